@@ -1,0 +1,202 @@
+#include "GEBase/File.h"
+
+#include "deviceplatform/AtomicFile.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <mutex>
+
+char File::sRootPath[255] = {0};
+bool File::sFileNameCheck = true;
+
+namespace {
+std::mutex _fileEvnMutex;
+}
+
+File::File() = default;
+File::File(const char* path, const char* mode) { open(path, mode); }
+File::~File() { close(); }
+
+bool File::open(const char* path, const char* mode) {
+  close();
+  if (!path || !mode) return false;
+  if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
+    mAtomic = true;
+    mFile = fopenAtomic(path, mode);
+  } else {
+    mAtomic = false;
+    std::string copy(path);
+    if (!checkFilePath(copy, 1)) return false;
+    mFile = std::fopen(copy.c_str(), mode);
+  }
+  return mFile != nullptr;
+}
+
+void File::close() {
+  if (!mFile) return;
+  if (mAtomic) fcloseAtomic(mFile);
+  else std::fclose(mFile);
+  mFile = nullptr;
+}
+
+unsigned File::read(void* buffer, unsigned size, unsigned count) {
+  return (unsigned)std::fread(buffer, size, count, mFile);
+}
+unsigned File::write(const void* buffer, unsigned size, unsigned count) {
+  return (unsigned)std::fwrite(buffer, size, count, mFile);
+}
+char* File::gets(char* buffer, int n) { return std::fgets(buffer, n, mFile); }
+bool File::eof() { return std::feof(mFile) != 0; }
+bool File::error() { return std::ferror(mFile) != 0; }
+long File::tell() { return std::ftell(mFile); }
+int File::seek(long offset, int origin) { return std::fseek(mFile, offset, origin); }
+
+bool File::readRaw(void* dst, unsigned n) { return std::fread(dst, 1, n, mFile) == n; }
+
+// Little-endian on disk whatever the host order is.
+namespace {
+std::uint64_t fromLE(const unsigned char* b, unsigned n) {
+  std::uint64_t v = 0;
+  for (unsigned i = 0; i < n; ++i) v |= (std::uint64_t)b[i] << (8 * i);
+  return v;
+}
+}  // namespace
+
+int File::readChar() {
+  unsigned char b;
+  return readRaw(&b, 1) ? b : 0;
+}
+int File::readUChar() { return readChar(); }
+std::int16_t File::readShort() { return (std::int16_t)readUShort(); }
+std::uint16_t File::readUShort() {
+  unsigned char b[2];
+  return readRaw(b, 2) ? (std::uint16_t)fromLE(b, 2) : 0;
+}
+std::int32_t File::readInt() { return (std::int32_t)readUInt(); }
+std::uint32_t File::readUInt() {
+  unsigned char b[4];
+  return readRaw(b, 4) ? (std::uint32_t)fromLE(b, 4) : 0;
+}
+float File::readFloat() {
+  std::uint32_t bits = readUInt();
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+double File::readDouble() {
+  unsigned char b[8];
+  if (!readRaw(b, 8)) return 0.0;
+  std::uint64_t bits = fromLE(b, 8);
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+unsigned File::write(const std::string& s) {
+  std::uint32_t n = (std::uint32_t)s.size() + 1;
+  unsigned char len[4] = {(unsigned char)n, (unsigned char)(n >> 8), (unsigned char)(n >> 16),
+                          (unsigned char)(n >> 24)};
+  unsigned items = write(len, 4, 1);
+  return items + write(s.c_str(), 1, n);
+}
+
+std::string File::readStdString() {
+  std::uint32_t n = readUInt();
+  if (n == 0) return std::string();
+  // The stored count is not trusted: never read beyond the bytes that remain.
+  long here = tell();
+  long size = getFileSize();
+  if (here < 0 || size < here) return std::string();
+  std::uint32_t remain = (std::uint32_t)(size - here);
+  if (n > remain) n = remain;
+  std::string bytes(n, '\0');
+  unsigned got = n ? read(&bytes[0], 1, n) : 0;
+  bytes.resize(got);
+  size_t nul = bytes.find('\0');
+  if (nul != std::string::npos) bytes.resize(nul);
+  return bytes;
+}
+
+char* File::getNextLine() {
+  if (!mFile) return nullptr;
+  char* line = new char[256];
+  while (std::fgets(line, 255, mFile)) {
+    if (line[0] != '/') return line;
+  }
+  delete[] line;
+  return nullptr;
+}
+
+std::string File::getString(char* buffer, int n) {
+  if (!gets(buffer, n)) return std::string();
+  return std::string(buffer);
+}
+
+bool File::readFile2Buf(FBuffer* buffer) {
+  if (!mFile || !buffer) return false;
+  long here = tell();
+  long size = getFileSize();
+  if (here < 0 || size <= here) return false;
+  unsigned n = (unsigned)(size - here);
+  buffer->data = new unsigned char[n + 1];
+  buffer->size = read(buffer->data, 1, n);
+  buffer->data[buffer->size] = 0;
+  return true;
+}
+
+void File::releaseFileBuf(FBuffer* buffer) {
+  if (!buffer) return;
+  delete[] buffer->data;
+  buffer->data = nullptr;
+  buffer->size = 0;
+}
+
+long File::getFileSize() {
+  if (!mFile) return 0;
+  long here = std::ftell(mFile);
+  std::fseek(mFile, 0, SEEK_END);
+  long size = std::ftell(mFile);
+  std::fseek(mFile, here, SEEK_SET);
+  return size < 0 ? 0 : size;
+}
+
+bool File::isFileExist(const char* path) { return getFileStat(path, nullptr, nullptr, nullptr); }
+
+bool File::getFileStat(const char* path, unsigned* accessTime, unsigned* modifyTime, unsigned* changeTime) {
+  if (!path) return false;
+  std::string copy(path);
+  if (!checkFilePath(copy, 1)) return false;
+  struct stat st;
+  if (::stat(copy.c_str(), &st) != 0) return false;
+  if (accessTime) *accessTime = (unsigned)st.st_atime;
+  if (modifyTime) *modifyTime = (unsigned)st.st_mtime;
+  if (changeTime) *changeTime = (unsigned)st.st_ctime;
+  return true;
+}
+
+bool File::checkFilePath(std::string& path, unsigned flags) {
+  if ((flags & 2u) && path.find('\\') != std::string::npos) return false;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  for (;;) {
+    size_t up = path.find("../");
+    if (up == std::string::npos || up < 3) break;
+    size_t slash = path.rfind('/', up - 2);
+    if (slash == std::string::npos) break;
+    // Drop "/component/.." and keep the slash after the dots.
+    path.erase(slash, up + 2 - slash);
+  }
+  return true;
+}
+
+void File::setRootPath(const char* path) {
+  std::strncpy(sRootPath, path ? path : "", sizeof(sRootPath) - 1);
+  sRootPath[sizeof(sRootPath) - 1] = '\0';
+}
+const char* File::getRootPath() { return sRootPath; }
+
+void File::enableFileNameCheck(bool enable) {
+  std::lock_guard<std::mutex> l(_fileEvnMutex);
+  sFileNameCheck = enable;
+}

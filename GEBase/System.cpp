@@ -1,0 +1,131 @@
+#include "GEBase/System.h"
+
+#include "deviceplatform/AppManager.h"
+#include "deviceplatform/Kernel.h"
+#include "deviceplatform/Qrm.h"
+#include "deviceplatform/SystemData.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace sys {
+
+Timer GTimer;
+std::uint32_t GFrameCount = 0;
+float GLastFrameTime = 0.0f;
+float GFrameDeltaTime = 0.0f;
+void* GAppWindow = nullptr;
+std::list<std::string> pathStack;
+
+namespace {
+PushAppHook gPushAppHook = nullptr;
+}
+
+void startGlobalTimer() { GTimer.start(); }
+void stopGlobalTimer() { GTimer.stop(); }
+void resetTime() { GTimer.reset(); }
+void resetGlobalTimer() {
+  GLastFrameTime = 0.0f;
+  GTimer.reset();
+}
+float updateGlobalTimer() { return GTimer.update(); }
+float getTime() { return (float)GTimer.getTime(); }
+std::uint32_t getTimeMS() { return (std::uint32_t)(GTimer.getTime() * 1000.0); }
+float getElapsedTime() { return GTimer.getElapsedTime(); }
+std::uint32_t getElapsedTimeMS() { return (std::uint32_t)(GTimer.getElapsedTime() * 1000.0f); }
+double getAbsoluteTime() { return GTimer.getAbsoluteTime(); }
+std::uint64_t getAbsoluteTimeMS() { return GTimer.GetCurrentTime() / 1000u; }
+
+float addFrameCount() {
+  GFrameCount += 1;
+  float t = getTime();
+  GFrameDeltaTime = t - GLastFrameTime;
+  GLastFrameTime = t;
+  return GFrameDeltaTime;
+}
+std::uint32_t getFrameCount() { return GFrameCount; }
+float getFrameTime() { return GFrameDeltaTime; }
+void setAppWindow(void* window) { GAppWindow = window; }
+void* getAppWindow() { return GAppWindow; }
+
+bool getProfilePath(char* dst, int size) {
+  if (!dst || size <= 0) return false;
+  CSystemData* data = CSystemData::Instance();
+  int player = data->GetCurrentPlayerID();
+  Glib::ustring package = data->GetCurrentGamePackageID();
+  std::string folder = data->GetLocalDataPath(player, package).raw();
+  if (folder.size() + 1 > (size_t)size) return false;
+  std::memcpy(dst, folder.c_str(), folder.size() + 1);
+  return true;
+}
+
+void sleep(unsigned n) {
+  Orvane::Tessel::CKernelHub kernel;
+  kernel.TaskSleep(n);
+}
+
+void enableInactivity(bool enable) { CAppManager::Instance()->EnableInactivity(enable); }
+void popApp() { CAppManager::Instance()->PopApp(); }
+
+void setPushAppHook(PushAppHook hook) { gPushAppHook = hook; }
+
+bool pushApp(const char* name) {
+  std::string path = CSystemData::Instance()->GetCurrentTitlePath().raw() + (name ? name : "");
+  return gPushAppHook ? gPushAppHook(path.c_str()) : false;
+}
+
+int getCurrentPlayerID() { return Qrm::CSystem::GetCurrentPlayerID(); }
+bool isCheatEnable() { return Qrm::CSystem::AreCheatsEnabled(); }
+
+int getBitz() {
+  Qrm::CPlayerProfile profile(Qrm::CSystem::GetCurrentPlayerID());
+  int bitz = profile.GetBitz();
+  return bitz < 0 ? 0 : bitz;
+}
+
+bool addBitz(int n) {
+  if (n == 0) return true;
+  Qrm::CPlayerProfile profile(Qrm::CSystem::GetCurrentPlayerID());
+  int current = profile.GetBitz();
+  if (current < 0) current = 0;
+  int total = n + current;
+  profile.SetBitz(total < 0 ? 0 : total);
+  profile.Save();
+  return true;
+}
+
+void setBitz(int) {}
+
+unsigned getBadgeNum() {
+  Qrm::CPlayerProfile profile(Qrm::CSystem::GetCurrentPlayerID());
+  return profile.GetBadges();
+}
+
+bool addBadge(unsigned id) {
+  if (id == 0) return false;
+  Qrm::CPlayerProfile profile(Qrm::CSystem::GetCurrentPlayerID());
+  return profile.AddBadge(id);
+}
+
+bool saveSysPlayerProfile() {
+  Qrm::CPlayerProfile profile(Qrm::CSystem::GetCurrentPlayerID());
+  return profile.Save();
+}
+
+bool pushPath(const char* path) {
+  char cwd[260];
+  if (!::getcwd(cwd, sizeof(cwd))) cwd[0] = '\0';
+  pathStack.push_back(cwd);
+  if (path) (void)::chdir(path);
+  return true;
+}
+
+bool popPath() {
+  if (pathStack.empty()) return false;
+  (void)::chdir(pathStack.back().c_str());
+  pathStack.pop_back();
+  return true;
+}
+
+}  // namespace sys

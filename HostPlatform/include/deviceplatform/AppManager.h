@@ -1,0 +1,41 @@
+#pragma once
+#include "deviceplatform/Export.h"
+
+#include <glibmm/ustring.h>
+
+#include <string>
+#include <vector>
+
+// The application manager as a title sees it. The host runner installs a
+// handler for push and pop; every call is journalled for tests.
+class DP_API CAppManager {
+public:
+  static CAppManager* Instance();
+
+  // Starts another title or widget over the current one. `document` is an
+  // optional JSON document (a Qrm::CJSonFile*) handed to it.
+  bool PushApp(const Glib::ustring& path, void* document);
+  // Leaves the current title.
+  bool PopApp();
+  void EnableInactivity(bool enable);
+  bool IsInactivityEnabled() const { return mInactivity; }
+  // Why the application is being left: 0 normal, 1..6 platform reasons.
+  int GetExitState() const { return mExitState; }
+  void SetExitState(int state) { mExitState = state; }
+
+  struct Handler {
+    virtual ~Handler() = default;
+    virtual bool onPush(const std::string& path, void* document) = 0;
+    virtual bool onPop() = 0;
+  };
+  void SetHandler(Handler* handler) { mHandler = handler; }
+
+  const std::vector<std::string>& Journal() const { return mJournal; }
+  void ClearJournal() { mJournal.clear(); }
+
+private:
+  Handler* mHandler = nullptr;
+  bool mInactivity = true;
+  int mExitState = 0;
+  std::vector<std::string> mJournal;
+};

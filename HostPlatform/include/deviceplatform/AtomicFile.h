@@ -1,0 +1,12 @@
+#pragma once
+#include "deviceplatform/Export.h"
+
+#include <cstdio>
+
+// Atomic writes: the stream writes a temporary file in the target's folder
+// ("a" modes start from a copy of the old content); fcloseAtomic flushes,
+// fsyncs, renames it over the target and fsyncs the folder. A process killed
+// before that leaves the old file whole. Returns 0 on success, EOF on failure
+// (the target is then unchanged).
+DP_API FILE* fopenAtomic(const char* path, const char* mode);
+DP_API int fcloseAtomic(FILE* stream);

@@ -1,0 +1,2 @@
+#pragma once
+#define DP_API __attribute__((visibility("default")))

@@ -1,0 +1,61 @@
+#pragma once
+#include "deviceplatform/Export.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace host {
+
+// What a real device would know: title folder, player data root, player and
+// package ids, the clock. The runner and the tests set it up; the platform
+// classes read it.
+class DP_API Session {
+public:
+  static Session& get();
+
+  void setTitlePath(const std::string& path);   // stored with a trailing '/'
+  const std::string& titlePath() const { return mTitlePath; }
+  void setDataRoot(const std::string& path);    // stored with a trailing '/'
+  const std::string& dataRoot() const { return mDataRoot; }
+  void setPlayerId(int id) { mPlayerId = id; }
+  int playerId() const { return mPlayerId; }
+  void setPackageId(const std::string& id) { mPackageId = id; }
+  const std::string& packageId() const { return mPackageId; }
+  void setCheatsEnabled(bool on) { mCheats = on; }
+  bool cheatsEnabled() const { return mCheats; }
+  void setBasePath(const std::string& path);
+  const std::string& basePath() const { return mBasePath; }
+
+  // Clock: real monotonic microseconds since the session began, or a virtual
+  // clock that only advanceClock moves.
+  void useVirtualClock(bool on);
+  bool virtualClock() const { return mVirtual; }
+  void advanceClock(std::uint64_t usecs);
+  std::uint64_t nowUsecs();
+
+  // Debug channel output goes here when set (tests capture it), else stderr.
+  using DebugSink = std::function<void(unsigned module, int level, const std::string& text)>;
+  void setDebugSink(DebugSink sink);
+  void debugOut(unsigned module, int level, const std::string& text);
+
+private:
+  Session();
+  std::string mTitlePath;
+  std::string mDataRoot;
+  std::string mBasePath;
+  std::string mPackageId;
+  int mPlayerId = 1;
+  bool mCheats = false;
+  bool mVirtual = false;
+  std::uint64_t mVirtualNow = 0;
+  std::uint64_t mRealOrigin = 0;
+  std::mutex mLock;
+  DebugSink mDebugSink;
+};
+
+// Creates a folder and its parents; true when it exists afterwards.
+DP_API bool makeFolders(const std::string& path);
+
+}  // namespace host

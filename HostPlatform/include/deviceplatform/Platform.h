@@ -1,0 +1,9 @@
+#pragma once
+// Everything the engine reaches of the device platform.
+#include "deviceplatform/AppInterface.h"
+#include "deviceplatform/AppManager.h"
+#include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/HostSession.h"
+#include "deviceplatform/Kernel.h"
+#include "deviceplatform/Qrm.h"
+#include "deviceplatform/SystemData.h"

@@ -1,0 +1,22 @@
+#pragma once
+#include "deviceplatform/Export.h"
+
+#include <glibmm/ustring.h>
+
+// Paths and player identity, as the host session knows them.
+class DP_API CSystemData {
+public:
+  static CSystemData* Instance();
+
+  // The title's folder, ending in '/'.
+  Glib::ustring GetCurrentTitlePath();
+  // <data root>/<player>/<sub>, ending in '/', created on demand. `sub` may
+  // itself name nested folders ("pkg/RecordAudios/").
+  Glib::ustring GetLocalDataPath(int playerId, const Glib::ustring& sub);
+  int GetCurrentPlayerID();
+  Glib::ustring GetCurrentGamePackageID();
+  // Path of an installed widget, empty when it is not installed.
+  Glib::ustring FindWidget(const Glib::ustring& name);
+  // The device's base folder, ending in '/'.
+  Glib::ustring GetBasePath();
+};

@@ -1,0 +1,136 @@
+#include "deviceplatform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct Pending {
+  std::string target;
+  std::string temp;
+};
+
+std::mutex& pendingLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<FILE*, Pending>& pending() {
+  static std::map<FILE*, Pending> p;
+  return p;
+}
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool copyInto(int dst, const char* src) {
+  int in = ::open(src, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno == ENOENT;  // nothing to keep: start empty
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof(buf));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = ::write(dst, buf + off, (size_t)(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        ok = false;
+        break;
+      }
+      off += w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  return ok;
+}
+
+void syncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+FILE* fopenAtomic(const char* path, const char* mode) {
+  if (!path || !mode || !*path) return nullptr;
+  bool append = std::strchr(mode, 'a') != nullptr;
+  bool write = std::strchr(mode, 'w') != nullptr;
+  if (!append && !write) return nullptr;
+
+  std::string target(path);
+  std::string temp = target + ".tmpXXXXXX";
+  int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+  if (fd < 0) return nullptr;
+
+  // Keep the permissions an ordinary create would give (or the old file's).
+  struct stat st;
+  mode_t perm;
+  if (::stat(path, &st) == 0) {
+    perm = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    perm = 0666 & ~mask;
+  }
+  ::fchmod(fd, perm);
+
+  if (append && !copyInto(fd, path)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, mode);
+  if (!f) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return nullptr;
+  }
+  if (append) std::fseek(f, 0, SEEK_END);
+  std::lock_guard<std::mutex> l(pendingLock());
+  pending()[f] = Pending{target, temp};
+  return f;
+}
+
+int fcloseAtomic(FILE* stream) {
+  if (!stream) return EOF;
+  Pending p;
+  {
+    std::lock_guard<std::mutex> l(pendingLock());
+    auto it = pending().find(stream);
+    if (it == pending().end()) return std::fclose(stream);  // not ours: close plainly
+    p = it->second;
+    pending().erase(it);
+  }
+  bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
+  ok = ok && ::fsync(::fileno(stream)) == 0;
+  ok = (std::fclose(stream) == 0) && ok;
+  if (!ok) {
+    ::unlink(p.temp.c_str());
+    return EOF;
+  }
+  if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+    ::unlink(p.temp.c_str());
+    return EOF;
+  }
+  syncFolder(folderOf(p.target));
+  return 0;
+}

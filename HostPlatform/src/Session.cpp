@@ -1,0 +1,108 @@
+#include "deviceplatform/HostSession.h"
+#include "deviceplatform/AppInterface.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+std::string withSlash(std::string p) {
+  if (p.empty()) return "./";
+  if (p.back() != '/') p += '/';
+  return p;
+}
+std::uint64_t monotonicUsecs() {
+  using namespace std::chrono;
+  return (std::uint64_t)duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? std::string(v) : fallback;
+}
+}  // namespace
+
+Session::Session() {
+  // Defaults for a process that nobody configured (a title run by hand); the
+  // runner and the tests set every field explicitly.
+  const char* home = std::getenv("HOME");
+  mTitlePath = withSlash(envOr("SB_TITLE_PATH", "./"));
+  mDataRoot = withSlash(envOr("SB_DATA_ROOT", std::string(home ? home : "/tmp") + "/.storybook/players"));
+  mBasePath = withSlash(envOr("SB_BASE_PATH", "/tmp/storybook-device/"));
+  mPackageId = envOr("SB_PACKAGE_ID", "StoryBook");
+  mPlayerId = std::atoi(envOr("SB_PLAYER_ID", "1").c_str());
+  mRealOrigin = monotonicUsecs();
+}
+
+Session& Session::get() {
+  static Session session;
+  return session;
+}
+
+void Session::setTitlePath(const std::string& path) { mTitlePath = withSlash(path); }
+void Session::setDataRoot(const std::string& path) { mDataRoot = withSlash(path); }
+void Session::setBasePath(const std::string& path) { mBasePath = withSlash(path); }
+
+void Session::useVirtualClock(bool on) {
+  std::lock_guard<std::mutex> l(mLock);
+  if (on == mVirtual) return;
+  if (on) {
+    mVirtualNow = monotonicUsecs() - mRealOrigin;
+  } else {
+    // Continue from the virtual reading so the clock never runs backwards.
+    mRealOrigin = monotonicUsecs() - mVirtualNow;
+  }
+  mVirtual = on;
+}
+
+void Session::advanceClock(std::uint64_t usecs) {
+  std::lock_guard<std::mutex> l(mLock);
+  if (mVirtual) mVirtualNow += usecs;
+}
+
+std::uint64_t Session::nowUsecs() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mVirtual ? mVirtualNow : monotonicUsecs() - mRealOrigin;
+}
+
+void Session::setDebugSink(DebugSink sink) {
+  std::lock_guard<std::mutex> l(mLock);
+  mDebugSink = std::move(sink);
+}
+
+void Session::debugOut(unsigned module, int level, const std::string& text) {
+  DebugSink sink;
+  {
+    std::lock_guard<std::mutex> l(mLock);
+    sink = mDebugSink;
+  }
+  if (sink) {
+    sink(module, level, text);
+  } else {
+    std::fprintf(stderr, "[debug %u/%d] %s", module, level, text.c_str());
+    if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
+  }
+}
+
+bool makeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  std::string partial;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!partial.empty() && partial != "." && partial != "..") {
+        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      }
+    }
+    if (i < path.size()) partial += path[i];
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace host
+
+CAppInterface::~CAppInterface() = default;

@@ -1,0 +1,180 @@
+#include "GEBase/File.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+TEST(File, TypedReadersAreLittleEndianAndZeroAtEnd) {
+  sbtest::TempDir dir;
+  std::string bytes = {'\xC8', '\x34', '\x12', '\xFE', '\xFF', '\x78', '\x56', '\x34', '\x12'};
+  bytes += std::string("\x00\x00\x80\x3F", 4);  // 1.0f
+  sbtest::writeFile(dir.file("n.bin"), bytes);
+  File f(dir.file("n.bin").c_str(), "rb");
+  ASSERT_TRUE(f.isOpened());
+  EXPECT_EQ(f.readChar(), 200);  // never negative
+  EXPECT_EQ(f.readUShort(), 0x1234);
+  EXPECT_EQ(f.readShort(), -2);
+  EXPECT_EQ(f.readInt(), 0x12345678);
+  EXPECT_FLOAT_EQ(f.readFloat(), 1.0f);
+  EXPECT_EQ(f.readInt(), 0);
+  EXPECT_EQ(f.readDouble(), 0.0);
+}
+
+TEST(File, StringFormRoundTripsAndIsBoundedByTheFile) {
+  sbtest::TempDir dir;
+  {
+    File w(dir.file("s.bin").c_str(), "wb");
+    EXPECT_EQ(w.write(std::string("xyz")), 5u);
+  }
+  EXPECT_EQ(sbtest::readFile(dir.file("s.bin")), std::string("\x04\x00\x00\x00xyz\x00", 8));
+  File r(dir.file("s.bin").c_str(), "rb");
+  EXPECT_EQ(r.readStdString(), "xyz");
+
+  // A count far past the end of the data reads only what is there.
+  sbtest::writeFile(dir.file("bad.bin"), std::string("\xFF\xFF\xFF\x7F" "ab", 6));
+  File bad(dir.file("bad.bin").c_str(), "rb");
+  EXPECT_EQ(bad.readStdString(), "ab");
+  EXPECT_EQ(bad.readInt(), 0);
+}
+
+TEST(File, ReadFile2BufFromThePositionWithATerminator) {
+  sbtest::TempDir dir;
+  sbtest::writeFile(dir.file("ten"), "0123456789");
+  sbtest::writeFile(dir.file("empty"), "");
+  File f(dir.file("ten").c_str(), "rb");
+  f.seek(4, 0);
+  File::FBuffer buf;
+  ASSERT_TRUE(f.readFile2Buf(&buf));
+  EXPECT_EQ(buf.size, 6u);
+  EXPECT_STREQ((const char*)buf.data, "456789");
+  File::releaseFileBuf(&buf);
+  EXPECT_EQ(buf.data, nullptr);
+
+  File e(dir.file("empty").c_str(), "rb");
+  EXPECT_FALSE(e.readFile2Buf(&buf));
+  EXPECT_EQ(buf.data, nullptr);
+  File closed;
+  EXPECT_FALSE(closed.readFile2Buf(&buf));
+  EXPECT_EQ(closed.getFileSize(), 0);
+}
+
+TEST(File, PathNormalisation) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a/b/../q", "a/q"},
+      {"/x/y/../../z", "/z"},
+      {"../data\\img.png", "../data/img.png"},
+      {"ab/../q", "ab/../q"},
+      {"a/../q", "a/../q"},
+  };
+  for (const Case& c : cases) {
+    std::string p = c.in;
+    EXPECT_TRUE(File::checkFilePath(p, 1)) << c.in;
+    EXPECT_EQ(p, c.out) << c.in;
+  }
+  std::string back = "a\\b";
+  EXPECT_FALSE(File::checkFilePath(back, 2));
+  EXPECT_EQ(back, "a\\b");
+}
+
+TEST(File, ReadingConvertsBackslashesWritingKeepsThePath) {
+  sbtest::TempDir dir;
+  sbtest::writeFile(dir.file("in.txt"), "hello");
+  std::string winPath = dir.path() + "sub\\..\\in.txt";
+  // "sub" does not exist, but folding the parent step makes the path valid.
+  File r(winPath.c_str(), "rb");
+  EXPECT_TRUE(r.isOpened());
+  File w((dir.path() + "odd\\name").c_str(), "wb");
+  ASSERT_TRUE(w.isOpened());
+  w.close();
+  EXPECT_FALSE(File::isFileExist((dir.path() + "odd\\name").c_str()));  // read side normalises
+  EXPECT_EQ(::access((dir.path() + "odd\\name").c_str(), F_OK), 0);  // literal name
+}
+
+TEST(File, StatQueries) {
+  sbtest::TempDir dir;
+  sbtest::writeFile(dir.file("f"), "x");
+  EXPECT_TRUE(File::getFileStat(dir.file("f").c_str(), nullptr, nullptr, nullptr));
+  unsigned a = 0, m = 0, c = 0;
+  EXPECT_TRUE(File::getFileStat(dir.file("f").c_str(), &a, &m, &c));
+  EXPECT_GT(m, 1600000000u);
+  EXPECT_FALSE(File::isFileExist(dir.file("missing").c_str()));
+  EXPECT_FALSE(File::isFileExist(nullptr));
+}
+
+TEST(File, AppendAddsToTheEndAndReopeningClosesTheAtomicStream) {
+  sbtest::TempDir dir;
+  File f;
+  ASSERT_TRUE(f.open(dir.file("log").c_str(), "a"));
+  f.write("one", 1, 3);
+  ASSERT_TRUE(f.open(dir.file("log").c_str(), "a"));  // closes (commits) the first stream
+  f.write("two", 1, 3);
+  f.close();
+  EXPECT_EQ(sbtest::readFile(dir.file("log")), "onetwo");
+  File w(dir.file("log").c_str(), "w");
+  w.write("new", 1, 3);
+  w.close();
+  EXPECT_EQ(sbtest::readFile(dir.file("log")), "new");
+}
+
+TEST(File, LineReadersSkipCommentLines) {
+  sbtest::TempDir dir;
+  sbtest::writeFile(dir.file("l"), "// comment\nfirst\n/skip\nsecond\n");
+  File f(dir.file("l").c_str(), "r");
+  char* line = f.getNextLine();
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line, "first\n");
+  delete[] line;
+  line = f.getNextLine();
+  EXPECT_STREQ(line, "second\n");
+  delete[] line;
+  EXPECT_EQ(f.getNextLine(), nullptr);
+}
+
+// A save killed at any point must leave either the old or the new file whole.
+TEST(File, SaveKilledAtRandomPointsLeavesOldOrNewFileWhole) {
+  sbtest::TempDir dir;
+  const std::string target = dir.file("Book.dat");
+  const size_t kSize = 512 * 1024;
+  auto content = [&](char gen) { return std::string(kSize, gen); };
+  sbtest::writeFile(target, content('A'));
+
+  std::mt19937 rng(1234);
+  int sawNew = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::string before = sbtest::readFile(target);
+    char next = before[0] == 'Z' ? 'A' : (char)(before[0] + 1);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string data = content(next);
+      for (;;) {  // keep saving until killed
+        File f(target.c_str(), "wb");
+        for (size_t off = 0; off < data.size(); off += 4096) f.write(data.data() + off, 1, 4096);
+        f.close();
+      }
+    }
+    ::usleep(std::uniform_int_distribution<int>(0, 30000)(rng));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::string after = sbtest::readFile(target);
+    ASSERT_EQ(after.size(), kSize) << "round " << round;
+    ASSERT_EQ(after.find_first_not_of(after[0]), std::string::npos) << "mixed content in round " << round;
+    ASSERT_TRUE(after[0] == before[0] || after[0] == next);
+    if (after[0] == next) ++sawNew;
+  }
+  EXPECT_GT(sawNew, 0);  // some saves completed, so kills did land mid-way and after
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "GEBase/Log.h"
+#include "GEBase/System.h"
+#include "GEBase/Timer.h"
+#include "deviceplatform/HostSession.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+struct Sandbox : testing::Test {
+  sbtest::HostSandbox host;
+  std::string folder() {
+    char buf[256];
+    EXPECT_TRUE(sys::getProfilePath(buf, sizeof(buf)));
+    return buf;
+  }
+  void advanceMs(double ms) { host::Session::get().advanceClock((std::uint64_t)(ms * 1000.0)); }
+};
+
+const char kSoundLog[] = "SoundLog";
+const char kSameText1[] = "Twin";
+
+TEST_F(Sandbox, ProfilePathIsThePlayersPackageFolderEndingInASlash) {
+  std::string f = folder();
+  EXPECT_EQ(f, host.data.path() + "7/TestPackage/");
+  EXPECT_EQ(::access(f.c_str(), W_OK), 0);
+
+  char exact[256];
+  std::memset(exact, '#', sizeof(exact));
+  int need = (int)f.size() + 1;
+  EXPECT_TRUE(sys::getProfilePath(exact, need));
+  char small[256];
+  std::memset(small, '#', sizeof(small));
+  EXPECT_FALSE(sys::getProfilePath(small, need - 1));
+  EXPECT_EQ(small[0], '#');
+}
+
+TEST_F(Sandbox, LogGetsOneBannerPerNamePerRun) {
+  std::string path = folder() + "SoundLog";
+  sbtest::writeFile(path, "old run\n");
+  LogManager& log = LogManager::instance();
+  EXPECT_TRUE(log.writeLog(kSoundLog, "first %d", 1));
+  EXPECT_TRUE(log.writeLog(kSoundLog, "second\n"));
+  std::string text = sbtest::readFile(path);
+  EXPECT_EQ(text.rfind("old run\n\n-----", 0), 0u);
+  const std::string head =
+      "\n--------------------------------------end-----------------------------------------\r\n";
+  const std::string tail =
+      "--------------------------------------end------------------------------------------\r\n\r\n\r\n";
+  EXPECT_EQ(head.size(), 85u);
+  EXPECT_EQ(tail.size(), 89u);
+  size_t h = text.find(head);
+  ASSERT_NE(h, std::string::npos);
+  EXPECT_EQ(text.find(head, h + 1), std::string::npos);  // one banner only
+  EXPECT_NE(text.find("FILE NAME: " + path + "\r\ncreate time: "), std::string::npos);
+  EXPECT_NE(text.find("(s)  date: "), std::string::npos);
+  const std::string expectedEnd = tail + "first 1second\n";
+  EXPECT_EQ(text.substr(text.size() - expectedEnd.size()), expectedEnd);
+}
+
+TEST_F(Sandbox, NamesAreComparedByIdentityAndMessagesAreCut) {
+  static char twinCopy[] = "Twin";  // same text, another pointer
+  LogManager& log = LogManager::instance();
+  EXPECT_TRUE(log.writeLog(kSameText1, "a"));
+  EXPECT_TRUE(log.writeLog(twinCopy, "%s", std::string(1500, 'z').c_str()));
+  std::string text = sbtest::readFile(folder() + "Twin");
+  size_t banners = 0;
+  for (size_t p = text.find("FILE NAME"); p != std::string::npos; p = text.find("FILE NAME", p + 1)) ++banners;
+  EXPECT_EQ(banners, 2u);
+  EXPECT_EQ(text.substr(text.size() - 1024), std::string(1, '\n') + std::string(1023, 'z'));
+}
+
+TEST_F(Sandbox, LogFailsWhenTheFolderCannotBeWritten) {
+  host::Session::get().setDataRoot("/proc/no-such-root");
+  static const char kName[] = "CommonLog";
+  EXPECT_FALSE(LogManager::instance().writeLog(kName, "lost"));
+  host::Session::get().setDataRoot(host.data.path());
+}
+
+TEST_F(Sandbox, TimerTakesThePauseOutOnStart) {
+  Timer t;
+  t.start();
+  EXPECT_DOUBLE_EQ(t.getTime(), 0.0);
+  advanceMs(2000);
+  t.stop();
+  advanceMs(3000);
+  EXPECT_NEAR(t.getTime(), 5.0, 1e-9);  // keeps advancing while stopped
+  t.start();
+  advanceMs(1000);
+  EXPECT_NEAR(t.getTime(), 3.0, 1e-9);
+}
+
+TEST_F(Sandbox, TimerUpdateAndReset) {
+  Timer t;
+  t.update();
+  advanceMs(16);
+  EXPECT_NEAR(t.update(), 0.016f, 1e-6);
+  advanceMs(500);
+  t.reset();
+  advanceMs(250);
+  t.start();
+  EXPECT_DOUBLE_EQ(t.getTime(), 0.0);
+}
+
+TEST_F(Sandbox, GlobalClockMillisecondsAndFrames) {
+  sys::resetGlobalTimer();
+  sys::startGlobalTimer();
+  sys::updateGlobalTimer();
+  advanceMs(16);
+  sys::updateGlobalTimer();
+  EXPECT_EQ(sys::getElapsedTimeMS(), 16u);
+  advanceMs(1999.9 - 16);
+  EXPECT_EQ(sys::getTimeMS(), 1999u);
+
+  std::uint32_t frames = sys::getFrameCount();
+  sys::addFrameCount();
+  advanceMs(20);
+  EXPECT_NEAR(sys::addFrameCount(), 0.02f, 1e-4);
+  EXPECT_EQ(sys::getFrameCount(), frames + 2);
+  EXPECT_NEAR(sys::getFrameTime(), 0.02f, 1e-4);
+
+  std::uint64_t raw = sys::GTimer.GetCurrentTime();
+  EXPECT_EQ(sys::getAbsoluteTimeMS(), raw / 1000);
+  sys::stopGlobalTimer();
+}
+
+TEST_F(Sandbox, PathStack) {
+  char start[PATH_MAX];
+  ASSERT_TRUE(::getcwd(start, sizeof(start)));
+  EXPECT_FALSE(sys::popPath());
+  EXPECT_TRUE(sys::pushPath(host.title.path().c_str()));
+  char now[PATH_MAX];
+  ASSERT_TRUE(::getcwd(now, sizeof(now)));
+  EXPECT_EQ(std::string(now) + "/", host.title.path());
+  EXPECT_TRUE(sys::popPath());
+  ASSERT_TRUE(::getcwd(now, sizeof(now)));
+  EXPECT_STREQ(now, start);
+}
+
+TEST_F(Sandbox, ProfileForwards) {
+  EXPECT_EQ(sys::getBitz(), 0);
+  EXPECT_TRUE(sys::addBitz(5));
+  EXPECT_TRUE(sys::addBitz(-9));
+  EXPECT_EQ(sys::getBitz(), 0);
+  EXPECT_TRUE(sys::addBitz(4));
+  EXPECT_EQ(sys::getBitz(), 4);
+  EXPECT_FALSE(sys::addBadge(0));
+  EXPECT_EQ(sys::getCurrentPlayerID(), 7);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "deviceplatform/Platform.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+int countEntries(const std::string& folder) {
+  int n = 0;
+  DIR* d = ::opendir(folder.c_str());
+  while (dirent* e = ::readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  ::closedir(d);
+  return n;
+}
+
+TEST(AtomicFile, WriteReplacesAppendExtendsAndNoTemporaryIsLeft) {
+  sbtest::TempDir dir;
+  std::string path = dir.file("save");
+  sbtest::writeFile(path, "old");
+  FILE* f = fopenAtomic(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new", f);
+  EXPECT_EQ(sbtest::readFile(path), "old");  // nothing visible before the close
+  EXPECT_EQ(fcloseAtomic(f), 0);
+  EXPECT_EQ(sbtest::readFile(path), "new");
+
+  f = fopenAtomic(path.c_str(), "a");
+  std::fputs("+more", f);
+  EXPECT_EQ(fcloseAtomic(f), 0);
+  EXPECT_EQ(sbtest::readFile(path), "new+more");
+  EXPECT_EQ(countEntries(dir.path()), 1);
+}
+
+TEST(AtomicFile, RefusesReadModesAndMissingFolders) {
+  sbtest::TempDir dir;
+  EXPECT_EQ(fopenAtomic(dir.file("x").c_str(), "r"), nullptr);
+  EXPECT_EQ(fopenAtomic(dir.file("no/such/x").c_str(), "w"), nullptr);
+  EXPECT_EQ(fopenAtomic(nullptr, "w"), nullptr);
+  EXPECT_EQ(fcloseAtomic(nullptr), EOF);
+}
+
+TEST(AtomicFile, FailedCommitLeavesTheTargetUnchanged) {
+  sbtest::TempDir dir;
+  std::string path = dir.file("target");
+  ::mkdir(path.c_str(), 0755);  // a folder in the way: the rename must fail
+  sbtest::writeFile(path + "/inside", "keep");
+  FILE* f = fopenAtomic(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("data", f);
+  EXPECT_EQ(fcloseAtomic(f), EOF);
+  EXPECT_EQ(sbtest::readFile(path + "/inside"), "keep");
+  EXPECT_EQ(countEntries(dir.path()), 1);  // the temporary is gone
+}
+
+TEST(HostSession, VirtualClockMovesOnlyWhenAdvancedAndNeverBackwards) {
+  host::Session& s = host::Session::get();
+  s.useVirtualClock(true);
+  Orvane::Tessel::CKernelHub kernel;
+  std::uint64_t t0 = kernel.GetElapsedTimeAsUSecs();
+  EXPECT_EQ(kernel.GetElapsedTimeAsUSecs(), t0);
+  s.advanceClock(1500);
+  EXPECT_EQ(kernel.GetElapsedTimeAsUSecs(), t0 + 1500);
+  kernel.TaskSleep(10);  // a sleep on the virtual clock advances it
+  EXPECT_EQ(kernel.GetElapsedTimeAsUSecs(), t0 + 11500);
+  s.useVirtualClock(false);
+  EXPECT_GE(kernel.GetElapsedTimeAsUSecs(), t0 + 11500);
+}
+
+TEST(HostSession, DataFoldersAreCreatedPerPlayerAndEndInASlash) {
+  sbtest::HostSandbox box;
+  CSystemData* sd = CSystemData::Instance();
+  EXPECT_EQ(sd->GetCurrentPlayerID(), 7);
+  EXPECT_EQ(sd->GetCurrentGamePackageID(), "TestPackage");
+  EXPECT_EQ(sd->GetCurrentTitlePath(), box.title.path());
+  std::string p = sd->GetLocalDataPath(7, "TestPackage/RecordAudios/").raw();
+  EXPECT_EQ(p, box.data.path() + "7/TestPackage/RecordAudios/");
+  struct stat st;
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(sd->FindWidget("MicrophoneWidget"), "");
+}
+
+TEST(PlayerProfile, SurvivesASaveAndReload) {
+  sbtest::HostSandbox box;
+  {
+    Qrm::CPlayerProfile p(7);
+    p.SetBitz(12);
+    EXPECT_TRUE(p.AddBadge(3));
+    EXPECT_FALSE(p.AddBadge(3));
+    p.SetGrade(2);
+    EXPECT_TRUE(p.Save());
+  }
+  Qrm::CPlayerProfile again(7);
+  EXPECT_EQ(again.GetBitz(), 12);
+  EXPECT_EQ(again.GetBadges(), 1u);
+  EXPECT_EQ(again.GetGrade(), 2);
+  Qrm::CPlayerProfile other(8);
+  EXPECT_EQ(other.GetBitz(), 0);
+}
+
+struct RecordingHandler : CAppManager::Handler {
+  std::string pushed;
+  int pops = 0;
+  bool onPush(const std::string& path, void*) override {
+    pushed = path;
+    return true;
+  }
+  bool onPop() override {
+    ++pops;
+    return true;
+  }
+};
+
+TEST(AppManager, CallsAreJournalledAndHandedToTheRunner) {
+  CAppManager* m = CAppManager::Instance();
+  m->ClearJournal();
+  EXPECT_FALSE(m->PushApp("/titles/x", nullptr));  // nobody to start it
+  RecordingHandler h;
+  m->SetHandler(&h);
+  EXPECT_TRUE(m->PushApp("/titles/y", nullptr));
+  EXPECT_TRUE(m->PopApp());
+  m->EnableInactivity(false);
+  m->SetHandler(nullptr);
+  EXPECT_EQ(h.pushed, "/titles/y");
+  EXPECT_EQ(h.pops, 1);
+  EXPECT_FALSE(m->IsInactivityEnabled());
+  std::vector<std::string> expected{"PushApp /titles/x", "PushApp /titles/y", "PopApp", "EnableInactivity 0"};
+  EXPECT_EQ(m->Journal(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "support/TestSupport.h"
+
+#include "deviceplatform/HostSession.h"
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sbtest {
+
+namespace {
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+}  // namespace
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/sbtest-XXXXXX";
+  if (!::mkdtemp(&tmpl[0])) throw std::runtime_error("mkdtemp failed");
+  mPath = tmpl + "/";
+}
+
+TempDir::~TempDir() { ::nftw(mPath.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool writeFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+  return bool(out);
+}
+
+std::string sourceDir() {
+  const char* d = std::getenv("SB_SOURCE_DIR");
+  return d ? d : ".";
+}
+
+HostSandbox::HostSandbox() {
+  host::Session& s = host::Session::get();
+  s.setTitlePath(title.path());
+  s.setDataRoot(data.path());
+  s.setPlayerId(7);
+  s.setPackageId("TestPackage");
+  s.useVirtualClock(true);
+}
+
+}  // namespace sbtest

@@ -1,0 +1,34 @@
+#pragma once
+// Shared helpers of the test binaries.
+#include <string>
+
+namespace sbtest {
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return mPath; }  // ends in '/'
+  std::string file(const std::string& name) const { return mPath + name; }
+
+private:
+  std::string mPath;
+};
+
+std::string readFile(const std::string& path);
+bool writeFile(const std::string& path, const std::string& content);
+// The source tree (for checked-in fixtures and samples).
+std::string sourceDir();
+
+// Points the host session at a temporary title folder and player data root,
+// on the virtual clock; restores nothing (each test binary is its own process).
+struct HostSandbox {
+  HostSandbox();
+  TempDir title;
+  TempDir data;
+};
+
+}  // namespace sbtest
