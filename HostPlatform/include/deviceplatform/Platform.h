@@ -7,3 +7,4 @@
 #include "deviceplatform/Kernel.h"
 #include "deviceplatform/Qrm.h"
 #include "deviceplatform/SystemData.h"
+#include "deviceplatform/TesselOpenGLConfig.h"

@@ -1,0 +1,731 @@
+#include "GERender/Image.h"
+
+#include "GEBase/Assert.h"
+#include "GEBase/File.h"
+#include "GERender/RenderHeader.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::uint16_t le16(const unsigned char* p) { return (std::uint16_t)(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) {
+  return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) |
+         ((std::uint32_t)p[3] << 24);
+}
+void put16(unsigned char* p, unsigned v) {
+  p[0] = (unsigned char)v;
+  p[1] = (unsigned char)(v >> 8);
+}
+void put32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(v >> (8 * i));
+}
+
+unsigned char* allocPixels(std::uint64_t bytes) {
+  if (bytes == 0 || bytes > 0xFFFFFFFFu) return nullptr;
+  return (unsigned char*)RH_ALLOC((unsigned)bytes);
+}
+
+// Replaces the record's pixels with new ones, freeing the old.
+void takePixels(BMPData* out, unsigned char* pixels) {
+  if (out->pixels && out->pixels != pixels) RH_MemFree(out->pixels);
+  out->pixels = pixels;
+}
+
+// Reads a whole file: 0, -3 when it cannot be opened, -2 when it cannot be read.
+int readWhole(const char* path, File::FBuffer* buffer) {
+  File file;
+  if (!file.open(path, "rb")) return IMG_ERR_OPEN;
+  if (!file.readFile2Buf(buffer)) return IMG_ERR_DECODE;
+  return IMG_OK;
+}
+
+using MemoryReader = int (*)(const void*, unsigned, BMPData*);
+int loadVia(const char* path, BMPData* out, MemoryReader reader) {
+  File::FBuffer buffer;
+  int rc = readWhole(path, &buffer);
+  if (rc == IMG_OK) rc = reader(buffer.data, buffer.size, out);
+  File::releaseFileBuf(&buffer);
+  return rc;
+}
+
+// Writes one pixel of `bytes` bytes in the order consumers expect: three
+// bytes blue, green, red become red, green, blue; four bytes blue, green, red,
+// alpha become alpha, red, green, blue.
+inline void storeSwapped(unsigned char* dst, const unsigned char* src, unsigned bytes) {
+  if (bytes == 3) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+  } else {
+    dst[0] = src[3];
+    dst[1] = src[2];
+    dst[2] = src[1];
+    dst[3] = src[0];
+  }
+}
+
+// Reverses the row order of a buffer into a new one; null on allocation failure.
+unsigned char* reversedRows(const unsigned char* pixels, unsigned rowBytes, unsigned rows) {
+  unsigned char* flipped = allocPixels((std::uint64_t)rowBytes * rows);
+  if (!flipped) return nullptr;
+  for (unsigned r = 0; r < rows; ++r)
+    std::memcpy(flipped + (std::size_t)r * rowBytes, pixels + (std::size_t)(rows - 1 - r) * rowBytes, rowBytes);
+  return flipped;
+}
+
+}  // namespace
+
+void BMPData::Clear() {
+  width = height = bitsPerPixel = paletteKind = formatCode = 0;
+  if (pixels) RH_MemFree(pixels);
+  pixels = nullptr;
+}
+
+void UnloadBMPData(BMPData* data) {
+  if (!data) return;
+  if (data->pixels) RH_MemFree(data->pixels);
+  data->pixels = nullptr;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+int LoadImageFromFile(const char* path, BMPData* out) {
+  if (!out || !path || !*path) return IMG_ERR_ARGUMENT;
+  const char* dot = std::strrchr(path, '.');
+  if (!dot) return IMG_ERR_NODOT_OR_ALLOC;
+  const char* ext = dot + 1;
+  if (std::strlen(ext) < 3) return IMG_ERR_EXTENSION;
+  // Only the first three characters count: "pngx" reads as PNG, "jpeg" as nothing.
+  char lower[4];
+  for (int i = 0; i < 3; ++i) {
+    char c = ext[i];
+    lower[i] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+  }
+  lower[3] = 0;
+  if (!std::strcmp(lower, "bmp")) {
+    BMPFile file;
+    std::memset(&file, 0, sizeof(file));
+    if (LoadBMPFile(path, &file) != IMG_OK) return IMG_ERR_FORMAT;
+    int rc;
+    if (file.infoHeader.bitsPerPixel == 24) rc = LoadBMPDataBit24(&file, out);
+    else if (file.infoHeader.bitsPerPixel == 32) rc = LoadBMPDataBit32(&file, out);
+    else rc = IMG_ERR_DECODE;
+    UnloadBMPFile(&file);
+    return rc == IMG_OK ? IMG_OK : IMG_ERR_DECODE;
+  }
+  if (!std::strcmp(lower, "tga")) return LoadTGAFile(path, out);
+  if (!std::strcmp(lower, "udi")) return LoadUDIFile(path, out);
+  if (!std::strcmp(lower, "png")) return LoadPNGFile(path, out);
+  if (!std::strcmp(lower, "jpg")) return LoadJPGFile(path, out);
+  return IMG_ERR_FORMAT;
+}
+
+int LoadPNGFile(const char* path, BMPData* out) { return loadVia(path, out, LoadPNGFromMemory); }
+int LoadJPGFile(const char* path, BMPData* out) { return loadVia(path, out, LoadJPGFromMemory); }
+int LoadTGAFile(const char* path, BMPData* out) { return loadVia(path, out, LoadTGAFromMemory); }
+
+// ---------------------------------------------------------------- PNG
+
+namespace {
+
+struct PngSource {
+  const unsigned char* data;
+  unsigned size;
+  unsigned offset;
+};
+
+void pngRead(png_structp png, png_bytep dst, png_size_t length) {
+  PngSource* src = (PngSource*)png_get_io_ptr(png);
+  if (length > (png_size_t)(src->size - src->offset)) {
+    // A short read is an error libpng must hear about, or it decodes garbage.
+    png_error(png, "read past the end of the image data");
+  }
+  std::memcpy(dst, src->data + src->offset, length);
+  src->offset += (unsigned)length;
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Runs inside libpng's error jump: no object with a destructor may live here.
+int decodePng(png_structp png, png_infop info, PngSource* src, BMPData* out) {
+  unsigned char* volatile pixels = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    if (pixels) RH_MemFree(pixels);
+    return IMG_ERR_DECODE;
+  }
+  png_set_sig_bytes(png, 0);
+  png_set_read_fn(png, src, pngRead);
+  png_read_png(png, info, 0, nullptr);
+
+  png_uint_32 width = png_get_image_width(png, info);
+  png_uint_32 height = png_get_image_height(png, info);
+  int colourType = png_get_color_type(png, info);
+  int bitDepth = png_get_bit_depth(png, info);
+  unsigned code, channels;
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: code = 7; channels = 1; break;
+    case PNG_COLOR_TYPE_RGB: code = 6; channels = 3; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: code = 5; channels = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: code = 1; channels = 4; break;
+    default: return IMG_ERR_FORMAT;
+  }
+  if (bitDepth != 8) return IMG_ERR_FORMAT;
+  unsigned rowBytes = width * channels;
+  if (png_get_rowbytes(png, info) < rowBytes) return IMG_ERR_DECODE;
+  pixels = allocPixels((std::uint64_t)rowBytes * height);
+  if (!pixels) return IMG_ERR_DECODE;
+  png_bytepp rows = png_get_rows(png, info);
+  for (png_uint_32 y = 0; y < height; ++y) std::memcpy(pixels + (std::size_t)y * rowBytes, rows[y], rowBytes);
+
+  takePixels(out, pixels);
+  out->width = width;
+  out->height = height;
+  out->bitsPerPixel = channels * 8;
+  out->formatCode = code;
+  out->paletteKind = 0;
+  return IMG_OK;
+}
+
+}  // namespace
+
+int LoadPNGFromMemory(const void* data, unsigned size, BMPData* out) {
+  if (!data || !out) return IMG_ERR_ARGUMENT;
+  if (size < 8 || png_sig_cmp((png_const_bytep)data, 0, 8) != 0) return IMG_ERR_FORMAT;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngWarning);
+  if (!png) return IMG_ERR_DECODE;
+  png_infop info = png_create_info_struct(png);
+  png_infop endInfo = info ? png_create_info_struct(png) : nullptr;
+  if (!info || !endInfo) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return IMG_ERR_DECODE;
+  }
+  PngSource src = {(const unsigned char*)data, size, 0};
+  int rc = decodePng(png, info, &src, out);
+  png_destroy_read_struct(&png, &info, &endInfo);
+  return rc;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+namespace {
+
+// libjpeg's standard handler ends the process on a fatal error; this one
+// jumps back so a damaged file is a failed load.
+struct JpegError {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  bool truncated;
+};
+
+void jpegFail(j_common_ptr cinfo) { std::longjmp(((JpegError*)cinfo->err)->jump, 1); }
+
+void jpegMessage(j_common_ptr cinfo, int level) {
+  // A file that ends early decodes with filler rows: treat it as damaged.
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) ((JpegError*)cinfo->err)->truncated = true;
+}
+
+// Runs inside the error jump: no object with a destructor may live here.
+int decodeJpeg(jpeg_decompress_struct* cinfo, JpegError* err, const void* data, unsigned size, BMPData* out) {
+  unsigned char* volatile pixels = nullptr;
+  if (setjmp(err->jump)) {
+    if (pixels) RH_MemFree(pixels);
+    return IMG_ERR_DECODE;
+  }
+  jpeg_create_decompress(cinfo);
+  jpeg_mem_src(cinfo, (unsigned char*)data, size);
+  jpeg_read_header(cinfo, TRUE);
+  // Grey images are expanded to red, green, blue so the result always holds
+  // what its tag says; four-component images have no RGB conversion and fail.
+  cinfo->out_color_space = JCS_RGB;
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = 1;
+  jpeg_start_decompress(cinfo);
+
+  unsigned components = (unsigned)cinfo->output_components;
+  unsigned rowBytes = cinfo->output_width * components;
+  pixels = allocPixels((std::uint64_t)rowBytes * cinfo->output_height);
+  if (!pixels) return IMG_ERR_DECODE;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW row = pixels + (std::size_t)cinfo->output_scanline * rowBytes;
+    if (jpeg_read_scanlines(cinfo, &row, 1) != 1 || err->truncated) {
+      RH_MemFree(pixels);
+      return IMG_ERR_DECODE;
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+  if (err->truncated) {
+    RH_MemFree(pixels);
+    return IMG_ERR_DECODE;
+  }
+  takePixels(out, pixels);
+  out->formatCode = 6;
+  out->paletteKind = 0;
+  out->bitsPerPixel = components * 8;
+  out->width = cinfo->output_width;
+  out->height = cinfo->output_height;
+  return IMG_OK;
+}
+
+}  // namespace
+
+int LoadJPGFromMemory(const void* data, unsigned size, BMPData* out) {
+  if (!data || !out) return IMG_ERR_ARGUMENT;
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  std::memset(&cinfo, 0, sizeof(cinfo));
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = jpegFail;
+  err.base.emit_message = jpegMessage;
+  err.truncated = false;
+  int rc = decodeJpeg(&cinfo, &err, data, size, out);
+  jpeg_destroy_decompress(&cinfo);
+  return rc;
+}
+
+// ---------------------------------------------------------------- BMP
+
+int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
+  if (!data || !file) return IMG_ERR_ARGUMENT;
+  const unsigned char* p = (const unsigned char*)data;
+  if (size < 14) return IMG_ERR_DECODE;
+  BMPFileHeader& fh = file->fileHeader;
+  fh.magic = le16(p);
+  fh.fileSize = le32(p + 2);
+  fh.reserved1 = le16(p + 6);
+  fh.reserved2 = le16(p + 8);
+  fh.dataOffset = le32(p + 10);
+  if (fh.magic != 0x4D42) return IMG_ERR_EXTENSION;
+  if (size < 54) return IMG_ERR_DECODE;
+  BMPInfoHeader& ih = file->infoHeader;
+  const unsigned char* q = p + 14;
+  ih.headerSize = le32(q);
+  ih.width = (std::int32_t)le32(q + 4);
+  ih.height = (std::int32_t)le32(q + 8);
+  ih.planes = le16(q + 12);
+  ih.bitsPerPixel = le16(q + 14);
+  ih.compression = le32(q + 16);
+  ih.imageSize = le32(q + 20);
+  ih.xResolution = (std::int32_t)le32(q + 24);
+  ih.yResolution = (std::int32_t)le32(q + 28);
+  ih.coloursUsed = le32(q + 32);
+  ih.coloursImportant = le32(q + 36);
+
+  std::uint64_t start = 54;
+  if (ih.bitsPerPixel == 8) {
+    unsigned have = size - 54 < 1024 ? size - 54 : 1024;
+    std::memset(file->palette, 0, sizeof(file->palette));
+    std::memcpy(file->palette, p + 54, have);
+    for (int i = 0; i < 256; ++i) {
+      unsigned char b = file->palette[i][0];
+      file->palette[i][0] = file->palette[i][2];
+      file->palette[i][2] = b;
+      file->palette[i][3] = 4;
+    }
+    start = 1078;
+  }
+  // The pixels start where the header says when it says something sensible
+  // (larger information headers and colour masks come before them).
+  if (fh.dataOffset >= 54 && fh.dataOffset < size) start = fh.dataOffset;
+
+  if (ih.width <= 0 || ih.height == 0 || ih.bitsPerPixel == 0) return IMG_ERR_DECODE;
+  std::uint64_t rows = ih.height < 0 ? (std::uint64_t)(-(std::int64_t)ih.height) : (std::uint64_t)ih.height;
+  std::uint64_t rowBytes = ((std::uint64_t)ih.width * ih.bitsPerPixel + 7) / 8;
+  // Rows in the file are padded to a multiple of four bytes.
+  std::uint64_t stride = (rowBytes + 3) & ~(std::uint64_t)3;
+  if (start + stride * (rows - 1) + rowBytes > size) return IMG_ERR_DECODE;
+
+  unsigned char* block = allocPixels(rowBytes * rows);
+  if (!block) return IMG_ERR_NODOT_OR_ALLOC;
+  if (file->rows) RH_MemFree(file->rows);
+  file->rows = block;
+  // A positive height is a bottom-up file: store the top row first.
+  for (std::uint64_t r = 0; r < rows; ++r) {
+    std::uint64_t src = ih.height > 0 ? rows - 1 - r : r;
+    std::memcpy(block + r * rowBytes, p + start + src * stride, (std::size_t)rowBytes);
+  }
+  return IMG_OK;
+}
+
+int LoadBMPFile(const char* path, BMPFile* out) {
+  if (!path || !out) return IMG_ERR_ARGUMENT;
+  File::FBuffer buffer;
+  int rc = readWhole(path, &buffer);
+  if (rc == IMG_OK) rc = LoadBMPFromMemory(buffer.data, buffer.size, out);
+  File::releaseFileBuf(&buffer);
+  return rc;
+}
+
+int LoadBMPFile(const char* path, BMPData* out) {
+  BMPFile file;
+  std::memset(&file, 0, sizeof(file));
+  if (LoadBMPFile(path, &file) != IMG_OK) {
+    UnloadBMPFile(&file);
+    return IMG_ERR_DECODE;
+  }
+  int rc;
+  if (file.infoHeader.bitsPerPixel == 24) rc = LoadBMPDataBit24(&file, out);
+  else if (file.infoHeader.bitsPerPixel == 32) rc = LoadBMPDataBit32(&file, out);
+  else {
+    UnloadBMPFile(&file);
+    return IMG_ERR_FORMAT;
+  }
+  UnloadBMPFile(&file);
+  return rc == IMG_OK ? IMG_OK : IMG_ERR_DECODE;
+}
+
+void UnloadBMPFile(BMPFile* file) {
+  if (!file) return;
+  if (file->rows) RH_MemFree(file->rows);
+  file->rows = nullptr;
+}
+
+namespace {
+
+unsigned bmpRows(const BMPFile* file) {
+  std::int32_t h = file->infoHeader.height;
+  return h < 0 ? (unsigned)(-(std::int64_t)h) : (unsigned)h;
+}
+
+// Converts every pixel of the file with `convert`, which reads `inBytes` and
+// writes `outBytes` bytes.
+template <class Convert>
+int convertBmp(BMPFile* file, BMPData* out, unsigned inBits, unsigned outBits, Convert convert) {
+  if (!file || !out || file->infoHeader.bitsPerPixel != inBits || !file->rows) return IMG_ERR_ARGUMENT;
+  unsigned width = (unsigned)file->infoHeader.width;
+  unsigned height = bmpRows(file);
+  std::uint64_t count = (std::uint64_t)width * height;
+  unsigned char* pixels = allocPixels(count * (outBits / 8));
+  if (!pixels) return IMG_ERR_NODOT_OR_ALLOC;
+  unsigned inRow = (unsigned)(((std::uint64_t)width * inBits + 7) / 8);
+  for (unsigned y = 0; y < height; ++y) {
+    const unsigned char* src = file->rows + (std::size_t)y * inRow;
+    unsigned char* dst = pixels + (std::size_t)y * width * (outBits / 8);
+    for (unsigned x = 0; x < width; ++x) convert(dst + (std::size_t)x * (outBits / 8), src, x);
+  }
+  takePixels(out, pixels);
+  out->width = width;
+  out->height = height;
+  out->bitsPerPixel = outBits;
+  return IMG_OK;
+}
+
+}  // namespace
+
+int LoadBMPDataBit24(BMPFile* file, BMPData* out) {
+  return convertBmp(file, out, 24, 24,
+                    [](unsigned char* d, const unsigned char* row, unsigned x) { storeSwapped(d, row + x * 3, 3); });
+}
+
+int LoadBMPDataBit32(BMPFile* file, BMPData* out) {
+  return convertBmp(file, out, 32, 32,
+                    [](unsigned char* d, const unsigned char* row, unsigned x) { storeSwapped(d, row + x * 4, 4); });
+}
+
+int LoadBMPDataBit8_To_24(BMPFile* file, BMPData* out) {
+  return convertBmp(file, out, 8, 24, [file](unsigned char* d, const unsigned char* row, unsigned x) {
+    std::memcpy(d, file->palette[row[x]], 3);
+  });
+}
+
+int LoadBMPDataBit16_To_24(BMPFile* file, BMPData* out) {
+  // 16-bit BMP pixels are X1R5G5B5, little-endian; each channel is widened
+  // by repeating its top bits.
+  return convertBmp(file, out, 16, 24, [](unsigned char* d, const unsigned char* row, unsigned x) {
+    unsigned v = le16(row + x * 2);
+    unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+    d[0] = (unsigned char)((r << 3) | (r >> 2));
+    d[1] = (unsigned char)((g << 3) | (g >> 2));
+    d[2] = (unsigned char)((b << 3) | (b >> 2));
+  });
+}
+
+// ---------------------------------------------------------------- TGA
+
+// Header prefixes: no identifier, no colour map, true colour (2 raw, 10 RLE), origin 0, 0.
+const unsigned char g_ucUTGAcompare[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const unsigned char g_ucCTGAcompare[12] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+int LoadTGAFromMemory(const void* data, unsigned size, BMPData* out) {
+  if (!data || !out) return IMG_ERR_ARGUMENT;
+  const unsigned char* p = (const unsigned char*)data;
+  if (size < 18) return IMG_ERR_DECODE;
+  unsigned width = le16(p + 12), height = le16(p + 14), bits = p[16], descriptor = p[17];
+  bool raw = std::memcmp(p, g_ucUTGAcompare, 12) == 0;
+  bool rle = !raw && std::memcmp(p, g_ucCTGAcompare, 12) == 0;
+  if ((!raw && !rle) || (bits != 24 && bits != 32) || width == 0 || height == 0) return IMG_ERR_DECODE;
+  unsigned bpp = bits / 8;
+  std::uint64_t count = (std::uint64_t)width * height;
+  const unsigned char* src = p + 18;
+  const unsigned char* end = p + size;
+  if (raw && (std::uint64_t)(end - src) < count * bpp) return IMG_ERR_DECODE;
+
+  unsigned char* pixels = allocPixels(count * bpp);
+  if (!pixels) return IMG_ERR_NODOT_OR_ALLOC;
+  takePixels(out, pixels);
+  out->width = width;
+  out->height = height;
+  out->bitsPerPixel = bits;
+
+  if (raw) {
+    for (std::uint64_t i = 0; i < count; ++i) storeSwapped(pixels + i * bpp, src + i * bpp, bpp);
+  } else {
+    std::uint64_t written = 0;
+    bool ok = true;
+    while (written < count) {
+      if (src >= end) { ok = false; break; }
+      unsigned header = *src++;
+      unsigned n = (header & 0x7F) + 1;
+      bool run = (header & 0x80) != 0;
+      std::uint64_t need = run ? bpp : (std::uint64_t)n * bpp;
+      if (written + n > count || (std::uint64_t)(end - src) < need) { ok = false; break; }
+      for (unsigned k = 0; k < n; ++k, ++written)
+        storeSwapped(pixels + written * bpp, run ? src : src + (std::size_t)k * bpp, bpp);
+      src += need;
+    }
+    if (!ok) {
+      RH_MemFree(pixels);
+      out->pixels = nullptr;
+      return IMG_ERR_DECODE;
+    }
+  }
+  // Descriptor bit 5 clear: the origin is at the bottom, store the top row first.
+  if (!(descriptor & 0x20)) {
+    unsigned char* flipped = reversedRows(pixels, width * bpp, height);
+    if (!flipped) {
+      RH_MemFree(pixels);
+      out->pixels = nullptr;
+      return IMG_ERR_NODOT_OR_ALLOC;
+    }
+    RH_MemFree(pixels);
+    out->pixels = flipped;
+  }
+  return IMG_OK;
+}
+
+// ---------------------------------------------------------------- writers
+
+int SaveTGA32Data(const char* path, BMPData* data) {
+  if (!data || data->bitsPerPixel != 32) return 0;
+  File file;
+  if (!file.open(path, "wb")) return IMG_ERR_OPEN;
+  unsigned char header[18] = {0};
+  header[2] = 2;
+  put16(header + 12, data->width);
+  put16(header + 14, data->height);
+  header[16] = 32;
+  header[17] = 0x28;
+  file.write(header, 1, 18);
+  file.write(data->pixels, 1, data->width * data->height * 4);
+  file.close();
+  return 0;
+}
+
+int SaveBMPData(const char* path, BMPData* data) {
+  if (!data || (data->bitsPerPixel != 24 && data->bitsPerPixel != 32)) return IMG_ERR_ARGUMENT;
+  File file;
+  if (!file.open(path, "wb")) return IMG_ERR_OPEN;
+  unsigned bpp = data->bitsPerPixel / 8;
+  unsigned rowBytes = data->width * bpp;
+  unsigned stride = (rowBytes + 3) & ~3u;
+  unsigned char header[54] = {0};
+  header[0] = 'B';
+  header[1] = 'M';
+  put32(header + 2, 54 + stride * data->height);
+  put32(header + 10, 54);
+  put32(header + 14, 40);
+  put32(header + 18, data->width);
+  // A negative height: rows are written top row first, as they are in memory.
+  put32(header + 22, (std::uint32_t)(-(std::int32_t)data->height));
+  put16(header + 26, 1);
+  put16(header + 28, data->bitsPerPixel);
+  put32(header + 34, stride * data->height);
+  file.write(header, 1, 54);
+  // Pixels go back to the file's blue, green, red (, alpha) order.
+  unsigned char* row = (unsigned char*)RH_ALLOC(stride);
+  if (!row) return IMG_ERR_NODOT_OR_ALLOC;
+  std::memset(row, 0, stride);
+  for (unsigned y = 0; y < data->height; ++y) {
+    const unsigned char* src = data->pixels + (std::size_t)y * rowBytes;
+    for (unsigned x = 0; x < data->width; ++x) {
+      const unsigned char* s = src + x * bpp;
+      unsigned char* d = row + x * bpp;
+      if (bpp == 3) { d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; }
+      else { d[0] = s[3]; d[1] = s[2]; d[2] = s[1]; d[3] = s[0]; }
+    }
+    file.write(row, 1, stride);
+  }
+  RH_MemFree(row);
+  file.close();
+  return 0;
+}
+
+int FlipBMPData(BMPData* data) {
+  if (!data || !data->pixels) return IMG_ERR_ARGUMENT;
+  unsigned rowBytes = data->width * data->bitsPerPixel / 8;
+  unsigned char* flipped = reversedRows(data->pixels, rowBytes, data->height);
+  if (!flipped) return IMG_ERR_DECODE;
+  std::memcpy(data->pixels, flipped, (std::size_t)rowBytes * data->height);
+  RH_MemFree(flipped);
+  return 0;
+}
+
+// ---------------------------------------------------------------- DXT
+
+namespace {
+
+void expand565(unsigned c, unsigned char* rgb) {
+  unsigned r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+  rgb[0] = (unsigned char)((r << 3) | (r >> 2));
+  rgb[1] = (unsigned char)((g << 2) | (g >> 4));
+  rgb[2] = (unsigned char)((b << 3) | (b >> 2));
+}
+
+// Decodes the 8-byte colour part of a block into 16 RGBA pixels.
+void colourBlock(const unsigned char* b, bool allowTransparent, unsigned char px[16][4]) {
+  unsigned c0 = le16(b), c1 = le16(b + 2);
+  unsigned char colours[4][4];
+  expand565(c0, colours[0]);
+  expand565(c1, colours[1]);
+  colours[0][3] = colours[1][3] = colours[2][3] = colours[3][3] = 255;
+  if (c0 > c1 || !allowTransparent) {
+    for (int k = 0; k < 3; ++k) {
+      colours[2][k] = (unsigned char)((2 * colours[0][k] + colours[1][k]) / 3);
+      colours[3][k] = (unsigned char)((colours[0][k] + 2 * colours[1][k]) / 3);
+    }
+  } else {
+    for (int k = 0; k < 3; ++k) {
+      colours[2][k] = (unsigned char)((colours[0][k] + colours[1][k]) / 2);
+      colours[3][k] = 0;
+    }
+    colours[3][3] = 0;
+  }
+  std::uint32_t indices = le32(b + 4);
+  for (int i = 0; i < 16; ++i) std::memcpy(px[i], colours[(indices >> (2 * i)) & 3], 4);
+}
+
+}  // namespace
+
+int DECODEDDSFormat(int format, unsigned char* data, int width, int height, char** out) {
+  if (!data || !out || !*out || width <= 0 || height <= 0) return 1;
+  unsigned char* dst = (unsigned char*)*out;
+  std::size_t count = (std::size_t)width * height;
+  if (format == 0) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(dst + i * 4, data + i * 3, 3);
+      dst[i * 4 + 3] = 255;
+    }
+    return 1;
+  }
+  if (format == 1) {
+    std::memcpy(dst, data, count * 4);
+    RH_MemFree(data);
+    return 1;
+  }
+  unsigned blockBytes = (format == 4 || format == 6) ? 16 : 8;
+  const unsigned char* block = data;
+  for (int by = 0; by < height; by += 4) {
+    for (int bx = 0; bx < width; bx += 4, block += blockBytes) {
+      unsigned char px[16][4];
+      const unsigned char* colour = blockBytes == 16 ? block + 8 : block;
+      colourBlock(colour, format == 2, px);
+      if (format == 4) {
+        for (int i = 0; i < 16; ++i) {
+          unsigned a = (block[i / 2] >> (4 * (i & 1))) & 15;
+          px[i][3] = (unsigned char)(a * 17);
+        }
+      } else if (format == 6) {
+        unsigned a[8];
+        a[0] = block[0];
+        a[1] = block[1];
+        if (a[0] > a[1]) {
+          for (int k = 1; k < 7; ++k) a[k + 1] = ((7 - k) * a[0] + k * a[1]) / 7;
+        } else {
+          for (int k = 1; k < 5; ++k) a[k + 1] = ((5 - k) * a[0] + k * a[1]) / 5;
+          a[6] = 0;
+          a[7] = 255;
+        }
+        std::uint64_t bitsAlpha = 0;
+        for (int k = 0; k < 6; ++k) bitsAlpha |= (std::uint64_t)block[2 + k] << (8 * k);
+        for (int i = 0; i < 16; ++i) px[i][3] = (unsigned char)a[(bitsAlpha >> (3 * i)) & 7];
+      } else if (format != 2) {
+        for (int i = 0; i < 16; ++i) px[i][3] = 255;
+      }
+      for (int y = 0; y < 4 && by + y < height; ++y)
+        for (int x = 0; x < 4 && bx + x < width; ++x)
+          std::memcpy(dst + ((std::size_t)(by + y) * width + bx + x) * 4, px[y * 4 + x], 4);
+    }
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- ImageData
+
+ImageData::~ImageData() { Unload(); }
+
+bool ImageData::Load(const char* path) {
+  BMPData decoded;
+  if (LoadImageFromFile(path, &decoded) != IMG_OK) {
+    decoded.Clear();
+    return false;
+  }
+  if (mPixels) RH_MemFree(mPixels);
+  mPixels = decoded.pixels;
+  mWidth = decoded.width;
+  mHeight = decoded.height;
+  mBitsPerPixel = decoded.bitsPerPixel;
+  mPaletteKind = decoded.paletteKind;
+  mFormatCode = decoded.formatCode;
+  mRowBytes = mBitsPerPixel * mWidth / 8;
+  mTotalBytes = mHeight * mRowBytes;
+  mLoaded = 1;
+  mName = path;
+  return true;
+}
+
+bool ImageData::Create(unsigned width, unsigned height, unsigned bpp) {
+  if (width == 0 || height == 0 || bpp == 0) return false;
+  unsigned char* pixels = allocPixels((std::uint64_t)width * height * (bpp / 8));
+  if (!pixels) return false;
+  if (mPixels) RH_MemFree(mPixels);
+  mPixels = pixels;
+  mName = "noname";
+  mWidth = width;
+  mHeight = height;
+  mBitsPerPixel = bpp;
+  mLoaded = 1;
+  mRowBytes = width * bpp / 8;
+  mTotalBytes = height * mRowBytes;
+  return true;
+}
+
+void ImageData::SetData(unsigned char* bytes, int count) {
+  if (!mPixels || !bytes || count <= 0) return;
+  GE_ASSERT((unsigned)count <= mTotalBytes);
+  std::memcpy(mPixels, bytes, (std::size_t)count);
+}
+
+void ImageData::Unload() {
+  if (mPixels) RH_MemFree(mPixels);
+  mPixels = nullptr;
+  mName.clear();
+  mWidth = mHeight = mBitsPerPixel = mRowBytes = mTotalBytes = 0;
+  mLoaded = 0;
+}
+
+bool ImageData::SaveBMP(const char* path) {
+  BMPData data;
+  data.width = mWidth;
+  data.height = mHeight;
+  data.bitsPerPixel = mBitsPerPixel;
+  data.pixels = mPixels;
+  return SaveBMPData(path, &data) == 0;
+}

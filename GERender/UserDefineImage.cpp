@@ -1,0 +1,146 @@
+#include "GERender/UserDefineImage.h"
+
+#include "GEBase/File.h"
+#include "GERender/Image.h"
+#include "GERender/RenderHeader.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace UDImage {
+
+const char HEADER_TAG[4] = {'U', 'D', 'I', 0};
+
+const PixelFormatEntry PreDefinePixelFormatTable[8] = {
+    {"A8R8G8B8", "32-bit alpha, red, green, blue", 32},
+    {"R8G8B8A8", "32-bit red, green, blue, alpha", 32},
+    {"R5G5B5A1", "16-bit 5-5-5 colour, 1-bit alpha", 16},
+    {"R5G6B5", "16-bit 5-6-5 colour", 16},
+    {"R4G4B4A4", "16-bit 4-4-4-4 colour and alpha", 16},
+    {"L8A8", "16-bit luminance and alpha", 16},
+    {"R8G8B8", "24-bit red, green, blue", 24},
+    {"L8", "8-bit luminance", 8},
+};
+
+namespace {
+
+constexpr unsigned kHeaderBytes = 36;
+// zlib cannot expand data by more than about 1032:1; a header claiming more
+// is lying, and allocating what it claims could exhaust memory.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+std::uint32_t le32(const unsigned char* p) {
+  return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) |
+         ((std::uint32_t)p[3] << 24);
+}
+
+// Checks a whole file image and decompresses its pixel data into `image`.
+bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* image) {
+  if (length < kHeaderBytes) return false;
+  if (std::memcmp(bytes, HEADER_TAG, 4) != 0) return false;
+  std::uint32_t fullSize = le32(bytes + 8);
+  std::uint32_t fileSize = le32(bytes + 12);
+  if (fileSize != length || fullSize < kHeaderBytes) return false;
+  std::uint32_t unpacked = fullSize - kHeaderBytes;
+  std::uint32_t stored = fileSize - kHeaderBytes;
+  unsigned compression = bytes[20];
+  if (compression == 0) {
+    if (stored != unpacked) return false;
+  } else if (compression == 1) {
+    if (unpacked > (std::uint64_t)stored * kMaxInflateRatio + 64) return false;
+  } else {
+    return false;  // an unknown compression is a damaged file, not an empty image
+  }
+  unsigned char* data = (unsigned char*)RH_ALLOC(unpacked ? unpacked : 1);
+  if (!data) return false;
+  if (compression == 0) {
+    std::memcpy(data, bytes + kHeaderBytes, unpacked);
+  } else {
+    uLongf produced = unpacked;
+    int rc = uncompress(data, &produced, bytes + kHeaderBytes, stored);
+    if (rc != Z_OK || produced != unpacked) {
+      RH_MemFree(data);
+      return false;
+    }
+  }
+  image->Clear();
+  image->width = (std::uint16_t)(bytes[16] | (bytes[17] << 8));
+  image->height = (std::uint16_t)(bytes[18] | (bytes[19] << 8));
+  std::memcpy(image->info, bytes + 24, sizeof(image->info));
+  image->data = data;
+  image->dataSize = unpacked;
+  image->flag = 0;
+  return true;
+}
+
+// Fills `out` from a loaded image, copying `bytes` bytes of its data.
+int fill(const UserDefineImage& image, std::uint64_t bytes, BMPData* out) {
+  if (bytes == 0 || bytes > image.dataSize) return IMG_ERR_DECODE;
+  unsigned char* pixels = (unsigned char*)RH_ALLOC((unsigned)bytes);
+  if (!pixels) return IMG_ERR_DECODE;
+  std::memcpy(pixels, image.data, (std::size_t)bytes);
+  if (out->pixels) RH_MemFree(out->pixels);
+  out->pixels = pixels;
+  out->width = image.width;
+  out->height = image.height;
+  out->bitsPerPixel = image.bitsPerPixel();
+  out->formatCode = image.formatCode();
+  out->paletteKind = image.paletteKind();
+  return IMG_OK;
+}
+
+}  // namespace
+
+std::uint64_t PixelDataBytes(unsigned width, unsigned height, unsigned bits, unsigned paletteKind) {
+  std::uint64_t pixels = (std::uint64_t)width * height;
+  if (paletteKind == 1) return (bits / 8) * 16ull + pixels / 2;
+  if (paletteKind == 2) return (bits / 8) * 256ull + pixels;
+  return bits * pixels / 8;
+}
+
+UserDefineImage::~UserDefineImage() { Clear(); }
+
+void UserDefineImage::Clear() {
+  if (data) RH_MemFree(data);
+  data = nullptr;
+  dataSize = 0;
+}
+
+bool UserDefineImage::Load(const char* path) {
+  if (!path || std::strlen(path) > 511) return false;
+  File file;
+  if (!file.open(path, "rb")) return false;
+  long length = file.getFileSize();
+  if (length <= 3) return false;
+  Clear();
+  File::FBuffer buffer;
+  if (!file.readFile2Buf(&buffer)) return false;
+  bool ok = buffer.size == (unsigned long)length && decode(buffer.data, buffer.size, this);
+  File::releaseFileBuf(&buffer);
+  return ok;
+}
+
+}  // namespace UDImage
+
+int LoadUDIFile(const char* path, BMPData* out) {
+  if (!out) return IMG_ERR_ARGUMENT;
+  UDImage::UserDefineImage image;
+  if (!image.Load(path)) return IMG_ERR_DECODE;
+  return UDImage::fill(image, UDImage::PixelDataBytes(image.width, image.height, image.bitsPerPixel(), image.paletteKind()),
+                       out);
+}
+
+int LoadUDIFromMemory(const void* data, unsigned size, BMPData* out) {
+  if (!data || !out) return IMG_ERR_ARGUMENT;
+  const unsigned char* bytes = (const unsigned char*)data;
+  // The block may hold more than the file: take the length its header gives.
+  if (size < 16) return IMG_ERR_DECODE;
+  std::uint32_t fileSize = bytes[12] | (bytes[13] << 8) | (bytes[14] << 16) | ((std::uint32_t)bytes[15] << 24);
+  if (fileSize > size) return IMG_ERR_DECODE;
+  UDImage::UserDefineImage image;
+  if (!UDImage::decode(bytes, fileSize, &image)) return IMG_ERR_DECODE;
+  if (UDImage::PixelDataBytes(image.width, image.height, image.bitsPerPixel(), image.paletteKind()) > image.dataSize)
+    return IMG_ERR_DECODE;
+  return UDImage::fill(image, image.dataSize, out);
+}

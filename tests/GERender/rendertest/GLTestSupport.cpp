@@ -1,0 +1,95 @@
+#include "rendertest/GLTestSupport.h"
+
+#include "deviceplatform/HostSession.h"
+#include "deviceplatform/TesselOpenGLConfig.h"
+
+#include <GLES/gl.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+
+namespace sbtest {
+
+Orvane::Tessel::TesselOpenGLConfig& glContext() {
+  static std::unique_ptr<Orvane::Tessel::TesselOpenGLConfig> context;
+  if (!context) context.reset(new Orvane::Tessel::TesselOpenGLConfig(4, 12));
+  if (!context->IsValid()) {
+    ADD_FAILURE() << "no headless GL context: " << context->Error();
+  } else {
+    context->MakeCurrent();
+  }
+  return *context;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgba& c) {
+  return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+Rgba pixelAt(int x, int y) {
+  unsigned char p[4] = {0, 0, 0, 0};
+  const int height = Orvane::Tessel::TesselOpenGLConfig::kHeight;
+  glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return Rgba{p[0], p[1], p[2], p[3]};
+}
+
+std::vector<unsigned char> readFrame() {
+  const int w = Orvane::Tessel::TesselOpenGLConfig::kWidth;
+  const int h = Orvane::Tessel::TesselOpenGLConfig::kHeight;
+  std::vector<unsigned char> bottomUp((size_t)w * h * 4), frame((size_t)w * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(&bottomUp[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4, &frame[(size_t)y * w * 4]);
+  return frame;
+}
+
+bool writeRgbaPng(const std::string& path, const unsigned char* rgba, int width, int height) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, rgba + (size_t)y * width * 4);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+bool writeFramePng(const std::string& path) {
+  std::vector<unsigned char> frame = readFrame();
+  return writeRgbaPng(path, frame.data(), Orvane::Tessel::TesselOpenGLConfig::kWidth,
+                      Orvane::Tessel::TesselOpenGLConfig::kHeight);
+}
+
+void RenderTest::SetUp() {
+  ASSERT_TRUE(glContext().IsValid());
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void RenderTest::TearDown() {
+  if (!HasFailure()) return;
+  const char* bin = std::getenv("SB_BINARY_DIR");
+  std::string folder = std::string(bin && *bin ? bin : ".") + "/render-failures";
+  host::makeFolders(folder);
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  std::string path = folder + "/" + name + ".png";
+  if (writeFramePng(path)) std::printf("frame of the failed test written to %s\n", path.c_str());
+}
+
+}  // namespace sbtest
