@@ -62,11 +62,13 @@ TesselOpenGLConfig::TesselOpenGLConfig(int mode, int options) : mMode(mode), mOp
 
 TesselOpenGLConfig::~TesselOpenGLConfig() {
   if (mDisplay == EGL_NO_DISPLAY) return;
-  eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (eglGetCurrentContext() == mContext) eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (mContext != EGL_NO_CONTEXT) eglDestroyContext(mDisplay, mContext);
   if (mSurface != EGL_NO_SURFACE) eglDestroySurface(mDisplay, mSurface);
-  eglTerminate(mDisplay);
-  eglReleaseThread();
+  // The display stays initialised for the life of the process, as a
+  // device's display does: every configuration gets the same display, so
+  // terminating it here would pull it from under any other one, and it
+  // would unload the driver with the memory it keeps.
 }
 
 bool TesselOpenGLConfig::fail(const char* step) {

@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <ostream>
 
 namespace sbtest {
 
 Orvane::Tessel::TesselOpenGLConfig& glContext() {
-  static std::unique_ptr<Orvane::Tessel::TesselOpenGLConfig> context;
-  if (!context) context.reset(new Orvane::Tessel::TesselOpenGLConfig(4, 12));
+  // Never destroyed: the driver's own exit handlers may run before static
+  // destructors would.
+  static Orvane::Tessel::TesselOpenGLConfig* context = new Orvane::Tessel::TesselOpenGLConfig(4, 12);
   if (!context->IsValid()) {
     ADD_FAILURE() << "no headless GL context: " << context->Error();
   } else {
