@@ -1,0 +1,579 @@
+#include "GERender/GLTexture.h"
+
+#include "GEBase/GFHeap.h"
+#include "GEBase/System.h"
+#include "GEBase/Trace.h"
+#include "GERender/Image.h"
+#include "GERender/RenderHeader.h"
+#include "GERender/TextureManager.h"
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#if __has_include("GERender/ImageDataCache.h")
+#include "GERender/ImageDataCache.h"
+#else
+// Until the decoded-image cache is part of the build, reloads always decode.
+namespace {
+struct ImgCacheItem {
+  std::int32_t level;
+  std::uint32_t internalFormat, width, height;
+  std::int32_t border;
+  std::uint32_t format, type;
+  unsigned char* data;
+  std::uint32_t dataBytes;
+  bool compressed;
+  Bitset* mask;
+  std::int32_t pixelFormatCode, paletteKind;
+};
+struct ImgCacheGuard {
+  static inline bool s_bCaching = false;
+};
+ImgCacheItem* Imgc_GetCurrent(bool* isNew) {
+  if (isNew) *isNew = false;
+  return nullptr;
+}
+int Imgc_Cache(const std::string&) { return 0; }
+int Imgc_UpdateMemSize(int) { return 0; }
+}  // namespace
+#endif
+
+std::int32_t TextureIDGen = 1;
+std::int32_t GLTexture::s_TotalTextureCount = 0;
+
+// ---------------------------------------------------------------- Bitset
+
+Bitset::Bitset(unsigned bits) {
+  mWordCount = (std::int32_t)(bits / 32 + (bits % 32 ? 1 : 0));
+  if (mWordCount > 0) mWords = new std::uint32_t[mWordCount]();
+}
+
+Bitset::Bitset(const Bitset& other) : mWordCount(other.mWordCount) {
+  if (mWordCount > 0) {
+    mWords = new std::uint32_t[mWordCount];
+    std::memcpy(mWords, other.mWords, sizeof(std::uint32_t) * (size_t)mWordCount);
+  }
+}
+
+Bitset& Bitset::operator=(const Bitset& other) {
+  if (this == &other) return *this;
+  Bitset copy(other);
+  std::swap(mWordCount, copy.mWordCount);
+  std::swap(mWords, copy.mWords);
+  return *this;
+}
+
+Bitset::~Bitset() { delete[] mWords; }
+
+void Bitset::setBitFlagNum(unsigned bits) {
+  std::int32_t count = bits == 0 ? 1 : (std::int32_t)((bits - 1) / 32 + 1);
+  if (count == mWordCount) return;
+  delete[] mWords;
+  mWordCount = count;
+  mWords = new std::uint32_t[count]();
+}
+
+void Bitset::set(unsigned bit, bool on) {
+  if ((std::int32_t)(bit / 32) >= mWordCount) return;
+  std::uint32_t m = 1u << (bit % 32);
+  if (on)
+    mWords[bit / 32] |= m;
+  else
+    mWords[bit / 32] &= ~m;
+}
+
+bool Bitset::test(unsigned bit) const {
+  if ((std::int32_t)(bit / 32) >= mWordCount) return false;
+  return (mWords[bit / 32] >> (bit % 32)) & 1u;
+}
+
+// ---------------------------------------------------------------- formats
+
+namespace {
+
+struct RawFormat {
+  GLenum format;
+  GLenum type;
+  unsigned bytes;
+};
+
+// Indexed by the pixel-format code; code 0 (A8R8G8B8) has no GL form.
+const RawFormat kRawFormats[8] = {
+    {0, 0, 0},
+    {GL_RGBA, GL_UNSIGNED_BYTE, 4},
+    {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
+    {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+    {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},
+    {GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 2},
+    {GL_RGB, GL_UNSIGNED_BYTE, 3},
+    {GL_LUMINANCE, GL_UNSIGNED_BYTE, 1},
+};
+
+// Paletted GL formats by code (1 to 4) and kind (1 sixteen, 2 256 entries).
+const GLenum kPaletteFormats[5][2] = {
+    {0, 0},
+    {GL_PALETTE4_RGBA8_OES, GL_PALETTE8_RGBA8_OES},
+    {GL_PALETTE4_RGB5_A1_OES, GL_PALETTE8_RGB5_A1_OES},
+    {GL_PALETTE4_R5_G6_B5_OES, GL_PALETTE8_R5_G6_B5_OES},
+    {GL_PALETTE4_RGBA4_OES, GL_PALETTE8_RGBA4_OES},
+};
+
+unsigned paletteEntryBytes(unsigned code) { return code == 1 ? 4 : 2; }
+
+std::uint32_t readLE(const unsigned char* p, unsigned bytes) {
+  std::uint32_t v = 0;
+  for (unsigned i = 0; i < bytes; ++i) v |= (std::uint32_t)p[i] << (8 * i);
+  return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life
+
+GLTexture::GLTexture() { init(false, 0); }
+
+GLTexture::GLTexture(bool alphaMask, unsigned threshold) { init(alphaMask, threshold); }
+
+void GLTexture::init(bool alphaMask, unsigned threshold) {
+  mThreshold = threshold;
+  if (alphaMask) {
+    mMask = new Bitset();
+    mState |= kMaskWanted;
+  }
+  mSerial = TextureIDGen++;
+  mLastUse = sys::getTimeMS();
+  mCreationFrame = sys::getFrameCount();
+  mParam = gxGetTextureManager2()->mDefaultParam;
+  ++s_TotalTextureCount;
+}
+
+GLTexture::~GLTexture() {
+  deleteGL();
+  freeMask();
+  --s_TotalTextureCount;
+}
+
+void GLTexture::deleteGL() {
+  if (mGLName != 0) {
+    GLuint name = mGLName;
+    glDeleteTextures(1, &name);
+  }
+  mGLName = 0;
+  mResident = false;
+  mContentBytes = 0;
+}
+
+void GLTexture::freeMask() {
+  delete mMask;
+  mMask = nullptr;
+}
+
+void GLTexture::setFormat(unsigned code, unsigned paletteKind) {
+  mState = (std::uint8_t)((mState & 0x0F) | ((code & 0x0F) << 4));
+  mPalette = (std::uint8_t)((mPalette & 0xF0) | (paletteKind & 0x0F));
+}
+
+void GLTexture::prepareMask(bool resizeFilled) {
+  if ((mState & kMaskWanted) && !mMask) mMask = new Bitset();
+  if (mMask && (resizeFilled || !(mState & kMaskFilled))) mMask->setBitFlagNum(mWidth * mHeight);
+}
+
+void GLTexture::applyParams() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)mParam.filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)mParam.filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)mParam.wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)mParam.wrap);
+}
+
+template <class Upload>
+int GLTexture::upload(std::int32_t bytes, Upload&& fill) {
+  if (!gxGetTextureManager2()->Require(bytes)) return TEX_E_OUTOFMEMORY;
+  glEnable(GL_TEXTURE_2D);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  mGLName = name;
+  mState |= kNameGenerated;
+  glBindTexture(GL_TEXTURE_2D, name);
+  fill();
+  applyParams();
+  mContentBytes = bytes;
+  return TEX_OK;
+}
+
+bool GLTexture::setMaskBit(unsigned bit, unsigned alpha) {
+  bool on = alpha > mThreshold;
+  mMask->set(bit, on);
+  return on;
+}
+
+int GLTexture::SetAlphaFlag(unsigned pixel, unsigned formatCode, unsigned bit) {
+  unsigned alpha;
+  switch (formatCode) {
+    case 1: alpha = pixel >> 24; break;
+    case 2: alpha = pixel & 0x1; break;
+    case 4: alpha = pixel & 0xF; break;
+    case 5: alpha = (pixel >> 8) & 0xFF; break;
+    case 7: alpha = 255; break;
+    default: return 1;
+  }
+  if (mMask) setMaskBit(bit, alpha);
+  return 0;
+}
+
+// ---------------------------------------------------------------- uploads
+
+int GLTexture::Load(const void* pixels, unsigned width, unsigned height, unsigned bpp,
+                    const char* name) {
+  if (mGLName != 0) return TEX_OK;
+  if (width == 0 || height == 0 || (bpp != 24 && bpp != 32) || !pixels) return TEX_E_INVALIDARG;
+  mWidth = width;
+  mHeight = height;
+  mTexelWidth = 1.0f / (float)width;
+  mTexelHeight = 1.0f / (float)height;
+  if (mName.empty() && name) mName = name;
+  if ((mState & kMaskWanted) && !mMask) mMask = new Bitset();
+  if (mMask) {
+    mState |= kMaskFilled;
+    mMask->setBitFlagNum(width * height);
+  }
+
+  const std::size_t count = (std::size_t)width * height;
+  const std::int32_t bytes = (std::int32_t)(count * 4);
+  unsigned char* rgba = (unsigned char*)RH_ALLOC((unsigned)bytes);
+  if (!rgba) return TEX_E_OUTOFMEMORY;
+  const unsigned char* src = (const unsigned char*)pixels;
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char* d = rgba + i * 4;
+    if (bpp == 24) {
+      d[0] = src[i * 3];
+      d[1] = src[i * 3 + 1];
+      d[2] = src[i * 3 + 2];
+      d[3] = 255;
+      if (mMask) mMask->set((unsigned)i, true);
+    } else {
+      const unsigned char* s = src + i * 4;  // alpha first
+      d[0] = s[1];
+      d[1] = s[2];
+      d[2] = s[3];
+      d[3] = s[0];
+      if (mMask) setMaskBit((unsigned)i, s[0]);
+    }
+  }
+
+  setFormat(1, 0);
+  int rc = upload(bytes, [&] {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)width, (GLsizei)height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
+  });
+  if (rc != TEX_OK) {
+    RH_MemFree(rgba);
+    return rc;
+  }
+  handOver(rgba, (std::uint32_t)bytes, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, false, true);
+  return TEX_OK;
+}
+
+int GLTexture::Load(const void* pixels, unsigned width, unsigned height, unsigned /*bpp*/,
+                    const char* name, unsigned formatCode, unsigned paletteKind) {
+  if (mGLName != 0) return TEX_OK;
+  if (width == 0 || height == 0) return TEX_E_INVALIDARG;
+  mWidth = width;
+  mHeight = height;
+  mTexelWidth = 1.0f / (float)width;
+  mTexelHeight = 1.0f / (float)height;
+  prepareMask(false);
+  mName = name ? name : "";
+  if (paletteKind != 0) return LoadPallettePixelData(pixels, formatCode, paletteKind);
+  return LoadRawPixelData(pixels, formatCode);
+}
+
+int GLTexture::LoadRawPixelData(const void* pixels, unsigned formatCode) {
+  if (mGLName != 0) return TEX_OK;
+  if (formatCode < 1 || formatCode > 7) return TEX_E_INVALIDARG;
+  if (!pixels || mWidth == 0 || mHeight == 0) return TEX_E_INVALIDARG;
+  setFormat(formatCode, 0);
+  const RawFormat& f = kRawFormats[formatCode];
+  const unsigned count = mWidth * mHeight;
+  if (mMask && !(mState & kMaskFilled)) {
+    mState |= kMaskFilled;
+    if (formatCode == 1 || formatCode == 2 || formatCode == 4 || formatCode == 5) {
+      const unsigned char* p = (const unsigned char*)pixels;
+      for (unsigned i = 0; i < count; ++i) SetAlphaFlag(readLE(p + (size_t)i * f.bytes, f.bytes), formatCode, i);
+    }
+  }
+  const std::int32_t bytes = (std::int32_t)(count * f.bytes);
+  // Rows of 2- and 3-byte pixels need not be 4-byte aligned.
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  if (f.bytes != 4 && ((mWidth * f.bytes) % (unsigned)alignment) != 0) glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  int rc = upload(bytes, [&] {
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)f.format, (GLsizei)mWidth, (GLsizei)mHeight, 0, f.format,
+                 f.type, pixels);
+  });
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  if (rc != TEX_OK) return rc;
+  mResident = true;
+  handOver(pixels, (std::uint32_t)bytes, f.format, f.format, f.type, false, false);
+  return TEX_OK;
+}
+
+int GLTexture::LoadPallettePixelData(const void* data, unsigned formatCode, unsigned paletteKind) {
+  if (mGLName != 0) return TEX_OK;
+  if (formatCode < 1 || formatCode > 5) return -1;
+  GLenum glFormat = 0;
+  std::uint32_t size = 0;
+  const unsigned pixels = mWidth * mHeight;
+  const unsigned entries = paletteKind == 1 ? 16 : 256;
+  if (formatCode <= 4 && (paletteKind == 1 || paletteKind == 2)) {
+    glFormat = kPaletteFormats[formatCode][paletteKind - 1];
+    size = entries * paletteEntryBytes(formatCode) + (paletteKind == 1 ? pixels / 2 : pixels);
+  }
+  setFormat(formatCode, paletteKind);
+  if (!data) return TEX_E_INVALIDARG;
+  if (mMask && (mState & kMaskWanted) && !(mState & kMaskFilled) && glFormat != 0) {
+    mState |= kMaskFilled;
+    const unsigned char* palette = (const unsigned char*)data;
+    const unsigned eb = paletteEntryBytes(formatCode);
+    const unsigned char* indices = palette + entries * eb;
+    for (unsigned i = 0; i < pixels; ++i) {
+      unsigned index;
+      if (paletteKind == 1) {
+        unsigned char b = indices[i / 2];
+        index = (i % 2 == 0) ? (b >> 4) : (b & 0x0F);
+      } else {
+        index = indices[i];
+      }
+      SetAlphaFlag(readLE(palette + (size_t)index * eb, eb), formatCode, i);
+    }
+  }
+  int rc = upload((std::int32_t)size, [&] {
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, glFormat, (GLsizei)mWidth, (GLsizei)mHeight, 0,
+                           (GLsizei)size, data);
+  });
+  if (rc != TEX_OK) return rc;
+  handOver(data, size, glFormat, 0, 0, true, false);
+  return TEX_OK;
+}
+
+void GLTexture::handOver(const void* bytes, std::uint32_t size, std::uint32_t internalFormat,
+                         std::uint32_t format, std::uint32_t type, bool compressed, bool takeBuffer) {
+  bool isNew = false;
+  ImgCacheItem* item = Imgc_GetCurrent(&isNew);
+  if (!item) {
+    if (takeBuffer) RH_MemFree(const_cast<void*>(bytes));
+    return;
+  }
+  if (isNew) {
+    item->level = 0;
+    item->internalFormat = internalFormat;
+    item->width = mWidth;
+    item->height = mHeight;
+    item->border = 0;
+    item->format = format;
+    item->type = type;
+    item->compressed = compressed;
+    item->pixelFormatCode = (std::int32_t)formatCode();
+    item->paletteKind = (std::int32_t)paletteKind();
+    if (takeBuffer) {
+      item->data = (unsigned char*)const_cast<void*>(bytes);
+      takeBuffer = false;
+    } else {
+      item->data = (unsigned char*)RH_ALLOC(size);
+      if (item->data) std::memcpy(item->data, bytes, size);
+    }
+    if (item->data) {
+      item->dataBytes = size;
+      Imgc_UpdateMemSize((int)size);
+    }
+  }
+  if (!item->mask && mMask) {
+    item->mask = new Bitset(*mMask);
+    Imgc_UpdateMemSize(4 * item->mask->wordCount());
+  }
+  if (takeBuffer) RH_MemFree(const_cast<void*>(bytes));
+}
+
+int GLTexture::LoadFromfile(const char* path) {
+  if (!path || !*path) return TEX_E_FAIL;
+  mPath = path;
+  mFromFile = true;
+  return LoadImageContent();
+}
+
+namespace {
+// Marks the decoded-image cache as serving a reload for one scope.
+struct CachingScope {
+  CachingScope() { ImgCacheGuard::s_bCaching = true; }
+  ~CachingScope() { ImgCacheGuard::s_bCaching = false; }
+};
+}  // namespace
+
+int GLTexture::LoadImageContent() {
+  CachingScope caching;
+  Imgc_Cache(mPath);
+  int rc = LoadFromCache();
+  if (rc == TEX_OK) {
+    mResident = true;
+    return TEX_OK;
+  }
+  ImageData image;
+  if (!image.Load(mPath.c_str())) return rc;
+  if (image.Width() > kMaxFileTextureSize || image.Height() > kMaxFileTextureSize) {
+    {
+      TraceCategoryGuard guard(2);
+      trace(__FILE__, __LINE__, false, true, false,
+            "texture %s is too large! the texture size must not bigger than %d", mPath.c_str(),
+            (int)kMaxFileTextureSize);
+    }
+    image.Unload();
+    return TEX_E_FAIL;
+  }
+  if (image.FormatCode() != 0 || image.PaletteKind() != 0) {
+    rc = Load(image.Pixels(), image.Width(), image.Height(), image.BitsPerPixel(), mPath.c_str(),
+              image.FormatCode(), image.PaletteKind());
+  } else if (image.BitsPerPixel() >= 24) {
+    rc = Load(image.Pixels(), image.Width(), image.Height(), image.BitsPerPixel(), mPath.c_str());
+  } else {
+    image.Unload();
+    return TEX_E_FAIL;
+  }
+  image.Unload();
+  if (rc == TEX_OK) mResident = true;
+  return rc;
+}
+
+int GLTexture::LoadFromCache() {
+  if (mGLName != 0) return TEX_OK;
+  bool isNew = false;
+  ImgCacheItem* item = Imgc_GetCurrent(&isNew);
+  if (!item || isNew) return TEX_E_FAIL;
+  const bool wantMask = (mState & kMaskWanted) != 0;
+  if (wantMask && !item->mask) return TEX_E_FAIL;
+  if (!item->data) return TEX_E_FAIL;
+  mWidth = item->width;
+  mHeight = item->height;
+  mTexelWidth = 1.0f / (float)mWidth;
+  mTexelHeight = 1.0f / (float)mHeight;
+  if (wantMask) {
+    if (!mMask)
+      mMask = new Bitset(*item->mask);
+    else
+      *mMask = *item->mask;
+    mState |= kMaskFilled;
+  }
+  int rc = upload((std::int32_t)item->dataBytes, [&] {
+    if (item->compressed)
+      glCompressedTexImage2D(GL_TEXTURE_2D, item->level, item->internalFormat, (GLsizei)item->width,
+                             (GLsizei)item->height, item->border, (GLsizei)item->dataBytes, item->data);
+    else
+      glTexImage2D(GL_TEXTURE_2D, item->level, (GLint)item->internalFormat, (GLsizei)item->width,
+                   (GLsizei)item->height, item->border, item->format, item->type, item->data);
+  });
+  if (rc != TEX_OK) return rc;
+  setFormat((unsigned)item->pixelFormatCode, (unsigned)item->paletteKind);
+  return TEX_OK;
+}
+
+// ---------------------------------------------------------------- use
+
+std::uint32_t GLTexture::GetID() {
+  if (mGLName == 0 && !mPath.empty()) {
+    std::string oldName = mName;
+    int rc = LoadImageContent();
+    if (rc != TEX_OK) {
+      TraceCategoryGuard guard(0xFFFFFFFFu);
+      if (rc == TEX_E_OUTOFMEMORY)
+        trace(nullptr, 0, false, false, false, "%s %s Not Enough Memory to Load the Resource. %s\n",
+              "GLTexture.cpp", "GetID", mPath.c_str());
+      else
+        trace(nullptr, 0, false, false, false, "%s %s Revert texture resource failed. %s\n",
+              "GLTexture.cpp", "GetID", mPath.c_str());
+    }
+    if (mName != oldName) {
+      {
+        TraceCategoryGuard guard(0xFFFFFFFFu);
+        trace(__FILE__, __LINE__, false, true, false, "m_sName != oldTexName");
+      }
+      mName = oldName;
+    }
+  }
+  mLastUse = sys::getTimeMS();
+  return mGLName;
+}
+
+std::uint32_t GLTexture::Prefetch() const { return const_cast<GLTexture*>(this)->GetID(); }
+
+int GLTexture::MarkUsed() {
+  mLastUse = sys::getTimeMS();
+  if (!mResident) return LoadImageContent();
+  return TEX_OK;
+}
+
+bool GLTexture::GetAlphaMaskValue(unsigned x, unsigned y) const {
+  Prefetch();
+  if (!mMask || x >= mWidth || y >= mHeight) return false;
+  return mMask->test(x + y * mWidth);
+}
+
+int GLTexture::EvaluateTargetVRam() const {
+  const int wh = (int)(mWidth * mHeight);
+  const unsigned code = formatCode();
+  switch (paletteKind()) {
+    case 0:
+      if (code == 1) return wh * 4;
+      if (code >= 2 && code <= 5) return wh * 2;
+      if (code == 7) return wh;
+      return 0;
+    case 1: return wh / 2 + (code == 1 ? 64 : code >= 2 && code <= 4 ? 32 : 16);
+    case 2: return wh + (code == 1 ? 1024 : code >= 2 && code <= 4 ? 512 : 256);
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------- release
+
+int GLTexture::Release() {
+  --mRefCount;
+  if (mRefCount == 0) {
+    deleteGL();
+    freeMask();
+    mState &= (std::uint8_t)~(kNameGenerated | kMaskFilled);
+  }
+  return mRefCount;
+}
+
+void GLTexture::UnloadContent() {
+  if (mGLName != 0) deleteGL();
+}
+
+void GLTexture::Clear() {
+  UnloadContent();
+  freeMask();
+  mState &= (std::uint8_t)~(kNameGenerated | kMaskFilled);
+}
+
+void GLTexture::Prepare(const char* path) {
+  if (path) mPath = path;
+}
+
+void GLTexture::Swap(GLTexture* other) {
+  if (!other || other == this) return;
+  std::swap(mGLName, other->mGLName);
+  std::swap(mWidth, other->mWidth);
+  std::swap(mHeight, other->mHeight);
+  std::swap(mTexelWidth, other->mTexelWidth);
+  std::swap(mTexelHeight, other->mTexelHeight);
+  std::swap(mPath, other->mPath);
+  std::swap(mLastUse, other->mLastUse);
+  std::swap(mCreationFrame, other->mCreationFrame);
+  std::swap(mState, other->mState);
+  std::swap(mPalette, other->mPalette);
+  std::swap(mMask, other->mMask);
+  std::swap(mContentBytes, other->mContentBytes);
+  std::swap(mParam, other->mParam);
+  std::swap(mThreshold, other->mThreshold);
+}

@@ -1,0 +1,159 @@
+#pragma once
+// One OpenGL ES texture together with everything needed to make it again:
+// its source file, size, pixel format, filtering and wrapping, an optional
+// one-bit-per-pixel alpha mask for hit tests, a reference count and the time
+// of its last use. A texture loaded from a file may lose its GL content when
+// the texture manager runs short of budget; GetID, Prefetch and MarkUsed
+// bring it back transparently.
+#include <cstdint>
+#include <string>
+
+// A fixed row of bits in 32-bit words.
+class Bitset {
+public:
+  explicit Bitset(unsigned bits = 0);
+  Bitset(const Bitset& other);
+  Bitset& operator=(const Bitset& other);
+  ~Bitset();
+
+  // Makes room for `bits` bits; only when the word count changes are the
+  // words replaced by cleared ones.
+  void setBitFlagNum(unsigned bits);
+  void set(unsigned bit, bool on);
+  bool test(unsigned bit) const;
+  std::int32_t wordCount() const { return mWordCount; }
+  const std::uint32_t* words() const { return mWords; }
+
+private:
+  std::int32_t mWordCount = 0;
+  std::uint32_t* mWords = nullptr;
+};
+
+// Result codes of the texture operations.
+enum : int {
+  TEX_OK = 0,
+  TEX_E_INVALIDARG = (int)0x80070057,
+  TEX_E_OUTOFMEMORY = (int)0x8007000E,
+  TEX_E_FAIL = (int)0x80004005,
+};
+
+// Largest width or height of a texture loaded from a file.
+constexpr unsigned kMaxFileTextureSize = 512;
+
+class GLTexture {
+public:
+  struct TextureParam {
+    std::uint32_t filter;  // minification and magnification
+    std::uint32_t wrap;    // S and T
+  };
+
+  GLTexture();
+  GLTexture(bool alphaMask, unsigned threshold);
+  ~GLTexture();
+  GLTexture(const GLTexture&) = delete;
+  GLTexture& operator=(const GLTexture&) = delete;
+
+  // --- uploads: 0 or a failure code; 0 without change when already uploaded
+  // 24-bit (R, G, B) or 32-bit (A, R, G, B) pixels, uploaded as RGBA.
+  int Load(const void* pixels, unsigned width, unsigned height, unsigned bpp, const char* name);
+  // Raw or paletted pixels of a pixel-format code (bpp is not used).
+  int Load(const void* pixels, unsigned width, unsigned height, unsigned bpp, const char* name,
+           unsigned formatCode, unsigned paletteKind);
+  int LoadRawPixelData(const void* pixels, unsigned formatCode);
+  int LoadPallettePixelData(const void* data, unsigned formatCode, unsigned paletteKind);
+  int LoadFromfile(const char* path);
+  // Makes the content again from the decoded-image cache or the file.
+  int LoadImageContent();
+  int LoadFromCache();
+
+  // --- use
+  // The GL name, reloading evicted content first; stamps the last use.
+  std::uint32_t GetID();
+  std::uint32_t Prefetch() const;
+  int MarkUsed();
+  void MarkUnUsed() { mLastUse = 0; }
+  void MarkDiscard() { mState |= kDiscard; }
+  bool GetAlphaMaskValue(unsigned x, unsigned y) const;
+  int SetAlphaFlag(unsigned pixel, unsigned formatCode, unsigned bit);
+  int EvaluateTargetVRam() const;
+
+  // --- release and content
+  int Release();
+  void UnloadContent();
+  void Clear();
+  void Prepare(const char* path);
+  void Swap(GLTexture* other);
+
+  // --- state
+  bool InVRAM() const { return mResident; }
+  bool IsFromFile() const { return mFromFile; }
+  std::uint32_t glName() const { return mGLName; }
+  unsigned width() const { return mWidth; }
+  unsigned height() const { return mHeight; }
+  float texelWidth() const { return mTexelWidth; }
+  float texelHeight() const { return mTexelHeight; }
+  const std::string& path() const { return mPath; }
+  const std::string& name() const { return mName; }
+  void setName(const std::string& name) { mName = name; }
+  std::int32_t serial() const { return mSerial; }
+  std::uint32_t lastUse() const { return mLastUse; }
+  std::uint32_t creationFrame() const { return mCreationFrame; }
+  std::int32_t refCount() const { return mRefCount; }
+  void addRef() { ++mRefCount; }
+  unsigned formatCode() const { return (mState >> 4) & 0x0F; }
+  unsigned paletteKind() const { return mPalette & 0x0F; }
+  std::int32_t contentBytes() const { return mContentBytes; }
+  const Bitset* alphaMask() const { return mMask; }
+  bool maskFilled() const { return (mState & kMaskFilled) != 0; }
+  const TextureParam& param() const { return mParam; }
+  void setParam(const TextureParam& param) { mParam = param; }
+
+  static std::int32_t s_TotalTextureCount;
+
+private:
+  enum : std::uint8_t {
+    kMaskWanted = 0x01,
+    kNameGenerated = 0x02,
+    kMaskFilled = 0x04,
+    kDiscard = 0x08,
+  };
+
+  void init(bool alphaMask, unsigned threshold);
+  void setFormat(unsigned code, unsigned paletteKind);
+  // Mask object made when wanted and missing, sized to the image.
+  void prepareMask(bool resizeFilled);
+  void deleteGL();
+  void freeMask();
+  // Asks the budget, then generates, binds and fills the GL texture with
+  // `upload`; 0x8007000E when the budget refuses.
+  template <class Upload>
+  int upload(std::int32_t bytes, Upload&& upload);
+  void applyParams();
+  bool setMaskBit(unsigned bit, unsigned alpha);
+  // Gives the decoded-image cache a copy of what was just uploaded.
+  void handOver(const void* bytes, std::uint32_t size, std::uint32_t internalFormat,
+                std::uint32_t format, std::uint32_t type, bool compressed, bool takeBuffer);
+
+  std::uint32_t mGLName = 0;
+  std::uint32_t mWidth = 0;
+  std::uint32_t mHeight = 0;
+  float mTexelWidth = 0.0f;
+  float mTexelHeight = 0.0f;
+  std::string mPath;
+  std::int32_t mSerial = 0;
+  mutable std::uint32_t mLastUse = 0;
+  std::uint32_t mCreationFrame = 0;
+  std::int32_t mRefCount = 1;
+  std::uint8_t mState = 0;
+  std::uint8_t mPalette = 0;
+  Bitset* mMask = nullptr;
+  std::int32_t mContentBytes = 0;
+  TextureParam mParam{};
+  std::string mName;
+  std::uint32_t mThreshold = 0;
+  bool mResident = false;
+  bool mFromFile = false;
+};
+
+// The process-wide serial counter of textures; the first texture gets 1.
+extern std::int32_t TextureIDGen;
