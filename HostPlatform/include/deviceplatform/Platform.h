@@ -5,5 +5,8 @@
 #include "deviceplatform/AtomicFile.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/Kernel.h"
+#include "deviceplatform/LogFile.h"
+#include "deviceplatform/MetaInfo.h"
 #include "deviceplatform/Qrm.h"
 #include "deviceplatform/SystemData.h"
+#include "deviceplatform/VideoPlayback.h"
