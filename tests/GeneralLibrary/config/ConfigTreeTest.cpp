@@ -2,7 +2,7 @@
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/NumberText.h"
 #include "deviceplatform/HostSession.h"
-#include "ParWriter.h"
+#include "tools/config2par/ParWriter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -347,7 +347,7 @@ TEST_F(ConfigTest, NumbersParseTheSameInAnyLocale) {
 TEST_F(ConfigTest, LoadPrefersXmlThenBinaryAndCutsOnlyAFileNameExtension) {
   ASSERT_TRUE(host::makeFolders(dir.file("Data/My.App")));
   std::string base = dir.file("Data/My.App/config");
-  partest::Bytes par;
+  partool::Bytes par;
   par.node("Root", 0, 1).property("from", eDT_STRING).text("par");
   write("Data/My.App/config.par", par.out);
 
@@ -426,7 +426,7 @@ TEST_F(ConfigTest, AFailingTopLevelNodeFailsTheXmlFormSoTheBinaryFormIsTried) {
     SCOPED_TRACE(xml);
     ConfigFile c;
     write("c.xml", xml);
-    write("c.par", partest::Bytes().node("Par", 0, 1).property("v", eDT_INT).f32(5).out);
+    write("c.par", partool::Bytes().node("Par", 0, 1).property("v", eDT_INT).f32(5).out);
     ASSERT_TRUE(c.load(dir.file("c").c_str()));
     EXPECT_TRUE(c.getProperty_Int("Par.v", v));
     EXPECT_EQ(v, 5);
@@ -461,7 +461,7 @@ void expectSameTree(const ConfigTreeNode* a, const ConfigTreeNode* b) {
 
 TEST_F(ConfigTest, BinaryFormOfTheSameTreeReadsTheSame) {
   loadXml(kFullXml);
-  write("same.par", partest::writeTree(config));
+  write("same.par", partool::writeTree(config));
   ConfigFile binary;
   ASSERT_TRUE(binary.load(dir.file("same.par").c_str()));
   expectSameTree(config.getRoot(), binary.getRoot());
@@ -476,7 +476,7 @@ TEST_F(ConfigTest, BinaryFormOfTheSameTreeReadsTheSame) {
 }
 
 TEST_F(ConfigTest, BinaryIntegersAreFloatsConvertedTowardZeroKeepingTheirLowBits) {
-  partest::Bytes b;
+  partool::Bytes b;
   b.node("N", 0, 7)
       .property("i", eDT_INT).f32(-3.9f)
       .property("us", eDT_USHORT).f32(70000.0f)
@@ -521,7 +521,7 @@ TEST_F(ConfigTest, DamagedBinaryFilesKeepWhatWasReadAndNeverCrash) {
     EXPECT_FALSE(c.getProperty_Int("anything", v));
   }
   {  // A zero name length ends the top-level records.
-    partest::Bytes b;
+    partool::Bytes b;
     b.node("A", 0, 1).property("v", eDT_INT).f32(1).i32(0).node("Hidden", 0, 0);
     write("end.par", b.out);
     ConfigFile c;
@@ -529,18 +529,18 @@ TEST_F(ConfigTest, DamagedBinaryFilesKeepWhatWasReadAndNeverCrash) {
     EXPECT_TRUE(c.getProperty_Int("A.v", v));
     EXPECT_EQ(c.getRoot()->nextSibling, nullptr);
   }
-  partest::Bytes good;
+  partool::Bytes good;
   good.node("A", 0, 1).property("v", eDT_INT).f32(1);
   struct Case {
     const char* what;
     std::string tail;
   } cases[] = {
-      {"cut inside a property", partest::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("x", eDT_VECTOR4).f32(1).out},
-      {"a child count far past the end", partest::Bytes().node("B", 1000000000, 1).property("w", eDT_INT).f32(2).node("Kid", 0, 0).out},
-      {"a string longer than the file", partest::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("s", eDT_STRING).i32(0x7FFFFFF0).raw("abc").out},
-      {"a type code out of range", partest::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("x", 99).f32(1).out},
-      {"a property name over the limit", partest::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property(std::string(300, 'n'), eDT_INT).f32(1).out},
-      {"a node name longer than the file", partest::Bytes().node("B", 0, 1).property("w", eDT_INT).f32(2).i32(0x40000000).raw("xy").out},
+      {"cut inside a property", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("x", eDT_VECTOR4).f32(1).out},
+      {"a child count far past the end", partool::Bytes().node("B", 1000000000, 1).property("w", eDT_INT).f32(2).node("Kid", 0, 0).out},
+      {"a string longer than the file", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("s", eDT_STRING).i32(0x7FFFFFF0).raw("abc").out},
+      {"a type code out of range", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("x", 99).f32(1).out},
+      {"a property name over the limit", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property(std::string(300, 'n'), eDT_INT).f32(1).out},
+      {"a node name longer than the file", partool::Bytes().node("B", 0, 1).property("w", eDT_INT).f32(2).i32(0x40000000).raw("xy").out},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -1,13 +1,14 @@
 #pragma once
-// Test-side writer of the binary configuration form: nothing in the engine
-// writes it, so fixtures are made from a loaded tree or byte by byte.
+// Writer of the binary configuration form (".par"). The engine only reads it;
+// this writer serves the converter tool and the tests, which also build
+// damaged files byte by byte with it.
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-namespace partest {
+namespace partool {
 
 struct Bytes {
   std::string out;
@@ -71,4 +72,4 @@ inline std::string writeTree(const ConfigFile& config) {
   return b.out;
 }
 
-}  // namespace partest
+}  // namespace partool
