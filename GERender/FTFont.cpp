@@ -169,7 +169,7 @@ void readFontList() {
 
 FTInt _glowDrawAlpha[24] = {0};
 std::uint64_t _glyphRenderCount = 0;
-extern const FTFixed _glowDraw[24][2];
+extern const std::int8_t _glowDraw[24][2];
 
 float _gaussianDistribution(float x, float y, float sigma) {
   const float pi = 3.14159265358979f;
@@ -340,7 +340,7 @@ FTBool FTF_Initialize(const FTFConfig* config) {
   if (!_FTFConfig.createTexture || !_FTFConfig.destroyTexture) _FTFConfig = builtIn;
   readFontList();
   for (int i = 0; i < 24; ++i) {
-    const float dx = (float)(_glowDraw[i][0] / 4096), dy = (float)(_glowDraw[i][1] / 4096);
+    const float dx = (float)_glowDraw[i][0], dy = (float)_glowDraw[i][1];
     _glowDrawAlpha[i] = (FTInt)(_gaussianDistribution(dx, dy, 4.0f) * 4096.0f + 0.5f);
   }
   return 1;

@@ -9,6 +9,8 @@
 // FTF_DestroyFont gives back. Codes 0-255 are rendered into one page when a
 // face is made; any other character enters the face's glyph cache page on
 // first use.
+#include "GEBase/Math/tMath.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -20,18 +22,11 @@ typedef std::uint32_t FTDWORD;
 typedef std::uint16_t FTUShort;
 typedef std::int32_t FTBool;
 // 20.12 fixed point (1.0 = 4096).
-typedef std::int32_t FTFixed;
-struct FTVector2 {
-  FTFixed x, y;
-};
-// Red, green, blue, alpha.
-struct FTVector4 {
-  FTFixed x, y, z, w;
-};
-// Column-major 4 x 4; the translation is in elements 12 and 13.
-struct FTMatrix {
-  FTFixed m[16];
-};
+typedef tMath::tVector<Fixed, 2> FTVector2;
+// Colours: red, green, blue, alpha.
+typedef tMath::tVector<Fixed, 4> FTVector4;
+// Column-major 4 x 4 in memory order: the translation is in elements 12, 13.
+typedef tMath::tMatrix<Fixed, 4, 4> FTMatrix;
 // Minimum and maximum corner, whole pixels.
 struct FTAABB {
   int minX, minY, maxX, maxY;
