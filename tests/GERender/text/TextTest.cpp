@@ -1,0 +1,310 @@
+#include "GERender/FTFont.h"
+#include "GERender/GLTexture.h"
+#include "GERender/Render2D.h"
+#include "rendertest/Draw2D.h"
+#include "rendertest/GLTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <GLES/gl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using sbtest::Rgba;
+
+namespace {
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+FTVector4 colour(int r, int g, int b) {
+  return {Fixed::fromRaw(r * 4096 / 255), Fixed::fromRaw(g * 4096 / 255), Fixed::fromRaw(b * 4096 / 255),
+          Fixed::fromRaw(4096)};
+}
+
+FTFGenConfig config(int dpi = 96, int points = 17, int spacing = 0) {
+  FTFGenConfig c;
+  FTF_InitConfig(&c);
+  c.resolution = dpi;
+  c.pointSize = points;
+  c.lineSpacing = -5;
+  c.charSpacing = spacing;
+  c.antialias = 1;
+  c.preRender = 1;
+  c.lastChar = 255;
+  return c;
+}
+
+// Bounding box of the pixels that are not black.
+struct Box {
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < 0; }
+};
+Box litBox(const std::vector<unsigned char>& frame) {
+  Box b;
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 480; ++x) {
+      const unsigned char* p = &frame[((size_t)y * 480 + x) * 4];
+      if (p[0] > 40 || p[1] > 40 || p[2] > 40) {
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+      }
+    }
+  return b;
+}
+
+// The engine runs in a title folder whose font list names the test font.
+class TextTest : public sbtest::RenderTest {
+protected:
+  static void SetUpTestSuite() {
+    static sbtest::TempDir title;
+    std::string fonts = title.path() + "Data/Fonts/";
+    ASSERT_EQ(std::system(("mkdir -p '" + fonts + "' && cp " + kDejaVu + " '" + fonts +
+                           "ZqAndaleSans.ttf' && cp " + kDejaVu + " '" + fonts + "Story.ttf'")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(sbtest::writeFile(fonts + "FontList.txt", "StoryFont\nStory.ttf\n"));
+    ASSERT_EQ(chdir(title.path().c_str()), 0);
+  }
+  void SetUp() override {
+    sbtest::RenderTest::SetUp();
+    sbtest::set2D();
+    ASSERT_TRUE(FTF_Initialize(nullptr));
+    FTFGenConfig c = config();
+    font = FTF_CreateFont(kDejaVu, &c);
+    ASSERT_NE(font, nullptr);
+  }
+  void TearDown() override {
+    FTF_SetColorBuffer(nullptr);
+    FTF_DestroyFont(font);
+    FTF_Uninitialize();
+    sbtest::RenderTest::TearDown();
+  }
+  FTVector4 colours[2] = {colour(0, 0, 255), colour(255, 0, 0)};
+  _FTFont* font = nullptr;
+};
+
+TEST_F(TextTest, DrawsAGlyphAtItsPlaceInTheTextColour) {
+  FTF_DrawText(font, L"H", 100, 50, colours, 200, 50, 0, nullptr);
+  std::vector<unsigned char> frame = sbtest::readFrame();
+  Box b = litBox(frame);
+  ASSERT_FALSE(b.empty());
+  // The quad of 'H' lies one pixel right and down of (x, y) plus its record;
+  // the margin texels are clear, so the ink lies strictly inside the quad.
+  FTF_Internal::FTCharData& h = font->info->table['H'];
+  EXPECT_GT(b.x0, 100 + 1 + h.x0);
+  EXPECT_LT(b.x1, 100 + 1 + h.x1);
+  EXPECT_GT(b.y0, 50 + 1 + h.y0);
+  EXPECT_LT(b.y1, 50 + 1 + h.y1);
+  // The stroke of the H near its left edge is solid text colour.
+  Rgba stem = sbtest::pixelAt(b.x0, (b.y0 + b.y1) / 2);
+  for (int x = b.x0; x < b.x0 + 3; ++x)
+    if (sbtest::pixelAt(x, (b.y0 + b.y1) / 2).r > stem.r) stem = sbtest::pixelAt(x, (b.y0 + b.y1) / 2);
+  EXPECT_GT(stem.r, 240);
+  EXPECT_LT(stem.g + stem.b, 20);
+  // The baseline lies point-size pixels below the line's top.
+  EXPECT_EQ(b.y1, 50 + 1 + 17 - 1);
+}
+
+TEST_F(TextTest, NonAsciiLineGoesThroughTheGlyphCacheOnce) {
+  const std::uint64_t rendered = FTF_Internal::_glyphRenderCount;
+  FTVector4 green[2] = {colour(0, 0, 0), colour(0, 255, 0)};
+  FTF_Begin();
+  FTF_BufferedDrawText(font, L"Ωжé", 20, 100, green, 300, 40, 0x10, nullptr);
+  FTF_Flush();
+  EXPECT_EQ(FTF_Internal::_glyphRenderCount - rendered, 2u);  // é is pre-rendered
+  Box b = litBox(sbtest::readFrame());
+  ASSERT_FALSE(b.empty());
+  EXPECT_GE(b.x0, 20);
+  EXPECT_LE(b.x1, 20 + FTF_GetStringWidth(font, L"Ωжé") + 2);
+  Rgba ink = sbtest::pixelAt(b.x0 + 1, (b.y0 + b.y1) / 2);
+  for (int x = b.x0; x <= b.x1 && ink.g < 200; ++x) ink = sbtest::pixelAt(x, (b.y0 + b.y1) / 2);
+  EXPECT_GT(ink.g, 200);
+  EXPECT_LT(ink.r + ink.b, 20);
+  // Drawing again renders no glyph.
+  FTF_Begin();
+  FTF_BufferedDrawText(font, L"Ωжé", 20, 100, green, 300, 40, 0x10, nullptr);
+  FTF_Flush();
+  EXPECT_EQ(FTF_Internal::_glyphRenderCount - rendered, 2u);
+  EXPECT_EQ(font->info->cache.at(0x3A9).useCount, 3u);
+}
+
+TEST_F(TextTest, LargeCachedGlyphsDoNotOverwriteTheirNeighbours) {
+  FTF_DrawText(font, L"Ω", 10, 10, colours, 100, 40, 0x10, nullptr);
+  std::vector<unsigned char> before = sbtest::readFrame();
+  // The widest glyphs of the face, entered right after it.
+  FTF_DrawText(font, L"\u2031\u0489\u2030", 10, 100, colours, 300, 40, 0x10, nullptr);
+  glClear(GL_COLOR_BUFFER_BIT);
+  FTF_DrawText(font, L"Ω", 10, 10, colours, 100, 40, 0x10, nullptr);
+  EXPECT_TRUE(sbtest::readFrame() == before);
+  EXPECT_GE(font->info->cellWidth, font->info->bboxWidth + 2);
+  EXPECT_GE(font->info->cellHeight, font->info->bboxHeight + 2);
+}
+
+TEST_F(TextTest, BufferedShadowIsDrawnInTheShadowColourBehindTheText) {
+  FTF_Begin();
+  FTF_BufferedDrawText(font, L"l", 50, 50, colours, 100, 40, 0x11, nullptr);
+  FTF_Flush();
+  Box b = litBox(sbtest::readFrame());
+  ASSERT_FALSE(b.empty());
+  // Red text at (x, y), its blue shadow one pixel right and down: the
+  // shadow shows along the right and bottom edge of the ink.
+  Rgba text = {0, 0, 0, 0};
+  for (int x = b.x0; x <= b.x1; ++x)
+    if (sbtest::pixelAt(x, b.y0 + 3).r > text.r) text = sbtest::pixelAt(x, b.y0 + 3);
+  Rgba shadow = {0, 0, 0, 0};
+  for (int x = b.x0; x <= b.x1; ++x)
+    if (sbtest::pixelAt(x, b.y1).b > shadow.b) shadow = sbtest::pixelAt(x, b.y1);
+  EXPECT_GT(text.r, 200);
+  EXPECT_GT(shadow.b, 200);
+  EXPECT_LT(shadow.r, 60);
+}
+
+TEST_F(TextTest, TabIsDrawnAsWideAsItIsMeasured) {
+  EXPECT_EQ(FTF_GetStringWidth(font, L"a\tb"), FTF_GetStringWidth(font, L"a    b"));
+  FTF_DrawText(font, L"a\tb", 10, 10, colours, 400, 40, 0x10, nullptr);
+  std::vector<unsigned char> tab = sbtest::readFrame();
+  glClear(GL_COLOR_BUFFER_BIT);
+  FTF_DrawText(font, L"a    b", 10, 10, colours, 400, 40, 0x10, nullptr);
+  EXPECT_TRUE(sbtest::readFrame() == tab);
+}
+
+TEST_F(TextTest, LineBreaking) {
+  const int word = FTF_GetStringWidth(font, L"word");
+  const int space = FTF_GetStringWidth(font, L" ");
+  struct Case {
+    const wchar_t* text;
+    int box;
+    std::vector<std::wstring> lines;
+  };
+  const std::vector<Case> cases = {
+      {L"", 100, {}},
+      {L"word word", word + space + word - 1, {L"word ", L"word"}},
+      {L"word word word", 1, {L"word ", L"word ", L"word"}},
+      // Line feeds do not break: the words they separated stay together.
+      {L"word\nword\nword", word, {L"wordword", L"word"}},
+      {L"word word", 400, {L"word word"}},
+  };
+  for (const Case& c : cases) {
+    const FTWStringVector& lines = FTF_Internal::_getFontWordVector(font, c.text, c.box, 100);
+    EXPECT_EQ(lines, c.lines) << c.box;
+  }
+  // The layout is cached per box width.
+  EXPECT_EQ(FTF_Internal::_getFontWordVector(font, L"word word", 100000, 0).size(), 1u);
+  EXPECT_EQ(FTF_Internal::_getFontWordVector(font, L"word word", 1, 0).size(), 2u);
+}
+
+TEST_F(TextTest, BlockPlacementAndTextBox) {
+  FTWStringVector lines = {L"wide wide", L"w"};
+  const int widest = FTF_GetStringWidth(font, L"wide wide");
+  const int height = FTF_GetFontHeight(font);
+  const int block = 2 * height - 5;
+  struct Case {
+    FTDWORD flags;
+    int x, y;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0, 0},
+                                         {0x200, 300 - widest, 0},
+                                         {0x400 | 0x200, (300 - widest) / 2, 0},
+                                         {0x1000, 0, (100 - block) / 2},
+                                         {0x8000 | 0x1000, 0, 100 - block}}) {
+    FTVector2 p = FTF_Internal::_getFontStartPosition(font, lines, 300, 100, c.flags);
+    EXPECT_EQ(p.x.toInt(), c.x) << c.flags;
+    EXPECT_EQ(p.y.toInt(), c.y) << c.flags;
+  }
+  FTAABB box;
+  FTF_GetTextAABB(font, box, L"", 5, 5, 100, 50, 0);
+  EXPECT_EQ(box.minX, 0);
+  EXPECT_EQ(box.maxY, height);
+  FTF_GetTextAABB(font, box, L"word", 5, 5, 100, 50, 0x10 | 0x200);
+  EXPECT_EQ(box.maxX, 100);
+  EXPECT_EQ(box.minX, 100 - FTF_GetStringWidth(font, L"word"));
+}
+
+TEST_F(TextTest, Utf8DecodingIsBoundedByTheTerminator) {
+  std::wstring out;
+  FTF_UFT8ToUnicode("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", out);
+  EXPECT_EQ(out, (std::wstring{L'a', 0xE9, 0x20AC, 0x1F600}));
+  // Cut short: the lead byte's sequence ends at the terminator.
+  for (const char* cut : {"\xE2\x82", "\xF0", "x\xFC\x80\x80"}) {
+    char* copy = (char*)std::malloc(std::strlen(cut) + 1);  // exact size, for the sanitizer
+    std::strcpy(copy, cut);
+    FTF_UFT8ToUnicode(copy, out);
+    EXPECT_FALSE(out.empty());
+    std::free(copy);
+  }
+  // Long texts are kept whole.
+  FTF_UFT8ToUnicode(std::string(3000, 'x').c_str(), out);
+  EXPECT_EQ(out.size(), 3000u);
+
+  wchar_t values[] = {L'a', 0xE9, 0x20AC, 0x1F600};
+  char* utf8 = nullptr;
+  FTF_Unicode2UTF8(values, 4, &utf8);
+  EXPECT_STREQ(utf8, "a\xC3\xA9\xE2\x82\xAC");
+  std::free(utf8);
+}
+
+TEST_F(TextTest, FacesAreSharedByFileAndSettingsButNotAcrossResolutions) {
+  FTFGenConfig c = config(96, 17, 3);
+  _FTFont* same = FTF_CreateFont(kDejaVu, &c);
+  ASSERT_NE(same, nullptr);
+  EXPECT_NE(same, font);
+  EXPECT_EQ(same->info, font->info);
+  EXPECT_EQ(FTF_GetCharSpace(same), 0);  // the first creation's settings
+  FTFGenConfig low = config(72, 17);
+  _FTFont* at72 = FTF_CreateFont(kDejaVu, &low);
+  ASSERT_NE(at72, nullptr);
+  EXPECT_NE(at72->info, font->info);
+  EXPECT_LT(FTF_GetFontHeight(at72), FTF_GetFontHeight(font));
+  FTF_DestroyFont(same);
+  EXPECT_EQ(FTF_GetFontHeight(font), font->info->height);  // still usable
+  FTF_DrawText(font, L"x", 0, 0, colours, 50, 50, 0, nullptr);
+  FTF_DestroyFont(at72);
+
+  FTFGenConfig bad = config();
+  EXPECT_EQ(FTF_CreateFont("/nonexistent/font.ttf", &bad), nullptr);
+}
+
+TEST_F(TextTest, FontListNamesAndTheDefaultFont) {
+  _FTFont* def = FTF_GetDefaultFont();
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(FTF_GetDefaultFont(), def);
+  EXPECT_NE(def->info->key.find("Data/Fonts/ZqAndaleSans.ttf"), std::string::npos);
+  _FTFont* listed = FTF_CreatUesrFont(config(), "StoryFont");
+  ASSERT_NE(listed, nullptr);
+  EXPECT_NE(listed->info->key.find("Data/Fonts/Story.ttf"), std::string::npos);
+  _FTFont* unlisted = FTF_CreatUesrFont(config(), "NoSuchFont");
+  ASSERT_NE(unlisted, nullptr);
+  EXPECT_EQ(unlisted->info, def->info);
+  FTF_DestroyFont(listed);
+  FTF_DestroyFont(unlisted);
+}
+
+TEST_F(TextTest, ColourBufferColoursEachGlyphFromIndexZeroOnEveryLine) {
+  const std::uint32_t palette[2] = {0xFF0000FFu, 0xFF00FF00u};  // red, green bytes in memory
+  const FTUShort indices[8] = {0, 1, 0, 1, 0, 1, 0, 1};
+  FTFontColorBuffer buffer = {indices, palette};
+  FTF_SetColorBuffer(&buffer);
+  FTF_Begin();
+  FTF_BufferedDrawText(font, L"ll ll", 10, 10, colours, FTF_GetStringWidth(font, L"ll "), 100, 0, nullptr);
+  FTF_Flush();
+  FTF_SetColorBuffer(nullptr);
+  // Each line starts with a red glyph.
+  const int step = FTF_GetFontHeight(font) - 5;
+  for (int line = 0; line < 2; ++line) {
+    bool red = false;
+    for (int x = 10; x < 30 && !red; ++x) {
+      Rgba p = sbtest::pixelAt(x, 10 + line * step + 12);
+      red = p.r > 150 && p.g < 60;
+      if (p.g > 150) break;
+    }
+    EXPECT_TRUE(red) << line;
+  }
+}
+
+}  // namespace
