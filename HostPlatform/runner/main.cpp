@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
       app->Enter();
       for (long f = 0; f < frames; ++f) {
         if (!realClock) s.advanceClock(1000000 / 60);
+        // Device events reach the title on this thread, between frames.
+        host::deliverEvents();
         app->Update();
       }
       app->Exit();
