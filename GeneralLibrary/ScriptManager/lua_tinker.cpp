@@ -49,19 +49,25 @@ void print_error(lua_State* L, const char* format, ...) {
   }
 }
 
-void call_stack(lua_State* L, int level) {
+void walk_call_stack(lua_State* L, int level, line_sink sink) {
   lua_Debug ar;
+  char line[1024];
   for (; lua_getstack(L, level, &ar); ++level) {
     lua_getinfo(L, "nSlu", &ar);
-    if (level == 0) print_error(L, "%s", "\t<call stack>");
+    if (level == 0) sink(L, "\t<call stack>");
     const char* prefix = level == 0 ? "->\t" : "\t";
     if (ar.name)
-      print_error(L, "%s%s() : line %d [%s : line %d]", prefix, ar.name, ar.currentline, ar.source,
-                  ar.linedefined);
+      std::snprintf(line, sizeof(line), "%s%s() : line %d [%s : line %d]", prefix, ar.name, ar.currentline,
+                    ar.source, ar.linedefined);
     else
-      print_error(L, "%sunknown : line %d [%s : line %d]", prefix, ar.currentline, ar.source,
-                  ar.linedefined);
+      std::snprintf(line, sizeof(line), "%sunknown : line %d [%s : line %d]", prefix, ar.currentline,
+                    ar.source, ar.linedefined);
+    sink(L, line);
   }
+}
+
+void call_stack(lua_State* L, int level) {
+  walk_call_stack(L, level, [](lua_State* s, const char* line) { print_error(s, "%s", line); });
 }
 
 int on_error(lua_State* L) {

@@ -29,6 +29,9 @@ void dobuffer(lua_State* L, const char* buffer, unsigned int length);
 void print_error(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int on_error(lua_State* L);
 void call_stack(lua_State* L, int level);
+// The call-stack report from `level` on, one line at a time through `sink`.
+using line_sink = void (*)(lua_State* L, const char* line);
+void walk_call_stack(lua_State* L, int level, line_sink sink);
 void enum_stack(lua_State* L);
 
 // Script calls. The caller pushes the arguments, then calls. On every failure
