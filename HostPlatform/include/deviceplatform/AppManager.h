@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class CLogFile;
+
 // The application manager as a title sees it. The host runner installs a
 // handler for push and pop; every call is journalled for tests.
 class DP_API CAppManager {
@@ -22,6 +24,8 @@ public:
   // Why the application is being left: 0 normal, 1..6 platform reasons.
   int GetExitState() const { return mExitState; }
   void SetExitState(int state) { mExitState = state; }
+  // The application manager's usage log ("app").
+  CLogFile* GetLogFile();
 
   struct Handler {
     virtual ~Handler() = default;

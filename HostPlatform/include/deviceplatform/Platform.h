@@ -6,5 +6,8 @@
 #include "deviceplatform/Events.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/Kernel.h"
+#include "deviceplatform/LogFile.h"
+#include "deviceplatform/MetaInfo.h"
 #include "deviceplatform/Qrm.h"
 #include "deviceplatform/SystemData.h"
+#include "deviceplatform/VideoPlayback.h"

@@ -1,0 +1,39 @@
+#pragma once
+#include "deviceplatform/Export.h"
+
+#include <glibmm/ustring.h>
+
+#include <map>
+#include <string>
+
+namespace Qrm {
+
+// A title's metadata, read from "MetaInfo.txt" in its folder, one entry a line:
+//   ProductId 1234
+//   PartNumber 31-00001-000
+//   PackageVersion 1.0.0.0
+//   Tag Locale US
+// Lines starting with '#' and blank lines are skipped. Valid when the file
+// was read and holds a numeric product id, a part number and a version.
+class DP_API CMetaInfo {
+public:
+  explicit CMetaInfo(const Glib::ustring& titlePath);
+  bool IsValid() const { return mValid; }
+  unsigned long GetProductId() const { return mProductId; }
+  Glib::ustring GetPartNumber() const { return mPartNumber; }
+  Glib::ustring GetPackageVersion() const { return mPackageVersion; }
+  // Empty when the title has no such tag.
+  Glib::ustring GetTag(const Glib::ustring& name) const;
+  const std::map<std::string, std::string>& GetTags() const { return mTags; }
+
+  static const char* FileName() { return "MetaInfo.txt"; }
+
+private:
+  bool mValid = false;
+  unsigned long mProductId = 0;
+  std::string mPartNumber;
+  std::string mPackageVersion;
+  std::map<std::string, std::string> mTags;
+};
+
+}  // namespace Qrm

@@ -1,0 +1,130 @@
+#include "deviceplatform/LogFile.h"
+#include "deviceplatform/AppManager.h"
+#include "deviceplatform/HostSession.h"
+#include "deviceplatform/SystemData.h"
+
+#include <cstdio>
+
+CLogData::CLogData(const char* kind) : mKind(kind ? kind : "") {}
+CLogData::~CLogData() = default;
+
+void CLogData::AddText(const char* key, const char* text) {
+  if (!text) {
+    mFields.emplace_back(key, "null");
+    return;
+  }
+  std::string quoted = "\"";
+  for (const char* c = text; *c; ++c) {
+    if (*c == '"' || *c == '\\') quoted += '\\';
+    if (*c == '\n') quoted += "\\n";
+    else quoted += *c;
+  }
+  mFields.emplace_back(key, quoted + "\"");
+}
+
+void CLogData::AddNumber(const char* key, long long value) { mFields.emplace_back(key, std::to_string(value)); }
+void CLogData::AddUnsigned(const char* key, unsigned long long value) {
+  mFields.emplace_back(key, std::to_string(value));
+}
+
+std::string CLogData::Describe() const {
+  std::string line = mKind;
+  for (const auto& f : mFields) line += " " + f.first + "=" + f.second;
+  return line;
+}
+
+CLogFile* CLogFile::Instance() {
+  static CLogFile title("title");
+  return &title;
+}
+
+CLogFile::CLogFile(const std::string& name) : mName(name) {}
+
+std::string CLogFile::Path() {
+  CSystemData* system = CSystemData::Instance();
+  return system->GetLocalDataPath(system->GetCurrentPlayerID(), "").raw() + "UsageLog.txt";
+}
+
+bool CLogFile::Append(CLogData& data) {
+  // A log only grows; a line lost to a crash is acceptable, so plain appends.
+  FILE* f = std::fopen(Path().c_str(), "a");
+  if (!f) return false;
+  unsigned long long ms = host::Session::get().nowUsecs() / 1000;
+  int n = std::fprintf(f, "%llu %s %s\n", ms, mName.c_str(), data.Describe().c_str());
+  return std::fclose(f) == 0 && n > 0;
+}
+
+CLogFile* CAppManager::GetLogFile() {
+  static CLogFile app("app");
+  return &app;
+}
+
+namespace LogData {
+namespace Corvid {
+
+CTitleStart::CTitleStart(unsigned long productId, const char* partNumber, const char* packageVersion,
+                         unsigned char flag)
+    : CLogData("TitleStart") {
+  AddUnsigned("productId", productId);
+  AddText("partNumber", partNumber);
+  AddText("packageVersion", packageVersion);
+  AddUnsigned("flag", flag);
+}
+CTitleExit::CTitleExit(unsigned char reason) : CLogData("TitleExit") { AddUnsigned("reason", reason); }
+CGameStart::CGameStart(const char* id) : CLogData("GameStart") { AddText("id", id); }
+CGameExit::CGameExit() : CLogData("GameExit") {}
+CGameAreaStart::CGameAreaStart(const char* id) : CLogData("GameAreaStart") { AddText("id", id); }
+CGameAreaExit::CGameAreaExit() : CLogData("GameAreaExit") {}
+CActivityStart::CActivityStart(const char* activity, const char* mode, const char* level)
+    : CLogData("ActivityStart") {
+  AddText("activity", activity);
+  AddText("mode", mode);
+  AddText("level", level);
+}
+CActivityExit::CActivityExit(long score, unsigned char reason) : CLogData("ActivityExit") {
+  AddNumber("score", score);
+  AddUnsigned("reason", reason);
+}
+CCyoStart::CCyoStart(const char* id, const char* sublevel) : CLogData("CyoStart") {
+  AddText("id", id);
+  AddText("sublevel", sublevel);
+}
+CCyoExit::CCyoExit(const char* id, const char* sublevel) : CLogData("CyoExit") {
+  AddText("id", id);
+  AddText("sublevel", sublevel);
+}
+CLevelUp::CLevelUp(const char* newLevel) : CLogData("LevelUp") { AddText("newLevel", newLevel); }
+CLevelDown::CLevelDown(const char* newLevel) : CLogData("LevelDown") { AddText("newLevel", newLevel); }
+CTutorialStart::CTutorialStart(const char* id) : CLogData("TutorialStart") { AddText("id", id); }
+CTutorialExit::CTutorialExit() : CLogData("TutorialExit") {}
+CAchievementEarned::CAchievementEarned(unsigned short id) : CLogData("AchievementEarned") { AddUnsigned("id", id); }
+CHintRequest::CHintRequest(unsigned long questionID, const char* params) : CLogData("HintRequest") {
+  AddUnsigned("questionID", questionID);
+  AddText("params", params);
+}
+
+#define DP_ANSWER(Name, Kind)                                                               \
+  Name::Name(unsigned long questionID, const char* params, const char* answer) : CLogData(Kind) { \
+    AddUnsigned("questionID", questionID);                                                  \
+    AddText("params", params);                                                              \
+    AddText("answer", answer);                                                              \
+  }
+#define DP_TIMED_ANSWER(Name, Kind)                                                        \
+  Name::Name(unsigned long questionID, const char* params, const char* answer, std::uint32_t time) \
+      : CLogData(Kind) {                                                                    \
+    AddUnsigned("questionID", questionID);                                                  \
+    AddText("params", params);                                                              \
+    AddText("answer", answer);                                                              \
+    AddUnsigned("time", time);                                                              \
+  }
+DP_ANSWER(CCorrectAnswer, "CorrectAnswer")
+DP_ANSWER(CWrongAnswer, "WrongAnswer")
+DP_ANSWER(CSemiCorrectAnswer, "SemiCorrectAnswer")
+DP_TIMED_ANSWER(CCorrectAnswerTimed, "CorrectAnswerTimed")
+DP_TIMED_ANSWER(CWrongAnswerTimed, "WrongAnswerTimed")
+DP_TIMED_ANSWER(CSemiCorrectAnswerTimed, "SemiCorrectAnswerTimed")
+#undef DP_ANSWER
+#undef DP_TIMED_ANSWER
+
+}  // namespace Corvid
+}  // namespace LogData
