@@ -1,5 +1,6 @@
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 
+#include "GEBase/Profiler.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
@@ -51,6 +52,8 @@ void ScriptManager::Print(const char* text) {
 }
 
 void ScriptManager::Update(float dt) {
+  static const char* const kSample = "void ScriptManager::Update(float)";
+  CProfileSample sample(kSample);
   lua_pushnumber(mState, dt);
   lua_tinker::CallTableMethod(mState, "ScriptManager", "Update", 1, 0);
 }
