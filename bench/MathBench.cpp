@@ -10,48 +10,30 @@
 
 namespace {
 
-void BM_InvSqrt(benchmark::State& state) {
-  float x = 1.0f, sum = 0.0f;
+// Calls f on a moving argument, step by step, and keeps the sum alive.
+template <typename F>
+void overArguments(benchmark::State& state, float start, float step, F f) {
+  float x = start;
+  decltype(f(x)) sum = 0;
   for (auto _ : state) {
-    sum += FloatHack::InvSqrt(x);
-    x += 0.25f;
+    sum += f(x);
+    x += step;
+    if (x > 4000000.0f) x = start;
     benchmark::DoNotOptimize(sum);
   }
+}
+
+void BM_InvSqrt(benchmark::State& state) { overArguments(state, 1.0f, 0.25f, FloatHack::InvSqrt); }
+void BM_LibraryInvSqrt(benchmark::State& state) {
+  overArguments(state, 1.0f, 0.25f, [](float x) { return 1.0f / std::sqrt(x); });
+}
+void BM_FloatToInt(benchmark::State& state) { overArguments(state, 0.5f, 0.75f, FloatHack::FloatToInt); }
+void BM_LibraryFloatToInt(benchmark::State& state) {
+  overArguments(state, 0.5f, 0.75f, [](float x) { return std::lrint(x); });
 }
 BENCHMARK(BM_InvSqrt);
-
-void BM_LibraryInvSqrt(benchmark::State& state) {
-  float x = 1.0f, sum = 0.0f;
-  for (auto _ : state) {
-    sum += 1.0f / std::sqrt(x);
-    x += 0.25f;
-    benchmark::DoNotOptimize(sum);
-  }
-}
 BENCHMARK(BM_LibraryInvSqrt);
-
-void BM_FloatToInt(benchmark::State& state) {
-  float x = 0.5f;
-  int sum = 0;
-  for (auto _ : state) {
-    sum += FloatHack::FloatToInt(x);
-    x += 0.75f;
-    if (x > 4000000.0f) x = 0.5f;
-    benchmark::DoNotOptimize(sum);
-  }
-}
 BENCHMARK(BM_FloatToInt);
-
-void BM_LibraryFloatToInt(benchmark::State& state) {
-  float x = 0.5f;
-  long sum = 0;
-  for (auto _ : state) {
-    sum += std::lrint(x);
-    x += 0.75f;
-    if (x > 4000000.0f) x = 0.5f;
-    benchmark::DoNotOptimize(sum);
-  }
-}
 BENCHMARK(BM_LibraryFloatToInt);
 
 tMath::tMatrix<float, 4, 4> operand(float seed) {
