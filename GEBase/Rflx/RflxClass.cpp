@@ -168,8 +168,8 @@ ErrorCode processQueue() {
     for (auto it = ctx.pending.begin(); it != ctx.pending.end();) {
       const char* baseName = _internal::_safeString(it->baseClassName);
       ErrorCode r;
-      if (baseName[0]) {
-        r = doRegister(&*it, it->slot);
+      if (baseName[0] || it->expectsBase) {
+        r = baseName[0] ? doRegister(&*it, it->slot) : rflx_base_not_found;
         if (r == rflx_base_not_found) {
           ++it;
           continue;
@@ -187,9 +187,11 @@ ErrorCode processQueue() {
     if (!progress) {
       TraceCategoryGuard guard(0xFFFFFFFFu);
       for (auto& e : ctx.pending) {
+        const char* base = _internal::_safeString(e.baseClassName);
+        if (!base[0]) base = _internal::_safeString(e.baseText);
         trace("Rflx", __LINE__, false, false, false,
               "rflx::initialize: class \"%s\" waits for base \"%s\", which is never registered",
-              e.className, _internal::_safeString(e.baseClassName));
+              e.className, base);
         *e.slot = nullptr;
       }
       ctx.pending.clear();
@@ -201,7 +203,8 @@ ErrorCode processQueue() {
 
 }  // namespace
 
-ErrorCode registerClass(const ClassInfo* info, _Class** klass) {
+namespace {
+ErrorCode registerOrQueue(const ClassInfo* info, _Class** klass, bool expectsBase, const char* baseText) {
   RFLX_ASSERT(info && klass && info->className && info->className[0]);
   _Context& ctx = _getContext();
   if (!ctx.initialized && ctx.phase == 0) {
@@ -211,10 +214,22 @@ ErrorCode registerClass(const ClassInfo* info, _Class** klass) {
     static_cast<ClassInfo&>(queued) = *info;
     queued.baseClassName = _internal::_safeString(info->baseClassName);
     queued.slot = klass;
+    queued.expectsBase = expectsBase;
+    queued.baseText = baseText;
     ctx.pending.push_back(queued);
     return rflx_ok;
   }
+  if (expectsBase && !_internal::_safeString(info->baseClassName)[0]) return rflx_base_not_found;
   return doRegister(info, klass);
+}
+}  // namespace
+
+ErrorCode registerClass(const ClassInfo* info, _Class** klass) {
+  return registerOrQueue(info, klass, false, nullptr);
+}
+
+ErrorCode _internal::_registerWithBase(const ClassInfo* info, _Class** klass, const char* baseText) {
+  return registerOrQueue(info, klass, true, baseText);
 }
 
 ErrorCode initialize() {

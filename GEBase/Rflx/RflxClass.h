@@ -114,7 +114,11 @@ private:
 namespace _internal {
 unsigned _addClassInstanceCount(_Class* klass);
 unsigned _releaseClassInstanceCount(_Class* klass);
-bool _isRegisteredHandle(_Class* klass);
+// Registration of a class that names a reflected base through the base's
+// name buffer: an empty buffer means the base has not named itself yet, so
+// the class waits for it (it is never taken for a root class). `baseText` is
+// the base as written in the source, for diagnostics.
+ErrorCode _registerWithBase(const ClassInfo* info, _Class** klass, const char* baseText);
 
 template <class TClass>
 ErrorCode createInstanceOf(RflxObject** object) {
@@ -239,7 +243,7 @@ public:
 namespace _internal {
 // What the registration unit of a reflected class runs.
 template <class TClass, class TBase>
-ErrorCode autoRegister(const char* name, unsigned extraFlags) {
+ErrorCode autoRegister(const char* name, unsigned extraFlags, const char* baseText = nullptr) {
   if (!RflxObjectName<TClass>::name(name)) return rflx_failed;
   ClassInfo info = {};
   info.className = RflxObjectName<TClass>::name(nullptr);
@@ -250,7 +254,7 @@ ErrorCode autoRegister(const char* name, unsigned extraFlags) {
   info.create = (&TClass::_createInstance == &TBase::_createInstance) ? nullptr : &TClass::_createInstance;
   info.destroy = &TClass::_destroyInstance;
   if (&TClass::_getPropDefs != &TBase::_getPropDefs) info.propDefs = TClass::_getPropDefs(&info.propCount);
-  return registerClass(&info, &TClass::_class());
+  return _registerWithBase(&info, &TClass::_class(), baseText);
 }
 }  // namespace _internal
 
@@ -278,6 +282,6 @@ public:                                                                   \
     static ::rflx::ErrorCode __auto_register_result;                                    \
   };                                                                                    \
   ::rflx::ErrorCode AUTO_REGISTER_##TClass::__auto_register_result =                    \
-      ::rflx::_internal::autoRegister<TClass, TBase>(NameText, ExtraFlags);             \
+      ::rflx::_internal::autoRegister<TClass, TBase>(NameText, ExtraFlags, #TBase);             \
   }
 #define RFLX_IMPLEMENT_CLASS(TClass, TBase) RFLX_IMPLEMENT_CLASS_EX(TClass, TBase, #TClass, 0u)

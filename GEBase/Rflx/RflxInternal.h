@@ -19,6 +19,8 @@ struct _PropGroup {
 // A registration queued during static initialisation, with its handle slot.
 struct _ClassInfo : ClassInfo {
   _Class** slot;
+  bool expectsBase;      // the base name may still be an empty buffer
+  const char* baseText;  // the base as written in the source, may be null
 };
 }  // namespace _internal
 
