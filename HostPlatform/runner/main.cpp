@@ -1,101 +1,351 @@
 // sbrunner: the host's application manager. It loads a title library, calls
-// its CreateApp, then drives Enter, one Update per frame and Exit.
+// its CreateApp, then drives Enter, one Update per frame, Suspend/Resume and
+// Exit, in a desktop window or headless with an input script and screenshots.
+#include "InputScript.h"
+#include "Screenshot.h"
+#include "Window.h"
+
+#include "deviceplatform/Events.h"
 #include "deviceplatform/Platform.h"
 
 #include <boost/shared_ptr.hpp>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using CreateAppFn = boost::shared_ptr<CAppInterface> (*)(void*);
+namespace T = Orvane::Tessel;
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: sbrunner --library PATH --title DIR [--frames N] [--data DIR] [--player ID]\n"
-               "                [--package ID] [--real-clock]\n"
-               "  --library   the title's shared library (CreateApp)\n"
-               "  --title     the title's folder (root of its relative file names)\n"
-               "  --frames    number of frames to run (default 300), 60 frames a second\n"
-               "  --data      the player data root (default ./player-data)\n"
-               "  --real-clock  run on the real clock instead of the virtual one\n");
-}
+const char kUsage[] =
+    "usage: sbrunner --library PATH --title DIR [options]\n"
+    "  --library PATH      the title's shared library (exports CreateApp)\n"
+    "  --title DIR         the title's folder (root of its relative file names)\n"
+    "  --window | --headless   default: a window when a display is available\n"
+    "  --frames N          stop after N frames (default: 600 headless, none in a window)\n"
+    "  --seconds S         stop after S seconds of run time\n"
+    "  --input FILE        headless input script, a line each: FRAME COMMAND [NUMBERS]\n"
+    "                      touch-down X Y, touch-move X Y, touch-up X Y, buttons MASK,\n"
+    "                      tilt X Y Z, orientation CODE, power-low, audio-trigger,\n"
+    "                      suspend, resume, exit\n"
+    "  --screenshot-frames LIST  comma-separated frame numbers to save as PNG\n"
+    "  --screenshots DIR   where screenshots go (default ./screenshots)\n"
+    "  --data DIR          the player data root (default ./player-data)\n"
+    "  --player ID         the current player id (default 1)\n"
+    "  --package ID        the title's package id (default StoryBook)\n"
+    "  --real-clock        headless on the real clock (default: virtual, 60 frames a second)\n"
+    "A title may start another application through the application manager: a\n"
+    "pushed path naming a library file is loaded with its folder as title folder; a\n"
+    "folder is loaded from its title.so.\n";
 
-bool isFolder(const std::string& p) {
+struct Options {
+  std::string library, title, input, shots = "./screenshots", data = "./player-data", package = "StoryBook";
+  long frames = -1;
+  double seconds = -1;
+  int player = 1;
+  int mode = 0;  // 0 auto, 1 window, 2 headless
+  bool realClock = false;
+  std::set<long> shotFrames;
+};
+
+bool exists(const std::string& p, bool folder) {
   struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(p.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
 }
+
+[[noreturn]] void fail(int code, const std::string& message) {
+  std::fprintf(stderr, "sbrunner: %s\n", message.c_str());
+  std::exit(code);
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) fail(2, a + " needs a value");
+      return argv[++i];
+    };
+    auto number = [&](const std::string& v) {
+      char* end = nullptr;
+      double d = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end) fail(2, a + " takes a number, not '" + v + "'");
+      return d;
+    };
+    if (a == "--library") o.library = value();
+    else if (a == "--title") o.title = value();
+    else if (a == "--frames") o.frames = (long)number(value());
+    else if (a == "--seconds") o.seconds = number(value());
+    else if (a == "--input") o.input = value();
+    else if (a == "--screenshots") o.shots = value();
+    else if (a == "--screenshot-frames") {
+      std::stringstream list(value());
+      std::string item;
+      while (std::getline(list, item, ',')) o.shotFrames.insert((long)number(item));
+    } else if (a == "--data") o.data = value();
+    else if (a == "--player") o.player = (int)number(value());
+    else if (a == "--package") o.package = value();
+    else if (a == "--window") o.mode = 1;
+    else if (a == "--headless") o.mode = 2;
+    else if (a == "--real-clock") o.realClock = true;
+    else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else {
+      std::fputs(kUsage, stderr);
+      fail(2, "unknown option " + a);
+    }
+  }
+  if (o.library.empty() || o.title.empty()) {
+    std::fputs(kUsage, stderr);
+    fail(2, "--library and --title are required");
+  }
+  return o;
+}
+
+// Device events from the window or the script, posted to the platform.
+struct HostInput : runner::DeviceInput {
+  bool quitRequested = false;
+  void touch(bool down, int x, int y) override {
+    host::postEvent(T::CEventMessage::Touch(down ? 1 : 0, (std::int16_t)x, (std::int16_t)y));
+  }
+  void buttons(unsigned mask) override {
+    unsigned old = T::CButtonHub().GetButtonState().buttonState;
+    host::postEvent(T::CEventMessage::Button(mask, old ^ mask));
+  }
+  void tilt(int x, int y, int z) override {
+    T::tAccelerometerData d{x, y, z, 0, 0};
+    host::postEvent(T::CEventMessage::Accelerometer(d));
+  }
+  void quit() override { quitRequested = true; }
+};
+
+// One loaded application: its library and the object CreateApp returned.
+struct LoadedApp {
+  void* handle = nullptr;
+  boost::shared_ptr<CAppInterface> app;
+  std::string library, title;
+  ~LoadedApp() {
+    app.reset();
+    if (handle) ::dlclose(handle);
+  }
+};
+
+std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string& title, std::string& error) {
+  auto loaded = std::make_unique<LoadedApp>();
+  loaded->library = library;
+  loaded->title = title;
+  loaded->handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!loaded->handle) {
+    error = "cannot load title library " + library + ": " + ::dlerror();
+    return nullptr;
+  }
+  auto create = reinterpret_cast<CreateAppFn>(::dlsym(loaded->handle, "CreateApp"));
+  if (!create) {
+    error = library + " exports no CreateApp";
+    return nullptr;
+  }
+  host::Session::get().setTitlePath(title);
+  loaded->app = create(nullptr);
+  if (!loaded->app) {
+    error = "CreateApp of " + library + " returned no application object";
+    return nullptr;
+  }
+  return loaded;
+}
+
+// Push and pop requests arrive during a frame; they are carried out after it.
+struct AppStack : CAppManager::Handler {
+  std::vector<std::unique_ptr<LoadedApp>> apps;
+  std::string pushPath;
+  bool popRequested = false;
+  bool onPush(const std::string& path, void*) override {
+    std::string library = path, title;
+    if (exists(path, true)) {
+      title = path;
+      library = path + (path.back() == '/' ? "" : "/") + "title.so";
+    } else {
+      size_t slash = path.rfind('/');
+      title = slash == std::string::npos ? "." : path.substr(0, slash);
+    }
+    if (!exists(library, false)) {
+      std::fprintf(stderr, "sbrunner: cannot start %s: no library at %s\n", path.c_str(), library.c_str());
+      return false;
+    }
+    pushPath = library + "\n" + title;
+    return true;
+  }
+  bool onPop() override {
+    popRequested = true;
+    return true;
+  }
+  CAppInterface* top() { return apps.empty() ? nullptr : apps.back()->app.get(); }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string library, title, data = "./player-data", package = "StoryBook";
-  long frames = 300;
-  int player = 1;
-  bool realClock = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "sbrunner: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (a == "--library") library = next();
-    else if (a == "--title") title = next();
-    else if (a == "--frames") frames = std::strtol(next(), nullptr, 10);
-    else if (a == "--data") data = next();
-    else if (a == "--player") player = std::atoi(next());
-    else if (a == "--package") package = next();
-    else if (a == "--real-clock") realClock = true;
-    else if (a == "--help" || a == "-h") { usage(); return 0; }
-    else { std::fprintf(stderr, "sbrunner: unknown option %s\n", a.c_str()); usage(); return 2; }
-  }
-  if (library.empty() || title.empty()) { usage(); return 2; }
-  if (!isFolder(title)) {
-    std::fprintf(stderr, "sbrunner: title folder not found: %s\n", title.c_str());
-    return 3;
+  Options o = parseOptions(argc, argv);
+  if (!exists(o.title, true)) fail(3, "title folder not found: " + o.title);
+  if (!exists(o.library, false)) fail(3, "title library not found: " + o.library);
+
+  std::vector<runner::ScriptEvent> script;
+  if (!o.input.empty()) {
+    std::ifstream in(o.input);
+    if (!in) fail(3, "input script not found: " + o.input);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!runner::parseInputScript(text.str(), script, error)) fail(2, o.input + ": " + error);
   }
 
-  host::Session& s = host::Session::get();
-  s.setTitlePath(title);
-  s.setDataRoot(data);
-  s.setPlayerId(player);
-  s.setPackageId(package);
-  s.useVirtualClock(!realClock);
-
-  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    std::fprintf(stderr, "sbrunner: cannot load title library %s: %s\n", library.c_str(), ::dlerror());
-    return 3;
-  }
-  auto create = reinterpret_cast<CreateAppFn>(::dlsym(handle, "CreateApp"));
-  if (!create) {
-    std::fprintf(stderr, "sbrunner: %s exports no CreateApp\n", library.c_str());
-    return 3;
-  }
-  int rc = 0;
-  {
-    boost::shared_ptr<CAppInterface> app = create(nullptr);
-    if (!app) {
-      std::fprintf(stderr, "sbrunner: CreateApp of %s returned no application object\n", library.c_str());
-      rc = 4;
-    } else {
-      app->Enter();
-      for (long f = 0; f < frames; ++f) {
-        if (!realClock) s.advanceClock(1000000 / 60);
-        app->Update();
-      }
-      app->Exit();
-      std::printf("sbrunner: ran %ld frames\n", frames);
+  bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  bool windowed = o.mode == 1 || (o.mode == 0 && haveDisplay);
+  if (o.frames < 0 && o.seconds < 0 && !windowed) o.frames = 600;
+  runner::Window window;
+  if (windowed) {
+    std::string error;
+    if (!window.open(480, 272, 2, error)) {
+      if (o.mode == 1) fail(5, "cannot open a window: " + error);
+      std::fprintf(stderr, "sbrunner: no window (%s), running headless\n", error.c_str());
+      windowed = false;
+      if (o.frames < 0 && o.seconds < 0) o.frames = 600;
     }
   }
-  ::dlclose(handle);
-  return rc;
+  if (!o.shotFrames.empty() && !host::makeFolders(o.shots)) fail(3, "cannot create screenshot folder " + o.shots);
+
+  host::Session& s = host::Session::get();
+  s.setDataRoot(o.data);
+  s.setPlayerId(o.player);
+  s.setPackageId(o.package);
+  bool virtualClock = !windowed && !o.realClock;
+  s.useVirtualClock(virtualClock);
+  if (!host::makeFolders(s.dataRoot())) fail(3, "cannot create player data folder " + s.dataRoot());
+
+  AppStack stack;
+  CAppManager::Instance()->SetHandler(&stack);
+  std::string error;
+  {
+    auto first = loadApp(o.library, o.title, error);
+    if (!first) fail(4, error);
+    stack.apps.push_back(std::move(first));
+  }
+
+  HostInput input;
+  const std::uint64_t frameUs = 1000000 / 60;
+  auto started = std::chrono::steady_clock::now();
+  std::uint64_t startedUs = s.nowUsecs();
+  size_t next = 0;
+  long frame = 0;
+  bool suspended = false;
+  int shots = 0;
+
+  stack.top()->Enter();
+  for (; stack.top(); ++frame) {
+    if (o.frames >= 0 && frame >= o.frames) break;
+    if (o.seconds >= 0 && (double)(s.nowUsecs() - startedUs) / 1e6 >= o.seconds) break;
+
+    bool exitNow = false;
+    for (; next < script.size() && script[next].frame <= frame; ++next) {
+      const runner::ScriptEvent& e = script[next];
+      const std::vector<long>& a = e.args;
+      if (e.command == "touch-down" || e.command == "touch-move") input.touch(true, (int)a[0], (int)a[1]);
+      else if (e.command == "touch-up") host::postEvent(T::CEventMessage::Touch(0, (std::int16_t)a[0], (std::int16_t)a[1]));
+      else if (e.command == "buttons") input.buttons((unsigned)a[0]);
+      else if (e.command == "tilt") input.tilt((int)a[0], (int)a[1], (int)a[2]);
+      else if (e.command == "orientation") host::postEvent(T::CEventMessage::Orientation((std::int32_t)a[0]));
+      else if (e.command == "power-low") {
+        host::setPowerState(T::kPowerLow);
+        host::postEvent(T::CEventMessage::Power(T::kPowerLow));
+      } else if (e.command == "audio-trigger") host::postEvent(T::CEventMessage::AudioTriggered());
+      else if (e.command == "suspend" && !suspended) {
+        stack.top()->Suspend();
+        suspended = true;
+      } else if (e.command == "resume" && suspended) {
+        stack.top()->Resume();
+        suspended = false;
+      } else if (e.command == "exit") exitNow = true;
+    }
+    if (windowed) window.poll(input);
+    if (exitNow || input.quitRequested) break;
+
+    if (virtualClock) s.advanceClock(frameUs);
+    if (suspended) {
+      if (!virtualClock) std::this_thread::sleep_for(std::chrono::microseconds(frameUs));
+      continue;  // a suspended application gets no frames
+    }
+    // Device events reach the title on this thread, between frames.
+    host::deliverEvents();
+    stack.top()->Update();
+
+    bool wantShot = o.shotFrames.count(frame) != 0;
+    if (windowed || wantShot) {
+      runner::Frame f;
+      if (runner::grabFrame(f)) {
+        if (windowed) window.present(f);
+        if (wantShot) {
+          char name[64];
+          std::snprintf(name, sizeof(name), "frame-%05ld.png", frame);
+          std::string path = o.shots + "/" + name;
+          if (runner::writePng(path, f)) ++shots;
+          else std::fprintf(stderr, "sbrunner: cannot write %s\n", path.c_str());
+        }
+      } else if (wantShot) {
+        std::fprintf(stderr, "sbrunner: frame %ld: the title has no GL surface to capture\n", frame);
+      }
+    }
+
+    if (stack.popRequested) {
+      stack.popRequested = false;
+      stack.top()->Exit();
+      stack.apps.pop_back();
+      if (stack.top()) {
+        s.setTitlePath(stack.apps.back()->title);
+        stack.top()->Resume();
+      }
+    }
+    if (!stack.pushPath.empty()) {
+      std::string library = stack.pushPath.substr(0, stack.pushPath.find('\n'));
+      std::string title = stack.pushPath.substr(stack.pushPath.find('\n') + 1);
+      stack.pushPath.clear();
+      stack.top()->Suspend();
+      auto pushed = loadApp(library, title, error);
+      if (pushed) {
+        stack.apps.push_back(std::move(pushed));
+        stack.top()->Enter();
+      } else {
+        std::fprintf(stderr, "sbrunner: %s\n", error.c_str());
+        s.setTitlePath(stack.apps.back()->title);
+        stack.top()->Resume();
+      }
+    }
+    if (!virtualClock) {
+      auto due = started + std::chrono::microseconds(frameUs * (std::uint64_t)(frame + 1));
+      std::this_thread::sleep_until(due);
+    }
+  }
+  // Leave every application still running, the newest first.
+  while (stack.top()) {
+    if (suspended) {
+      stack.top()->Resume();
+      suspended = false;
+    }
+    stack.top()->Exit();
+    stack.apps.pop_back();
+  }
+  CAppManager::Instance()->SetHandler(nullptr);
+  std::printf("sbrunner: ran %ld frames, %d screenshots\n", frame, shots);
+  return 0;
 }

@@ -3,6 +3,8 @@
 #include "deviceplatform/AppInterface.h"
 #include "deviceplatform/AppManager.h"
 #include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/CameraHub.h"
+#include "deviceplatform/Events.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/Kernel.h"
 #include "deviceplatform/LogFile.h"

@@ -54,10 +54,10 @@ TEST(FloatHack, InvSqrtTakesOneNewtonStepBitExactly) {
     std::uint32_t bits;
   } cases[] = {
       {0.0f, 0x5F8983E4u},  // no guard: a large finite value
+      {1.0f, FloatHack::Bits(0.99830812f)},
+      {4.0f, FloatHack::Bits(0.49915406f)},
   };
   for (const Case& c : cases) EXPECT_EQ(FloatHack::Bits(FloatHack::InvSqrt(c.x)), c.bits) << c.x;
-  EXPECT_FLOAT_EQ(FloatHack::InvSqrt(1.0f), 0.99830812f);
-  EXPECT_FLOAT_EQ(FloatHack::InvSqrt(4.0f), 0.49915406f);
   // Within the single step's error everywhere in the normal range.
   for (float x : {1e-30f, 0.01f, 2.0f, 3.0f, 1000.0f, 1e30f})
     EXPECT_NEAR(FloatHack::InvSqrt(x) * std::sqrt(x), 1.0f, 0.002f) << x;
@@ -229,6 +229,59 @@ TEST(Random, SequencesFromKnownSeedsAreFixed) {
     ASSERT_GE(v, 0);
     ASSERT_LE(v, 32767);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps what is written until a number of lines, then fails the stream: the
+// walk over all 2^24 NaN patterns is too long to run whole in a test.
+class FirstLines : public std::streambuf {
+public:
+  explicit FirstLines(long maxLines) : mMaxLines(maxLines) {}
+  std::string text;
+
+protected:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    if (mLines == mMaxLines) return EOF;
+    text.push_back((char)c);
+    if (c == '\n') ++mLines;
+    return c;
+  }
+
+private:
+  long mMaxLines;
+  long mLines = 0;
+};
+
+std::string dumped(std::uint32_t bits) {
+  std::ostringstream line;
+  FloatHack::DumpFloat(FloatHack::FromBits(bits), line);
+  return line.str();
+}
+
+TEST(FloatHack, NumberLineDumpsEachClassThenWalksTheNaNs) {
+  const long tableLines = 67;
+  FirstLines buf(tableLines + 3);
+  std::ostream os(&buf);
+  os.exceptions(std::ios::badbit);
+  EXPECT_THROW(FloatHack::MakeNumberLine(os), std::ios_base::failure);
+
+  std::string expectStart = "Negative NaNs\n" + dumped(0xFFFFFFFFu) + dumped(0xFFFFFFFEu) + dumped(0xFFFFFFFDu) +
+                            "...\n" + dumped(0xFF800003u) + dumped(0xFF800002u) + dumped(0xFF800001u) +
+                            "\nNegative infinity\n" + dumped(0xFF800000u) + "\nNegative normalized\n";
+  EXPECT_EQ(buf.text.compare(0, expectStart.size(), expectStart), 0) << buf.text.substr(0, 400);
+  EXPECT_NE(buf.text.find("\nNegative zero\n-0\t 80000000\t -2147483648\n\nPositive zero\n0\t 0\t 0\n"),
+            std::string::npos);
+  EXPECT_NE(buf.text.find("...\n" + dumped(0x007FFFFDu)), std::string::npos);
+  // This C library never prints a NaN with a 'Q', so the walk dumps every
+  // pattern from positive infinity upward.
+  std::string expectEnd = dumped(0x7FFFFFFFu) + "\nEXTRA***********************\n" + dumped(0x7F800000u) +
+                          dumped(0x7F800001u) + dumped(0x7F800002u);
+  ASSERT_GE(buf.text.size(), expectEnd.size());
+  EXPECT_EQ(buf.text.substr(buf.text.size() - expectEnd.size()), expectEnd);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "rendertest/GLTestSupport.h"
 
+#include "GERender/RenderHeader.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/TesselOpenGLConfig.h"
 
@@ -90,6 +91,13 @@ void RenderTest::TearDown() {
     if (c == '/') c = '_';
   std::string path = folder + "/" + name + ".png";
   if (writeFramePng(path)) std::printf("frame of the failed test written to %s\n", path.c_str());
+}
+
+void TwoDRenderTest::SetUp() {
+  RenderTest::SetUp();
+  static bool started = (RH_InitRenderSystem(), true);
+  (void)started;
+  RH_Set2DMode(0, 0, GScreenWidth, GScreenHeight);
 }
 
 }  // namespace sbtest

@@ -37,4 +37,11 @@ protected:
   void TearDown() override;
 };
 
+// A render test in the 2D state over the started render system (started once
+// per test binary and never stopped, as a stopped one stays stopped).
+class TwoDRenderTest : public RenderTest {
+protected:
+  void SetUp() override;
+};
+
 }  // namespace sbtest

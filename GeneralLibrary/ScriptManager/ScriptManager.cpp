@@ -1,0 +1,65 @@
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+
+#include "GEBase/Profiler.h"
+#include "GEBase/Trace.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
+
+namespace {
+const char* const kSource = "ScriptManager/ScriptManager";
+}
+
+ScriptManager::~ScriptManager() {
+  // The state is never closed while the title runs; a destroyed manager (a
+  // test, or a second Init) releases it.
+  if (mState) lua_close(mState);
+}
+
+bool ScriptManager::Init(const char* fileName) {
+  if (mState) lua_close(mState);
+  mState = luaL_newstate();
+  luaL_openlibs(mState);
+  RegisterCommonMethods();
+  return PlayScript(fileName);
+}
+
+void ScriptManager::RegisterCommonMethods() { lua_tinker::def(mState, "print", &ScriptManager::Print); }
+
+bool ScriptManager::PlayScript(const char* fileName) {
+  int top = lua_gettop(mState);
+  if (luaL_loadfile(mState, fileName) != 0) {
+    const char* msg = lua_tostring(mState, -1);
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, 85, false, false, false, "Error cannot load File %s.lua. error: %s\n", fileName,
+          msg ? msg : "");
+    lua_settop(mState, top);
+    return false;
+  }
+  if (lua_pcall(mState, 0, 0, 0) != 0) {
+    const char* msg = lua_tostring(mState, -1);
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, 98, false, false, false, "can't execute File %s.lua. error: %s\n", fileName,
+          msg ? msg : "");
+    lua_settop(mState, top);
+    return false;
+  }
+  return true;
+}
+
+void ScriptManager::Print(const char* text) {
+  if (!text) return;
+  TraceCategoryGuard guard(0xFFFFFFFFu);
+  trace(kSource, 128, false, false, false, "%s", text);
+}
+
+void ScriptManager::Update(float dt) {
+  static const char* const kSample = "void ScriptManager::Update(float)";
+  CProfileSample sample(kSample);
+  lua_pushnumber(mState, dt);
+  lua_tinker::CallTableMethod(mState, "ScriptManager", "Update", 1, 0);
+}
+
+void ScriptManager::PushTable(int ref) { lua_rawgeti(mState, LUA_REGISTRYINDEX, ref); }
+
+void ScriptManager::CallTableMethod(int ref, const char* method, int nargs) {
+  lua_tinker::CallTableMethod(mState, ref, method, nargs, 0);
+}

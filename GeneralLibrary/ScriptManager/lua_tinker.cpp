@@ -1,0 +1,412 @@
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
+
+#include "GEBase/Trace.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+namespace lua_tinker {
+
+namespace {
+
+const char* const kSource = "ScriptManager/lua_tinker";
+const char* const kNoClass = "no class at first argument. (forgot ':' expression ?)";
+// Registry key of the metatable that marks data-member holders.
+const char* const kVarMarker = "lua_tinker.mem_var";
+
+void report(unsigned line, const char* format, const char* text) {
+  TraceCategoryGuard guard(0xFFFFFFFFu);
+  trace(kSource, line, false, false, false, format, text);
+}
+
+const char* error_text(lua_State* L, int index) {
+  const char* text = lua_tostring(L, index);
+  return text ? text : "(error object is not a string)";
+}
+
+int abs_index(lua_State* L, int index) {
+  return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
+}
+
+}  // namespace
+
+// ---- errors -----------------------------------------------------------------
+
+void print_error(lua_State* L, const char* format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+  if (lua_isfunction(L, -1)) {
+    lua_pushstring(L, text);
+    lua_call(L, 1, 0);
+  } else {
+    report(258, "%s\n", text);
+    lua_pop(L, 1);
+  }
+}
+
+void walk_call_stack(lua_State* L, int level, line_sink sink) {
+  lua_Debug ar;
+  char line[1024];
+  for (; lua_getstack(L, level, &ar); ++level) {
+    lua_getinfo(L, "nSlu", &ar);
+    if (level == 0) sink(L, "\t<call stack>");
+    const char* prefix = level == 0 ? "->\t" : "\t";
+    if (ar.name)
+      std::snprintf(line, sizeof(line), "%s%s() : line %d [%s : line %d]", prefix, ar.name, ar.currentline,
+                    ar.source, ar.linedefined);
+    else
+      std::snprintf(line, sizeof(line), "%sunknown : line %d [%s : line %d]", prefix, ar.currentline,
+                    ar.source, ar.linedefined);
+    sink(L, line);
+  }
+}
+
+void call_stack(lua_State* L, int level) {
+  walk_call_stack(L, level, [](lua_State* s, const char* line) { print_error(s, "%s", line); });
+}
+
+int on_error(lua_State* L) {
+  print_error(L, "%s", error_text(L, -1));
+  call_stack(L, 0);
+  return 0;
+}
+
+void enum_stack(lua_State* L) {
+  int top = lua_gettop(L);
+  print_error(L, "Type:%d", top);
+  for (int i = 1; i <= top; ++i) {
+    int type = lua_type(L, i);
+    const char* name = lua_typename(L, type);
+    switch (type) {
+      case LUA_TBOOLEAN: print_error(L, "\t%s\t%s", name, lua_toboolean(L, i) ? "true" : "false"); break;
+      case LUA_TNUMBER: print_error(L, "\t%s\t%f", name, lua_tonumber(L, i)); break;
+      case LUA_TSTRING: print_error(L, "\t%s\t%s", name, lua_tostring(L, i)); break;
+      case LUA_TFUNCTION: print_error(L, "\t%s()\t0x%08" PRIxPTR, name, (std::uintptr_t)lua_topointer(L, i)); break;
+      case LUA_TTABLE:
+      case LUA_TUSERDATA:
+      case LUA_TLIGHTUSERDATA: print_error(L, "\t%s\t0x%08" PRIxPTR, name, (std::uintptr_t)lua_topointer(L, i)); break;
+      default: print_error(L, "\t%s", name); break;
+    }
+  }
+}
+
+// ---- running chunks -----------------------------------------------------------
+
+namespace {
+template <typename Load>
+void run_chunk(lua_State* L, Load load) {
+  int top = lua_gettop(L);
+  lua_pushcfunction(L, on_error);
+  int handler = lua_gettop(L);
+  if (load() != 0) {
+    print_error(L, "%s", error_text(L, -1));
+  } else {
+    lua_pcall(L, 0, 0, handler);
+  }
+  lua_settop(L, top);
+}
+}  // namespace
+
+void dofile(lua_State* L, const char* fileName) {
+  run_chunk(L, [&] { return luaL_loadfile(L, fileName); });
+}
+
+void dostring(lua_State* L, const char* text) {
+  dobuffer(L, text, static_cast<unsigned>(std::strlen(text)));
+}
+
+void dobuffer(lua_State* L, const char* buffer, unsigned int length) {
+  run_chunk(L, [&] { return luaL_loadbuffer(L, buffer, length, "lua_tinker::dobuffer()"); });
+}
+
+template <>
+void call<void>(lua_State* L, const char* name) {
+  int top = lua_gettop(L);
+  lua_pushcfunction(L, on_error);
+  int handler = lua_gettop(L);
+  lua_getfield(L, LUA_GLOBALSINDEX, name);
+  if (lua_isfunction(L, -1)) {
+    lua_pcall(L, 0, 1, handler);
+  } else {
+    print_error(L, "lua_tinker::call() attempt to call global `%s' (not a function)", name);
+  }
+  lua_settop(L, top);
+}
+
+// ---- script calls -------------------------------------------------------------
+
+namespace {
+// With the table on top: replaces it by its field `method` when that is a
+// function. On failure the stack is back at `top`.
+bool table_to_method(lua_State* L, int top, const char* method, unsigned line) {
+  lua_pushstring(L, method);
+  lua_gettable(L, -2);
+  if (!lua_isfunction(L, -1)) {
+    report(line, "LuaWrapper::callTableMethod() attempt to call `%s' (not a function)", method);
+    lua_settop(L, top);
+    return false;
+  }
+  lua_remove(L, -2);
+  return true;
+}
+}  // namespace
+
+bool PushTableMethod(lua_State* L, const char* table, const char* method) {
+  int top = lua_gettop(L);
+  lua_getfield(L, LUA_GLOBALSINDEX, table);
+  if (!lua_istable(L, -1)) {
+    report(773, "LuaWrapper::callTableMethod() attempt to call global `%s' (not a Table)", table);
+    lua_settop(L, top);
+    return false;
+  }
+  return table_to_method(L, top, method, 766);
+}
+
+bool PushTableMethod(lua_State* L, int ref, const char* method) {
+  int top = lua_gettop(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  if (!lua_istable(L, -1)) {
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, 813, false, false, false,
+          "LuaWrapper::callTableMethod() attempt to call global `%d' (not a Table)", ref);
+    lua_settop(L, top);
+    return false;
+  }
+  return table_to_method(L, top, method, 806);
+}
+
+namespace {
+template <typename Key>
+void call_table_method(lua_State* L, Key key, const char* method, int nargs, int nresults,
+                       unsigned errorLine, bool byRef) {
+  int base = lua_gettop(L) - nargs;  // where the stack stands without the arguments
+  if (base < 0) base = 0;
+  if (!PushTableMethod(L, key, method)) {
+    lua_settop(L, base);
+    return;
+  }
+  if (nargs > 0) lua_insert(L, -(nargs + 1));
+  if (lua_pcall(L, nargs, nresults, 0) == 0) return;
+  report(errorLine, " Function Call Error : %s", error_text(L, -1));
+  if (byRef) {
+    print_error(L, "%s", error_text(L, -1));
+    call_stack(L, 0);
+  }
+  // Only what this call added goes: the caller's own slots stay.
+  lua_settop(L, base);
+}
+}  // namespace
+
+void CallTableMethod(lua_State* L, const char* table, const char* method, int nargs, int nresults) {
+  call_table_method(L, table, method, nargs, nresults, 847, false);
+}
+
+void CallTableMethod(lua_State* L, int ref, const char* method, int nargs, int nresults) {
+  call_table_method(L, ref, method, nargs, nresults, 881, true);
+}
+
+void CallObjectMethod(lua_State* L, int ref, const char* method, int nargs, int nresults) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  CallTableMethod(L, ref, method, nargs + 1, nresults);
+}
+
+// ---- objects ------------------------------------------------------------------
+
+void push_meta(lua_State* L, const char* name) { lua_getfield(L, LUA_GLOBALSINDEX, name); }
+
+bool push_class_table(lua_State* L, const char* name) {
+  push_meta(L, name);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+void* object_pointer(lua_State* L, int index, const char* className, bool nilAllowed) {
+  index = abs_index(L, index);
+  if (nilAllowed && lua_isnil(L, index)) return nullptr;
+  if (lua_type(L, index) != LUA_TUSERDATA) luaL_error(L, "%s", kNoClass);
+  int top = lua_gettop(L);
+  bool match = false;
+  if (lua_getmetatable(L, index)) {
+    push_meta(L, className);
+    int wanted = lua_gettop(L);
+    lua_pushvalue(L, wanted - 1);  // walk from the object's own class table
+    for (int depth = 0; depth < 64 && lua_istable(L, -1); ++depth) {
+      if (lua_rawequal(L, -1, wanted)) {
+        match = true;
+        break;
+      }
+      lua_pushstring(L, "__parent");
+      lua_rawget(L, -2);
+      lua_remove(L, -2);
+    }
+  }
+  lua_settop(L, top);
+  if (!match) luaL_error(L, "'%s' object expected at argument %d (wrong class)", className, index);
+  return static_cast<user*>(lua_touserdata(L, index))->m_p;
+}
+
+bool claim_for_destruction(lua_State* L, const char* className) {
+  if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return false;
+  push_meta(L, className);
+  bool same = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 2);
+  if (!same) return false;
+  lua_pushnil(L);
+  lua_setmetatable(L, 1);
+  return true;
+}
+
+void push_var_marker(lua_State* L) {
+  luaL_newmetatable(L, kVarMarker);  // pushes the existing one when present
+}
+
+namespace {
+// The data-member holder found in a class table, or null for any other value
+// (a bound object stored there by an assignment is not a holder).
+var_base* as_var(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+  push_var_marker(L);
+  bool marked = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 2);
+  return marked ? static_cast<var_base*>(lua_touserdata(L, index)) : nullptr;
+}
+}  // namespace
+
+int meta_get(lua_State* L) {
+  if (!lua_getmetatable(L, 1)) luaL_error(L, "%s", kNoClass);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
+  if (var_base* var = as_var(L, -1)) {
+    var->get(L);
+    return 1;
+  }
+  if (!lua_isnil(L, -1)) return 1;
+  lua_pop(L, 1);
+  // Walk the parents; a value found there is returned as it is.
+  for (int depth = 0; depth < 64; ++depth) {
+    lua_pushstring(L, "__parent");
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) break;
+    lua_remove(L, -2);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+  }
+  const char* key = lua_tostring(L, 2);
+  return luaL_error(L, "can't find '%s' class variable. (forgot registering class variable ?)",
+                    key ? key : lua_typename(L, lua_type(L, 2)));
+}
+
+int meta_set(lua_State* L) {
+  if (!lua_getmetatable(L, 1)) luaL_error(L, "%s", kNoClass);
+  int classTable = lua_gettop(L);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, classTable);
+  if (var_base* var = as_var(L, -1)) {
+    var->set(L);
+  } else if (lua_isnil(L, -1)) {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, classTable);
+  }
+  return 0;
+}
+
+void add_class_table(lua_State* L, const char* name, lua_CFunction gc) {
+  lua_newtable(L);
+  lua_pushstring(L, "__name");
+  lua_pushstring(L, name);
+  lua_rawset(L, -3);
+  lua_pushstring(L, "__index");
+  lua_pushcfunction(L, meta_get);
+  lua_rawset(L, -3);
+  lua_pushstring(L, "__newindex");
+  lua_pushcfunction(L, meta_set);
+  lua_rawset(L, -3);
+  lua_pushstring(L, "__gc");
+  lua_pushcfunction(L, gc);
+  lua_rawset(L, -3);
+  lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+// ---- 8-byte integers ----------------------------------------------------------
+
+void push_int64(lua_State* L, std::int64_t v, bool isUnsigned) {
+  std::memcpy(lua_newuserdata(L, sizeof(v)), &v, sizeof(v));
+  push_meta(L, isUnsigned ? "__u64" : "__s64");
+  lua_setmetatable(L, -2);
+}
+
+std::int64_t read_int64(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER) return truncate_number(lua_tonumber(L, index));
+  if (lua_type(L, index) == LUA_TUSERDATA && lua_objlen(L, index) >= sizeof(std::int64_t)) {
+    std::int64_t v;
+    std::memcpy(&v, lua_touserdata(L, index), sizeof(v));
+    return v;
+  }
+  return 0;
+}
+
+namespace {
+bool is_unsigned_64(lua_State* L) {
+  // The handlers are shared by name; the table of the first operand decides.
+  if (!lua_getmetatable(L, 1)) return false;
+  push_meta(L, "__u64");
+  bool u = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 2);
+  return u;
+}
+
+int int64_tostring(lua_State* L) {
+  char text[32];
+  std::int64_t v = read_int64(L, 1);
+  if (is_unsigned_64(L))
+    std::snprintf(text, sizeof(text), "%" PRIu64, static_cast<std::uint64_t>(v));
+  else
+    std::snprintf(text, sizeof(text), "%" PRId64, v);
+  lua_pushstring(L, text);
+  return 1;
+}
+
+template <typename Cmp>
+int int64_compare(lua_State* L, Cmp cmp) {
+  std::int64_t a = read_int64(L, 1), b = read_int64(L, 2);
+  if (is_unsigned_64(L))
+    lua_pushboolean(L, cmp(static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b)));
+  else
+    lua_pushboolean(L, cmp(a, b));
+  return 1;
+}
+int int64_eq(lua_State* L) { return int64_compare(L, [](auto a, auto b) { return a == b; }); }
+int int64_lt(lua_State* L) { return int64_compare(L, [](auto a, auto b) { return a < b; }); }
+int int64_le(lua_State* L) { return int64_compare(L, [](auto a, auto b) { return a <= b; }); }
+
+void add_int64_table(lua_State* L, const char* name) {
+  lua_newtable(L);
+  lua_pushstring(L, name);
+  lua_setfield(L, -2, "__name");
+  lua_pushcfunction(L, int64_tostring);
+  lua_setfield(L, -2, "__tostring");
+  lua_pushcfunction(L, int64_eq);
+  lua_setfield(L, -2, "__eq");
+  lua_pushcfunction(L, int64_lt);
+  lua_setfield(L, -2, "__lt");
+  lua_pushcfunction(L, int64_le);
+  lua_setfield(L, -2, "__le");
+  lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+}  // namespace
+
+void init(lua_State* L) {
+  add_int64_table(L, "__s64");
+  add_int64_table(L, "__u64");
+}
+
+}  // namespace lua_tinker

@@ -1,0 +1,405 @@
+#pragma once
+// The Lua binder: value conversions between the Lua stack and native values,
+// engine classes with their methods and data members, free functions, and the
+// error reporting shared by both Lua states.
+//
+// Lua is Debian's C++ build of Lua 5.1: a Lua error raised inside a bound call
+// unwinds as a C++ exception to the protected call, so the destructors of the
+// engine frames in between run. Its headers are therefore included without
+// extern "C".
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace lua_tinker {
+
+// ---- running code and reporting errors ------------------------------------
+void init(lua_State* L);
+void dofile(lua_State* L, const char* fileName);
+void dostring(lua_State* L, const char* text);
+void dobuffer(lua_State* L, const char* buffer, unsigned int length);
+void print_error(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int on_error(lua_State* L);
+void call_stack(lua_State* L, int level);
+// The call-stack report from `level` on, one line at a time through `sink`.
+using line_sink = void (*)(lua_State* L, const char* line);
+void walk_call_stack(lua_State* L, int level, line_sink sink);
+void enum_stack(lua_State* L);
+
+// Script calls. The caller pushes the arguments, then calls. On every failure
+// the arguments are dropped and the stack is left as it was before they were
+// pushed.
+bool PushTableMethod(lua_State* L, const char* table, const char* method);
+bool PushTableMethod(lua_State* L, int ref, const char* method);
+void CallTableMethod(lua_State* L, const char* table, const char* method, int nargs, int nresults);
+void CallTableMethod(lua_State* L, int ref, const char* method, int nargs, int nresults);
+void CallObjectMethod(lua_State* L, int ref, const char* method, int nargs, int nresults);
+
+// ---- bound objects ----------------------------------------------------------
+struct user {
+  explicit user(void* p) : m_p(p) {}
+  virtual ~user() {}
+  void* m_p;
+};
+
+// Refers to an object the engine owns.
+template <typename T>
+struct ptr2user : user {
+  explicit ptr2user(T* t) : user(t) {}
+};
+
+// Owns a heap object: made by a Lua constructor, or a copy handed to Lua.
+template <typename T>
+struct val2user : user {
+  template <typename... A>
+  explicit val2user(A&&... a) : user(new T(std::forward<A>(a)...)) {}
+  ~val2user() override { delete static_cast<T*>(m_p); }
+};
+
+template <typename T>
+struct class_name {
+  static const char* name(const char* n = nullptr) {
+    static char buffer[256] = "";
+    if (n) {
+      std::strncpy(buffer, n, sizeof(buffer) - 1);
+      buffer[sizeof(buffer) - 1] = '\0';
+    }
+    return buffer;
+  }
+};
+
+void push_meta(lua_State* L, const char* name);
+
+// The object held by the bound userdata at `index`, checked to be of the class
+// `className` or of a class registered as derived from it. A value that is not
+// a bound object, or one of another class, raises a Lua error; nil gives null
+// when allowed.
+void* object_pointer(lua_State* L, int index, const char* className, bool nilAllowed);
+
+// Values that push themselves.
+struct lua_value {
+  virtual ~lua_value() {}
+  virtual void to_lua(lua_State* L) = 0;
+};
+
+// ---- numbers ----------------------------------------------------------------
+// Lua numbers are doubles; integers are taken truncated toward zero, and out
+// of range or NaN values are clamped instead of being undefined.
+inline std::int64_t truncate_number(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9.2233720368547758e18) return INT64_MAX;
+  if (v <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<std::int64_t>(v);
+}
+
+void push_int64(lua_State* L, std::int64_t v, bool isUnsigned);
+std::int64_t read_int64(lua_State* L, int index);
+
+template <typename T>
+using plain_t = std::remove_cv_t<std::remove_reference_t<T>>;
+
+template <typename T>
+T read(lua_State* L, int index) {
+  using U = plain_t<T>;
+  if constexpr (std::is_void_v<U>) {
+    return;
+  } else if constexpr (std::is_same_v<U, bool>) {
+    if (lua_isboolean(L, index)) return lua_toboolean(L, index) != 0;
+    return lua_tonumber(L, index) != 0;
+  } else if constexpr (std::is_same_v<U, long long> || std::is_same_v<U, unsigned long long>) {
+    return static_cast<U>(read_int64(L, index));
+  } else if constexpr (std::is_same_v<U, char> || std::is_same_v<U, signed char> ||
+                       std::is_same_v<U, unsigned char>) {
+    return static_cast<U>(static_cast<std::uint8_t>(truncate_number(lua_tonumber(L, index))));
+  } else if constexpr (std::is_same_v<U, short>) {
+    return static_cast<short>(static_cast<std::int32_t>(truncate_number(lua_tonumber(L, index))));
+  } else if constexpr (std::is_same_v<U, unsigned short>) {
+    return static_cast<unsigned short>(truncate_number(lua_tonumber(L, index)));
+  } else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>) {
+    return static_cast<U>(static_cast<std::int32_t>(truncate_number(lua_tonumber(L, index))));
+  } else if constexpr (std::is_integral_v<U>) {
+    return static_cast<U>(static_cast<std::uint32_t>(truncate_number(lua_tonumber(L, index))));
+  } else if constexpr (std::is_floating_point_v<U>) {
+    return static_cast<U>(lua_tonumber(L, index));
+  } else if constexpr (std::is_pointer_v<U>) {
+    using P = std::remove_cv_t<std::remove_pointer_t<U>>;
+    if constexpr (std::is_same_v<P, char>) {
+      return const_cast<U>(lua_isstring(L, index) ? lua_tostring(L, index) : nullptr);
+    } else {
+      static_assert(std::is_class_v<P>, "only bound classes are read as pointers");
+      return static_cast<U>(object_pointer(L, index, class_name<P>::name(), true));
+    }
+  } else {
+    static_assert(std::is_class_v<U>, "unsupported type");
+    return *static_cast<U*>(object_pointer(L, index, class_name<U>::name(), false));
+  }
+}
+
+template <typename T>
+void push(lua_State* L, T&& value) {
+  using U = std::decay_t<T>;
+  if constexpr (std::is_same_v<U, bool>) {
+    lua_pushboolean(L, value ? 1 : 0);
+  } else if constexpr (std::is_same_v<U, long long> || std::is_same_v<U, unsigned long long>) {
+    push_int64(L, static_cast<std::int64_t>(value), std::is_unsigned_v<U>);
+  } else if constexpr (std::is_arithmetic_v<U>) {
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+  } else if constexpr (std::is_pointer_v<U>) {
+    using P = std::remove_cv_t<std::remove_pointer_t<U>>;
+    if (!value) {
+      lua_pushnil(L);
+    } else if constexpr (std::is_same_v<P, char>) {
+      lua_pushstring(L, value);
+    } else if constexpr (std::is_base_of_v<lua_value, P>) {
+      const_cast<P*>(value)->to_lua(L);
+    } else {
+      static_assert(std::is_class_v<P>, "only bound classes are pushed as pointers");
+      new (lua_newuserdata(L, sizeof(ptr2user<P>))) ptr2user<P>(const_cast<P*>(value));
+      push_meta(L, class_name<P>::name());
+      lua_setmetatable(L, -2);
+    }
+  } else {
+    static_assert(std::is_class_v<U>, "unsupported type");
+    new (lua_newuserdata(L, sizeof(val2user<U>))) val2user<U>(std::forward<T>(value));
+    push_meta(L, class_name<U>::name());
+    lua_setmetatable(L, -2);
+  }
+}
+
+inline void push(lua_State* L, const char* s) {
+  if (s) lua_pushstring(L, s);
+  else lua_pushnil(L);
+}
+
+// Removes the top value; pop<void> only drops it.
+template <typename T>
+T pop(lua_State* L) {
+  if constexpr (std::is_void_v<T>) {
+    lua_pop(L, 1);
+  } else {
+    T t = read<T>(L, -1);
+    lua_pop(L, 1);
+    return t;
+  }
+}
+
+// A returned reference to a bound class refers to the engine's object.
+template <typename R>
+void push_result(lua_State* L, R&& r) {
+  if constexpr (std::is_lvalue_reference_v<R> && std::is_class_v<plain_t<R>>)
+    push(L, &r);
+  else
+    push(L, std::forward<R>(r));
+}
+
+// ---- free functions ---------------------------------------------------------
+template <typename T>
+T upvalue_(lua_State* L) {
+  T value;
+  std::memcpy(&value, lua_touserdata(L, lua_upvalueindex(1)), sizeof(T));
+  return value;
+}
+
+template <typename T>
+void push_upvalue_(lua_State* L, T value) {
+  std::memcpy(lua_newuserdata(L, sizeof(T)), &value, sizeof(T));
+}
+
+template <typename R, typename... Args>
+struct functor {
+  using Fn = R (*)(Args...);
+  static int invoke(lua_State* L) { return call(L, std::index_sequence_for<Args...>{}); }
+
+private:
+  template <std::size_t... I>
+  static int call(lua_State* L, std::index_sequence<I...>) {
+    Fn fn = upvalue_<Fn>(L);
+    if constexpr (std::is_void_v<R>) {
+      fn(read<Args>(L, static_cast<int>(I) + 1)...);
+      return 0;
+    } else {
+      push_result<R>(L, fn(read<Args>(L, static_cast<int>(I) + 1)...));
+      return 1;
+    }
+  }
+};
+
+template <typename R, typename... Args>
+void push_functor(lua_State* L, R (*fn)(Args...)) {
+  push_upvalue_(L, fn);
+  lua_pushcclosure(L, &functor<R, Args...>::invoke, 1);
+}
+
+// Registers a free function as a global.
+template <typename F>
+void def(lua_State* L, const char* name, F fn) {
+  push_functor(L, fn);
+  lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+template <typename T>
+void set(lua_State* L, const char* name, T object) {
+  push(L, object);
+  lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+// ---- classes ----------------------------------------------------------------
+int meta_get(lua_State* L);
+int meta_set(lua_State* L);
+// Pushes the metatable that marks data-member holders in class tables.
+void push_var_marker(lua_State* L);
+
+template <typename T>
+T* self_(lua_State* L) {
+  return static_cast<T*>(object_pointer(L, 1, class_name<T>::name(), false));
+}
+
+template <typename M>
+struct member_traits;
+template <typename R, typename C, typename... A>
+struct member_traits<R (C::*)(A...)> {
+  using result = R;
+  using klass = C;
+  using args = std::tuple<A...>;
+};
+template <typename R, typename C, typename... A>
+struct member_traits<R (C::*)(A...) const> : member_traits<R (C::*)(A...)> {};
+
+template <typename T, typename M>
+struct mem_functor {
+  static int invoke(lua_State* L) {
+    using Args = typename member_traits<M>::args;
+    return call(L, std::make_index_sequence<std::tuple_size_v<Args>>{});
+  }
+
+private:
+  template <std::size_t... I>
+  static int call(lua_State* L, std::index_sequence<I...>) {
+    using R = typename member_traits<M>::result;
+    using Args = typename member_traits<M>::args;
+    T* self = self_<T>(L);
+    M fn = upvalue_<M>(L);
+    if constexpr (std::is_void_v<R>) {
+      (self->*fn)(read<std::tuple_element_t<I, Args>>(L, static_cast<int>(I) + 2)...);
+      return 0;
+    } else {
+      push_result<R>(L, (self->*fn)(read<std::tuple_element_t<I, Args>>(L, static_cast<int>(I) + 2)...));
+      return 1;
+    }
+  }
+};
+
+struct var_base {
+  virtual ~var_base() {}
+  virtual void get(lua_State* L) = 0;
+  virtual void set(lua_State* L) = 0;
+};
+
+template <typename T, typename V>
+struct mem_var : var_base {
+  explicit mem_var(V T::*member) : m_member(member) {}
+  void get(lua_State* L) override {
+    T* self = self_<T>(L);
+    push(L, self->*m_member);
+  }
+  void set(lua_State* L) override {
+    T* self = self_<T>(L);
+    self->*m_member = read<V>(L, 3);
+  }
+  V T::*m_member;
+};
+
+template <typename T, typename... Args>
+struct constructor {
+  static int invoke(lua_State* L) { return make(L, std::index_sequence_for<Args...>{}); }
+
+private:
+  template <std::size_t... I>
+  static int make(lua_State* L, std::index_sequence<I...>) {
+    // Read first: a bad argument raises before anything is allocated.
+    std::tuple<plain_t<Args>...> args(read<Args>(L, static_cast<int>(I) + 2)...);
+    (void)args;
+    new (lua_newuserdata(L, sizeof(val2user<T>))) val2user<T>(std::get<I>(std::move(args))...);
+    push_meta(L, class_name<T>::name());
+    lua_setmetatable(L, -2);
+    return 1;
+  }
+};
+
+// The "__gc" handler. Only a userdata whose metatable is T's class table is
+// destroyed, and its metatable is removed so that a second call (a script
+// calling __gc by hand) finds no object.
+bool claim_for_destruction(lua_State* L, const char* className);
+template <typename T>
+int destroyer(lua_State* L) {
+  if (claim_for_destruction(L, class_name<T>::name()))
+    static_cast<user*>(lua_touserdata(L, 1))->~user();
+  return 0;
+}
+
+void add_class_table(lua_State* L, const char* name, lua_CFunction gc);
+// Pushes T's class table and returns true, or pushes nothing and returns false.
+bool push_class_table(lua_State* L, const char* name);
+
+template <typename T>
+void class_add(lua_State* L, const char* name) {
+  class_name<T>::name(name);
+  add_class_table(L, name, &destroyer<T>);
+}
+
+template <typename T, typename M>
+void class_def(lua_State* L, const char* name, M method) {
+  if (!push_class_table(L, class_name<T>::name())) return;
+  lua_pushstring(L, name);
+  push_upvalue_(L, method);
+  lua_pushcclosure(L, &mem_functor<T, M>::invoke, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+template <typename T, typename V, typename B>
+void class_mem(lua_State* L, const char* name, V B::*member) {
+  if (!push_class_table(L, class_name<T>::name())) return;
+  lua_pushstring(L, name);
+  new (lua_newuserdata(L, sizeof(mem_var<T, V>))) mem_var<T, V>(static_cast<V T::*>(member));
+  push_var_marker(L);
+  lua_setmetatable(L, -2);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+template <typename T>
+void class_con(lua_State* L, lua_CFunction ctor) {
+  if (!push_class_table(L, class_name<T>::name())) return;
+  lua_newtable(L);
+  lua_pushstring(L, "__call");
+  lua_pushcfunction(L, ctor);
+  lua_rawset(L, -3);
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+}
+
+template <typename T, typename P>
+void class_inh(lua_State* L) {
+  if (!push_class_table(L, class_name<T>::name())) return;
+  lua_pushstring(L, "__parent");
+  push_meta(L, class_name<P>::name());
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+// Calls the global function `name` without arguments under on_error.
+template <typename R>
+R call(lua_State* L, const char* name);
+template <>
+void call<void>(lua_State* L, const char* name);
+
+}  // namespace lua_tinker

@@ -1,0 +1,261 @@
+#include "deviceplatform/Events.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace Orvane {
+namespace Tessel {
+
+namespace {
+
+// The device's event state. Producers (input sources, tests) may run on other
+// threads, so everything is guarded; listeners are called without the lock
+// held so that they may post or (un)register from Notify.
+struct Device {
+  std::mutex lock;
+  std::deque<CEventMessage> queue;
+  std::vector<IEventListener*> listeners;
+  tButtonData liveButtons{0, 0};
+  tAccelerometerData liveAccel{0, 0, 0, 0, 0};
+  tAccelerometerMode accelMode = kAccelerometerModeDisable;
+  std::uint32_t accelRate = 0;
+  std::int32_t powerState = kPowerBattery;
+  bool accelPresent = true;
+  bool registrationFails = false;
+};
+
+Device& device() {
+  static Device d;
+  return d;
+}
+
+}  // namespace
+
+CEventMessage::CEventMessage()
+    : mType(0), mButton{0, 0}, mTouch{0, 0, 0}, mAccel{0, 0, 0, 0, 0}, mValue(0) {}
+
+CEventMessage CEventMessage::Button(std::uint32_t state, std::uint32_t transition) {
+  CEventMessage m;
+  m.mType = kButtonStateChanged;
+  m.mButton = {state, transition};
+  return m;
+}
+CEventMessage CEventMessage::Touch(std::uint16_t state, std::int16_t x, std::int16_t y) {
+  CEventMessage m;
+  m.mType = kTouchStateChanged;
+  m.mTouch = {state, x, y};
+  return m;
+}
+CEventMessage CEventMessage::Accelerometer(const tAccelerometerData& data) {
+  CEventMessage m;
+  m.mType = kAccelerometerDataChanged;
+  m.mAccel = data;
+  return m;
+}
+CEventMessage CEventMessage::Orientation(std::int32_t orientation) {
+  CEventMessage m;
+  m.mType = kOrientationChanged;
+  m.mValue = orientation;
+  return m;
+}
+CEventMessage CEventMessage::Power(std::int32_t state) {
+  CEventMessage m;
+  m.mType = kPowerStateChanged;
+  m.mValue = state;
+  return m;
+}
+CEventMessage CEventMessage::AudioTriggered() {
+  CEventMessage m;
+  m.mType = kAudioTriggeredEvent;
+  return m;
+}
+
+tButtonData CEventMessage::GetButtonState() const {
+  return mType == kButtonStateChanged ? mButton : tButtonData{0, 0};
+}
+tTouchData CEventMessage::GetTouchState() const {
+  return mType == kTouchStateChanged ? mTouch : tTouchData{0, 0, 0};
+}
+tAccelerometerData CEventMessage::GetAccelerometerData() const {
+  return mType == kAccelerometerDataChanged ? mAccel : tAccelerometerData{0, 0, 0, 0, 0};
+}
+std::int32_t CEventMessage::GetOrientation() const {
+  return mType == kOrientationChanged ? mValue : 0;
+}
+std::int32_t CEventMessage::GetPowerState() const {
+  return mType == kPowerStateChanged ? mValue : 0;
+}
+
+IEventListener::IEventListener(const tEventType* types, std::uint32_t count)
+    : mTypes(types), mCount(types ? count : 0) {}
+
+IEventListener::~IEventListener() {
+  // A listener deleted while still registered must not be called again.
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  d.listeners.erase(std::remove(d.listeners.begin(), d.listeners.end(), this), d.listeners.end());
+}
+
+bool IEventListener::WantsEvent(tEventType type) const {
+  for (std::uint32_t i = 0; i < mCount; ++i) {
+    if (mTypes[i] == type || mTypes[i] == (type & kEventGroupMask)) return true;
+  }
+  return false;
+}
+
+CEventHub::CEventHub() = default;
+CEventHub::~CEventHub() = default;
+
+int CEventHub::RegisterEventListener(IEventListener* listener) {
+  if (!listener) return -1;
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  if (d.registrationFails) return -1;
+  if (std::find(d.listeners.begin(), d.listeners.end(), listener) == d.listeners.end())
+    d.listeners.push_back(listener);
+  return 0;
+}
+
+int CEventHub::UnregisterEventListener(IEventListener* listener) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  auto it = std::find(d.listeners.begin(), d.listeners.end(), listener);
+  if (it == d.listeners.end()) return -1;
+  d.listeners.erase(it);
+  return 0;
+}
+
+std::int32_t CPowerHub::GetPowerState() const {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return d.powerState;
+}
+
+tButtonData CButtonHub::GetButtonState() const {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return d.liveButtons;
+}
+
+bool CAccelerometerHub::IsAccelerometerPresent() const {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return d.accelPresent;
+}
+int CAccelerometerHub::SetAccelerometerMode(tAccelerometerMode mode) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  d.accelMode = mode;
+  return 0;
+}
+tAccelerometerMode CAccelerometerHub::GetAccelerometerMode() const {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return d.accelMode;
+}
+int CAccelerometerHub::SetAccelerometerRate(std::uint32_t rate) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  d.accelRate = rate;
+  return 0;
+}
+std::uint32_t CAccelerometerHub::GetAccelerometerRate() const {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return d.accelRate;
+}
+tAccelerometerData CAccelerometerHub::GetAccelerometerData() const {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return d.liveAccel;
+}
+
+}  // namespace Tessel
+}  // namespace Orvane
+
+namespace host {
+
+using namespace Orvane::Tessel;
+
+void postEvent(const CEventMessage& msg) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  switch (msg.GetEventType()) {
+    case kButtonStateChanged: d.liveButtons = msg.GetButtonState(); break;
+    case kAccelerometerDataChanged: d.liveAccel = msg.GetAccelerometerData(); break;
+    case kPowerStateChanged: d.powerState = msg.GetPowerState(); break;
+    default: break;
+  }
+  d.queue.push_back(msg);
+}
+
+int deliverEvents() {
+  Device& d = device();
+  std::deque<CEventMessage> batch;
+  {
+    std::lock_guard<std::mutex> l(d.lock);
+    batch.swap(d.queue);
+  }
+  for (const CEventMessage& msg : batch) {
+    // Snapshot per event: a listener may unregister itself or another one.
+    std::vector<IEventListener*> targets;
+    {
+      std::lock_guard<std::mutex> l(d.lock);
+      targets = d.listeners;
+    }
+    for (IEventListener* listener : targets) {
+      {
+        std::lock_guard<std::mutex> l(d.lock);
+        if (std::find(d.listeners.begin(), d.listeners.end(), listener) == d.listeners.end())
+          continue;
+      }
+      if (listener->WantsEvent(msg.GetEventType())) listener->Notify(msg);
+    }
+  }
+  return static_cast<int>(batch.size());
+}
+
+void resetEvents() {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  d.queue.clear();
+  d.listeners.clear();
+  d.liveButtons = {0, 0};
+  d.liveAccel = {0, 0, 0, 0, 0};
+  d.accelMode = kAccelerometerModeDisable;
+  d.accelRate = 0;
+  d.powerState = kPowerBattery;
+  d.accelPresent = true;
+  d.registrationFails = false;
+}
+
+int registeredListenerCount() {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return static_cast<int>(d.listeners.size());
+}
+
+void setAccelerometerPresent(bool present) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  d.accelPresent = present;
+}
+void setRegistrationFails(bool fails) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  d.registrationFails = fails;
+}
+void setPowerState(std::int32_t state) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  d.powerState = state;
+}
+std::int32_t accelerometerRate() {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return static_cast<std::int32_t>(d.accelRate);
+}
+
+}  // namespace host

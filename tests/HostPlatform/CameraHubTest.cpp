@@ -1,0 +1,84 @@
+#include "deviceplatform/Platform.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace T = Orvane::Tessel;
+
+struct MicListener : T::IEventListener {
+  static constexpr T::tEventType kTypes[1] = {T::kAudioTriggeredEvent};
+  MicListener() : IEventListener(kTypes, 1) {}
+  int triggers = 0;
+  T::tEventStatus Notify(const T::CEventMessage&) override {
+    ++triggers;
+    return 0;
+  }
+};
+
+std::uint32_t le32(const std::string& s, size_t at) {
+  return (std::uint8_t)s[at] | (std::uint8_t)s[at + 1] << 8 | (std::uint8_t)s[at + 2] << 16 |
+         (std::uint32_t)(std::uint8_t)s[at + 3] << 24;
+}
+
+TEST(CameraHub, RecordsTheCaptureTimeIntoAWavFileWithinItsLimit) {
+  sbtest::HostSandbox box;
+  host::setMicrophoneInput({100, -100});
+  T::CCameraHub camera;
+  std::string path = box.data.file("voice.wav");
+  std::uint32_t h = camera.StartAudioCapture(path, nullptr, 0, 0);
+  ASSERT_NE(h, 0u);
+  host::Session::get().advanceClock(500000);
+  EXPECT_EQ(camera.StopAudioCapture(h), 0);
+  EXPECT_EQ(camera.StopAudioCapture(h), -1);
+  std::string wav = sbtest::readFile(path);
+  ASSERT_EQ(wav.size(), 44u + 8000u * 2);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(le32(wav, 24), 16000u);
+  EXPECT_EQ(le32(wav, 40), 16000u);
+  EXPECT_EQ((std::int16_t)((std::uint8_t)wav[46] | (std::uint8_t)wav[47] << 8), -100);
+
+  std::uint32_t limited = camera.StartAudioCapture(path, nullptr, 250, 0);
+  host::Session::get().advanceClock(2000000);
+  camera.StopAudioCapture(limited);
+  EXPECT_EQ(sbtest::readFile(path).size(), 44u + 4000u * 2);
+  host::setMicrophoneInput({});
+}
+
+TEST(CameraHub, TriggerReachesTheListenerOnlyWhileItsCaptureRuns) {
+  host::resetEvents();
+  MicListener mic;
+  T::CCameraHub camera;
+  host::raiseAudioTrigger();
+  host::deliverEvents();
+  EXPECT_EQ(mic.triggers, 0);
+  std::uint32_t h = camera.StartAudioCapture("", &mic, 0, 0);
+  EXPECT_EQ(host::runningCaptureCount(), 1);
+  host::raiseAudioTrigger();
+  host::deliverEvents();
+  EXPECT_EQ(mic.triggers, 1);
+  camera.StopAudioCapture(h);
+  host::raiseAudioTrigger();
+  host::deliverEvents();
+  EXPECT_EQ(mic.triggers, 1);
+  EXPECT_EQ(host::runningCaptureCount(), 0);
+}
+
+TEST(CameraHub, MicrophoneParametersAndServiceJournal) {
+  host::clearDeviceJournal();
+  T::CCameraHub camera;
+  EXPECT_EQ(camera.GetMicrophoneParam(0), 32767);
+  EXPECT_EQ(camera.SetMicrophoneParam(1, 500), 1);
+  EXPECT_EQ(camera.GetMicrophoneParam(1), 500);
+  EXPECT_EQ(camera.SetMicrophoneParam(9, 1), 0);
+  T::CDisplayHub display;
+  display.EnableOpenGL(nullptr);
+  EXPECT_TRUE(display.IsOpenGLEnabled());
+  T::CAudioHub audio;
+  audio.StopAllAudio();
+  std::vector<std::string> expected{"EnableOpenGL", "StopAllAudio"};
+  EXPECT_EQ(host::deviceJournal(), expected);
+}
+
+}  // namespace
