@@ -13,13 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if __has_include("GERender/GLPort.h") && __has_include("GERender/GLDynamicRender.h") && \
-    __has_include("GERender/RHI_GL.h")
 #include "GERender/GLDynamicRender.h"
 #include "GERender/GLPort.h"
 #include "GERender/RHI_GL.h"
-#define FTF_HAVE_RENDER_CORE 1
-#endif
 
 namespace FTF_Internal {
 
@@ -107,7 +103,6 @@ void writeGlyphQuad(Render2D& r2d, const FTCharData& g, FTInt X, FTInt Y, FTInt 
   r2d.writeQuad(xy, st, colours);
 }
 
-#ifdef FTF_HAVE_RENDER_CORE
 void pushColour(const FTVector4& c) { GLPort::tglPushColor4(c.data()); }
 void popColour() { GLPort::tglPopColor4(); }
 void resetWorldMatrix() { RHI::SetMatrixIdentity(RHI::MatrixMode(0)); }
@@ -115,26 +110,6 @@ void drawLine(float x0, float y0, float x1, float y1, const float rgba[4]) {
   tMath::tVector<float, 4> colour = {rgba[0], rgba[1], rgba[2], rgba[3]};
   GLDynamicRender::instance().DrawLine(x0, y0, x1, y1, colour);
 }
-#else
-// Stand-ins until the GL helpers are part of the build.
-GLfixed gSavedColour[4];
-void pushColour(const FTVector4& c) {
-  glGetFixedv(GL_CURRENT_COLOR, gSavedColour);
-  glColor4x(c.x.toGLFixed(), c.y.toGLFixed(), c.z.toGLFixed(), c.w.toGLFixed());
-}
-void popColour() { glColor4x(gSavedColour[0], gSavedColour[1], gSavedColour[2], gSavedColour[3]); }
-void resetWorldMatrix() {}
-void drawLine(float x0, float y0, float x1, float y1, const float rgba[4]) {
-  const GLfloat pts[4] = {x0, y0, x1, y1};
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(rgba[0], rgba[1], rgba[2], rgba[3]);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, pts);
-  glDrawArrays(GL_LINES, 0, 2);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glEnable(GL_TEXTURE_2D);
-}
-#endif
 
 enum class Form { Immediate, Buffered };
 

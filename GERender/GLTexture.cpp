@@ -14,82 +14,10 @@
 #include <new>
 #include <utility>
 
-#if __has_include("GERender/ImageDataCache.h")
 #include "GERender/ImageDataCache.h"
-#else
-// Until the decoded-image cache is part of the build, reloads always decode.
-namespace {
-struct ImgCacheItem {
-  std::int32_t level;
-  std::uint32_t internalFormat, width, height;
-  std::int32_t border;
-  std::uint32_t format, type;
-  unsigned char* data;
-  std::uint32_t dataBytes;
-  bool compressed;
-  Bitset* mask;
-  std::int32_t pixelFormatCode, paletteKind;
-};
-struct ImgCacheGuard {
-  static inline bool s_bCaching = false;
-};
-ImgCacheItem* Imgc_GetCurrent(bool* isNew) {
-  if (isNew) *isNew = false;
-  return nullptr;
-}
-int Imgc_Cache(const std::string&) { return 0; }
-int Imgc_UpdateMemSize(int) { return 0; }
-}  // namespace
-#endif
 
 std::int32_t TextureIDGen = 1;
 std::int32_t GLTexture::s_TotalTextureCount = 0;
-
-// ---------------------------------------------------------------- Bitset
-
-Bitset::Bitset(unsigned bits) {
-  mWordCount = (std::int32_t)(bits / 32 + (bits % 32 ? 1 : 0));
-  if (mWordCount > 0) mWords = new std::uint32_t[mWordCount]();
-}
-
-Bitset::Bitset(const Bitset& other) : mWordCount(other.mWordCount) {
-  if (mWordCount > 0) {
-    mWords = new std::uint32_t[mWordCount];
-    std::memcpy(mWords, other.mWords, sizeof(std::uint32_t) * (size_t)mWordCount);
-  }
-}
-
-Bitset& Bitset::operator=(const Bitset& other) {
-  if (this == &other) return *this;
-  Bitset copy(other);
-  std::swap(mWordCount, copy.mWordCount);
-  std::swap(mWords, copy.mWords);
-  return *this;
-}
-
-Bitset::~Bitset() { delete[] mWords; }
-
-void Bitset::setBitFlagNum(unsigned bits) {
-  std::int32_t count = bits == 0 ? 1 : (std::int32_t)((bits - 1) / 32 + 1);
-  if (count == mWordCount) return;
-  delete[] mWords;
-  mWordCount = count;
-  mWords = new std::uint32_t[count]();
-}
-
-void Bitset::set(unsigned bit, bool on) {
-  if ((std::int32_t)(bit / 32) >= mWordCount) return;
-  std::uint32_t m = 1u << (bit % 32);
-  if (on)
-    mWords[bit / 32] |= m;
-  else
-    mWords[bit / 32] &= ~m;
-}
-
-bool Bitset::test(unsigned bit) const {
-  if ((std::int32_t)(bit / 32) >= mWordCount) return false;
-  return (mWords[bit / 32] >> (bit % 32)) & 1u;
-}
 
 // ---------------------------------------------------------------- formats
 
@@ -363,11 +291,7 @@ void GLTexture::handOver(const void* bytes, std::uint32_t size, std::uint32_t in
                          std::uint32_t format, std::uint32_t type, bool compressed, bool takeBuffer) {
   bool isNew = false;
   ImgCacheItem* item = Imgc_GetCurrent(&isNew);
-  if (!item) {
-    if (takeBuffer) RH_MemFree(const_cast<void*>(bytes));
-    return;
-  }
-  if (isNew) {
+  if (item && isNew) {
     item->level = 0;
     item->internalFormat = internalFormat;
     item->width = mWidth;
@@ -376,24 +300,11 @@ void GLTexture::handOver(const void* bytes, std::uint32_t size, std::uint32_t in
     item->format = format;
     item->type = type;
     item->compressed = compressed;
-    item->pixelFormatCode = (std::int32_t)formatCode();
+    item->formatCode = (std::int32_t)formatCode();
     item->paletteKind = (std::int32_t)paletteKind();
-    if (takeBuffer) {
-      item->data = (unsigned char*)const_cast<void*>(bytes);
-      takeBuffer = false;
-    } else {
-      item->data = (unsigned char*)RH_ALLOC(size);
-      if (item->data) std::memcpy(item->data, bytes, size);
-    }
-    if (item->data) {
-      item->dataBytes = size;
-      Imgc_UpdateMemSize((int)size);
-    }
+    item->SetData(bytes, size);
   }
-  if (!item->mask && mMask) {
-    item->mask = new Bitset(*mMask);
-    Imgc_UpdateMemSize(4 * item->mask->wordCount());
-  }
+  if (item && !item->mask && mMask) item->SetMask(*mMask);
   if (takeBuffer) RH_MemFree(const_cast<void*>(bytes));
 }
 
@@ -404,16 +315,8 @@ int GLTexture::LoadFromfile(const char* path) {
   return LoadImageContent();
 }
 
-namespace {
-// Marks the decoded-image cache as serving a reload for one scope.
-struct CachingScope {
-  CachingScope() { ImgCacheGuard::s_bCaching = true; }
-  ~CachingScope() { ImgCacheGuard::s_bCaching = false; }
-};
-}  // namespace
-
 int GLTexture::LoadImageContent() {
-  CachingScope caching;
+  ImgCacheGuard caching;
   Imgc_Cache(mPath);
   int rc = LoadFromCache();
   if (rc == TEX_OK) {
@@ -474,7 +377,7 @@ int GLTexture::LoadFromCache() {
                    (GLsizei)item->height, item->border, item->format, item->type, item->data);
   });
   if (rc != TEX_OK) return rc;
-  setFormat((unsigned)item->pixelFormatCode, (unsigned)item->paletteKind);
+  setFormat((unsigned)item->formatCode, (unsigned)item->paletteKind);
   return TEX_OK;
 }
 

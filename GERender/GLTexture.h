@@ -5,29 +5,10 @@
 // of its last use. A texture loaded from a file may lose its GL content when
 // the texture manager runs short of budget; GetID, Prefetch and MarkUsed
 // bring it back transparently.
+#include "GERender/Bitset.h"
+
 #include <cstdint>
 #include <string>
-
-// A fixed row of bits in 32-bit words.
-class Bitset {
-public:
-  explicit Bitset(unsigned bits = 0);
-  Bitset(const Bitset& other);
-  Bitset& operator=(const Bitset& other);
-  ~Bitset();
-
-  // Makes room for `bits` bits; only when the word count changes are the
-  // words replaced by cleared ones.
-  void setBitFlagNum(unsigned bits);
-  void set(unsigned bit, bool on);
-  bool test(unsigned bit) const;
-  std::int32_t wordCount() const { return mWordCount; }
-  const std::uint32_t* words() const { return mWords; }
-
-private:
-  std::int32_t mWordCount = 0;
-  std::uint32_t* mWords = nullptr;
-};
 
 // Result codes of the texture operations.
 enum : int {

@@ -1,9 +1,11 @@
 #include "GERender/RenderHeader.h"
 
 #include "GEBase/GFHeap.h"
+#include "GERender/FTFont.h"
 #include "GERender/GLDynamicRender.h"
 #include "GERender/GLTextureManager.h"
 #include "GERender/RHI_GL.h"
+#include "GERender/Render2D.h"
 
 #include <GLES/gl.h>
 
@@ -52,15 +54,18 @@ int RH_InitRenderSystem() {
   // A singleton is made only while it was never made: one destroyed by a
   // stop stays destroyed.
   if (!Singleton<GLTextureManager, Tag_Singleton_Manual>::isDestroyed()) gxGetTextureManager();
+  if (!Singleton<Render2D, Tag_Singleton_Manual>::isDestroyed()) Render2D::instance();
   if (!TDepthBuf.cells) buildDepthGrid();
   if (!Singleton<GLDynamicRender, Tag_Singleton_Manual>::isDestroyed() &&
       !Singleton<GLDynamicRender, Tag_Singleton_Manual>::isCreated())
     GLDynamicRender::instance().Init();
-  return 0;
+  return FTF_Initialize(nullptr);
 }
 
 void RH_UninitRenderSystem() {
   freeDepthGrid();
+  Singleton<Render2D, Tag_Singleton_Manual>::destroy();
+  FTF_Uninitialize();
   Singleton<GLDynamicRender, Tag_Singleton_Manual>::destroy();
   Singleton<GLTextureManager, Tag_Singleton_Manual>::destroy();
 }
