@@ -1,12 +1,20 @@
-#include "deviceplatform/AppInterface.h"
-#include "GEBase/Trace.h"
+#include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
+#include "GeneralLibrary/Platform/Orvane/EgApp.h"
 
 #include <boost/shared_ptr.hpp>
 
-// The title's entry point. The application object is not part of this build
-// yet: the manager is told so plainly and gets no object to drive.
+// The title's entry point: one application object, owned by the shared
+// pointer handed to the application manager.
 extern "C" __attribute__((visibility("default"))) boost::shared_ptr<CAppInterface> CreateApp(void* arg) {
-  TraceCategoryGuard guard(0xFFFFFFFFu);
-  trace("GameStates/CreateApp", __LINE__, false, false, false, "the application object is not available in this build");
-  return boost::shared_ptr<CAppInterface>();
+  EgApp* app = new EgApp(arg);
+  try {
+    return boost::shared_ptr<CAppInterface>(app);
+  } catch (...) {
+    delete app;
+    throw;
+  }
 }
+
+// The book's ten callbacks are registered here once the book engine is part
+// of the title; until then the frame runs with none, and draws a cleared screen.
+long appInitHook() { return 0; }

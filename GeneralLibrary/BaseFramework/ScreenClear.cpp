@@ -1,11 +1,11 @@
 #include "GeneralLibrary/BaseFramework/ScreenClear.h"
 
+#include "GERender/RenderHeader.h"
+
 namespace {
-ScreenClearFunc gClear = nullptr;
+ScreenClearFunc gClear = RH_ClearScreen;
 }
 
-void setScreenClearFunc(ScreenClearFunc func) { gClear = func; }
+void setScreenClearFunc(ScreenClearFunc func) { gClear = func ? func : RH_ClearScreen; }
 
-void frameClearScreen() {
-  if (gClear) gClear();
-}
+void frameClearScreen() { gClear(); }

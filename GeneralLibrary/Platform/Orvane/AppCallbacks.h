@@ -1,0 +1,46 @@
+#pragma once
+// The title's ten callbacks, registered by the title's appInitHook while the
+// application object is constructed, and called by the game manager.
+struct InputMessage;
+
+using AppEnterFunc = long (*)();
+using AppExitFunc = long (*)();
+using AppUpdateFunc = long (*)(const float& dt);
+using AppRenderFunc = long (*)();
+using AppMsgHandleFunc = long (*)(const InputMessage& msg);
+using AppErrorFunc = long (*)(const char* text, bool flag);
+using AppResizeFunc = long (*)(int, int, int, int);
+using AppPowerLowFunc = long (*)();
+using AppSuspendFunc = long (*)();
+using AppResumeFunc = long (*)();
+
+void appSetEnterCallback(AppEnterFunc f);
+void appSetExitCallback(AppExitFunc f);
+void appSetUpdateCallback(AppUpdateFunc f);
+void appSetRenderCallback(AppRenderFunc f);
+void appSetMsgHandleCallback(AppMsgHandleFunc f);
+void appSetErrorCallback(AppErrorFunc f);
+void appSetResizeCallback(AppResizeFunc f);
+void appPowerLowCallback(AppPowerLowFunc f);
+void appSuspendCallback(AppSuspendFunc f);
+void appResumeCallback(AppResumeFunc f);
+
+extern AppEnterFunc appEnter;
+extern AppExitFunc appExit;
+extern AppUpdateFunc appUpdate;
+extern AppRenderFunc appRender;
+extern AppMsgHandleFunc appMsgHandle;
+extern AppErrorFunc appError;
+extern AppResizeFunc appResize;
+extern AppPowerLowFunc appPowerLow;
+extern AppSuspendFunc appSuspend;
+extern AppResumeFunc appResume;
+
+// Defined by the title: registers its ten callbacks. The application object's
+// constructor calls it.
+long appInitHook();
+
+// The usage log's exit reason lives with the stage services, above this
+// layer: they register where the application object hands the reason at exit.
+using TitleExitReasonFunc = void (*)(int reason);
+void appSetTitleExitReasonHandler(TitleExitReasonFunc f);

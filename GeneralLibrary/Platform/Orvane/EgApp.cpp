@@ -1,0 +1,308 @@
+#include "GeneralLibrary/Platform/Orvane/EgApp.h"
+
+#include "GEBase/Assert.h"
+#include "GEBase/File.h"
+#include "GEBase/Profiler.h"
+#include "GEBase/System.h"
+#include "GEBase/Trace.h"
+#include "GERender/GLPort.h"
+#include "GeneralLibrary/BaseFramework/AppGameManager.h"
+#include "GeneralLibrary/InputSystem/DeviceListeners.h"
+#include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
+#include "deviceplatform/AppManager.h"
+#include "deviceplatform/CameraHub.h"
+#include "deviceplatform/Events.h"
+#include "deviceplatform/Kernel.h"
+#include "deviceplatform/Qrm.h"
+#include "deviceplatform/SystemData.h"
+#include "deviceplatform/TesselOpenGLConfig.h"
+
+#include <GLES/gl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+
+namespace {
+
+const char kSource[] = "Platform/Orvane/EgApp";
+EgApp* gApp = nullptr;
+TitleExitReasonFunc gTitleExitReason = nullptr;
+
+void traceFailure(int line, const char* text) {
+  TraceCategoryGuard guard(0xFFFFFFFFu);
+  trace(kSource, (unsigned)line, false, false, false, "%s", text);
+}
+
+// Seams of the lower layers that reach the application object.
+void presentFrame() {
+  if (gApp) gApp->swapBuffers();
+}
+bool pushAppHook(const char* path) {
+  if (!gApp) return false;
+  gApp->pushApp(path);
+  return true;
+}
+std::uint64_t kernelClock() {
+  Orvane::Tessel::CKernelHub* k = gApp ? gApp->GetKernel() : nullptr;
+  if (k) return k->GetElapsedTimeAsUSecs();
+  Orvane::Tessel::CKernelHub fallback;
+  return fallback.GetElapsedTimeAsUSecs();
+}
+void powerLow() { AppGameManager::instance().PowerLow(); }
+
+template <class T>
+void deleteAndClear(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+}  // namespace
+
+void appSetTitleExitReasonHandler(TitleExitReasonFunc f) { gTitleExitReason = f; }
+
+EgApp* GetTheApp() { return gApp; }
+
+EgApp::EgApp(void*) {
+  gApp = this;
+  mSystem = new Qrm::CSystem();
+  appInitHook();
+  GScreenWidth = 480;
+  GScreenHeight = 272;
+  GLPort::SetPresentHook(presentFrame);
+  sys::setPushAppHook(pushAppHook);
+  CProfileManager::setClock(kernelClock);
+  setAudioCaptureDevice(this);
+  setPowerLowHandler(powerLow);
+}
+
+EgApp::~EgApp() {
+  if (getAudioCaptureDevice() == this) setAudioCaptureDevice(nullptr);
+  GLPort::SetPresentHook(nullptr);
+  sys::setPushAppHook(nullptr);
+  CProfileManager::setClock(nullptr);
+  setPowerLowHandler(nullptr);
+  gApp = nullptr;
+  delete mSystem;
+  mSystem = nullptr;
+}
+
+void EgApp::Enter() {
+  sys::startGlobalTimer();
+  sys::updateGlobalTimer();
+  const char* bar = "==================================================================";
+  std::printf("%s\n%s\n======================Enter Book App==============================\n%s\n%s\n", bar, bar, bar,
+              bar);
+  std::uint32_t t = sys::getTimeMS();
+  PushWorkingPath();
+  mOpenGLConfig = new Orvane::Tessel::TesselOpenGLConfig(4, 12);
+  if (!mOpenGLConfig->IsValid()) {
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, __LINE__, false, false, false, "no OpenGL display: %s", mOpenGLConfig->Error().c_str());
+  }
+  glClearColor(0, 0, 0, 1);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.01f);
+  std::printf("[EgApp::Enter] index:%d, deltaTime:%d\n", 1, (int)(sys::getTimeMS() - t));
+  t = sys::getTimeMS();
+  mKernel = new Orvane::Tessel::CKernelHub();
+  AppGameManager::instance().Initialize();
+  std::printf("[EgApp::Enter] index:%d, deltaTime:%d\n", 4, (int)(sys::getTimeMS() - t));
+}
+
+void EgApp::Update() {
+  sys::updateGlobalTimer();
+  float dt = sys::getElapsedTime();
+  if (dt <= 0.000001f) return;
+  AppGameManager& manager = AppGameManager::instance();
+  manager.Update(dt);
+  manager.Render();
+  GLPort::tglSwapBuffers();
+}
+
+void EgApp::unregisterListeners() {
+  if (mPowerHub && mPowerListener) mPowerHub->UnregisterEventListener(mPowerListener);
+  if (mButtonHub && mBtnListener) mButtonHub->UnregisterEventListener(mBtnListener);
+  if (mAccelerometerHub && mAccelerometerListener) mAccelerometerHub->UnregisterEventListener(mAccelerometerListener);
+}
+
+// Registers the listeners in the device's order; false after the first failure.
+bool EgApp::registerListeners() {
+  if (mPowerHub && mPowerListener && mPowerHub->RegisterEventListener(mPowerListener) != 0) {
+    traceFailure(__LINE__, "FAILURE to load event manager!\n");
+    return false;
+  }
+  if (mButtonHub && mBtnListener && mButtonHub->RegisterEventListener(mBtnListener) != 0) {
+    traceFailure(__LINE__, "FAILURE to load button server!\n");
+    return false;
+  }
+  if (mAccelerometerHub && mAccelerometerListener && mAccelerometerHub->IsAccelerometerPresent()) {
+    if (mAccelerometerHub->RegisterEventListener(mAccelerometerListener) != 0) {
+      std::printf("FAILURE to load Acclerometer!");
+      return false;
+    }
+  }
+  return true;
+}
+
+void EgApp::Suspend() {
+  std::printf("Enter suspend\r");
+  sys::stopGlobalTimer();
+  AppGameManager::instance().SuspendApp();
+  if (!mWorkingPath.empty()) {
+    (void)::chdir(mWorkingPath.c_str());
+    std::printf("resume path to %s \r\n", mWorkingPath.c_str());
+  }
+  unregisterListeners();
+  // The handle stays set: it tells Resume that a capture was running. The
+  // platform closes the recording file here, so what was recorded is kept.
+  if (mMicPhoneHandle && mCamera) mCamera->StopAudioCapture(mMicPhoneHandle);
+}
+
+void EgApp::Resume() {
+  sys::startGlobalTimer();
+  std::printf("Enter resume\r");
+  PushWorkingPath();
+  if (!registerListeners()) return;
+  AppGameManager::instance().ResumeApp();
+  if (mMicPhoneHandle) {
+    // A capture that ran before the suspension listens again, without a file:
+    // the recording made before it stays as it was written.
+    mMicPhoneHandle = 0;
+    startAudioCapture();
+  }
+}
+
+void EgApp::Exit() {
+  std::uint8_t exitState = (std::uint8_t)CAppManager::Instance()->GetExitState();
+  if (gTitleExitReason) gTitleExitReason(exitState >= 1 && exitState <= 6 ? 3 : 0);
+  unregisterListeners();
+  if (mMicPhoneHandle) {
+    if (mCamera) mCamera->StopAudioCapture(mMicPhoneHandle);
+    mMicPhoneHandle = 0;
+    std::printf("EgApp::stopAudioCapture\n");
+  }
+  {
+    Orvane::Tessel::CAudioHub audio;
+    audio.StopAllAudio();
+    Singleton<AppGameManager, Tag_Singleton_Manual>::destroy();
+    CAppManager::Instance()->EnableInactivity(true);
+    deleteAndClear(mPowerListener);
+    deleteAndClear(mBtnListener);
+    deleteAndClear(mAccelerometerListener);
+    deleteAndClear(mMicPhoneListener);
+    deleteAndClear(mKernel);
+    deleteAndClear(mPowerHub);
+    deleteAndClear(mEventHub);
+    deleteAndClear(mButtonHub);
+    deleteAndClear(mAccelerometerHub);
+    deleteAndClear(mOpenGLConfig);
+    deleteAndClear(mCamera);
+  }
+  if (!mWorkingPath.empty()) {
+    (void)::chdir(mWorkingPath.c_str());
+    std::printf("resume path to %s \r\n", mWorkingPath.c_str());
+  }
+}
+
+void EgApp::initDevice() {
+  mPowerHub = new Orvane::Tessel::CPowerHub();
+  mEventHub = new Orvane::Tessel::CEventHub();
+  mButtonHub = new Orvane::Tessel::CButtonHub();
+  mCamera = new Orvane::Tessel::CCameraHub();
+  mPowerListener = new MyPowerListener(kPowerHandledTypes, 1);
+  mBtnListener = new MyBtnEventListener(kMyHandledTypes, 2);
+  mAccelerometerListener = new MyAccelerometerListener(kMyAccelerometerTypes, 1);
+  mAccelerometerHub = new Orvane::Tessel::CAccelerometerHub();
+  mMicPhoneListener = new MicPhoneListener(kMicPhonetypes, 1);
+  if (mPowerHub->RegisterEventListener(mPowerListener) != 0) {
+    traceFailure(__LINE__, "FAILURE to load event manager!\n");
+    return;
+  }
+  if (mButtonHub->RegisterEventListener(mBtnListener) != 0) {
+    traceFailure(__LINE__, "FAILURE to load button server!\n");
+    return;
+  }
+  if (mAccelerometerHub->IsAccelerometerPresent()) {
+    if (mAccelerometerHub->RegisterEventListener(mAccelerometerListener) != 0) {
+      std::printf("FAILURE to load Acclerometer!");
+      return;
+    }
+    InputManager::instance().accelerometer().init(mAccelerometerHub);
+  }
+}
+
+void EgApp::PushWorkingPath() {
+  char cwd[256];
+  std::memset(cwd, 0, sizeof(cwd));
+  if (!::getcwd(cwd, sizeof(cwd) - 1)) cwd[0] = '\0';
+  mWorkingPath = cwd;
+  std::printf("current path is %s\r\n", cwd);
+  std::string title = CSystemData::Instance()->GetCurrentTitlePath().raw();
+  (void)::chdir(title.c_str());
+  std::memset(cwd, 0, sizeof(cwd));
+  if (!::getcwd(cwd, sizeof(cwd) - 1)) cwd[0] = '\0';
+  std::printf("set current path to %s\r\n", cwd);
+  File::setRootPath(title.c_str());
+}
+
+void EgApp::PopWorkingPath() {
+  if (mWorkingPath.empty()) return;
+  (void)::chdir(mWorkingPath.c_str());
+  std::printf("resume path to %s \r\n", mWorkingPath.c_str());
+}
+
+void EgApp::swapBuffers() {
+  if (mOpenGLConfig) mOpenGLConfig->SwapBuffers();
+}
+
+void EgApp::EnableOpenGL() {
+  Orvane::Tessel::CDisplayHub display;
+  display.EnableOpenGL(mOpenGLConfig ? mOpenGLConfig->GetDisplayHandle() : nullptr);
+}
+
+void EgApp::DisableOpenGL() {
+  Orvane::Tessel::CDisplayHub display;
+  display.DisableOpenGL();
+}
+
+void EgApp::pushApp(const char* path) { CAppManager::Instance()->PushApp(Glib::ustring(path ? path : ""), nullptr); }
+
+void EgApp::popApp() { CAppManager::Instance()->PopApp(); }
+
+bool EgApp::startCapture(const std::string& path, unsigned int limit) {
+#ifndef NDEBUG
+  GE_ASSERT_MSG(mMicPhoneHandle == 0, "mMicPhoneHandle == 0", kSource, __LINE__);
+  GE_ASSERT_MSG(mMicPhoneListener != nullptr, "mMicPhoneListener != 0", kSource, __LINE__);
+#endif
+  if (mMicPhoneHandle != 0 || !mCamera) return false;
+  mMicPhoneHandle = mCamera->StartAudioCapture(path, mMicPhoneListener, limit, 0);
+  std::printf("EgApp::startAudioCapture\n");
+  return true;
+}
+
+bool EgApp::startAudioCapture() { return startCapture(std::string(), 0); }
+
+bool EgApp::startAudioCapture(const std::string& path, unsigned int limit) { return startCapture(path, limit); }
+
+bool EgApp::stopAudioCapture() {
+  if (!mMicPhoneHandle) return false;
+  if (mCamera) mCamera->StopAudioCapture(mMicPhoneHandle);
+  mMicPhoneHandle = 0;
+  std::printf("EgApp::stopAudioCapture\n");
+  return true;
+}
+
+bool EgApp::isAudioCaptureEnabled() { return mMicPhoneHandle != 0; }
+
+bool EgApp::setMicrophoneParam(int param, int value) {
+  if (!mCamera) return false;
+  return mCamera->SetMicrophoneParam(param, value) != 0;
+}
+
+bool EgApp::getMicrophoneParam(int param, int& value) {
+  if (!mCamera) return false;
+  value = mCamera->GetMicrophoneParam(param);
+  return true;
+}

@@ -1,0 +1,304 @@
+// The application object and the frame over one whole application lifetime:
+// the tests run in order, from construction and start-up to exit.
+#include "GEBase/System.h"
+#include "GERender/GLPort.h"
+#include "GERender/ImageDataCache.h"
+#include "GeneralLibrary/BaseFramework/AppGameManager.h"
+#include "GeneralLibrary/BaseFramework/IGameState.h"
+#include "GeneralLibrary/BaseFramework/IScene.h"
+#include "GeneralLibrary/InputSystem/InputManager.h"
+#include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
+#include "GeneralLibrary/Platform/Orvane/EgApp.h"
+#include "deviceplatform/Platform.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gCalls;
+int gUpdates = 0;
+long gUpdateResult = 0;
+int gExitReason = -1;
+std::vector<InputMessage> gMessages;
+
+long onEnter() {
+  gCalls.push_back("enter");
+  return 0;
+}
+long onExit() {
+  gCalls.push_back("exit");
+  return 0;
+}
+long onUpdate(const float&) {
+  ++gUpdates;
+  return gUpdateResult;
+}
+long onRender() {
+  // The first call comes before the configuration is loaded.
+  if (gCalls.empty()) gCalls.push_back("render-before-config");
+  return 0;
+}
+long onMsg(const InputMessage& m) {
+  gMessages.push_back(m);
+  return 0;
+}
+long onError(const char*, bool) { return 0; }
+long onResize(int, int, int, int) { return 0; }
+long onPowerLow() {
+  gCalls.push_back("powerlow");
+  return 0;
+}
+long onSuspend() {
+  gCalls.push_back("suspend");
+  return 0;
+}
+long onResume() {
+  gCalls.push_back("resume");
+  return 0;
+}
+
+}  // namespace
+
+long appInitHook() {
+  appSetEnterCallback(onEnter);
+  appSetExitCallback(onExit);
+  appSetUpdateCallback(onUpdate);
+  appSetRenderCallback(onRender);
+  appSetMsgHandleCallback(onMsg);
+  appSetErrorCallback(onError);
+  appSetResizeCallback(onResize);
+  appPowerLowCallback(onPowerLow);
+  appSuspendCallback(onSuspend);
+  appResumeCallback(onResume);
+  appSetTitleExitReasonHandler([](int reason) { gExitReason = reason; });
+  return 0;
+}
+
+namespace {
+
+struct CountingState : IGameState {
+  CountingState() : IGameState(0) {}
+  int entered = 0;
+  void OnEnterState() override { ++entered; }
+};
+
+class AppLifetime : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    box = new sbtest::HostSandbox();
+    ::mkdir((box->title.path() + "Data").c_str(), 0755);
+    ::mkdir((box->title.path() + "Data/Tiny").c_str(), 0755);
+    sbtest::writeFile(box->title.file("Data/AppName.txt"), "Tiny extra words\n");
+    sbtest::writeFile(box->title.file("Data/Tiny/config.xml"),
+                      R"(<Config><Item name="Debug" nodeType="childNode"><Props nodeType="nodeProperty">
+                           <P name="ImageCacheMaxSizeMB" type="unsigned int" value="25"/>
+                           <P name="EnableMicrophoneDebug" type="bool" value="true"/>
+                           <P name="ShowFPS" type="bool" value="true"/>
+                         </Props></Item></Config>)");
+    char cwd[PATH_MAX];
+    startDir = ::getcwd(cwd, sizeof(cwd)) ? cwd : "";
+    app = new EgApp(nullptr);
+  }
+  static void TearDownTestSuite() {
+    delete app;
+    app = nullptr;
+    delete box;
+  }
+  static void frame(double seconds) {
+    host::Session::get().advanceClock((std::uint64_t)(seconds * 1e6));
+    host::deliverEvents();
+    app->Update();
+  }
+  static sbtest::HostSandbox* box;
+  static EgApp* app;
+  static std::string startDir;
+};
+sbtest::HostSandbox* AppLifetime::box = nullptr;
+EgApp* AppLifetime::app = nullptr;
+std::string AppLifetime::startDir;
+
+CountingState gState;
+int gSwaps = 0;
+
+TEST_F(AppLifetime, ConstructionRegistersTheTitleAndTheScreenSize) {
+  EXPECT_EQ(GetTheApp(), app);
+  EXPECT_EQ(GScreenWidth, 480);
+  EXPECT_EQ(GScreenHeight, 272);
+  EXPECT_NE(appEnter, nullptr);
+  EXPECT_NE(appResume, nullptr);
+}
+
+TEST_F(AppLifetime, EnterStartsTheEngineInOrderFromTheTitleFolder) {
+  app->Enter();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"render-before-config", "enter"}));
+  AppGameManager& m = AppGameManager::instance();
+  EXPECT_EQ(m.GetAppName(), "Tiny");
+  EXPECT_EQ(m.PublisherCount(), 1u);  // the application-message daemon
+  EXPECT_TRUE(m.IsShowingFPS());
+  EXPECT_FALSE(m.IsShowingStat());
+  EXPECT_TRUE(GMicrophoneDebugEnabled);
+  EXPECT_EQ(GImgMaxMemory, 10u * 1048576u);  // 25 MB is lowered to 10
+  char cwd[PATH_MAX];
+  ASSERT_TRUE(::getcwd(cwd, sizeof(cwd)));
+  EXPECT_EQ(std::string(cwd) + "/", box->title.path());
+  EXPECT_TRUE(app->GetOpenGLConfig() && app->GetOpenGLConfig()->IsValid());
+  GLPort::SetSwapHook([] { ++gSwaps; });
+}
+
+TEST_F(AppLifetime, AFrameWithNoElapsedTimeDoesNothing) {
+  int updates = gUpdates, swaps = gSwaps;
+  frame(0.0);
+  frame(0.0000005);
+  EXPECT_EQ(gUpdates, updates);
+  EXPECT_EQ(gSwaps, swaps);
+  frame(1.0 / 60);
+  EXPECT_EQ(gUpdates, updates + 1);
+  EXPECT_EQ(gSwaps, swaps + 1);
+}
+
+TEST_F(AppLifetime, LaunchedStateEntersOneFrameLateAndUpdateResultFollowsTheTick) {
+  AppGameManager& m = AppGameManager::instance();
+  ASSERT_TRUE(m.LaunchGameState(&gState));
+  EXPECT_FALSE(m.LaunchGameState(&gState));  // one launch at a time
+  EXPECT_EQ(gState.entered, 0);
+  // The state tick's own result shows while the title has no update callback;
+  // with one, the callback's result is the frame's.
+  appSetUpdateCallback(nullptr);
+  EXPECT_FALSE(m.Update(1.0f / 60));  // launch frame: entered
+  EXPECT_EQ(gState.entered, 1);
+  EXPECT_FALSE(m.Update(1.0f / 60));  // transition frame: done
+  EXPECT_TRUE(m.Update(1.0f / 60));   // running
+  appSetUpdateCallback(onUpdate);
+  EXPECT_TRUE(m.Update(1.0f / 60));
+  gUpdateResult = -1;
+  EXPECT_FALSE(m.Update(1.0f / 60));
+  gUpdateResult = 0;
+}
+
+TEST_F(AppLifetime, APausedFrameOnlyAdvancesTheCounters) {
+  AppGameManager& m = AppGameManager::instance();
+  int updates = gUpdates;
+  std::uint32_t frames = sys::getFrameCount();
+  m.Pause();
+  EXPECT_TRUE(m.Update(0.1f));
+  m.Resume();
+  EXPECT_EQ(gUpdates, updates);
+  EXPECT_EQ(sys::getFrameCount(), frames);
+}
+
+TEST_F(AppLifetime, FrameRateIsMeasuredOverHalfASecond) {
+  AppGameManager& m = AppGameManager::instance();
+  m.ShowFPS(false);
+  m.ShowFPS(true);
+  for (int i = 0; i < 15; ++i) m.Update(1.0f / 32);
+  EXPECT_EQ(m.GetFrameRate(), 0.0f);
+  m.Update(1.0f / 32);
+  EXPECT_FLOAT_EQ(m.GetFrameRate(), 32.0f);
+}
+
+TEST_F(AppLifetime, DebugKeyFourCyclesTheMicrophoneItem) {
+  AppGameManager& m = AppGameManager::instance();
+  GMicrophoneDebugItem = -1;
+  std::vector<int> seen;
+  for (int i = 0; i < 5; ++i) {
+    m.InputMsgHandler(InputMessage::make(1, 4, 0));
+    seen.push_back(GMicrophoneDebugItem);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, -1}));
+}
+
+TEST_F(AppLifetime, DebugKeyOfStatisticsDumpsTheProfileEvenIntoAnUnwritableFolder) {
+  AppGameManager& m = AppGameManager::instance();
+  bool before = m.IsShowingStat();
+  host::Session::get().setDataRoot("/proc/not-writable");
+  m.InputMsgHandler(InputMessage::make(1, 0x200, 0));
+  host::Session::get().setDataRoot(box->data.path());
+  EXPECT_NE(m.IsShowingStat(), before);
+  m.InputMsgHandler(InputMessage::make(1, 0x200, 0));
+}
+
+TEST_F(AppLifetime, InputReachesTheTitleCallbackFirst) {
+  host::resetEvents();
+  app->initDevice();
+  gMessages.clear();
+  host::postEvent(Orvane::Tessel::CEventMessage::Touch(1, 30, 40));
+  frame(1.0 / 60);
+  ASSERT_FALSE(gMessages.empty());
+  EXPECT_EQ(gMessages[0].type, 4);
+  EXPECT_EQ(gMessages[0].pos.x, 30);
+  EXPECT_EQ(gMessages[0].pos.y, 40);
+}
+
+TEST_F(AppLifetime, LowPowerCallsTheTitleFromTheNotification) {
+  gCalls.clear();
+  host::postEvent(Orvane::Tessel::CEventMessage::Power(Orvane::Tessel::kPowerLow));
+  host::deliverEvents();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"powerlow"}));
+}
+
+TEST_F(AppLifetime, SuspendStopsTheClockAndTheCaptureResumeRestartsBoth) {
+  std::string voice = box->data.file("voice.wav");
+  ASSERT_TRUE(app->startAudioCapture(voice, 0));
+  host::Session::get().advanceClock(250000);
+  float before = sys::getTime();
+  gCalls.clear();
+  app->Suspend();
+  EXPECT_EQ(host::runningCaptureCount(), 0);
+  EXPECT_TRUE(app->isAudioCaptureEnabled());  // the handle marks the interrupted capture
+  struct stat st;
+  EXPECT_EQ(::stat(voice.c_str(), &st), 0);  // what was recorded is kept
+  EXPECT_GT(st.st_size, 44);
+  host::Session::get().advanceClock(5000000);
+  app->Resume();
+  EXPECT_NEAR(sys::getTime(), before, 1e-3);  // the suspended time is taken out
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"suspend", "resume"}));
+  EXPECT_EQ(host::runningCaptureCount(), 1);  // listening again, without a file
+  EXPECT_EQ(::stat(voice.c_str(), &st), 0);
+  EXPECT_TRUE(app->stopAudioCapture());
+  EXPECT_FALSE(app->stopAudioCapture());
+}
+
+TEST_F(AppLifetime, AFailedRegistrationOnResumeSkipsTheRest) {
+  app->Suspend();
+  host::setRegistrationFails(true);
+  gCalls.clear();
+  testing::internal::CaptureStdout();
+  app->Resume();
+  std::string out = testing::internal::GetCapturedStdout();
+  host::setRegistrationFails(false);
+  EXPECT_NE(out.find("FAILURE to load event manager!"), std::string::npos);
+  EXPECT_TRUE(gCalls.empty());  // no resume callback
+  app->Suspend();
+  app->Resume();
+  EXPECT_EQ(gCalls.back(), "resume");
+}
+
+TEST_F(AppLifetime, ExitTearsDownInOrderAndRestoresTheDirectory) {
+  CAppManager::Instance()->ClearJournal();
+  CAppManager::Instance()->SetExitState(4);
+  host::clearDeviceJournal();
+  gCalls.clear();
+  app->Exit();
+  EXPECT_EQ(gExitReason, 3);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"exit"}));
+  EXPECT_TRUE((Singleton<AppGameManager, Tag_Singleton_Manual>::isDestroyed()));
+  EXPECT_EQ(host::registeredListenerCount(), 0);
+  EXPECT_EQ(host::deviceJournal().front(), "StopAllAudio");
+  EXPECT_EQ(CAppManager::Instance()->Journal().back(), "EnableInactivity 1");
+  char cwd[PATH_MAX];
+  ASSERT_TRUE(::getcwd(cwd, sizeof(cwd)));
+  EXPECT_EQ(std::string(cwd), startDir);
+  delete app;
+  app = nullptr;
+  EXPECT_EQ(GetTheApp(), nullptr);
+}
+
+}  // namespace
