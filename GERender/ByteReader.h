@@ -1,0 +1,36 @@
+#pragma once
+// Bounded little-endian reading of the packed content formats of the render
+// layer (tiled banks and maps, sprite animation sets and layers). Every read
+// checks the bytes left first, so a truncated or lying file ends in a clean
+// failure instead of a read past its data.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class ByteReader {
+public:
+  ByteReader(const void* data, std::size_t size)
+      : mData(static_cast<const unsigned char*>(data)), mSize(data ? size : 0) {}
+
+  std::size_t remaining() const { return mSize - mPos; }
+  std::size_t position() const { return mPos; }
+  const unsigned char* here() const { return mData + mPos; }
+
+  bool skip(std::size_t n);
+  bool bytes(void* out, std::size_t n);
+  bool u8(std::uint8_t& out);
+  bool u16(std::uint16_t& out);
+  bool s16(std::int16_t& out);
+  bool u32(std::uint32_t& out);
+  bool s32(std::int32_t& out);
+  bool f32(float& out);
+
+private:
+  const unsigned char* mData;
+  std::size_t mSize;
+  std::size_t mPos = 0;
+};
+
+// The whole file at path, in a buffer of exactly its size. False when it does
+// not open or cannot be read whole.
+bool readFileBytes(const char* path, std::vector<unsigned char>& out);
