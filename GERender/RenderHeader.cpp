@@ -1,11 +1,13 @@
 #include "GERender/RenderHeader.h"
 
 #include "GEBase/GFHeap.h"
+#include "GERender/AnimatedSpriteManager.h"
 #include "GERender/FTFont.h"
 #include "GERender/GLDynamicRender.h"
 #include "GERender/GLTextureManager.h"
 #include "GERender/RHI_GL.h"
 #include "GERender/Render2D.h"
+#include "GERender/TilingTexture.h"
 
 #include <GLES/gl.h>
 
@@ -55,6 +57,8 @@ int RH_InitRenderSystem() {
   // stop stays destroyed.
   if (!Singleton<GLTextureManager, Tag_Singleton_Manual>::isDestroyed()) gxGetTextureManager();
   if (!Singleton<Render2D, Tag_Singleton_Manual>::isDestroyed()) Render2D::instance();
+  if (!Singleton<anim2d::AnimatedSpriteDataManager, Tag_Singleton_Manual>::isDestroyed())
+    anim2d::AnimatedSpriteDataManager::instance();  // reads the sprite name list
   if (!TDepthBuf.cells) buildDepthGrid();
   if (!Singleton<GLDynamicRender, Tag_Singleton_Manual>::isDestroyed() &&
       !Singleton<GLDynamicRender, Tag_Singleton_Manual>::isCreated())
@@ -63,8 +67,10 @@ int RH_InitRenderSystem() {
 }
 
 void RH_UninitRenderSystem() {
+  Tix_SweepCache();
   freeDepthGrid();
   Singleton<Render2D, Tag_Singleton_Manual>::destroy();
+  Singleton<anim2d::AnimatedSpriteDataManager, Tag_Singleton_Manual>::destroy();
   FTF_Uninitialize();
   Singleton<GLDynamicRender, Tag_Singleton_Manual>::destroy();
   Singleton<GLTextureManager, Tag_Singleton_Manual>::destroy();
