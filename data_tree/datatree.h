@@ -81,8 +81,11 @@ void dt_memcpy(void* dst, const void* src, size_t n);
 int dt_memcmp(const void* l, const void* r, size_t n);
 void dt_memswap(void* a, void* b, size_t n);
 int dt_allocated();
-// Replaces the allocator functions (null restores the system's).
+// Replaces the allocator functions (null restores the system's). A replaced
+// allocator serves every block itself.
 void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(void*));
+// Small blocks come from per-thread pools (off in sanitizer builds unless set).
+void dt_set_pooling(int on);
 
 // Documents.
 int dt_create_datatree(dt_datatree_d** out, dt_parse_error_t on_error);

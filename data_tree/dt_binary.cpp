@@ -212,7 +212,7 @@ struct Reader {
       if (dt_is_container(key)) dt_set_readonly(key, true);
       if ((r = value(&iv->value))) return r;
       iv->position = i;
-      if (!RBTreeInsert(o->index, key, iv)) return DT_OUT_OF_MEMORY;
+      dt_object_index_member(o, key);
     }
     return DT_OK;
   }

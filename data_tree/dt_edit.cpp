@@ -5,21 +5,6 @@
 
 namespace {
 
-// The index entry of member m. With duplicate keys (the loaders keep them) the
-// first equal node met need not be m's own, so equal neighbours are searched.
-RBNode* findIndexNode(_dt_object_t* o, const _dt_pair_t* m) {
-  RBTree* t = o->index;
-  RBNode* hit = RBExactQuery(t, m->key);
-  if (!hit || hit->info == m->value) return hit;
-  for (RBNode* n = TreeSuccessor(t, hit); n != t->nil && indexCompareKeys(n->key, m->key) == 0;
-       n = TreeSuccessor(t, n))
-    if (n->info == m->value) return n;
-  for (RBNode* n = TreePredecessor(t, hit); n != t->nil && indexCompareKeys(n->key, m->key) == 0;
-       n = TreePredecessor(t, n))
-    if (n->info == m->value) return n;
-  return nullptr;
-}
-
 void renumber(_dt_object_t* o, uint32_t from) {
   uint32_t n = dt_count_of(o->count);
   for (uint32_t i = from; i < n; ++i) o->members[i].value->position = i;
@@ -57,11 +42,6 @@ bool resizeElems(_dt_array_t* a, uint32_t n) {
 }
 
 }  // namespace
-
-int indexCompareKeys(const void* a, const void* b) {
-  return dt_value_cmp(static_cast<const _dt_value_t*>(a), static_cast<const _dt_value_t*>(b),
-                      true);
-}
 
 // ---- objects ----
 
@@ -114,14 +94,7 @@ int dt_insert_object_member(dt_datatree_d* d, dt_object_d* o, uint32_t position,
   }
   dt_value_mem_swap(fresh.key, key);
   dt_value_mem_swap(&fresh.value->value, value);
-  if (!dt_object_index_member(o, &o->members[position])) {
-    // Give the caller its content back and drop the half-made member.
-    dt_value_mem_swap(fresh.key, key);
-    dt_value_mem_swap(&fresh.value->value, value);
-    unlinkMember(o, position);
-    dt_object_free_member(&fresh);
-    return DT_OUT_OF_MEMORY;
-  }
+  dt_object_index_member(o, fresh.key);
   return DT_OK;
 }
 
@@ -140,7 +113,9 @@ int dt_remove_object_member_at(dt_datatree_d* d, dt_object_d* o, uint32_t positi
   if (dt_is_readonly(o->count)) return DT_READONLY;
   if (position >= dt_count_of(o->count)) return DT_INDEX_OUT_OF_RANGE;
   _dt_pair_t m = o->members[position];
-  if (RBNode* node = findIndexNode(o, &m)) RBDelete(o->index, node);
+  // Each member has its own index node, so equal keys (which the loaders
+  // keep) never take another member's entry away.
+  dt_object_unindex_member(o, m.key);
   dt_value_clear(key_holder);
   dt_value_clear(value_holder);
   dt_value_mem_move(key_holder, m.key);
@@ -174,11 +149,7 @@ int dt_delete_object_member_at(dt_datatree_d* d, dt_object_d* o, uint32_t positi
 int dt_clear_object_member(dt_datatree_d* d, dt_object_d* o) {
   DT_CHECK(d && o, DT_LOAD_FAILED);
   if (dt_is_readonly(o->count)) return DT_READONLY;
-  RBTree* fresh = RBTreeCreate(o->index->Compare, o->index->DestroyKey, o->index->DestroyInfo,
-                               nullptr, nullptr);
-  if (!fresh) return DT_OUT_OF_MEMORY;
-  RBTreeDestroy(o->index);
-  o->index = fresh;
+  dt_reset_index(o);
   uint32_t n = dt_count_of(o->count);
   for (uint32_t i = 0; i < n; ++i) dt_object_free_member(&o->members[i]);
   setCount(&o->count, 0);

@@ -56,6 +56,7 @@ struct _dt_object_t {
   uint32_t capacity;
   uint32_t count;
   RBTree* index;
+  RBTreeStorage indexStorage;  // the index lives in the record itself
 };
 
 struct dt_bin_header_t {
@@ -109,7 +110,12 @@ _dt_value_t* dt_new_value();
 // Appends a null member at the end of o and returns it (the key is entered into
 // the index later with dt_object_index_member). Null when out of memory.
 _dt_pair_t* dt_object_append_member(_dt_object_t* o);
-bool dt_object_index_member(_dt_object_t* o, _dt_pair_t* m);
+// Enters the member whose key record is `key` into the index.
+void dt_object_index_member(_dt_object_t* o, _dt_value_t* key);
+// Takes the member out of the index (when it was entered).
+void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key);
+// Makes the object's key index empty.
+void dt_reset_index(_dt_object_t* o);
 // Destroys a member's key and value and frees its records.
 void dt_object_free_member(_dt_pair_t* m);
 // Reserves room for n more members.

@@ -124,7 +124,8 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
   }
   if (length == 0 || !mayBeNumber(token)) return DT_STRING;
   char* end = nullptr;
-  long l = xpl_strtol(token, &end, 0);
+  // A point never belongs to an integer: such tokens skip the integer attempt.
+  long l = std::memchr(token, '.', length) ? 0 : xpl_strtol(token, &end, 0);
   if (end == token + length) {
     if (l > INT32_MAX) l = INT32_MAX;
     if (l < INT32_MIN) l = INT32_MIN;
@@ -134,7 +135,16 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
     if (l >= 0 && l <= 65535) return DT_USHORT;
     return DT_INT;
   }
-  double d = xpl_strtod(token, &end);
+  double d = 0;
+  // The common plain decimal form takes the fast exact conversion; anything it
+  // does not take whole (signs, hex, blanks, overflow) goes to strtod.
+  auto fast = std::from_chars(token, token + length, d);
+  if (fast.ec == std::errc() && fast.ptr == token + length && token[0] != '+' &&
+      !std::memchr(token, 'x', length) && !std::memchr(token, 'X', length)) {
+    end = const_cast<char*>(fast.ptr);
+  } else {
+    d = xpl_strtod(token, &end);
+  }
   if (end != token && end == token + length) {
     *real = d;
     return length > 7 ? DT_DOUBLE : DT_SINGLE;
@@ -255,7 +265,7 @@ struct TreeParser {
         if (at() != ':') return DT_COLON_EXPECTED;
         ++sc->cursor;
         if ((r = value(&iv->value))) return r;
-        if (!RBTreeInsert(o->index, key, iv)) return DT_OUT_OF_MEMORY;
+        dt_object_index_member(o, key);
         if (at() != ',') break;
         ++sc->cursor;
       }

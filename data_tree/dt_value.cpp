@@ -5,6 +5,19 @@
 
 #include "data_tree/dt_internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define DT_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define DT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+// The sanitizer finds leaks and misuse only in blocks of its own: pooling is
+// off unless a test turns it on.
+const bool kPoolingByDefault = false;
+#else
+#define DT_POISON(p, n) ((void)(p), (void)(n))
+#define DT_UNPOISON(p, n) ((void)(p), (void)(n))
+const bool kPoolingByDefault = true;
+#endif
+
 namespace {
 
 void* (*gMalloc)(size_t) = std::malloc;
@@ -49,18 +62,24 @@ const char* const kQueryStatusMessages[DTQ_STATUS_COUNT] = {
     "Out of memory",
 };
 
-// A member's key and indexed value live in one block.
+// A member's key, indexed value and index node live in one block (the key
+// first, so the key pointer is the block).
 struct MemberBlock {
   _dt_value_t key;
   _dt_indexed_value_t indexed;
+  RBNode node;  // parent is null while the member is not in the index
 };
 
 uint32_t roundUp16(uint64_t n) { return uint32_t((n + 15) & ~uint64_t(15)); }
 
-void indexNoop(void* p) {
-  // The index owns neither keys nor values: members do.
-  if (!p) dt_usage_error("p", __FILE__, __LINE__);
+}  // namespace
+
+int indexCompareKeys(const void* a, const void* b) {
+  return dt_value_cmp(static_cast<const _dt_value_t*>(a), static_cast<const _dt_value_t*>(b),
+                      true);
 }
+
+namespace {
 
 bool cloneInto(_dt_value_t* target, const _dt_value_t* source);
 
@@ -76,9 +95,9 @@ bool cloneObject(_dt_value_t* target, const _dt_object_t* src) {
     _dt_indexed_value_t* iv = m->value;
     iv->position = src->members[i].value->position;
     if (!cloneInto(key, src->members[i].key) ||
-        !cloneInto(&iv->value, &src->members[i].value->value) ||
-        !dt_object_index_member(o, &o->members[i]))
+        !cloneInto(&iv->value, &src->members[i].value->value))
       return false;
+    dt_object_index_member(o, key);
   }
   o->count |= src->count & DT_READONLY_FLAG;
   return true;
@@ -135,23 +154,114 @@ const char* dt_query_status_message(uint32_t s) {
 }
 
 // ---- allocator ----
+//
+// Trees are many small records (values, members, strings). Blocks of up to
+// 256 bytes come from per-thread free lists carved out of 64 KiB chunks, so
+// loading and unloading a tree does not churn the system allocator; larger
+// blocks go to it directly. Each block has an 8-byte header with its size
+// class. Chunks are kept for reuse. A replaced allocator (tests) serves every
+// block itself.
+
+namespace {
+
+constexpr size_t kHeader = 8;
+constexpr size_t kClassStep = 16;
+constexpr uint64_t kClasses = 16;
+constexpr uint64_t kLarge = ~uint64_t(0);
+constexpr size_t kChunk = 64 * 1024;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+thread_local FreeBlock* tFree[kClasses];
+thread_local char* tChunk = nullptr;
+thread_local size_t tChunkLeft = 0;
+bool gPooling = kPoolingByDefault;
+
+void* headerOf(void* p) { return static_cast<char*>(p) - kHeader; }
+uint64_t classOfBlock(void* p) { return *static_cast<uint64_t*>(headerOf(p)); }
+size_t classSize(uint64_t c) { return size_t(c + 1) * kClassStep; }
+
+void* allocBlock(size_t size) {
+  uint64_t c = size ? (size - 1) / kClassStep : 0;
+  if (!gPooling || c >= kClasses) {
+    if (size > SIZE_MAX - kHeader) return nullptr;
+    void* h = gMalloc(size + kHeader);
+    if (!h) return nullptr;
+    *static_cast<uint64_t*>(h) = kLarge;
+    return static_cast<char*>(h) + kHeader;
+  }
+  char* h;
+  size_t need = kHeader + classSize(c);
+  if (FreeBlock* f = tFree[c]) {
+    DT_UNPOISON(f, need);
+    tFree[c] = f->next;
+    h = reinterpret_cast<char*>(f);
+  } else {
+    if (tChunkLeft < need) {
+      tChunk = static_cast<char*>(std::malloc(kChunk));
+      if (!tChunk) {
+        tChunkLeft = 0;
+        return nullptr;
+      }
+      tChunkLeft = kChunk;
+    }
+    h = tChunk;
+    tChunk += need;
+    tChunkLeft -= need;
+  }
+  *reinterpret_cast<uint64_t*>(h) = c;
+  return h + kHeader;
+}
+
+void freeBlock(void* p) {
+  uint64_t c = classOfBlock(p);
+  if (c == kLarge) {
+    gFree(headerOf(p));
+    return;
+  }
+  FreeBlock* f = static_cast<FreeBlock*>(headerOf(p));
+  f->next = tFree[c];
+  tFree[c] = f;
+  // Only the link stays readable: any later use of the block is caught.
+  DT_POISON(reinterpret_cast<char*>(f) + sizeof(FreeBlock), kHeader + classSize(c) - sizeof(FreeBlock));
+}
+
+void* reallocBlock(void* p, size_t size) {
+  if (!p) return allocBlock(size);
+  uint64_t c = classOfBlock(p);
+  if (c == kLarge) {  // stays a system block: its old size is known only there
+    if (size > SIZE_MAX - kHeader) return nullptr;
+    void* h = gRealloc(headerOf(p), size + kHeader);
+    return h ? static_cast<char*>(h) + kHeader : nullptr;
+  }
+  if (size <= classSize(c)) return p;
+  void* q = allocBlock(size);
+  if (!q) return nullptr;
+  std::memcpy(q, p, classSize(c));
+  freeBlock(p);
+  return q;
+}
+
+}  // namespace
 
 void* dt_malloc(size_t size) {
-  void* p = gMalloc(size ? size : 1);
+  void* p = allocBlock(size);
   if (!p) std::fprintf(stderr, "data tree: out of memory (ret)\n");
   return p;
 }
 
 void* dt_realloc(void** p, size_t size) {
   DT_CHECK(p, nullptr);
-  void* q = gRealloc(*p, size ? size : 1);
+  void* q = reallocBlock(*p, size);
   if (!q) std::fprintf(stderr, "data tree: out of memory (ret)\n");
   return q;
 }
 
 void dt_free(void** p) {
   DT_CHECK(p && *p);
-  gFree(*p);
+  freeBlock(*p);
   *p = nullptr;
 }
 
@@ -177,7 +287,10 @@ void dt_memswap(void* a, void* b, size_t n) {
 }
 int dt_allocated() { return -1; }
 
+void dt_set_pooling(int on) { gPooling = on != 0; }
+
 void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(void*)) {
+  gPooling = !m && !r && !f && kPoolingByDefault;
   gMalloc = m ? m : std::malloc;
   gRealloc = r ? r : std::realloc;
   gFree = f ? f : std::free;
@@ -217,12 +330,7 @@ bool dt_value_set_object(_dt_value_t* v) {
   _dt_object_t* o = static_cast<_dt_object_t*>(dt_malloc(sizeof(_dt_object_t)));
   if (!o) return false;
   std::memset(o, 0, sizeof *o);
-  o->index = RBTreeCreate(indexCompareKeys, indexNoop, indexNoop, nullptr, nullptr);
-  if (!o->index) {
-    void* p = o;
-    dt_free(&p);
-    return false;
-  }
+  dt_reset_index(o);
   v->type = DT_OBJECT;
   v->payload.obj = o;
   return true;
@@ -249,6 +357,7 @@ _dt_pair_t* dt_object_append_member(_dt_object_t* o) {
   if (!b) return nullptr;
   dt_value_init(&b->key, DT_NULL);
   dt_value_init(&b->indexed.value, DT_NULL);
+  b->node.parent = nullptr;
   uint32_t n = dt_count_of(o->count);
   b->indexed.position = n;
   o->members[n].key = &b->key;
@@ -257,8 +366,21 @@ _dt_pair_t* dt_object_append_member(_dt_object_t* o) {
   return &o->members[n];
 }
 
-bool dt_object_index_member(_dt_object_t* o, _dt_pair_t* m) {
-  return RBTreeInsert(o->index, m->key, m->value) != nullptr;
+void dt_reset_index(_dt_object_t* o) {
+  // The index owns neither keys nor values (members do); its nodes are part
+  // of the member records and the tree part of the object record.
+  o->index = RBTreeInitExternal(&o->indexStorage, indexCompareKeys);
+}
+
+void dt_object_index_member(_dt_object_t* o, _dt_value_t* key) {
+  MemberBlock* b = reinterpret_cast<MemberBlock*>(key);
+  RBTreeInsertNode(o->index, &b->node, &b->key, &b->indexed);
+}
+
+void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key) {
+  MemberBlock* b = reinterpret_cast<MemberBlock*>(key);
+  if (b->node.parent) RBDelete(o->index, &b->node);
+  b->node.parent = nullptr;
 }
 
 void dt_object_free_member(_dt_pair_t* m) {

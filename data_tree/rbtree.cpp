@@ -15,29 +15,52 @@ bool Assert(bool condition, const char* message) {
   return condition;
 }
 
-RBTree* RBTreeCreate(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyFunc destroyInfo,
-                     RBPrintFunc printKey, RBPrintFunc printInfo) {
-  RBTree* t = static_cast<RBTree*>(SafeMalloc(sizeof(RBTree)));
-  if (!t) return nullptr;
+namespace {
+
+RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyKey,
+                 RBDestroyFunc destroyInfo, RBPrintFunc printKey, RBPrintFunc printInfo,
+                 int ownsNodes, int ownsTree) {
+  RBTree* t = &b->tree;
   t->Compare = compare;
   t->DestroyKey = destroyKey;
   t->DestroyInfo = destroyInfo;
   t->PrintKey = printKey;
   t->PrintInfo = printInfo;
-  t->nil = static_cast<RBNode*>(SafeMalloc(sizeof(RBNode)));
-  t->root = static_cast<RBNode*>(SafeMalloc(sizeof(RBNode)));
-  if (!t->nil || !t->root) {
-    std::free(t->nil);
-    std::free(t->root);
-    std::free(t);
-    return nullptr;
-  }
+  t->nil = &b->nil;
+  t->root = &b->root;
+  t->ownsNodes = ownsNodes;
+  t->ownsTree = ownsTree;
   for (RBNode* s : {t->nil, t->root}) {
     s->key = s->info = nullptr;
     s->red = 0;
     s->left = s->right = s->parent = t->nil;
   }
   return t;
+}
+
+// The tree and its two sentinels share one block.
+RBTree* createTree(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyFunc destroyInfo,
+                   RBPrintFunc printKey, RBPrintFunc printInfo, int ownsNodes) {
+  RBTreeStorage* b = static_cast<RBTreeStorage*>(SafeMalloc(sizeof(RBTreeStorage)));
+  if (!b) return nullptr;
+  return initTree(b, compare, destroyKey, destroyInfo, printKey, printInfo, ownsNodes, 1);
+}
+
+}  // namespace
+
+RBTree* RBTreeInitExternal(RBTreeStorage* storage, RBCompareFunc compare) {
+  return initTree(storage, compare, nullptr, nullptr, nullptr, nullptr, 0, 0);
+}
+
+RBTree* RBTreeCreate(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyFunc destroyInfo,
+                     RBPrintFunc printKey, RBPrintFunc printInfo) {
+  return createTree(compare, destroyKey, destroyInfo, printKey, printInfo, 1);
+}
+
+RBTree* RBTreeCreateExternal(RBCompareFunc compare, RBDestroyFunc destroyKey,
+                             RBDestroyFunc destroyInfo, RBPrintFunc printKey,
+                             RBPrintFunc printInfo) {
+  return createTree(compare, destroyKey, destroyInfo, printKey, printInfo, 0);
 }
 
 static bool leftRotate(RBTree* t, RBNode* x) {
@@ -84,6 +107,10 @@ static bool treeInsertHelp(RBTree* t, RBNode* z) {
 RBNode* RBTreeInsert(RBTree* t, void* key, void* info) {
   RBNode* x = static_cast<RBNode*>(SafeMalloc(sizeof(RBNode)));
   if (!x) return nullptr;
+  return RBTreeInsertNode(t, x, key, info);  // a failed check leaves x linked: not freed
+}
+
+RBNode* RBTreeInsertNode(RBTree* t, RBNode* x, void* key, void* info) {
   x->key = key;
   x->info = info;
   bool ok = treeInsertHelp(t, x);
@@ -255,7 +282,7 @@ int RBDelete(RBTree* t, RBNode* z) {
   }
   if (t->DestroyKey) t->DestroyKey(z->key);
   if (t->DestroyInfo) t->DestroyInfo(z->info);
-  std::free(z);
+  if (t->ownsNodes) std::free(z);
   return (ok && Assert(!nil->red, "nil not black in RBDelete")) ? 0 : -1;
 }
 
@@ -275,7 +302,7 @@ static void destroyHelper(RBTree* t, RBNode* x) {
       RBNode* p = x->parent;
       if (t->DestroyKey) t->DestroyKey(x->key);
       if (t->DestroyInfo) t->DestroyInfo(x->info);
-      std::free(x);
+      if (t->ownsNodes) std::free(x);
       x = (p == t->root) ? nil : p;
     }
   }
@@ -283,10 +310,9 @@ static void destroyHelper(RBTree* t, RBNode* x) {
 
 void RBTreeDestroy(RBTree* t) {
   if (!t) return;
-  destroyHelper(t, t->root->left);
-  std::free(t->root);
-  std::free(t->nil);
-  std::free(t);
+  // Nodes the tree neither owns nor has destructors for need no walk.
+  if (t->ownsNodes || t->DestroyKey || t->DestroyInfo) destroyHelper(t, t->root->left);
+  if (t->ownsTree) std::free(t);  // the tree block holds both sentinels
 }
 
 RBStack* RBEnumerate(RBTree* t, const void* low, const void* high) {

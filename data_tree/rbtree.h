@@ -25,6 +25,15 @@ struct RBTree {
   RBPrintFunc PrintInfo;
   RBNode* root;  // sentinel: the real root is root->left
   RBNode* nil;
+  int ownsNodes;  // 0: nodes live in the caller's records and are never freed here
+  int ownsTree;   // 0: the tree itself lives in a caller's record
+};
+
+// Room for a tree and its sentinels inside a caller's record.
+struct RBTreeStorage {
+  RBTree tree;
+  RBNode nil;
+  RBNode root;
 };
 
 struct RBStackItem {
@@ -46,6 +55,14 @@ RBTree* RBTreeCreate(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyF
                      RBPrintFunc printKey, RBPrintFunc printInfo);
 // Adds a node (equal keys are kept, the new one to the right); null when out of memory.
 RBNode* RBTreeInsert(RBTree* tree, void* key, void* info);
+// A tree whose nodes are records of the caller, entered with RBTreeInsertNode:
+// deleting or destroying never frees them.
+RBTree* RBTreeCreateExternal(RBCompareFunc compare, RBDestroyFunc destroyKey,
+                             RBDestroyFunc destroyInfo, RBPrintFunc printKey,
+                             RBPrintFunc printInfo);
+RBNode* RBTreeInsertNode(RBTree* tree, RBNode* node, void* key, void* info);
+// The same kind of tree made (or emptied again) inside `storage`; nothing to free.
+RBTree* RBTreeInitExternal(RBTreeStorage* storage, RBCompareFunc compare);
 RBNode* RBExactQuery(RBTree* tree, const void* key);
 // 0, or -1 when a structural check failed.
 int RBDelete(RBTree* tree, RBNode* node);

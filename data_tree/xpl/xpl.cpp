@@ -50,10 +50,16 @@ int popInto(xpl_state* s, Sink& sink, int* quoted, int* escaped) {
   sink.size = 0;
   if (!sink.reserve(0)) return sink.grow ? XPL_NO_MEMORY : XPL_BUFFER_TOO_SMALL;
   if (_xpl_is_dquote(*p)) {
+    if (!s->escmap_ready || s->escmap_for != s->escape_detect) {
+      for (int c = 0; c < 256; ++c)
+        s->escmap[c] = (c == 0 || c == '"' || (s->escape_detect && s->escape_detect((unsigned char)c))) ? 1 : 0;
+      s->escmap_for = s->escape_detect;
+      s->escmap_ready = 1;
+    }
     ++p;
     for (;;) {
       const char* run = p;
-      while (*p && *p != '"' && !(s->escape_detect && s->escape_detect((unsigned char)*p))) ++p;
+      while (!s->escmap[(unsigned char)*p]) ++p;
       size_t n = size_t(p - run);
       if (n) {
         if (!sink.reserve(n)) return sink.grow ? XPL_NO_MEMORY : XPL_BUFFER_TOO_SMALL;

@@ -55,6 +55,11 @@ struct xpl_state {
   int pfunc_hack;
   // Separator class of every byte, built from the predicate when opened.
   unsigned char sepmap[256];
+  // Bytes that end a run inside double quotes (quote, terminator, escapes),
+  // built for the escape detector `escmap_for`.
+  xpl_char_pred_t escmap_for;
+  int escmap_ready;
+  unsigned char escmap[256];
 };
 
 // A growable token buffer for callers that pop tokens of any length.

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 
 #include "../DtTest.h"
 
@@ -84,6 +85,40 @@ TEST(AllocationFailure, QueriesAndEditsReportIt) {
   }
   EXPECT_TRUE(sawSuccess);
   dt_destroy_command(c);
+}
+
+}  // namespace
+
+namespace {
+
+// The small-block pool: blocks are reused, grown and shrunk across size
+// classes, and trees built in it equal trees built by the system allocator.
+TEST(Pooling, TreesBuiltInThePoolMatchAndBlocksAreReused) {
+  Doc plain;
+  ASSERT_EQ(DT_OK, plain.load(kDoc));
+  dt_set_pooling(1);
+  {
+    Doc pooled;
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(DT_OK, pooled.load(kDoc));
+      EXPECT_EQ(0, dt_value_compare(plain.root(), pooled.root(), 1));
+      void* image = nullptr;
+      size_t size = 0;
+      ASSERT_EQ(DT_OK, dt_save_datatree_bin(pooled.d, &image, &size));
+      ASSERT_EQ(DT_OK, dt_load_datatree_bin(pooled.d, image, size));
+      dt_free(&image);
+    }
+    void* p = dt_malloc(8);
+    std::memset(p, 7, 8);
+    for (size_t n : {16, 40, 256, 257, 5000, 24, 1}) {
+      void* q = dt_realloc(&p, n);
+      ASSERT_NE(nullptr, q);
+      EXPECT_EQ(7, static_cast<unsigned char*>(q)[0]) << n;
+      p = q;
+    }
+    dt_free(&p);
+  }
+  dt_set_pooling(0);
 }
 
 }  // namespace
