@@ -138,3 +138,21 @@ void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message,
 // Opens a scanner the way the text form uses it.
 void dt_open_text_scanner(xpl_state* sc, dt_separator_t extra, void* userdata);
 bool dt_is_separator_char(unsigned char c);
+
+// Escape helpers of the text form.
+int dt_str_to_hex4(const char* s, uint32_t* out);  // four hex digits; 0 when not
+int dt_utf8_encoding(uint32_t code_point, char* out);  // bytes written, 1 to 4
+
+// The thin layer through which the data tree uses the ordered index.
+RBTree* dt_rbtree_create(RBCompareFunc compare);
+RBNode* dt_rbtree_insert(RBTree* t, void* key, void* info);
+RBNode* dt_rbtree_exact_query(RBTree* t, const void* key);
+int dt_rbtree_delete(RBTree* t, RBNode* node);
+void dt_rbtree_destroy(RBTree* t);
+void dt_rbtree_print(RBTree* t);
+RBStack* dt_rbtree_enumerate(RBTree* t, const void* low, const void* high);
+RBNode* dt_tree_predecessor(RBTree* t, RBNode* node);
+RBNode* dt_tree_successor(RBTree* t, RBNode* node);
+void* dt_rbtree_node_key(RBNode* node);
+void* dt_rbtree_node_info(RBNode* node);
+void dt_null_function(void* p);

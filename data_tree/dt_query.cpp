@@ -863,10 +863,10 @@ int dt_create_command(dt_command_d** out) {
   _dt_command_t* c = newZeroed<_dt_command_t>();
   *out = c;
   if (!c) return DTQ_OUT_OF_MEMORY;
-  c->names = RBTreeCreate([](const void* a, const void* b) {
+  c->names = dt_rbtree_create([](const void* a, const void* b) {
     int r = std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
-  }, nullptr, nullptr, nullptr, nullptr);
+  });
   if (!c->names) {
     freeBlock(c);
     *out = nullptr;
@@ -940,6 +940,6 @@ void dt_destroy_command(dt_command_d* c) {
     }
   }
   freeBlock(c->statements);
-  RBTreeDestroy(c->names);
+  dt_rbtree_destroy(c->names);
   freeBlock(c);
 }
