@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the demo title through the host application manager.
+# Sets up, builds and runs the title through the host application manager:
+# in a window when there is a display, otherwise headless, leaving
+# screenshots in build/screenshots. Extra arguments go to the runner.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYBOOK_TESTS=OFF -DSTORYBOOK_BENCH=OFF
-cmake --build "$build" -j "$(nproc)"
-mkdir -p "$root/samples"
-exec "$build/HostPlatform/sbrunner" --library "$build/libstorybook.so" --title "$root/samples" \
-  --data "$build/player-data" "$@"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYBOOK_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target sbrunner testtitle testtitle_content
+
+# Until the book itself is part of the title library, the frame runs the
+# small title the end-to-end tests use.
+library="$build/tests/title/libtesttitle.so"
+title="$build/tests/title/content"
+args=(--library "$library" --title "$title" --data "$build/player-data")
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$build/HostPlatform/sbrunner" --window "${args[@]}" "$@"
+fi
+script="$build/demo-input.txt"
+printf '30 touch-down 240 200\n40 touch-move 300 220\n50 touch-up 300 220\n' > "$script"
+rm -rf "$build/screenshots"
+"$build/HostPlatform/sbrunner" --headless "${args[@]}" --frames 90 --input "$script" \
+  --screenshots "$build/screenshots" --screenshot-frames 20,45,89 "$@"
+echo "screenshots: $build/screenshots"

@@ -36,6 +36,11 @@ Window::~Window() {
 }
 
 bool Window::open(int width, int height, int scale, std::string& error) {
+  // The title owns the process's only GL context (EGL, headless). The window
+  // must not make one of its own on the X server: its GLX context would take
+  // the thread from the title's EGL context.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;

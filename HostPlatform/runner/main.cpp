@@ -11,8 +11,10 @@
 #include <boost/shared_ptr.hpp>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,10 @@
 namespace {
 
 using CreateAppFn = boost::shared_ptr<CAppInterface> (*)(void*);
+
+// SIGINT and SIGTERM leave the title through its Exit, like closing the window.
+volatile std::sig_atomic_t gStopRequested = 0;
+void requestStop(int) { gStopRequested = 1; }
 namespace T = Orvane::Tessel;
 
 const char kUsage[] =
@@ -46,12 +52,13 @@ const char kUsage[] =
     "  --player ID         the current player id (default 1)\n"
     "  --package ID        the title's package id (default StoryBook)\n"
     "  --real-clock        headless on the real clock (default: virtual, 60 frames a second)\n"
+    "  --journal FILE      write the platform services' calls, a line each, at the end\n"
     "A title may start another application through the application manager: a\n"
     "pushed path naming a library file is loaded with its folder as title folder; a\n"
     "folder is loaded from its title.so.\n";
 
 struct Options {
-  std::string library, title, input, shots = "./screenshots", data = "./player-data", package = "StoryBook";
+  std::string library, title, input, journal, shots = "./screenshots", data = "./player-data", package = "StoryBook";
   long frames = -1;
   double seconds = -1;
   int player = 1;
@@ -59,6 +66,15 @@ struct Options {
   bool realClock = false;
   std::set<long> shotFrames;
 };
+
+// The title changes the working directory: every path the runner keeps is
+// made absolute first.
+std::string absolute(const std::string& p) {
+  if (p.empty() || p[0] == '/') return p;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof(cwd))) return p;
+  return std::string(cwd) + "/" + p;
+}
 
 bool exists(const std::string& p, bool folder) {
   struct stat st;
@@ -89,6 +105,7 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "--frames") o.frames = (long)number(value());
     else if (a == "--seconds") o.seconds = number(value());
     else if (a == "--input") o.input = value();
+    else if (a == "--journal") o.journal = value();
     else if (a == "--screenshots") o.shots = value();
     else if (a == "--screenshot-frames") {
       std::stringstream list(value());
@@ -112,6 +129,7 @@ Options parseOptions(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     fail(2, "--library and --title are required");
   }
+  for (std::string* p : {&o.library, &o.title, &o.input, &o.journal, &o.shots, &o.data}) *p = absolute(*p);
   return o;
 }
 
@@ -137,10 +155,9 @@ struct LoadedApp {
   void* handle = nullptr;
   boost::shared_ptr<CAppInterface> app;
   std::string library, title;
-  ~LoadedApp() {
-    app.reset();
-    if (handle) ::dlclose(handle);
-  }
+  // The library stays loaded until the process ends: what its globals still
+  // hold at exit stays reachable, and a title started again reuses it.
+  ~LoadedApp() { app.reset(); }
 };
 
 std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string& title, std::string& error) {
@@ -243,6 +260,8 @@ int main(int argc, char** argv) {
     stack.apps.push_back(std::move(first));
   }
 
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
   HostInput input;
   const std::uint64_t frameUs = 1000000 / 60;
   auto started = std::chrono::steady_clock::now();
@@ -279,7 +298,7 @@ int main(int argc, char** argv) {
       } else if (e.command == "exit") exitNow = true;
     }
     if (windowed) window.poll(input);
-    if (exitNow || input.quitRequested) break;
+    if (exitNow || input.quitRequested || gStopRequested) break;
 
     if (virtualClock) s.advanceClock(frameUs);
     if (suspended) {
@@ -346,6 +365,11 @@ int main(int argc, char** argv) {
     stack.apps.pop_back();
   }
   CAppManager::Instance()->SetHandler(nullptr);
+  if (!o.journal.empty()) {
+    std::ofstream out(o.journal);
+    for (const std::string& call : s.journal()) out << call << "\n";
+    if (!out) std::fprintf(stderr, "sbrunner: cannot write journal %s\n", o.journal.c_str());
+  }
   std::printf("sbrunner: ran %ld frames, %d screenshots\n", frame, shots);
   return 0;
 }

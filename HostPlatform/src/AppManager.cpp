@@ -1,4 +1,5 @@
 #include "deviceplatform/AppManager.h"
+#include "deviceplatform/HostSession.h"
 
 CAppManager* CAppManager::Instance() {
   static CAppManager instance;
@@ -6,16 +7,16 @@ CAppManager* CAppManager::Instance() {
 }
 
 bool CAppManager::PushApp(const Glib::ustring& path, void* document) {
-  mJournal.push_back("PushApp " + path.raw() + (document ? " +document" : ""));
+  host::Session::get().record("PushApp " + path.raw() + (document ? " +document" : ""));
   return mHandler ? mHandler->onPush(path.raw(), document) : false;
 }
 
 bool CAppManager::PopApp() {
-  mJournal.push_back("PopApp");
+  host::Session::get().record("PopApp");
   return mHandler ? mHandler->onPop() : false;
 }
 
 void CAppManager::EnableInactivity(bool enable) {
-  mJournal.push_back(enable ? "EnableInactivity 1" : "EnableInactivity 0");
+  host::Session::get().record(enable ? "EnableInactivity 1" : "EnableInactivity 0");
   mInactivity = enable;
 }

@@ -22,7 +22,6 @@ struct Device {
   int params[4] = {32767, 1000, 25, 100};
   std::vector<std::int16_t> input;
   bool openGL = false;
-  std::vector<std::string> journal;
 };
 
 Device& device() {
@@ -84,7 +83,7 @@ std::uint32_t CCameraHub::StartAudioCapture(const std::string& path, IEventListe
   }
   std::uint32_t handle = d.nextHandle++;
   d.captures[handle] = c;
-  d.journal.push_back("StartAudioCapture " + path);
+  host::Session::get().record("StartAudioCapture " + path);
   return handle;
 }
 
@@ -99,7 +98,7 @@ int CCameraHub::StopAudioCapture(std::uint32_t handle) {
     c = it->second;
     d.captures.erase(it);
     input = d.input;
-    d.journal.push_back("StopAudioCapture");
+    host::Session::get().record("StopAudioCapture");
   }
   if (c.hub) {
     c.hub->UnregisterEventListener(c.listener);
@@ -134,7 +133,7 @@ int CDisplayHub::EnableOpenGL(void*) {
   Device& d = device();
   std::lock_guard<std::mutex> l(d.lock);
   d.openGL = true;
-  d.journal.push_back("EnableOpenGL");
+  host::Session::get().record("EnableOpenGL");
   return 0;
 }
 
@@ -142,7 +141,7 @@ int CDisplayHub::DisableOpenGL() {
   Device& d = device();
   std::lock_guard<std::mutex> l(d.lock);
   d.openGL = false;
-  d.journal.push_back("DisableOpenGL");
+  host::Session::get().record("DisableOpenGL");
   return 0;
 }
 
@@ -158,7 +157,7 @@ CAudioHub::~CAudioHub() = default;
 void CAudioHub::StopAllAudio() {
   Device& d = device();
   std::lock_guard<std::mutex> l(d.lock);
-  d.journal.push_back("StopAllAudio");
+  host::Session::get().record("StopAllAudio");
 }
 
 }  // namespace Tessel
@@ -180,12 +179,5 @@ int runningCaptureCount() {
   return (int)d.captures.size();
 }
 
-const std::vector<std::string>& deviceJournal() { return device().journal; }
-
-void clearDeviceJournal() {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.journal.clear();
-}
 
 }  // namespace host

@@ -88,6 +88,21 @@ void Session::debugOut(unsigned module, int level, const std::string& text) {
   }
 }
 
+void Session::record(const std::string& call) {
+  std::lock_guard<std::mutex> l(mLock);
+  mJournal.push_back(call);
+}
+
+std::vector<std::string> Session::journal() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mJournal;
+}
+
+void Session::clearJournal() {
+  std::lock_guard<std::mutex> l(mLock);
+  mJournal.clear();
+}
+
 bool makeFolders(const std::string& path) {
   if (path.empty()) return false;
   std::string partial;

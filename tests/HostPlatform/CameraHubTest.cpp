@@ -66,7 +66,7 @@ TEST(CameraHub, TriggerReachesTheListenerOnlyWhileItsCaptureRuns) {
 }
 
 TEST(CameraHub, MicrophoneParametersAndServiceJournal) {
-  host::clearDeviceJournal();
+  host::Session::get().clearJournal();
   T::CCameraHub camera;
   EXPECT_EQ(camera.GetMicrophoneParam(0), 32767);
   EXPECT_EQ(camera.SetMicrophoneParam(1, 500), 1);
@@ -78,7 +78,7 @@ TEST(CameraHub, MicrophoneParametersAndServiceJournal) {
   T::CAudioHub audio;
   audio.StopAllAudio();
   std::vector<std::string> expected{"EnableOpenGL", "StopAllAudio"};
-  EXPECT_EQ(host::deviceJournal(), expected);
+  EXPECT_EQ(host::Session::get().journal(), expected);
 }
 
 }  // namespace

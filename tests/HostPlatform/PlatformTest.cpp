@@ -116,7 +116,7 @@ struct RecordingHandler : CAppManager::Handler {
 
 TEST(AppManager, CallsAreJournalledAndHandedToTheRunner) {
   CAppManager* m = CAppManager::Instance();
-  m->ClearJournal();
+  host::Session::get().clearJournal();
   EXPECT_FALSE(m->PushApp("/titles/x", nullptr));  // nobody to start it
   RecordingHandler h;
   m->SetHandler(&h);
@@ -128,7 +128,7 @@ TEST(AppManager, CallsAreJournalledAndHandedToTheRunner) {
   EXPECT_EQ(h.pops, 1);
   EXPECT_FALSE(m->IsInactivityEnabled());
   std::vector<std::string> expected{"PushApp /titles/x", "PushApp /titles/y", "PopApp", "EnableInactivity 0"};
-  EXPECT_EQ(m->Journal(), expected);
+  EXPECT_EQ(host::Session::get().journal(), expected);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 class CLogFile;
 
 // The application manager as a title sees it. The host runner installs a
-// handler for push and pop; every call is journalled for tests.
+// handler for push and pop; every call goes into the host session's journal.
 class DP_API CAppManager {
 public:
   static CAppManager* Instance();
@@ -34,12 +34,9 @@ public:
   };
   void SetHandler(Handler* handler) { mHandler = handler; }
 
-  const std::vector<std::string>& Journal() const { return mJournal; }
-  void ClearJournal() { mJournal.clear(); }
 
 private:
   Handler* mHandler = nullptr;
   bool mInactivity = true;
   int mExitState = 0;
-  std::vector<std::string> mJournal;
 };

@@ -59,9 +59,5 @@ constexpr int kMicrophoneRate = 16000;
 DP_API void setMicrophoneInput(const std::vector<std::int16_t>& samples);
 // Number of captures running now.
 DP_API int runningCaptureCount();
-// Calls of the display and audio services, in order ("EnableOpenGL",
-// "DisableOpenGL", "StopAllAudio", "StartAudioCapture <path>", "StopAudioCapture").
-DP_API const std::vector<std::string>& deviceJournal();
-DP_API void clearDeviceJournal();
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -40,6 +41,12 @@ public:
   void setDebugSink(DebugSink sink);
   void debugOut(unsigned module, int level, const std::string& text);
 
+  // One journal of the platform services' calls, in the order they came
+  // (application manager, display, audio, camera), for tests and the runner.
+  void record(const std::string& call);
+  std::vector<std::string> journal();
+  void clearJournal();
+
 private:
   Session();
   std::string mTitlePath;
@@ -53,6 +60,7 @@ private:
   std::uint64_t mRealOrigin = 0;
   std::mutex mLock;
   DebugSink mDebugSink;
+  std::vector<std::string> mJournal;
 };
 
 // Creates a folder and its parents; true when it exists afterwards.

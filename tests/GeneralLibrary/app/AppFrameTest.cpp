@@ -282,17 +282,15 @@ TEST_F(AppLifetime, AFailedRegistrationOnResumeSkipsTheRest) {
 }
 
 TEST_F(AppLifetime, ExitTearsDownInOrderAndRestoresTheDirectory) {
-  CAppManager::Instance()->ClearJournal();
   CAppManager::Instance()->SetExitState(4);
-  host::clearDeviceJournal();
+  host::Session::get().clearJournal();
   gCalls.clear();
   app->Exit();
   EXPECT_EQ(gExitReason, 3);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"exit"}));
   EXPECT_TRUE((Singleton<AppGameManager, Tag_Singleton_Manual>::isDestroyed()));
   EXPECT_EQ(host::registeredListenerCount(), 0);
-  EXPECT_EQ(host::deviceJournal().front(), "StopAllAudio");
-  EXPECT_EQ(CAppManager::Instance()->Journal().back(), "EnableInactivity 1");
+  EXPECT_EQ(host::Session::get().journal(), (std::vector<std::string>{"StopAllAudio", "EnableInactivity 1"}));
   char cwd[PATH_MAX];
   ASSERT_TRUE(::getcwd(cwd, sizeof(cwd)));
   EXPECT_EQ(std::string(cwd), startDir);

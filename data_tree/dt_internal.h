@@ -1,0 +1,158 @@
+#pragma once
+// Record layouts and helpers shared by the data tree's source files.
+#include "data_tree/datatree.h"
+#include "data_tree/rbtree.h"
+#include "data_tree/xpl/xpl.h"
+
+struct _dt_value_t;
+
+struct _dt_string_t {
+  char* chars;  // zero-terminated, stored right after the record
+  uint32_t capacity;
+  uint32_t length;
+};
+
+// Bit 31 of a count word marks a read-only container (a member key).
+enum : uint32_t { DT_READONLY_FLAG = 0x80000000u, DT_COUNT_MASK = 0x7fffffffu };
+
+struct _dt_array_t {
+  _dt_value_t* elems;
+  uint32_t count;
+};
+
+struct _dt_object_t;
+
+union _dt_payload_t {
+  uint8_t u8;
+  int16_t s16;
+  uint16_t u16;
+  int32_t s32;
+  uint32_t u32;
+  float f32;
+  double f64;
+  _dt_string_t* str;
+  _dt_object_t* obj;
+  _dt_array_t arr;
+  unsigned char bytes[sizeof(_dt_array_t) > 8 ? sizeof(_dt_array_t) : 8];
+};
+
+struct _dt_value_t {
+  uint32_t type;
+  _dt_payload_t payload;
+};
+
+struct _dt_indexed_value_t {
+  uint32_t position;
+  _dt_value_t value;
+};
+
+struct _dt_pair_t {
+  _dt_value_t* key;
+  _dt_indexed_value_t* value;
+};
+
+struct _dt_object_t {
+  _dt_pair_t* members;
+  uint32_t capacity;
+  uint32_t count;
+  RBTree* index;
+  RBTreeStorage indexStorage;  // the index lives in the record itself
+};
+
+struct dt_bin_header_t {
+  uint32_t size;
+  uint32_t version;
+  char endian[2];
+};
+
+struct _dt_datatree_t {
+  _dt_value_t root;  // first, so the document handle is also the root value
+  xpl_state scanner;
+  void* userdata;
+  dt_parse_error_t on_error;
+  int indent;
+  int compact;
+  unsigned char* bin_buffer;
+  dt_bin_header_t header;
+};
+
+// Usage errors are reported (expression, source path, line) and the call
+// returns; they never end the process.
+void dt_usage_error(const char* expr, const char* file, int line);
+#define DT_CHECK(expr, ...)                                 \
+  do {                                                      \
+    if (!(expr)) {                                          \
+      dt_usage_error(#expr, __FILE__, __LINE__);            \
+      return __VA_ARGS__;                                   \
+    }                                                       \
+  } while (0)
+
+inline bool dt_is_real_doc(const dt_datatree_d* d) { return d && d != DT_NO_DATATREE; }
+inline uint32_t dt_count_of(uint32_t word) { return word & DT_COUNT_MASK; }
+inline bool dt_is_readonly(uint32_t word) { return (word & DT_READONLY_FLAG) != 0; }
+inline bool dt_is_container(const _dt_value_t* v) {
+  return v->type == DT_OBJECT || v->type == DT_ARRAY;
+}
+
+void dt_value_init(_dt_value_t* v, uint32_t type);
+void dt_value_clear(_dt_value_t* v);  // destroys the content; v becomes null
+// Sets v (null) to a new string of n bytes; false when out of memory.
+bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n);
+// Sets v (null) to a new empty object; false when out of memory.
+bool dt_value_set_object(_dt_value_t* v);
+int dt_value_cmp(const _dt_value_t* l, const _dt_value_t* r, bool strict);
+// The key index's comparison: strict value comparison.
+int indexCompareKeys(const void* a, const void* b);
+void dt_set_readonly(_dt_value_t* v, bool on);
+// A new null value holder, or null when out of memory.
+_dt_value_t* dt_new_value();
+
+// Appends a null member at the end of o and returns it (the key is entered into
+// the index later with dt_object_index_member). Null when out of memory.
+_dt_pair_t* dt_object_append_member(_dt_object_t* o);
+// Enters the member whose key record is `key` into the index.
+void dt_object_index_member(_dt_object_t* o, _dt_value_t* key);
+// Takes the member out of the index (when it was entered).
+void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key);
+// Makes the object's key index empty.
+void dt_reset_index(_dt_object_t* o);
+// Destroys a member's key and value and frees its records.
+void dt_object_free_member(_dt_pair_t* m);
+// Reserves room for n more members.
+bool dt_object_reserve(_dt_object_t* o, uint32_t n);
+
+// Types a popped text token the way the text form reads literals and stores
+// the result in v (null). `quoted_escaped` marks a double-quoted token that
+// held escapes: always a string. False when out of memory.
+bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped);
+// The type code a token reads as (DT_STRING for anything not a literal).
+uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer);
+
+// Parses one text-form value at the scanner's cursor into v.
+struct dt_parse_ctx;
+uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v,
+                             xpl_buffer* token);
+// Reports a parse error at `pos` of `text` through the callback.
+void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message,
+                     const char* text, const char* pos);
+// Opens a scanner the way the text form uses it.
+void dt_open_text_scanner(xpl_state* sc, dt_separator_t extra, void* userdata);
+bool dt_is_separator_char(unsigned char c);
+
+// Escape helpers of the text form.
+int dt_str_to_hex4(const char* s, uint32_t* out);  // four hex digits; 0 when not
+int dt_utf8_encoding(uint32_t code_point, char* out);  // bytes written, 1 to 4
+
+// The thin layer through which the data tree uses the ordered index.
+RBTree* dt_rbtree_create(RBCompareFunc compare);
+RBNode* dt_rbtree_insert(RBTree* t, void* key, void* info);
+RBNode* dt_rbtree_exact_query(RBTree* t, const void* key);
+int dt_rbtree_delete(RBTree* t, RBNode* node);
+void dt_rbtree_destroy(RBTree* t);
+void dt_rbtree_print(RBTree* t);
+RBStack* dt_rbtree_enumerate(RBTree* t, const void* low, const void* high);
+RBNode* dt_tree_predecessor(RBTree* t, RBNode* node);
+RBNode* dt_tree_successor(RBTree* t, RBNode* node);
+void* dt_rbtree_node_key(RBNode* node);
+void* dt_rbtree_node_info(RBNode* node);
+void dt_null_function(void* p);

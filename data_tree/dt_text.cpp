@@ -1,0 +1,732 @@
+// The text form: parsing with literal typing, escapes, error reports, the
+// formatter, file and string loaders and savers, and the streaming loaders.
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "data_tree/dt_internal.h"
+
+// ---- escapes ----
+
+int dt_str_to_hex4(const char* s, uint32_t* out) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    char c = s[i];  // a terminator fails the check before anything past it is read
+    int digit = (c >= '0' && c <= '9') ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
+    if (digit < 0) return 0;
+    v = v * 16 + uint32_t(digit);
+  }
+  *out = v;
+  return 1;
+}
+
+int dt_utf8_encoding(uint32_t cp, char* out) {
+  unsigned char* o = reinterpret_cast<unsigned char*>(out);
+  if (cp < 0x80) {
+    o[0] = (unsigned char)cp;
+    return 1;
+  }
+  if (cp < 0x800) {
+    o[0] = (unsigned char)(0xC0 | (cp >> 6));
+    o[1] = (unsigned char)(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    o[0] = (unsigned char)(0xE0 | (cp >> 12));
+    o[1] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
+    o[2] = (unsigned char)(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  DT_CHECK(cp <= 0x10FFFF, 0);
+  o[0] = (unsigned char)(0xF0 | (cp >> 18));
+  o[1] = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
+  o[2] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
+  o[3] = (unsigned char)(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// `in` points at the backslash. A \u escape of a high surrogate followed by
+// one of a low surrogate is one code point. \u0000 would cut the string and
+// is refused, as are escapes without four hexadecimal digits.
+static int _dt_xpl_parse_escape(char*& out, const char*& in) {
+  const char* p = in + 1;
+  char c;
+  switch (*p) {
+    case '"': c = '"'; break;
+    case '/': c = '/'; break;
+    case '\\': c = '\\'; break;
+    case 'b': c = '\b'; break;
+    case 'f': c = '\f'; break;
+    case 'n': c = '\n'; break;
+    case 'r': c = '\r'; break;
+    case 't': c = '\t'; break;
+    case 'u': {
+      uint32_t cp = 0;
+      if (!dt_str_to_hex4(p + 1, &cp) || cp == 0) return 0;
+      p += 5;
+      uint32_t low = 0;
+      if (cp >= 0xD800 && cp <= 0xDBFF && p[0] == '\\' && p[1] == 'u' &&
+          dt_str_to_hex4(p + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        p += 6;
+      }
+      out += dt_utf8_encoding(cp, out);
+      in = p;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+  *out++ = c;
+  in = p + 1;
+  return 1;
+}
+
+static bool isBackslash(unsigned char c) { return c == '\\'; }
+
+bool dt_is_separator_char(unsigned char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+         c == '}';
+}
+
+void dt_open_text_scanner(xpl_state* sc, dt_separator_t extra, void* userdata) {
+  xpl_open(sc, nullptr, extra);
+  sc->close_report = 0;
+  sc->escape_detect = isBackslash;
+  sc->escape_parse = _dt_xpl_parse_escape;
+  sc->userdata = userdata;
+}
+
+// ---- literal typing ----
+
+static bool mayBeNumber(const char* s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  char c = *s;
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' ||
+         c == 'n' || c == 'N';
+}
+
+uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer) {
+  if (length == 4 && std::memcmp(token, "null", 4) == 0) return DT_NULL;
+  if (length == 4 && std::memcmp(token, "true", 4) == 0) {
+    *integer = 1;
+    return DT_BOOL;
+  }
+  if (length == 5 && std::memcmp(token, "false", 5) == 0) {
+    *integer = 0;
+    return DT_BOOL;
+  }
+  if (length == 0 || !mayBeNumber(token)) return DT_STRING;
+  char* end = nullptr;
+  // A point never belongs to an integer: such tokens skip the integer attempt.
+  long l = std::memchr(token, '.', length) ? 0 : xpl_strtol(token, &end, 0);
+  if (end == token + length) {
+    if (l > INT32_MAX) l = INT32_MAX;
+    if (l < INT32_MIN) l = INT32_MIN;
+    *integer = l;
+    if (l >= 0 && l <= 255) return DT_BYTE;
+    if (l >= -32768 && l <= 32767) return DT_SHORT;
+    if (l >= 0 && l <= 65535) return DT_USHORT;
+    return DT_INT;
+  }
+  double d = 0;
+  // The common plain decimal form takes the fast exact conversion; anything it
+  // does not take whole (signs, hex, blanks, overflow) goes to strtod.
+  auto fast = std::from_chars(token, token + length, d);
+  if (fast.ec == std::errc() && fast.ptr == token + length && token[0] != '+' &&
+      !std::memchr(token, 'x', length) && !std::memchr(token, 'X', length)) {
+    end = const_cast<char*>(fast.ptr);
+  } else {
+    d = xpl_strtod(token, &end);
+  }
+  if (end != token && end == token + length) {
+    *real = d;
+    return length > 7 ? DT_DOUBLE : DT_SINGLE;
+  }
+  // A real written with more than 7 characters and the suffix f is single
+  // precision: the formatter writes single values that need that many digits so.
+  if (length > 8 && (token[length - 1] == 'f' || token[length - 1] == 'F') && end != token &&
+      end == token + length - 1) {
+    *real = d;
+    return DT_SINGLE;
+  }
+  return DT_STRING;
+}
+
+bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped) {
+  double real = 0;
+  long integer = 0;
+  uint32_t t = quoted_escaped ? DT_STRING : dt_token_type(token, length, &real, &integer);
+  dt_value_init(v, t);
+  switch (t) {
+    case DT_BOOL: v->payload.u32 = uint32_t(integer); break;
+    case DT_BYTE: v->payload.u8 = uint8_t(integer); break;
+    case DT_SHORT: v->payload.s16 = int16_t(integer); break;
+    case DT_USHORT: v->payload.u16 = uint16_t(integer); break;
+    case DT_INT: v->payload.s32 = int32_t(integer); break;
+    case DT_SINGLE: v->payload.f32 = float(real); break;
+    case DT_DOUBLE: v->payload.f64 = real; break;
+    case DT_STRING: return dt_value_set_string(v, token, length);
+    default: break;
+  }
+  return true;
+}
+
+// ---- error reports ----
+
+void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message, const char* text,
+                     const char* pos) {
+  if (!cb) return;
+  uint32_t row = 1;
+  const char* lastLf = nullptr;
+  for (const char* p = text; p < pos; ++p)
+    if (*p == '\n') {
+      ++row;
+      lastLf = p;
+    }
+  uint32_t col;
+  std::string excerpt;
+  if (lastLf) {
+    col = uint32_t(pos - lastLf - 1);
+    excerpt.assign(lastLf, pos);
+  } else {
+    col = uint32_t(pos - text);
+    const char* from = (pos - text) <= 10 ? text : pos - 10;
+    excerpt.assign(from, pos);
+  }
+  cb(status, message, excerpt.c_str(), row, col);
+}
+
+// ---- parsing into a tree ----
+
+namespace {
+
+struct TreeParser {
+  xpl_state* sc;
+  xpl_buffer* tok;
+  int depth = 0;
+
+  void skip() { xpl_skip_blanks(sc); }
+  char at() const { return *sc->cursor; }
+
+  uint32_t value(_dt_value_t* v) {
+    skip();
+    uint32_t r = DT_OK;
+    switch (at()) {
+      case '{': r = nested(v, true); break;
+      case '[': r = nested(v, false); break;
+      case ',': return DT_TOO_MANY_COMMAS;
+      case 0: return DT_VALUE_EXPECTED;
+      default: r = scalar(v); break;
+    }
+    if (r == DT_OK) skip();
+    return r;
+  }
+
+  uint32_t nested(_dt_value_t* v, bool isObject) {
+    if (depth >= DT_MAX_DEPTH) return DT_TOO_DEEP;
+    ++depth;
+    uint32_t r = isObject ? object(v) : array(v);
+    --depth;
+    return r;
+  }
+
+  uint32_t scalar(_dt_value_t* v) {
+    int quoted = 0, escaped = 0;
+    int r = xpl_pop_token(sc, tok, &quoted, &escaped);
+    if (r == XPL_NO_MEMORY) return DT_OUT_OF_MEMORY;
+    // A bad escape or a missing closing quote leaves the cursor at the opening
+    // quote: the enclosing construct then fails there.
+    if (r != XPL_OK) return DT_OK;
+    return dt_type_token(v, tok->data, tok->size, quoted && escaped) ? DT_OK : DT_OUT_OF_MEMORY;
+  }
+
+  uint32_t object(_dt_value_t* v) {
+    if (at() != '{') return DT_LEFT_BRACE_EXPECTED;
+    ++sc->cursor;
+    if (!dt_value_set_object(v)) return DT_OUT_OF_MEMORY;
+    _dt_object_t* o = v->payload.obj;
+    skip();
+    if (at() != '}') {
+      for (;;) {
+        _dt_pair_t* m = dt_object_append_member(o);
+        if (!m) return DT_OUT_OF_MEMORY;
+        _dt_value_t* key = m->key;
+        _dt_indexed_value_t* iv = m->value;
+        uint32_t r = value(key);
+        if (r) return r;
+        if (dt_is_container(key)) dt_set_readonly(key, true);
+        if (at() != ':') return DT_COLON_EXPECTED;
+        ++sc->cursor;
+        if ((r = value(&iv->value))) return r;
+        dt_object_index_member(o, key);
+        if (at() != ',') break;
+        ++sc->cursor;
+      }
+    }
+    if (at() != '}') return DT_RIGHT_BRACE_EXPECTED;
+    ++sc->cursor;
+    return DT_OK;
+  }
+
+  uint32_t array(_dt_value_t* v) {
+    if (at() != '[') return DT_LEFT_SQUARE_EXPECTED;
+    ++sc->cursor;
+    dt_value_init(v, DT_ARRAY);
+    _dt_array_t* a = &v->payload.arr;
+    skip();
+    if (at() != ']') {
+      uint32_t capacity = 0;
+      for (;;) {
+        if (a->count == capacity) {
+          // Spare room while parsing; the table is cut to the exact count below.
+          uint32_t cap = capacity ? capacity * 2 : 4;
+          void* p = a->elems;
+          void* q = p ? dt_realloc(&p, cap * sizeof(_dt_value_t)) : dt_malloc(cap * sizeof(_dt_value_t));
+          if (!q || cap > DT_COUNT_MASK) return DT_OUT_OF_MEMORY;
+          a->elems = static_cast<_dt_value_t*>(q);
+          capacity = cap;
+        }
+        _dt_value_t* e = &a->elems[a->count];
+        dt_value_init(e, DT_NULL);
+        ++a->count;
+        uint32_t r = value(e);
+        if (r) return r;
+        if (at() != ',') break;
+        ++sc->cursor;
+      }
+      if (a->count < capacity) {
+        void* p = a->elems;
+        if (void* q = dt_realloc(&p, a->count * sizeof(_dt_value_t)))
+          a->elems = static_cast<_dt_value_t*>(q);
+      }
+    }
+    if (at() != ']') return DT_RIGHT_SQUARE_EXPECTED;
+    ++sc->cursor;
+    return DT_OK;
+  }
+};
+
+// ---- streaming parse ----
+
+struct SadParser {
+  xpl_state* sc;
+  xpl_buffer* tok;
+  dt_sad_handler_t* h;
+  int depth = 0;
+
+  void skip() { xpl_skip_blanks(sc); }
+  char at() const { return *sc->cursor; }
+
+  void emit(uint32_t type, const void* data) {
+    if (h->on_value) h->on_value(type, data, h);
+  }
+
+  uint32_t value() {
+    skip();
+    while (at() == ',') {
+      ++sc->cursor;
+      skip();
+    }
+    uint32_t r = DT_OK;
+    switch (at()) {
+      case '{':
+      case '[': {
+        if (depth >= DT_MAX_DEPTH) return DT_TOO_DEEP;
+        ++depth;
+        r = container(at() == '{');
+        --depth;
+        break;
+      }
+      case 0: return DT_VALUE_EXPECTED;
+      default: r = scalar(); break;
+    }
+    if (r == DT_OK) skip();
+    return r;
+  }
+
+  uint32_t scalar() {
+    int quoted = 0, escaped = 0;
+    int r = xpl_pop_token(sc, tok, &quoted, &escaped);
+    if (r == XPL_NO_MEMORY) return DT_OUT_OF_MEMORY;
+    if (r != XPL_OK) return DT_OK;
+    double real = 0;
+    long integer = 0;
+    uint32_t t = (quoted && escaped) ? DT_STRING : dt_token_type(tok->data, tok->size, &real, &integer);
+    switch (t) {
+      case DT_NULL: emit(DT_NULL, nullptr); break;
+      case DT_BOOL: { uint32_t b = uint32_t(integer); emit(DT_BOOL, &b); break; }
+      case DT_SINGLE: { float f = float(real); emit(DT_SINGLE, &f); break; }
+      case DT_DOUBLE: emit(DT_DOUBLE, &real); break;
+      case DT_STRING: emit(DT_STRING, tok->data); break;
+      default: { int32_t i = int32_t(integer); emit(DT_LONG, &i); break; }
+    }
+    return DT_OK;
+  }
+
+  uint32_t container(bool isObject) {
+    ++sc->cursor;
+    if (isObject ? h->on_object_begin : h->on_array_begin)
+      (isObject ? h->on_object_begin : h->on_array_begin)(h);
+    uint32_t r = members(isObject);
+    if (isObject ? h->on_object_end : h->on_array_end) (isObject ? h->on_object_end : h->on_array_end)(h);
+    return r;
+  }
+
+  uint32_t members(bool isObject) {
+    char close = isObject ? '}' : ']';
+    skip();
+    if (at() != close) {
+      for (;;) {
+        uint32_t r = value();
+        if (r) return r;
+        if (isObject) {
+          if (at() != ':') return DT_COLON_EXPECTED;
+          ++sc->cursor;
+          if ((r = value())) return r;
+        }
+        if (at() != ',') break;
+        ++sc->cursor;
+      }
+    }
+    if (at() != close) return isObject ? DT_RIGHT_BRACE_EXPECTED : DT_RIGHT_SQUARE_EXPECTED;
+    ++sc->cursor;
+    return DT_OK;
+  }
+};
+
+// ---- formatting ----
+
+struct Out {
+  char* data = nullptr;
+  size_t size = 0;
+  size_t cap = 0;
+  bool ok = true;
+
+  bool reserve(size_t n) {
+    if (!ok) return false;
+    if (size + n + 1 <= cap) return true;
+    size_t c = cap ? cap : 16;
+    while (c < size + n + 1) c *= 2;
+    void* p = data;
+    void* q = p ? dt_realloc(&p, c) : dt_malloc(c);
+    if (!q) return ok = false;
+    data = static_cast<char*>(q);
+    cap = c;
+    return true;
+  }
+  void put(const char* s, size_t n) {
+    if (!reserve(n)) return;
+    std::memcpy(data + size, s, n);
+    size += n;
+    data[size] = 0;
+  }
+  void put(const char* s) { put(s, std::strlen(s)); }
+  void putc(char c) { put(&c, 1); }
+};
+
+bool needsEscape(unsigned char c) {
+  return c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '"' || c == '/' ||
+         c == '\\';
+}
+
+void formatString(Out& out, const char* s, size_t n) {
+  bool bare = n > 0 && n <= 64;
+  for (size_t i = 0; bare && i < n; ++i) {
+    unsigned char c = (unsigned char)s[i];
+    if (_xpl_is_separator(c, dt_is_separator_char) || needsEscape(c)) bare = false;
+  }
+  double real;
+  long integer;
+  bool readsAsString = dt_token_type(s, n, &real, &integer) == DT_STRING;
+  if (bare && readsAsString) {
+    out.put(s, n);
+    return;
+  }
+  out.putc('"');
+  bool hasEscapes = false;
+  for (size_t i = 0; i < n; ++i) hasEscapes = hasEscapes || needsEscape((unsigned char)s[i]);
+  for (size_t i = 0; i < n; ++i) {
+    char c = s[i];
+    const char* e = nullptr;
+    switch (c) {
+      case '\b': e = "\\b"; break;
+      case '\t': e = "\\t"; break;
+      case '\n': e = "\\n"; break;
+      case '\f': e = "\\f"; break;
+      case '\r': e = "\\r"; break;
+      case '"': e = "\\\"";  break;
+      case '/': e = "\\/"; break;
+      case '\\': e = "\\\\"; break;
+      default: break;
+    }
+    if (e) {
+      out.put(e);
+    } else if (i == 0 && !readsAsString && !hasEscapes) {
+      // Quotes alone do not make a string; an escape does. Text that would read
+      // back as a number, keyword or null gets its first character escaped.
+      char u[8];
+      std::snprintf(u, sizeof u, "\\u%04x", (unsigned char)c);
+      out.put(u);
+    } else {
+      out.putc(c);
+    }
+  }
+  out.putc('"');
+}
+
+bool integerLike(const char* s) {
+  for (; *s; ++s)
+    if (!(std::isdigit((unsigned char)*s) || *s == '-' || *s == '+')) return false;
+  return true;
+}
+
+// Single precision: the shortest text that reads back as the same float. Text
+// of more than 7 characters would read as double, so it gets the suffix f.
+void formatSingle(Out& out, float f) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + 40, f);
+  *res.ptr = 0;
+  if (integerLike(buf)) std::strcat(buf, ".0");
+  char* end = nullptr;
+  double back = xpl_strtod(buf, &end);
+  if (float(back) != f && f == f) std::snprintf(buf, 40, "%.17g", double(f));  // exact double
+  if (std::strlen(buf) > 7 && std::strchr(buf, 'n') == nullptr) std::strcat(buf, "f");
+  out.put(buf);
+}
+
+// Double precision: the shortest text that reads back as the same double,
+// padded to more than 7 characters so that it reads as a double.
+void formatDouble(Out& out, double d) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + 40, d);
+  *res.ptr = 0;
+  std::string s(buf);
+  if (s == "inf" || s == "-inf") {
+    s += "inity";
+  } else if (s.find("nan") != std::string::npos) {
+    // Parentheses end a bare token, so the padded form is quoted.
+    s += "(";
+    while (s.size() < 7) s += '0';
+    s = "\"" + s + ")\"";
+  } else {
+    size_t e = s.find('e');
+    std::string mant = e == std::string::npos ? s : s.substr(0, e);
+    std::string exp = e == std::string::npos ? "" : s.substr(e);
+    if (mant.find('.') == std::string::npos) mant += exp.empty() ? ".0" : ".";
+    while (mant.size() + exp.size() < 8) mant += '0';
+    s = mant + exp;
+  }
+  out.put(s.c_str(), s.size());
+}
+
+struct Formatter {
+  Out& out;
+  bool compact;
+  int level;
+
+  void indent() {
+    for (int i = 0; i < level; ++i) out.putc('\t');
+  }
+
+  void value(const _dt_value_t* v) {
+    char buf[32];
+    switch (v->type) {
+      case DT_NULL: out.put("null"); break;
+      case DT_BOOL: out.put(v->payload.u32 ? "true" : "false"); break;
+      case DT_BYTE:
+      case DT_UBYTE: std::snprintf(buf, sizeof buf, "%d", v->payload.u8); out.put(buf); break;
+      case DT_SHORT: std::snprintf(buf, sizeof buf, "%d", v->payload.s16); out.put(buf); break;
+      case DT_USHORT: std::snprintf(buf, sizeof buf, "%d", v->payload.u16); out.put(buf); break;
+      case DT_INT:
+      case DT_LONG: std::snprintf(buf, sizeof buf, "%ld", long(v->payload.s32)); out.put(buf); break;
+      case DT_UINT:
+      case DT_ULONG: std::snprintf(buf, sizeof buf, "%lu", (unsigned long)v->payload.u32); out.put(buf); break;
+      case DT_SINGLE: formatSingle(out, v->payload.f32); break;
+      case DT_DOUBLE: formatDouble(out, v->payload.f64); break;
+      case DT_STRING: formatString(out, v->payload.str->chars, v->payload.str->length); break;
+      case DT_OBJECT: {
+        const _dt_object_t* o = v->payload.obj;
+        uint32_t n = dt_count_of(o->count);
+        open('{');
+        for (uint32_t i = 0; i < n; ++i) {
+          item();
+          value(o->members[i].key);
+          out.put(compact ? ":" : " : ");
+          value(&o->members[i].value->value);
+          separate(i + 1 == n);
+        }
+        close('}');
+        break;
+      }
+      case DT_ARRAY: {
+        uint32_t n = dt_count_of(v->payload.arr.count);
+        open('[');
+        for (uint32_t i = 0; i < n; ++i) {
+          item();
+          value(&v->payload.arr.elems[i]);
+          separate(i + 1 == n);
+        }
+        close(']');
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void open(char c) {
+    out.putc(c);
+    if (!compact) out.putc('\n');
+    ++level;
+  }
+  void item() {
+    if (!compact) indent();
+  }
+  void separate(bool last) {
+    if (!last) out.putc(',');
+    if (!compact) out.putc('\n');
+  }
+  void close(char c) {
+    --level;
+    if (!compact) indent();
+    out.putc(c);
+  }
+};
+
+uint32_t formatInto(dt_datatree_d* d, const _dt_value_t* v, char** out_text, bool compact) {
+  Out out;
+  int level = dt_is_real_doc(d) ? d->indent : 0;
+  Formatter f{out, compact, level};
+  out.put("", 0);
+  f.value(v);
+  if (!out.ok) {
+    if (out.data) {
+      void* p = out.data;
+      dt_free(&p);
+    }
+    return DT_OUT_OF_MEMORY;
+  }
+  *out_text = out.data;
+  return DT_OK;
+}
+
+// Reads a whole file into a zero-terminated buffer (freed with std::free).
+char* readWholeFile(const char* path, size_t* length) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  size_t cap = 4096, n = 0;
+  char* buf = static_cast<char*>(std::malloc(cap));
+  while (buf) {
+    if (n + 1 >= cap) {
+      char* nb = static_cast<char*>(std::realloc(buf, cap * 2));
+      if (!nb) {
+        std::free(buf);
+        buf = nullptr;
+        break;
+      }
+      buf = nb;
+      cap *= 2;
+    }
+    size_t got = std::fread(buf + n, 1, cap - n - 1, f);
+    n += got;
+    if (got == 0) break;
+  }
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (!buf) return nullptr;
+  if (failed) {
+    std::free(buf);
+    return nullptr;
+  }
+  buf[n] = 0;
+  if (length) *length = n;
+  return buf;
+}
+
+}  // namespace
+
+uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v, xpl_buffer* token) {
+  TreeParser p{sc, token};
+  return p.value(v);
+}
+
+int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
+  DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
+  dt_value_clear(&d->root);
+  xpl_load(&d->scanner, text);
+  xpl_buffer token{nullptr, 0, 0};
+  uint32_t status = dt_parse_text_value(d, &d->scanner, &d->root, &token);
+  xpl_buffer_free(&token);
+  if (status == DT_OK && *d->scanner.cursor) status = DT_UNPARSED_LEFT;
+  if (status != DT_OK)
+    dt_report_error(d->on_error, status, dt_status_message(status), text, d->scanner.cursor);
+  xpl_unload(&d->scanner);
+  return status == DT_OK ? DT_OK : DT_LOAD_FAILED;
+}
+
+int dt_load_datatree_file(dt_datatree_d* d, const char* path) {
+  DT_CHECK(dt_is_real_doc(d) && path, DT_LOAD_FAILED);
+  char* text = readWholeFile(path, nullptr);
+  if (!text) return DT_LOAD_FAILED;
+  int r = dt_load_datatree_string(d, text);
+  std::free(text);
+  return r;
+}
+
+int dt_format_value(dt_datatree_d* d, const dt_value_d* v, char** out_text, dt_bool_t compact) {
+  DT_CHECK(d && v && out_text && !*out_text, DT_LOAD_FAILED);
+  if (dt_is_real_doc(d)) d->compact = compact ? 1 : 0;
+  bool c = dt_is_real_doc(d) ? d->compact != 0 : true;
+  return int(formatInto(d, v, out_text, c));
+}
+
+int dt_save_datatree_string(dt_datatree_d* d, char** out_text, dt_bool_t compact) {
+  DT_CHECK(dt_is_real_doc(d) && out_text && !*out_text, DT_LOAD_FAILED);
+  return dt_format_value(d, &d->root, out_text, compact);
+}
+
+int dt_save_datatree_file(dt_datatree_d* d, const char* path, dt_bool_t compact) {
+  DT_CHECK(dt_is_real_doc(d) && path, DT_LOAD_FAILED);
+  char* text = nullptr;
+  int r = dt_save_datatree_string(d, &text, compact);
+  if (r != DT_OK) return r;
+  FILE* f = std::fopen(path, "wb");
+  bool ok = f != nullptr;
+  if (f) {
+    size_t n = std::strlen(text) + 1;  // the terminating zero byte is written too
+    ok = std::fwrite(text, 1, n, f) == n;
+    ok = (std::fclose(f) == 0) && ok;
+  }
+  void* p = text;
+  dt_free(&p);
+  return ok ? DT_OK : DT_LOAD_FAILED;
+}
+
+int dt_load_datatree_string_sad(dt_datatree_d* d, dt_sad_handler_t* h, const char* text) {
+  DT_CHECK(dt_is_real_doc(d) && h && text, DT_LOAD_FAILED);
+  dt_value_clear(&d->root);
+  xpl_load(&d->scanner, text);
+  xpl_buffer token{nullptr, 0, 0};
+  SadParser p{&d->scanner, &token, h};
+  uint32_t status = p.value();
+  xpl_buffer_free(&token);
+  if (status != DT_OK)
+    dt_report_error(d->on_error, status, dt_status_message(status), text, d->scanner.cursor);
+  xpl_unload(&d->scanner);
+  return status == DT_OK ? DT_OK : DT_LOAD_FAILED;
+}
+
+int dt_load_datatree_file_sad(dt_datatree_d* d, dt_sad_handler_t* h, const char* path) {
+  DT_CHECK(dt_is_real_doc(d) && h && path, DT_LOAD_FAILED);
+  char* text = readWholeFile(path, nullptr);
+  if (!text) return DT_LOAD_FAILED;
+  int r = dt_load_datatree_string_sad(d, h, text);
+  std::free(text);
+  return r;
+}

@@ -1,0 +1,737 @@
+// Values, documents, the allocator, comparison and typed access.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "data_tree/dt_internal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define DT_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define DT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+// The sanitizer finds leaks and misuse only in blocks of its own: pooling is
+// off unless a test turns it on.
+const bool kPoolingByDefault = false;
+#else
+#define DT_POISON(p, n) ((void)(p), (void)(n))
+#define DT_UNPOISON(p, n) ((void)(p), (void)(n))
+const bool kPoolingByDefault = true;
+#endif
+
+namespace {
+
+void* (*gMalloc)(size_t) = std::malloc;
+void* (*gRealloc)(void*, size_t) = std::realloc;
+void (*gFree)(void*) = std::free;
+
+const char* const kStatusMessages[DT_STATUS_COUNT] = {
+    "No error",
+    "Load failed",
+    "Redundance unparsed charactor(s) left",
+    "Left brace expected",
+    "Right brace expected",
+    "Left square bracket expected",
+    "Right square bracket expected",
+    "Colon expected",
+    "Too many commas",
+    "Value expected",
+    "The given key already exists",
+    "The given key does not exist",
+    "Index out of range",
+    "Type not matched",
+    "Can not write readonly value",
+    "Nesting too deep",
+    "Out of memory",
+};
+
+const char* const kQueryStatusMessages[DTQ_STATUS_COUNT] = {
+    "No error",
+    "Reference value got",
+    "No-reference value got",
+    "Nothing got",
+    "Right parentheses expected",
+    "Right angle bracket expected",
+    "Equal sign expected",
+    "Datatree array expected",
+    "Datatree array or object expected",
+    "Path expected",
+    "Constructor expected",
+    "Expression expected",
+    "Statement out of place",
+    "Invalid expression",
+    "Out of memory",
+};
+
+// A member's key, indexed value and index node live in one block (the key
+// first, so the key pointer is the block).
+struct MemberBlock {
+  _dt_value_t key;
+  _dt_indexed_value_t indexed;
+  RBNode node;  // parent is null while the member is not in the index
+};
+
+uint32_t roundUp16(uint64_t n) { return uint32_t((n + 15) & ~uint64_t(15)); }
+
+}  // namespace
+
+int indexCompareKeys(const void* a, const void* b) {
+  return dt_value_cmp(static_cast<const _dt_value_t*>(a), static_cast<const _dt_value_t*>(b),
+                      true);
+}
+
+namespace {
+
+bool cloneInto(_dt_value_t* target, const _dt_value_t* source);
+
+bool cloneObject(_dt_value_t* target, const _dt_object_t* src) {
+  if (!dt_value_set_object(target)) return false;
+  _dt_object_t* o = target->payload.obj;
+  uint32_t n = dt_count_of(src->count);
+  if (!dt_object_reserve(o, n)) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    _dt_pair_t* m = dt_object_append_member(o);
+    if (!m) return false;
+    _dt_value_t* key = m->key;
+    _dt_indexed_value_t* iv = m->value;
+    iv->position = src->members[i].value->position;
+    if (!cloneInto(key, src->members[i].key) ||
+        !cloneInto(&iv->value, &src->members[i].value->value))
+      return false;
+    dt_object_index_member(o, key);
+  }
+  o->count |= src->count & DT_READONLY_FLAG;
+  return true;
+}
+
+bool cloneInto(_dt_value_t* target, const _dt_value_t* source) {
+  switch (source->type) {
+    case DT_STRING:
+      return dt_value_set_string(target, source->payload.str->chars, source->payload.str->length);
+    case DT_OBJECT:
+      return cloneObject(target, source->payload.obj);
+    case DT_ARRAY: {
+      uint32_t n = dt_count_of(source->payload.arr.count);
+      dt_value_init(target, DT_ARRAY);
+      if (n) {
+        target->payload.arr.elems = static_cast<_dt_value_t*>(dt_malloc(n * sizeof(_dt_value_t)));
+        if (!target->payload.arr.elems) return false;
+        for (uint32_t i = 0; i < n; ++i) dt_value_init(&target->payload.arr.elems[i], DT_NULL);
+        target->payload.arr.count = n;
+        for (uint32_t i = 0; i < n; ++i)
+          if (!cloneInto(&target->payload.arr.elems[i], &source->payload.arr.elems[i])) return false;
+      }
+      target->payload.arr.count = source->payload.arr.count;
+      return true;
+    }
+    default:
+      *target = *source;
+      return true;
+  }
+}
+
+int sign(double l, double r) { return l < r ? -1 : (l > r ? 1 : 0); }
+
+bool isNumber(uint32_t t) { return t >= DT_BYTE && t <= DT_DOUBLE; }
+
+}  // namespace
+
+void dt_usage_error(const char* expr, const char* file, int line) {
+  std::fprintf(stderr, "%s(%d): data tree usage error: %s\n", file, line, expr);
+}
+
+uint32_t dt_ver() { return 0x10025; }
+uint32_t dt_bver() { return 0x01000001; }
+uint32_t dt_qver() { return 0x90002; }
+
+const char* dt_status_message(uint32_t s) {
+  DT_CHECK(s < DT_STATUS_COUNT, nullptr);
+  return kStatusMessages[s];
+}
+
+const char* dt_query_status_message(uint32_t s) {
+  DT_CHECK(s < DTQ_STATUS_COUNT, nullptr);
+  return kQueryStatusMessages[s];
+}
+
+// ---- allocator ----
+//
+// Trees are many small records (values, members, strings). Blocks of up to
+// 256 bytes come from per-thread free lists carved out of 64 KiB chunks, so
+// loading and unloading a tree does not churn the system allocator; larger
+// blocks go to it directly. Each block has an 8-byte header with its size
+// class. Chunks are kept for reuse. A replaced allocator (tests) serves every
+// block itself.
+
+namespace {
+
+constexpr size_t kHeader = 8;
+constexpr size_t kClassStep = 16;
+constexpr uint64_t kClasses = 16;
+constexpr uint64_t kLarge = ~uint64_t(0);
+constexpr size_t kChunk = 64 * 1024;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+thread_local FreeBlock* tFree[kClasses];
+thread_local char* tChunk = nullptr;
+thread_local size_t tChunkLeft = 0;
+bool gPooling = kPoolingByDefault;
+
+void* headerOf(void* p) { return static_cast<char*>(p) - kHeader; }
+uint64_t classOfBlock(void* p) { return *static_cast<uint64_t*>(headerOf(p)); }
+size_t classSize(uint64_t c) { return size_t(c + 1) * kClassStep; }
+
+void* allocBlock(size_t size) {
+  uint64_t c = size ? (size - 1) / kClassStep : 0;
+  if (!gPooling || c >= kClasses) {
+    if (size > SIZE_MAX - kHeader) return nullptr;
+    void* h = gMalloc(size + kHeader);
+    if (!h) return nullptr;
+    *static_cast<uint64_t*>(h) = kLarge;
+    return static_cast<char*>(h) + kHeader;
+  }
+  char* h;
+  size_t need = kHeader + classSize(c);
+  if (FreeBlock* f = tFree[c]) {
+    DT_UNPOISON(f, need);
+    tFree[c] = f->next;
+    h = reinterpret_cast<char*>(f);
+  } else {
+    if (tChunkLeft < need) {
+      tChunk = static_cast<char*>(std::malloc(kChunk));
+      if (!tChunk) {
+        tChunkLeft = 0;
+        return nullptr;
+      }
+      tChunkLeft = kChunk;
+    }
+    h = tChunk;
+    tChunk += need;
+    tChunkLeft -= need;
+  }
+  *reinterpret_cast<uint64_t*>(h) = c;
+  return h + kHeader;
+}
+
+void freeBlock(void* p) {
+  uint64_t c = classOfBlock(p);
+  if (c == kLarge) {
+    gFree(headerOf(p));
+    return;
+  }
+  FreeBlock* f = static_cast<FreeBlock*>(headerOf(p));
+  f->next = tFree[c];
+  tFree[c] = f;
+  // Only the link stays readable: any later use of the block is caught.
+  DT_POISON(reinterpret_cast<char*>(f) + sizeof(FreeBlock), kHeader + classSize(c) - sizeof(FreeBlock));
+}
+
+void* reallocBlock(void* p, size_t size) {
+  if (!p) return allocBlock(size);
+  uint64_t c = classOfBlock(p);
+  if (c == kLarge) {  // stays a system block: its old size is known only there
+    if (size > SIZE_MAX - kHeader) return nullptr;
+    void* h = gRealloc(headerOf(p), size + kHeader);
+    return h ? static_cast<char*>(h) + kHeader : nullptr;
+  }
+  if (size <= classSize(c)) return p;
+  void* q = allocBlock(size);
+  if (!q) return nullptr;
+  std::memcpy(q, p, classSize(c));
+  freeBlock(p);
+  return q;
+}
+
+}  // namespace
+
+void* dt_malloc(size_t size) {
+  void* p = allocBlock(size);
+  if (!p) std::fprintf(stderr, "data tree: out of memory (ret)\n");
+  return p;
+}
+
+void* dt_realloc(void** p, size_t size) {
+  DT_CHECK(p, nullptr);
+  void* q = reallocBlock(*p, size);
+  if (!q) std::fprintf(stderr, "data tree: out of memory (ret)\n");
+  return q;
+}
+
+void dt_free(void** p) {
+  DT_CHECK(p && *p);
+  freeBlock(*p);
+  *p = nullptr;
+}
+
+void dt_memclr(void* p, size_t n) { std::memset(p, 0, n); }
+void dt_memcpy(void* dst, const void* src, size_t n) { std::memcpy(dst, src, n); }
+int dt_memcmp(const void* l, const void* r, size_t n) {
+  int c = std::memcmp(l, r, n);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+void dt_memswap(void* a, void* b, size_t n) {
+  unsigned char tmp[64];
+  unsigned char* pa = static_cast<unsigned char*>(a);
+  unsigned char* pb = static_cast<unsigned char*>(b);
+  while (n) {
+    size_t k = n < sizeof tmp ? n : sizeof tmp;
+    std::memcpy(tmp, pa, k);
+    std::memcpy(pa, pb, k);
+    std::memcpy(pb, tmp, k);
+    pa += k;
+    pb += k;
+    n -= k;
+  }
+}
+int dt_allocated() { return -1; }
+
+void dt_set_pooling(int on) { gPooling = on != 0; }
+
+void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(void*)) {
+  gPooling = !m && !r && !f && kPoolingByDefault;
+  gMalloc = m ? m : std::malloc;
+  gRealloc = r ? r : std::realloc;
+  gFree = f ? f : std::free;
+}
+
+// ---- value records ----
+
+void dt_value_init(_dt_value_t* v, uint32_t type) {
+  std::memset(v, 0, sizeof *v);
+  v->type = type;
+}
+
+_dt_value_t* dt_new_value() {
+  _dt_value_t* v = static_cast<_dt_value_t*>(dt_malloc(sizeof(_dt_value_t)));
+  if (v) dt_value_init(v, DT_NULL);
+  return v;
+}
+
+bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n) {
+  dt_value_init(v, DT_NULL);
+  if (n >= DT_COUNT_MASK) return false;
+  uint32_t cap = roundUp16(uint64_t(n) + 1);
+  _dt_string_t* str = static_cast<_dt_string_t*>(dt_malloc(sizeof(_dt_string_t) + cap));
+  if (!str) return false;
+  str->chars = reinterpret_cast<char*>(str + 1);
+  str->capacity = cap;
+  str->length = uint32_t(n);
+  if (n) std::memcpy(str->chars, s, n);
+  str->chars[n] = 0;
+  v->type = DT_STRING;
+  v->payload.str = str;
+  return true;
+}
+
+bool dt_value_set_object(_dt_value_t* v) {
+  dt_value_init(v, DT_NULL);
+  _dt_object_t* o = static_cast<_dt_object_t*>(dt_malloc(sizeof(_dt_object_t)));
+  if (!o) return false;
+  std::memset(o, 0, sizeof *o);
+  dt_reset_index(o);
+  v->type = DT_OBJECT;
+  v->payload.obj = o;
+  return true;
+}
+
+bool dt_object_reserve(_dt_object_t* o, uint32_t n) {
+  uint64_t need = uint64_t(dt_count_of(o->count)) + n;
+  if (need <= o->capacity) return true;
+  if (need > DT_COUNT_MASK) return false;
+  uint64_t cap = o->capacity ? o->capacity : 16;
+  while (cap < need) cap *= 2;
+  cap = roundUp16(cap);
+  void* p = o->members;
+  void* q = p ? dt_realloc(&p, cap * sizeof(_dt_pair_t)) : dt_malloc(cap * sizeof(_dt_pair_t));
+  if (!q) return false;
+  o->members = static_cast<_dt_pair_t*>(q);
+  o->capacity = uint32_t(cap);
+  return true;
+}
+
+_dt_pair_t* dt_object_append_member(_dt_object_t* o) {
+  if (!dt_object_reserve(o, 1)) return nullptr;
+  MemberBlock* b = static_cast<MemberBlock*>(dt_malloc(sizeof(MemberBlock)));
+  if (!b) return nullptr;
+  dt_value_init(&b->key, DT_NULL);
+  dt_value_init(&b->indexed.value, DT_NULL);
+  b->node.parent = nullptr;
+  uint32_t n = dt_count_of(o->count);
+  b->indexed.position = n;
+  o->members[n].key = &b->key;
+  o->members[n].value = &b->indexed;
+  o->count = (o->count & DT_READONLY_FLAG) | (n + 1);
+  return &o->members[n];
+}
+
+void dt_reset_index(_dt_object_t* o) {
+  // The index owns neither keys nor values (members do); its nodes are part
+  // of the member records and the tree part of the object record.
+  o->index = RBTreeInitExternal(&o->indexStorage, indexCompareKeys);
+}
+
+void dt_object_index_member(_dt_object_t* o, _dt_value_t* key) {
+  MemberBlock* b = reinterpret_cast<MemberBlock*>(key);
+  RBTreeInsertNode(o->index, &b->node, &b->key, &b->indexed);
+}
+
+void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key) {
+  MemberBlock* b = reinterpret_cast<MemberBlock*>(key);
+  if (b->node.parent) RBDelete(o->index, &b->node);
+  b->node.parent = nullptr;
+}
+
+void dt_object_free_member(_dt_pair_t* m) {
+  dt_value_clear(m->key);
+  dt_value_clear(&m->value->value);
+  void* b = m->key;  // the block starts with the key
+  dt_free(&b);
+}
+
+void dt_value_clear(_dt_value_t* v) {
+  switch (v->type) {
+    case DT_STRING: {
+      void* p = v->payload.str;
+      dt_free(&p);
+      break;
+    }
+    case DT_OBJECT: {
+      _dt_object_t* o = v->payload.obj;
+      RBTreeDestroy(o->index);
+      uint32_t n = dt_count_of(o->count);
+      for (uint32_t i = 0; i < n; ++i) dt_object_free_member(&o->members[i]);
+      if (o->members) {
+        void* p = o->members;
+        dt_free(&p);
+      }
+      void* p = o;
+      dt_free(&p);
+      break;
+    }
+    case DT_ARRAY: {
+      uint32_t n = dt_count_of(v->payload.arr.count);
+      for (uint32_t i = 0; i < n; ++i) dt_value_clear(&v->payload.arr.elems[i]);
+      if (v->payload.arr.elems) {
+        void* p = v->payload.arr.elems;
+        dt_free(&p);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  dt_value_init(v, DT_NULL);
+}
+
+void dt_set_readonly(_dt_value_t* v, bool on) {
+  uint32_t* word = v->type == DT_OBJECT ? &v->payload.obj->count
+                   : v->type == DT_ARRAY ? &v->payload.arr.count
+                                         : nullptr;
+  if (!word) return;
+  *word = on ? (*word | DT_READONLY_FLAG) : (*word & DT_COUNT_MASK);
+}
+
+int dt_value_cmp(const _dt_value_t* l, const _dt_value_t* r, bool strict) {
+  if (l->type != r->type) return l->type < r->type ? -1 : 1;
+  switch (l->type) {
+    case DT_NULL:
+      return 0;
+    case DT_BOOL:
+      return sign(l->payload.u32 != 0, r->payload.u32 != 0);
+    case DT_SINGLE:
+      return sign(l->payload.f32, r->payload.f32);
+    case DT_DOUBLE:
+      return sign(l->payload.f64, r->payload.f64);
+    case DT_STRING: {
+      int c = std::strcmp(l->payload.str->chars, r->payload.str->chars);
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case DT_OBJECT: {
+      const _dt_object_t* a = l->payload.obj;
+      const _dt_object_t* b = r->payload.obj;
+      uint32_t na = dt_count_of(a->count), nb = dt_count_of(b->count);
+      if (na != nb) return na < nb ? -1 : 1;
+      for (uint32_t i = 0; i < na; ++i) {
+        int c = dt_value_cmp(a->members[i].key, b->members[i].key, true);
+        if (!c) c = dt_value_cmp(&a->members[i].value->value, &b->members[i].value->value, true);
+        if (c) return c;
+      }
+      return 0;
+    }
+    case DT_ARRAY: {
+      uint32_t na = dt_count_of(l->payload.arr.count), nb = dt_count_of(r->payload.arr.count);
+      if (na != nb) return na < nb ? -1 : 1;
+      for (uint32_t i = 0; i < na; ++i) {
+        int c = dt_value_cmp(&l->payload.arr.elems[i], &r->payload.arr.elems[i], true);
+        if (c) return c;
+      }
+      return 0;
+    }
+    default: {
+      if (strict) return dt_memcmp(l->payload.bytes, r->payload.bytes, 8);
+      double a = 0, b = 0;
+      dt_value_data_as(&a, l, DT_DOUBLE);
+      dt_value_data_as(&b, r, DT_DOUBLE);
+      return sign(a, b);
+    }
+  }
+}
+
+// ---- documents ----
+
+int dt_create_datatree(dt_datatree_d** out, dt_parse_error_t on_error) {
+  DT_CHECK(out, DT_LOAD_FAILED);
+  dt_datatree_d* d = static_cast<dt_datatree_d*>(dt_malloc(sizeof(dt_datatree_d)));
+  if (!d) return DT_OUT_OF_MEMORY;
+  std::memset(d, 0, sizeof *d);
+  dt_open_text_scanner(&d->scanner, dt_is_separator_char, d);
+  d->on_error = on_error;
+  *out = d;
+  return DT_OK;
+}
+
+void dt_unload_datatree(dt_datatree_d* d) {
+  DT_CHECK(dt_is_real_doc(d));
+  dt_value_clear(&d->root);
+}
+
+void dt_destroy_datatree(dt_datatree_d* d) {
+  DT_CHECK(dt_is_real_doc(d));
+  if (d->root.type != DT_NULL) {
+    dt_usage_error("Did you foget to unload this datatree?", __FILE__, __LINE__);
+    return;
+  }
+  xpl_close(&d->scanner);
+  if (d->bin_buffer) {
+    void* p = d->bin_buffer;
+    dt_free(&p);
+  }
+  void* p = d;
+  dt_free(&p);
+}
+
+void* dt_get_datatree_userdata(dt_datatree_d* d) {
+  DT_CHECK(dt_is_real_doc(d), nullptr);
+  return d->userdata;
+}
+
+void* dt_set_datatree_userdata(dt_datatree_d* d, void* data) {
+  DT_CHECK(dt_is_real_doc(d), nullptr);
+  void* old = d->userdata;
+  d->userdata = data;
+  return old;
+}
+
+dt_value_d* dt_root_value(dt_datatree_d* d) {
+  DT_CHECK(dt_is_real_doc(d), nullptr);
+  return &d->root;
+}
+
+dt_object_d* dt_root_as_object(dt_datatree_d* d) {
+  DT_CHECK(dt_is_real_doc(d), nullptr);
+  return d->root.type == DT_OBJECT ? d->root.payload.obj : nullptr;
+}
+
+// ---- values ----
+
+int dt_create_value(dt_datatree_d* d, dt_value_d** out, dt_parse_error_t on_error,
+                    const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int r = dt_create_value_v(d, out, on_error, format, args);
+  va_end(args);
+  return r;
+}
+
+static int createTyped(dt_value_d* v, va_list args) {
+  uint32_t type = va_arg(args, uint32_t);
+  switch (type) {
+    case DT_NULL: break;
+    case DT_BOOL:
+    case DT_ULONG: v->payload.u32 = va_arg(args, uint32_t); break;
+    case DT_BYTE:
+    case DT_UBYTE: v->payload.u8 = uint8_t(va_arg(args, uint32_t)); break;
+    case DT_SHORT: v->payload.s16 = int16_t(va_arg(args, int32_t)); break;
+    case DT_USHORT: v->payload.u16 = uint16_t(va_arg(args, uint32_t)); break;
+    case DT_INT:
+    case DT_LONG: v->payload.s32 = va_arg(args, int32_t); break;
+    case DT_UINT: v->payload.u32 = va_arg(args, uint32_t); break;
+    case DT_SINGLE: v->payload.f32 = float(va_arg(args, double)); break;
+    case DT_DOUBLE: v->payload.f64 = va_arg(args, double); break;
+    case DT_STRING: {
+      const char* s = va_arg(args, const char*);
+      DT_CHECK(s, 0);
+      return dt_value_set_string(v, s, std::strlen(s)) ? 1 : 0;
+    }
+    default:
+      dt_usage_error("type is a scalar type code", __FILE__, __LINE__);
+      return 0;
+  }
+  v->type = type;
+  return 1;
+}
+
+static int createFromText(dt_datatree_d* d, dt_value_d* v, dt_separator_t sep,
+                          dt_parse_error_t on_error, const char* text) {
+  xpl_state sc;
+  dt_open_text_scanner(&sc, sep, d);
+  xpl_load(&sc, text);
+  xpl_buffer token{nullptr, 0, 0};
+  uint32_t status = dt_parse_text_value(d, &sc, v, &token);
+  xpl_buffer_free(&token);
+  int consumed = int(sc.cursor - text);
+  if (status != DT_OK) {
+    dt_parse_error_t cb = on_error ? on_error : (dt_is_real_doc(d) ? d->on_error : nullptr);
+    dt_report_error(cb, status, dt_status_message(status), text, sc.cursor);
+    consumed = 0;
+  }
+  sc.close_report = 0;
+  xpl_close(&sc);
+  return consumed;
+}
+
+int dt_create_value_v(dt_datatree_d* d, dt_value_d** out, dt_parse_error_t on_error,
+                      const char* format, va_list args) {
+  DT_CHECK(d && out, 0);
+  dt_value_d* v = dt_new_value();
+  *out = v;
+  if (!v) return 0;
+  if (!format) return createTyped(v, args);
+  char small[512];
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return 0;
+  if (size_t(n) < sizeof small) return createFromText(d, v, dt_is_separator_char, on_error, small);
+  // Longer text gets a buffer of its own size rather than being cut.
+  char* big = static_cast<char*>(dt_malloc(size_t(n) + 1));
+  if (!big) return 0;
+  std::vsnprintf(big, size_t(n) + 1, format, args);
+  int r = createFromText(d, v, dt_is_separator_char, on_error, big);
+  void* p = big;
+  dt_free(&p);
+  return r;
+}
+
+int dt_create_value_ex(dt_datatree_d* d, dt_value_d** out, dt_separator_t separator,
+                       dt_parse_error_t on_error, const char* text) {
+  DT_CHECK(d && out, 0);
+  dt_value_d* v = dt_new_value();
+  *out = v;
+  if (!v) return 0;
+  if (!text) return 1;
+  return createFromText(d, v, separator, on_error, text);
+}
+
+void dt_destroy_value(dt_datatree_d* d, dt_value_d* v) {
+  DT_CHECK(d && v);
+  dt_value_clear(v);
+  void* p = v;
+  dt_free(&p);
+}
+
+int dt_clone_value(dt_datatree_d* d, const dt_value_d* source, dt_value_d* target) {
+  DT_CHECK(d && source && target && source != target, DT_LOAD_FAILED);
+  dt_value_clear(target);
+  if (!cloneInto(target, source)) {
+    dt_value_clear(target);
+    return DT_OUT_OF_MEMORY;
+  }
+  return DT_OK;
+}
+
+int dt_value_compare(const dt_value_d* l, const dt_value_d* r, dt_bool_t strict) {
+  DT_CHECK(l && r, 0);
+  return dt_value_cmp(l, r, strict != 0);
+}
+
+uint32_t dt_value_type(const dt_value_d* v) {
+  DT_CHECK(v, DT_NULL);
+  return v->type;
+}
+
+void* dt_value_data(dt_value_d* v) {
+  DT_CHECK(v, nullptr);
+  switch (v->type) {
+    case DT_NULL: return nullptr;
+    case DT_STRING: return v->payload.str->chars;
+    case DT_OBJECT: return v->payload.obj;
+    default: return &v->payload;
+  }
+}
+
+int dt_value_data_as(void* out, const dt_value_d* v, uint32_t requested) {
+  DT_CHECK(out && v && requested < DT_TYPE_COUNT, DT_TYPE_NOT_MATCHED);
+  uint32_t t = v->type;
+  if (!isNumber(t)) {
+    if (requested != t) return DT_TYPE_NOT_MATCHED;
+    switch (t) {
+      case DT_BOOL: std::memcpy(out, &v->payload.u32, 4); break;
+      case DT_STRING: *static_cast<char**>(out) = v->payload.str->chars; break;
+      case DT_OBJECT: *static_cast<_dt_object_t**>(out) = v->payload.obj; break;
+      case DT_ARRAY:
+        *static_cast<const _dt_array_t**>(out) = &v->payload.arr;
+        break;
+      default: break;
+    }
+    return DT_OK;
+  }
+  if (requested < t || requested > DT_DOUBLE) return DT_TYPE_NOT_MATCHED;
+  int64_t i = 0;
+  double f = 0;
+  bool isFloat = false;
+  switch (t) {
+    case DT_BYTE:
+    case DT_UBYTE: i = v->payload.u8; break;
+    case DT_SHORT: i = v->payload.s16; break;
+    case DT_USHORT: i = v->payload.u16; break;
+    case DT_INT:
+    case DT_LONG: i = v->payload.s32; break;
+    case DT_UINT:
+    case DT_ULONG: i = v->payload.u32; break;
+    case DT_SINGLE: f = v->payload.f32; isFloat = true; break;
+    default: f = v->payload.f64; isFloat = true; break;
+  }
+  switch (requested) {
+    case DT_BYTE:
+    case DT_UBYTE: *static_cast<uint8_t*>(out) = uint8_t(i); break;
+    case DT_SHORT: { int16_t x = int16_t(i); std::memcpy(out, &x, 2); break; }
+    case DT_USHORT: { uint16_t x = uint16_t(i); std::memcpy(out, &x, 2); break; }
+    case DT_INT:
+    case DT_LONG: { int32_t x = int32_t(i); std::memcpy(out, &x, 4); break; }
+    case DT_UINT:
+    case DT_ULONG: { uint32_t x = uint32_t(i); std::memcpy(out, &x, 4); break; }
+    case DT_SINGLE: { float x = isFloat ? float(f) : float(i); std::memcpy(out, &x, 4); break; }
+    default: { double x = isFloat ? f : double(i); std::memcpy(out, &x, 8); break; }
+  }
+  return DT_OK;
+}
+
+uint32_t dt_value_data_length(const dt_value_d* v) {
+  DT_CHECK(v, 0);
+  switch (v->type) {
+    case DT_NULL: return 0;
+    case DT_BYTE:
+    case DT_UBYTE: return 1;
+    case DT_SHORT:
+    case DT_USHORT: return 2;
+    case DT_DOUBLE: return 8;
+    case DT_STRING: return v->payload.str->length;
+    case DT_OBJECT: return dt_count_of(v->payload.obj->count);
+    case DT_ARRAY: return dt_count_of(v->payload.arr.count);
+    default: return 4;
+  }
+}
+
+void dt_value_mem_swap(dt_value_d* l, dt_value_d* r) {
+  DT_CHECK(l && r);
+  dt_memswap(l, r, sizeof(_dt_value_t));
+}
+
+void dt_value_mem_move(dt_value_d* l, const dt_value_d* r) {
+  DT_CHECK(l && r);
+  std::memcpy(l, r, sizeof(_dt_value_t));
+}

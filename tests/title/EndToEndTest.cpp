@@ -1,0 +1,296 @@
+// End-to-end: the application manager runs the test title as the device
+// would, each run in its own process, and the tests read what it left behind:
+// screenshots, the usage log, the journal of platform calls and its output.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+};
+
+bool readPng(const std::string& path, Image& out) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  out.width = (int)image.width;
+  out.height = (int)image.height;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+}
+
+// Starts a program with its output sent to files; returns its pid.
+pid_t spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err,
+            const std::vector<std::string>& extraEnv = {}) {
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The extra variables replace inherited ones of the same name.
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& x : extraEnv) replaced = replaced || x.compare(0, name.size(), name) == 0;
+    if (!replaced) envStore.push_back(entry);
+  }
+  for (const std::string& e : extraEnv) envStore.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(&e[0]);
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  return rc == 0 ? pid : -1;
+}
+
+int waitExit(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The title library has its own allocation operators (on malloc), while inline
+// code of the platform's headers frees with the standard ones (also on
+// malloc): the sanitizer would report that pairing across the library edge.
+const char kSanitizerPairing[] = "ASAN_OPTIONS=alloc_dealloc_mismatch=0:detect_leaks=1";
+
+class TitleRun : public testing::Test {
+protected:
+  sbtest::TempDir work;
+  std::string out() { return sbtest::readFile(work.file("out.txt")); }
+  std::string err() { return sbtest::readFile(work.file("err.txt")); }
+
+  // Runs the test title headless; returns the runner's exit code.
+  int run(const std::string& script, std::vector<std::string> extra = {}) {
+    sbtest::writeFile(work.file("input.txt"), script);
+    std::vector<std::string> args = {env("SB_RUNNER"), "--headless", "--library", env("SB_TEST_TITLE_LIB"),
+                                     "--title", env("SB_TEST_TITLE_DIR"), "--input", work.file("input.txt"),
+                                     "--data", work.file("players"), "--screenshots", work.file("shots"),
+                                     "--journal", work.file("journal.txt")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_t pid = spawn(args, work.file("out.txt"), work.file("err.txt"), {kSanitizerPairing});
+    return pid > 0 ? waitExit(pid) : -1;
+  }
+  std::vector<std::string> journal() {
+    std::vector<std::string> lines;
+    std::istringstream in(sbtest::readFile(work.file("journal.txt")));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string playerFolder() { return work.file("players/1/StoryBook/"); }
+};
+
+void expectColour(const Image& img, int x, int y, int r, int g, int b, int tolerance = 12) {
+  const unsigned char* p = img.at(x, y);
+  EXPECT_NEAR(p[0], r, tolerance) << "red at " << x << "," << y;
+  EXPECT_NEAR(p[1], g, tolerance) << "green at " << x << "," << y;
+  EXPECT_NEAR(p[2], b, tolerance) << "blue at " << x << "," << y;
+}
+
+TEST_F(TitleRun, HeadlessFramesShowPictureTextPrimitivesAndTheTouchMarker) {
+  ASSERT_EQ(run("20 touch-down 300 200\n21 touch-up 300 200\n", {"--frames", "27", "--screenshot-frames", "15,25"}),
+            0)
+      << err();
+  Image frame;
+  ASSERT_TRUE(readPng(work.file("shots/frame-00025.png"), frame));
+  ASSERT_EQ(frame.width, 480);
+  ASSERT_EQ(frame.height, 272);
+  expectColour(frame, 30, 30, 255, 0, 0);      // the picture's quarters
+  expectColour(frame, 74, 30, 0, 255, 0);
+  expectColour(frame, 30, 74, 0, 0, 255);
+  expectColour(frame, 74, 74, 255, 255, 0);
+  expectColour(frame, 100, 160, 0, 204, 0);    // filled rectangle
+  expectColour(frame, 300, 120, 255, 255, 255);  // line
+  expectColour(frame, 300, 200, 255, 0, 255);  // marker where it was touched
+  expectColour(frame, 450, 250, 26, 26, 51);   // background
+  int textPixels = 0;
+  for (int y = 28; y < 52; ++y)
+    for (int x = 120; x < 330; ++x)
+      if (frame.at(x, y)[0] > 200 && frame.at(x, y)[2] > 200) ++textPixels;
+  EXPECT_GT(textPixels, 150);  // a line of white text, accented capitals included
+
+  Image early;
+  ASSERT_TRUE(readPng(work.file("shots/frame-00015.png"), early));
+  expectColour(early, 300, 200, 26, 26, 51);  // no marker before the touch
+}
+
+TEST_F(TitleRun, UsageLogRecordsTheTitleStartAndExit) {
+  ASSERT_EQ(run("", {"--frames", "5"}), 0) << err();
+  std::string log = sbtest::readFile(work.file("players/1/UsageLog.txt"));
+  size_t start = log.find("TitleStart");
+  size_t exit = log.find("TitleExit");
+  ASSERT_NE(start, std::string::npos) << log;
+  ASSERT_NE(exit, std::string::npos) << log;
+  EXPECT_LT(start, exit);
+  EXPECT_NE(log.find("productId=4242"), std::string::npos);  // from the title's metadata
+}
+
+TEST_F(TitleRun, PlatformServicesAreCalledInOrderAcrossSuspendResumeAndExit) {
+  const char* script =
+      "10 buttons 0x10\n11 buttons 0\n"  // A: start recording
+      "20 suspend\n25 resume\n"
+      "30 buttons 0x20\n31 buttons 0\n"  // B: stop
+      "40 exit\n";
+  ASSERT_EQ(run(script, {"--frames", "100"}), 0) << err();
+  std::vector<std::string> expected = {"StartAudioCapture " + playerFolder() + "voice.wav",
+                                       "StopAudioCapture",
+                                       "StartAudioCapture ",
+                                       "StopAudioCapture",
+                                       "StopAllAudio",
+                                       "EnableInactivity 1"};
+  EXPECT_EQ(journal(), expected);
+  struct stat st;
+  ASSERT_EQ(::stat((playerFolder() + "voice.wav").c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 44);  // the frames recorded before the suspension are kept
+  EXPECT_NE(out().find("ran 40 frames"), std::string::npos) << out();
+}
+
+TEST_F(TitleRun, LowPowerReachesTheTitleAtOnce) {
+  ASSERT_EQ(run("4 power-low\n", {"--frames", "8"}), 0) << err();
+  EXPECT_NE(out().find("TestTitle: low power"), std::string::npos);
+}
+
+TEST_F(TitleRun, MissingTitleFolderOrLibraryIsNamed) {
+  pid_t pid = spawn({env("SB_RUNNER"), "--headless", "--library", env("SB_TEST_TITLE_LIB"), "--title",
+                     work.file("nowhere")},
+                    work.file("out.txt"), work.file("err.txt"));
+  EXPECT_EQ(waitExit(pid), 3);
+  EXPECT_NE(err().find("title folder not found: " + work.file("nowhere")), std::string::npos) << err();
+
+  pid = spawn({env("SB_RUNNER"), "--headless", "--library", work.file("libnone.so"), "--title",
+               env("SB_TEST_TITLE_DIR")},
+              work.file("out.txt"), work.file("err.txt"));
+  EXPECT_EQ(waitExit(pid), 3);
+  EXPECT_NE(err().find("title library not found: " + work.file("libnone.so")), std::string::npos) << err();
+
+  sbtest::writeFile(work.file("bad-script.txt"), "4 wiggle 1 2\n");
+  pid = spawn({env("SB_RUNNER"), "--headless", "--library", env("SB_TEST_TITLE_LIB"), "--title",
+               env("SB_TEST_TITLE_DIR"), "--input", work.file("bad-script.txt")},
+              work.file("out.txt"), work.file("err.txt"));
+  EXPECT_EQ(waitExit(pid), 2);
+  EXPECT_NE(err().find("line 1: unknown command 'wiggle'"), std::string::npos) << err();
+}
+
+// The window shows the title's frames scaled up; a screenshot of the virtual
+// X server's screen shows them.
+struct XwdImage {
+  int width = 0, height = 0;
+  std::vector<unsigned> pixels;  // 0xRRGGBB
+};
+
+bool readXwd(const std::string& path, XwdImage& out) {
+  std::string data = sbtest::readFile(path);
+  if (data.size() < 100) return false;
+  auto word = [&](size_t i) {
+    const unsigned char* p = (const unsigned char*)data.data() + i * 4;
+    return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3];
+  };
+  unsigned headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7);
+  unsigned bitsPerPixel = word(11), bytesPerLine = word(12), red = word(14), green = word(15), blue = word(16);
+  unsigned colours = word(19);
+  size_t offset = headerSize + (size_t)colours * 12;
+  const unsigned bytes = bitsPerPixel / 8;
+  if ((bytes != 3 && bytes != 4) || data.size() < offset + (size_t)bytesPerLine * height) return false;
+  auto shiftOf = [](unsigned mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++s;
+    }
+    return s;
+  };
+  out.width = (int)width;
+  out.height = (int)height;
+  out.pixels.resize((size_t)width * height);
+  for (unsigned y = 0; y < height; ++y)
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned char* p = (const unsigned char*)data.data() + offset + (size_t)y * bytesPerLine + x * bytes;
+      unsigned v = 0;
+      for (unsigned i = 0; i < bytes; ++i) v |= (unsigned)p[byteOrder == 0 ? i : bytes - 1 - i] << (8 * i);
+      unsigned r = (v & red) >> shiftOf(red), g = (v & green) >> shiftOf(green), b = (v & blue) >> shiftOf(blue);
+      out.pixels[(size_t)y * width + x] = r << 16 | g << 8 | b;
+    }
+  return true;
+}
+
+TEST_F(TitleRun, WindowShowsTheFramesUnderAVirtualXServer) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwd", X_OK) != 0) {
+    GTEST_SKIP() << "Xvfb and xwd are installed by scripts/setup.sh";
+  }
+  const std::string display = ":" + std::to_string(90 + getpid() % 500);
+  pid_t xvfb = spawn({"Xvfb", display, "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp"},
+                     work.file("xvfb-out.txt"), work.file("xvfb-err.txt"));
+  ASSERT_GT(xvfb, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  pid_t runner = spawn({env("SB_RUNNER"), "--window", "--library", env("SB_TEST_TITLE_LIB"), "--title",
+                        env("SB_TEST_TITLE_DIR"), "--data", work.file("players"), "--frames", "1200"},
+                       work.file("out.txt"), work.file("err.txt"),
+                       {"DISPLAY=" + display, kSanitizerPairing, "LSAN_OPTIONS=suppressions=" + env("SB_LSAN_DESKTOP")});
+  ASSERT_GT(runner, 0);
+  XwdImage screen;
+  bool found = false;
+  int left = 0, top = 0;
+  for (int attempt = 0; attempt < 40 && !found; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    pid_t xwd = spawn({"xwd", "-root", "-silent", "-display", display, "-out", work.file("screen.xwd")},
+                      work.file("xwd-out.txt"), work.file("xwd-err.txt"));
+    if (waitExit(xwd) != 0 || !readXwd(work.file("screen.xwd"), screen)) continue;
+    // The window's first pixel of the title's background colour is its corner.
+    for (int y = 0; y < screen.height && !found; ++y)
+      for (int x = 0; x < screen.width && !found; ++x) {
+        unsigned p = screen.pixels[(size_t)y * screen.width + x];
+        if (((p >> 16) & 0xFF) == 26 && ((p >> 8) & 0xFF) == 26 && (p & 0xFF) == 51) {
+          found = true;
+          left = x;
+          top = y;
+        }
+      }
+  }
+  kill(runner, SIGTERM);
+  int runnerExit = waitExit(runner);
+  kill(xvfb, SIGTERM);
+  waitExit(xvfb);
+  ASSERT_TRUE(found) << "no title frame on the screen; runner said: " << err();
+  EXPECT_EQ(runnerExit, 0) << err();
+  auto at = [&](int tx, int ty) { return screen.pixels[(size_t)(top + ty * 2) * screen.width + left + tx * 2]; };
+  EXPECT_EQ(at(30, 30), 0xFF0000u);  // the picture's red quarter, scaled by two
+  EXPECT_EQ(at(74, 74), 0xFFFF00u);
+  EXPECT_EQ(at(300, 120), 0xFFFFFFu);
+  EXPECT_EQ(at(479, 271), 0x1A1A33u);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// A small title for the end-to-end tests of the frame: the ten callbacks, one
+// game state with one scene that draws a picture, a line of text and
+// primitives, and a marker where it was last touched. Button A starts a
+// microphone recording into the player folder and button B stops it.
+#include "GEBase/System.h"
+#include "GERender/FTFont.h"
+#include "GERender/GLDynamicRender.h"
+#include "GERender/GLTexture.h"
+#include "GERender/GLPort.h"
+#include "GERender/Render2D.h"
+#include "GERender/RenderHeader.h"
+#include "GERender/TextureManager.h"
+#include "GeneralLibrary/BaseFramework/AppGameManager.h"
+#include "GeneralLibrary/BaseFramework/IGameState.h"
+#include "GeneralLibrary/BaseFramework/IScene.h"
+#include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
+#include "GeneralLibrary/Platform/Orvane/EgApp.h"
+#include "GeneralLibrary/UsageLog/TnLogging.h"
+
+#include <GLES/gl.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+TnLogging* gLog = nullptr;
+int gExitReason = eTitleExit_Normal;
+
+class TitleScene : public IScene {
+public:
+  void EnterScene(RDataStreamShell&) override {
+    GetTheApp()->initDevice();
+    mPicture = gxGetTextureManager2()->LoadTexture("Data/Images/quadrants.png", false);
+    FTFGenConfig config{};
+    FTF_InitConfig(&config);
+    config.resolution = 96;
+    config.pointSize = 14;
+    config.antialias = 1;
+    config.preRender = 1;
+    config.lastChar = 255;
+    mFont = FTF_CreatUesrFont(config, "Sans");
+    if (!mPicture) std::printf("TestTitle: no picture\n");
+    if (!mFont) std::printf("TestTitle: no font\n");
+  }
+
+  void ExitScene() override {
+    if (mPicture) gxGetTextureManager2()->ReleaseTexture(mPicture);
+    if (mFont) FTF_DestroyFont(mFont);
+    mPicture = nullptr;
+    mFont = nullptr;
+  }
+
+  bool InputMsgHandler(const InputMessage& msg) override {
+    if (msg.type == 4 || msg.type == 6) {
+      mMarkerX = msg.pos.x;
+      mMarkerY = msg.pos.y;
+      return true;
+    }
+    if (msg.type == 1 && msg.keys == 0x10 && !GetTheApp()->isAudioCaptureEnabled()) {
+      char folder[256];
+      if (sys::getProfilePath(folder, sizeof(folder)))
+        GetTheApp()->startAudioCapture(std::string(folder) + "voice.wav", 0);
+      return true;
+    }
+    if (msg.type == 1 && msg.keys == 0x20) {
+      GetTheApp()->stopAudioCapture();
+      return true;
+    }
+    return false;
+  }
+
+  bool OnRender() override {
+    glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+    RH_ClearScreen();
+    RH_Set2DMode(0, 0, GScreenWidth, GScreenHeight);
+    if (mPicture) {
+      Render2D& r2d = Render2D::instance();
+      r2d.begin(3);
+      r2d.swapTexture(mPicture, 1, 0.0f);
+      const std::int32_t l = 20 << 16, t = 20 << 16, r = 84 << 16, b = 84 << 16;
+      const std::int32_t xy[8] = {l, t, r, t, r, b, l, b};
+      const std::int32_t st[8] = {0, 0, 1 << 16, 0, 1 << 16, 1 << 16, 0, 1 << 16};
+      const std::uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+      r2d.writeQuad(xy, st, white);
+      r2d.end();
+    }
+    if (mFont) {
+      std::wstring text;
+      FTF_UFT8ToUnicode("Hello, tablet! \xC3\x84\xC3\x96\xC3\x9C", text);
+      FTVector4 colours[2] = {{0, 0, 0, 4096}, {4096, 4096, 4096, 4096}};  // shadow, text
+      FTF_DrawText(mFont, text.c_str(), 120, 30, colours, 0, 0, FTF_SINGLELINE2, nullptr);
+    }
+    glDisable(GL_TEXTURE_2D);
+    GLDynamicRender& prim = GLDynamicRender::instance();
+    prim.DrawQuad(20, 120, 200, 200, tMath::tVector<float, 4>{0.0f, 0.8f, 0.0f, 1.0f});
+    prim.DrawLine(220, 120, 460, 120, tMath::tVector<float, 4>{1.0f, 1.0f, 1.0f, 1.0f});
+    if (mMarkerX >= 0)
+      prim.DrawQuad((float)mMarkerX - 4, (float)mMarkerY - 4, (float)mMarkerX + 4, (float)mMarkerY + 4,
+                    tMath::tVector<float, 4>{1.0f, 0.0f, 1.0f, 1.0f});
+    glEnable(GL_TEXTURE_2D);
+    return true;
+  }
+
+private:
+  GLTexture* mPicture = nullptr;
+  _FTFont* mFont = nullptr;
+  int mMarkerX = -1, mMarkerY = -1;
+};
+
+class TitleState : public IGameState {
+public:
+  TitleState() : IGameState(0) {}
+  void OnEnterState() override { PushScene(new TitleScene(), RA_Suspend, true); }
+};
+
+TitleState* gState = nullptr;
+
+long onEnter() {
+  gLog = new TnLogging();
+  gLog->logTitleStart();
+  gState = new TitleState();
+  appGet()->LaunchGameState(gState);
+  return 0;
+}
+long onExit() {
+  if (gLog) gLog->logTitleExit((TitleExitReason)gExitReason);
+  delete gLog;
+  gLog = nullptr;
+  delete gState;
+  gState = nullptr;
+  return 0;
+}
+long onUpdate(const float&) { return 0; }
+long onRender() { return 0; }
+long onMsg(const InputMessage&) { return 0; }
+long onError(const char*, bool) { return 0; }
+long onResize(int, int, int, int) { return 0; }
+long onPowerLow() {
+  std::printf("TestTitle: low power\n");
+  return 0;
+}
+long onSuspend() { return 0; }
+long onResume() { return 0; }
+void onSwapBuffer() {}
+
+}  // namespace
+
+long appInitHook() {
+  appSetEnterCallback(onEnter);
+  appSetExitCallback(onExit);
+  appSetUpdateCallback(onUpdate);
+  appSetRenderCallback(onRender);
+  appSetMsgHandleCallback(onMsg);
+  appSetErrorCallback(onError);
+  appSetResizeCallback(onResize);
+  appPowerLowCallback(onPowerLow);
+  appSuspendCallback(onSuspend);
+  appResumeCallback(onResume);
+  appSetTitleExitReasonHandler([](int reason) { gExitReason = reason; });
+  GLPort::SetSwapHook(onSwapBuffer);
+  return 0;
+}

@@ -1,0 +1,74 @@
+// demoart: draws the pictures our titles ship, so no image is committed as an
+// opaque file. Usage: demoart NAME OUT.png
+//   quadrants  64 x 64: red, green, blue and yellow quarters, opaque
+//   badge      48 x 48: a white disc with a dark ring on transparency
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Pixel = std::uint32_t;  // 0xAABBGGRR: bytes R, G, B, A in memory order
+Pixel rgba(int r, int g, int b, int a = 255) { return (Pixel)(r | g << 8 | b << 16 | (std::uint32_t)a << 24); }
+
+bool writePng(const char* path, int w, int h, const std::function<Pixel(int, int)>& draw) {
+  std::vector<std::uint8_t> rows((size_t)w * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Pixel p = draw(x, y);
+      std::memcpy(&rows[((size_t)y * w + x) * 4], &p, 4);
+    }
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) png_write_row(png, &rows[(size_t)y * w * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: demoart quadrants|badge OUT.png\n");
+    return 2;
+  }
+  bool ok = false;
+  if (std::strcmp(argv[1], "quadrants") == 0) {
+    ok = writePng(argv[2], 64, 64, [](int x, int y) {
+      if (y < 32) return x < 32 ? rgba(255, 0, 0) : rgba(0, 255, 0);
+      return x < 32 ? rgba(0, 0, 255) : rgba(255, 255, 0);
+    });
+  } else if (std::strcmp(argv[1], "badge") == 0) {
+    ok = writePng(argv[2], 48, 48, [](int x, int y) {
+      double d = std::hypot(x - 23.5, y - 23.5);
+      if (d > 23) return rgba(0, 0, 0, 0);
+      if (d > 19) return rgba(40, 40, 90);
+      return rgba(255, 255, 255);
+    });
+  } else {
+    std::fprintf(stderr, "demoart: unknown picture %s\n", argv[1]);
+    return 2;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "demoart: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
