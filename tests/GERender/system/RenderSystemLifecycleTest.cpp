@@ -1,3 +1,4 @@
+#include "GERender/AnimatedSpriteManager.h"
 #include "GERender/GLDynamicRender.h"
 #include "GERender/GLTextureManager.h"
 #include "GERender/RHI_GL.h"
@@ -28,6 +29,7 @@ TEST_F(RenderSystem, StartBuildsTheSingletonsAndGridAndStopTakesThemDown) {
   }
   EXPECT_TRUE((Singleton<GLTextureManager, Tag_Singleton_Manual>::isCreated()));
   EXPECT_TRUE((Singleton<GLDynamicRender, Tag_Singleton_Manual>::isCreated()));
+  EXPECT_TRUE((Singleton<anim2d::AnimatedSpriteDataManager, Tag_Singleton_Manual>::isCreated()));
   EXPECT_TRUE(GLDynamicRender::instance().Begin(GL_POINTS, GLDynamicRender::kPosition2D)) << "initialised";
   GLDynamicRender::instance().End();
   ASSERT_EQ(TDepthBuf.columns, 33);
@@ -41,6 +43,7 @@ TEST_F(RenderSystem, StartBuildsTheSingletonsAndGridAndStopTakesThemDown) {
   EXPECT_EQ(TDepthBuf.cells, nullptr);
   EXPECT_TRUE((Singleton<GLTextureManager, Tag_Singleton_Manual>::isDestroyed()));
   EXPECT_TRUE((Singleton<GLDynamicRender, Tag_Singleton_Manual>::isDestroyed()));
+  EXPECT_TRUE((Singleton<anim2d::AnimatedSpriteDataManager, Tag_Singleton_Manual>::isDestroyed()));
 
   // A second start after a stop leaves the destroyed singletons destroyed.
   GScreenWidth = 0;

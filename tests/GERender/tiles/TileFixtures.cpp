@@ -8,17 +8,11 @@ namespace tiles {
 
 namespace {
 
-void put16(Bytes& b, int v) {
-  b.push_back((unsigned char)(v & 0xFF));
-  b.push_back((unsigned char)((v >> 8) & 0xFF));
-}
-
-void put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back((unsigned char)((v >> (8 * i)) & 0xFF));
-}
+using sbtest::putLE16;
+using sbtest::putLE32;
 
 void putString(Bytes& b, const std::string& s) {
-  put16(b, (int)s.size());
+  putLE16(b, (int)s.size());
   b.insert(b.end(), s.begin(), s.end());
 }
 
@@ -26,31 +20,30 @@ void putString(Bytes& b, const std::string& s) {
 
 Bytes makeBank(const std::vector<Image>& images, std::uint32_t word3, std::uint32_t word4, std::uint32_t magic) {
   Bytes b;
-  put32(b, magic);
-  put32(b, (std::uint32_t)images.size());
-  put32(b, word3);
-  put32(b, word4);
+  putLE32(b, magic);
+  putLE32(b, (std::uint32_t)images.size());
+  putLE32(b, word3);
+  putLE32(b, word4);
   for (const Image& image : images) {
-    put16(b, image.paddedWidth);
-    put16(b, image.paddedHeight);
-    put16(b, image.width);
-    put16(b, image.height);
-    put16(b, (int)image.tiles.size());
+    putLE16(b, image.paddedWidth);
+    putLE16(b, image.paddedHeight);
+    putLE16(b, image.width);
+    putLE16(b, image.height);
+    putLE16(b, (int)image.tiles.size());
     for (const Tile& t : image.tiles)
-      b.insert(b.end(), {(unsigned char)t.page, (unsigned char)t.cellColumn, (unsigned char)t.cellRow,
-                         (unsigned char)t.tileColumn, (unsigned char)t.tileRow});
+      sbtest::putTile5(b, t.page, t.cellColumn, t.cellRow, t.tileColumn, t.tileRow);
   }
   return b;
 }
 
 Bytes makeMap(const std::string& rootPrefix, const std::vector<MapEntry>& entries) {
   Bytes b;
-  put16(b, (int)entries.size());
+  putLE16(b, (int)entries.size());
   putString(b, rootPrefix);
   for (const MapEntry& e : entries) {
     putString(b, e.bankFile);
     putString(b, e.key);
-    put16(b, e.imageIndex);
+    putLE16(b, e.imageIndex);
   }
   return b;
 }
@@ -75,10 +68,6 @@ bool writePage(const std::string& path, int page, bool transparentCorner) {
       p[3] = (unsigned char)c.a;
     }
   return sbtest::writeBytes(path, sbtest::encodePng(size, size, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows));
-}
-
-ExactBuffer::ExactBuffer(const Bytes& b, std::size_t n) : data(new unsigned char[n ? n : 1]), size(n) {
-  if (n) std::memcpy(data, b.data(), n);
 }
 
 }  // namespace tiles

@@ -2,6 +2,7 @@
 // Test-side writers of the tiled texture formats: bank files, map files and
 // the page images the banks point at.
 #include "rendertest/GLTestSupport.h"
+#include "rendertest/FormatBytes.h"
 #include "rendertest/ImageFiles.h"
 
 #include <cstdint>
@@ -40,13 +41,6 @@ sbtest::Rgba cellColour(int page, int column, int row);
 // has its left half fully transparent.
 bool writePage(const std::string& path, int page, bool transparentCorner = false);
 
-// The bytes of b in a heap block of exactly their size, so that a read past
-// the end is caught by the address sanitizer.
-struct ExactBuffer {
-  explicit ExactBuffer(const Bytes& b, std::size_t size);
-  ~ExactBuffer() { delete[] data; }
-  unsigned char* data;
-  std::size_t size;
-};
+using sbtest::ExactBuffer;
 
 }  // namespace tiles
