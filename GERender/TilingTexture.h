@@ -31,6 +31,18 @@ struct RawTextureObj {
 };
 
 namespace TilingTexture {
+struct TiTilingTextureBank;
+}
+
+// The last owner of a page holder gives the texture back to the texture
+// manager; the last owner of a bank frees it with its images and pages.
+// Declared before any use, so no translation unit makes the generic ones.
+template <>
+void SharedPtr<RawTextureObj>::destroy();
+template <>
+void SharedPtr<TilingTexture::TiTilingTextureBank>::destroy();
+
+namespace TilingTexture {
 
 // One tile of an image: which page cell holds it and where it lies in the
 // image. Also the tile layout of the sprite layer files.
@@ -154,11 +166,6 @@ extern std::uint32_t uInstanceIdGenerator;
 }
 
 }  // namespace TilingTexture
-
-template <>
-void SharedPtr<RawTextureObj>::destroy();
-template <>
-void SharedPtr<TilingTexture::TiTilingTextureBank>::destroy();
 
 // A loaded image: keeps its bank alive.
 struct _TiTexture {
