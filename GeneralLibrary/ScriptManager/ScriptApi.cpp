@@ -372,8 +372,8 @@ std::string formatScriptText(lua_State* L, const char* format, int firstArg, std
       continue;
     }
     // flags, width, precision, length: each kept within sane bounds
-    std::string spec = "%";
-    while (*p && std::strchr("-+ #0", *p)) spec += *p++;
+    std::string directive = "%";
+    while (*p && std::strchr("-+ #0", *p)) directive += *p++;
     int width = 0, precision = -1;
     while (*p >= '0' && *p <= '9') width = width < 1000 ? width * 10 + (*p++ - '0') : (p++, width);
     if (*p == '.') {
@@ -393,18 +393,18 @@ std::string formatScriptText(lua_State* L, const char* format, int firstArg, std
     }
     if (width > 900) width = 900;
     if (precision > 900) precision = 900;
-    if (width) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    if (width) directive += std::to_string(width);
+    if (precision >= 0) directive += "." + std::to_string(precision);
     const Arg& a = args[next++];
     if (a.isText) {
       // Text shows as text whatever the conversion asked for.
-      std::snprintf(piece, sizeof(piece), (spec + "s").c_str(), a.text.c_str());
+      std::snprintf(piece, sizeof(piece), (directive + "s").c_str(), a.text.c_str());
     } else if (conv == 's') {
-      std::snprintf(piece, sizeof(piece), (spec + "d").c_str(), a.number);
+      std::snprintf(piece, sizeof(piece), (directive + "d").c_str(), a.number);
     } else if (std::strchr("eEfgGaA", conv)) {
-      std::snprintf(piece, sizeof(piece), (spec + conv).c_str(), static_cast<double>(a.number));
+      std::snprintf(piece, sizeof(piece), (directive + conv).c_str(), static_cast<double>(a.number));
     } else {
-      std::snprintf(piece, sizeof(piece), (spec + conv).c_str(), a.number);
+      std::snprintf(piece, sizeof(piece), (directive + conv).c_str(), a.number);
     }
     out += piece;
   }

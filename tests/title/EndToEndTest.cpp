@@ -179,6 +179,19 @@ TEST_F(TitleRun, PlatformServicesAreCalledInOrderAcrossSuspendResumeAndExit) {
   EXPECT_NE(out().find("ran 40 frames"), std::string::npos) << out();
 }
 
+TEST_F(TitleRun, AnApplicationPushedOverTheTitleRunsUntilItPopsThenTheTitleResumes) {
+  ASSERT_EQ(run("20 buttons 0x100\n21 buttons 0\n60 exit\n", {"--frames", "100"}), 0) << err();
+  std::string pushed = "PushApp " + env("SB_TEST_TITLE_DIR") + "/widget.so";
+  EXPECT_EQ(journal(), (std::vector<std::string>{pushed, "PopApp", "StopAllAudio", "EnableInactivity 1"}));
+  std::string o = out();
+  size_t suspended = o.find("TestTitle: suspended"), enter = o.find("widget: enter"),
+         exit = o.find("widget: exit after 10 frames"), resumed = o.find("TestTitle: resumed");
+  ASSERT_NE(resumed, std::string::npos) << o;
+  EXPECT_LT(suspended, enter);
+  EXPECT_LT(enter, exit);
+  EXPECT_LT(exit, resumed);
+}
+
 TEST_F(TitleRun, LowPowerReachesTheTitleAtOnce) {
   ASSERT_EQ(run("4 power-low\n", {"--frames", "8"}), 0) << err();
   EXPECT_NE(out().find("TestTitle: low power"), std::string::npos);

@@ -1,7 +1,8 @@
 // A small title for the end-to-end tests of the frame: the ten callbacks, one
 // game state with one scene that draws a picture, a line of text and
 // primitives, and a marker where it was last touched. Button A starts a
-// microphone recording into the player folder and button B stops it.
+// microphone recording into the player folder and button B stops it; the
+// menu button starts a widget over the title.
 #include "GEBase/System.h"
 #include "GERender/FTFont.h"
 #include "GERender/GLDynamicRender.h"
@@ -65,6 +66,10 @@ public:
     }
     if (msg.type == 1 && msg.keys == 0x20) {
       GetTheApp()->stopAudioCapture();
+      return true;
+    }
+    if (msg.type == 1 && msg.keys == 0x100) {
+      sys::pushApp("widget.so");
       return true;
     }
     return false;
@@ -140,8 +145,14 @@ long onPowerLow() {
   std::printf("TestTitle: low power\n");
   return 0;
 }
-long onSuspend() { return 0; }
-long onResume() { return 0; }
+long onSuspend() {
+  std::printf("TestTitle: suspended\n");
+  return 0;
+}
+long onResume() {
+  std::printf("TestTitle: resumed\n");
+  return 0;
+}
 void onSwapBuffer() {}
 
 }  // namespace
