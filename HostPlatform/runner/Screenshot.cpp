@@ -2,7 +2,6 @@
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,29 +27,6 @@ bool grabFrame(Frame& out) {
   for (int y = 0; y < h; ++y)
     std::copy_n(&upsideDown[(size_t)(h - 1 - y) * row], row, &out.rgba[(size_t)y * row]);
   return true;
-}
-
-bool writePng(const std::string& path, const Frame& frame) {
-  if (frame.width <= 0 || frame.height <= 0) return false;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    std::remove(path.c_str());
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, (png_uint_32)frame.width, (png_uint_32)frame.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < frame.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(&frame.rgba[(size_t)y * frame.width * 4]));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
 }
 
 }  // namespace runner

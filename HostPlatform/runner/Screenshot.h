@@ -1,4 +1,6 @@
 #pragma once
+#include "PngFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@ struct Frame {
 // Reads the current GL read buffer (the title's surface). False when no GL
 // context is current on this thread.
 bool grabFrame(Frame& out);
-bool writePng(const std::string& path, const Frame& frame);
+inline bool writePng(const std::string& path, const Frame& frame) {
+  return writePngRgba(path, frame.width, frame.height, frame.rgba.data());
+}
 
 }  // namespace runner

@@ -2,7 +2,7 @@
 // opaque file. Usage: demoart NAME OUT.png
 //   quadrants  64 x 64: red, green, blue and yellow quarters, opaque
 //   badge      48 x 48: a white disc with a dark ring on transparency
-#include <png.h>
+#include "PngFile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,23 +23,7 @@ bool writePng(const char* path, int w, int h, const std::function<Pixel(int, int
       Pixel p = draw(x, y);
       std::memcpy(&rows[((size_t)y * w + x) * 4], &p, 4);
     }
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < h; ++y) png_write_row(png, &rows[(size_t)y * w * 4]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return runner::writePngRgba(path, w, h, rows.data());
 }
 
 }  // namespace
