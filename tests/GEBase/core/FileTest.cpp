@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 
@@ -149,6 +150,17 @@ TEST(File, SaveKilledAtRandomPointsLeavesOldOrNewFileWhole) {
   auto content = [&](char gen) { return std::string(kSize, gen); };
   sbtest::writeFile(target, content('A'));
 
+  auto save = [&](const std::string& data) {
+    File f(target.c_str(), "wb");
+    for (size_t off = 0; off < data.size(); off += 4096) f.write(data.data() + off, 1, 4096);
+    f.close();
+  };
+  // Kill points spread over about three saves' time, so some land mid-save
+  // and some after a finished one, however fast this machine's disk is.
+  auto t0 = std::chrono::steady_clock::now();
+  save(content('A'));
+  int saveUs = (int)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  std::uniform_int_distribution<int> killAfter(0, 3 * saveUs + 1000);
   std::mt19937 rng(1234);
   int sawNew = 0;
   for (int round = 0; round < 40; ++round) {
@@ -158,13 +170,9 @@ TEST(File, SaveKilledAtRandomPointsLeavesOldOrNewFileWhole) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       std::string data = content(next);
-      for (;;) {  // keep saving until killed
-        File f(target.c_str(), "wb");
-        for (size_t off = 0; off < data.size(); off += 4096) f.write(data.data() + off, 1, 4096);
-        f.close();
-      }
+      for (;;) save(data);  // keep saving until killed
     }
-    ::usleep(std::uniform_int_distribution<int>(0, 30000)(rng));
+    ::usleep(killAfter(rng));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
