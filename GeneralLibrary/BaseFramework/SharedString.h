@@ -5,7 +5,6 @@
 #include "GEBase/Assert.h"
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <vector>
 
