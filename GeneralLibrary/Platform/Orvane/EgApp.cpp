@@ -150,10 +150,7 @@ void EgApp::Suspend() {
   std::printf("Enter suspend\r");
   sys::stopGlobalTimer();
   AppGameManager::instance().SuspendApp();
-  if (!mWorkingPath.empty()) {
-    (void)::chdir(mWorkingPath.c_str());
-    std::printf("resume path to %s \r\n", mWorkingPath.c_str());
-  }
+  PopWorkingPath();
   unregisterListeners();
   // The handle stays set: it tells Resume that a capture was running. The
   // platform closes the recording file here, so what was recorded is kept.
@@ -200,10 +197,7 @@ void EgApp::Exit() {
     deleteAndClear(mOpenGLConfig);
     deleteAndClear(mCamera);
   }
-  if (!mWorkingPath.empty()) {
-    (void)::chdir(mWorkingPath.c_str());
-    std::printf("resume path to %s \r\n", mWorkingPath.c_str());
-  }
+  PopWorkingPath();
 }
 
 void EgApp::initDevice() {
@@ -216,21 +210,8 @@ void EgApp::initDevice() {
   mAccelerometerListener = new MyAccelerometerListener(kMyAccelerometerTypes, 1);
   mAccelerometerHub = new Orvane::Tessel::CAccelerometerHub();
   mMicPhoneListener = new MicPhoneListener(kMicPhonetypes, 1);
-  if (mPowerHub->RegisterEventListener(mPowerListener) != 0) {
-    traceFailure(__LINE__, "FAILURE to load event manager!\n");
-    return;
-  }
-  if (mButtonHub->RegisterEventListener(mBtnListener) != 0) {
-    traceFailure(__LINE__, "FAILURE to load button server!\n");
-    return;
-  }
-  if (mAccelerometerHub->IsAccelerometerPresent()) {
-    if (mAccelerometerHub->RegisterEventListener(mAccelerometerListener) != 0) {
-      std::printf("FAILURE to load Acclerometer!");
-      return;
-    }
-    InputManager::instance().accelerometer().init(mAccelerometerHub);
-  }
+  if (!registerListeners()) return;
+  if (mAccelerometerHub->IsAccelerometerPresent()) InputManager::instance().accelerometer().init(mAccelerometerHub);
 }
 
 void EgApp::PushWorkingPath() {
