@@ -186,7 +186,7 @@ std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string
 // Push and pop requests arrive during a frame; they are carried out after it.
 struct AppStack : CAppManager::Handler {
   std::vector<std::unique_ptr<LoadedApp>> apps;
-  std::string pushPath;
+  std::string pushLibrary, pushTitle;  // a requested push, carried out after the frame
   bool popRequested = false;
   bool onPush(const std::string& path, void*) override {
     std::string library = path, title;
@@ -201,7 +201,8 @@ struct AppStack : CAppManager::Handler {
       std::fprintf(stderr, "sbrunner: cannot start %s: no library at %s\n", path.c_str(), library.c_str());
       return false;
     }
-    pushPath = library + "\n" + title;
+    pushLibrary = library;
+    pushTitle = title;
     return true;
   }
   bool onPop() override {
@@ -335,10 +336,10 @@ int main(int argc, char** argv) {
         stack.top()->Resume();
       }
     }
-    if (!stack.pushPath.empty()) {
-      std::string library = stack.pushPath.substr(0, stack.pushPath.find('\n'));
-      std::string title = stack.pushPath.substr(stack.pushPath.find('\n') + 1);
-      stack.pushPath.clear();
+    if (!stack.pushLibrary.empty()) {
+      std::string library, title;
+      library.swap(stack.pushLibrary);
+      title.swap(stack.pushTitle);
       stack.top()->Suspend();
       auto pushed = loadApp(library, title, error);
       if (pushed) {
