@@ -3,6 +3,7 @@
 // drives. It owns the device services and listeners, keeps the working
 // directory, presents finished frames and owns the microphone capture; all
 // game work goes to the game manager.
+#include "GERender/RenderHeader.h"  // GScreenWidth, GScreenHeight
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "deviceplatform/AppInterface.h"
 
@@ -27,9 +28,6 @@ class MyPowerListener;
 class MyBtnEventListener;
 class MyAccelerometerListener;
 class MicPhoneListener;
-
-extern int GScreenWidth;
-extern int GScreenHeight;
 
 class EgApp : public CAppInterface, public IAudioCaptureDevice {
 public:
