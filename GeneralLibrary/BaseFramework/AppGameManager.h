@@ -63,14 +63,13 @@ public:
   const std::string& GetAppName() const { return m_AppName; }
   std::size_t PublisherCount() const { return mPublishers.size(); }
 
+private:
   // Statistics block: per counter an accumulator, last average, maximum,
   // running total and overall average (groups of four, in that order).
   std::int32_t mStats[20] = {};
   float mStatTime = 0;
   std::int32_t mStatFrames = 0;
   std::int32_t mStatPeriods = 0;
-
-private:
   bool mShowStat = false;
   std::int32_t mFpsFrames = 0;
   float mFpsTime = 0;

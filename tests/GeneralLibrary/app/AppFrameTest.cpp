@@ -12,6 +12,7 @@
 #include "deviceplatform/Platform.h"
 #include "support/TestSupport.h"
 
+#include <GLES/gl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +98,9 @@ protected:
     ::mkdir((box->title.path() + "Data").c_str(), 0755);
     ::mkdir((box->title.path() + "Data/Tiny").c_str(), 0755);
     sbtest::writeFile(box->title.file("Data/AppName.txt"), "Tiny extra words\n");
+    // The default font, so the frame's overlays are drawn.
+    ::mkdir((box->title.path() + "Data/Fonts").c_str(), 0755);
+    ::symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", box->title.file("Data/Fonts/ZqAndaleSans.ttf").c_str());
     sbtest::writeFile(box->title.file("Data/Tiny/config.xml"),
                       R"(<Config><Item name="Debug" nodeType="childNode"><Props nodeType="nodeProperty">
                            <P name="ImageCacheMaxSizeMB" type="unsigned int" value="25"/>
@@ -202,6 +206,25 @@ TEST_F(AppLifetime, FrameRateIsMeasuredOverHalfASecond) {
   EXPECT_EQ(m.GetFrameRate(), 0.0f);
   m.Update(1.0f / 32);
   EXPECT_FLOAT_EQ(m.GetFrameRate(), 32.0f);
+}
+
+TEST_F(AppLifetime, TraceMessagesKeepTheNewestTen) {
+  AppGameManager& m = AppGameManager::instance();
+  for (int i = 0; i < 12; ++i) m.AddTraceMsg("message %d", i);
+  ASSERT_EQ(m.TraceMessages().size(), 10u);
+  EXPECT_EQ(m.TraceMessages().front(), "message 2");
+  EXPECT_EQ(m.TraceMessages().back(), "message 11");
+  frame(1.0 / 60);  // drawn with the default font
+  std::uint8_t pixel[4];
+  int red = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 120; ++x) {
+      glReadPixels(x, 271 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+      if (pixel[0] > 150 && pixel[1] < 80) ++red;
+    }
+  EXPECT_GT(red, 20);  // red overlay text at the top left
+  m.ClearTraceMsg();
+  EXPECT_TRUE(m.TraceMessages().empty());
 }
 
 TEST_F(AppLifetime, DebugKeyFourCyclesTheMicrophoneItem) {
