@@ -60,9 +60,7 @@ const PropDef* findInChain(_Class* klass, const char* name, _Class** owner, size
   return getClassPropertyDefByPosition(pos);
 }
 
-unsigned char* at(const void* p, size_t offset) {
-  return const_cast<unsigned char*>(static_cast<const unsigned char*>(p)) + offset;
-}
+using _internal::at;
 
 ErrorCode operateAt(const PropPosEx* pos, PropOp code, std::va_list* args) {
   if (!pos || !pos->object) return rflx_no_object;

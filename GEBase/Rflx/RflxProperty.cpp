@@ -14,9 +14,7 @@ namespace {
 
 PropPos gPosition;
 
-unsigned char* at(const void* p, size_t offset) {
-  return const_cast<unsigned char*>(static_cast<const unsigned char*>(p)) + offset;
-}
+using _internal::at;
 
 const PropDef* findOwn(_Class* k, const char* name) {
   auto& v = k->sortedProps;
