@@ -25,17 +25,20 @@ bool FSMMachine::transitionState(int id) {
   return true;
 }
 
+void FSMMachine::changeTo(FSMState* target) {
+  mCurrentState->exit();
+  mPreviousState = mCurrentState;
+  mCurrentState = target;
+  target->enter();
+}
+
 bool FSMMachine::switchState(int id) {
   FSMState* target = getState(id);
   if (!target) return false;
-  if (mCurrentState && mCurrentState != target) {
-    mCurrentState->exit();
-    mPreviousState = mCurrentState;
+  if (mCurrentState && mCurrentState != target)
+    changeTo(target);
+  else
     mCurrentState = target;
-    target->enter();
-  } else {
-    mCurrentState = target;
-  }
   return true;
 }
 
@@ -52,11 +55,6 @@ void FSMMachine::update(float dt) {
     mCurrentState->enter();
   }
   int wanted = mCurrentState->checkTransitions(dt);
-  if (currentId != -1 && wanted != currentId && transitionState(wanted) && mNextState) {
-    mCurrentState->exit();
-    mPreviousState = mCurrentState;
-    mCurrentState = mNextState;
-    mCurrentState->enter();
-  }
+  if (currentId != -1 && wanted != currentId && transitionState(wanted) && mNextState) changeTo(mNextState);
   mCurrentState->update(dt);
 }

@@ -61,6 +61,9 @@ public:
   int stateCount() const { return (int)mStates.size(); }
 
 protected:
+  // Leaves the current state (which must exist) for target.
+  void changeTo(FSMState* target);
+
   std::map<int, FSMState*> mStates;
   FSMState* mPreviousState = nullptr;
   FSMState* mCurrentState = nullptr;

@@ -45,11 +45,6 @@ FXMemoryPool_Simple::FXMemoryPool_Simple(unsigned blockSize, unsigned blockNum)
   mTail = prev;
 }
 
-FXMemoryPool_Simple::~FXMemoryPool_Simple() {
-  mHead = nullptr;
-  mTail = nullptr;
-}
-
 unsigned char* FXMemoryPool_Simple::next(unsigned char* data) const {
   unsigned char* link;
   std::memcpy(&link, data, sizeof link);
@@ -123,11 +118,6 @@ FXMemoryPool_List::FXMemoryPool_List(unsigned blockSize, unsigned blockNum)
     prev = h;
   }
   mFreeHead = prev;
-}
-
-FXMemoryPool_List::~FXMemoryPool_List() {
-  mNewest = nullptr;
-  mFreeHead = nullptr;
 }
 
 unsigned FXMemoryPool_List::freeCount() const {

@@ -44,7 +44,6 @@ public:
   static constexpr unsigned kTagSlot = sizeof(void*);
 
   FXMemoryPool_Simple(unsigned blockSize, unsigned blockNum);
-  ~FXMemoryPool_Simple() override;
 
   void* Malloc() override;
   void Free(void* p) override;
@@ -73,7 +72,6 @@ public:
       alignof(std::max_align_t);
 
   FXMemoryPool_List(unsigned blockSize, unsigned blockNum);
-  ~FXMemoryPool_List() override;
 
   void* Malloc() override;
   void Free(void* p) override;

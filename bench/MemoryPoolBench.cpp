@@ -6,80 +6,53 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
-void PoolSimple_OneBlock(benchmark::State& state) {
-  FXMemoryPool_Simple pool((unsigned)state.range(0), 64);
+// The system allocator behind the pools' Malloc/Free shape, so each
+// benchmark below is written once for all three.
+class SystemHeap {
+public:
+  SystemHeap(unsigned blockSize, unsigned) : mSize(blockSize) {}
+  void* Malloc() { return std::malloc(mSize); }
+  void Free(void* p) { std::free(p); }
+
+private:
+  std::size_t mSize;
+};
+
+template <class Pool>
+void OneBlock(benchmark::State& state) {
+  Pool pool((unsigned)state.range(0), 64);
   for (auto _ : state) {
     void* p = pool.Malloc();
     benchmark::DoNotOptimize(p);
     pool.Free(p);
-  }
-}
-
-void PoolList_OneBlock(benchmark::State& state) {
-  FXMemoryPool_List pool((unsigned)state.range(0), 64);
-  for (auto _ : state) {
-    void* p = pool.Malloc();
-    benchmark::DoNotOptimize(p);
-    pool.Free(p);
-  }
-}
-
-void Malloc_OneBlock(benchmark::State& state) {
-  std::size_t size = (std::size_t)state.range(0);
-  for (auto _ : state) {
-    void* p = std::malloc(size);
-    benchmark::DoNotOptimize(p);
-    std::free(p);
   }
 }
 
 // 32 blocks taken, then released oldest first (a queue draining).
 constexpr int kBatch = 32;
 
-void PoolSimple_Batch(benchmark::State& state) {
-  FXMemoryPool_Simple pool((unsigned)state.range(0), kBatch);
+template <class Pool>
+void Batch(benchmark::State& state) {
+  Pool pool((unsigned)state.range(0), kBatch);
   void* blocks[kBatch];
   for (auto _ : state) {
     for (void*& b : blocks) b = pool.Malloc();
     benchmark::DoNotOptimize(blocks);
     for (void* b : blocks) pool.Free(b);
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
-
-void PoolList_Batch(benchmark::State& state) {
-  FXMemoryPool_List pool((unsigned)state.range(0), kBatch);
-  void* blocks[kBatch];
-  for (auto _ : state) {
-    for (void*& b : blocks) b = pool.Malloc();
-    benchmark::DoNotOptimize(blocks);
-    for (void* b : blocks) pool.Free(b);
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
-
-void Malloc_Batch(benchmark::State& state) {
-  std::size_t size = (std::size_t)state.range(0);
-  void* blocks[kBatch];
-  for (auto _ : state) {
-    for (void*& b : blocks) b = std::malloc(size);
-    benchmark::DoNotOptimize(blocks);
-    for (void* b : blocks) std::free(b);
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
 #define SIZES ->Arg(16)->Arg(20)->Arg(44)->Arg(4072)
-BENCHMARK(PoolSimple_OneBlock) SIZES;
-BENCHMARK(PoolList_OneBlock) SIZES;
-BENCHMARK(Malloc_OneBlock) SIZES;
-BENCHMARK(PoolSimple_Batch) SIZES;
-BENCHMARK(PoolList_Batch) SIZES;
-BENCHMARK(Malloc_Batch) SIZES;
+BENCHMARK(OneBlock<FXMemoryPool_Simple>)->Name("PoolSimple_OneBlock") SIZES;
+BENCHMARK(OneBlock<FXMemoryPool_List>)->Name("PoolList_OneBlock") SIZES;
+BENCHMARK(OneBlock<SystemHeap>)->Name("Malloc_OneBlock") SIZES;
+BENCHMARK(Batch<FXMemoryPool_Simple>)->Name("PoolSimple_Batch") SIZES;
+BENCHMARK(Batch<FXMemoryPool_List>)->Name("PoolList_Batch") SIZES;
+BENCHMARK(Batch<SystemHeap>)->Name("Malloc_Batch") SIZES;
 
 }  // namespace
 

@@ -93,6 +93,20 @@ RflxObject::~RflxObject() { _internal::_releaseClassInstanceCount(_class()); }
 
 namespace {
 
+// The fields a class record keeps as registered: copied into the record on
+// registration and back out by getClassInfo.
+template <class From, class To>
+void copyRegisteredFields(const From& from, To& to) {
+  to.flags = from.flags;
+  to.baseOffset = from.baseOffset;
+  to.msgHandler = from.msgHandler;
+  to.create = from.create;
+  to.destroy = from.destroy;
+  to.onRegistered = from.onRegistered;
+  to.onUnregistered = from.onUnregistered;
+  to.dataHandler = from.dataHandler;
+}
+
 ErrorCode doRegister(const ClassInfo* info, _Class** slot) {
   _Context& ctx = _getContext();
   const char* baseName = _internal::_safeString(info->baseClassName);
@@ -112,14 +126,7 @@ ErrorCode doRegister(const ClassInfo* info, _Class** slot) {
   }
   k->name = info->className;
   k->baseName = baseName;
-  k->flags = info->flags;
-  k->baseOffset = info->baseOffset;
-  k->msgHandler = info->msgHandler;
-  k->create = info->create;
-  k->destroy = info->destroy;
-  k->onRegistered = info->onRegistered;
-  k->onUnregistered = info->onUnregistered;
-  k->dataHandler = info->dataHandler;
+  copyRegisteredFields(*info, *k);
   k->ownerContext = &ctx;
   if (k->flags & cf_abstract) k->create = nullptr, k->destroy = nullptr;
 
@@ -201,9 +208,6 @@ ErrorCode processQueue() {
   return rflx_ok;
 }
 
-}  // namespace
-
-namespace {
 ErrorCode registerOrQueue(const ClassInfo* info, _Class** klass, bool expectsBase, const char* baseText) {
   RFLX_ASSERT(info && klass && info->className && info->className[0]);
   _Context& ctx = _getContext();
@@ -368,16 +372,9 @@ ErrorCode getClassInfo(_Class* klass, ClassInfo* out) {
   RFLX_ASSERT(klass && out);
   out->className = klass->name.c_str();
   out->baseClassName = klass->baseName.c_str();
-  out->flags = klass->flags;
-  out->baseOffset = klass->baseOffset;
-  out->msgHandler = klass->msgHandler;
-  out->create = klass->create;
-  out->destroy = klass->destroy;
-  out->onRegistered = klass->onRegistered;
-  out->onUnregistered = klass->onUnregistered;
+  copyRegisteredFields(*klass, *out);
   out->propDefs = klass->props;
   out->propCount = klass->propCount;
-  out->dataHandler = klass->dataHandler;
   return rflx_ok;
 }
 

@@ -64,6 +64,12 @@ struct _Context {
 };
 
 namespace _internal {
+// The byte `offset` bytes into an object part, writable: reads and writes go
+// through the same property accessors.
+inline unsigned char* at(const void* p, size_t offset) {
+  return const_cast<unsigned char*>(static_cast<const unsigned char*>(p)) + offset;
+}
+
 using _RflxClass = ::rflx::_Class;
 using Context = ::rflx::_Context;
 _Context& _getContext();

@@ -60,9 +60,7 @@ const PropDef* findInChain(_Class* klass, const char* name, _Class** owner, size
   return getClassPropertyDefByPosition(pos);
 }
 
-unsigned char* at(const void* p, size_t offset) {
-  return const_cast<unsigned char*>(static_cast<const unsigned char*>(p)) + offset;
-}
+using _internal::at;
 
 ErrorCode operateAt(const PropPosEx* pos, PropOp code, std::va_list* args) {
   if (!pos || !pos->object) return rflx_no_object;
@@ -158,26 +156,30 @@ const PropDef* getClassPropertyEx(_Class* klass, const char* path) {
   return nullptr;
 }
 
-ErrorCode getBasePropertyByNameEx(_Class* klass, const void* base, ValueData* value, const char* path,
-                                  unsigned index) {
+namespace {
+// A read or a write through a path: `access` picks the property's get or set.
+template <class Func, class Value>
+ErrorCode accessByPath(_Class* klass, const void* base, const char* path, unsigned index, Func PropDef::*access,
+                       Value* value) {
   RFLX_ASSERT(value);
   const PropPosEx* pos = getClassPropertyPositionEx(klass, base, path);
   if (!pos || !pos->object) return rflx_property_not_found;
   const PropDef* def = getClassPropertyDefById(pos->klass, pos->id);
   if (!def) return rflx_property_not_found;
-  if (!def->get) return rflx_failed;
-  return def->get(def, index + pos->index, at(pos->object, pos->offset), value);
+  Func fn = def->*access;
+  if (!fn) return rflx_failed;
+  return fn(def, index + pos->index, at(pos->object, pos->offset), value);
+}
+}  // namespace
+
+ErrorCode getBasePropertyByNameEx(_Class* klass, const void* base, ValueData* value, const char* path,
+                                  unsigned index) {
+  return accessByPath(klass, base, path, index, &PropDef::get, value);
 }
 
 ErrorCode setBasePropertyByNameEx(_Class* klass, void* base, const ValueData* value, const char* path,
                                   unsigned index) {
-  RFLX_ASSERT(value);
-  const PropPosEx* pos = getClassPropertyPositionEx(klass, base, path);
-  if (!pos || !pos->object) return rflx_property_not_found;
-  const PropDef* def = getClassPropertyDefById(pos->klass, pos->id);
-  if (!def) return rflx_property_not_found;
-  if (!def->set) return rflx_failed;
-  return def->set(def, index + pos->index, at(pos->object, pos->offset), value);
+  return accessByPath(klass, base, path, index, &PropDef::set, value);
 }
 
 ErrorCode getObjectPropertyByNameEx(const RflxObject* object, ValueData* value, const char* path, unsigned index) {

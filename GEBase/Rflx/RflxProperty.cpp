@@ -14,9 +14,7 @@ namespace {
 
 PropPos gPosition;
 
-unsigned char* at(const void* p, size_t offset) {
-  return const_cast<unsigned char*>(static_cast<const unsigned char*>(p)) + offset;
-}
+using _internal::at;
 
 const PropDef* findOwn(_Class* k, const char* name) {
   auto& v = k->sortedProps;
@@ -62,6 +60,16 @@ int sendPreWrite(_Class* klass, void* part, const PropDef* def, const ValueData*
   if (pre.flags & mf_skip) return 1;
   if (pre.flags & mf_refuse) return -1;
   return 0;
+}
+
+// A read message (pre or post); true when a handler refused the read.
+bool sendRead(unsigned id, _Class* klass, void* part, const PropDef* def) {
+  if (!_internal::_messageEnabled) return false;
+  Message msg;
+  MsgPropertyRead read = {def, klass, 0};
+  initMessage(&msg, id, &read, sizeof(read));
+  sendMessage(klass, part, &msg);
+  return msg.handled && (read.flags & mf_refuse);
 }
 
 ErrorCode writeWithMessages(_Class* klass, void* part, const PropDef* def, const ValueData* value, unsigned index) {
@@ -150,21 +158,10 @@ ErrorCode getBaseProperty(const void* base, const PropPos* pos, ValueData* value
   const PropDef* def = getClassPropertyDefByPosition(pos);
   if (!def || !def->get) return rflx_failed;
   void* part = at(base, pos->offset);
-  if (_internal::_messageEnabled) {
-    Message msg;
-    MsgPropertyRead read = {def, pos->klass, 0};
-    initMessage(&msg, msg_property_pre_read, &read, sizeof(read));
-    sendMessage(pos->klass, part, &msg);
-    if (msg.handled && (read.flags & mf_refuse)) return rflx_failed;
-  }
+  if (sendRead(msg_property_pre_read, pos->klass, part, def)) return rflx_failed;
   ErrorCode r = def->get(def, index, part, value);
   if (r != rflx_ok) return r;
-  if (_internal::_messageEnabled) {
-    Message msg;
-    MsgPropertyRead read = {def, pos->klass, 0};
-    initMessage(&msg, msg_property_post_read, &read, sizeof(read));
-    sendMessage(pos->klass, part, &msg);
-  }
+  sendRead(msg_property_post_read, pos->klass, part, def);
   return rflx_ok;
 }
 
