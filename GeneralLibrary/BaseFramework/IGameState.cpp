@@ -143,7 +143,6 @@ void IGameState::finishTop() {
   bool owned = mStack.back().owned;
   scene->ExitScene();
   if (mStack.empty() || mStack.back().scene != scene) return;
-  mStack.back().state = SCS_Exited;
   mStack.pop_back();
   if (owned) DeleteScene(scene);
 }

@@ -124,12 +124,11 @@ bool readBinaryProperty(File& file, ConfigDataNode& p) {
 
 // ---- XML form helpers ----------------------------------------------------
 
-enum class XmlProperty { Ok, Failed };
-
-XmlProperty readXmlProperty(TiXmlElement* element, ConfigTreeNode* node) {
+// False for an unknown type or a bool that is neither "true" nor "false".
+bool readXmlProperty(TiXmlElement* element, ConfigTreeNode* node) {
   using namespace ConfigDefine;
   int type = typeFromName(element->Attribute("type"));
-  if (type == eDT_NONE) return XmlProperty::Failed;
+  if (type == eDT_NONE) return false;
   const char* name = element->Attribute("name");
   const char* value = element->Attribute("value");
 
@@ -140,7 +139,7 @@ XmlProperty readXmlProperty(TiXmlElement* element, ConfigTreeNode* node) {
     else if (value && std::strcmp(value, "false") == 0) p->value.bValue = false;
     else {
       delete p;
-      return XmlProperty::Failed;
+      return false;
     }
   } else if (type <= eDT_ULONG) {
     // Only the low bits the type holds are kept.
@@ -166,7 +165,14 @@ XmlProperty readXmlProperty(TiXmlElement* element, ConfigTreeNode* node) {
   }
   p->eType = type;
   node->properties.push_back(p);
-  return XmlProperty::Ok;
+  return true;
+}
+
+// Levels above the node: 0 for a top-level node.
+int depthOf(const ConfigTreeNode* node) {
+  int depth = 0;
+  for (const ConfigTreeNode* p = node->parent; p; p = p->parent) ++depth;
+  return depth;
 }
 
 }  // namespace
@@ -251,14 +257,13 @@ bool ConfigFile::loadItemFromXMLFile(ConfigTreeNode* node, TiXmlElement* element
   const char* nodeType = element->Attribute("nodeType");
   if (!nodeType || std::strcmp(nodeType, "childNode") != 0) return false;
 
-  int depth = 0;
-  for (ConfigTreeNode* p = node->parent; p; p = p->parent) ++depth;
+  const int depth = depthOf(node);
   for (TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
     const char* kind = e->Attribute("nodeType");
     if (!kind) continue;
     if (std::strcmp(kind, "nodeProperty") == 0) {
       for (TiXmlElement* p = e->FirstChildElement(); p; p = p->NextSiblingElement())
-        if (readXmlProperty(p, node) != XmlProperty::Ok) return false;
+        if (!readXmlProperty(p, node)) return false;
     } else if (std::strcmp(kind, "childNode") == 0) {
       if (depth + 1 >= kMaxDepth) return false;
       auto* child = new ConfigTreeNode;
@@ -308,9 +313,7 @@ bool ConfigFile::loadItemFromBinaryFile(ConfigTreeNode* node, File& file) {
     node->properties.push_back(p);
   }
 
-  int depth = 0;
-  for (ConfigTreeNode* p = node->parent; p; p = p->parent) ++depth;
-  if (childCount > 0 && depth + 1 >= kMaxDepth) return false;
+  if (childCount > 0 && depthOf(node) + 1 >= kMaxDepth) return false;
   for (std::int32_t i = 0; i < childCount; ++i) {
     auto* child = new ConfigTreeNode;
     child->parent = node;
@@ -431,9 +434,8 @@ ConfigDataNode* ConfigFile::findPropertyNodeFrom(std::vector<int>* path) {
 }
 
 int ConfigFile::getChildCount(const char* key) {
-  ConfigTreeNode* top = nullptr;
   ConfigTreeNode* reached = nullptr;
-  resolve(key, &top, &reached, true);
+  resolve(key, nullptr, &reached, true);
   return reached ? reached->childCount : 0;
 }
 

@@ -17,9 +17,6 @@ PowerLowHandler gPowerLow = nullptr;
 
 void setPowerLowHandler(PowerLowHandler handler) { gPowerLow = handler; }
 
-MyBtnEventListener::MyBtnEventListener(const tEventType* types, unsigned count)
-    : IEventListener(types, count) {}
-
 tEventStatus MyBtnEventListener::Notify(const CEventMessage& msg) {
   mLastType = msg.GetEventType();
   InputManager& input = InputManager::instance();
@@ -31,9 +28,6 @@ tEventStatus MyBtnEventListener::Notify(const CEventMessage& msg) {
   }
   return 1;
 }
-
-MyAccelerometerListener::MyAccelerometerListener(const tEventType* types, unsigned count)
-    : IEventListener(types, count) {}
 
 tEventStatus MyAccelerometerListener::Notify(const CEventMessage& msg) {
   mLastType = msg.GetEventType();
@@ -47,17 +41,11 @@ tEventStatus MyAccelerometerListener::Notify(const CEventMessage& msg) {
   return 1;
 }
 
-MyPowerListener::MyPowerListener(const tEventType* types, unsigned count)
-    : IEventListener(types, count) {}
-
 tEventStatus MyPowerListener::Notify(const CEventMessage& msg) {
   mLastType = msg.GetEventType();
   if (mLastType == kPowerStateChanged && msg.GetPowerState() == kPowerLow && gPowerLow) gPowerLow();
   return 1;
 }
-
-MicPhoneListener::MicPhoneListener(const tEventType* types, unsigned count)
-    : IEventListener(types, count) {}
 
 tEventStatus MicPhoneListener::Notify(const CEventMessage& msg) {
   mLastType = msg.GetEventType();

@@ -14,39 +14,25 @@ extern const Orvane::Tessel::tEventType kMicPhonetypes[1];
 using PowerLowHandler = void (*)();
 void setPowerLowHandler(PowerLowHandler handler);
 
-class MyBtnEventListener : public Orvane::Tessel::IEventListener {
+// What the four listeners share: their event-type table and the type of the
+// last event they were given.
+class RecordingListener : public Orvane::Tessel::IEventListener {
 public:
-  MyBtnEventListener(const Orvane::Tessel::tEventType* types, unsigned count);
-  Orvane::Tessel::tEventStatus Notify(const Orvane::Tessel::CEventMessage& msg) override;
+  RecordingListener(const Orvane::Tessel::tEventType* types, unsigned count) : IEventListener(types, count) {}
   Orvane::Tessel::tEventType lastType() const { return mLastType; }
 
-private:
+protected:
   Orvane::Tessel::tEventType mLastType = 0;
 };
 
-class MyAccelerometerListener : public Orvane::Tessel::IEventListener {
-public:
-  MyAccelerometerListener(const Orvane::Tessel::tEventType* types, unsigned count);
-  Orvane::Tessel::tEventStatus Notify(const Orvane::Tessel::CEventMessage& msg) override;
-
-private:
-  Orvane::Tessel::tEventType mLastType = 0;
-};
-
-class MyPowerListener : public Orvane::Tessel::IEventListener {
-public:
-  MyPowerListener(const Orvane::Tessel::tEventType* types, unsigned count);
-  Orvane::Tessel::tEventStatus Notify(const Orvane::Tessel::CEventMessage& msg) override;
-
-private:
-  Orvane::Tessel::tEventType mLastType = 0;
-};
-
-class MicPhoneListener : public Orvane::Tessel::IEventListener {
-public:
-  MicPhoneListener(const Orvane::Tessel::tEventType* types, unsigned count);
-  Orvane::Tessel::tEventStatus Notify(const Orvane::Tessel::CEventMessage& msg) override;
-
-private:
-  Orvane::Tessel::tEventType mLastType = 0;
-};
+#define DEVICE_LISTENER(Name)                                                            \
+  class Name : public RecordingListener {                                                \
+  public:                                                                                \
+    using RecordingListener::RecordingListener;                                          \
+    Orvane::Tessel::tEventStatus Notify(const Orvane::Tessel::CEventMessage& msg) override; \
+  };
+DEVICE_LISTENER(MyBtnEventListener)
+DEVICE_LISTENER(MyAccelerometerListener)
+DEVICE_LISTENER(MyPowerListener)
+DEVICE_LISTENER(MicPhoneListener)
+#undef DEVICE_LISTENER

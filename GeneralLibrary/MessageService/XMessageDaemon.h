@@ -22,12 +22,7 @@ public:
 
   // Waiting messages are discarded with the pool.
   ~XMessageDaemon() override {
-    for (Proxy* p = mMessagePool.newest(); p;) {
-      Proxy* older = FXMPList<Proxy>::older(p);
-      p->~Proxy();
-      mMessagePool.Free(p);
-      p = older;
-    }
+    walkNewestFirst([this](Proxy* p) { discard(p); });
   }
 
   // False while messages are being delivered (a handler cannot post) and when
@@ -48,27 +43,12 @@ public:
   // A tick or flush from inside a delivery is ignored: the outer walk still
   // stands on the queue.
   void tickMsg(float dt) override {
-    if (mDispatching) return;
-    mDispatching = true;
-    for (Proxy* p = mMessagePool.newest(); p;) {
-      Proxy* older = FXMPList<Proxy>::older(p);
-      p->mDelay -= dt;
-      if (p->mDelay <= 0.0f) release(p, true);
-      p = older;
-    }
-    mDispatching = false;
+    dispatch([dt](Proxy* p) { return (p->mDelay -= dt) <= 0.0f; });
   }
 
   // Delivers every waiting message now, most recently posted first.
   void flush() override {
-    if (mDispatching) return;
-    mDispatching = true;
-    for (Proxy* p = mMessagePool.newest(); p;) {
-      Proxy* older = FXMPList<Proxy>::older(p);
-      release(p, true);
-      p = older;
-    }
-    mDispatching = false;
+    dispatch([](Proxy*) { return true; });
   }
 
   // Forgets h wherever it is filed and releases it into this daemon's
@@ -97,8 +77,29 @@ public:
   unsigned freeHandlerBlocks() const { return mHandlerPool.freeCount(); }
 
 private:
-  void release(Proxy* p, bool deliverIt) {
-    if (deliverIt) this->deliver(&p->mMsg);
+  // Visits every queued envelope, newest first; the visit may free the one it
+  // is given.
+  template <class Visit>
+  void walkNewestFirst(Visit visit) {
+    for (Proxy* p = mMessagePool.newest(); p;) {
+      Proxy* older = FXMPList<Proxy>::older(p);
+      visit(p);
+      p = older;
+    }
+  }
+  // Delivers and frees every envelope for which `due` holds.
+  template <class Due>
+  void dispatch(Due due) {
+    if (mDispatching) return;
+    mDispatching = true;
+    walkNewestFirst([&](Proxy* p) {
+      if (!due(p)) return;
+      this->deliver(&p->mMsg);
+      discard(p);
+    });
+    mDispatching = false;
+  }
+  void discard(Proxy* p) {
     p->~Proxy();
     mMessagePool.Free(p);
   }

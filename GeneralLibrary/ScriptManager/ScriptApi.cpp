@@ -96,10 +96,7 @@ void releaseThread(LuaContext& ctx, LuaThreadInfo* info) {
 
 bool isYielded(const LuaThreadInfo* info) { return info->thread && lua_status(info->thread) == LUA_YIELD; }
 
-void reportThreadError(lua_State* thread) {
-  const char* msg = lua_tostring(thread, -1);
-  cmPrintError(thread, "%s", msg ? msg : "(error object is not a string)");
-}
+void reportThreadError(lua_State* thread) { cmPrintError(thread, "%s", lua_tinker::error_text(thread, -1)); }
 
 void runNode(LuaThreadInfo* info, int dt) {
   if (info->ref == 0) return;
@@ -428,8 +425,7 @@ void cmCallStack(lua_State* L, int level) {
 }
 
 int cmOnError(lua_State* L) {
-  const char* msg = lua_tostring(L, -1);
-  cmPrintError(L, "%s", msg ? msg : "(error object is not a string)");
+  reportThreadError(L);
   cmCallStack(L, 0);
   return 0;
 }

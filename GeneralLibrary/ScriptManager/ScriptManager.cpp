@@ -26,23 +26,16 @@ void ScriptManager::RegisterCommonMethods() { lua_tinker::def(mState, "print", &
 
 bool ScriptManager::PlayScript(const char* fileName) {
   int top = lua_gettop(mState);
-  if (luaL_loadfile(mState, fileName) != 0) {
-    const char* msg = lua_tostring(mState, -1);
+  bool loaded = luaL_loadfile(mState, fileName) == 0;
+  if (loaded && lua_pcall(mState, 0, 0, 0) == 0) return true;
+  const char* msg = lua_tostring(mState, -1);
+  const char* format = loaded ? "can't execute File %s.lua. error: %s\n" : "Error cannot load File %s.lua. error: %s\n";
+  {
     TraceCategoryGuard guard(0xFFFFFFFFu);
-    trace(kSource, 85, false, false, false, "Error cannot load File %s.lua. error: %s\n", fileName,
-          msg ? msg : "");
-    lua_settop(mState, top);
-    return false;
+    trace(kSource, loaded ? 98 : 85, false, false, false, format, fileName, msg ? msg : "");
   }
-  if (lua_pcall(mState, 0, 0, 0) != 0) {
-    const char* msg = lua_tostring(mState, -1);
-    TraceCategoryGuard guard(0xFFFFFFFFu);
-    trace(kSource, 98, false, false, false, "can't execute File %s.lua. error: %s\n", fileName,
-          msg ? msg : "");
-    lua_settop(mState, top);
-    return false;
-  }
-  return true;
+  lua_settop(mState, top);
+  return false;
 }
 
 void ScriptManager::Print(const char* text) {

@@ -20,11 +20,6 @@ void report(unsigned line, const char* format, const char* text) {
   trace(kSource, line, false, false, false, format, text);
 }
 
-const char* error_text(lua_State* L, int index) {
-  const char* text = lua_tostring(L, index);
-  return text ? text : "(error object is not a string)";
-}
-
 int abs_index(lua_State* L, int index) {
   return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
 }
@@ -32,6 +27,11 @@ int abs_index(lua_State* L, int index) {
 }  // namespace
 
 // ---- errors -----------------------------------------------------------------
+
+const char* error_text(lua_State* L, int index) {
+  const char* text = lua_tostring(L, index);
+  return text ? text : "(error object is not a string)";
+}
 
 void print_error(lua_State* L, const char* format, ...) {
   char text[4096];
@@ -321,18 +321,14 @@ int meta_set(lua_State* L) {
 
 void add_class_table(lua_State* L, const char* name, lua_CFunction gc) {
   lua_newtable(L);
-  lua_pushstring(L, "__name");
   lua_pushstring(L, name);
-  lua_rawset(L, -3);
-  lua_pushstring(L, "__index");
+  lua_setfield(L, -2, "__name");
   lua_pushcfunction(L, meta_get);
-  lua_rawset(L, -3);
-  lua_pushstring(L, "__newindex");
+  lua_setfield(L, -2, "__index");
   lua_pushcfunction(L, meta_set);
-  lua_rawset(L, -3);
-  lua_pushstring(L, "__gc");
+  lua_setfield(L, -2, "__newindex");
   lua_pushcfunction(L, gc);
-  lua_rawset(L, -3);
+  lua_setfield(L, -2, "__gc");
   lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
 

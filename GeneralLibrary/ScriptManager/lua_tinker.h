@@ -28,6 +28,8 @@ void dostring(lua_State* L, const char* text);
 void dobuffer(lua_State* L, const char* buffer, unsigned int length);
 void print_error(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int on_error(lua_State* L);
+// The error message at `index`, or a stand-in when the error object is no string.
+const char* error_text(lua_State* L, int index);
 void call_stack(lua_State* L, int level);
 // The call-stack report from `level` on, one line at a time through `sink`.
 using line_sink = void (*)(lua_State* L, const char* line);

@@ -13,8 +13,7 @@ namespace {
 // The device's event state. Producers (input sources, tests) may run on other
 // threads, so everything is guarded; listeners are called without the lock
 // held so that they may post or (un)register from Notify.
-struct Device {
-  std::mutex lock;
+struct DeviceState {
   std::deque<CEventMessage> queue;
   std::vector<IEventListener*> listeners;
   tButtonData liveButtons{0, 0};
@@ -26,9 +25,26 @@ struct Device {
   bool registrationFails = false;
 };
 
+struct Device {
+  std::mutex lock;
+  DeviceState state;
+};
+
 Device& device() {
   static Device d;
   return d;
+}
+
+// Runs f on the device state under the lock and returns what f returns.
+template <class F>
+auto withDevice(F f) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  return f(d.state);
+}
+
+bool isRegistered(const DeviceState& d, IEventListener* listener) {
+  return std::find(d.listeners.begin(), d.listeners.end(), listener) != d.listeners.end();
 }
 
 }  // namespace
@@ -93,9 +109,9 @@ IEventListener::IEventListener(const tEventType* types, std::uint32_t count)
 
 IEventListener::~IEventListener() {
   // A listener deleted while still registered must not be called again.
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.listeners.erase(std::remove(d.listeners.begin(), d.listeners.end(), this), d.listeners.end());
+  withDevice([this](DeviceState& d) {
+    d.listeners.erase(std::remove(d.listeners.begin(), d.listeners.end(), this), d.listeners.end());
+  });
 }
 
 bool IEventListener::WantsEvent(tEventType type) const {
@@ -110,66 +126,49 @@ CEventHub::~CEventHub() = default;
 
 int CEventHub::RegisterEventListener(IEventListener* listener) {
   if (!listener) return -1;
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  if (d.registrationFails) return -1;
-  if (std::find(d.listeners.begin(), d.listeners.end(), listener) == d.listeners.end())
-    d.listeners.push_back(listener);
-  return 0;
+  return withDevice([listener](DeviceState& d) {
+    if (d.registrationFails) return -1;
+    if (!isRegistered(d, listener)) d.listeners.push_back(listener);
+    return 0;
+  });
 }
 
 int CEventHub::UnregisterEventListener(IEventListener* listener) {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  auto it = std::find(d.listeners.begin(), d.listeners.end(), listener);
-  if (it == d.listeners.end()) return -1;
-  d.listeners.erase(it);
-  return 0;
+  return withDevice([listener](DeviceState& d) {
+    auto it = std::find(d.listeners.begin(), d.listeners.end(), listener);
+    if (it == d.listeners.end()) return -1;
+    d.listeners.erase(it);
+    return 0;
+  });
 }
 
 std::int32_t CPowerHub::GetPowerState() const {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return d.powerState;
+  return withDevice([](DeviceState& d) { return d.powerState; });
 }
 
 tButtonData CButtonHub::GetButtonState() const {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return d.liveButtons;
+  return withDevice([](DeviceState& d) { return d.liveButtons; });
 }
 
 bool CAccelerometerHub::IsAccelerometerPresent() const {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return d.accelPresent;
+  return withDevice([](DeviceState& d) { return d.accelPresent; });
 }
 int CAccelerometerHub::SetAccelerometerMode(tAccelerometerMode mode) {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.accelMode = mode;
+  withDevice([mode](DeviceState& d) { d.accelMode = mode; });
   return 0;
 }
 tAccelerometerMode CAccelerometerHub::GetAccelerometerMode() const {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return d.accelMode;
+  return withDevice([](DeviceState& d) { return d.accelMode; });
 }
 int CAccelerometerHub::SetAccelerometerRate(std::uint32_t rate) {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.accelRate = rate;
+  withDevice([rate](DeviceState& d) { d.accelRate = rate; });
   return 0;
 }
 std::uint32_t CAccelerometerHub::GetAccelerometerRate() const {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return d.accelRate;
+  return withDevice([](DeviceState& d) { return d.accelRate; });
 }
 tAccelerometerData CAccelerometerHub::GetAccelerometerData() const {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return d.liveAccel;
+  return withDevice([](DeviceState& d) { return d.liveAccel; });
 }
 
 }  // namespace Tessel
@@ -180,37 +179,25 @@ namespace host {
 using namespace Orvane::Tessel;
 
 void postEvent(const CEventMessage& msg) {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  switch (msg.GetEventType()) {
-    case kButtonStateChanged: d.liveButtons = msg.GetButtonState(); break;
-    case kAccelerometerDataChanged: d.liveAccel = msg.GetAccelerometerData(); break;
-    case kPowerStateChanged: d.powerState = msg.GetPowerState(); break;
-    default: break;
-  }
-  d.queue.push_back(msg);
+  withDevice([&msg](DeviceState& d) {
+    switch (msg.GetEventType()) {
+      case kButtonStateChanged: d.liveButtons = msg.GetButtonState(); break;
+      case kAccelerometerDataChanged: d.liveAccel = msg.GetAccelerometerData(); break;
+      case kPowerStateChanged: d.powerState = msg.GetPowerState(); break;
+      default: break;
+    }
+    d.queue.push_back(msg);
+  });
 }
 
 int deliverEvents() {
-  Device& d = device();
   std::deque<CEventMessage> batch;
-  {
-    std::lock_guard<std::mutex> l(d.lock);
-    batch.swap(d.queue);
-  }
+  withDevice([&batch](DeviceState& d) { batch.swap(d.queue); });
   for (const CEventMessage& msg : batch) {
     // Snapshot per event: a listener may unregister itself or another one.
-    std::vector<IEventListener*> targets;
-    {
-      std::lock_guard<std::mutex> l(d.lock);
-      targets = d.listeners;
-    }
+    std::vector<IEventListener*> targets = withDevice([](DeviceState& d) { return d.listeners; });
     for (IEventListener* listener : targets) {
-      {
-        std::lock_guard<std::mutex> l(d.lock);
-        if (std::find(d.listeners.begin(), d.listeners.end(), listener) == d.listeners.end())
-          continue;
-      }
+      if (!withDevice([listener](DeviceState& d) { return isRegistered(d, listener); })) continue;
       if (listener->WantsEvent(msg.GetEventType())) listener->Notify(msg);
     }
   }
@@ -218,44 +205,20 @@ int deliverEvents() {
 }
 
 void resetEvents() {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.queue.clear();
-  d.listeners.clear();
-  d.liveButtons = {0, 0};
-  d.liveAccel = {0, 0, 0, 0, 0};
-  d.accelMode = kAccelerometerModeDisable;
-  d.accelRate = 0;
-  d.powerState = kPowerBattery;
-  d.accelPresent = true;
-  d.registrationFails = false;
+  withDevice([](DeviceState& d) { d = DeviceState(); });
 }
 
 int registeredListenerCount() {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return static_cast<int>(d.listeners.size());
+  return withDevice([](DeviceState& d) { return static_cast<int>(d.listeners.size()); });
 }
 
 void setAccelerometerPresent(bool present) {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.accelPresent = present;
+  withDevice([&](DeviceState& d) { d.accelPresent = present; });
 }
 void setRegistrationFails(bool fails) {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.registrationFails = fails;
+  withDevice([&](DeviceState& d) { d.registrationFails = fails; });
 }
 void setPowerState(std::int32_t state) {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.powerState = state;
+  withDevice([&](DeviceState& d) { d.powerState = state; });
 }
-std::int32_t accelerometerRate() {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return static_cast<std::int32_t>(d.accelRate);
-}
-
 }  // namespace host

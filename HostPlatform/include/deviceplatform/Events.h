@@ -173,6 +173,5 @@ DP_API int registeredListenerCount();
 DP_API void setAccelerometerPresent(bool present);
 DP_API void setRegistrationFails(bool fails);  // every Register call returns -1
 DP_API void setPowerState(std::int32_t state);
-DP_API std::int32_t accelerometerRate();
 
 }  // namespace host

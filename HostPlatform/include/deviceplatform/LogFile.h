@@ -13,8 +13,6 @@ class DP_API CLogData {
 public:
   explicit CLogData(const char* kind);
   virtual ~CLogData();
-  const std::string& Kind() const { return mKind; }
-  const std::vector<std::pair<std::string, std::string>>& Fields() const { return mFields; }
   // "Kind key=value ...": text in double quotes (\" \\ \n escaped), null as null.
   std::string Describe() const;
 

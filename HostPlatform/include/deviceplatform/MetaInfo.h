@@ -24,7 +24,6 @@ public:
   Glib::ustring GetPackageVersion() const { return mPackageVersion; }
   // Empty when the title has no such tag.
   Glib::ustring GetTag(const Glib::ustring& name) const;
-  const std::map<std::string, std::string>& GetTags() const { return mTags; }
 
   static const char* FileName() { return "MetaInfo.txt"; }
 
