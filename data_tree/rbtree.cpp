@@ -63,30 +63,25 @@ RBTree* RBTreeCreateExternal(RBCompareFunc compare, RBDestroyFunc destroyKey,
   return createTree(compare, destroyKey, destroyInfo, printKey, printInfo, 0);
 }
 
-static bool leftRotate(RBTree* t, RBNode* x) {
+// The two halves of every mirrored step below differ only in which child is
+// "near" and which is "far": they are written once over a pair of child links.
+using Side = RBNode* RBNode::*;
+constexpr Side kLeft = &RBNode::left;
+constexpr Side kRight = &RBNode::right;
+
+// Rotates x down towards `near`: its `far` child takes its place. near = left
+// is the left rotation, near = right the right rotation.
+static bool rotate(RBTree* t, RBNode* x, Side near, Side far) {
   RBNode* nil = t->nil;
-  RBNode* y = x->right;
-  x->right = y->left;
-  if (y->left != nil) y->left->parent = x;
+  RBNode* y = x->*far;
+  x->*far = y->*near;
+  if (y->*near != nil) (y->*near)->parent = x;
   y->parent = x->parent;
   if (x == x->parent->left) x->parent->left = y;
   else x->parent->right = y;
-  y->left = x;
+  y->*near = x;
   x->parent = y;
-  return Assert(!nil->red, "nil not red in LeftRotate");
-}
-
-static bool rightRotate(RBTree* t, RBNode* y) {
-  RBNode* nil = t->nil;
-  RBNode* x = y->left;
-  y->left = x->right;
-  if (x->right != nil) x->right->parent = y;
-  x->parent = y->parent;
-  if (y == y->parent->left) y->parent->left = x;
-  else y->parent->right = x;
-  x->right = y;
-  y->parent = x;
-  return Assert(!nil->red, "nil not red in RightRotate");
+  return Assert(!nil->red, near == kLeft ? "nil not red in LeftRotate" : "nil not red in RightRotate");
 }
 
 static bool treeInsertHelp(RBTree* t, RBNode* z) {
@@ -118,73 +113,48 @@ RBNode* RBTreeInsertNode(RBTree* t, RBNode* x, void* key, void* info) {
   x->red = 1;
   while (ok && x->parent->red) {
     RBNode* gp = x->parent->parent;
-    if (x->parent == gp->left) {
-      RBNode* y = gp->right;
-      if (y->red) {
-        x->parent->red = 0;
-        y->red = 0;
-        gp->red = 1;
-        x = gp;
-      } else {
-        if (x == x->parent->right) {
-          x = x->parent;
-          ok = leftRotate(t, x);
-        }
-        x->parent->red = 0;
-        x->parent->parent->red = 1;
-        ok = ok && rightRotate(t, x->parent->parent);
-      }
+    // near: the side of the grandparent the parent hangs on; the uncle is on the far side.
+    Side near = x->parent == gp->left ? kLeft : kRight;
+    Side far = near == kLeft ? kRight : kLeft;
+    RBNode* y = gp->*far;
+    if (y->red) {
+      x->parent->red = 0;
+      y->red = 0;
+      gp->red = 1;
+      x = gp;
     } else {
-      RBNode* y = gp->left;
-      if (y->red) {
-        x->parent->red = 0;
-        y->red = 0;
-        gp->red = 1;
-        x = gp;
-      } else {
-        if (x == x->parent->left) {
-          x = x->parent;
-          ok = rightRotate(t, x);
-        }
-        x->parent->red = 0;
-        x->parent->parent->red = 1;
-        ok = ok && leftRotate(t, x->parent->parent);
+      if (x == x->parent->*far) {
+        x = x->parent;
+        ok = rotate(t, x, near, far);
       }
+      x->parent->red = 0;
+      x->parent->parent->red = 1;
+      ok = ok && rotate(t, x->parent->parent, far, near);
     }
   }
   t->root->left->red = 0;
   return ok ? newNode : nullptr;
 }
 
-RBNode* TreeSuccessor(RBTree* t, RBNode* x) {
+// The in-order neighbour of x on the `far` side (right: successor, left:
+// predecessor), or nil.
+static RBNode* neighbour(RBTree* t, RBNode* x, Side near, Side far) {
   RBNode* nil = t->nil;
-  RBNode* y = x->right;
+  RBNode* y = x->*far;
   if (y != nil) {
-    while (y->left != nil) y = y->left;
+    while (y->*near != nil) y = y->*near;
     return y;
   }
   y = x->parent;
-  while (y != t->root && x == y->right) {
+  while (y != t->root && x == y->*far) {
     x = y;
     y = y->parent;
   }
   return y == t->root ? nil : y;
 }
 
-RBNode* TreePredecessor(RBTree* t, RBNode* x) {
-  RBNode* nil = t->nil;
-  RBNode* y = x->left;
-  if (y != nil) {
-    while (y->right != nil) y = y->right;
-    return y;
-  }
-  y = x->parent;
-  while (y != t->root && x == y->left) {
-    x = y;
-    y = y->parent;
-  }
-  return y == t->root ? nil : y;
-}
+RBNode* TreeSuccessor(RBTree* t, RBNode* x) { return neighbour(t, x, kLeft, kRight); }
+RBNode* TreePredecessor(RBTree* t, RBNode* x) { return neighbour(t, x, kRight, kLeft); }
 
 RBNode* RBExactQuery(RBTree* t, const void* key) {
   RBNode* x = t->root->left;
@@ -200,54 +170,31 @@ static bool deleteFixUp(RBTree* t, RBNode* x) {
   RBNode* realRoot = t->root->left;
   bool ok = true;
   while (ok && !x->red && x != realRoot) {
-    if (x == x->parent->left) {
-      RBNode* w = x->parent->right;
-      if (w->red) {
-        w->red = 0;
-        x->parent->red = 1;
-        ok = leftRotate(t, x->parent);
-        w = x->parent->right;
-      }
-      if (!w->right->red && !w->left->red) {
-        w->red = 1;
-        x = x->parent;
-      } else {
-        if (!w->right->red) {
-          w->left->red = 0;
-          w->red = 1;
-          ok = ok && rightRotate(t, w);
-          w = x->parent->right;
-        }
-        w->red = x->parent->red;
-        x->parent->red = 0;
-        w->right->red = 0;
-        ok = ok && leftRotate(t, x->parent);
-        x = realRoot = t->root->left;
-      }
+    // near: the side of its parent x hangs on; the sibling w is on the far side.
+    Side near = x == x->parent->left ? kLeft : kRight;
+    Side far = near == kLeft ? kRight : kLeft;
+    RBNode* w = x->parent->*far;
+    if (w->red) {
+      w->red = 0;
+      x->parent->red = 1;
+      ok = rotate(t, x->parent, near, far);
+      w = x->parent->*far;
+    }
+    if (!w->right->red && !w->left->red) {
+      w->red = 1;
+      x = x->parent;
     } else {
-      RBNode* w = x->parent->left;
-      if (w->red) {
-        w->red = 0;
-        x->parent->red = 1;
-        ok = rightRotate(t, x->parent);
-        w = x->parent->left;
-      }
-      if (!w->right->red && !w->left->red) {
+      if (!(w->*far)->red) {
+        (w->*near)->red = 0;
         w->red = 1;
-        x = x->parent;
-      } else {
-        if (!w->left->red) {
-          w->right->red = 0;
-          w->red = 1;
-          ok = ok && leftRotate(t, w);
-          w = x->parent->left;
-        }
-        w->red = x->parent->red;
-        x->parent->red = 0;
-        w->left->red = 0;
-        ok = ok && rightRotate(t, x->parent);
-        x = realRoot = t->root->left;
+        ok = ok && rotate(t, w, far, near);
+        w = x->parent->*far;
       }
+      w->red = x->parent->red;
+      x->parent->red = 0;
+      (w->*far)->red = 0;
+      ok = ok && rotate(t, x->parent, near, far);
+      x = realRoot = t->root->left;
     }
   }
   x->red = 0;
