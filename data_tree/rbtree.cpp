@@ -15,11 +15,9 @@ bool Assert(bool condition, const char* message) {
   return condition;
 }
 
-namespace {
-
-RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyKey,
-                 RBDestroyFunc destroyInfo, RBPrintFunc printKey, RBPrintFunc printInfo,
-                 int ownsNodes, int ownsTree) {
+static RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyKey,
+                        RBDestroyFunc destroyInfo, RBPrintFunc printKey, RBPrintFunc printInfo,
+                        int external) {
   RBTree* t = &b->tree;
   t->Compare = compare;
   t->DestroyKey = destroyKey;
@@ -28,8 +26,7 @@ RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyK
   t->PrintInfo = printInfo;
   t->nil = &b->nil;
   t->root = &b->root;
-  t->ownsNodes = ownsNodes;
-  t->ownsTree = ownsTree;
+  t->external = external;
   for (RBNode* s : {t->nil, t->root}) {
     s->key = s->info = nullptr;
     s->red = 0;
@@ -38,29 +35,16 @@ RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyK
   return t;
 }
 
-// The tree and its two sentinels share one block.
-RBTree* createTree(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyFunc destroyInfo,
-                   RBPrintFunc printKey, RBPrintFunc printInfo, int ownsNodes) {
-  RBTreeStorage* b = static_cast<RBTreeStorage*>(SafeMalloc(sizeof(RBTreeStorage)));
-  if (!b) return nullptr;
-  return initTree(b, compare, destroyKey, destroyInfo, printKey, printInfo, ownsNodes, 1);
-}
-
-}  // namespace
-
 RBTree* RBTreeInitExternal(RBTreeStorage* storage, RBCompareFunc compare) {
-  return initTree(storage, compare, nullptr, nullptr, nullptr, nullptr, 0, 0);
+  return initTree(storage, compare, nullptr, nullptr, nullptr, nullptr, 1);
 }
 
 RBTree* RBTreeCreate(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyFunc destroyInfo,
                      RBPrintFunc printKey, RBPrintFunc printInfo) {
-  return createTree(compare, destroyKey, destroyInfo, printKey, printInfo, 1);
-}
-
-RBTree* RBTreeCreateExternal(RBCompareFunc compare, RBDestroyFunc destroyKey,
-                             RBDestroyFunc destroyInfo, RBPrintFunc printKey,
-                             RBPrintFunc printInfo) {
-  return createTree(compare, destroyKey, destroyInfo, printKey, printInfo, 0);
+  // The tree and its two sentinels share one block.
+  RBTreeStorage* b = static_cast<RBTreeStorage*>(SafeMalloc(sizeof(RBTreeStorage)));
+  if (!b) return nullptr;
+  return initTree(b, compare, destroyKey, destroyInfo, printKey, printInfo, 0);
 }
 
 // The two halves of every mirrored step below differ only in which child is
@@ -229,7 +213,7 @@ int RBDelete(RBTree* t, RBNode* z) {
   }
   if (t->DestroyKey) t->DestroyKey(z->key);
   if (t->DestroyInfo) t->DestroyInfo(z->info);
-  if (t->ownsNodes) std::free(z);
+  if (!t->external) std::free(z);
   return (ok && Assert(!nil->red, "nil not black in RBDelete")) ? 0 : -1;
 }
 
@@ -249,7 +233,7 @@ static void destroyHelper(RBTree* t, RBNode* x) {
       RBNode* p = x->parent;
       if (t->DestroyKey) t->DestroyKey(x->key);
       if (t->DestroyInfo) t->DestroyInfo(x->info);
-      if (t->ownsNodes) std::free(x);
+      if (!t->external) std::free(x);
       x = (p == t->root) ? nil : p;
     }
   }
@@ -258,8 +242,8 @@ static void destroyHelper(RBTree* t, RBNode* x) {
 void RBTreeDestroy(RBTree* t) {
   if (!t) return;
   // Nodes the tree neither owns nor has destructors for need no walk.
-  if (t->ownsNodes || t->DestroyKey || t->DestroyInfo) destroyHelper(t, t->root->left);
-  if (t->ownsTree) std::free(t);  // the tree block holds both sentinels
+  if (!t->external || t->DestroyKey || t->DestroyInfo) destroyHelper(t, t->root->left);
+  if (!t->external) std::free(t);  // the tree block holds both sentinels
 }
 
 RBStack* RBEnumerate(RBTree* t, const void* low, const void* high) {
