@@ -8,29 +8,7 @@ namespace {
 
 const uint32_t kHeaderSize = 10;
 
-struct Writer {
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  size_t cap = 0;
-  bool ok = true;
-
-  void put(const void* p, size_t n) {
-    if (!ok) return;
-    if (size + n > cap) {
-      size_t c = cap ? cap : 64;
-      while (c < size + n) c *= 2;
-      void* old = data;
-      void* q = old ? dt_realloc(&old, c) : dt_malloc(c);
-      if (!q) {
-        ok = false;
-        return;
-      }
-      data = static_cast<unsigned char*>(q);
-      cap = c;
-    }
-    std::memcpy(data + size, p, n);
-    size += n;
-  }
+struct Writer : dt_growbuf {
   void u32(uint32_t v) {
     unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
                           (unsigned char)(v >> 24)};
@@ -267,19 +245,15 @@ int dt_save_datatree_bin(dt_datatree_d* d, void** out_buffer, size_t* in_out_siz
   w.u32(d->header.version);
   w.put(d->header.endian, 2);
   w.value(&d->root);
-  if (w.ok && w.size < w.cap) {
+  if (w.ok) {  // the image keeps no spare room
     void* p = w.data;
     if (void* q = dt_realloc(&p, w.size)) w.data = static_cast<unsigned char*>(q);
   }
-  if (!w.ok) {
-    if (w.data) {
-      void* p = w.data;
-      dt_free(&p);
-    }
-    return DT_OUT_OF_MEMORY;
-  }
-  *out_buffer = w.data;
-  *in_out_size = w.size;
+  size_t size = w.size;
+  void* image = w.take();
+  if (!image) return DT_OUT_OF_MEMORY;
+  *out_buffer = image;
+  *in_out_size = size;
   return DT_OK;
 }
 

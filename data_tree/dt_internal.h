@@ -94,6 +94,20 @@ inline bool dt_is_container(const _dt_value_t* v) {
   return v->type == DT_OBJECT || v->type == DT_ARRAY;
 }
 
+// A growable byte buffer from the library allocator, its data always followed
+// by a zero byte. After a failed growth it drops every later write and `ok`
+// stays false.
+struct dt_growbuf {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  size_t cap = 0;
+  bool ok = true;
+  void put(const void* p, size_t n);
+  // Hands the block to the caller (who frees it with dt_free); after a failure
+  // the block is freed here and the result is null.
+  void* take();
+};
+
 void dt_value_init(_dt_value_t* v, uint32_t type);
 void dt_value_clear(_dt_value_t* v);  // destroys the content; v becomes null
 // Sets v (null) to a new string of n bytes; false when out of memory.

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -403,30 +402,8 @@ struct SadParser {
 
 // ---- formatting ----
 
-struct Out {
-  char* data = nullptr;
-  size_t size = 0;
-  size_t cap = 0;
-  bool ok = true;
-
-  bool reserve(size_t n) {
-    if (!ok) return false;
-    if (size + n + 1 <= cap) return true;
-    size_t c = cap ? cap : 16;
-    while (c < size + n + 1) c *= 2;
-    void* p = data;
-    void* q = p ? dt_realloc(&p, c) : dt_malloc(c);
-    if (!q) return ok = false;
-    data = static_cast<char*>(q);
-    cap = c;
-    return true;
-  }
-  void put(const char* s, size_t n) {
-    if (!reserve(n)) return;
-    std::memcpy(data + size, s, n);
-    size += n;
-    data[size] = 0;
-  }
+struct Out : dt_growbuf {
+  using dt_growbuf::put;
   void put(const char* s) { put(s, std::strlen(s)); }
   void putc(char c) { put(&c, 1); }
 };
@@ -605,48 +582,24 @@ uint32_t formatInto(dt_datatree_d* d, const _dt_value_t* v, char** out_text, boo
   Formatter f{out, compact, level};
   out.put("", 0);
   f.value(v);
-  if (!out.ok) {
-    if (out.data) {
-      void* p = out.data;
-      dt_free(&p);
-    }
-    return DT_OUT_OF_MEMORY;
-  }
-  *out_text = out.data;
+  char* text = static_cast<char*>(out.take());
+  if (!text) return DT_OUT_OF_MEMORY;
+  *out_text = text;
   return DT_OK;
 }
 
-// Reads a whole file into a zero-terminated buffer (freed with std::free).
-char* readWholeFile(const char* path, size_t* length) {
+// Reads a whole file into a zero-terminated block (freed with dt_free).
+char* readWholeFile(const char* path) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return nullptr;
-  size_t cap = 4096, n = 0;
-  char* buf = static_cast<char*>(std::malloc(cap));
-  while (buf) {
-    if (n + 1 >= cap) {
-      char* nb = static_cast<char*>(std::realloc(buf, cap * 2));
-      if (!nb) {
-        std::free(buf);
-        buf = nullptr;
-        break;
-      }
-      buf = nb;
-      cap *= 2;
-    }
-    size_t got = std::fread(buf + n, 1, cap - n - 1, f);
-    n += got;
-    if (got == 0) break;
-  }
-  bool failed = std::ferror(f) != 0;
+  dt_growbuf buf;
+  buf.put("", 0);
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) buf.put(chunk, got);
+  if (std::ferror(f)) buf.ok = false;
   std::fclose(f);
-  if (!buf) return nullptr;
-  if (failed) {
-    std::free(buf);
-    return nullptr;
-  }
-  buf[n] = 0;
-  if (length) *length = n;
-  return buf;
+  return static_cast<char*>(buf.take());
 }
 
 }  // namespace
@@ -672,10 +625,11 @@ int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
 
 int dt_load_datatree_file(dt_datatree_d* d, const char* path) {
   DT_CHECK(dt_is_real_doc(d) && path, DT_LOAD_FAILED);
-  char* text = readWholeFile(path, nullptr);
+  char* text = readWholeFile(path);
   if (!text) return DT_LOAD_FAILED;
   int r = dt_load_datatree_string(d, text);
-  std::free(text);
+  void* p = text;
+  dt_free(&p);
   return r;
 }
 
@@ -724,9 +678,10 @@ int dt_load_datatree_string_sad(dt_datatree_d* d, dt_sad_handler_t* h, const cha
 
 int dt_load_datatree_file_sad(dt_datatree_d* d, dt_sad_handler_t* h, const char* path) {
   DT_CHECK(dt_is_real_doc(d) && h && path, DT_LOAD_FAILED);
-  char* text = readWholeFile(path, nullptr);
+  char* text = readWholeFile(path);
   if (!text) return DT_LOAD_FAILED;
   int r = dt_load_datatree_string_sad(d, h, text);
-  std::free(text);
+  void* p = text;
+  dt_free(&p);
   return r;
 }

@@ -296,6 +296,32 @@ void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(v
   gFree = f ? f : std::free;
 }
 
+void dt_growbuf::put(const void* p, size_t n) {
+  if (!ok) return;
+  if (size + n + 1 > cap) {
+    size_t c = cap ? cap : 64;
+    while (c < size + n + 1) c *= 2;
+    void* old = data;
+    void* q = old ? dt_realloc(&old, c) : dt_malloc(c);
+    if (!q) {
+      ok = false;
+      return;
+    }
+    data = static_cast<unsigned char*>(q);
+    cap = c;
+  }
+  if (n) std::memcpy(data + size, p, n);
+  size += n;
+  data[size] = 0;
+}
+
+void* dt_growbuf::take() {
+  void* p = data;
+  data = nullptr;
+  if (!ok && p) dt_free(&p);
+  return p;
+}
+
 // ---- value records ----
 
 void dt_value_init(_dt_value_t* v, uint32_t type) {
