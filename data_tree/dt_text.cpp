@@ -602,6 +602,32 @@ char* readWholeFile(const char* path) {
   return static_cast<char*>(buf.take());
 }
 
+// Runs `load` on the text of the file at `path`.
+template <class Load>
+int loadFile(const char* path, Load load) {
+  char* text = readWholeFile(path);
+  if (!text) return DT_LOAD_FAILED;
+  int r = load(text);
+  void* p = text;
+  dt_free(&p);
+  return r;
+}
+
+// Loads `text` into the document's scanner, runs `parse` over it with a token
+// buffer, and reports a failure through the document's callback.
+template <class Parse>
+int loadText(dt_datatree_d* d, const char* text, Parse parse) {
+  dt_value_clear(&d->root);
+  xpl_load(&d->scanner, text);
+  xpl_buffer token{nullptr, 0, 0};
+  uint32_t status = parse(&token);
+  xpl_buffer_free(&token);
+  if (status != DT_OK)
+    dt_report_error(d->on_error, status, dt_status_message(status), text, d->scanner.cursor);
+  xpl_unload(&d->scanner);
+  return status == DT_OK ? DT_OK : DT_LOAD_FAILED;
+}
+
 }  // namespace
 
 uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v, xpl_buffer* token) {
@@ -611,26 +637,15 @@ uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v, xp
 
 int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
   DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
-  dt_value_clear(&d->root);
-  xpl_load(&d->scanner, text);
-  xpl_buffer token{nullptr, 0, 0};
-  uint32_t status = dt_parse_text_value(d, &d->scanner, &d->root, &token);
-  xpl_buffer_free(&token);
-  if (status == DT_OK && *d->scanner.cursor) status = DT_UNPARSED_LEFT;
-  if (status != DT_OK)
-    dt_report_error(d->on_error, status, dt_status_message(status), text, d->scanner.cursor);
-  xpl_unload(&d->scanner);
-  return status == DT_OK ? DT_OK : DT_LOAD_FAILED;
+  return loadText(d, text, [d](xpl_buffer* token) {
+    uint32_t status = dt_parse_text_value(d, &d->scanner, &d->root, token);
+    return status == DT_OK && *d->scanner.cursor ? uint32_t(DT_UNPARSED_LEFT) : status;
+  });
 }
 
 int dt_load_datatree_file(dt_datatree_d* d, const char* path) {
   DT_CHECK(dt_is_real_doc(d) && path, DT_LOAD_FAILED);
-  char* text = readWholeFile(path);
-  if (!text) return DT_LOAD_FAILED;
-  int r = dt_load_datatree_string(d, text);
-  void* p = text;
-  dt_free(&p);
-  return r;
+  return loadFile(path, [d](const char* text) { return dt_load_datatree_string(d, text); });
 }
 
 int dt_format_value(dt_datatree_d* d, const dt_value_d* v, char** out_text, dt_bool_t compact) {
@@ -664,24 +679,13 @@ int dt_save_datatree_file(dt_datatree_d* d, const char* path, dt_bool_t compact)
 
 int dt_load_datatree_string_sad(dt_datatree_d* d, dt_sad_handler_t* h, const char* text) {
   DT_CHECK(dt_is_real_doc(d) && h && text, DT_LOAD_FAILED);
-  dt_value_clear(&d->root);
-  xpl_load(&d->scanner, text);
-  xpl_buffer token{nullptr, 0, 0};
-  SadParser p{&d->scanner, &token, h};
-  uint32_t status = p.value();
-  xpl_buffer_free(&token);
-  if (status != DT_OK)
-    dt_report_error(d->on_error, status, dt_status_message(status), text, d->scanner.cursor);
-  xpl_unload(&d->scanner);
-  return status == DT_OK ? DT_OK : DT_LOAD_FAILED;
+  return loadText(d, text, [d, h](xpl_buffer* token) {
+    SadParser p{&d->scanner, token, h};
+    return p.value();
+  });
 }
 
 int dt_load_datatree_file_sad(dt_datatree_d* d, dt_sad_handler_t* h, const char* path) {
   DT_CHECK(dt_is_real_doc(d) && h && path, DT_LOAD_FAILED);
-  char* text = readWholeFile(path);
-  if (!text) return DT_LOAD_FAILED;
-  int r = dt_load_datatree_string_sad(d, h, text);
-  void* p = text;
-  dt_free(&p);
-  return r;
+  return loadFile(path, [d, h](const char* text) { return dt_load_datatree_string_sad(d, h, text); });
 }
