@@ -312,23 +312,22 @@ int xpl_pop_token(xpl_state* s, xpl_buffer* out, int* quoted, int* escaped) {
   return r;
 }
 
-int xpl_pop_long(xpl_state* s, long* out) {
+// Pops a token and converts it whole with `convert(text, &end)`.
+template <class T, class Convert>
+static int popNumber(xpl_state* s, T* out, Convert convert) {
   char buf[32];
   int r = popFixed(s, buf, sizeof buf);
   if (r != XPL_OK) return r;
   char* end = nullptr;
-  *out = xpl_strtol(buf, &end, 0);
+  *out = convert(buf, &end);
   return (end == buf || *end) ? XPL_NOT_NUMBER : XPL_OK;
 }
 
-int xpl_pop_double(xpl_state* s, double* out) {
-  char buf[32];
-  int r = popFixed(s, buf, sizeof buf);
-  if (r != XPL_OK) return r;
-  char* end = nullptr;
-  *out = xpl_strtod(buf, &end);
-  return (end == buf || *end) ? XPL_NOT_NUMBER : XPL_OK;
+int xpl_pop_long(xpl_state* s, long* out) {
+  return popNumber(s, out, [](const char* t, char** end) { return xpl_strtol(t, end, 0); });
 }
+
+int xpl_pop_double(xpl_state* s, double* out) { return popNumber(s, out, xpl_strtod); }
 
 int xpl_push_bool(xpl_state* s, int value) {
   switch (s->bool_mode) {
