@@ -203,15 +203,9 @@ struct Reader {
       call(h->on_array_end, h);
       return r;
     }
-    dt_value_init(v, DT_ARRAY);
-    if (n == 0) return DT_OK;
-    _dt_value_t* elems = static_cast<_dt_value_t*>(dt_malloc(size_t(n) * sizeof(_dt_value_t)));
-    if (!elems) return DT_OUT_OF_MEMORY;
-    for (uint32_t i = 0; i < n; ++i) dt_value_init(&elems[i], DT_NULL);
-    v->payload.arr.elems = elems;
-    v->payload.arr.count = n;
+    if (!dt_value_set_array(v, n)) return DT_OUT_OF_MEMORY;
     for (uint32_t i = 0; i < n; ++i)
-      if (uint32_t r = value(&elems[i])) return r;
+      if (uint32_t r = value(&v->payload.arr.elems[i])) return r;
     return DT_OK;
   }
 };

@@ -114,6 +114,8 @@ void dt_value_clear(_dt_value_t* v);  // destroys the content; v becomes null
 bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n);
 // Sets v (null) to a new empty object; false when out of memory.
 bool dt_value_set_object(_dt_value_t* v);
+// Sets v (null) to a new array of n null elements; false when out of memory.
+bool dt_value_set_array(_dt_value_t* v, uint32_t n);
 int dt_value_cmp(const _dt_value_t* l, const _dt_value_t* r, bool strict);
 // The key index's comparison: strict value comparison.
 int indexCompareKeys(const void* a, const void* b);

@@ -111,15 +111,9 @@ bool cloneInto(_dt_value_t* target, const _dt_value_t* source) {
       return cloneObject(target, source->payload.obj);
     case DT_ARRAY: {
       uint32_t n = dt_count_of(source->payload.arr.count);
-      dt_value_init(target, DT_ARRAY);
-      if (n) {
-        target->payload.arr.elems = static_cast<_dt_value_t*>(dt_malloc(n * sizeof(_dt_value_t)));
-        if (!target->payload.arr.elems) return false;
-        for (uint32_t i = 0; i < n; ++i) dt_value_init(&target->payload.arr.elems[i], DT_NULL);
-        target->payload.arr.count = n;
-        for (uint32_t i = 0; i < n; ++i)
-          if (!cloneInto(&target->payload.arr.elems[i], &source->payload.arr.elems[i])) return false;
-      }
+      if (!dt_value_set_array(target, n)) return false;
+      for (uint32_t i = 0; i < n; ++i)
+        if (!cloneInto(&target->payload.arr.elems[i], &source->payload.arr.elems[i])) return false;
       target->payload.arr.count = source->payload.arr.count;
       return true;
     }
@@ -359,6 +353,17 @@ bool dt_value_set_object(_dt_value_t* v) {
   dt_reset_index(o);
   v->type = DT_OBJECT;
   v->payload.obj = o;
+  return true;
+}
+
+bool dt_value_set_array(_dt_value_t* v, uint32_t n) {
+  dt_value_init(v, DT_ARRAY);
+  if (n == 0) return true;
+  _dt_value_t* elems = static_cast<_dt_value_t*>(dt_malloc(size_t(n) * sizeof(_dt_value_t)));
+  if (!elems) return false;
+  for (uint32_t i = 0; i < n; ++i) dt_value_init(&elems[i], DT_NULL);
+  v->payload.arr.elems = elems;
+  v->payload.arr.count = n;
   return true;
 }
 
