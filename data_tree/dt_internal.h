@@ -145,9 +145,7 @@ bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted
 uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer);
 
 // Parses one text-form value at the scanner's cursor into v.
-struct dt_parse_ctx;
-uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v,
-                             xpl_buffer* token);
+uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token);
 // Reports a parse error at `pos` of `text` through the callback.
 void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message,
                      const char* text, const char* pos);

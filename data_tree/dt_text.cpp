@@ -630,7 +630,7 @@ int loadText(dt_datatree_d* d, const char* text, Parse parse) {
 
 }  // namespace
 
-uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v, xpl_buffer* token) {
+uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token) {
   TreeParser p{sc, token};
   return p.value(v);
 }
@@ -638,7 +638,7 @@ uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v, xp
 int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
   DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
   return loadText(d, text, [d](xpl_buffer* token) {
-    uint32_t status = dt_parse_text_value(d, &d->scanner, &d->root, token);
+    uint32_t status = dt_parse_text_value(&d->scanner, &d->root, token);
     return status == DT_OK && *d->scanner.cursor ? uint32_t(DT_UNPARSED_LEFT) : status;
   });
 }

@@ -610,7 +610,7 @@ static int createFromText(dt_datatree_d* d, dt_value_d* v, dt_separator_t sep,
   dt_open_text_scanner(&sc, sep, d);
   xpl_load(&sc, text);
   xpl_buffer token{nullptr, 0, 0};
-  uint32_t status = dt_parse_text_value(d, &sc, v, &token);
+  uint32_t status = dt_parse_text_value(&sc, v, &token);
   xpl_buffer_free(&token);
   int consumed = int(sc.cursor - text);
   if (status != DT_OK) {
