@@ -88,12 +88,7 @@ struct Reader {
     return true;
   }
 
-  void emit(uint32_t type, const void* data) {
-    if (h->on_value) h->on_value(type, data, h);
-  }
-  static void call(void (*f)(dt_sad_handler_t*), dt_sad_handler_t* h) {
-    if (f) f(h);
-  }
+  void emit(uint32_t type, const void* data) { dt_sad_value(h, type, data); }
 
   uint32_t value(_dt_value_t* v) {
     uint32_t type;
@@ -168,13 +163,13 @@ struct Reader {
 
   uint32_t object(_dt_value_t* v, uint32_t n) {
     if (!v) {
-      call(h->on_object_begin, h);
+      dt_sad_event(h->on_object_begin, h);
       uint32_t r = DT_OK;
       for (uint32_t i = 0; i < n && r == DT_OK; ++i) {
         r = value(nullptr);
         if (r == DT_OK) r = value(nullptr);
       }
-      call(h->on_object_end, h);
+      dt_sad_event(h->on_object_end, h);
       return r;
     }
     if (!dt_value_set_object(v)) return DT_OUT_OF_MEMORY;
@@ -197,10 +192,10 @@ struct Reader {
 
   uint32_t array(_dt_value_t* v, uint32_t n) {
     if (!v) {
-      call(h->on_array_begin, h);
+      dt_sad_event(h->on_array_begin, h);
       uint32_t r = DT_OK;
       for (uint32_t i = 0; i < n && r == DT_OK; ++i) r = value(nullptr);
-      call(h->on_array_end, h);
+      dt_sad_event(h->on_array_end, h);
       return r;
     }
     if (!dt_value_set_array(v, n)) return DT_OUT_OF_MEMORY;

@@ -153,6 +153,14 @@ void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message,
 void dt_open_text_scanner(xpl_state* sc, dt_separator_t extra, void* userdata);
 bool dt_is_separator_char(unsigned char c);
 
+// Streaming loaders report through these; a handler may leave any slot null.
+inline void dt_sad_value(dt_sad_handler_t* h, uint32_t type, const void* data) {
+  if (h->on_value) h->on_value(type, data, h);
+}
+inline void dt_sad_event(void (*f)(dt_sad_handler_t*), dt_sad_handler_t* h) {
+  if (f) f(h);
+}
+
 // Escape helpers of the text form.
 int dt_str_to_hex4(const char* s, uint32_t* out);  // four hex digits; 0 when not
 int dt_utf8_encoding(uint32_t code_point, char* out);  // bytes written, 1 to 4

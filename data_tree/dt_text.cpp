@@ -323,9 +323,7 @@ struct SadParser {
   void skip() { xpl_skip_blanks(sc); }
   char at() const { return *sc->cursor; }
 
-  void emit(uint32_t type, const void* data) {
-    if (h->on_value) h->on_value(type, data, h);
-  }
+  void emit(uint32_t type, const void* data) { dt_sad_value(h, type, data); }
 
   uint32_t value() {
     skip();
@@ -371,10 +369,9 @@ struct SadParser {
 
   uint32_t container(bool isObject) {
     ++sc->cursor;
-    if (isObject ? h->on_object_begin : h->on_array_begin)
-      (isObject ? h->on_object_begin : h->on_array_begin)(h);
+    dt_sad_event(isObject ? h->on_object_begin : h->on_array_begin, h);
     uint32_t r = members(isObject);
-    if (isObject ? h->on_object_end : h->on_array_end) (isObject ? h->on_object_end : h->on_array_end)(h);
+    dt_sad_event(isObject ? h->on_object_end : h->on_array_end, h);
     return r;
   }
 
