@@ -50,41 +50,49 @@ int dt_utf8_encoding(uint32_t cp, char* out) {
   return 4;
 }
 
+// The one-letter escapes of the text form: the letter after the backslash and
+// the byte it stands for. Parsing and formatting both read this table.
+struct Escape {
+  char letter;
+  char byte;
+};
+const Escape kEscapes[] = {{'"', '"'}, {'/', '/'},  {'\\', '\\'}, {'b', '\b'},
+                           {'f', '\f'}, {'n', '\n'}, {'r', '\r'},   {'t', '\t'}};
+
+// The letter that escapes byte c, or 0 when c is written as it is.
+static char escapeLetter(unsigned char c) {
+  for (const Escape& e : kEscapes)
+    if ((unsigned char)e.byte == c) return e.letter;
+  return 0;
+}
+
 // `in` points at the backslash. A \u escape of a high surrogate followed by
 // one of a low surrogate is one code point. \u0000 would cut the string and
 // is refused, as are escapes without four hexadecimal digits.
 static int _dt_xpl_parse_escape(char*& out, const char*& in) {
   const char* p = in + 1;
-  char c;
-  switch (*p) {
-    case '"': c = '"'; break;
-    case '/': c = '/'; break;
-    case '\\': c = '\\'; break;
-    case 'b': c = '\b'; break;
-    case 'f': c = '\f'; break;
-    case 'n': c = '\n'; break;
-    case 'r': c = '\r'; break;
-    case 't': c = '\t'; break;
-    case 'u': {
-      uint32_t cp = 0;
-      if (!dt_str_to_hex4(p + 1, &cp) || cp == 0) return 0;
-      p += 5;
-      uint32_t low = 0;
-      if (cp >= 0xD800 && cp <= 0xDBFF && p[0] == '\\' && p[1] == 'u' &&
-          dt_str_to_hex4(p + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        p += 6;
-      }
-      out += dt_utf8_encoding(cp, out);
-      in = p;
+  if (*p == 'u') {
+    uint32_t cp = 0;
+    if (!dt_str_to_hex4(p + 1, &cp) || cp == 0) return 0;
+    p += 5;
+    uint32_t low = 0;
+    if (cp >= 0xD800 && cp <= 0xDBFF && p[0] == '\\' && p[1] == 'u' &&
+        dt_str_to_hex4(p + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      p += 6;
+    }
+    out += dt_utf8_encoding(cp, out);
+    in = p;
+    return 1;
+  }
+  for (const Escape& e : kEscapes) {
+    if (*p == e.letter) {
+      *out++ = e.byte;
+      in = p + 1;
       return 1;
     }
-    default:
-      return 0;
   }
-  *out++ = c;
-  in = p + 1;
-  return 1;
+  return 0;
 }
 
 static bool isBackslash(unsigned char c) { return c == '\\'; }
@@ -405,10 +413,7 @@ struct Out : dt_growbuf {
   void putc(char c) { put(&c, 1); }
 };
 
-bool needsEscape(unsigned char c) {
-  return c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '"' || c == '/' ||
-         c == '\\';
-}
+bool needsEscape(unsigned char c) { return escapeLetter(c) != 0; }
 
 void formatString(Out& out, const char* s, size_t n) {
   bool bare = n > 0 && n <= 64;
@@ -428,20 +433,9 @@ void formatString(Out& out, const char* s, size_t n) {
   for (size_t i = 0; i < n; ++i) hasEscapes = hasEscapes || needsEscape((unsigned char)s[i]);
   for (size_t i = 0; i < n; ++i) {
     char c = s[i];
-    const char* e = nullptr;
-    switch (c) {
-      case '\b': e = "\\b"; break;
-      case '\t': e = "\\t"; break;
-      case '\n': e = "\\n"; break;
-      case '\f': e = "\\f"; break;
-      case '\r': e = "\\r"; break;
-      case '"': e = "\\\"";  break;
-      case '/': e = "\\/"; break;
-      case '\\': e = "\\\\"; break;
-      default: break;
-    }
-    if (e) {
-      out.put(e);
+    if (char letter = escapeLetter((unsigned char)c)) {
+      out.putc('\\');
+      out.putc(letter);
     } else if (i == 0 && !readsAsString && !hasEscapes) {
       // Quotes alone do not make a string; an escape does. Text that would read
       // back as a number, keyword or null gets its first character escaped.
