@@ -184,7 +184,6 @@ struct Reader {
       if (r) return r;
       if (dt_is_container(key)) dt_set_readonly(key, true);
       if ((r = value(&iv->value))) return r;
-      iv->position = i;
       dt_object_index_member(o, key);
     }
     return DT_OK;

@@ -93,7 +93,6 @@ bool cloneObject(_dt_value_t* target, const _dt_object_t* src) {
     if (!m) return false;
     _dt_value_t* key = m->key;
     _dt_indexed_value_t* iv = m->value;
-    iv->position = src->members[i].value->position;
     if (!cloneInto(key, src->members[i].key) ||
         !cloneInto(&iv->value, &src->members[i].value->value))
       return false;
