@@ -8,29 +8,7 @@ namespace {
 
 const uint32_t kHeaderSize = 10;
 
-struct Writer {
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  size_t cap = 0;
-  bool ok = true;
-
-  void put(const void* p, size_t n) {
-    if (!ok) return;
-    if (size + n > cap) {
-      size_t c = cap ? cap : 64;
-      while (c < size + n) c *= 2;
-      void* old = data;
-      void* q = old ? dt_realloc(&old, c) : dt_malloc(c);
-      if (!q) {
-        ok = false;
-        return;
-      }
-      data = static_cast<unsigned char*>(q);
-      cap = c;
-    }
-    std::memcpy(data + size, p, n);
-    size += n;
-  }
+struct Writer : dt_growbuf {
   void u32(uint32_t v) {
     unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
                           (unsigned char)(v >> 24)};
@@ -110,12 +88,7 @@ struct Reader {
     return true;
   }
 
-  void emit(uint32_t type, const void* data) {
-    if (h->on_value) h->on_value(type, data, h);
-  }
-  static void call(void (*f)(dt_sad_handler_t*), dt_sad_handler_t* h) {
-    if (f) f(h);
-  }
+  void emit(uint32_t type, const void* data) { dt_sad_value(h, type, data); }
 
   uint32_t value(_dt_value_t* v) {
     uint32_t type;
@@ -190,13 +163,13 @@ struct Reader {
 
   uint32_t object(_dt_value_t* v, uint32_t n) {
     if (!v) {
-      call(h->on_object_begin, h);
+      dt_sad_event(h->on_object_begin, h);
       uint32_t r = DT_OK;
       for (uint32_t i = 0; i < n && r == DT_OK; ++i) {
         r = value(nullptr);
         if (r == DT_OK) r = value(nullptr);
       }
-      call(h->on_object_end, h);
+      dt_sad_event(h->on_object_end, h);
       return r;
     }
     if (!dt_value_set_object(v)) return DT_OUT_OF_MEMORY;
@@ -211,7 +184,6 @@ struct Reader {
       if (r) return r;
       if (dt_is_container(key)) dt_set_readonly(key, true);
       if ((r = value(&iv->value))) return r;
-      iv->position = i;
       dt_object_index_member(o, key);
     }
     return DT_OK;
@@ -219,21 +191,15 @@ struct Reader {
 
   uint32_t array(_dt_value_t* v, uint32_t n) {
     if (!v) {
-      call(h->on_array_begin, h);
+      dt_sad_event(h->on_array_begin, h);
       uint32_t r = DT_OK;
       for (uint32_t i = 0; i < n && r == DT_OK; ++i) r = value(nullptr);
-      call(h->on_array_end, h);
+      dt_sad_event(h->on_array_end, h);
       return r;
     }
-    dt_value_init(v, DT_ARRAY);
-    if (n == 0) return DT_OK;
-    _dt_value_t* elems = static_cast<_dt_value_t*>(dt_malloc(size_t(n) * sizeof(_dt_value_t)));
-    if (!elems) return DT_OUT_OF_MEMORY;
-    for (uint32_t i = 0; i < n; ++i) dt_value_init(&elems[i], DT_NULL);
-    v->payload.arr.elems = elems;
-    v->payload.arr.count = n;
+    if (!dt_value_set_array(v, n)) return DT_OUT_OF_MEMORY;
     for (uint32_t i = 0; i < n; ++i)
-      if (uint32_t r = value(&elems[i])) return r;
+      if (uint32_t r = value(&v->payload.arr.elems[i])) return r;
     return DT_OK;
   }
 };
@@ -267,19 +233,15 @@ int dt_save_datatree_bin(dt_datatree_d* d, void** out_buffer, size_t* in_out_siz
   w.u32(d->header.version);
   w.put(d->header.endian, 2);
   w.value(&d->root);
-  if (w.ok && w.size < w.cap) {
+  if (w.ok) {  // the image keeps no spare room
     void* p = w.data;
     if (void* q = dt_realloc(&p, w.size)) w.data = static_cast<unsigned char*>(q);
   }
-  if (!w.ok) {
-    if (w.data) {
-      void* p = w.data;
-      dt_free(&p);
-    }
-    return DT_OUT_OF_MEMORY;
-  }
-  *out_buffer = w.data;
-  *in_out_size = w.size;
+  size_t size = w.size;
+  void* image = w.take();
+  if (!image) return DT_OUT_OF_MEMORY;
+  *out_buffer = image;
+  *in_out_size = size;
   return DT_OK;
 }
 

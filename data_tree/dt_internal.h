@@ -94,12 +94,28 @@ inline bool dt_is_container(const _dt_value_t* v) {
   return v->type == DT_OBJECT || v->type == DT_ARRAY;
 }
 
+// A growable byte buffer from the library allocator, its data always followed
+// by a zero byte. After a failed growth it drops every later write and `ok`
+// stays false.
+struct dt_growbuf {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  size_t cap = 0;
+  bool ok = true;
+  void put(const void* p, size_t n);
+  // Hands the block to the caller (who frees it with dt_free); after a failure
+  // the block is freed here and the result is null.
+  void* take();
+};
+
 void dt_value_init(_dt_value_t* v, uint32_t type);
 void dt_value_clear(_dt_value_t* v);  // destroys the content; v becomes null
 // Sets v (null) to a new string of n bytes; false when out of memory.
 bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n);
 // Sets v (null) to a new empty object; false when out of memory.
 bool dt_value_set_object(_dt_value_t* v);
+// Sets v (null) to a new array of n null elements; false when out of memory.
+bool dt_value_set_array(_dt_value_t* v, uint32_t n);
 int dt_value_cmp(const _dt_value_t* l, const _dt_value_t* r, bool strict);
 // The key index's comparison: strict value comparison.
 int indexCompareKeys(const void* a, const void* b);
@@ -129,15 +145,21 @@ bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted
 uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer);
 
 // Parses one text-form value at the scanner's cursor into v.
-struct dt_parse_ctx;
-uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v,
-                             xpl_buffer* token);
+uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token);
 // Reports a parse error at `pos` of `text` through the callback.
 void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message,
                      const char* text, const char* pos);
 // Opens a scanner the way the text form uses it.
 void dt_open_text_scanner(xpl_state* sc, dt_separator_t extra, void* userdata);
 bool dt_is_separator_char(unsigned char c);
+
+// Streaming loaders report through these; a handler may leave any slot null.
+inline void dt_sad_value(dt_sad_handler_t* h, uint32_t type, const void* data) {
+  if (h->on_value) h->on_value(type, data, h);
+}
+inline void dt_sad_event(void (*f)(dt_sad_handler_t*), dt_sad_handler_t* h) {
+  if (f) f(h);
+}
 
 // Escape helpers of the text form.
 int dt_str_to_hex4(const char* s, uint32_t* out);  // four hex digits; 0 when not

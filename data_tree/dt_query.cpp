@@ -177,15 +177,21 @@ bool hasSelect(const _dt_command_t* c) {
   return false;
 }
 
+void destroyOperand(int kind, void* operand) {
+  if (!operand) return;
+  switch (kind) {
+    case OPERAND_NESTED: dt_destroy_command(static_cast<_dt_command_t*>(operand)); break;
+    case OPERAND_EXPR: destroyExpr(static_cast<Expr*>(operand)); break;
+    case OPERAND_PATH: destroyPath(static_cast<Path*>(operand)); break;
+    case OPERAND_CTOR: destroyCtor(static_cast<Ctor*>(operand)); break;
+    default: break;
+  }
+}
+
 void addStatement(_dt_command_t* c, xpl_func_t op, int kind, void* operand) {
   if (!append(c->statements, c->count, Statement{op, kind, operand})) {
     c->status = DTQ_OUT_OF_MEMORY;
-    // The operand cannot be kept: release it by its kind.
-    Statement st{op, kind, operand};
-    if (kind == OPERAND_NESTED) dt_destroy_command(static_cast<_dt_command_t*>(st.operand));
-    else if (kind == OPERAND_EXPR) destroyExpr(static_cast<Expr*>(st.operand));
-    else if (kind == OPERAND_PATH) destroyPath(static_cast<Path*>(st.operand));
-    else if (kind == OPERAND_CTOR) destroyCtor(static_cast<Ctor*>(st.operand));
+    destroyOperand(kind, operand);  // the operand cannot be kept
   }
 }
 
@@ -659,8 +665,8 @@ bool evaluate(const Expr* e, _dt_value_t* target, uint32_t* status) {
       }
     }
   }
-  if (ops) freeBlock(ops);
-  if (vals) freeBlock(vals);
+  freeBlock(ops);
+  freeBlock(vals);
   return result;
 }
 
@@ -928,17 +934,7 @@ dt_value_d* dt_last_queried(dt_command_d* c) {
 void dt_destroy_command(dt_command_d* c) {
   DT_CHECK(c);
   xpl_close(&c->scanner);
-  for (uint32_t i = 0; i < c->count; ++i) {
-    Statement& st = c->statements[i];
-    if (!st.operand) continue;
-    switch (st.kind) {
-      case OPERAND_NESTED: dt_destroy_command(static_cast<_dt_command_t*>(st.operand)); break;
-      case OPERAND_EXPR: destroyExpr(static_cast<Expr*>(st.operand)); break;
-      case OPERAND_PATH: destroyPath(static_cast<Path*>(st.operand)); break;
-      case OPERAND_CTOR: destroyCtor(static_cast<Ctor*>(st.operand)); break;
-      default: break;
-    }
-  }
+  for (uint32_t i = 0; i < c->count; ++i) destroyOperand(c->statements[i].kind, c->statements[i].operand);
   freeBlock(c->statements);
   dt_rbtree_destroy(c->names);
   freeBlock(c);

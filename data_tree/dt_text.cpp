@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -51,41 +50,49 @@ int dt_utf8_encoding(uint32_t cp, char* out) {
   return 4;
 }
 
+// The one-letter escapes of the text form: the letter after the backslash and
+// the byte it stands for. Parsing and formatting both read this table.
+struct Escape {
+  char letter;
+  char byte;
+};
+const Escape kEscapes[] = {{'"', '"'}, {'/', '/'},  {'\\', '\\'}, {'b', '\b'},
+                           {'f', '\f'}, {'n', '\n'}, {'r', '\r'},   {'t', '\t'}};
+
+// The letter that escapes byte c, or 0 when c is written as it is.
+static char escapeLetter(unsigned char c) {
+  for (const Escape& e : kEscapes)
+    if ((unsigned char)e.byte == c) return e.letter;
+  return 0;
+}
+
 // `in` points at the backslash. A \u escape of a high surrogate followed by
 // one of a low surrogate is one code point. \u0000 would cut the string and
 // is refused, as are escapes without four hexadecimal digits.
 static int _dt_xpl_parse_escape(char*& out, const char*& in) {
   const char* p = in + 1;
-  char c;
-  switch (*p) {
-    case '"': c = '"'; break;
-    case '/': c = '/'; break;
-    case '\\': c = '\\'; break;
-    case 'b': c = '\b'; break;
-    case 'f': c = '\f'; break;
-    case 'n': c = '\n'; break;
-    case 'r': c = '\r'; break;
-    case 't': c = '\t'; break;
-    case 'u': {
-      uint32_t cp = 0;
-      if (!dt_str_to_hex4(p + 1, &cp) || cp == 0) return 0;
-      p += 5;
-      uint32_t low = 0;
-      if (cp >= 0xD800 && cp <= 0xDBFF && p[0] == '\\' && p[1] == 'u' &&
-          dt_str_to_hex4(p + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        p += 6;
-      }
-      out += dt_utf8_encoding(cp, out);
-      in = p;
+  if (*p == 'u') {
+    uint32_t cp = 0;
+    if (!dt_str_to_hex4(p + 1, &cp) || cp == 0) return 0;
+    p += 5;
+    uint32_t low = 0;
+    if (cp >= 0xD800 && cp <= 0xDBFF && p[0] == '\\' && p[1] == 'u' &&
+        dt_str_to_hex4(p + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      p += 6;
+    }
+    out += dt_utf8_encoding(cp, out);
+    in = p;
+    return 1;
+  }
+  for (const Escape& e : kEscapes) {
+    if (*p == e.letter) {
+      *out++ = e.byte;
+      in = p + 1;
       return 1;
     }
-    default:
-      return 0;
   }
-  *out++ = c;
-  in = p + 1;
-  return 1;
+  return 0;
 }
 
 static bool isBackslash(unsigned char c) { return c == '\\'; }
@@ -324,9 +331,7 @@ struct SadParser {
   void skip() { xpl_skip_blanks(sc); }
   char at() const { return *sc->cursor; }
 
-  void emit(uint32_t type, const void* data) {
-    if (h->on_value) h->on_value(type, data, h);
-  }
+  void emit(uint32_t type, const void* data) { dt_sad_value(h, type, data); }
 
   uint32_t value() {
     skip();
@@ -372,10 +377,9 @@ struct SadParser {
 
   uint32_t container(bool isObject) {
     ++sc->cursor;
-    if (isObject ? h->on_object_begin : h->on_array_begin)
-      (isObject ? h->on_object_begin : h->on_array_begin)(h);
+    dt_sad_event(isObject ? h->on_object_begin : h->on_array_begin, h);
     uint32_t r = members(isObject);
-    if (isObject ? h->on_object_end : h->on_array_end) (isObject ? h->on_object_end : h->on_array_end)(h);
+    dt_sad_event(isObject ? h->on_object_end : h->on_array_end, h);
     return r;
   }
 
@@ -403,38 +407,13 @@ struct SadParser {
 
 // ---- formatting ----
 
-struct Out {
-  char* data = nullptr;
-  size_t size = 0;
-  size_t cap = 0;
-  bool ok = true;
-
-  bool reserve(size_t n) {
-    if (!ok) return false;
-    if (size + n + 1 <= cap) return true;
-    size_t c = cap ? cap : 16;
-    while (c < size + n + 1) c *= 2;
-    void* p = data;
-    void* q = p ? dt_realloc(&p, c) : dt_malloc(c);
-    if (!q) return ok = false;
-    data = static_cast<char*>(q);
-    cap = c;
-    return true;
-  }
-  void put(const char* s, size_t n) {
-    if (!reserve(n)) return;
-    std::memcpy(data + size, s, n);
-    size += n;
-    data[size] = 0;
-  }
+struct Out : dt_growbuf {
+  using dt_growbuf::put;
   void put(const char* s) { put(s, std::strlen(s)); }
   void putc(char c) { put(&c, 1); }
 };
 
-bool needsEscape(unsigned char c) {
-  return c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '"' || c == '/' ||
-         c == '\\';
-}
+bool needsEscape(unsigned char c) { return escapeLetter(c) != 0; }
 
 void formatString(Out& out, const char* s, size_t n) {
   bool bare = n > 0 && n <= 64;
@@ -454,20 +433,9 @@ void formatString(Out& out, const char* s, size_t n) {
   for (size_t i = 0; i < n; ++i) hasEscapes = hasEscapes || needsEscape((unsigned char)s[i]);
   for (size_t i = 0; i < n; ++i) {
     char c = s[i];
-    const char* e = nullptr;
-    switch (c) {
-      case '\b': e = "\\b"; break;
-      case '\t': e = "\\t"; break;
-      case '\n': e = "\\n"; break;
-      case '\f': e = "\\f"; break;
-      case '\r': e = "\\r"; break;
-      case '"': e = "\\\"";  break;
-      case '/': e = "\\/"; break;
-      case '\\': e = "\\\\"; break;
-      default: break;
-    }
-    if (e) {
-      out.put(e);
+    if (char letter = escapeLetter((unsigned char)c)) {
+      out.putc('\\');
+      out.putc(letter);
     } else if (i == 0 && !readsAsString && !hasEscapes) {
       // Quotes alone do not make a string; an escape does. Text that would read
       // back as a number, keyword or null gets its first character escaped.
@@ -605,78 +573,70 @@ uint32_t formatInto(dt_datatree_d* d, const _dt_value_t* v, char** out_text, boo
   Formatter f{out, compact, level};
   out.put("", 0);
   f.value(v);
-  if (!out.ok) {
-    if (out.data) {
-      void* p = out.data;
-      dt_free(&p);
-    }
-    return DT_OUT_OF_MEMORY;
-  }
-  *out_text = out.data;
+  char* text = static_cast<char*>(out.take());
+  if (!text) return DT_OUT_OF_MEMORY;
+  *out_text = text;
   return DT_OK;
 }
 
-// Reads a whole file into a zero-terminated buffer (freed with std::free).
-char* readWholeFile(const char* path, size_t* length) {
+// Reads a whole file into a zero-terminated block (freed with dt_free).
+char* readWholeFile(const char* path) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return nullptr;
-  size_t cap = 4096, n = 0;
-  char* buf = static_cast<char*>(std::malloc(cap));
-  while (buf) {
-    if (n + 1 >= cap) {
-      char* nb = static_cast<char*>(std::realloc(buf, cap * 2));
-      if (!nb) {
-        std::free(buf);
-        buf = nullptr;
-        break;
-      }
-      buf = nb;
-      cap *= 2;
-    }
-    size_t got = std::fread(buf + n, 1, cap - n - 1, f);
-    n += got;
-    if (got == 0) break;
-  }
-  bool failed = std::ferror(f) != 0;
+  dt_growbuf buf;
+  buf.put("", 0);
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) buf.put(chunk, got);
+  if (std::ferror(f)) buf.ok = false;
   std::fclose(f);
-  if (!buf) return nullptr;
-  if (failed) {
-    std::free(buf);
-    return nullptr;
-  }
-  buf[n] = 0;
-  if (length) *length = n;
-  return buf;
+  return static_cast<char*>(buf.take());
 }
 
-}  // namespace
-
-uint32_t dt_parse_text_value(dt_datatree_d* d, xpl_state* sc, _dt_value_t* v, xpl_buffer* token) {
-  TreeParser p{sc, token};
-  return p.value(v);
+// Runs `load` on the text of the file at `path`.
+template <class Load>
+int loadFile(const char* path, Load load) {
+  char* text = readWholeFile(path);
+  if (!text) return DT_LOAD_FAILED;
+  int r = load(text);
+  void* p = text;
+  dt_free(&p);
+  return r;
 }
 
-int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
-  DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
+// Loads `text` into the document's scanner, runs `parse` over it with a token
+// buffer, and reports a failure through the document's callback.
+template <class Parse>
+int loadText(dt_datatree_d* d, const char* text, Parse parse) {
   dt_value_clear(&d->root);
   xpl_load(&d->scanner, text);
   xpl_buffer token{nullptr, 0, 0};
-  uint32_t status = dt_parse_text_value(d, &d->scanner, &d->root, &token);
+  uint32_t status = parse(&token);
   xpl_buffer_free(&token);
-  if (status == DT_OK && *d->scanner.cursor) status = DT_UNPARSED_LEFT;
   if (status != DT_OK)
     dt_report_error(d->on_error, status, dt_status_message(status), text, d->scanner.cursor);
   xpl_unload(&d->scanner);
   return status == DT_OK ? DT_OK : DT_LOAD_FAILED;
 }
 
+}  // namespace
+
+uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token) {
+  TreeParser p{sc, token};
+  return p.value(v);
+}
+
+int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
+  DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
+  return loadText(d, text, [d](xpl_buffer* token) {
+    uint32_t status = dt_parse_text_value(&d->scanner, &d->root, token);
+    return status == DT_OK && *d->scanner.cursor ? uint32_t(DT_UNPARSED_LEFT) : status;
+  });
+}
+
 int dt_load_datatree_file(dt_datatree_d* d, const char* path) {
   DT_CHECK(dt_is_real_doc(d) && path, DT_LOAD_FAILED);
-  char* text = readWholeFile(path, nullptr);
-  if (!text) return DT_LOAD_FAILED;
-  int r = dt_load_datatree_string(d, text);
-  std::free(text);
-  return r;
+  return loadFile(path, [d](const char* text) { return dt_load_datatree_string(d, text); });
 }
 
 int dt_format_value(dt_datatree_d* d, const dt_value_d* v, char** out_text, dt_bool_t compact) {
@@ -710,23 +670,13 @@ int dt_save_datatree_file(dt_datatree_d* d, const char* path, dt_bool_t compact)
 
 int dt_load_datatree_string_sad(dt_datatree_d* d, dt_sad_handler_t* h, const char* text) {
   DT_CHECK(dt_is_real_doc(d) && h && text, DT_LOAD_FAILED);
-  dt_value_clear(&d->root);
-  xpl_load(&d->scanner, text);
-  xpl_buffer token{nullptr, 0, 0};
-  SadParser p{&d->scanner, &token, h};
-  uint32_t status = p.value();
-  xpl_buffer_free(&token);
-  if (status != DT_OK)
-    dt_report_error(d->on_error, status, dt_status_message(status), text, d->scanner.cursor);
-  xpl_unload(&d->scanner);
-  return status == DT_OK ? DT_OK : DT_LOAD_FAILED;
+  return loadText(d, text, [d, h](xpl_buffer* token) {
+    SadParser p{&d->scanner, token, h};
+    return p.value();
+  });
 }
 
 int dt_load_datatree_file_sad(dt_datatree_d* d, dt_sad_handler_t* h, const char* path) {
   DT_CHECK(dt_is_real_doc(d) && h && path, DT_LOAD_FAILED);
-  char* text = readWholeFile(path, nullptr);
-  if (!text) return DT_LOAD_FAILED;
-  int r = dt_load_datatree_string_sad(d, h, text);
-  std::free(text);
-  return r;
+  return loadFile(path, [d, h](const char* text) { return dt_load_datatree_string_sad(d, h, text); });
 }

@@ -93,7 +93,6 @@ bool cloneObject(_dt_value_t* target, const _dt_object_t* src) {
     if (!m) return false;
     _dt_value_t* key = m->key;
     _dt_indexed_value_t* iv = m->value;
-    iv->position = src->members[i].value->position;
     if (!cloneInto(key, src->members[i].key) ||
         !cloneInto(&iv->value, &src->members[i].value->value))
       return false;
@@ -111,15 +110,9 @@ bool cloneInto(_dt_value_t* target, const _dt_value_t* source) {
       return cloneObject(target, source->payload.obj);
     case DT_ARRAY: {
       uint32_t n = dt_count_of(source->payload.arr.count);
-      dt_value_init(target, DT_ARRAY);
-      if (n) {
-        target->payload.arr.elems = static_cast<_dt_value_t*>(dt_malloc(n * sizeof(_dt_value_t)));
-        if (!target->payload.arr.elems) return false;
-        for (uint32_t i = 0; i < n; ++i) dt_value_init(&target->payload.arr.elems[i], DT_NULL);
-        target->payload.arr.count = n;
-        for (uint32_t i = 0; i < n; ++i)
-          if (!cloneInto(&target->payload.arr.elems[i], &source->payload.arr.elems[i])) return false;
-      }
+      if (!dt_value_set_array(target, n)) return false;
+      for (uint32_t i = 0; i < n; ++i)
+        if (!cloneInto(&target->payload.arr.elems[i], &source->payload.arr.elems[i])) return false;
       target->payload.arr.count = source->payload.arr.count;
       return true;
     }
@@ -296,6 +289,32 @@ void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(v
   gFree = f ? f : std::free;
 }
 
+void dt_growbuf::put(const void* p, size_t n) {
+  if (!ok) return;
+  if (size + n + 1 > cap) {
+    size_t c = cap ? cap : 64;
+    while (c < size + n + 1) c *= 2;
+    void* old = data;
+    void* q = old ? dt_realloc(&old, c) : dt_malloc(c);
+    if (!q) {
+      ok = false;
+      return;
+    }
+    data = static_cast<unsigned char*>(q);
+    cap = c;
+  }
+  if (n) std::memcpy(data + size, p, n);
+  size += n;
+  data[size] = 0;
+}
+
+void* dt_growbuf::take() {
+  void* p = data;
+  data = nullptr;
+  if (!ok && p) dt_free(&p);
+  return p;
+}
+
 // ---- value records ----
 
 void dt_value_init(_dt_value_t* v, uint32_t type) {
@@ -333,6 +352,17 @@ bool dt_value_set_object(_dt_value_t* v) {
   dt_reset_index(o);
   v->type = DT_OBJECT;
   v->payload.obj = o;
+  return true;
+}
+
+bool dt_value_set_array(_dt_value_t* v, uint32_t n) {
+  dt_value_init(v, DT_ARRAY);
+  if (n == 0) return true;
+  _dt_value_t* elems = static_cast<_dt_value_t*>(dt_malloc(size_t(n) * sizeof(_dt_value_t)));
+  if (!elems) return false;
+  for (uint32_t i = 0; i < n; ++i) dt_value_init(&elems[i], DT_NULL);
+  v->payload.arr.elems = elems;
+  v->payload.arr.count = n;
   return true;
 }
 
@@ -579,7 +609,7 @@ static int createFromText(dt_datatree_d* d, dt_value_d* v, dt_separator_t sep,
   dt_open_text_scanner(&sc, sep, d);
   xpl_load(&sc, text);
   xpl_buffer token{nullptr, 0, 0};
-  uint32_t status = dt_parse_text_value(d, &sc, v, &token);
+  uint32_t status = dt_parse_text_value(&sc, v, &token);
   xpl_buffer_free(&token);
   int consumed = int(sc.cursor - text);
   if (status != DT_OK) {

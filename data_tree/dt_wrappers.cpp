@@ -1,7 +1,6 @@
 #include "data_tree/dt_wrappers.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -24,53 +23,11 @@ Value::Value(dt_datatree_d* d, dt_value_d* v) : mDoc(d), mValue(v), mCount(nullp
 }
 
 Value::Value(dt_datatree_d* d, const char* fmt, ...) : mDoc(d), mValue(nullptr), mCount(nullptr) {
+  // The library formats the text once and parses the result as data; with a
+  // null format it takes the type code and payload and narrows the payload.
   va_list args;
   va_start(args, fmt);
-  if (fmt) {
-    // Formatted once; the result is parsed as data, never used as a format again.
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(small, sizeof small, fmt, copy);
-    va_end(copy);
-    if (n >= 0 && size_t(n) < sizeof small) {
-      dt_create_value(d, &mValue, _on_parse_error, "%s", small);
-    } else if (n >= 0) {
-      std::string big(size_t(n) + 1, '\0');
-      std::vsnprintf(&big[0], big.size(), fmt, args);
-      dt_create_value(d, &mValue, _on_parse_error, "%s", big.c_str());
-    }
-  } else {
-    uint32_t type = va_arg(args, uint32_t);
-    switch (type) {
-      case DT_NULL: dt_create_value(d, &mValue, nullptr, nullptr, type); break;
-      case DT_BOOL:
-      case DT_INT:
-      case DT_UINT:
-      case DT_LONG:
-      case DT_ULONG: dt_create_value(d, &mValue, nullptr, nullptr, type, va_arg(args, uint32_t)); break;
-      case DT_BYTE:
-      case DT_UBYTE:
-        dt_create_value(d, &mValue, nullptr, nullptr, type, uint32_t(uint8_t(va_arg(args, uint32_t))));
-        break;
-      case DT_SHORT:
-        dt_create_value(d, &mValue, nullptr, nullptr, type, int32_t(int16_t(va_arg(args, int32_t))));
-        break;
-      case DT_USHORT:
-        dt_create_value(d, &mValue, nullptr, nullptr, type, uint32_t(uint16_t(va_arg(args, uint32_t))));
-        break;
-      case DT_SINGLE:
-        dt_create_value(d, &mValue, nullptr, nullptr, type, double(float(va_arg(args, double))));
-        break;
-      case DT_DOUBLE: dt_create_value(d, &mValue, nullptr, nullptr, type, va_arg(args, double)); break;
-      case DT_STRING: dt_create_value(d, &mValue, nullptr, nullptr, type, va_arg(args, const char*)); break;
-      default:
-        // Objects, arrays and unknown codes: a usage error that leaves the value null.
-        std::fprintf(stderr, "dt::Value: type %u cannot be made from a payload\n", type);
-        dt_create_value(d, &mValue, nullptr, nullptr, uint32_t(DT_NULL));
-        break;
-    }
-  }
+  dt_create_value_v(d, &mValue, _on_parse_error, fmt, args);
   va_end(args);
   adopt();
 }
@@ -184,15 +141,7 @@ Command::Command(const char* fmt, ...) : mCommand(nullptr) {
   if (!mCommand || !fmt) return;
   va_list args;
   va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (n >= 0) {
-    std::string text(size_t(n) + 1, '\0');
-    std::vsnprintf(&text[0], text.size(), fmt, args);
-    dt_parse_command(mCommand, _on_parse_error, "%s", text.c_str());
-  }
+  dt_parse_command_v(mCommand, _on_parse_error, fmt, args);
   va_end(args);
 }
 

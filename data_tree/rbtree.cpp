@@ -15,11 +15,9 @@ bool Assert(bool condition, const char* message) {
   return condition;
 }
 
-namespace {
-
-RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyKey,
-                 RBDestroyFunc destroyInfo, RBPrintFunc printKey, RBPrintFunc printInfo,
-                 int ownsNodes, int ownsTree) {
+static RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyKey,
+                        RBDestroyFunc destroyInfo, RBPrintFunc printKey, RBPrintFunc printInfo,
+                        int external) {
   RBTree* t = &b->tree;
   t->Compare = compare;
   t->DestroyKey = destroyKey;
@@ -28,8 +26,7 @@ RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyK
   t->PrintInfo = printInfo;
   t->nil = &b->nil;
   t->root = &b->root;
-  t->ownsNodes = ownsNodes;
-  t->ownsTree = ownsTree;
+  t->external = external;
   for (RBNode* s : {t->nil, t->root}) {
     s->key = s->info = nullptr;
     s->red = 0;
@@ -38,55 +35,37 @@ RBTree* initTree(RBTreeStorage* b, RBCompareFunc compare, RBDestroyFunc destroyK
   return t;
 }
 
-// The tree and its two sentinels share one block.
-RBTree* createTree(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyFunc destroyInfo,
-                   RBPrintFunc printKey, RBPrintFunc printInfo, int ownsNodes) {
-  RBTreeStorage* b = static_cast<RBTreeStorage*>(SafeMalloc(sizeof(RBTreeStorage)));
-  if (!b) return nullptr;
-  return initTree(b, compare, destroyKey, destroyInfo, printKey, printInfo, ownsNodes, 1);
-}
-
-}  // namespace
-
 RBTree* RBTreeInitExternal(RBTreeStorage* storage, RBCompareFunc compare) {
-  return initTree(storage, compare, nullptr, nullptr, nullptr, nullptr, 0, 0);
+  return initTree(storage, compare, nullptr, nullptr, nullptr, nullptr, 1);
 }
 
 RBTree* RBTreeCreate(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyFunc destroyInfo,
                      RBPrintFunc printKey, RBPrintFunc printInfo) {
-  return createTree(compare, destroyKey, destroyInfo, printKey, printInfo, 1);
+  // The tree and its two sentinels share one block.
+  RBTreeStorage* b = static_cast<RBTreeStorage*>(SafeMalloc(sizeof(RBTreeStorage)));
+  if (!b) return nullptr;
+  return initTree(b, compare, destroyKey, destroyInfo, printKey, printInfo, 0);
 }
 
-RBTree* RBTreeCreateExternal(RBCompareFunc compare, RBDestroyFunc destroyKey,
-                             RBDestroyFunc destroyInfo, RBPrintFunc printKey,
-                             RBPrintFunc printInfo) {
-  return createTree(compare, destroyKey, destroyInfo, printKey, printInfo, 0);
-}
+// The two halves of every mirrored step below differ only in which child is
+// "near" and which is "far": they are written once over a pair of child links.
+using Side = RBNode* RBNode::*;
+constexpr Side kLeft = &RBNode::left;
+constexpr Side kRight = &RBNode::right;
 
-static bool leftRotate(RBTree* t, RBNode* x) {
+// Rotates x down towards `near`: its `far` child takes its place. near = left
+// is the left rotation, near = right the right rotation.
+static bool rotate(RBTree* t, RBNode* x, Side near, Side far) {
   RBNode* nil = t->nil;
-  RBNode* y = x->right;
-  x->right = y->left;
-  if (y->left != nil) y->left->parent = x;
+  RBNode* y = x->*far;
+  x->*far = y->*near;
+  if (y->*near != nil) (y->*near)->parent = x;
   y->parent = x->parent;
   if (x == x->parent->left) x->parent->left = y;
   else x->parent->right = y;
-  y->left = x;
+  y->*near = x;
   x->parent = y;
-  return Assert(!nil->red, "nil not red in LeftRotate");
-}
-
-static bool rightRotate(RBTree* t, RBNode* y) {
-  RBNode* nil = t->nil;
-  RBNode* x = y->left;
-  y->left = x->right;
-  if (x->right != nil) x->right->parent = y;
-  x->parent = y->parent;
-  if (y == y->parent->left) y->parent->left = x;
-  else y->parent->right = x;
-  x->right = y;
-  y->parent = x;
-  return Assert(!nil->red, "nil not red in RightRotate");
+  return Assert(!nil->red, near == kLeft ? "nil not red in LeftRotate" : "nil not red in RightRotate");
 }
 
 static bool treeInsertHelp(RBTree* t, RBNode* z) {
@@ -118,73 +97,48 @@ RBNode* RBTreeInsertNode(RBTree* t, RBNode* x, void* key, void* info) {
   x->red = 1;
   while (ok && x->parent->red) {
     RBNode* gp = x->parent->parent;
-    if (x->parent == gp->left) {
-      RBNode* y = gp->right;
-      if (y->red) {
-        x->parent->red = 0;
-        y->red = 0;
-        gp->red = 1;
-        x = gp;
-      } else {
-        if (x == x->parent->right) {
-          x = x->parent;
-          ok = leftRotate(t, x);
-        }
-        x->parent->red = 0;
-        x->parent->parent->red = 1;
-        ok = ok && rightRotate(t, x->parent->parent);
-      }
+    // near: the side of the grandparent the parent hangs on; the uncle is on the far side.
+    Side near = x->parent == gp->left ? kLeft : kRight;
+    Side far = near == kLeft ? kRight : kLeft;
+    RBNode* y = gp->*far;
+    if (y->red) {
+      x->parent->red = 0;
+      y->red = 0;
+      gp->red = 1;
+      x = gp;
     } else {
-      RBNode* y = gp->left;
-      if (y->red) {
-        x->parent->red = 0;
-        y->red = 0;
-        gp->red = 1;
-        x = gp;
-      } else {
-        if (x == x->parent->left) {
-          x = x->parent;
-          ok = rightRotate(t, x);
-        }
-        x->parent->red = 0;
-        x->parent->parent->red = 1;
-        ok = ok && leftRotate(t, x->parent->parent);
+      if (x == x->parent->*far) {
+        x = x->parent;
+        ok = rotate(t, x, near, far);
       }
+      x->parent->red = 0;
+      x->parent->parent->red = 1;
+      ok = ok && rotate(t, x->parent->parent, far, near);
     }
   }
   t->root->left->red = 0;
   return ok ? newNode : nullptr;
 }
 
-RBNode* TreeSuccessor(RBTree* t, RBNode* x) {
+// The in-order neighbour of x on the `far` side (right: successor, left:
+// predecessor), or nil.
+static RBNode* neighbour(RBTree* t, RBNode* x, Side near, Side far) {
   RBNode* nil = t->nil;
-  RBNode* y = x->right;
+  RBNode* y = x->*far;
   if (y != nil) {
-    while (y->left != nil) y = y->left;
+    while (y->*near != nil) y = y->*near;
     return y;
   }
   y = x->parent;
-  while (y != t->root && x == y->right) {
+  while (y != t->root && x == y->*far) {
     x = y;
     y = y->parent;
   }
   return y == t->root ? nil : y;
 }
 
-RBNode* TreePredecessor(RBTree* t, RBNode* x) {
-  RBNode* nil = t->nil;
-  RBNode* y = x->left;
-  if (y != nil) {
-    while (y->right != nil) y = y->right;
-    return y;
-  }
-  y = x->parent;
-  while (y != t->root && x == y->left) {
-    x = y;
-    y = y->parent;
-  }
-  return y == t->root ? nil : y;
-}
+RBNode* TreeSuccessor(RBTree* t, RBNode* x) { return neighbour(t, x, kLeft, kRight); }
+RBNode* TreePredecessor(RBTree* t, RBNode* x) { return neighbour(t, x, kRight, kLeft); }
 
 RBNode* RBExactQuery(RBTree* t, const void* key) {
   RBNode* x = t->root->left;
@@ -200,54 +154,31 @@ static bool deleteFixUp(RBTree* t, RBNode* x) {
   RBNode* realRoot = t->root->left;
   bool ok = true;
   while (ok && !x->red && x != realRoot) {
-    if (x == x->parent->left) {
-      RBNode* w = x->parent->right;
-      if (w->red) {
-        w->red = 0;
-        x->parent->red = 1;
-        ok = leftRotate(t, x->parent);
-        w = x->parent->right;
-      }
-      if (!w->right->red && !w->left->red) {
-        w->red = 1;
-        x = x->parent;
-      } else {
-        if (!w->right->red) {
-          w->left->red = 0;
-          w->red = 1;
-          ok = ok && rightRotate(t, w);
-          w = x->parent->right;
-        }
-        w->red = x->parent->red;
-        x->parent->red = 0;
-        w->right->red = 0;
-        ok = ok && leftRotate(t, x->parent);
-        x = realRoot = t->root->left;
-      }
+    // near: the side of its parent x hangs on; the sibling w is on the far side.
+    Side near = x == x->parent->left ? kLeft : kRight;
+    Side far = near == kLeft ? kRight : kLeft;
+    RBNode* w = x->parent->*far;
+    if (w->red) {
+      w->red = 0;
+      x->parent->red = 1;
+      ok = rotate(t, x->parent, near, far);
+      w = x->parent->*far;
+    }
+    if (!w->right->red && !w->left->red) {
+      w->red = 1;
+      x = x->parent;
     } else {
-      RBNode* w = x->parent->left;
-      if (w->red) {
-        w->red = 0;
-        x->parent->red = 1;
-        ok = rightRotate(t, x->parent);
-        w = x->parent->left;
-      }
-      if (!w->right->red && !w->left->red) {
+      if (!(w->*far)->red) {
+        (w->*near)->red = 0;
         w->red = 1;
-        x = x->parent;
-      } else {
-        if (!w->left->red) {
-          w->right->red = 0;
-          w->red = 1;
-          ok = ok && leftRotate(t, w);
-          w = x->parent->left;
-        }
-        w->red = x->parent->red;
-        x->parent->red = 0;
-        w->left->red = 0;
-        ok = ok && rightRotate(t, x->parent);
-        x = realRoot = t->root->left;
+        ok = ok && rotate(t, w, far, near);
+        w = x->parent->*far;
       }
+      w->red = x->parent->red;
+      x->parent->red = 0;
+      (w->*far)->red = 0;
+      ok = ok && rotate(t, x->parent, near, far);
+      x = realRoot = t->root->left;
     }
   }
   x->red = 0;
@@ -282,7 +213,7 @@ int RBDelete(RBTree* t, RBNode* z) {
   }
   if (t->DestroyKey) t->DestroyKey(z->key);
   if (t->DestroyInfo) t->DestroyInfo(z->info);
-  if (t->ownsNodes) std::free(z);
+  if (!t->external) std::free(z);
   return (ok && Assert(!nil->red, "nil not black in RBDelete")) ? 0 : -1;
 }
 
@@ -302,7 +233,7 @@ static void destroyHelper(RBTree* t, RBNode* x) {
       RBNode* p = x->parent;
       if (t->DestroyKey) t->DestroyKey(x->key);
       if (t->DestroyInfo) t->DestroyInfo(x->info);
-      if (t->ownsNodes) std::free(x);
+      if (!t->external) std::free(x);
       x = (p == t->root) ? nil : p;
     }
   }
@@ -311,8 +242,8 @@ static void destroyHelper(RBTree* t, RBNode* x) {
 void RBTreeDestroy(RBTree* t) {
   if (!t) return;
   // Nodes the tree neither owns nor has destructors for need no walk.
-  if (t->ownsNodes || t->DestroyKey || t->DestroyInfo) destroyHelper(t, t->root->left);
-  if (t->ownsTree) std::free(t);  // the tree block holds both sentinels
+  if (!t->external || t->DestroyKey || t->DestroyInfo) destroyHelper(t, t->root->left);
+  if (!t->external) std::free(t);  // the tree block holds both sentinels
 }
 
 RBStack* RBEnumerate(RBTree* t, const void* low, const void* high) {

@@ -25,8 +25,7 @@ struct RBTree {
   RBPrintFunc PrintInfo;
   RBNode* root;  // sentinel: the real root is root->left
   RBNode* nil;
-  int ownsNodes;  // 0: nodes live in the caller's records and are never freed here
-  int ownsTree;   // 0: the tree itself lives in a caller's record
+  int external;  // 1: the tree and its nodes live in a caller's records and are never freed here
 };
 
 // Room for a tree and its sentinels inside a caller's record.
@@ -55,14 +54,11 @@ RBTree* RBTreeCreate(RBCompareFunc compare, RBDestroyFunc destroyKey, RBDestroyF
                      RBPrintFunc printKey, RBPrintFunc printInfo);
 // Adds a node (equal keys are kept, the new one to the right); null when out of memory.
 RBNode* RBTreeInsert(RBTree* tree, void* key, void* info);
-// A tree whose nodes are records of the caller, entered with RBTreeInsertNode:
-// deleting or destroying never frees them.
-RBTree* RBTreeCreateExternal(RBCompareFunc compare, RBDestroyFunc destroyKey,
-                             RBDestroyFunc destroyInfo, RBPrintFunc printKey,
-                             RBPrintFunc printInfo);
-RBNode* RBTreeInsertNode(RBTree* tree, RBNode* node, void* key, void* info);
-// The same kind of tree made (or emptied again) inside `storage`; nothing to free.
+// A tree made (or emptied again) inside `storage`, whose nodes are records of
+// the caller entered with RBTreeInsertNode: deleting or destroying never frees
+// the nodes or the tree.
 RBTree* RBTreeInitExternal(RBTreeStorage* storage, RBCompareFunc compare);
+RBNode* RBTreeInsertNode(RBTree* tree, RBNode* node, void* key, void* info);
 RBNode* RBExactQuery(RBTree* tree, const void* key);
 // 0, or -1 when a structural check failed.
 int RBDelete(RBTree* tree, RBNode* node);

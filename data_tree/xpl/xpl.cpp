@@ -41,6 +41,8 @@ struct Sink {
     capacity = cap;
     return true;
   }
+  // What a token that does not fit reports.
+  int overflow() const { return grow ? XPL_NO_MEMORY : XPL_BUFFER_TOO_SMALL; }
 };
 
 int popInto(xpl_state* s, Sink& sink, int* quoted, int* escaped) {
@@ -48,7 +50,7 @@ int popInto(xpl_state* s, Sink& sink, int* quoted, int* escaped) {
   if (escaped) *escaped = 0;
   const char* p = s->cursor;
   sink.size = 0;
-  if (!sink.reserve(0)) return sink.grow ? XPL_NO_MEMORY : XPL_BUFFER_TOO_SMALL;
+  if (!sink.reserve(0)) return sink.overflow();
   if (_xpl_is_dquote(*p)) {
     if (!s->escmap_ready || s->escmap_for != s->escape_detect) {
       for (int c = 0; c < 256; ++c)
@@ -62,7 +64,7 @@ int popInto(xpl_state* s, Sink& sink, int* quoted, int* escaped) {
       while (!s->escmap[(unsigned char)*p]) ++p;
       size_t n = size_t(p - run);
       if (n) {
-        if (!sink.reserve(n)) return sink.grow ? XPL_NO_MEMORY : XPL_BUFFER_TOO_SMALL;
+        if (!sink.reserve(n)) return sink.overflow();
         std::memcpy(sink.data + sink.size, run, n);
         sink.size += n;
       }
@@ -71,7 +73,7 @@ int popInto(xpl_state* s, Sink& sink, int* quoted, int* escaped) {
         ++p;
         break;
       }
-      if (!sink.reserve(XPL_ESCAPE_MAX)) return sink.grow ? XPL_NO_MEMORY : XPL_BUFFER_TOO_SMALL;
+      if (!sink.reserve(XPL_ESCAPE_MAX)) return sink.overflow();
       char* out = sink.data + sink.size;
       if (!s->escape_parse || !s->escape_parse(out, p)) return XPL_BAD_ESCAPE;
       sink.size = size_t(out - sink.data);
@@ -81,7 +83,7 @@ int popInto(xpl_state* s, Sink& sink, int* quoted, int* escaped) {
   } else {
     while (*p && !s->sepmap[(unsigned char)*p]) ++p;
     size_t n = size_t(p - s->cursor);
-    if (!sink.reserve(n)) return sink.grow ? XPL_NO_MEMORY : XPL_BUFFER_TOO_SMALL;
+    if (!sink.reserve(n)) return sink.overflow();
     std::memcpy(sink.data, s->cursor, n);
     sink.size = n;
   }
@@ -310,23 +312,22 @@ int xpl_pop_token(xpl_state* s, xpl_buffer* out, int* quoted, int* escaped) {
   return r;
 }
 
-int xpl_pop_long(xpl_state* s, long* out) {
+// Pops a token and converts it whole with `convert(text, &end)`.
+template <class T, class Convert>
+static int popNumber(xpl_state* s, T* out, Convert convert) {
   char buf[32];
   int r = popFixed(s, buf, sizeof buf);
   if (r != XPL_OK) return r;
   char* end = nullptr;
-  *out = xpl_strtol(buf, &end, 0);
+  *out = convert(buf, &end);
   return (end == buf || *end) ? XPL_NOT_NUMBER : XPL_OK;
 }
 
-int xpl_pop_double(xpl_state* s, double* out) {
-  char buf[32];
-  int r = popFixed(s, buf, sizeof buf);
-  if (r != XPL_OK) return r;
-  char* end = nullptr;
-  *out = xpl_strtod(buf, &end);
-  return (end == buf || *end) ? XPL_NOT_NUMBER : XPL_OK;
+int xpl_pop_long(xpl_state* s, long* out) {
+  return popNumber(s, out, [](const char* t, char** end) { return xpl_strtol(t, end, 0); });
 }
+
+int xpl_pop_double(xpl_state* s, double* out) { return popNumber(s, out, xpl_strtod); }
 
 int xpl_push_bool(xpl_state* s, int value) {
   switch (s->bool_mode) {
