@@ -3,6 +3,7 @@
 #include "GEBase/GFHeap.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
+#include "GERender/ByteReader.h"
 #include "GERender/Image.h"
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
@@ -52,11 +53,8 @@ const GLenum kPaletteFormats[5][2] = {
 
 unsigned paletteEntryBytes(unsigned code) { return code == 1 ? 4 : 2; }
 
-std::uint32_t readLE(const unsigned char* p, unsigned bytes) {
-  std::uint32_t v = 0;
-  for (unsigned i = 0; i < bytes; ++i) v |= (std::uint32_t)p[i] << (8 * i);
-  return v;
-}
+// A pixel or palette entry of 2 or 4 bytes, as one little-endian value.
+std::uint32_t readLE(const unsigned char* p, unsigned bytes) { return bytes == 4 ? loadLE32(p) : loadLE16(p); }
 
 }  // namespace
 
