@@ -52,6 +52,24 @@ int loadVia(const char* path, BMPData* out, MemoryReader reader) {
   return rc;
 }
 
+// Reads a BMP file and converts its 24- or 32-bit pixels into `out`, freeing
+// the file's rows whatever happens: `unreadable` when the file does not load,
+// `otherDepth` for another depth, IMG_ERR_DECODE when the conversion fails.
+int loadBmpData(const char* path, BMPData* out, int unreadable, int otherDepth) {
+  BMPFile file;
+  std::memset(&file, 0, sizeof(file));
+  if (LoadBMPFile(path, &file) != IMG_OK) {
+    UnloadBMPFile(&file);
+    return unreadable;
+  }
+  const unsigned bits = file.infoHeader.bitsPerPixel;
+  int rc = otherDepth;
+  if (bits == 24 || bits == 32)
+    rc = (bits == 24 ? LoadBMPDataBit24 : LoadBMPDataBit32)(&file, out) == IMG_OK ? IMG_OK : IMG_ERR_DECODE;
+  UnloadBMPFile(&file);
+  return rc;
+}
+
 // Writes one pixel of `bytes` bytes in the order consumers expect: three
 // bytes blue, green, red become red, green, blue; four bytes blue, green, red,
 // alpha become alpha, red, green, blue.
@@ -106,17 +124,7 @@ int LoadImageFromFile(const char* path, BMPData* out) {
     lower[i] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
   }
   lower[3] = 0;
-  if (!std::strcmp(lower, "bmp")) {
-    BMPFile file;
-    std::memset(&file, 0, sizeof(file));
-    if (LoadBMPFile(path, &file) != IMG_OK) return IMG_ERR_FORMAT;
-    int rc;
-    if (file.infoHeader.bitsPerPixel == 24) rc = LoadBMPDataBit24(&file, out);
-    else if (file.infoHeader.bitsPerPixel == 32) rc = LoadBMPDataBit32(&file, out);
-    else rc = IMG_ERR_DECODE;
-    UnloadBMPFile(&file);
-    return rc == IMG_OK ? IMG_OK : IMG_ERR_DECODE;
-  }
+  if (!std::strcmp(lower, "bmp")) return loadBmpData(path, out, IMG_ERR_FORMAT, IMG_ERR_DECODE);
   if (!std::strcmp(lower, "tga")) return LoadTGAFile(path, out);
   if (!std::strcmp(lower, "udi")) return LoadUDIFile(path, out);
   if (!std::strcmp(lower, "png")) return LoadPNGFile(path, out);
@@ -359,23 +367,7 @@ int LoadBMPFile(const char* path, BMPFile* out) {
   return rc;
 }
 
-int LoadBMPFile(const char* path, BMPData* out) {
-  BMPFile file;
-  std::memset(&file, 0, sizeof(file));
-  if (LoadBMPFile(path, &file) != IMG_OK) {
-    UnloadBMPFile(&file);
-    return IMG_ERR_DECODE;
-  }
-  int rc;
-  if (file.infoHeader.bitsPerPixel == 24) rc = LoadBMPDataBit24(&file, out);
-  else if (file.infoHeader.bitsPerPixel == 32) rc = LoadBMPDataBit32(&file, out);
-  else {
-    UnloadBMPFile(&file);
-    return IMG_ERR_FORMAT;
-  }
-  UnloadBMPFile(&file);
-  return rc == IMG_OK ? IMG_OK : IMG_ERR_DECODE;
-}
+int LoadBMPFile(const char* path, BMPData* out) { return loadBmpData(path, out, IMG_ERR_DECODE, IMG_ERR_FORMAT); }
 
 void UnloadBMPFile(BMPFile* file) {
   if (!file) return;
