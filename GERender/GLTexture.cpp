@@ -103,6 +103,13 @@ void GLTexture::setFormat(unsigned code, unsigned paletteKind) {
   mPalette = (std::uint8_t)((mPalette & 0xF0) | (paletteKind & 0x0F));
 }
 
+void GLTexture::setSize(unsigned width, unsigned height) {
+  mWidth = width;
+  mHeight = height;
+  mTexelWidth = 1.0f / (float)width;
+  mTexelHeight = 1.0f / (float)height;
+}
+
 void GLTexture::prepareMask(bool resizeFilled) {
   if ((mState & kMaskWanted) && !mMask) mMask = new Bitset();
   if (mMask && (resizeFilled || !(mState & kMaskFilled))) mMask->setBitFlagNum(mWidth * mHeight);
@@ -156,16 +163,10 @@ int GLTexture::Load(const void* pixels, unsigned width, unsigned height, unsigne
                     const char* name) {
   if (mGLName != 0) return TEX_OK;
   if (width == 0 || height == 0 || (bpp != 24 && bpp != 32) || !pixels) return TEX_E_INVALIDARG;
-  mWidth = width;
-  mHeight = height;
-  mTexelWidth = 1.0f / (float)width;
-  mTexelHeight = 1.0f / (float)height;
+  setSize(width, height);
   if (mName.empty() && name) mName = name;
-  if ((mState & kMaskWanted) && !mMask) mMask = new Bitset();
-  if (mMask) {
-    mState |= kMaskFilled;
-    mMask->setBitFlagNum(width * height);
-  }
+  prepareMask(true);
+  if (mMask) mState |= kMaskFilled;
 
   const std::size_t count = (std::size_t)width * height;
   const std::int32_t bytes = (std::int32_t)(count * 4);
@@ -207,10 +208,7 @@ int GLTexture::Load(const void* pixels, unsigned width, unsigned height, unsigne
                     const char* name, unsigned formatCode, unsigned paletteKind) {
   if (mGLName != 0) return TEX_OK;
   if (width == 0 || height == 0) return TEX_E_INVALIDARG;
-  mWidth = width;
-  mHeight = height;
-  mTexelWidth = 1.0f / (float)width;
-  mTexelHeight = 1.0f / (float)height;
+  setSize(width, height);
   prepareMask(false);
   mName = name ? name : "";
   if (paletteKind != 0) return LoadPallettePixelData(pixels, formatCode, paletteKind);
@@ -355,10 +353,7 @@ int GLTexture::LoadFromCache() {
   const bool wantMask = (mState & kMaskWanted) != 0;
   if (wantMask && !item->mask) return TEX_E_FAIL;
   if (!item->data) return TEX_E_FAIL;
-  mWidth = item->width;
-  mHeight = item->height;
-  mTexelWidth = 1.0f / (float)mWidth;
-  mTexelHeight = 1.0f / (float)mHeight;
+  setSize(item->width, item->height);
   if (wantMask) {
     if (!mMask)
       mMask = new Bitset(*item->mask);
