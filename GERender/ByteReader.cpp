@@ -22,7 +22,7 @@ bool ByteReader::u8(std::uint8_t& out) { return bytes(&out, 1); }
 bool ByteReader::u16(std::uint16_t& out) {
   unsigned char b[2];
   if (!bytes(b, 2)) return false;
-  out = (std::uint16_t)(b[0] | (b[1] << 8));
+  out = loadLE16(b);
   return true;
 }
 
@@ -36,7 +36,7 @@ bool ByteReader::s16(std::int16_t& out) {
 bool ByteReader::u32(std::uint32_t& out) {
   unsigned char b[4];
   if (!bytes(b, 4)) return false;
-  out = (std::uint32_t)b[0] | ((std::uint32_t)b[1] << 8) | ((std::uint32_t)b[2] << 16) | ((std::uint32_t)b[3] << 24);
+  out = loadLE32(b);
   return true;
 }
 

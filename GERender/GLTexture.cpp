@@ -3,6 +3,7 @@
 #include "GEBase/GFHeap.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
+#include "GERender/ByteReader.h"
 #include "GERender/Image.h"
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
@@ -52,11 +53,8 @@ const GLenum kPaletteFormats[5][2] = {
 
 unsigned paletteEntryBytes(unsigned code) { return code == 1 ? 4 : 2; }
 
-std::uint32_t readLE(const unsigned char* p, unsigned bytes) {
-  std::uint32_t v = 0;
-  for (unsigned i = 0; i < bytes; ++i) v |= (std::uint32_t)p[i] << (8 * i);
-  return v;
-}
+// A pixel or palette entry of 2 or 4 bytes, as one little-endian value.
+std::uint32_t readLE(const unsigned char* p, unsigned bytes) { return bytes == 4 ? loadLE32(p) : loadLE16(p); }
 
 }  // namespace
 
@@ -103,6 +101,13 @@ void GLTexture::freeMask() {
 void GLTexture::setFormat(unsigned code, unsigned paletteKind) {
   mState = (std::uint8_t)((mState & 0x0F) | ((code & 0x0F) << 4));
   mPalette = (std::uint8_t)((mPalette & 0xF0) | (paletteKind & 0x0F));
+}
+
+void GLTexture::setSize(unsigned width, unsigned height) {
+  mWidth = width;
+  mHeight = height;
+  mTexelWidth = 1.0f / (float)width;
+  mTexelHeight = 1.0f / (float)height;
 }
 
 void GLTexture::prepareMask(bool resizeFilled) {
@@ -158,16 +163,10 @@ int GLTexture::Load(const void* pixels, unsigned width, unsigned height, unsigne
                     const char* name) {
   if (mGLName != 0) return TEX_OK;
   if (width == 0 || height == 0 || (bpp != 24 && bpp != 32) || !pixels) return TEX_E_INVALIDARG;
-  mWidth = width;
-  mHeight = height;
-  mTexelWidth = 1.0f / (float)width;
-  mTexelHeight = 1.0f / (float)height;
+  setSize(width, height);
   if (mName.empty() && name) mName = name;
-  if ((mState & kMaskWanted) && !mMask) mMask = new Bitset();
-  if (mMask) {
-    mState |= kMaskFilled;
-    mMask->setBitFlagNum(width * height);
-  }
+  prepareMask(true);
+  if (mMask) mState |= kMaskFilled;
 
   const std::size_t count = (std::size_t)width * height;
   const std::int32_t bytes = (std::int32_t)(count * 4);
@@ -209,10 +208,7 @@ int GLTexture::Load(const void* pixels, unsigned width, unsigned height, unsigne
                     const char* name, unsigned formatCode, unsigned paletteKind) {
   if (mGLName != 0) return TEX_OK;
   if (width == 0 || height == 0) return TEX_E_INVALIDARG;
-  mWidth = width;
-  mHeight = height;
-  mTexelWidth = 1.0f / (float)width;
-  mTexelHeight = 1.0f / (float)height;
+  setSize(width, height);
   prepareMask(false);
   mName = name ? name : "";
   if (paletteKind != 0) return LoadPallettePixelData(pixels, formatCode, paletteKind);
@@ -357,10 +353,7 @@ int GLTexture::LoadFromCache() {
   const bool wantMask = (mState & kMaskWanted) != 0;
   if (wantMask && !item->mask) return TEX_E_FAIL;
   if (!item->data) return TEX_E_FAIL;
-  mWidth = item->width;
-  mHeight = item->height;
-  mTexelWidth = 1.0f / (float)mWidth;
-  mTexelHeight = 1.0f / (float)mHeight;
+  setSize(item->width, item->height);
   if (wantMask) {
     if (!mMask)
       mMask = new Bitset(*item->mask);

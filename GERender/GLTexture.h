@@ -101,6 +101,8 @@ private:
 
   void init(bool alphaMask, unsigned threshold);
   void setFormat(unsigned code, unsigned paletteKind);
+  // The size and the texture-coordinate step of one texel.
+  void setSize(unsigned width, unsigned height);
   // Mask object made when wanted and missing, sized to the image.
   void prepareMask(bool resizeFilled);
   void deleteGL();

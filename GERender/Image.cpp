@@ -2,6 +2,7 @@
 
 #include "GEBase/Assert.h"
 #include "GEBase/File.h"
+#include "GERender/ByteReader.h"
 #include "GERender/RenderHeader.h"
 
 #include <csetjmp>
@@ -11,16 +12,10 @@
 #include <jerror.h>
 #include <png.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-std::uint16_t le16(const unsigned char* p) { return (std::uint16_t)(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-  return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) |
-         ((std::uint32_t)p[3] << 24);
-}
 void put16(unsigned char* p, unsigned v) {
   p[0] = (unsigned char)v;
   p[1] = (unsigned char)(v >> 8);
@@ -54,6 +49,24 @@ int loadVia(const char* path, BMPData* out, MemoryReader reader) {
   int rc = readWhole(path, &buffer);
   if (rc == IMG_OK) rc = reader(buffer.data, buffer.size, out);
   File::releaseFileBuf(&buffer);
+  return rc;
+}
+
+// Reads a BMP file and converts its 24- or 32-bit pixels into `out`, freeing
+// the file's rows whatever happens: `unreadable` when the file does not load,
+// `otherDepth` for another depth, IMG_ERR_DECODE when the conversion fails.
+int loadBmpData(const char* path, BMPData* out, int unreadable, int otherDepth) {
+  BMPFile file;
+  std::memset(&file, 0, sizeof(file));
+  if (LoadBMPFile(path, &file) != IMG_OK) {
+    UnloadBMPFile(&file);
+    return unreadable;
+  }
+  const unsigned bits = file.infoHeader.bitsPerPixel;
+  int rc = otherDepth;
+  if (bits == 24 || bits == 32)
+    rc = (bits == 24 ? LoadBMPDataBit24 : LoadBMPDataBit32)(&file, out) == IMG_OK ? IMG_OK : IMG_ERR_DECODE;
+  UnloadBMPFile(&file);
   return rc;
 }
 
@@ -111,17 +124,7 @@ int LoadImageFromFile(const char* path, BMPData* out) {
     lower[i] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
   }
   lower[3] = 0;
-  if (!std::strcmp(lower, "bmp")) {
-    BMPFile file;
-    std::memset(&file, 0, sizeof(file));
-    if (LoadBMPFile(path, &file) != IMG_OK) return IMG_ERR_FORMAT;
-    int rc;
-    if (file.infoHeader.bitsPerPixel == 24) rc = LoadBMPDataBit24(&file, out);
-    else if (file.infoHeader.bitsPerPixel == 32) rc = LoadBMPDataBit32(&file, out);
-    else rc = IMG_ERR_DECODE;
-    UnloadBMPFile(&file);
-    return rc == IMG_OK ? IMG_OK : IMG_ERR_DECODE;
-  }
+  if (!std::strcmp(lower, "bmp")) return loadBmpData(path, out, IMG_ERR_FORMAT, IMG_ERR_DECODE);
   if (!std::strcmp(lower, "tga")) return LoadTGAFile(path, out);
   if (!std::strcmp(lower, "udi")) return LoadUDIFile(path, out);
   if (!std::strcmp(lower, "png")) return LoadPNGFile(path, out);
@@ -298,26 +301,26 @@ int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
   const unsigned char* p = (const unsigned char*)data;
   if (size < 14) return IMG_ERR_DECODE;
   BMPFileHeader& fh = file->fileHeader;
-  fh.magic = le16(p);
-  fh.fileSize = le32(p + 2);
-  fh.reserved1 = le16(p + 6);
-  fh.reserved2 = le16(p + 8);
-  fh.dataOffset = le32(p + 10);
+  fh.magic = loadLE16(p);
+  fh.fileSize = loadLE32(p + 2);
+  fh.reserved1 = loadLE16(p + 6);
+  fh.reserved2 = loadLE16(p + 8);
+  fh.dataOffset = loadLE32(p + 10);
   if (fh.magic != 0x4D42) return IMG_ERR_EXTENSION;
   if (size < 54) return IMG_ERR_DECODE;
   BMPInfoHeader& ih = file->infoHeader;
   const unsigned char* q = p + 14;
-  ih.headerSize = le32(q);
-  ih.width = (std::int32_t)le32(q + 4);
-  ih.height = (std::int32_t)le32(q + 8);
-  ih.planes = le16(q + 12);
-  ih.bitsPerPixel = le16(q + 14);
-  ih.compression = le32(q + 16);
-  ih.imageSize = le32(q + 20);
-  ih.xResolution = (std::int32_t)le32(q + 24);
-  ih.yResolution = (std::int32_t)le32(q + 28);
-  ih.coloursUsed = le32(q + 32);
-  ih.coloursImportant = le32(q + 36);
+  ih.headerSize = loadLE32(q);
+  ih.width = (std::int32_t)loadLE32(q + 4);
+  ih.height = (std::int32_t)loadLE32(q + 8);
+  ih.planes = loadLE16(q + 12);
+  ih.bitsPerPixel = loadLE16(q + 14);
+  ih.compression = loadLE32(q + 16);
+  ih.imageSize = loadLE32(q + 20);
+  ih.xResolution = (std::int32_t)loadLE32(q + 24);
+  ih.yResolution = (std::int32_t)loadLE32(q + 28);
+  ih.coloursUsed = loadLE32(q + 32);
+  ih.coloursImportant = loadLE32(q + 36);
 
   std::uint64_t start = 54;
   if (ih.bitsPerPixel == 8) {
@@ -364,23 +367,7 @@ int LoadBMPFile(const char* path, BMPFile* out) {
   return rc;
 }
 
-int LoadBMPFile(const char* path, BMPData* out) {
-  BMPFile file;
-  std::memset(&file, 0, sizeof(file));
-  if (LoadBMPFile(path, &file) != IMG_OK) {
-    UnloadBMPFile(&file);
-    return IMG_ERR_DECODE;
-  }
-  int rc;
-  if (file.infoHeader.bitsPerPixel == 24) rc = LoadBMPDataBit24(&file, out);
-  else if (file.infoHeader.bitsPerPixel == 32) rc = LoadBMPDataBit32(&file, out);
-  else {
-    UnloadBMPFile(&file);
-    return IMG_ERR_FORMAT;
-  }
-  UnloadBMPFile(&file);
-  return rc == IMG_OK ? IMG_OK : IMG_ERR_DECODE;
-}
+int LoadBMPFile(const char* path, BMPData* out) { return loadBmpData(path, out, IMG_ERR_DECODE, IMG_ERR_FORMAT); }
 
 void UnloadBMPFile(BMPFile* file) {
   if (!file) return;
@@ -440,7 +427,7 @@ int LoadBMPDataBit16_To_24(BMPFile* file, BMPData* out) {
   // 16-bit BMP pixels are X1R5G5B5, little-endian; each channel is widened
   // by repeating its top bits.
   return convertBmp(file, out, 16, 24, [](unsigned char* d, const unsigned char* row, unsigned x) {
-    unsigned v = le16(row + x * 2);
+    unsigned v = loadLE16(row + x * 2);
     unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
     d[0] = (unsigned char)((r << 3) | (r >> 2));
     d[1] = (unsigned char)((g << 3) | (g >> 2));
@@ -458,7 +445,7 @@ int LoadTGAFromMemory(const void* data, unsigned size, BMPData* out) {
   if (!data || !out) return IMG_ERR_ARGUMENT;
   const unsigned char* p = (const unsigned char*)data;
   if (size < 18) return IMG_ERR_DECODE;
-  unsigned width = le16(p + 12), height = le16(p + 14), bits = p[16], descriptor = p[17];
+  unsigned width = loadLE16(p + 12), height = loadLE16(p + 14), bits = p[16], descriptor = p[17];
   bool raw = std::memcmp(p, g_ucUTGAcompare, 12) == 0;
   bool rle = !raw && std::memcmp(p, g_ucCTGAcompare, 12) == 0;
   if ((!raw && !rle) || (bits != 24 && bits != 32) || width == 0 || height == 0) return IMG_ERR_DECODE;
@@ -591,7 +578,7 @@ void expand565(unsigned c, unsigned char* rgb) {
 
 // Decodes the 8-byte colour part of a block into 16 RGBA pixels.
 void colourBlock(const unsigned char* b, bool allowTransparent, unsigned char px[16][4]) {
-  unsigned c0 = le16(b), c1 = le16(b + 2);
+  unsigned c0 = loadLE16(b), c1 = loadLE16(b + 2);
   unsigned char colours[4][4];
   expand565(c0, colours[0]);
   expand565(c1, colours[1]);
@@ -608,7 +595,7 @@ void colourBlock(const unsigned char* b, bool allowTransparent, unsigned char px
     }
     colours[3][3] = 0;
   }
-  std::uint32_t indices = le32(b + 4);
+  std::uint32_t indices = loadLE32(b + 4);
   for (int i = 0; i < 16; ++i) std::memcpy(px[i], colours[(indices >> (2 * i)) & 3], 4);
 }
 

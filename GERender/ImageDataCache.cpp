@@ -14,25 +14,37 @@ bool GImgcCached = false;
 bool GImgcForceSweep = false;
 bool ImgCacheGuard::s_bCaching = false;
 
+namespace {
+
+// Bytes a mask copy counts for in the memory use.
+int maskBytes(const Bitset& mask) { return 4 * mask.wordCount(); }
+
+}  // namespace
+
 ImgCacheItem::~ImgCacheItem() {
-  if (mask) {
-    Imgc_UpdateMemSize(-4 * mask->wordCount());
-    delete mask;
-  }
-  if (data) {
-    Imgc_UpdateMemSize(-(int)dataBytes);
-    RH_MemFree(data);
-  }
+  dropMask();
+  dropData();
+}
+
+void ImgCacheItem::dropData() {
+  if (!data) return;
+  Imgc_UpdateMemSize(-(int)dataBytes);
+  RH_MemFree(data);
+  data = nullptr;
+}
+
+void ImgCacheItem::dropMask() {
+  if (!mask) return;
+  Imgc_UpdateMemSize(-maskBytes(*mask));
+  delete mask;
+  mask = nullptr;
 }
 
 bool ImgCacheItem::SetData(const void* bytes, unsigned count) {
   unsigned char* copy = (unsigned char*)RH_ALLOC(count ? count : 1);
   if (!copy) return false;
   std::memcpy(copy, bytes, count);
-  if (data) {
-    Imgc_UpdateMemSize(-(int)dataBytes);
-    RH_MemFree(data);
-  }
+  dropData();
   data = copy;
   dataBytes = count;
   Imgc_UpdateMemSize((int)count);
@@ -40,12 +52,9 @@ bool ImgCacheItem::SetData(const void* bytes, unsigned count) {
 }
 
 void ImgCacheItem::SetMask(const Bitset& source) {
-  if (mask) {
-    Imgc_UpdateMemSize(-4 * mask->wordCount());
-    delete mask;
-  }
+  dropMask();
   mask = new Bitset(source);
-  Imgc_UpdateMemSize(4 * mask->wordCount());
+  Imgc_UpdateMemSize(maskBytes(*mask));
 }
 
 unsigned GcCompareStrategy::hash(const std::string& path) const {

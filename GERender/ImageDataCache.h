@@ -42,6 +42,11 @@ struct ImgCacheItem {
   // use. False when the copy cannot be allocated.
   bool SetData(const void* bytes, unsigned count);
   void SetMask(const Bitset& source);
+
+private:
+  // Free one copy and take it off the memory count.
+  void dropData();
+  void dropMask();
 };
 
 // Bytes held by all items; changed only through Imgc_UpdateMemSize.

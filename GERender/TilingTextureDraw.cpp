@@ -174,8 +174,9 @@ struct Placement {
   }
 };
 
-Placement basePlacement(const TiTextureInfo* info, TixFloat width, TixFloat height) {
+Placement basePlacement(const TiTextureInfo* info, TixFloat width, TixFloat height, Placement::Kind kind) {
   Placement p;
+  p.kind = kind;
   p.info = info;
   p.W = width;
   p.H = height;
@@ -186,10 +187,12 @@ Placement basePlacement(const TiTextureInfo* info, TixFloat width, TixFloat heig
 
 // One uniform scale for both axes: the box's height decides when the image
 // is relatively taller than the box, else its width.
-Fixed aspectScale(const Placement& p, bool* byHeight) {
-  const Fixed w = fx(p.info->width), h = fx(p.info->height);
-  *byHeight = w / h < p.W / p.H;
-  return *byHeight ? p.H / h : p.W / w;
+Placement aspectPlacement(const TiTextureInfo* info, TixFloat width, TixFloat height, bool* byHeight) {
+  Placement p = basePlacement(info, width, height, Placement::kScaled);
+  const Fixed w = fx(info->width), h = fx(info->height);
+  *byHeight = w / h < width / height;
+  p.sx = p.sy = *byHeight ? height / h : width / w;
+  return p;
 }
 
 std::int32_t toGL(Fixed v) { return v.toGLFixed(); }
@@ -263,8 +266,7 @@ int TiDrawTexture_SizeMode_Normal(TiTilingTextureBank* bank, const TiTextureInfo
   CProfileSample sample(
       "int TiDrawTexture_SizeMode_Normal(TilingTexture::TiTilingTextureBank*, const "
       "TilingTexture::TiTextureInfo*, TixFloat, TixFloat)");
-  Placement p = basePlacement(info, width, height);
-  p.kind = Placement::kNatural;
+  Placement p = basePlacement(info, width, height, Placement::kNatural);
   p.visibleW = std::min((int)info->width, p.Wi);
   p.visibleH = std::min((int)info->height, p.Hi);
   return drawImage(bank, info, p);
@@ -275,8 +277,7 @@ int TiDrawTexture_SizeMode_Center(TiTilingTextureBank* bank, const TiTextureInfo
   CProfileSample sample(
       "int TiDrawTexture_SizeMode_Center(TilingTexture::TiTilingTextureBank*, const "
       "TilingTexture::TiTextureInfo*, TixFloat, TixFloat)");
-  Placement p = basePlacement(info, width, height);
-  p.kind = Placement::kCentred;
+  Placement p = basePlacement(info, width, height, Placement::kCentred);
   p.ox = (p.Wi - (int)info->width) >> 1;
   p.oy = (p.Hi - (int)info->height) >> 1;
   return drawImage(bank, info, p);
@@ -287,8 +288,7 @@ int TiDrawTexture_SizeMode_Stretch(TiTilingTextureBank* bank, const TiTextureInf
   CProfileSample sample(
       "int TiDrawTexture_SizeMode_Stretch(TilingTexture::TiTilingTextureBank*, const "
       "TilingTexture::TiTextureInfo*, TixFloat, TixFloat)");
-  Placement p = basePlacement(info, width, height);
-  p.kind = Placement::kScaled;
+  Placement p = basePlacement(info, width, height, Placement::kScaled);
   p.sx = width / fx(info->width);
   p.sy = height / fx(info->height);
   return drawImage(bank, info, p);
@@ -299,11 +299,8 @@ int TiDrawTexture_SizeMode_Stretch_Maintain_Aspect(TiTilingTextureBank* bank, co
   CProfileSample sample(
       "int TiDrawTexture_SizeMode_Stretch_Maintain_Aspect(TilingTexture::TiTilingTextureBank*, const "
       "TilingTexture::TiTextureInfo*, TixFloat, TixFloat)");
-  Placement p = basePlacement(info, width, height);
-  p.kind = Placement::kScaled;
   bool byHeight = false;
-  p.sx = p.sy = aspectScale(p, &byHeight);
-  return drawImage(bank, info, p);
+  return drawImage(bank, info, aspectPlacement(info, width, height, &byHeight));
 }
 
 int TiDrawTexture_SizeMode_Stretch_Center_Maintain_Aspect(TiTilingTextureBank* bank, const TiTextureInfo* info,
@@ -311,16 +308,14 @@ int TiDrawTexture_SizeMode_Stretch_Center_Maintain_Aspect(TiTilingTextureBank* b
   CProfileSample sample(
       "int TiDrawTexture_SizeMode_Stretch_Center_Maintain_Aspect(TilingTexture::TiTilingTextureBank*, const "
       "TilingTexture::TiTextureInfo*, TixFloat, TixFloat)");
-  Placement p = basePlacement(info, width, height);
-  p.kind = Placement::kScaled;
   bool byHeight = false;
-  const Fixed s = aspectScale(p, &byHeight);
-  p.sx = p.sy = s;
+  Placement p = aspectPlacement(info, width, height, &byHeight);
+  // The scaled image is centred along the axis the box leaves room on.
   const Fixed half = Fixed::fromRaw(2048);
   if (byHeight)
-    p.fox = (width - fx(info->width) * s) * half;
+    p.fox = (width - fx(info->width) * p.sx) * half;
   else
-    p.foy = (height - fx(info->height) * s) * half;
+    p.foy = (height - fx(info->height) * p.sy) * half;
   return drawImage(bank, info, p);
 }
 

@@ -1,6 +1,7 @@
 #include "GERender/UserDefineImage.h"
 
 #include "GEBase/File.h"
+#include "GERender/ByteReader.h"
 #include "GERender/Image.h"
 #include "GERender/RenderHeader.h"
 
@@ -30,17 +31,12 @@ constexpr unsigned kHeaderBytes = 36;
 // is lying, and allocating what it claims could exhaust memory.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
-std::uint32_t le32(const unsigned char* p) {
-  return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) |
-         ((std::uint32_t)p[3] << 24);
-}
-
 // Checks a whole file image and decompresses its pixel data into `image`.
 bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* image) {
   if (length < kHeaderBytes) return false;
   if (std::memcmp(bytes, HEADER_TAG, 4) != 0) return false;
-  std::uint32_t fullSize = le32(bytes + 8);
-  std::uint32_t fileSize = le32(bytes + 12);
+  std::uint32_t fullSize = loadLE32(bytes + 8);
+  std::uint32_t fileSize = loadLE32(bytes + 12);
   if (fileSize != length || fullSize < kHeaderBytes) return false;
   std::uint32_t unpacked = fullSize - kHeaderBytes;
   std::uint32_t stored = fileSize - kHeaderBytes;
@@ -65,8 +61,8 @@ bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* i
     }
   }
   image->Clear();
-  image->width = (std::uint16_t)(bytes[16] | (bytes[17] << 8));
-  image->height = (std::uint16_t)(bytes[18] | (bytes[19] << 8));
+  image->width = loadLE16(bytes + 16);
+  image->height = loadLE16(bytes + 18);
   std::memcpy(image->info, bytes + 24, sizeof(image->info));
   image->data = data;
   image->dataSize = unpacked;
@@ -136,7 +132,7 @@ int LoadUDIFromMemory(const void* data, unsigned size, BMPData* out) {
   const unsigned char* bytes = (const unsigned char*)data;
   // The block may hold more than the file: take the length its header gives.
   if (size < 16) return IMG_ERR_DECODE;
-  std::uint32_t fileSize = bytes[12] | (bytes[13] << 8) | (bytes[14] << 16) | ((std::uint32_t)bytes[15] << 24);
+  std::uint32_t fileSize = loadLE32(bytes + 12);
   if (fileSize > size) return IMG_ERR_DECODE;
   UDImage::UserDefineImage image;
   if (!UDImage::decode(bytes, fileSize, &image)) return IMG_ERR_DECODE;

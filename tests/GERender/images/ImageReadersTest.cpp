@@ -200,6 +200,13 @@ TEST(BmpReader, RefusesLyingAndTruncatedHeaders) {
   sbtest::writeBytes(dir.file("deep.bmp"), sbtest::makeBmp(2, 2, 16, Bytes(8, 1)));
   EXPECT_EQ(LoadImageFromFile(dir.file("tall.bmp").c_str(), &out), -5);
   EXPECT_EQ(LoadImageFromFile(dir.file("deep.bmp").c_str(), &out), -2);
+  // The standalone BMP loader gives the other codes for the same two faults.
+  EXPECT_EQ(LoadBMPFile(dir.file("tall.bmp").c_str(), &out), -2);
+  EXPECT_EQ(LoadBMPFile(dir.file("deep.bmp").c_str(), &out), -5);
+  EXPECT_EQ(out.pixels, nullptr);
+  sbtest::writeBytes(dir.file("good.bmp"), good);
+  ASSERT_EQ(LoadBMPFile(dir.file("good.bmp").c_str(), &out), 0);
+  EXPECT_EQ(out.bytes(), Bytes(48, 7));
 }
 
 TEST(TgaReader, RawFilesKeepOrFlipRowsByTheOriginBit) {
