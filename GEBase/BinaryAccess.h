@@ -9,6 +9,8 @@
 //    bytes up to the next multiple of 4 (the empty string is the slot 0).
 // The reader never reads past the data it loaded: a value missing at the end
 // leaves the target as it was.
+#include "GEBase/Endian.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,16 +20,6 @@
 namespace BinaryAccess {
 
 namespace detail {
-inline void storeLE(unsigned char* dst, std::uint32_t v) {
-  dst[0] = (unsigned char)v;
-  dst[1] = (unsigned char)(v >> 8);
-  dst[2] = (unsigned char)(v >> 16);
-  dst[3] = (unsigned char)(v >> 24);
-}
-inline std::uint32_t loadLE(const unsigned char* src) {
-  return (std::uint32_t)src[0] | (std::uint32_t)src[1] << 8 | (std::uint32_t)src[2] << 16 |
-         (std::uint32_t)src[3] << 24;
-}
 // Scalars that fit one slot. `long` is left out on purpose: it is 8 bytes on
 // some hosts and would not survive a round trip.
 template <class T>
@@ -132,7 +124,7 @@ public:
 private:
   void writeSlot(std::uint32_t v) {
     UpdateBufferSize(4);
-    detail::storeLE(&mBytes[mPos], v);
+    storeLE32(&mBytes[mPos], v);
     mPos += 4;
   }
 
@@ -184,7 +176,7 @@ public:
 private:
   bool readSlot(std::uint32_t& v) {
     if (this->Remaining() < 4) return false;
-    v = detail::loadLE(&this->mBytes[this->mPos]);
+    v = loadLE32(&this->mBytes[this->mPos]);
     this->mPos += 4;
     return true;
   }

@@ -1,5 +1,7 @@
 #include "GEBase/File.h"
 
+#include "GEBase/Endian.h"
+
 #include "deviceplatform/AtomicFile.h"
 
 #include <sys/stat.h>
@@ -54,15 +56,6 @@ int File::seek(long offset, int origin) { return std::fseek(mFile, offset, origi
 
 bool File::readRaw(void* dst, unsigned n) { return std::fread(dst, 1, n, mFile) == n; }
 
-// Little-endian on disk whatever the host order is.
-namespace {
-std::uint64_t fromLE(const unsigned char* b, unsigned n) {
-  std::uint64_t v = 0;
-  for (unsigned i = 0; i < n; ++i) v |= (std::uint64_t)b[i] << (8 * i);
-  return v;
-}
-}  // namespace
-
 int File::readChar() {
   unsigned char b;
   return readRaw(&b, 1) ? b : 0;
@@ -71,12 +64,12 @@ int File::readUChar() { return readChar(); }
 std::int16_t File::readShort() { return (std::int16_t)readUShort(); }
 std::uint16_t File::readUShort() {
   unsigned char b[2];
-  return readRaw(b, 2) ? (std::uint16_t)fromLE(b, 2) : 0;
+  return readRaw(b, 2) ? loadLE16(b) : 0;
 }
 std::int32_t File::readInt() { return (std::int32_t)readUInt(); }
 std::uint32_t File::readUInt() {
   unsigned char b[4];
-  return readRaw(b, 4) ? (std::uint32_t)fromLE(b, 4) : 0;
+  return readRaw(b, 4) ? loadLE32(b) : 0;
 }
 float File::readFloat() {
   std::uint32_t bits = readUInt();
@@ -87,7 +80,7 @@ float File::readFloat() {
 double File::readDouble() {
   unsigned char b[8];
   if (!readRaw(b, 8)) return 0.0;
-  std::uint64_t bits = fromLE(b, 8);
+  std::uint64_t bits = loadLE64(b);
   double d;
   std::memcpy(&d, &bits, 8);
   return d;

@@ -1,4 +1,5 @@
 #pragma once
+#include "GEBase/Endian.h"
 // Little-endian reading for every file format of the render layer. The
 // bounded reader serves the packed formats (tiled banks and maps, sprite
 // animation sets and layers): every read checks the bytes left first, so a
@@ -10,12 +11,6 @@
 #include <vector>
 
 // The little-endian value at p; the caller has checked the bytes are there.
-inline std::uint16_t loadLE16(const unsigned char* p) { return (std::uint16_t)(p[0] | (p[1] << 8)); }
-inline std::uint32_t loadLE32(const unsigned char* p) {
-  return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8) | ((std::uint32_t)p[2] << 16) |
-         ((std::uint32_t)p[3] << 24);
-}
-
 class ByteReader {
 public:
   ByteReader(const void* data, std::size_t size)

@@ -1,6 +1,7 @@
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 
 #include "GEBase/Assert.h"
+#include "GEBase/Endian.h"
 #include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/NumberText.h"
@@ -38,8 +39,7 @@ bool readBytes(File& file, void* dst, unsigned n) { return n == 0 || file.read(d
 bool readI32(File& file, std::int32_t& out) {
   unsigned char b[4];
   if (!readBytes(file, b, 4)) return false;
-  out = (std::int32_t)((std::uint32_t)b[0] | (std::uint32_t)b[1] << 8 | (std::uint32_t)b[2] << 16 |
-                       (std::uint32_t)b[3] << 24);
+  out = (std::int32_t)loadLE32(b);
   return true;
 }
 
