@@ -15,6 +15,8 @@ namespace cd = ConfigDefine;
 namespace BookAppConfig {
 
 namespace {
+const char* const kSource = "DataBase/BookAppConfig.cpp";
+
 bool is(const ConfigDataNode* node, int type) { return node && node->eType == type; }
 }  // namespace
 
@@ -155,7 +157,7 @@ bool CheckFormat(const char* format, const char* conversions) {
       ++p;
       continue;
     }
-    GE_TRACE(__FILE__, "BookAppConfig: format text refused (it may use only \"%s\" in that order): %s",
+    GE_TRACE(kSource, "BookAppConfig: format text refused (it may use only \"%s\" in that order): %s",
              expected, format);
     return false;
   }
