@@ -1,12 +1,11 @@
 #include "DataBase/BookAppConfig.h"
 
+#include "DataBase/AuthoredText.h"
 #include "GEBase/Trace.h"
-#include "GeneralLibrary/ConfigSystem/NumberText.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 using ConfigDefine::ConfigDataNode;
@@ -61,11 +60,7 @@ bool GetValue<int>(const ConfigDataNode* node, int& out) {
       out = node->value.ucValue != 0 ? 1 : 0;
       return false;
     case cd::eDT_STRING: {
-      // atoi's reading, saturated instead of undefined beyond the int range.
-      std::int64_t v = parseDecimalInteger(node->value.pcValue);
-      if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
-      if (v < std::numeric_limits<int>::min()) v = std::numeric_limits<int>::min();
-      out = (int)v;
+      out = authored::Int(node->value.pcValue);
       return false;
     }
     default:

@@ -1,14 +1,13 @@
 #include "DataBase/FlowChart.h"
 
+#include "DataBase/AuthoredText.h"
 #include "DataBase/BookContentLinks.h"
 #include "DataBase/SpreadResource.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
-#include "GeneralLibrary/ConfigSystem/NumberText.h"
 
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <climits>
 #include <set>
 
@@ -38,20 +37,13 @@ const char* const kUniqueClass = "PathingNodeUnique";
 const char* const kStartClass = "PathingNodeStart";
 const char* const kRangeClass = "PathingNodeRange";
 
-std::string attribute(const TiXmlElement* e, const char* name) {
-  const char* v = e->Attribute(name);
-  return v ? std::string(v) : std::string();
-}
-
-int readInt(const char* text) {
-  long long v = parseDecimalInteger(text);
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
-}
-
-const SpreadResource* findSpread(const std::vector<SpreadResource*>& spreads,
-                                 const std::string& name) {
+// The first spread of that name; a node naming none is traced and stays unbound.
+const SpreadResource* spreadOf(const std::vector<SpreadResource*>& spreads,
+                               const PathingBaseNode& node, const std::string& name) {
   for (const SpreadResource* s : spreads)
     if (s && s->m_name == name) return s;
+  GE_TRACE(kSource, "[BranchPath] Node %d names no spread of the book (\"%s\")", node.m_id,
+           name.c_str());
   return nullptr;
 }
 
@@ -62,7 +54,7 @@ const SpreadResource* findSpread(const std::vector<SpreadResource*>& spreads,
 void PathingBaseNode::InitLink(TiXmlElement* element) {
   TiXmlElement* link = element->FirstChildElement(kLink);
   if (!link) return;
-  if (const char* target = link->Attribute(kLinkNode)) m_links.push_back({readInt(target), nullptr});
+  if (const char* target = link->Attribute(kLinkNode)) m_links.push_back({authored::Int(target), nullptr});
 }
 
 void PathingBaseNode::Init(TiXmlElement* element) {
@@ -75,20 +67,20 @@ bool PathingBaseNode::IsContainPage(int pageId) const {
 }
 
 void PathingNodeUnique::InitProperties(TiXmlElement* element) {
-  m_spreadName = attribute(element, kSpreadName);
-  m_pageName = attribute(element, kPageName);
-  m_thumbnailPath = attribute(element, kThumbnailPath);
-  m_text = attribute(element, kText);
-  m_introSeq = attribute(element, kIntroSeq);
-  m_tipSeq = attribute(element, kTipSeq);
-  m_confirmSfx = attribute(element, kConfirmSfx);
-  m_defaultPreviousPage = attribute(element, kDefaultPreviousPage);
+  m_spreadName = authored::Text(element, kSpreadName);
+  m_pageName = authored::Text(element, kPageName);
+  m_thumbnailPath = authored::Text(element, kThumbnailPath);
+  m_text = authored::Text(element, kText);
+  m_introSeq = authored::Text(element, kIntroSeq);
+  m_tipSeq = authored::Text(element, kTipSeq);
+  m_confirmSfx = authored::Text(element, kConfirmSfx);
+  m_defaultPreviousPage = authored::Text(element, kDefaultPreviousPage);
 }
 
 void PathingNodeRange::InitProperties(TiXmlElement* element) {
-  m_spreadName = attribute(element, kSpreadName);
-  m_startPageName = attribute(element, kStartPageName);
-  m_endPageName = attribute(element, kEndPageName);
+  m_spreadName = authored::Text(element, kSpreadName);
+  m_startPageName = authored::Text(element, kStartPageName);
+  m_endPageName = authored::Text(element, kEndPageName);
 }
 
 PathingBaseNode* FlowChart::CreatePathNodeByType(const char* typeName) {
@@ -123,7 +115,7 @@ bool FlowChart::Init(const std::string& path) {
       e = e->NextSiblingElement(kNode);
       continue;
     }
-    const int nodeId = readInt(id);
+    const int nodeId = authored::Int(id);
     node->Init(e);
     byId[nodeId] = node;
     node->m_id = nodeId;
@@ -178,12 +170,8 @@ void FlowChart::BridgeTo(const std::vector<SpreadResource*>& spreads) {
   for (PathingBaseNode* node : m_nodes) {
     if (node->m_type == PathingBaseNode::eNT_Unique) {
       auto* unique = static_cast<PathingNodeUnique*>(node);
-      const SpreadResource* spread = findSpread(spreads, unique->m_spreadName);
-      if (!spread) {
-        GE_TRACE(kSource, "[BranchPath] Node %d names no spread of the book (\"%s\")",
-                 node->m_id, unique->m_spreadName.c_str());
-        continue;
-      }
+      const SpreadResource* spread = spreadOf(spreads, *node, unique->m_spreadName);
+      if (!spread) continue;
       unique->m_spreadIndex = spread->m_index;
       if (const PageResource* page = spread->GetPageResource(unique->m_pageName)) {
         unique->m_pageIndex = page->m_pageIndex;
@@ -192,12 +180,8 @@ void FlowChart::BridgeTo(const std::vector<SpreadResource*>& spreads) {
       }
     } else if (node->m_type == PathingBaseNode::eNT_Range) {
       auto* range = static_cast<PathingNodeRange*>(node);
-      const SpreadResource* spread = findSpread(spreads, range->m_spreadName);
-      if (!spread) {
-        GE_TRACE(kSource, "[BranchPath] Node %d names no spread of the book (\"%s\")",
-                 node->m_id, range->m_spreadName.c_str());
-        continue;
-      }
+      const SpreadResource* spread = spreadOf(spreads, *node, range->m_spreadName);
+      if (!spread) continue;
       range->m_spreadIndex = spread->m_index;
       if (const PageResource* page = spread->GetPageResource(range->m_startPageName)) {
         range->m_startPageIndex = page->m_pageIndex;

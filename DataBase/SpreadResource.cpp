@@ -1,10 +1,10 @@
 #include "DataBase/SpreadResource.h"
 
+#include "DataBase/AuthoredText.h"
 #include "DataBase/BookContentLinks.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
 #include "GEBase/tUtils.h"
-#include "GeneralLibrary/ConfigSystem/NumberText.h"
 
 #include <tinyxml.h>
 
@@ -63,24 +63,6 @@ int takeGlobalPageNumber() {
   return n;
 }
 
-std::string attribute(const TiXmlElement* e, const char* name) {
-  const char* v = e->Attribute(name);
-  return v ? std::string(v) : std::string();
-}
-
-bool isExactly(const TiXmlElement* e, const char* name, const char* value) {
-  const char* v = e->Attribute(name);
-  return v && std::strcmp(v, value) == 0;
-}
-
-// atoi's reading of a decimal integer, saturated at the int range.
-int readInt(const char* text) {
-  long long v = parseDecimalInteger(text);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return (int)v;
-}
-
 void readScriptGroup(TiXmlElement* page, const char* groupName, std::vector<ScriptResource*>& out,
                      const std::string& pageName) {
   TiXmlElement* group = page->FirstChildElement(groupName);
@@ -88,12 +70,12 @@ void readScriptGroup(TiXmlElement* page, const char* groupName, std::vector<Scri
   for (TiXmlElement* e = group->FirstChildElement(kEvent); e; e = e->NextSiblingElement(kEvent)) {
     if (!e->Attribute(kPath)) {
       GE_TRACE(kSource, "SpreadResource: script \"%s\" of page \"%s\" has no Path; skipped",
-               attribute(e, kName).c_str(), pageName.c_str());
+               authored::Text(e, kName).c_str(), pageName.c_str());
       continue;
     }
     ScriptResource* script = new ScriptResource;
-    script->m_name = attribute(e, kName);
-    script->m_path = attribute(e, kPath);
+    script->m_name = authored::Text(e, kName);
+    script->m_path = authored::Text(e, kPath);
     for (char& c : script->m_path)
       if (c == '\\') c = '/';
     out.push_back(script);
@@ -152,7 +134,7 @@ bool SpreadResource::Load() {
 // One page element; null when a required attribute is missing, and then the
 // page takes no place in the spread, no global number and no curriculum.
 PageResource* SpreadResource::readPage(TiXmlElement* e) {
-  const std::string name = attribute(e, kName);
+  const std::string name = authored::Text(e, kName);
 
   // Required attributes are checked before anything is made or registered.
   TiXmlElement* activity = e->FirstChildElement(kActivity);
@@ -170,15 +152,15 @@ PageResource* SpreadResource::readPage(TiXmlElement* e) {
 
   PageResource* page = new PageResource;
   page->m_name = name;
-  page->m_flashScene = attribute(e, kFlashScene);
-  page->m_introAnim = attribute(e, kIntroAnim);
-  page->m_landingAnim = attribute(e, kLandingAnim);
-  page->m_outroAnim = attribute(e, kOutroAnim);
-  page->m_music = attribute(e, kMusic);
-  page->m_ambient = attribute(e, kAmbient);
-  page->m_enableRTM = !e->Attribute(kEnableRTM) || isExactly(e, kEnableRTM, kTrue);
-  page->m_cheatPage = isExactly(e, kCheatPage, kTrue);
-  page->m_lastStoryPage = isExactly(e, kLastStoryPage, kTrue);
+  page->m_flashScene = authored::Text(e, kFlashScene);
+  page->m_introAnim = authored::Text(e, kIntroAnim);
+  page->m_landingAnim = authored::Text(e, kLandingAnim);
+  page->m_outroAnim = authored::Text(e, kOutroAnim);
+  page->m_music = authored::Text(e, kMusic);
+  page->m_ambient = authored::Text(e, kAmbient);
+  page->m_enableRTM = !e->Attribute(kEnableRTM) || authored::Is(e, kEnableRTM, kTrue);
+  page->m_cheatPage = authored::Is(e, kCheatPage, kTrue);
+  page->m_lastStoryPage = authored::Is(e, kLastStoryPage, kTrue);
   page->m_pageIndex = (int)m_pages.size();
 
   readIndicators(e, page->m_indicators, name);
@@ -187,7 +169,7 @@ PageResource* SpreadResource::readPage(TiXmlElement* e) {
   readScriptGroup(e, kDynamicObjects, page->m_dynamicObjects, name);
 
   if (TiXmlElement* miniGame = e->FirstChildElement(kMiniGame)) {
-    if (const char* id = miniGame->Attribute(kId)) page->m_miniGameId = readInt(id);
+    if (const char* id = miniGame->Attribute(kId)) page->m_miniGameId = authored::Int(id);
   }
 
   if (activity) {
@@ -206,11 +188,11 @@ PageResource* SpreadResource::readPage(TiXmlElement* e) {
       const char* loggingId = activity->Attribute(kLoggingId);
       if (loggingId && *loggingId) curricula->SetLoggingCode(*curriculum, loggingId);
       page->m_activityCode = curricula->GetLoggingCode(*curriculum);
-      curricula->SetRandomAnswer(*curriculum, !isExactly(activity, kRandomAnswer, kFalse));
+      curricula->SetRandomAnswer(*curriculum, !authored::Is(activity, kRandomAnswer, kFalse));
       if (activity->Attribute(kFlashResource)) {
-        page->m_activityHUDFlashFile = attribute(activity, kFlashResource);
-        page->m_activityHUDScene = attribute(activity, kFlashScene);
-        page->m_activityHUDScript = attribute(activity, kScript);
+        page->m_activityHUDFlashFile = authored::Text(activity, kFlashResource);
+        page->m_activityHUDScene = authored::Text(activity, kFlashScene);
+        page->m_activityHUDScript = authored::Text(activity, kScript);
       }
       if (IActivityArchiveLink* archive = BookContentLinks::ActivityArchive()) {
         if (archive->AttachActivityCurriculum(*curriculum) < 0)

@@ -77,8 +77,9 @@ public:
 class SpreadResource {
 public:
   SpreadResource() = default;
-  // Pages are deleted by Unload only, as the book unloading does first.
-  ~SpreadResource() = default;
+  // The book unloading calls Unload first; a description deleted without it
+  // still frees its pages.
+  ~SpreadResource() { Unload(); }
   SpreadResource(const SpreadResource&) = delete;
   SpreadResource& operator=(const SpreadResource&) = delete;
 
