@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SpreadResource spread;
   spread.m_path = sbfuzz::writeFile(data, size, "spread.xml");
   spread.Load();
+  // Touch what was read, so every stored text is really there (libFuzzer
+  // takes -1 as "do not add to the corpus", never reached in practice).
   std::size_t seen = 0;
   for (const PageResource* page : spread.m_pages) {
     seen += page->m_name.size() + page->m_indicators.size() + page->m_sceneEvents.size();
@@ -26,5 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (spread.GetPageResource(page->m_name) == nullptr) __builtin_trap();
   }
   spread.Unload();
-  return seen == 0 ? 0 : 0;
+  return seen == SIZE_MAX ? -1 : 0;
 }
