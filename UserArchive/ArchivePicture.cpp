@@ -26,7 +26,7 @@ constexpr int kMaxSide = 1 << 14;
 
 bool pictureSizeOk(int width, int height) {
   if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) return true;
-  GE_TRACE(__FILE__, "ArchivePicture: bad picture size %d x %d\n", width, height);
+  GE_TRACE("ArchivePicture", "bad picture size %d x %d\n", width, height);
   return false;
 }
 
@@ -39,11 +39,11 @@ bool writeFile(const char* path, const Bytes& bytes) {
 // ---- PNG -----------------------------------------------------------------
 
 void pngError(png_structp png, png_const_charp message) {
-  GE_TRACE(__FILE__, "ArchivePicture: PNG error: %s\n", message);
+  GE_TRACE("ArchivePicture", "PNG error: %s\n", message);
   png_longjmp(png, 1);
 }
 void pngWarning(png_structp, png_const_charp message) {
-  GE_TRACE(__FILE__, "ArchivePicture: PNG warning: %s\n", message);
+  GE_TRACE("ArchivePicture", "PNG warning: %s\n", message);
 }
 void pngAppend(png_structp png, png_bytep data, png_size_t n) {
   Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
@@ -118,7 +118,7 @@ void jpegExit(j_common_ptr cinfo) {
 void jpegMessage(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
-  GE_TRACE(__FILE__, "ArchivePicture: JPEG: %s\n", text);
+  GE_TRACE("ArchivePicture", "JPEG: %s\n", text);
 }
 
 struct JpegSink {
@@ -234,7 +234,7 @@ bool ArchivePicture::SaveToPNG(const char* path, const unsigned char* pixels, in
     case 16: colorType = PNG_COLOR_TYPE_RGB; break;  // expanded from 5-6-5
     case 8: colorType = PNG_COLOR_TYPE_GRAY; break;
     default:
-      GE_TRACE(__FILE__, "ArchivePicture: no PNG form for %d bits per pixel\n", bitsPerPixel);
+      GE_TRACE("ArchivePicture", "no PNG form for %d bits per pixel\n", bitsPerPixel);
       return false;
   }
   if (!pictureSizeOk(width, height) || !pixels) return false;

@@ -40,6 +40,8 @@ public:
   void save();
   // Reads the file into the records; failures are traced only.
   void load();
+  // The same from the bytes of a file already in memory.
+  void loadFromMemory(const void* bytes, std::size_t size);
 
   // The record of class T, created with its defaults when missing; never null.
   template <class T>
@@ -60,6 +62,8 @@ public:
   void setVersion(std::uint32_t version) { mVersion = version; }
 
 private:
+  void parse(BinaryAccess::Reader& reader);
+
   std::string mPath;
   std::map<int, ISerializable*> mRecords;
   std::uint32_t mVersion;
