@@ -3,6 +3,7 @@
 #include "UserArchive/ArchiveSlots.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,10 @@ void clearBit(std::uint32_t& word, int index) {
 int alternativesInUse(const ArchiveReadingPath::Branch& b) {
   return std::clamp<int>(b.alternativeCount, 0, ArchiveReadingPath::kAlternatives);
 }
+// The spread after or before another; spreads read from a damaged file can be
+// anything, so the step saturates instead of overflowing.
+int spreadAfter(int spread) { return spread == INT_MAX ? spread : spread + 1; }
+int spreadBefore(int spread) { return spread == INT_MIN ? spread : spread - 1; }
 bool hasAlternative(const ArchiveReadingPath::Branch& b, int spread) {
   for (int i = 0; i < alternativesInUse(b); ++i)
     if (b.alternatives[i] == spread) return true;
@@ -127,29 +132,30 @@ bool ArchiveReadingPath::hasBranchPopupOnSpread(int spread) const {
 }
 
 int ArchiveReadingPath::getNextSpreadId(int spread) const {
-  if (!mBranchEnabled || mBranchCount <= 0) return spread + 1;
+  if (!mBranchEnabled || mBranchCount <= 0) return spreadAfter(spread);
   const Branch* within = nullptr;
   for (int i = 0; i < branchesInUse(); ++i) {
     const Branch& b = mBranches[i];
     if (b.spread == spread) return b.chosenSpread;
     if (hasAlternative(b, spread)) within = &b;
   }
-  if (!within) return spread + 1;
+  if (!within) return spreadAfter(spread);
   // Past the last alternative of the branch the spread belongs to.
-  int next = spread + 1;
-  for (int a = 0; a < alternativesInUse(*within); ++a) next = std::max(next, within->alternatives[a] + 1);
+  int next = spreadAfter(spread);
+  for (int a = 0; a < alternativesInUse(*within); ++a)
+    next = std::max(next, spreadAfter(within->alternatives[a]));
   return next;
 }
 
 int ArchiveReadingPath::getPreviousSpreadId(int spread) const {
-  if (!mBranchEnabled) return spread - 1;
+  if (!mBranchEnabled) return spreadBefore(spread);
   for (std::uint32_t bits : {mVisitedSpreads, mMarkedSpreads}) {
     for (int i = branchesInUse() - 1; i >= 0; --i) {
       const Branch& b = mBranches[i];
       if (hasAlternative(b, spread) && testBit(bits, b.spread)) return b.spread;
     }
   }
-  if (spread - 1 < 0) return -1;
+  if (spread <= 0) return -1;
   for (int n = std::min(spread - 1, kBitSpreads - 1); n >= 0; --n)
     if (testBit(mVisitedSpreads, n) || testBit(mMarkedSpreads, n)) return n;
   return -1;

@@ -152,7 +152,7 @@ TEST(ArchiveReadingPath, LoadKeepsTheSavedClueAndClampsCountsFromTheFile) {
   s[36] = 1000;         // branch count
   s[37] = 40;           // entry 0: spread
   s[39] = 0x7FFFFFFF;   // entry 0: alternative count
-  s[40] = 200;          // an alternative far outside the spreads
+  s[40] = 0x7FFFFFFF;   // an alternative far outside the spreads
   ArchiveReadingPath damaged = makePath();
   int clue = damaged.mStoryClueIndex;
   loadInto(damaged, archtest::bytesFromSlots(s));
@@ -167,6 +167,7 @@ TEST(ArchiveReadingPath, LoadKeepsTheSavedClueAndClampsCountsFromTheFile) {
     damaged.checkIfSpreadVisited(spread);  // no shift or index leaves its word or array
   }
   EXPECT_EQ(damaged.mVisitedSpreads, (1u << 0) | (1u << 15));
+  EXPECT_EQ(damaged.getNextSpreadId(2), 0x7FFFFFFF);  // past the last alternative, saturated
 }
 
 TEST(ArchiveReadingPath, ASpreadsTwoPageWordsAreReadTogetherOrNotAtAll) {
