@@ -231,7 +231,22 @@ const CurricularHeader* CurriculaBase::GetCurricularHeader() const {
   return &mHeaders.front();
 }
 
+const _activityBlock* CurriculaBase::SavedBlockWhileUnloaded() const {
+  return !mLoaded && mArchiveIndex >= 0 ? curriculum_archive::lookupBlock(mArchiveIndex) : nullptr;
+}
+
+int CurriculaBase::GetCurrentLevel() const {
+  const _activityBlock* saved = SavedBlockWhileUnloaded();
+  return saved ? saved->level : mLevel;
+}
+
+int CurriculaBase::GetCurrentRound() const {
+  const _activityBlock* saved = SavedBlockWhileUnloaded();
+  return saved ? saved->round : mRound;
+}
+
 QuestionBits CurriculaBase::GetCurrentRoundProgress() const {
+  if (const _activityBlock* saved = SavedBlockWhileUnloaded()) return saved->doneBits;
   QuestionBits bits{};
   if (!mCurQuestions) return bits;
   for (const auto& q : *mCurQuestions)
@@ -240,6 +255,7 @@ QuestionBits CurriculaBase::GetCurrentRoundProgress() const {
 }
 
 QuestionBits CurriculaBase::GetCurrentStatusProgress() const {
+  if (const _activityBlock* saved = SavedBlockWhileUnloaded()) return saved->correctBits;
   QuestionBits bits{};
   if (!mCurQuestions) return bits;
   for (const auto& q : *mCurQuestions)

@@ -94,9 +94,11 @@ public:
   bool IsRandomAnswer() const { return mRandomAnswer; }
   void SetRandomAnswer(bool random) { mRandomAnswer = random; }
 
-  // Progress, as the level record saves it.
-  int GetCurrentLevel() const override { return mLevel; }
-  int GetCurrentRound() const override { return mRound; }
+  // Progress, as the level record saves it. Until the curriculum is loaded
+  // its saved block is reported back unchanged, so saving the profile before
+  // the child opens the activity keeps the progress saved earlier.
+  int GetCurrentLevel() const override;
+  int GetCurrentRound() const override;
   QuestionBits GetCurrentRoundProgress() const override;
   QuestionBits GetCurrentStatusProgress() const override;
   int GetLastLevel() const { return mLastLevel; }
@@ -182,5 +184,7 @@ protected:
 
 private:
   void ClearBank();
+  // The saved block of a curriculum not loaded yet, else null.
+  const _activityBlock* SavedBlockWhileUnloaded() const;
   void RaiseBadge(int type, const char* key);
 };

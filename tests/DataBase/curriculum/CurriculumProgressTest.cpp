@@ -267,6 +267,26 @@ TEST_F(ArchivedCurriculum, ProgressTravelsThroughTheSavedLevelRecord) {
   EXPECT_EQ(second.at(second.positionOf(rightId)).mAnswerState, Vireo::EAS_CORRECT);
 }
 
+TEST_F(ArchivedCurriculum, SavingBeforeTheActivityOpensKeepsTheSavedProgress) {
+  ArchiveLevel saved;
+  _activityBlock& block = *saved.GetActivityProgressBlock(0);
+  block.level = 2;
+  block.round = 1;
+  setBit(block.doneBits, 20);
+  setBit(block.correctBits, 20);
+  const std::string bytes = archtest::bytesOf(saved);
+  archtest::loadInto(record, bytes);
+
+  OpenBank notYetLoaded;
+  ASSERT_EQ(record.AttachActivityCurriculum(&notYetLoaded), 0);
+  EXPECT_EQ(archtest::bytesOf(record), bytes);
+
+  ASSERT_TRUE(notYetLoaded.Load(write(bcBook())));
+  EXPECT_EQ(notYetLoaded.GetCurrentLevel(), 2);
+  EXPECT_EQ(notYetLoaded.GetCurrentRound(), 0);  // level 2 has one round
+  EXPECT_EQ(notYetLoaded.GetCurrentStatusProgress(), block.correctBits);
+}
+
 TEST_F(ArchivedCurriculum, CurriculumWithoutABlockLoadsFreshAndMarksNothing) {
   OpenBank bank;  // archive index -1: every block was taken
   ASSERT_TRUE(bank.Load(write(bcBook())));
