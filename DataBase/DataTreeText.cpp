@@ -29,10 +29,10 @@ std::string valueAsText(dt_datatree_d* d, const dt_value_d* v) {
     if (dt_value_data_as(&text, v, DT_STRING) != DT_OK || !text) return std::string();
     return std::string(text, dt_value_data_length(v));
   }
-  GE_TRACE(nullptr, "DataTree Warning: keyword as a value!");
+  GE_TRACE(__FILE__, "DataTree Warning: keyword as a value!");
   char* text = nullptr;
   if (dt_format_value(d, v, &text, 1) != DT_OK || !text) {
-    GE_TRACE(nullptr, "DataTree: can not format to string!");
+    GE_TRACE(__FILE__, "DataTree: can not format to string!");
     void* p = text;
     dt_free(&p);
     return std::string();

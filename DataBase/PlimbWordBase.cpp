@@ -21,7 +21,7 @@ const char* const sBgTouch = "bg_touch";
 PlbSavedWordsProvider gSavedWords = nullptr;
 
 void _on_parse_error(uint32_t code, const char* message, const char* text, uint32_t row, uint32_t col) {
-  GE_TRACE(nullptr, "Parsing error.\nError code: %d, error message: %s\nRow: %d, col: %d\nText: %s...\n", (int)code,
+  GE_TRACE(__FILE__, "Parsing error.\nError code: %d, error message: %s\nRow: %d, col: %d\nText: %s...\n", (int)code,
            message ? message : "", (int)row, (int)col, text ? text : "");
 }
 
@@ -111,14 +111,14 @@ bool loadPlbDatabase(const char* path) {
   // A second load replaces the first instead of adding to it.
   gPLBWordBase.clear();
   if (!gPLBWordBase.m_document || !path || dt_load_datatree_file(gPLBWordBase.m_document, path) != DT_OK) {
-    GE_TRACE(nullptr, "Load PLB database failed, please check the file name!!\n");
+    GE_TRACE(__FILE__, "Load PLB database failed, please check the file name!!\n");
     gPLBWordBase.clear();
     return false;
   }
   dt_datatree_d* d = gPLBWordBase.m_document;
   dt_array_d* items = dbtree::asArray(dt_root_value(d));
   if (!items) {
-    GE_TRACE(nullptr, "Invalid dt_array_t value");
+    GE_TRACE(__FILE__, "Invalid dt_array_t value");
     gPLBWordBase.clear();
     return false;
   }

@@ -83,7 +83,7 @@ void applyGeometry(StoryText& entry, const char* geometry) {
   std::vector<std::string> items;
   tSplitA(withoutBlanks(geometry).c_str(), ",", items);
   if (items.size() != 4) {
-    GE_TRACE(nullptr, "Story text geometry ignored: %s\n", geometry);
+    GE_TRACE(__FILE__, "Story text geometry ignored: %s\n", geometry);
     return;
   }
   std::vector<std::pair<std::string, float>> values;
@@ -91,7 +91,7 @@ void applyGeometry(StoryText& entry, const char* geometry) {
     std::vector<std::string> kv;
     tSplitA(item.c_str(), ":", kv);
     if (kv.size() != 2) {
-      GE_TRACE(nullptr, "Story text geometry ignored: %s\n", geometry);
+      GE_TRACE(__FILE__, "Story text geometry ignored: %s\n", geometry);
       return;
     }
     values.emplace_back(kv[0], (float)parseDecimalReal(kv[1].c_str()));
@@ -204,7 +204,7 @@ StoryText::StoryText(const char* text, const char* times, const char* attributes
     const char* item = timeItems[i].c_str();
     const char* end = item;
     spoken[i]->m_time = (float)parseDecimalReal(item, &end);
-    if (*end) GE_TRACE(nullptr, "Float convertion failed.\n");
+    if (*end) GE_TRACE(__FILE__, "Float convertion failed.\n");
   }
 
   // Empty attribute items are kept: item i belongs to word i.
