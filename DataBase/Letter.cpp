@@ -75,8 +75,12 @@ bool readStrokes(Letter& letter, dt_datatree_d* d) {
   if (!ok) {
     GE_TRACE(__FILE__, "Invalid dt_array_t value");
   } else {
-    uint32_t count = 0;
-    ok = dt_array_elem_count(DT_NO_DATATREE, array, &count) == DT_OK;
+    // The query leaves out lines that lack a member; such a file is refused
+    // rather than traced with strokes missing.
+    uint32_t count = 0, authored = 0;
+    dt_array_d* authoredLines = dbtree::asArray(dbtree::member(d, dbtree::asObject(dt_root_value(d)), "lines"));
+    ok = dt_array_elem_count(DT_NO_DATATREE, array, &count) == DT_OK && authoredLines &&
+         dt_array_elem_count(d, authoredLines, &authored) == DT_OK && authored == count;
     for (uint32_t i = 0; ok && i < count; ++i) {
       dt_value_d* v = nullptr;
       Tracing::TStroke<TracingVector> stroke;
