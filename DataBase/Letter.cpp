@@ -113,24 +113,27 @@ void LetterData::_on_parse_error(uint32_t code, const char* message, const char*
   dt::_on_parse_error(code, message, text, row, col);
 }
 
-bool Letter::load(const char* path) {
-  clear();
+namespace {
+// One file load: a fresh document, filled by `fill`, read into the letter and
+// released before returning.
+template <class Fill>
+bool loadWith(Letter& letter, Fill fill) {
+  letter.clear();
   LetterData data;
-  if (!data.m_document || !path || dt_load_datatree_file(data.m_document, path) != DT_OK) {
+  if (!data.m_document || fill(data.m_document) != DT_OK) {
     GE_TRACE(__FILE__, "Load task file failed, please check the file name!!\n");
     return false;
   }
-  return readStrokes(*this, data.m_document);
+  return readStrokes(letter, data.m_document);
+}
+}  // namespace
+
+bool Letter::load(const char* path) {
+  return loadWith(*this, [path](dt_datatree_d* d) { return path ? dt_load_datatree_file(d, path) : (int)DT_LOAD_FAILED; });
 }
 
 bool Letter::loadFromText(const char* text) {
-  clear();
-  LetterData data;
-  if (!data.m_document || !text || dt_load_datatree_string(data.m_document, text) != DT_OK) {
-    GE_TRACE(__FILE__, "Load task file failed, please check the file name!!\n");
-    return false;
-  }
-  return readStrokes(*this, data.m_document);
+  return loadWith(*this, [text](dt_datatree_d* d) { return text ? dt_load_datatree_string(d, text) : (int)DT_LOAD_FAILED; });
 }
 
 bool Letter::load() {
