@@ -96,7 +96,7 @@ void checkOrWrite(const char* target, const Seeds& seeds) {
 
 }  // namespace
 
-TEST(FuzzSeeds, AreWhatTheWritersMake) {
+TEST(TextFuzzSeeds, AreWhatTheWritersMake) {
   ASSERT_EQ(rflx::initialize(), 0);
   sbtest::TempDir dir;
   checkOrWrite("story_text", storySeeds());
