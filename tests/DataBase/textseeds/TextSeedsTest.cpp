@@ -89,7 +89,9 @@ void checkOrWrite(const char* target, const Seeds& seeds) {
   const bool write = std::getenv("SB_WRITE_SEEDS") != nullptr;
   for (const auto& seed : seeds) {
     const std::string path = sbtest::sourceDir() + "/tests/fuzz/" + target + "/corpus/" + seed.first;
-    if (write) ASSERT_TRUE(sbtest::writeFile(path, seed.second)) << path;
+    if (write) {
+      ASSERT_TRUE(sbtest::writeFile(path, seed.second)) << path;
+    }
     EXPECT_EQ(sbtest::readFile(path), seed.second) << path << " is stale; run with SB_WRITE_SEEDS=1";
   }
 }
