@@ -5,6 +5,8 @@
 
 #include <tinyxml.h>
 
+#include "DataBase/AuthoredText.h"
+#include "DataBase/BookAppConfig.h"
 #include "DataBase/StrictReader.h"
 #include "DataBase/TextCase.h"
 #include "GEBase/BinaryAccess.h"
@@ -12,7 +14,6 @@
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
-#include "GeneralLibrary/ConfigSystem/NumberText.h"
 
 RFLX_IMPLEMENT_CLASS(SlidingPhoneme, rflx::RflxObject)
 RFLX_IMPLEMENT_CLASS(SlidingWord, rflx::RflxObject)
@@ -30,14 +31,6 @@ constexpr unsigned kMinShortPhonemeBytes = 4 + 4 + 4 + 4 + 4 + 4;
 constexpr unsigned kMinFullPhonemeBytes = kMinShortPhonemeBytes + 4;
 constexpr unsigned kMinWordBytes = 4 + 4 + 4 + kMinShortPhonemeBytes + 4 + 4;
 
-// atoi in the "C" locale, held inside the int range.
-int authoredInt(const char* text) {
-  const std::int64_t v = parseDecimalInteger(text);
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return (int)v;
-}
-
 // A percentage in the engine's volume range, computed in single precision as
 // the sound engine does (100 gives 255, 50 gives 127, 1 gives 2). Results
 // outside 0..255 are held at its ends.
@@ -49,13 +42,11 @@ unsigned toEngineVolume(int percent) {
 }
 
 // The byte volume of a word or letter: the percentage's low byte converted.
-unsigned char byteVolume(const char* text) { return (unsigned char)toEngineVolume(authoredInt(text) & 0xFF); }
-
-bool isTrue(const char* text) { return text && std::strcmp(text, "true") == 0; }
+unsigned char byteVolume(const char* text) { return (unsigned char)toEngineVolume(authored::Int(text) & 0xFF); }
 
 _audioSeqPkg readPackage(const TiXmlElement* e) {
   _audioSeqPkg p;
-  if (const char* v = e->Attribute("Volume")) p.volume = (int)toEngineVolume(authoredInt(v));
+  if (const char* v = e->Attribute("Volume")) p.volume = (int)toEngineVolume(authored::Int(v));
   if (const char* f = e->Attribute("FilePath")) p.filePath = f;
   return p;
 }
@@ -65,13 +56,13 @@ SlidingPhoneme* readLetter(const TiXmlElement* e) {
   if (const char* v = e->Attribute("Spell")) letter->name = v;
   if (const char* v = e->Attribute("FilePath")) letter->fileName = v;
   if (const char* v = e->Attribute("Volume")) letter->volume = byteVolume(v);
-  if (const char* v = e->Attribute("Index")) letter->index = (unsigned char)(authoredInt(v) & 0xFF);
-  letter->bSlidingSilence = isTrue(e->Attribute("SilentLetter"));
+  if (const char* v = e->Attribute("Index")) letter->index = (unsigned char)(authored::Int(v) & 0xFF);
+  letter->bSlidingSilence = authored::Is(e, "SilentLetter", "true");
   for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
     const char* tag = c->Value();
     if (std::strcmp(tag, "Attached") == 0) {
       const char* v = c->Attribute("Index");
-      if (v && letter->numOfAttached < 4) letter->attached[letter->numOfAttached++] = (unsigned char)(authoredInt(v) & 0xFF);
+      if (v && letter->numOfAttached < 4) letter->attached[letter->numOfAttached++] = (unsigned char)(authored::Int(v) & 0xFF);
     } else if (std::strcmp(tag, "AudioSeq") == 0) {
       letter->audioSeqPkgs.push_back(readPackage(c));
     }
@@ -128,37 +119,18 @@ void setSlidingBookIdentitySource(BookIdentitySource source) { gBookIdentity = s
 std::string SlidingPhoneme::getFilePath(const std::string& fileName) {
   static std::string basePath;
   if (basePath.empty()) {
-    std::string book, language;
+    std::string book, language, key, pattern;
     if (gBookIdentity) gBookIdentity(book, language);
-    const std::string key = "Book." + book + ".SequencePkg.Pkg_3.AudioFilePath";
-    ConfigDefine::ConfigDataNode* node = gConfigFile.findPropertyNodeFrom(key.c_str(), nullptr, true);
-    if (node && node->eType == ConfigDefine::eDT_STRING && node->value.pcValue) {
-      // The configured value is a pattern with one "%s" for the language;
-      // it is expanded here without a fixed buffer and without handing
-      // authored text to printf as a format.
-      const std::string pattern = node->value.pcValue;
+    BookAppConfig::BuildBookConfigPath(key, "SequencePkg.Pkg_3.AudioFilePath", book);
+    // The configured path holds the language as its one "%s"; a pattern
+    // with any other conversion is refused and leaves the base path empty.
+    if (BookAppConfig::GetValue(gConfigFile.findPropertyNodeFrom(key.c_str(), nullptr, true), pattern)) {
       std::string path;
-      bool used = false;
-      for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size()) {
-          const char c = pattern[i + 1];
-          if (c == '%') {
-            path += '%';
-            ++i;
-            continue;
-          }
-          if (c == 's' && !used) {
-            path += language;
-            used = true;
-            ++i;
-            continue;
-          }
-        }
-        path += pattern[i];
+      if (BookAppConfig::FormatText(path, pattern.c_str(), language)) {
+        for (char& ch : path)
+          if (ch == '\\') ch = '/';
+        basePath = path;
       }
-      for (char& ch : path)
-        if (ch == '\\') ch = '/';
-      basePath = path;
     }
   }
   return basePath + fileName;
@@ -235,7 +207,7 @@ void SlidingSisiBase::readXml(TiXmlDocument& doc) {
     word->wordAudio.name = word->name;
     if (const char* v = e->Attribute("Volume")) word->wordAudio.volume = byteVolume(v);
     if (const char* v = e->Attribute("FilePath")) word->wordAudio.fileName = v;
-    word->sightWord = isTrue(e->Attribute("SightWord"));
+    word->sightWord = authored::Is(e, "SightWord", "true");
     for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
       if (std::strcmp(c->Value(), "AudioSeq") == 0)
         word->audioSeqPkgs.push_back(readPackage(c));

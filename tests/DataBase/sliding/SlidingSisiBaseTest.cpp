@@ -307,27 +307,34 @@ TEST_F(SlidingPhonemes, ReflectionRecords) {
 }
 
 TEST_F(SlidingPhonemes, AudioBasePathFromTheBookSettings) {
-  write(dir, "config.xml", R"(<?xml version="1.0"?>
+  auto config = [this](const char* value) {
+    gConfigFile.unload();
+    write(dir, "config.xml", std::string(R"(<?xml version="1.0"?>
 <Config>
   <Item name="Book" nodeType="childNode">
     <Item name="Tale" nodeType="childNode">
       <Item name="SequencePkg" nodeType="childNode">
         <Item name="Pkg_3" nodeType="childNode">
-          <Props nodeType="nodeProperty"><P name="AudioFilePath" type="string" value="Data\Audio_%s\100%%\%s\"/></Props>
+          <Props nodeType="nodeProperty"><P name="AudioFilePath" type="string" value=")") + value + R"("/></Props>
         </Item>
       </Item>
     </Item>
   </Item>
 </Config>)");
-  ASSERT_TRUE(gConfigFile.loadFromXMLFile(dir.file("config.xml").c_str()));
+    ASSERT_TRUE(gConfigFile.loadFromXMLFile(dir.file("config.xml").c_str()));
+  };
   setSlidingBookIdentitySource([](std::string& book, std::string& language) {
     book = "Tale";
     language = "UK";
   });
-  // One language argument: a second "%s" stays as written.
-  EXPECT_EQ(SlidingPhoneme::getFilePath("cat.ogg"), "Data/Audio_UK/100%/%s/cat.ogg");
+  // A pattern with more conversions than the one language text is refused,
+  // and the base path stays empty until a usable one is configured.
+  config("Data\\%s\\%d\\");
+  EXPECT_EQ(SlidingPhoneme::getFilePath("cat.ogg"), "cat.ogg");
+  config("Data\\Audio_%s\\100%%\\");
+  EXPECT_EQ(SlidingPhoneme::getFilePath("cat.ogg"), "Data/Audio_UK/100%/cat.ogg");
   // Computed once per process.
   setSlidingBookIdentitySource([](std::string& book, std::string& language) { book = "Other"; });
-  EXPECT_EQ(SlidingPhoneme::getFilePath("a.ogg"), "Data/Audio_UK/100%/%s/a.ogg");
+  EXPECT_EQ(SlidingPhoneme::getFilePath("a.ogg"), "Data/Audio_UK/100%/a.ogg");
   setSlidingBookIdentitySource(nullptr);
 }
