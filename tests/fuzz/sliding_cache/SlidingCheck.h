@@ -1,8 +1,19 @@
 #pragma once
-// What both phoneme fuzz targets ask of a database that loaded: its words
-// answer lookups, and it is written into a cache that reads back as many words.
+// The shared part of the two phoneme fuzz targets; each includes it from its
+// one source file.
 #include "DataBase/SlidingSisiBase.h"
+#include "FuzzSupport.h"
 
+// Both targets start the same way: quiet traces, a private folder for the
+// caches they write, and the reflection registry the phoneme classes need.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sbfuzz::init();
+  rflx::initialize();
+  return 0;
+}
+
+// What both ask of a database that loaded: its words answer lookups, and it
+// is written into a cache that reads back as many words.
 inline void checkLoadedSliding(SlidingSisiBase& db) {
   std::vector<int> attached;
   for (const auto& entry : db.mSlidingWords) {

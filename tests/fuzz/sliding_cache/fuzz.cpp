@@ -1,13 +1,6 @@
 // The sliding-phoneme cache (".sldb"): any bytes are refused, or the words
 // they hold answer lookups and are written back into a cache that reads the same.
-#include "FuzzSupport.h"
 #include "SlidingCheck.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sbfuzz::init();
-  rflx::initialize();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SlidingSisiBase db;

@@ -1,13 +1,6 @@
 // The sliding-phoneme cue XML: any bytes are refused or give words whose
 // letters answer lookups and that survive a cache round trip.
 #include "../sliding_cache/SlidingCheck.h"
-#include "FuzzSupport.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sbfuzz::init();
-  rflx::initialize();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SlidingSisiBase db;
