@@ -89,25 +89,15 @@ void FlashNode::SetName(const std::string& name) {
 
 bool FlashNode::StartWith(const std::string& prefix) const { return m_name.compare(0, prefix.size(), prefix) == 0; }
 
-void FlashNode::SetPosition(float x, float y) {
-  m_position = Vector{x, y};
-  m_dirtyFlags |= FLASH_DIRTY_TRANSLATION;
+void FlashNode::SetTransformPair(Vector& field, float x, float y, int dirtyFlag) {
+  field = Vector{x, y};
+  m_dirtyFlags |= dirtyFlag;
 }
 
-void FlashNode::SetScale(float sx, float sy) {
-  m_scale = Vector{sx, sy};
-  m_dirtyFlags |= FLASH_DIRTY_ROTATION_SCALE;
-}
-
-void FlashNode::SetSkew(float kx, float ky) {
-  m_skew = Vector{kx, ky};
-  m_dirtyFlags |= FLASH_DIRTY_ROTATION_SCALE;
-}
-
-void FlashNode::SetAnchorPoint(float x, float y) {
-  m_anchor = Vector{x, y};
-  m_dirtyFlags |= FLASH_DIRTY_ROTATION_SCALE;
-}
+void FlashNode::SetPosition(float x, float y) { SetTransformPair(m_position, x, y, FLASH_DIRTY_TRANSLATION); }
+void FlashNode::SetScale(float sx, float sy) { SetTransformPair(m_scale, sx, sy, FLASH_DIRTY_ROTATION_SCALE); }
+void FlashNode::SetSkew(float kx, float ky) { SetTransformPair(m_skew, kx, ky, FLASH_DIRTY_ROTATION_SCALE); }
+void FlashNode::SetAnchorPoint(float x, float y) { SetTransformPair(m_anchor, x, y, FLASH_DIRTY_ROTATION_SCALE); }
 
 void FlashNode::SetZOrder(int z) {
   m_zOrder = z;

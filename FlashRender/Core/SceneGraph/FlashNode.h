@@ -160,6 +160,9 @@ public:
 protected:
   friend class FlashGroupNode;
 
+  // One of the transform's value pairs, with the dirty flag it raises.
+  void SetTransformPair(Vector& field, float x, float y, int dirtyFlag);
+
   std::string m_name;
   Vector m_position{0.0f, 0.0f};
   Vector m_scale{1.0f, 1.0f};
