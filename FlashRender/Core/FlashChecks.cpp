@@ -19,8 +19,8 @@ void SetFatal(bool fatal) { s_fatal = fatal; }
 bool Check(bool ok, const char* expression, const char* source, int line) {
   if (ok) return true;
   if (s_fatal) geAssertFail(expression, source, line);
-  TraceCategoryGuard guard(0xFFFFFFFFu);
-  trace(source, (unsigned)line, false, false, false, "check failed, operation refused: %s", expression);
+  traceInCategory(0xFFFFFFFFu, source, (unsigned)line, false, false, false, "check failed, operation refused: %s",
+                  expression);
   return false;
 }
 

@@ -2,7 +2,7 @@
 
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "GEBase/Profiler.h"
-#include "GEBase/Trace.h"
+#include "FlashRender/Core/FlashTrace.h"
 
 void FlashRenderer::Init() { m_quadBatch.Init(); }
 
@@ -49,7 +49,7 @@ void FlashRenderer::AddTexturedQuad(GLTexture* texture, float x0, float y0, floa
 void FlashRenderer::AddText(_FTFont* font, const wchar_t* text, int x, int y, FTVector4* colour, int width,
                             int height, unsigned flags) {
   if (!m_currentScene) {
-    GE_TRACE("FlashRender/FlashRenderer", "text drawn outside a scene is dropped");
+    FLASH_TRACE("FlashRender/FlashRenderer", "text drawn outside a scene is dropped");
     return;
   }
   SetCurrentBatch(&m_textBatch);

@@ -1,7 +1,7 @@
 #include "FlashRender/Core/Renderer/TextBatchRenderer.h"
 
 #include "FlashRender/Core/Types/FlashMatrix.h"
-#include "GEBase/Trace.h"
+#include "FlashRender/Core/FlashTrace.h"
 
 void TextBatchRenderer::Begin() { FTF_Begin(); }
 
@@ -23,7 +23,7 @@ FTMatrix TextBatchRenderer::ToFixedMatrix(const FlashMatrix& m) {
 void TextBatchRenderer::AddText(_FTFont* font, const wchar_t* text, int x, int y, FTVector4* colour, int width,
                                 int height, unsigned flags, const FlashMatrix& m) {
   if (!font || !text) {
-    GE_TRACE("FlashRender/TextBatchRenderer", "text dropped: no %s", font ? "text" : "font");
+    FLASH_TRACE("FlashRender/TextBatchRenderer", "text dropped: no %s", font ? "text" : "font");
     return;
   }
   FTMatrix fixedMatrix = ToFixedMatrix(m);

@@ -4,7 +4,7 @@
 #include "FlashRender/Core/Types/FlashMatrix.h"
 #include "GEBase/Math/FloatHack.h"
 #include "GEBase/Profiler.h"
-#include "GEBase/Trace.h"
+#include "FlashRender/Core/FlashTrace.h"
 #include "GERender/GLTexture.h"
 
 #include <GLES/gl.h>
@@ -133,7 +133,7 @@ void TexturedQuadRenderer::AddTexturedQuad(GLTexture* texture, float x0, float y
                                            float v0, float u1, float v1, const FlashMatrix& m, const FlashColor& c,
                                            int filter, bool untransformed) {
   if (!IsInitialized() || !texture) {
-    GE_TRACE("FlashRender/TexturedQuadRenderer", "quad dropped: %s",
+    FLASH_TRACE("FlashRender/TexturedQuadRenderer", "quad dropped: %s",
              texture ? "the renderer has no buffers yet" : "no texture");
     return;
   }

@@ -3,7 +3,7 @@
 #include "FlashRender/Core/FlashChecks.h"
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
 #include "FlashRender/Core/SceneGraph/PainterSorter.h"
-#include "GEBase/Trace.h"
+#include "FlashRender/Core/FlashTrace.h"
 #include "GERender/RenderHeader.h"
 
 namespace {
@@ -44,7 +44,7 @@ bool canAdopt(const FlashGroupNode* group, const FlashNode* node) {
 int FlashGroupNode::AddChild(FlashNode* node, bool setScene) {
   if (!FLASH_CHECK(m_childCount < kMaxChildren, "m_childCount < 64", kSource)) return -1;
   if (!canAdopt(this, node)) {
-    GE_TRACE(kSource, "AddChild: a group cannot take a null node, itself or an ancestor");
+    FLASH_TRACE(kSource, "AddChild: a group cannot take a null node, itself or an ancestor");
     return -1;
   }
   node->RemoveFromParent();
@@ -58,7 +58,7 @@ int FlashGroupNode::InsertChild(int index, FlashNode* node, bool setScene) {
     return -1;
   if (!FLASH_CHECK(m_childCount + 1 < kMaxChildren, "m_childCount<64", kSource)) return -1;
   if (!canAdopt(this, node)) {
-    GE_TRACE(kSource, "InsertChild: a group cannot take a null node, itself or an ancestor");
+    FLASH_TRACE(kSource, "InsertChild: a group cannot take a null node, itself or an ancestor");
     return -1;
   }
   node->RemoveFromParent();

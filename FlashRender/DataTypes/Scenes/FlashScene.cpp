@@ -1,6 +1,9 @@
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
+#include "FlashRender/FlashFile.h"
+
+int FlashScene::GetFrameRate() const { return m_file ? m_file->GetFrameRate() : FlashFile::kDefaultFrameRate; }
 
 int FlashScene::AddChild(FlashNode* node, bool setScene) {
   FlashGroupNode::SetScene(this);

@@ -3,9 +3,8 @@
 // scene is drawing (for the camera matrices), and gives itself as the scene
 // of the nodes put into it.
 //
-// For now a scene is a plain group: playing its animation (and the file's
-// frame rate and textures) arrives with the animated elements and the scene
-// file.
+// For now a scene is a plain group: playing its animation arrives with the
+// animated elements.
 #include "FlashRender/Core/SceneGraph/FlashGroupNode.h"
 
 class FlashFile;
@@ -16,6 +15,8 @@ public:
 
   FlashFile* GetFlashFile() const { return m_file; }
   void SetFlashFile(FlashFile* file) { m_file = file; }
+  // The file's frame rate; 24 without a file.
+  int GetFrameRate() const;
 
   // Set by the scene's camera: its parent's inverse world matrix (the view,
   // applied after every node's world matrix) and its world matrix (through
