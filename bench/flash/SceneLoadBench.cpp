@@ -1,9 +1,8 @@
 // Loads one scene file from its XML form and from its binary form (".flb")
 // and prints both times and their ratio. The scene is generated: 40 symbols
 // of 8 layers with 24 tweened keyframes each.
-#include "FlashRender/Core/FlashFactoryManager.h"
-#include "FlashRender/Core/SceneGraph/FlashNode.h"
 #include "FlashRender/FlashFile.h"
+#include "FlashTestNodes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +41,7 @@ std::string sceneXml() {
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 void BM_LoadSceneXmlAndFlb(benchmark::State& state) {
-  FlashFactoryManager::instance().RegisterType<LayerInfos, FlashNode>("PlainLayer");
+  flashtest::registerPlainLayer();
   char folder[] = "/tmp/sbscenebenchXXXXXX";
   if (!mkdtemp(folder)) {
     state.SkipWithError("no temporary folder");

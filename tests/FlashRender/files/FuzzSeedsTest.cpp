@@ -1,9 +1,8 @@
 // The seed corpora of the scene-file fuzz targets are made by the scene
 // file's own writer from our fixtures. This test checks that they still match
 // the writer; with SB_REGENERATE_FUZZ_SEEDS=1 it writes them again.
-#include "FlashRender/Core/FlashFactoryManager.h"
-#include "FlashRender/Core/SceneGraph/FlashNode.h"
 #include "FlashRender/FlashFile.h"
+#include "FlashTestNodes.h"
 #include "GEBase/Endian.h"
 #include "support/TestSupport.h"
 
@@ -36,7 +35,7 @@ void checkSeed(const std::string& path, const std::string& content) {
 }
 
 TEST(FuzzSeedsTest, SceneFileCorporaMatchTheWriter) {
-  FlashFactoryManager::instance().RegisterType<LayerInfos, FlashNode>("PlainLayer");
+  flashtest::registerPlainLayer();
   const std::string src = sbtest::sourceDir();
   const std::string scene = sbtest::readFile(src + "/tests/FlashRender/files/fixtures/scene.xml");
   ASSERT_FALSE(scene.empty());

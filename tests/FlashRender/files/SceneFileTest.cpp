@@ -1,9 +1,8 @@
 // Scene files: the XML form with every section, the binary form written from
 // it and read back, which form wins, and damaged binary files.
-#include "FlashRender/Core/FlashFactoryManager.h"
-#include "FlashRender/Core/SceneGraph/FlashNode.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashFile.h"
+#include "FlashTestNodes.h"
 #include "GEBase/Endian.h"
 #include "support/TestSupport.h"
 
@@ -24,7 +23,7 @@ std::string fixture() { return sbtest::readFile(sbtest::sourceDir() + "/tests/Fl
 class SceneFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FlashFactoryManager::instance().RegisterType<LayerInfos, FlashNode>("PlainLayer");
+    flashtest::registerPlainLayer();
     xmlPath = dir.file("scene.xml");
     ASSERT_TRUE(sbtest::writeFile(xmlPath, fixture()));
   }

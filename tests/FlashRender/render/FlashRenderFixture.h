@@ -21,6 +21,9 @@ protected:
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.01f);
     FlashRenderManager::instance().Init(2);
+    // The renderer outlives the tests: no matrix or scene of an earlier one.
+    FlashRenderer::instance().SetCurrentScene(nullptr);
+    FlashRenderer::instance().SetMatrix(FlashMatrix());
     red = solid("flash-red", 255, 0, 0);
     green = solid("flash-green", 0, 255, 0);
     blue = solid("flash-blue", 0, 0, 255);

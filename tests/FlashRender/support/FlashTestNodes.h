@@ -1,6 +1,8 @@
 #pragma once
 // Node kinds of the scene tests and benchmarks.
+#include "FlashRender/Core/FlashFactoryManager.h"
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
+#include "FlashRender/DataTypes/Animation/FlashDataInfos.h"
 #include "FlashRender/Core/SceneGraph/FlashNode.h"
 
 #include <GLES/gl.h>
@@ -37,5 +39,9 @@ public:
 private:
   int* m_deleted;
 };
+
+// The layer kind of the scene-file fixtures, fuzz targets and benchmarks:
+// the base layer and keyframe records, shown by a plain node.
+inline void registerPlainLayer() { FlashFactoryManager::instance().RegisterType<LayerInfos, FlashNode>("PlainLayer"); }
 
 }  // namespace flashtest

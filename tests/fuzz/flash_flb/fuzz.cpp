@@ -1,19 +1,14 @@
 // The binary scene file (".flb") from arbitrary bytes. Whatever is accepted
 // must write back to a form that reads again. The seeds are written by the
 // scene file's own writer (FlashRender_files_tests regenerates them).
-#include "FlashRender/Core/FlashFactoryManager.h"
-#include "FlashRender/Core/SceneGraph/FlashNode.h"
 #include "FlashRender/FlashFile.h"
+#include "FlashTestNodes.h"
 #include "FuzzSupport.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = [] {
-    sbfuzz::init();
-    FlashFactoryManager::instance().RegisterType<LayerInfos, FlashNode>("PlainLayer");
-    return true;
-  }();
+  static const bool ready = (sbfuzz::init(), flashtest::registerPlainLayer(), true);
   (void)ready;
   FlashFile file;
   if (!file.LoadFromMemory(data, (unsigned)size)) return 0;
