@@ -108,7 +108,7 @@ protected:
   std::vector<std::string> journal() {
     std::vector<std::string> lines;
     std::istringstream in(sbtest::readFile(work.file("journal.txt")));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(sbtest::withoutTime(line));
     return lines;
   }
   std::string playerFolder() { return work.file("players/1/StoryBook/"); }
