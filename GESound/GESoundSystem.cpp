@@ -189,8 +189,9 @@ HSndErr GESoundSystem_TARN::play(GESoundBuffer* buffer, const PlayParams* params
     flags = T::kAudioOptionLoop;
     payload = T::kAudioRepeatForever;
   } else if (params->playType == kPlayRepeat) {
+    // Further plays after the first; a count of 0 or 1 plays once (not forever).
     flags = T::kAudioOptionLoop;
-    payload = (T::tAudioPayload)(long)(params->loopCount - 1);
+    payload = params->loopCount > 1 ? (T::tAudioPayload)(params->loopCount - 1) : 0;
   }
   T::IEventListener* listener = nullptr;
   if (syncListener && params->syncHardware) {

@@ -253,7 +253,7 @@ TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
     T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
     ASSERT_NE(id, T::kNoAudioID) << debug;
     advance(1000);
-    EXPECT_TRUE(hub.IsAudioPlaying(id));  // four beats at 120 a minute: 2 s
+    EXPECT_TRUE(hub.IsAudioPlaying(id));  // two and a half beats at 120 a minute: 1.25 s
     advance(1100);
     EXPECT_FALSE(hub.IsAudioPlaying(id));
     Stereo s = take();

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include "deviceplatform/AudioHub.h"
+#include "deviceplatform/HostSession.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
