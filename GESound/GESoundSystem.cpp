@@ -22,8 +22,13 @@ HSndErr GESoundSystem::destroy(GESoundSystem* system) {
   return kSndOk;
 }
 
-GESoundSystem::GESoundSystem() = default;
-GESoundSystem::~GESoundSystem() = default;
+GESoundSystem::GESoundSystem() : stateBlockPool(sizeof(SystemStateBlock), kStateBlockCount) {}
+
+GESoundSystem::~GESoundSystem() {
+  for (SystemStateBlock* b : liveBlocks)
+    if (b) freeStateBlock(b);
+  for (GESoundFXInstance& r : instances) r.heapFreeSfxFileName();
+}
 
 void GESoundSystem::manageSFXBank(GESoundFXBank* bank) {
   fxBank = bank;
@@ -37,11 +42,13 @@ GESoundChannel* GESoundSystem::findEmptyChannel(eSoundChannelHardwareType type) 
 }
 
 GESoundChannel* GESoundSystem::findLowestPriorityChannel(eSoundChannelHardwareType type) const {
+  GESoundChannel* lowest = nullptr;
   for (int i = kChannelCount - 1; i >= 0; --i) {
     GESoundChannel* c = channels[i];
-    if (c && c->hardwareType == type && c->inUse && c->priority < 255) return c;
+    if (c && c->hardwareType == type && c->inUse && c->priority < 255 && (!lowest || c->priority < lowest->priority))
+      lowest = c;
   }
-  return nullptr;
+  return lowest;
 }
 
 GESoundChannel* GESoundSystem::findChannelByUsedID(int usedID) const {
@@ -97,22 +104,41 @@ bool GESoundSystem::isFading(int type) const { return faders[faderIndex(type)].f
 
 HSndErr GESoundSystem::update(const float& dt) {
   bool anyFading = false;
-  for (SFXVolumeFader& f : faders) {
+  for (int type = 0; type < kTypeCount; ++type) {
+    SFXVolumeFader& f = faders[type];
     if (!f.fading) continue;
     anyFading = true;
+    bool ended = false;
     if (f.timeLeft <= 0) {
       f.timeLeft = 0;
       f.fading = false;
+      ended = true;
     }
     // Signed arithmetic, so a fade down moves down.
     float progress = 1.0f - f.timeLeft / f.fadeTime;
     f.curVolume = (unsigned)((float)f.fromVolume + ((float)f.toVolume - (float)f.fromVolume) * progress);
     f.timeLeft -= dt;
+    if (ended && f.stopWhenDone) stopSFXInstance(type, f.notifyOnStop, nullptr);
   }
   for (GESoundChannel* c : channels) {
     if (!c || !c->inUse) continue;
     if (anyFading) c->dirty |= GESoundChannel::kDirtyVolume;
     c->update();
+  }
+  // Instances whose channels have all ended, or were taken over, end too.
+  for (GESoundFXInstance& r : instances) {
+    if (r.id == -1 || r.stopping) continue;
+    for (int i = 0; i < GESoundFXInstance::kMaxChannels && r.channelIDs[i] != -1; ++i) {
+      GESoundChannel* c = findChannelByUsedID(r.channelIDs[i]);
+      if (c && c->inUse) continue;
+      if (c) c->release();
+      // Close the gap so the list still ends at its first -1.
+      for (int j = i; j < GESoundFXInstance::kMaxChannels - 1; ++j) r.channelIDs[j] = r.channelIDs[j + 1];
+      r.channelIDs[GESoundFXInstance::kMaxChannels - 1] = -1;
+      --i;
+      if (r.channelNum) r.channelNum = r.channelNum - 1;
+    }
+    if (r.channelNum == 0) retire(&r, true, false);
   }
   return kSndOk;
 }
@@ -153,6 +179,11 @@ HSndErr GESoundSystem_TARN::resume() {
 
 HSndErr GESoundSystem_TARN::release() {
   if (!initialized) return kSndFail;
+  // Sounds still held give their pooled buffers back before the bank goes.
+  for (GESoundFXInstance& r : instances) {
+    if (r.buffer && fxBank) fxBank->freeMemory(r.buffer);
+    r.buffer = nullptr;
+  }
   for (GESoundChannel*& c : channels) {
     delete c;
     c = nullptr;

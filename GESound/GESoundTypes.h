@@ -38,6 +38,22 @@ struct PlayParams {
   bool syncHardware = false;
 };
 
+// Notifications a sound instance sends to its listener, synchronously from
+// inside the call that causes them.
+enum eSFXCallbackMsgType { kSFXStarted = 1, kSFXEnded = 2, kSFXPaused = 3, kSFXResumed = 4 };
+
+struct GESoundFXNotifyInfo {
+  bool byRequest;  // false when the instance ended by itself or was taken over
+};
+
+struct GESoundFXInstance;
+
+class GESoundFXListener {
+public:
+  virtual ~GESoundFXListener() = default;
+  virtual bool Notify(const GESoundFXInstance* instance, eSFXCallbackMsgType msg, GESoundFXNotifyInfo* info) = 0;
+};
+
 // The platform's audio time and audio completed events.
 constexpr std::pair<Orvane::Tessel::tEventType, Orvane::Tessel::tEventType> kMyAudioPayload{
     Orvane::Tessel::kAudioTimeEvent, Orvane::Tessel::kAudioCompletedEvent};

@@ -1,7 +1,7 @@
 // A small title for the end-to-end tests of the frame: the ten callbacks, one
 // game state with one scene that draws a picture, a line of text and
 // primitives, and a marker where it was last touched; a touch plays a short
-// chime through the sound engine's device back end. Button A starts a
+// chime through the sound engine. Button A starts a
 // microphone recording into the player folder and button B stops it; the
 // menu button starts a widget over the title.
 #include "GEBase/System.h"
@@ -12,8 +12,7 @@
 #include "GERender/Render2D.h"
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
-#include "GESound/GESoundFXBank.h"
-#include "GESound/GESoundSystem.h"
+#include "GESound/GESound.h"
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/BaseFramework/IGameState.h"
 #include "GeneralLibrary/BaseFramework/IScene.h"
@@ -25,62 +24,25 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
 TnLogging* gLog = nullptr;
 int gExitReason = eTitleExit_Normal;
 
-// The touch chime: played through the device back end, its pooled buffer
-// given back once the channel it played on has moved on.
+// The touch chime, played through the sound engine.
 class Chime {
 public:
-  void start() {
-    GESound::GESoundSystem::create(&mSystem);
-    mSystem->initialize(nullptr);
-    auto* bank = new GESound::GESoundFXBank();
-    bank->initialize(mSystem);
-    mSystem->manageSFXBank(bank);
-  }
-  void stop() {
-    for (Playing& p : mPlaying) mSystem->getSFXBank()->freeMemory(p.buffer);
-    mPlaying.clear();
-    GESound::GESoundSystem::destroy(mSystem);
-    mSystem = nullptr;
-  }
+  void start() { GESound::sndInit(); }
+  void stop() { GESound::sndUnInit(); }
   void play() {
-    if (!mSystem) return;
-    GESound::GESoundBuffer* buffer = mSystem->getSFXBank()->loadSound("Data/Sounds/touch.wav");
     GESound::PlayParams params;
     params.volume = 255;
-    GESound::GESoundChannel* channel = nullptr;
-    if (!buffer) return;
-    if (mSystem->play(buffer, &params, &channel, nullptr) == 0) mPlaying.push_back({channel, channel->usedID, buffer});
-    else mSystem->getSFXBank()->freeMemory(buffer);
+    GESound::sndPlayByFileName("Data/Sounds/touch.wav", &params);
   }
   void update(float dt) {
-    if (!mSystem) return;
-    mSystem->update(dt);
-    for (size_t i = 0; i < mPlaying.size();) {
-      Playing& p = mPlaying[i];
-      if (p.channel->inUse && p.channel->usedID == p.usedID) {
-        ++i;
-        continue;
-      }
-      mSystem->getSFXBank()->freeMemory(p.buffer);
-      mPlaying.erase(mPlaying.begin() + (long)i);
-    }
+    if (GESound::sndIsInited()) GESound::sndUpdate(dt);
   }
-
-private:
-  struct Playing {
-    GESound::GESoundChannel* channel;
-    int usedID;
-    GESound::GESoundBuffer* buffer;
-  };
-  GESound::GESoundSystem* mSystem = nullptr;
-  std::vector<Playing> mPlaying;
 };
 
 class TitleScene : public IScene {

@@ -11,6 +11,7 @@
 #include "deviceplatform/HostSession.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
