@@ -22,5 +22,6 @@ script="$build/demo-input.txt"
 printf '30 touch-down 240 200\n40 touch-move 300 220\n50 touch-up 300 220\n' > "$script"
 rm -rf "$build/screenshots"
 "$build/HostPlatform/sbrunner" --headless "${args[@]}" --frames 90 --input "$script" \
-  --screenshots "$build/screenshots" --screenshot-frames 20,45,89 "$@"
+  --screenshots "$build/screenshots" --screenshot-frames 20,45,89 --audio-out "$build/sound.wav" "$@"
 echo "screenshots: $build/screenshots"
+echo "sound: $build/sound.wav"

@@ -3,6 +3,7 @@
 // Exit, in a desktop window or headless with an input script and screenshots.
 #include "InputScript.h"
 #include "Screenshot.h"
+#include "SoundCard.h"
 #include "Window.h"
 
 #include "deviceplatform/Events.h"
@@ -53,12 +54,15 @@ const char kUsage[] =
     "  --package ID        the title's package id (default StoryBook)\n"
     "  --real-clock        headless on the real clock (default: virtual, 60 frames a second)\n"
     "  --journal FILE      write the platform services' calls, a line each, at the end\n"
+    "                      (the sound calls begin with their clock time, @SECONDS)\n"
+    "  --audio-out FILE    write the mixed sound to a 16-bit stereo 44.1 kHz WAV file\n"
+    "                      (headless on the virtual clock: the same input gives the same bytes)\n"
     "A title may start another application through the application manager: a\n"
     "pushed path naming a library file is loaded with its folder as title folder; a\n"
     "folder is loaded from its title.so.\n";
 
 struct Options {
-  std::string library, title, input, journal, shots = "./screenshots", data = "./player-data", package = "StoryBook";
+  std::string library, title, input, journal, audioOut, shots = "./screenshots", data = "./player-data", package = "StoryBook";
   long frames = -1;
   double seconds = -1;
   int player = 1;
@@ -106,6 +110,7 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "--seconds") o.seconds = number(value());
     else if (a == "--input") o.input = value();
     else if (a == "--journal") o.journal = value();
+    else if (a == "--audio-out") o.audioOut = value();
     else if (a == "--screenshots") o.shots = value();
     else if (a == "--screenshot-frames") {
       std::stringstream list(value());
@@ -129,7 +134,7 @@ Options parseOptions(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     fail(2, "--library and --title are required");
   }
-  for (std::string* p : {&o.library, &o.title, &o.input, &o.journal, &o.shots, &o.data}) *p = absolute(*p);
+  for (std::string* p : {&o.library, &o.title, &o.input, &o.journal, &o.audioOut, &o.shots, &o.data}) *p = absolute(*p);
   return o;
 }
 
@@ -252,6 +257,16 @@ int main(int argc, char** argv) {
   s.useVirtualClock(virtualClock);
   if (!host::makeFolders(s.dataRoot())) fail(3, "cannot create player data folder " + s.dataRoot());
 
+  // The sound stream starts with the run, at the clock's present time.
+  host::resetAudio();
+  if (!o.audioOut.empty() && !host::startAudioFile(o.audioOut)) fail(3, "cannot create audio output " + o.audioOut);
+  runner::SoundCard soundCard;
+  if (windowed) {
+    std::string soundError;
+    if (!soundCard.open(soundError))
+      std::fprintf(stderr, "sbrunner: no sound device (%s), the title runs silent\n", soundError.c_str());
+  }
+
   AppStack stack;
   CAppManager::Instance()->SetHandler(&stack);
   std::string error;
@@ -309,6 +324,7 @@ int main(int argc, char** argv) {
     // Device events reach the title on this thread, between frames.
     host::deliverEvents();
     stack.top()->Update();
+    host::pumpAudio();
 
     bool wantShot = o.shotFrames.count(frame) != 0;
     if (windowed || wantShot) {
@@ -366,6 +382,11 @@ int main(int argc, char** argv) {
     stack.apps.pop_back();
   }
   CAppManager::Instance()->SetHandler(nullptr);
+  soundCard.close();
+  if (!o.audioOut.empty()) {
+    if (host::finishAudioFile()) std::printf("sbrunner: sound written to %s\n", o.audioOut.c_str());
+    else std::fprintf(stderr, "sbrunner: cannot write audio output %s\n", o.audioOut.c_str());
+  }
   if (!o.journal.empty()) {
     std::ofstream out(o.journal);
     for (const std::string& call : s.journal()) out << call << "\n";

@@ -151,15 +151,6 @@ bool CDisplayHub::IsOpenGLEnabled() const {
   return d.openGL;
 }
 
-CAudioHub::CAudioHub(IEventListener*) {}
-CAudioHub::~CAudioHub() = default;
-
-void CAudioHub::StopAllAudio() {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  host::Session::get().record("StopAllAudio");
-}
-
 }  // namespace Tessel
 }  // namespace Orvane
 

@@ -44,6 +44,18 @@ std::string sourceDir() {
   return d ? d : ".";
 }
 
+std::string withoutTime(const std::string& line) {
+  if (line.empty() || line[0] != '@') return line;
+  std::size_t space = line.find(' ');
+  return space == std::string::npos ? line : line.substr(space + 1);
+}
+
+std::vector<std::string> journalWithoutTimes() {
+  std::vector<std::string> lines = host::Session::get().journal();
+  for (std::string& line : lines) line = withoutTime(line);
+  return lines;
+}
+
 HostSandbox::HostSandbox() {
   host::Session& s = host::Session::get();
   s.setTitlePath(title.path());

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the test binaries.
 #include <string>
+#include <vector>
 
 namespace sbtest {
 
@@ -22,6 +23,11 @@ std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& content);
 // The source tree (for checked-in fixtures and samples).
 std::string sourceDir();
+
+// A journal line without the clock time that sound calls begin with ("@S.US ").
+std::string withoutTime(const std::string& line);
+// The session's journal, each line without its clock time.
+std::vector<std::string> journalWithoutTimes();
 
 // Points the host session at a temporary title folder and player data root,
 // on the virtual clock; restores nothing (each test binary is its own process).

@@ -1,4 +1,5 @@
 #pragma once
+#include "deviceplatform/AudioHub.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/Export.h"
 
@@ -36,14 +37,6 @@ public:
   int EnableOpenGL(void* handle);
   int DisableOpenGL();
   bool IsOpenGLEnabled() const;
-};
-
-// The device's audio output. Sound playback itself grows with the sound engine.
-class DP_API CAudioHub {
-public:
-  explicit CAudioHub(IEventListener* listener = nullptr);
-  ~CAudioHub();
-  void StopAllAudio();
 };
 
 }  // namespace Tessel
