@@ -3,10 +3,12 @@
 #include "deviceplatform/HostSession.h"
 
 #include <ftw.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -42,6 +44,23 @@ bool writeFile(const std::string& path, const std::string& content) {
 std::string sourceDir() {
   const char* d = std::getenv("SB_SOURCE_DIR");
   return d ? d : ".";
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool readPng(const std::string& path, Image& out) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  out.width = (int)image.width;
+  out.height = (int)image.height;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
 }
 
 std::string withoutTime(const std::string& line) {

@@ -20,6 +20,16 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// An environment variable, empty when unset.
+std::string env(const char* name);
+
+// A picture read back from a PNG file, RGBA rows from the top.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+};
+bool readPng(const std::string& path, Image& out);
 bool writeFile(const std::string& path, const std::string& content);
 // The source tree (for checked-in fixtures and samples).
 std::string sourceDir();

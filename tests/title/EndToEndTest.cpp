@@ -25,28 +25,9 @@ extern char** environ;
 
 namespace {
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
-};
-
-bool readPng(const std::string& path, Image& out) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = (int)image.width;
-  out.height = (int)image.height;
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-}
+using sbtest::env;
+using sbtest::Image;
+using sbtest::readPng;
 
 // Starts a program with its output sent to files; returns its pid.
 pid_t spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err,
