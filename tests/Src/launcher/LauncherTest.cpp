@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,8 +14,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,27 +22,15 @@ using sbtest::env;
 using sbtest::Image;
 using sbtest::readPng;
 
+// The runner is started from `cwd`, so a file a shell command could have made
+// there would show.
 int runProcess(const std::vector<std::string>& args, const std::string& out, const std::string& err,
                const std::string& cwd) {
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // The runner is started from `cwd`, so a file a shell command could have
-  // made there would show.
   const fs::path here = fs::current_path();
   fs::current_path(cwd);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  const int pid = sbtest::spawn(args, out, err);
   fs::current_path(here);
-  posix_spawn_file_actions_destroy(&files);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return pid > 0 ? sbtest::waitExit(pid) : -1;
 }
 
 struct Rgb {
