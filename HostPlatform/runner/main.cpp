@@ -6,6 +6,7 @@
 #include "SoundCard.h"
 #include "Window.h"
 
+#include "deviceplatform/Display.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/Platform.h"
 
@@ -54,6 +55,9 @@ const char kUsage[] =
     "  --package ID        the title's package id (default StoryBook)\n"
     "  --real-clock        headless on the real clock (default: virtual, 60 frames a second)\n"
     "  --journal FILE      write the platform services' calls, a line each, at the end\n"
+    "  --screen WxH        the screen size the display reports (default 480x272)\n"
+    "  --base DIR          the device's base folder (firmware meta info in lib/, widgets,\n"
+    "                      ProgramFiles, shared sounds in audio/)\n"
     "                      (the sound calls begin with their clock time, @SECONDS)\n"
     "  --audio-out FILE    write the mixed sound to a 16-bit stereo 44.1 kHz WAV file\n"
     "                      (headless on the virtual clock: the same input gives the same bytes)\n"
@@ -69,6 +73,8 @@ struct Options {
   int mode = 0;  // 0 auto, 1 window, 2 headless
   bool realClock = false;
   std::set<long> shotFrames;
+  int screenWidth = 480, screenHeight = 272;
+  std::string base;
 };
 
 // The title changes the working directory: every path the runner keeps is
@@ -122,6 +128,17 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "--window") o.mode = 1;
     else if (a == "--headless") o.mode = 2;
     else if (a == "--real-clock") o.realClock = true;
+    else if (a == "--base") o.base = value();
+    else if (a == "--screen") {
+      std::string v = value();
+      int w = 0, h = 0;
+      char x = 0, extra = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 1 || h < 1 || w > 4096 ||
+          h > 4096)
+        fail(2, "--screen takes WIDTHxHEIGHT (1 to 4096 each), not '" + v + "'");
+      o.screenWidth = w;
+      o.screenHeight = h;
+    }
     else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -253,6 +270,8 @@ int main(int argc, char** argv) {
   s.setDataRoot(o.data);
   s.setPlayerId(o.player);
   s.setPackageId(o.package);
+  if (!o.base.empty()) s.setBasePath(o.base);
+  host::setScreenSize(o.screenWidth, o.screenHeight);
   bool virtualClock = !windowed && !o.realClock;
   s.useVirtualClock(virtualClock);
   if (!host::makeFolders(s.dataRoot())) fail(3, "cannot create player data folder " + s.dataRoot());
@@ -329,7 +348,9 @@ int main(int argc, char** argv) {
     bool wantShot = o.shotFrames.count(frame) != 0;
     if (windowed || wantShot) {
       runner::Frame f;
-      if (runner::grabFrame(f)) {
+      // An application drawing into display surfaces (the launcher) presents
+      // through the display; everything else draws with GL.
+      if (host::presentedFrame(f.width, f.height, f.rgba) || runner::grabFrame(f)) {
         if (windowed) window.present(f);
         if (wantShot) {
           char name[64];

@@ -369,12 +369,9 @@ using host::withMixer;
 
 CAudioHub::CAudioHub(IEventListener* listener) : mListener(listener) {}
 
-CAudioHub::~CAudioHub() {
-  withMixer([this](Mixer& m) {
-    for (tAudioID id : mStarted) m.voices.erase(id);
-    return 0;
-  });
-}
+// The service object is only a way in: sounds it started play on after it is
+// gone (a launcher plays its message through a temporary one).
+CAudioHub::~CAudioHub() = default;
 
 tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, std::uint8_t priority, std::int8_t pan,
                                IEventListener* listener, tAudioPayload payload, tAudioOptionsFlags flags) {
@@ -383,8 +380,6 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
   std::unique_ptr<host::AudioSource> source;
   if (host::readWhole(path.raw(), bytes, error)) source = host::openAudioSource(bytes, host::kKindByContent, error);
   tAudioID id = withMixer([&](Mixer& m) {
-    mStarted.erase(std::remove_if(mStarted.begin(), mStarted.end(), [&m](tAudioID old) { return !m.find(old); }),
-                   mStarted.end());
     if (!source) return kNoAudioID;
     // Only the calling title's thread starts sounds, but ids stay unique
     // across every hub object of the process.
@@ -414,8 +409,6 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
           (int)pan, payload, flags, id == kNoAudioID ? -1L : (long)id);
   if (id == kNoAudioID) {
     host::Session::get().debugOut(0, 1, "audio: cannot play " + path.raw() + ": " + error);
-  } else {
-    mStarted.push_back(id);
   }
   return id;
 }
@@ -429,7 +422,6 @@ void CAudioHub::StopAudio(tAudioID id, bool noDoneMessage) {
     m.voices.erase(id);
     return 0;
   });
-  mStarted.erase(std::remove(mStarted.begin(), mStarted.end(), id), mStarted.end());
 }
 
 void CAudioHub::PauseAudio(tAudioID id) {
@@ -529,7 +521,6 @@ void CAudioHub::StopAllAudio() {
     m.voices.clear();
     return 0;
   });
-  mStarted.clear();
 }
 
 }  // namespace Tessel

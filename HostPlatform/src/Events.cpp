@@ -146,7 +146,7 @@ bool IEventListener::WantsEvent(tEventType type) const {
 CEventHub::CEventHub() = default;
 CEventHub::~CEventHub() = default;
 
-int CEventHub::RegisterEventListener(IEventListener* listener) {
+int CEventHub::RegisterEventListener(IEventListener* listener, int) {
   if (!listener) return -1;
   return withDevice([listener](DeviceState& d) {
     if (d.registrationFails) return -1;

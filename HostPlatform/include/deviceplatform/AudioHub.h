@@ -48,7 +48,7 @@ constexpr tAudioPayload kAudioRepeatForever = 0x40000000UL;
 class DP_API CAudioHub {
 public:
   explicit CAudioHub(IEventListener* listener = nullptr);
-  // Stops the sounds this hub started.
+  // Sounds this object started play on after it is destroyed.
   ~CAudioHub();
   CAudioHub(const CAudioHub&) = delete;
   CAudioHub& operator=(const CAudioHub&) = delete;
@@ -76,7 +76,6 @@ public:
 
 private:
   IEventListener* mListener;
-  std::vector<tAudioID> mStarted;
 };
 
 }  // namespace Tessel

@@ -140,7 +140,8 @@ class DP_API CEventHub {
 public:
   CEventHub();
   virtual ~CEventHub();
-  int RegisterEventListener(IEventListener* listener);
+  // The second argument (a priority on the device) does not change delivery here.
+  int RegisterEventListener(IEventListener* listener, int priority = 0);
   int UnregisterEventListener(IEventListener* listener);
 };
 
