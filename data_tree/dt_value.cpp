@@ -370,9 +370,9 @@ bool dt_object_reserve(_dt_object_t* o, uint32_t n) {
   uint64_t need = uint64_t(dt_count_of(o->count)) + n;
   if (need <= o->capacity) return true;
   if (need > DT_COUNT_MASK) return false;
-  uint64_t cap = o->capacity ? o->capacity : 16;
+  // Most objects have a handful of members: start small, then double.
+  uint64_t cap = o->capacity ? o->capacity : 4;
   while (cap < need) cap *= 2;
-  cap = roundUp16(cap);
   void* p = o->members;
   void* q = p ? dt_realloc(&p, cap * sizeof(_dt_pair_t)) : dt_malloc(cap * sizeof(_dt_pair_t));
   if (!q) return false;
