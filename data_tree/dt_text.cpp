@@ -119,6 +119,24 @@ static bool mayBeNumber(const char* s) {
          c == 'n' || c == 'N';
 }
 
+// The common integer form, read without the C library: an optional minus and
+// 1 to 18 decimal digits, without a leading zero unless it is the only one
+// (those would read as octal). False for anything else, which the library
+// reads.
+static bool readPlainInteger(const char* token, size_t length, long* out) {
+  size_t i = token[0] == '-' ? 1 : 0;
+  const size_t digits = length - i;
+  if (digits == 0 || digits > 18 || (token[i] == '0' && digits > 1)) return false;
+  long v = 0;
+  for (; i < length; ++i) {
+    const unsigned d = (unsigned char)token[i] - '0';
+    if (d > 9) return false;
+    v = v * 10 + long(d);
+  }
+  *out = token[0] == '-' ? -v : v;
+  return true;
+}
+
 uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer) {
   if (length == 4 && std::memcmp(token, "null", 4) == 0) return DT_NULL;
   if (length == 4 && std::memcmp(token, "true", 4) == 0) {
@@ -131,8 +149,10 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
   }
   if (length == 0 || !mayBeNumber(token)) return DT_STRING;
   char* end = nullptr;
+  long l = 0;
   // A point never belongs to an integer: such tokens skip the integer attempt.
-  long l = std::memchr(token, '.', length) ? 0 : xpl_strtol(token, &end, 0);
+  if (readPlainInteger(token, length, &l)) end = const_cast<char*>(token + length);
+  else if (!std::memchr(token, '.', length)) l = xpl_strtol(token, &end, 0);
   if (end == token + length) {
     if (l > INT32_MAX) l = INT32_MAX;
     if (l < INT32_MIN) l = INT32_MIN;
@@ -214,12 +234,20 @@ void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message, 
 
 namespace {
 
+// Skips blanks and comments; plain blanks without the scanner's call.
+inline void skipBlanks(xpl_state* sc) {
+  const char* c = sc->cursor;
+  while (*c == ' ' || *c == '\n' || *c == '\t' || *c == '\r') ++c;
+  sc->cursor = c;
+  if (*c == '\'') xpl_skip_blanks(sc);
+}
+
 struct TreeParser {
   xpl_state* sc;
   xpl_buffer* tok;
   int depth = 0;
 
-  void skip() { xpl_skip_blanks(sc); }
+  void skip() { skipBlanks(sc); }
   char at() const { return *sc->cursor; }
 
   uint32_t value(_dt_value_t* v) {
@@ -328,7 +356,7 @@ struct SadParser {
   dt_sad_handler_t* h;
   int depth = 0;
 
-  void skip() { xpl_skip_blanks(sc); }
+  void skip() { skipBlanks(sc); }
   char at() const { return *sc->cursor; }
 
   void emit(uint32_t type, const void* data) { dt_sad_value(h, type, data); }
@@ -557,6 +585,10 @@ struct Formatter {
 
   // Starts loading a value's record (a member block or an array element).
   static void prefetch(const _dt_value_t* v) { __builtin_prefetch(v); }
+  // Starts loading the record a value points to: its string or object.
+  static void prefetchTarget(const _dt_value_t* v) {
+    if (v->type == DT_STRING || v->type == DT_OBJECT) __builtin_prefetch(v->payload.str);
+  }
 
   void indent() {
     for (int i = 0; i < level; ++i) out.putc('\t');
@@ -581,10 +613,15 @@ struct Formatter {
         const _dt_object_t* o = v->payload.obj;
         uint32_t n = dt_count_of(o->count);
         open('{');
+        // The tree is many small records: ask for the first member blocks at
+        // once, then, member by member, for what the next one points to.
+        for (uint32_t i = 0; i < n && i < 8; ++i) prefetch(o->members[i].key);
         for (uint32_t i = 0; i < n; ++i) {
-          // The tree is many small records: ask for the next member's while
-          // this one is written.
-          if (i + 1 < n) prefetch(o->members[i + 1].key);
+          if (i + 8 < n) prefetch(o->members[i + 8].key);
+          if (i + 1 < n) {
+            prefetchTarget(o->members[i + 1].key);
+            prefetchTarget(&o->members[i + 1].value->value);
+          }
           item();
           value(o->members[i].key);
           out.put(compact ? ":" : " : ");
@@ -598,7 +635,9 @@ struct Formatter {
         uint32_t n = dt_count_of(v->payload.arr.count);
         open('[');
         for (uint32_t i = 0; i < n; ++i) {
-          if (i + 1 < n) prefetch(&v->payload.arr.elems[i + 1]);
+          const _dt_value_t* elems = v->payload.arr.elems;
+          if (i + 2 < n) prefetchTarget(&elems[i + 2]);
+          if (i + 1 < n && elems[i + 1].type == DT_OBJECT) __builtin_prefetch(elems[i + 1].payload.obj->members);
           item();
           value(&v->payload.arr.elems[i]);
           separate(i + 1 == n);

@@ -289,7 +289,7 @@ void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(v
   gFree = f ? f : std::free;
 }
 
-void dt_growbuf::put(const void* p, size_t n) {
+void dt_growbuf::grow(const void* p, size_t n) {
   if (!ok) return;
   if (size + n + 1 > cap) {
     size_t c = cap ? cap : 64;
