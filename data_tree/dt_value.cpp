@@ -413,9 +413,15 @@ void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key) {
   b->node.parent = nullptr;
 }
 
+// Only strings, objects and arrays own records; other values need no clearing
+// when the record holding them goes.
+static bool ownsRecords(const _dt_value_t* v) {
+  return v->type == DT_STRING || v->type == DT_OBJECT || v->type == DT_ARRAY;
+}
+
 void dt_object_free_member(_dt_pair_t* m) {
-  dt_value_clear(m->key);
-  dt_value_clear(&m->value->value);
+  if (ownsRecords(m->key)) dt_value_clear(m->key);
+  if (ownsRecords(&m->value->value)) dt_value_clear(&m->value->value);
   void* b = m->key;  // the block starts with the key
   dt_free(&b);
 }
@@ -442,7 +448,8 @@ void dt_value_clear(_dt_value_t* v) {
     }
     case DT_ARRAY: {
       uint32_t n = dt_count_of(v->payload.arr.count);
-      for (uint32_t i = 0; i < n; ++i) dt_value_clear(&v->payload.arr.elems[i]);
+      for (uint32_t i = 0; i < n; ++i)
+        if (ownsRecords(&v->payload.arr.elems[i])) dt_value_clear(&v->payload.arr.elems[i]);
       if (v->payload.arr.elems) {
         void* p = v->payload.arr.elems;
         dt_free(&p);
