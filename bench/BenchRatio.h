@@ -21,11 +21,15 @@ struct Ratio {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-        mSeconds[r.benchmark_name()] =
-            (r.run_name.time_type == "manual_time" ? r.real_accumulated_time : r.cpu_accumulated_time) /
-            (double)r.iterations;
+    // One figure a benchmark: its run, or with repetitions their median.
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.iterations <= 0) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      mSeconds[r.run_name.str()] =
+          (r.run_name.time_type == "manual_time" ? r.real_accumulated_time : r.cpu_accumulated_time) /
+          (double)r.iterations;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
