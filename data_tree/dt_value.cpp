@@ -190,6 +190,8 @@ void* allocBlock(size_t size) {
   if (FreeBlock* f = tFree[c]) {
     DT_UNPOISON(f, need);
     tFree[c] = f->next;
+    // Freed blocks are cold: start loading the one the next call takes.
+    if (f->next) __builtin_prefetch(f->next, 1);
     h = reinterpret_cast<char*>(f);
   } else {
     if (tChunkLeft < need) {
@@ -437,7 +439,10 @@ void dt_value_clear(_dt_value_t* v) {
       _dt_object_t* o = v->payload.obj;
       RBTreeDestroy(o->index);
       uint32_t n = dt_count_of(o->count);
-      for (uint32_t i = 0; i < n; ++i) dt_object_free_member(&o->members[i]);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (i + 4 < n) __builtin_prefetch(o->members[i + 4].key);
+        dt_object_free_member(&o->members[i]);
+      }
       if (o->members) {
         void* p = o->members;
         dt_free(&p);
@@ -448,8 +453,11 @@ void dt_value_clear(_dt_value_t* v) {
     }
     case DT_ARRAY: {
       uint32_t n = dt_count_of(v->payload.arr.count);
-      for (uint32_t i = 0; i < n; ++i)
+      for (uint32_t i = 0; i < n; ++i) {
+        const _dt_value_t* ahead = i + 2 < n ? &v->payload.arr.elems[i + 2] : nullptr;
+        if (ahead && (ahead->type == DT_STRING || ahead->type == DT_OBJECT)) __builtin_prefetch(ahead->payload.str);
         if (ownsRecords(&v->payload.arr.elems[i])) dt_value_clear(&v->payload.arr.elems[i]);
+      }
       if (v->payload.arr.elems) {
         void* p = v->payload.arr.elems;
         dt_free(&p);
