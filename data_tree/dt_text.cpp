@@ -166,8 +166,10 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
   // The common plain decimal form takes the fast exact conversion; anything it
   // does not take whole (signs, hex, blanks, overflow) goes to strtod.
   auto fast = std::from_chars(token, token + length, d);
+  // A NaN with a hexadecimal payload ("nan(0x1)") goes to strtod as well: of
+  // what from_chars takes whole, only that form can hold an x.
   if (fast.ec == std::errc() && fast.ptr == token + length && token[0] != '+' &&
-      !std::memchr(token, 'x', length) && !std::memchr(token, 'X', length)) {
+      (token[length - 1] != ')' || (!std::memchr(token, 'x', length) && !std::memchr(token, 'X', length)))) {
     end = const_cast<char*>(fast.ptr);
   } else {
     d = xpl_strtod(token, &end);

@@ -490,6 +490,10 @@ int dt_value_cmp(const _dt_value_t* l, const _dt_value_t* r, bool strict) {
     case DT_DOUBLE:
       return sign(l->payload.f64, r->payload.f64);
     case DT_STRING: {
+      // Keys mostly differ in their first byte: settle those without a call.
+      const unsigned char a = (unsigned char)l->payload.str->chars[0];
+      const unsigned char b = (unsigned char)r->payload.str->chars[0];
+      if (a != b) return a < b ? -1 : 1;
       int c = std::strcmp(l->payload.str->chars, r->payload.str->chars);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
