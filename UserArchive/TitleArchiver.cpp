@@ -1,3 +1,4 @@
+#include "UserArchive/ArchiveAchievement.h"
 #include "UserArchive/ArchiveLevel.h"
 #include "UserArchive/ArchiveMess.h"
 #include "UserArchive/ArchiveReadingPath.h"
@@ -28,6 +29,7 @@ PlayerProfile* GetTitleArchiver() {
     // Set first: creating a record may reach the archive again.
     recordsCreated = true;
     profile.data_of<ArchiveLevel>();
+    profile.data_of<ArchiveAchievement>();  // reads the book's achievement configuration
     profile.data_of<ArchiveMess>();
     profile.data_of<ArchiveTutorial>();
     profile.data_of<ArchiveReadingPath>();
