@@ -314,7 +314,9 @@ bool ArchiveAchievement::checkGeneralAchievementVA(int id, const char* typeNames
       std::list<std::string> words;
       SplitStringByFilter(typeNames ? typeNames : "", words, ",.;");
       for (const std::string& word : words) {
-        switch (std::tolower((unsigned char)word[0])) {
+        // The word's first letter names the type ("int", " i" and "I" alike).
+        auto letter = std::find_if(word.begin(), word.end(), [](char c) { return std::isalpha((unsigned char)c); });
+        switch (letter == word.end() ? 0 : std::tolower((unsigned char)*letter)) {
           case 'b': lua_pushboolean(T, va_arg(args, int) != 0); break;
           case 'f': lua_pushnumber(T, va_arg(args, double)); break;
           case 'i': lua_pushinteger(T, va_arg(args, int)); break;
