@@ -39,8 +39,9 @@ struct AchievementData {
 
 // What the achievements need of the book engine: the book's name (its
 // configuration block is "Book.<name>.Achievements") and the page count of a
-// spread (for spread maps). The book engine registers them; until then the
-// book has no name and spreads have no pages.
+// spread (for spread maps). The book engine registers them before the title
+// archive is first used; until then the book has no name (so no achievement
+// is configured) and spreads have no pages.
 struct AchievementBookHooks {
   std::string (*bookName)() = nullptr;
   int (*spreadPageCount)(int spread) = nullptr;
