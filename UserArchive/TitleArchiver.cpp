@@ -20,6 +20,10 @@ _activityBlock* titleProgressBlock(int archiveIndex) {
   return GetTitleArchiver()->data_of<ArchiveLevel>()->GetActivityProgressBlock(archiveIndex);
 }
 [[maybe_unused]] const bool kBlockLookupRegistered = (curriculum_archive::gBlockLookup = titleProgressBlock, true);
+
+// The word collection keeps its lock states in the miscellaneous record.
+std::vector<PLBWord>* titleSavedWords() { return &GetTitleArchiver()->data_of<ArchiveMess>()->mWords; }
+[[maybe_unused]] const bool kSavedWordsRegistered = (setPlbSavedWordsProvider(titleSavedWords), true);
 }  // namespace
 
 PlayerProfile* GetTitleArchiver() {

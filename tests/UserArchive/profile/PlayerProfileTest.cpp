@@ -93,7 +93,7 @@ TEST_F(Profile, SavedStateComesBackInAFreshProfile) {
   addRecords(loaded);
   EXPECT_NE(load(loaded).find("Save data loaded."), std::string::npos);
   EXPECT_EQ(loaded.data_of<ArchiveLevel>()->mTitleLevel, 3);
-  EXPECT_EQ(loaded.data_of<ArchiveMess>()->mWords.back().mWord, "moon");
+  EXPECT_EQ(loaded.data_of<ArchiveMess>()->mWords.back().m_name, "moon");
   EXPECT_TRUE(loaded.data_of<ArchiveTutorial>()->IsTutorialChecked(4));
   EXPECT_EQ(loaded.data_of<ArchiveReadingPath>()->mStoryClueIndex, 5);
 }
