@@ -25,8 +25,8 @@ void ArchiveMess::serialize(Writer& w) {
   writeArray(w, mValues);
   w << (std::uint32_t)mWords.size();
   for (const PLBWord& word : mWords) {
-    w << word.mWord;
-    writeFlag(w, word.mLocked);
+    w << word.m_name;
+    writeFlag(w, word.m_locked);
   }
   w << (std::uint32_t)mStrings.size();
   for (const auto& entry : mStrings) w << entry.first << entry.second;
@@ -37,14 +37,14 @@ void ArchiveMess::serialize(Writer& w) {
 }
 
 namespace {
-bool readWords(Reader& r, std::list<PLBWord>& words) {
+bool readWords(Reader& r, std::vector<PLBWord>& words) {
   std::uint32_t count;
   if (!r.Read(count)) return false;
   // A word is a string and a flag, two slots at least.
   count = fittingCount(r, count, 2);
   for (std::uint32_t i = 0; i < count; ++i) {
     PLBWord word;
-    if (!r.Read(word.mWord) || !readFlag(r, word.mLocked)) return false;
+    if (!r.Read(word.m_name) || !readFlag(r, word.m_locked)) return false;
     words.push_back(std::move(word));
   }
   return true;

@@ -2,7 +2,7 @@
 // Record 2 of the save file: small pieces of state of several subsystems (the
 // reading position for the resume prompt, unlocked collection words, touched
 // indicators, mini-game flags) and values carried through unchanged.
-#include "DataBase/PLBWord.h"
+#include "DataBase/PlimbWordBase.h"
 #include "UserArchive/PlayerProfile.h"
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 struct IndicatorMess {
   std::int32_t first = 0;
@@ -42,7 +43,7 @@ public:
   std::int32_t mCurrentMiniGame = -1;
   std::uint8_t mSpareFlag = 0;
   std::array<std::int32_t, 6> mValues;
-  std::list<PLBWord> mWords;
+  std::vector<PLBWord> mWords;  // the word collection's saved lock states
   std::map<std::string, std::string> mStrings;
   std::list<IndicatorMess> mIndicators;
 };

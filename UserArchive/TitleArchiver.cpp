@@ -1,3 +1,4 @@
+#include "UserArchive/ArchiveAchievement.h"
 #include "UserArchive/ArchiveLevel.h"
 #include "UserArchive/ArchiveMess.h"
 #include "UserArchive/ArchiveReadingPath.h"
@@ -19,6 +20,10 @@ _activityBlock* titleProgressBlock(int archiveIndex) {
   return GetTitleArchiver()->data_of<ArchiveLevel>()->GetActivityProgressBlock(archiveIndex);
 }
 [[maybe_unused]] const bool kBlockLookupRegistered = (curriculum_archive::gBlockLookup = titleProgressBlock, true);
+
+// The word collection keeps its lock states in the miscellaneous record.
+std::vector<PLBWord>* titleSavedWords() { return &GetTitleArchiver()->data_of<ArchiveMess>()->mWords; }
+[[maybe_unused]] const bool kSavedWordsRegistered = (setPlbSavedWordsProvider(titleSavedWords), true);
 }  // namespace
 
 PlayerProfile* GetTitleArchiver() {
@@ -28,6 +33,7 @@ PlayerProfile* GetTitleArchiver() {
     // Set first: creating a record may reach the archive again.
     recordsCreated = true;
     profile.data_of<ArchiveLevel>();
+    profile.data_of<ArchiveAchievement>();  // reads the book's achievement configuration
     profile.data_of<ArchiveMess>();
     profile.data_of<ArchiveTutorial>();
     profile.data_of<ArchiveReadingPath>();

@@ -2,12 +2,14 @@
 // own writers. This test builds them again and compares them with the files in
 // tests/fuzz/archive_*/corpus, so a change of layout cannot leave stale seeds;
 // with SB_WRITE_SEEDS=1 it rewrites those files instead.
+#include "UserArchive/ArchiveAchievement.h"
 #include "UserArchive/ArchiveLevel.h"
 #include "UserArchive/ArchiveMess.h"
 #include "UserArchive/ArchiveReadingPath.h"
 #include "UserArchive/ArchiveTutorial.h"
 #include "UserArchive/PlayerProfile.h"
 
+#include "AchievementFixture.h"
 #include "ArchiveTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -72,6 +74,24 @@ Seeds buildSeeds(const std::string& target) {
     seeds["default.bin"] = archtest::bytesOf(empty);
     seeds["progress.bin"] = archtest::bytesOf(filled);
     seeds["cut_in_block.bin"] = archtest::bytesOf(filled).substr(0, 200);
+  } else if (target == "archive_achievement") {
+    ArchiveAchievement empty, used;
+    archtest::configureSampleAchievements(used);
+    used.checkAchievement(1, "Kite");
+    used.checkAchievement(2, "3-25");
+    used.checkAchievement(3, "1-1");
+    used.setAchievementContentIntValue(1, "stars", 3);
+    used.setAchievementContentBoolValue(1, "seen", true);
+    used.setAchievementContentRealValue(2, "best", 2.5);
+    used.setAchievementContentStringValue(4, "who", "fox");
+    used.UnlockAchievement(4);
+    seeds["default.bin"] = archtest::bytesOf(empty);
+    seeds["progress.bin"] = archtest::bytesOf(used);
+    // The same entries without the unlocked flag, as older files have them.
+    ArchiveAchievement older;
+    archtest::configureSampleAchievements(older);
+    older.checkAchievement(1, "Kite");
+    seeds["older_layout.bin"] = archtest::olderLayoutOf(older);
   } else if (target == "archive_mess") {
     ArchiveMess empty, filled;
     fillMess(filled);
@@ -93,6 +113,7 @@ Seeds buildSeeds(const std::string& target) {
     sbtest::TempDir dir;
     PlayerProfile profile(dir.file("Book.dat"));
     profile.data_of<ArchiveLevel>();
+    archtest::configureSampleAchievements(*profile.data_of<ArchiveAchievement>());
     profile.data_of<ArchiveMess>();
     profile.data_of<ArchiveTutorial>();
     fixedClue(profile.data_of<ArchiveReadingPath>());
@@ -104,6 +125,7 @@ Seeds buildSeeds(const std::string& target) {
     seeds["header_only.dat"] = fresh.substr(0, 8);
     fillLevel(*profile.data_of<ArchiveLevel>());
     fillMess(*profile.data_of<ArchiveMess>());
+    profile.data_of<ArchiveAchievement>()->checkAchievement(2, "3-12");
     profile.data_of<ArchiveTutorial>()->SetTutorialChecked(5);
     fillPath(*profile.data_of<ArchiveReadingPath>());
     profile.save();
@@ -117,7 +139,8 @@ TEST(ArchiveFuzzSeeds, CorporaAreWhatTheWritersWriteNow) {
   const char* write = std::getenv("SB_WRITE_SEEDS");
   bool rewrite = write && std::string(write) == "1";
   for (const char* target :
-       {"archive_profile", "archive_level", "archive_mess", "archive_tutorial", "archive_reading_path"}) {
+       {"archive_profile", "archive_level", "archive_achievement", "archive_mess", "archive_tutorial",
+        "archive_reading_path"}) {
     Seeds seeds = buildSeeds(target);
     ASSERT_FALSE(seeds.empty()) << target;
     std::string folder = sbtest::sourceDir() + "/tests/fuzz/" + target + "/corpus/";

@@ -1,3 +1,4 @@
+#include "UserArchive/ArchiveAchievement.h"
 #include "UserArchive/ArchiveLevel.h"
 #include "UserArchive/ArchiveMess.h"
 #include "UserArchive/ArchiveReadingPath.h"
@@ -23,6 +24,14 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
+// As a book configuring one achievement with goal 2 would make it.
+void configureOneAchievement(ArchiveAchievement& a) {
+  a.mConfigs.clear();
+  a.mConfigs.push_back(AchievementConfig{1, "", "", 2, 5, {}, ""});
+  a.mAchievementCount = 1;
+  a.initAchievementData(1, 2);
+}
+
 // A profile as the title makes it, on a file in a temporary folder.
 struct Profile : testing::Test {
   sbtest::TempDir dir;
@@ -35,6 +44,7 @@ struct Profile : testing::Test {
   static void addRecords(PlayerProfile& p) {
     CaptureStdout();  // the reading path prints its clue
     p.data_of<ArchiveLevel>();
+    configureOneAchievement(*p.data_of<ArchiveAchievement>());
     p.data_of<ArchiveMess>();
     p.data_of<ArchiveTutorial>();
     p.data_of<ArchiveReadingPath>();
@@ -55,7 +65,7 @@ struct Profile : testing::Test {
   }
 };
 
-const size_t kRecordSizes[] = {4448, 100, 4, 1080};  // keys 0, 2, 3, 4
+const size_t kRecordSizes[] = {4448, 40, 100, 4, 1080};  // keys 0 to 4
 
 TEST_F(Profile, DefaultProfileIsTheHeaderAndEachRecordsDefaults) {
   PlayerProfile p(path);
@@ -67,7 +77,7 @@ TEST_F(Profile, DefaultProfileIsTheHeaderAndEachRecordsDefaults) {
   for (size_t s : kRecordSizes) want += s;
   EXPECT_EQ(file.size(), want);
   ArchiveTutorial* tutorial = p.data_of<ArchiveTutorial>();
-  EXPECT_EQ(file.substr(8 + 4448 + 100, 4), archtest::bytesOf(*tutorial));
+  EXPECT_EQ(file.substr(8 + 4448 + 40 + 100, 4), archtest::bytesOf(*tutorial));
 }
 
 TEST_F(Profile, SavedStateComesBackInAFreshProfile) {
@@ -83,7 +93,7 @@ TEST_F(Profile, SavedStateComesBackInAFreshProfile) {
   addRecords(loaded);
   EXPECT_NE(load(loaded).find("Save data loaded."), std::string::npos);
   EXPECT_EQ(loaded.data_of<ArchiveLevel>()->mTitleLevel, 3);
-  EXPECT_EQ(loaded.data_of<ArchiveMess>()->mWords.back().mWord, "moon");
+  EXPECT_EQ(loaded.data_of<ArchiveMess>()->mWords.back().m_name, "moon");
   EXPECT_TRUE(loaded.data_of<ArchiveTutorial>()->IsTutorialChecked(4));
   EXPECT_EQ(loaded.data_of<ArchiveReadingPath>()->mStoryClueIndex, 5);
 }
@@ -123,6 +133,7 @@ TEST_F(Profile, FileCutAtOrInsideARecordLoadsWhatItReaches) {
   PlayerProfile full(path);
   addRecords(full);
   full.data_of<ArchiveLevel>()->mTitleLevel = 2;
+  full.data_of<ArchiveAchievement>()->checkAchievement(1, "seen");
   ArchiveMess* mess = full.data_of<ArchiveMess>();
   mess->mLastSpread = 4;
   mess->mValues[5] = 1;
@@ -132,21 +143,28 @@ TEST_F(Profile, FileCutAtOrInsideARecordLoadsWhatItReaches) {
   save(full);
   std::string file = sbtest::readFile(path);
 
-  size_t boundary[5] = {8, 0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) boundary[i + 1] = boundary[i] + kRecordSizes[i];
-  // Each cut: how far it reaches as {level, mess positions, mess values, tutorial, path}.
+  // Where each record ends in this file.
+  ISerializable* records[] = {full.data_of<ArchiveLevel>(), full.data_of<ArchiveAchievement>(), mess,
+                              full.data_of<ArchiveTutorial>(), full.data_of<ArchiveReadingPath>()};
+  size_t end[5];
+  for (size_t key = 0, at = 8; key < 5; ++key) end[key] = at += archtest::bytesOf(*records[key]).size();
+  ASSERT_EQ(end[4], file.size());
+  // How far each cut reaches: level, achievement, mess positions, mess values,
+  // mess spare value, tutorial, reading path.
   struct Cut {
     size_t length;
-    bool level, messStart, messValues, tutorial, path;
+    bool level, achievement, messStart, messValues, messSpare, tutorial, path;
   } cuts[] = {
-      {8, false, false, false, false, false},
-      {boundary[1], true, false, false, false, false},
-      {boundary[1] + 8, true, true, false, false, false},   // inside record 2
-      {boundary[1] + 80, true, true, true, false, false},   // past its values
-      {boundary[2], true, true, true, false, false},
-      {boundary[3], true, true, true, true, false},
-      {boundary[4] - 1, true, true, true, true, false},    // the last slot cut short
-      {file.size(), true, true, true, true, true},
+      {8, false, false, false, false, false, false, false},
+      {end[0], true, false, false, false, false, false, false},
+      {end[1] - 4, true, false, false, false, false, false, false},  // inside record 1
+      {end[1], true, true, false, false, false, false, false},
+      {end[1] + 8, true, true, true, false, false, false, false},   // inside record 2
+      {end[1] + 80, true, true, true, true, false, false, false},   // past its values
+      {end[2], true, true, true, true, true, false, false},
+      {end[3], true, true, true, true, true, true, false},
+      {end[4] - 1, true, true, true, true, true, true, false},      // the last slot cut short
+      {file.size(), true, true, true, true, true, true, true},
   };
   for (const Cut& c : cuts) {
     sbtest::writeFile(path, file.substr(0, c.length));
@@ -154,9 +172,10 @@ TEST_F(Profile, FileCutAtOrInsideARecordLoadsWhatItReaches) {
     addRecords(p);
     EXPECT_NE(load(p).find("Save data loaded."), std::string::npos) << c.length;
     EXPECT_EQ(p.data_of<ArchiveLevel>()->mTitleLevel, c.level ? 2 : -1) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveAchievement>()->getCompleteCount(1), c.achievement ? 1u : 0u) << c.length;
     EXPECT_EQ(p.data_of<ArchiveMess>()->mLastSpread, c.messStart ? 4 : -1) << c.length;
     EXPECT_EQ(p.data_of<ArchiveMess>()->mValues[5], c.messValues ? 1 : -1) << c.length;
-    EXPECT_EQ(p.data_of<ArchiveMess>()->mSpareValue, c.length >= boundary[2] ? 9 : -1) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveMess>()->mSpareValue, c.messSpare ? 9 : -1) << c.length;
     EXPECT_EQ(p.data_of<ArchiveTutorial>()->mChecked, c.tutorial ? 3u : 0u) << c.length;
     EXPECT_EQ(p.data_of<ArchiveReadingPath>()->mUsedClues == 0xFFu, c.path) << c.length;
   }

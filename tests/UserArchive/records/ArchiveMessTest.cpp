@@ -47,11 +47,11 @@ TEST(ArchiveMess, RoundTripAppendsListsAndReplacesMapEntries) {
   EXPECT_TRUE(ok);
   ASSERT_EQ(loaded.mWords.size(), 3u);
   auto w = loaded.mWords.begin();
-  EXPECT_EQ((++w)->mWord, "cat");
-  EXPECT_EQ(w->mFirst, "");  // the first text is not saved
-  EXPECT_FALSE(w->mLocked);
-  EXPECT_EQ((++w)->mWord, "giraffe");
-  EXPECT_TRUE(w->mLocked);
+  EXPECT_EQ((++w)->m_name, "cat");
+  EXPECT_EQ(w->m_sequence, "");  // the first text is not saved
+  EXPECT_FALSE(w->m_locked);
+  EXPECT_EQ((++w)->m_name, "giraffe");
+  EXPECT_TRUE(w->m_locked);
   EXPECT_EQ(loaded.mStrings.at("a"), "");
   EXPECT_EQ(loaded.mStrings.at("z"), "kept");
   ASSERT_EQ(loaded.mIndicators.size(), 1u);
@@ -95,7 +95,7 @@ TEST(ArchiveMess, ListCountsBeyondTheDataReadOnlyWhatIsThere) {
   // No more words than the 7 remaining slots can hold, the real one first.
   ASSERT_GE(loaded.mWords.size(), 1u);
   EXPECT_LE(loaded.mWords.size(), 3u);
-  EXPECT_EQ(loaded.mWords.front().mWord, "owl");
+  EXPECT_EQ(loaded.mWords.front().m_name, "owl");
 
   // A word whose length runs past the end ends the record there.
   std::vector<std::int32_t> t = slotsOf(saved);

@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "FuzzSupport.h"
+#include "UserArchive/ArchiveAchievement.h"
 #include "UserArchive/ArchiveLevel.h"
 #include "UserArchive/ArchiveMess.h"
 #include "UserArchive/ArchiveReadingPath.h"
 #include "UserArchive/ArchiveTutorial.h"
+#include "tests/UserArchive/AchievementFixture.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sbfuzz::init();
@@ -17,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   PlayerProfile profile("Book.dat");
   profile.data_of<ArchiveLevel>();
+  archtest::configureSampleAchievements(*profile.data_of<ArchiveAchievement>());
   profile.data_of<ArchiveMess>();
   profile.data_of<ArchiveTutorial>();
   profile.data_of<ArchiveReadingPath>();
