@@ -115,15 +115,17 @@ void PixelBuffer::SetMask(int x, int y, const SpriteFrame* frame) {
   if (!region.page) return;
   DrawingBrush image;
   if (!image.SetTexture(region.page->GetFullPath().c_str())) return;
-  // Only the part of the rectangle that lies inside the page image is read.
-  int rx = region.X, ry = region.Y, w = region.Width, h = region.Height;
-  int dx = x + region.DeltaX, dy = y + region.DeltaY;
+  // Only the part of the rectangle that lies inside the page image is read;
+  // the sums are wide, as the atlas's numbers may be anything.
+  std::int64_t rx = region.X, ry = region.Y, w = region.Width, h = region.Height;
+  std::int64_t dx = (std::int64_t)x + region.DeltaX, dy = (std::int64_t)y + region.DeltaY;
   if (rx < 0) { dx -= rx; w += rx; rx = 0; }
   if (ry < 0) { dy -= ry; h += ry; ry = 0; }
-  w = std::min(w, image.GetWidth() - rx);
-  h = std::min(h, image.GetHeight() - ry);
-  if (w <= 0 || h <= 0) return;
-  SetMask(dx, dy, image.GetBuffer(), rx, ry, w, h, image.GetWidth());
+  w = std::min<std::int64_t>(w, image.GetWidth() - rx);
+  h = std::min<std::int64_t>(h, image.GetHeight() - ry);
+  constexpr std::int64_t kFar = 1 << 30;
+  if (w <= 0 || h <= 0 || dx <= -kFar || dx >= kFar || dy <= -kFar || dy >= kFar) return;
+  SetMask((int)dx, (int)dy, image.GetBuffer(), (int)rx, (int)ry, (int)w, (int)h, image.GetWidth());
 }
 
 void PixelBuffer::ClearMask() { std::fill(m_mask.begin(), m_mask.end(), kPaintable); }

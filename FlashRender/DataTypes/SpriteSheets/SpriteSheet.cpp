@@ -10,6 +10,7 @@
 
 #include <tinyxml.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -27,8 +28,16 @@ constexpr unsigned kMinPageBytes = 4 + 4 + 4;    // path, width, height
 constexpr unsigned kMinFrameBytes = 4 + 4;       // name, region count
 constexpr unsigned kRegionBytes = 8 * 4;
 
-// Truncation toward zero, as the screen test wants it.
-int truncated(float v) { return (int)v; }
+// Truncation toward zero, as the screen test wants it; values beyond the
+// integer range stay at its ends.
+int truncated(float v) {
+  if (!(v > -2147483520.0f)) return INT_MIN;
+  if (!(v < 2147483520.0f)) return INT_MAX;
+  return (int)v;
+}
+
+// The far edge of a rectangle, summed where the data's integers cannot overflow.
+float far(int start, int size) { return (float)((std::int64_t)start + size); }
 
 }  // namespace
 
@@ -102,19 +111,19 @@ void SpriteFrameRegion::SetUV() {
   const float w = (float)page->Width, h = (float)page->Height;
   u0 = (float)X / w;
   v0 = (float)Y / h;
-  u1 = (float)(X + Width) / w;
-  v1 = (float)(Y + Height) / h;
+  u1 = far(X, Width) / w;
+  v1 = far(Y, Height) / h;
 }
 
 void SpriteFrameRegion::Draw(const FlashMatrix&) {
   if (!page) return;
-  FlashRenderer::instance().AddTexturedQuad(page->GetTexture(), (float)DeltaX, (float)DeltaY, (float)(DeltaX + Width),
-                                            (float)(DeltaY + Height), u0, v0, u1, v1, filter, false);
+  FlashRenderer::instance().AddTexturedQuad(page->GetTexture(), (float)DeltaX, (float)DeltaY, far(DeltaX, Width),
+                                            far(DeltaY, Height), u0, v0, u1, v1, filter, false);
 }
 
 bool SpriteFrameRegion::IsOnScreen(const FlashMatrix& m) {
   const float x0 = (float)DeltaX, y0 = (float)DeltaY;
-  const float x1 = (float)(DeltaX + Width), y1 = (float)(DeltaY + Height);
+  const float x1 = far(DeltaX, Width), y1 = far(DeltaY, Height);
   corners[0] = m.TransformPoint(x0, y0);
   corners[1] = m.TransformPoint(x1, y0);
   corners[2] = m.TransformPoint(x1, y1);

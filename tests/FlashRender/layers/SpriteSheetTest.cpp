@@ -260,6 +260,20 @@ TEST(SpriteSheetScreenTest, RegionBoxAgainstTheScreenEdges) {
   for (const Case& c : cases) {
     EXPECT_EQ(r.IsOnScreen(FlashMatrix(1, 0, 0, 1, c.tx, c.ty)), c.on) << c.tx << "," << c.ty;
   }
+  // Sizes at the ends of the integer range: no overflow, and far-off boxes
+  // are off screen.
+  SpriteFrameRegion huge;
+  huge.DeltaX = 0x7FFFFFF0;
+  huge.Width = 0x7FFFFFF0;
+  huge.DeltaY = 0;
+  huge.Height = 1;
+  EXPECT_FALSE(huge.IsOnScreen(FlashMatrix(1e30f, 0, 0, 1, 0, 0)));
+  SpriteSheetTexturePage page;
+  page.Width = page.Height = 4;
+  huge.X = 0x7FFFFFF0;
+  huge.SetTexturePage(&page);
+  EXPECT_GT(huge.u1, huge.u0);
+
   // The corners as mapped, top-left first, clockwise.
   r.IsOnScreen(FlashMatrix(2, 0, 0, 1, 5, 6));
   EXPECT_EQ(r.corners[1].x, 25.0f);
