@@ -36,6 +36,32 @@ int truncated(float v) {
   return (int)v;
 }
 
+// A table of the XML form: "Count" records (no more than the children
+// there are), each read from its child element by load.
+template <class T, class Load>
+bool readXmlTable(const TiXmlElement* e, std::vector<std::unique_ptr<T>>& table, Load load) {
+  const int count = XRT::GetAttributeIntValue(e, "Count", 0);
+  if (count < 0 || count > XRT::CountChildElements(e)) return false;
+  const TiXmlElement* child = e->FirstChildElement();
+  for (int i = 0; i < count; ++i, child = child->NextSiblingElement()) {
+    table.push_back(std::make_unique<T>());
+    if (!load(*table.back(), child)) return false;
+  }
+  return true;
+}
+
+// A table of the binary form: a count the remaining bytes can hold, then the records.
+template <class T, class Load>
+bool readBinaryTable(FlashBinaryReader& r, unsigned minBytes, std::vector<std::unique_ptr<T>>& table, Load load) {
+  int count = 0;
+  if (!FlashBinary::ReadCount(r, count, minBytes)) return false;
+  for (int i = 0; i < count; ++i) {
+    table.push_back(std::make_unique<T>());
+    if (!load(*table.back(), r)) return false;
+  }
+  return true;
+}
+
 // The far edge of a rectangle, summed where the data's integers cannot overflow.
 float far(int start, int size) { return (float)((std::int64_t)start + size); }
 
@@ -300,45 +326,23 @@ bool SpriteSheet::loadXml(TiXmlDocument& doc) {
 }
 
 bool SpriteSheet::LoadPages(const TiXmlElement* pages) {
-  const int count = XRT::GetAttributeIntValue(pages, "Count", 0);
-  if (count < 0 || count > XRT::CountChildElements(pages)) return false;
-  const TiXmlElement* child = pages->FirstChildElement();
-  for (int i = 0; i < count; ++i, child = child->NextSiblingElement()) {
-    m_pages.push_back(std::make_unique<SpriteSheetTexturePage>());
-    m_pages.back()->Load(child, m_folder);
-  }
-  return true;
+  return readXmlTable(pages, m_pages, [this](SpriteSheetTexturePage& p, const TiXmlElement* e) {
+    p.Load(e, m_folder);
+    return true;
+  });
 }
 
 bool SpriteSheet::LoadFrames(const TiXmlElement* frames) {
-  const int count = XRT::GetAttributeIntValue(frames, "Count", 0);
-  if (count < 0 || count > XRT::CountChildElements(frames)) return false;
-  const TiXmlElement* child = frames->FirstChildElement();
-  for (int i = 0; i < count; ++i, child = child->NextSiblingElement()) {
-    m_frames.push_back(std::make_unique<SpriteFrame>());
-    if (!m_frames.back()->Load(child)) return false;
-  }
-  return true;
+  return readXmlTable(frames, m_frames, [](SpriteFrame& f, const TiXmlElement* e) { return f.Load(e); });
 }
 
 bool SpriteSheet::LoadPagesFromBin(FlashBinaryReader& r) {
-  int count = 0;
-  if (!FlashBinary::ReadCount(r, count, kMinPageBytes)) return false;
-  for (int i = 0; i < count; ++i) {
-    m_pages.push_back(std::make_unique<SpriteSheetTexturePage>());
-    if (!m_pages.back()->LoadFromBin(r, m_folder)) return false;
-  }
-  return true;
+  return readBinaryTable(r, kMinPageBytes, m_pages,
+                         [this](SpriteSheetTexturePage& p, FlashBinaryReader& in) { return p.LoadFromBin(in, m_folder); });
 }
 
 bool SpriteSheet::LoadFramesFromBin(FlashBinaryReader& r) {
-  int count = 0;
-  if (!FlashBinary::ReadCount(r, count, kMinFrameBytes)) return false;
-  for (int i = 0; i < count; ++i) {
-    m_frames.push_back(std::make_unique<SpriteFrame>());
-    if (!m_frames.back()->LoadFromBin(r)) return false;
-  }
-  return true;
+  return readBinaryTable(r, kMinFrameBytes, m_frames, [](SpriteFrame& f, FlashBinaryReader& in) { return f.LoadFromBin(in); });
 }
 
 void SpriteSheet::EvaluateIstiled() {
