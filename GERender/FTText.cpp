@@ -153,7 +153,12 @@ void drawLine(Form form, _FTFont* font, FTInt x, FTInt y, const wchar_t* text, F
       if (!glyph || !page) continue;
       if (page == info->cachePage) ++glyph->useCount;
       const bool glow = (flags & FTF_GLOW) != 0;
-      r2d.swapTexture(page, 1, 0.0f, glow ? 25 : 1);
+      // No open batch (buffered drawing without FTF_Begin) or no room: the
+      // glyph is not drawn, the pen still moves.
+      if (!r2d.swapTexture(page, 1, 0.0f, glow ? 25 : 1)) {
+        X += glyph->advance + info->config.charSpacing;
+        continue;
+      }
       if (glow) {
         for (int i = 0; i < 24; ++i) {
           const std::uint8_t alpha = toByte(Fixed::fromRaw(_glowDrawAlpha[i]));
