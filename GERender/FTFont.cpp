@@ -481,6 +481,13 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   GE_ASSERT_MSG(config->resolution <= 0xffff, "config->resolution <= 0xffff", __FILE__, __LINE__);
   FTContext& ctx = _context();
   if (!ctx.library) return nullptr;
+  // The pre-rendered table is indexed by character code from 0: a range
+  // starting elsewhere would be read and written past its end.
+  if (config->firstChar != 0) {
+    GE_TRACE(__FILE__, "font %s refused: the pre-rendered range must start at 0, not %u", file,
+             (unsigned)config->firstChar);
+    return nullptr;
+  }
 
   char path[256];
   if (std::strchr(file, '/') || std::strchr(file, '\\'))

@@ -354,6 +354,14 @@ TEST_F(OddGlyphTest, GlyphsWithoutBitmapsOrWithFarOffsetsAreNotReadOutside) {
   }
 }
 
+TEST_F(TextTest, APreRenderedRangeNotStartingAtZeroIsRefused) {
+  // The table is indexed by code: a range from 32 to 127 would be written past its 96 records.
+  FTFGenConfig c = config();
+  c.firstChar = 32;
+  c.lastChar = 127;
+  EXPECT_EQ(FTF_CreateFont(kDejaVu, &c), nullptr);
+}
+
 TEST_F(TextTest, BufferedDrawingWithoutAnOpenBatchWritesNothing) {
   Render2D& r2d = Render2D::instance();
   ASSERT_FALSE(r2d.isOpen());
