@@ -38,14 +38,13 @@ void geAssertFail(const char* expr, const char* file, int line) {
   std::abort();
 }
 
-bool trace(const char* file, unsigned line, bool doBreak, bool useErrorFunc, bool toDebugOut,
-           const char* format, ...) {
-  if (trace_category == 0 || trace_level == 0) return true;
+namespace {
+bool vtrace(unsigned category, const char* file, unsigned line, bool doBreak, bool useErrorFunc, bool toDebugOut,
+            const char* format, va_list args) {
+  if (category == 0 || trace_level == 0) return true;
   std::lock_guard<std::recursive_mutex> lock(traceLock());
   TextureBuffer1[0] = TextureBuffer2[0] = TextureBuffer3[0] = '\0';
 
-  va_list args;
-  va_start(args, format);
   if (file) {
     int l1 = std::snprintf(TextureBuffer1, sizeof(TextureBuffer1), "%s(%d):", file, (int)line);
     GE_ASSERT_MSG(l1 >= 0 && l1 < 1024, "l1 < 1024", "Trace", 107);
@@ -58,7 +57,6 @@ bool trace(const char* file, unsigned line, bool doBreak, bool useErrorFunc, boo
   } else {
     std::vsnprintf(TextureBuffer3, 1024, format, args);
   }
-  va_end(args);
 
   if (toDebugOut) {
     debugChannel().DebugOut(3, "%s", TextureBuffer3);
@@ -73,6 +71,25 @@ bool trace(const char* file, unsigned line, bool doBreak, bool useErrorFunc, boo
     if (error_proc(copy.c_str())) return false;
   }
   breakPoint();
+}
+}  // namespace
+
+bool trace(const char* file, unsigned line, bool doBreak, bool useErrorFunc, bool toDebugOut,
+           const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const bool result = vtrace(trace_category, file, line, doBreak, useErrorFunc, toDebugOut, format, args);
+  va_end(args);
+  return result;
+}
+
+bool traceInCategory(unsigned category, const char* file, unsigned line, bool doBreak, bool useErrorFunc,
+                     bool toDebugOut, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const bool result = vtrace(category, file, line, doBreak, useErrorFunc, toDebugOut, format, args);
+  va_end(args);
+  return result;
 }
 
 void setTraceLevel(unsigned level) { trace_level = level; }

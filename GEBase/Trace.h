@@ -8,6 +8,11 @@ using TraceErrorFunc = bool (*)(const char* line);
 bool trace(const char* file, unsigned line, bool doBreak, bool useErrorFunc, bool toDebugOut,
            const char* format, ...) __attribute__((format(printf, 6, 7)));
 
+// The same with the category passed along instead of the process-wide one,
+// for threads that must not change what the main thread's traces see.
+bool traceInCategory(unsigned category, const char* file, unsigned line, bool doBreak, bool useErrorFunc,
+                     bool toDebugOut, const char* format, ...) __attribute__((format(printf, 7, 8)));
+
 void setTraceLevel(unsigned level);
 unsigned getTraceLevel();
 void setTraceCategory(unsigned category);

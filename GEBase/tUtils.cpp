@@ -18,6 +18,21 @@ void tSplitA(const char* text, const char* delimiters, std::vector<std::string>&
   if (!piece.empty()) out.push_back(piece);
 }
 
+void tSplitKeepingEmpty(const char* text, char separator, std::vector<std::string>& out) {
+  out.clear();
+  if (!text || !*text) return;
+  std::string piece;
+  for (const char* p = text; *p; ++p) {
+    if (*p == separator) {
+      out.push_back(piece);
+      piece.clear();
+    } else {
+      piece += *p;
+    }
+  }
+  out.push_back(piece);
+}
+
 bool MatchWildcard(const char* text, const char* pattern) {
   if (!text || !pattern) return false;
   for (;;) {

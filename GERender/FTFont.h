@@ -104,6 +104,8 @@ FTInt FTF_GetCharSpace(_FTFont* font);
 // --- measuring and conversion
 FTInt FTF_GetCharWidth(_FTFont* font, FTUShort code);
 int FTF_GetStringWidth(_FTFont* font, const wchar_t* text);
+// Code points of a NUL-terminated UTF-8 text, as long as the text is; a
+// malformed or cut-short sequence becomes U+FFFD and is never read past.
 void FTF_UFT8ToUnicode(const char* utf8, std::wstring& out);
 // *out receives a malloc'ed, zero-terminated string; the caller frees it.
 void FTF_Unicode2UTF8(wchar_t* values, unsigned count, char** out);

@@ -38,6 +38,7 @@ FTF_RENDER_MODE _RenderMode = 0;
 
 constexpr wchar_t kTab = 9;
 constexpr wchar_t kSpace = 32;
+constexpr std::uint32_t kReplacementChar = 0xFFFD;  // stands for a malformed UTF-8 sequence
 
 std::uint8_t toByte(Fixed v) {
   std::int64_t b = ((std::int64_t)v.raw * 0xFF000) >> 24;
@@ -255,17 +256,25 @@ void _UTF8ToUnicode(const char* utf8, std::wstring& out) {
   const unsigned char* p = (const unsigned char*)utf8;
   while (*p) {
     const unsigned b0 = *p;
+    // A stray continuation byte cannot start a character.
+    if (b0 >= 0x80 && b0 < 0xC0) {
+      out.push_back((wchar_t)kReplacementChar);
+      ++p;
+      continue;
+    }
     int length = b0 >= 0xFC ? 6 : b0 >= 0xF8 ? 5 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
     static const unsigned kLeadMask[7] = {0, 0xFF, 0x1F, 0x0F, 0x07, 0x03, 0x01};
     std::uint32_t value = b0 & kLeadMask[length];
     int taken = 1;
-    // Following bytes are taken by position; a sequence cut short by the
-    // end of the text yields what it has, and the terminator stops it.
-    while (taken < length && p[taken] != 0) {
+    // Only continuation bytes (10xxxxxx) belong to the sequence; the
+    // terminator or any other byte ends it early, and a sequence cut short
+    // becomes one replacement character while the byte that cut it is read
+    // afresh.
+    while (taken < length && (p[taken] & 0xC0) == 0x80) {
       value = (value << 6) | (p[taken] & 0x3F);
       ++taken;
     }
-    out.push_back((wchar_t)value);
+    out.push_back(taken == length ? (wchar_t)value : (wchar_t)kReplacementChar);
     p += taken;
   }
 }

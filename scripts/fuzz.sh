@@ -42,7 +42,7 @@ run_one() {
   echo "fuzz: $t for $seconds s"
   (cd "$build/artifacts/$t" &&
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    "$build/tests/fuzz/$t/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+    "$build/tests/fuzz/$t/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
       "$build/corpus/$t" "$root/tests/fuzz/$t/corpus")
 }

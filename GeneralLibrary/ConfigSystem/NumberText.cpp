@@ -33,7 +33,10 @@ std::int64_t parseDecimalInteger(const char* text) {
   return (std::int64_t)magnitude;
 }
 
-double parseDecimalReal(const char* text) {
+double parseDecimalReal(const char* text) { return parseDecimalReal(text, nullptr); }
+
+double parseDecimalReal(const char* text, const char** endOut) {
+  if (endOut) *endOut = text;
   if (!text) return 0.0;
   const char* s = skipBlanks(text);
   bool negative = *s == '-';
@@ -49,7 +52,8 @@ double parseDecimalReal(const char* text) {
     bool tiny = e + 1 < r.ptr && e[1] == '-';
     value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
   } else if (r.ec != std::errc()) {
-    value = 0.0;
+    return 0.0;
   }
+  if (endOut) *endOut = r.ptr;
   return negative ? -value : value;
 }

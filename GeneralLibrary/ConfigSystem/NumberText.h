@@ -9,3 +9,6 @@ std::int64_t parseDecimalInteger(const char* text);
 // Decimal or exponent form, "inf" and "nan" included; a value beyond the range
 // of double reads as infinity of its sign.
 double parseDecimalReal(const char* text);
+// The same, also telling where the number ended: `*end` is the first character
+// not read (`text` itself when no number was found).
+double parseDecimalReal(const char* text, const char** end);

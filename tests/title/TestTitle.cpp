@@ -1,6 +1,7 @@
 // A small title for the end-to-end tests of the frame: the ten callbacks, one
 // game state with one scene that draws a picture, a line of text and
-// primitives, and a marker where it was last touched. Button A starts a
+// primitives, and a marker where it was last touched; a touch plays a short
+// chime through the sound engine. Button A starts a
 // microphone recording into the player folder and button B stops it; the
 // menu button starts a widget over the title.
 #include "GEBase/System.h"
@@ -11,6 +12,7 @@
 #include "GERender/Render2D.h"
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
+#include "GESound/GESound.h"
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/BaseFramework/IGameState.h"
 #include "GeneralLibrary/BaseFramework/IScene.h"
@@ -28,10 +30,26 @@ namespace {
 TnLogging* gLog = nullptr;
 int gExitReason = eTitleExit_Normal;
 
+// The touch chime, played through the sound engine.
+class Chime {
+public:
+  void start() { GESound::sndInit(); }
+  void stop() { GESound::sndUnInit(); }
+  void play() {
+    GESound::PlayParams params;
+    params.volume = 255;
+    GESound::sndPlayByFileName("Data/Sounds/touch.wav", &params);
+  }
+  void update(float dt) {
+    if (GESound::sndIsInited()) GESound::sndUpdate(dt);
+  }
+};
+
 class TitleScene : public IScene {
 public:
   void EnterScene(RDataStreamShell&) override {
     GetTheApp()->initDevice();
+    mChime.start();
     mPicture = gxGetTextureManager2()->LoadTexture("Data/Images/quadrants.png", false);
     FTFGenConfig config{};
     FTF_InitConfig(&config);
@@ -46,6 +64,7 @@ public:
   }
 
   void ExitScene() override {
+    mChime.stop();
     if (mPicture) gxGetTextureManager2()->ReleaseTexture(mPicture);
     if (mFont) FTF_DestroyFont(mFont);
     mPicture = nullptr;
@@ -53,7 +72,8 @@ public:
   }
 
   bool InputMsgHandler(const InputMessage& msg) override {
-    if (msg.type == 4 || msg.type == 6) {
+    if (msg.type == IMT_TouchDown) mChime.play();
+    if (msg.type == IMT_TouchDown || msg.type == IMT_TouchDrag) {
       mMarkerX = msg.pos.x;
       mMarkerY = msg.pos.y;
       return true;
@@ -73,6 +93,11 @@ public:
       return true;
     }
     return false;
+  }
+
+  bool OnUpdate(float dt) override {
+    mChime.update(dt);
+    return true;
   }
 
   bool OnRender() override {
@@ -111,6 +136,7 @@ private:
   GLTexture* mPicture = nullptr;
   _FTFont* mFont = nullptr;
   int mMarkerX = -1, mMarkerY = -1;
+  Chime mChime;
 };
 
 class TitleState : public IGameState {

@@ -2,6 +2,10 @@
 // opaque file. Usage: demoart NAME OUT.png
 //   quadrants  64 x 64: red, green, blue and yellow quarters, opaque
 //   badge      48 x 48: a white disc with a dark ring on transparency
+//   alert-us, alert-fr   480 x 272: the launcher's "cannot run here" screen,
+//              a white card on orange with a blue (US) or red (French) bar
+//   alert-firmware       480 x 272: the launcher's firmware screen, a yellow
+//              bar on dark blue
 #include "PngFile.h"
 
 #include <cmath>
@@ -30,7 +34,7 @@ bool writePng(const char* path, int w, int h, const std::function<Pixel(int, int
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: demoart quadrants|badge OUT.png\n");
+    std::fprintf(stderr, "usage: demoart quadrants|badge|alert-us|alert-fr|alert-firmware OUT.png\n");
     return 2;
   }
   bool ok = false;
@@ -45,6 +49,17 @@ int main(int argc, char** argv) {
       if (d > 23) return rgba(0, 0, 0, 0);
       if (d > 19) return rgba(40, 40, 90);
       return rgba(255, 255, 255);
+    });
+  } else if (std::strcmp(argv[1], "alert-us") == 0 || std::strcmp(argv[1], "alert-fr") == 0) {
+    const Pixel bar = argv[1][6] == 'u' ? rgba(30, 60, 200) : rgba(200, 30, 40);
+    ok = writePng(argv[2], 480, 272, [bar](int x, int y) {
+      if (x >= 120 && x < 360 && y >= 60 && y < 212) return (y >= 180 && y < 200) ? bar : rgba(255, 255, 255);
+      return rgba(240, 140, 20);
+    });
+  } else if (std::strcmp(argv[1], "alert-firmware") == 0) {
+    ok = writePng(argv[2], 480, 272, [](int x, int y) {
+      if (y >= 120 && y < 152 && x >= 40 && x < 440) return rgba(250, 220, 40);
+      return rgba(10, 20, 70);
     });
   } else {
     std::fprintf(stderr, "demoart: unknown picture %s\n", argv[1]);

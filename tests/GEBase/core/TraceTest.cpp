@@ -43,6 +43,20 @@ TEST_F(TraceState, SilentWhenLevelOrCategoryIsZeroEvenWithBreak) {
   }
 }
 
+TEST_F(TraceState, TraceInCategoryUsesItsOwnCategoryAndLeavesTheSettingAlone) {
+  setTraceCategory(0);
+  CaptureStdout();
+  EXPECT_TRUE(traceInCategory(0xFFFFFFFFu, "Loader", 9, false, false, false, "took %.1f s", 0.5));
+  trace("Loader", 10, false, false, false, "silent");
+  traceInCategory(0, "Loader", 11, false, false, false, "silent too");
+  EXPECT_EQ(GetCapturedStdout(), "Loader(9): took 0.5 s\n");
+  EXPECT_EQ(getTraceCategory(), 0u);
+  setTraceLevel(0);
+  CaptureStdout();
+  traceInCategory(0xFFFFFFFFu, "Loader", 12, false, false, false, "level 0");
+  EXPECT_EQ(GetCapturedStdout(), "");
+}
+
 TEST_F(TraceState, LongMessageIsCutAt1023Characters) {
   std::string longText(2000, 'm');
   CaptureStdout();

@@ -239,6 +239,10 @@ TEST_F(TextTest, Utf8DecodingIsBoundedByTheTerminator) {
     EXPECT_FALSE(out.empty());
     std::free(copy);
   }
+  // Continuation bytes are checked: a broken sequence is one replacement
+  // character and the byte that broke it is read as itself.
+  FTF_UFT8ToUnicode("\xC3" "A\x80" "b\xE2\x82" "c", out);
+  EXPECT_EQ(out, (std::wstring{0xFFFD, L'A', 0xFFFD, L'b', 0xFFFD, L'c'}));
   // Long texts are kept whole.
   FTF_UFT8ToUnicode(std::string(3000, 'x').c_str(), out);
   EXPECT_EQ(out.size(), 3000u);

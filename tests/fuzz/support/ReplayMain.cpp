@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,15 @@ void collect(const std::string& path, std::vector<std::string>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  // Inputs are found before the target's set-up, which may change the
+  // working directory.
   std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) collect(argv[i], inputs);
+  for (int i = 1; i < argc; ++i) {
+    char* full = ::realpath(argv[i], nullptr);
+    collect(full ? full : argv[i], inputs);
+    std::free(full);
+  }
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   if (inputs.empty()) {
     std::fprintf(stderr, "replay: no inputs found (a fuzz target needs a seed corpus)\n");
     return 1;

@@ -1,0 +1,211 @@
+#include "FlashRender/FlashFile.h"
+
+#include "FlashRender/DataTypes/XmlReaderToolkit.h"
+#include "GEBase/SafeXml.h"
+#include "GEBase/System.h"
+#include "FlashRender/Core/FlashTrace.h"
+
+#include <tinyxml.h>
+
+namespace {
+
+const char* const kSource = "FlashRender/FlashFile";
+const char kTag[] = "FLB";
+
+// The load-duration traces go out in every trace category; the category is
+// passed with the message, so a load on the loader's worker leaves the main
+// thread's category alone.
+void traceDuration(const char* format, std::uint32_t startMs, unsigned line) {
+  const double seconds = (double)(sys::getTimeMS() - startMs) / 1000.0;
+  traceInCategory(0xFFFFFFFFu, kSource, line, false, false, false, format, seconds);
+}
+
+}  // namespace
+
+std::string FlashFile::BinaryName(const std::string& xmlPath) {
+  const size_t slash = xmlPath.find_last_of('/');
+  const size_t dot = xmlPath.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? xmlPath.substr(0, dot) : xmlPath) + ".flb";
+}
+
+void FlashFile::Free() {
+  m_bitmaps.Free();
+  m_sprites.clear();
+  m_animations.clear();
+  m_scenes.clear();
+  m_spriteSheets.clear();
+}
+
+bool FlashFile::Load(std::string path) {
+  Free();
+  if (LoadFromBin(BinaryName(path))) return true;
+  const size_t slash = path.find_last_of('/');
+  m_baseFolder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  TiXmlDocument doc;
+  if (!sbxml::LoadFile(doc, path.c_str())) return false;
+  return loadXml(doc);
+}
+
+bool FlashFile::LoadXmlFromMemory(const void* bytes, unsigned size, const std::string& baseFolder) {
+  Free();
+  m_baseFolder = baseFolder;
+  TiXmlDocument doc;
+  if (!sbxml::LoadBuffer(doc, bytes, size)) return false;
+  return loadXml(doc);
+}
+
+bool FlashFile::loadXml(TiXmlDocument& doc) {
+  const TiXmlElement* root = doc.RootElement();
+  if (!root) return false;
+  // A rate below one frame a second (or not a number) cannot time a scene.
+  const float rate = XmlReaderToolkit::GetAttributeFloatValue(root, "FrameRate", (float)kDefaultFrameRate);
+  m_frameRate = rate >= 1.0f && rate <= 10000.0f ? (int)rate : kDefaultFrameRate;
+  if (const TiXmlElement* e = root->FirstChildElement("Images")) LoadImageResources(e);
+  if (const TiXmlElement* e = root->FirstChildElement("SpriteSheets")) LoadSpriteSheets(e);
+  if (const TiXmlElement* e = root->FirstChildElement("AnimatedElements")) LoadAnimatedElements(e);
+  if (const TiXmlElement* e = root->FirstChildElement("Sprites")) LoadSprites(e);
+  if (const TiXmlElement* e = root->FirstChildElement("Scenes")) LoadScenes(e);
+  return true;
+}
+
+void FlashFile::LoadImageResources(const TiXmlElement* images) {
+  const int count = XmlReaderToolkit::GetBoundedCount(images, "Count");
+  m_bitmaps.Init(count);
+  const TiXmlElement* child = images->FirstChildElement();
+  for (int i = 0; i < count; ++i, child = child->NextSiblingElement())
+    m_bitmaps.LoadBitmapResource(i, child, m_baseFolder.c_str());
+}
+
+void FlashFile::LoadSpriteSheets(const TiXmlElement* sheets) {
+  const std::uint32_t start = sys::getTimeMS();
+  const int count = XmlReaderToolkit::GetBoundedCount(sheets, "Count");
+  m_spriteSheets.clear();
+  const TiXmlElement* child = sheets->FirstChildElement();
+  for (int i = 0; i < count; ++i, child = child->NextSiblingElement())
+    m_spriteSheets.push_back({XmlReaderToolkit::GetAttributeStringValue(child, "Name", ""),
+                              m_baseFolder + "/" + XmlReaderToolkit::GetAttributeStringValue(child, "Path", "")});
+  traceDuration("--------------------Flash file::Load spriteSheet duration = %.4f", start, __LINE__);
+}
+
+template <class T>
+void FlashFile::loadTable(const TiXmlElement* section, std::vector<std::unique_ptr<T>>& table) {
+  const int count = XmlReaderToolkit::GetBoundedCount(section, "Count");
+  table.clear();
+  const TiXmlElement* child = section->FirstChildElement();
+  for (int i = 0; i < count; ++i, child = child->NextSiblingElement()) {
+    table.push_back(std::make_unique<T>());
+    table.back()->Load(this, child);
+  }
+}
+
+void FlashFile::LoadAnimatedElements(const TiXmlElement* section) { loadTable(section, m_animations); }
+void FlashFile::LoadSprites(const TiXmlElement* section) { loadTable(section, m_sprites); }
+void FlashFile::LoadScenes(const TiXmlElement* section) { loadTable(section, m_scenes); }
+
+bool FlashFile::LoadFromBin(const std::string& path) {
+  FlashBinaryReader r;
+  if (!r.Load(path)) return false;
+  return LoadFromMemory(r.GetBytes().data(), r.GetSize());
+}
+
+bool FlashFile::LoadFromMemory(const void* bytes, unsigned size) {
+  FlashBinaryReader r;
+  r.LoadFromMemory(bytes, size);
+  Free();
+  if (readBinary(r)) return true;
+  Free();
+  return false;
+}
+
+template <class T>
+bool FlashFile::readTable(FlashBinaryReader& r, std::vector<std::unique_ptr<T>>& table) {
+  int count = 0;
+  if (!FlashBinary::ReadCount(r, count, FlashBinary::kMinSymbolBytes)) return false;
+  for (int i = 0; i < count; ++i) {
+    table.push_back(std::make_unique<T>());
+    if (!table.back()->LoadBin(this, r)) return false;
+  }
+  return true;
+}
+
+bool FlashFile::readBinary(FlashBinaryReader& r) {
+  std::string tag;
+  std::uint32_t version = 0;
+  if (!r.Read(tag) || tag != kTag || !r.Read(version)) return false;
+  if (version != kVersionTables && version != kVersionWithFrameRate) return false;
+  if (!m_bitmaps.LoadBin(r)) return false;
+
+  const std::uint32_t start = sys::getTimeMS();
+  int sheets = 0;
+  if (!FlashBinary::ReadCount(r, sheets, FlashBinary::kMinEntryBytes)) return false;
+  m_spriteSheets.resize((size_t)sheets);
+  for (SpriteSheetEntry& e : m_spriteSheets)
+    if (!r.Read(e.name) || !r.Read(e.path)) return false;
+  traceDuration("--------------------Flash file::Load spriteSheet from bin duration = %.4f", start, __LINE__);
+
+  if (!readTable(r, m_animations) || !readTable(r, m_sprites) || !readTable(r, m_scenes)) return false;
+  if (version == kVersionTables) return r.Remaining() == 0;
+
+  std::int32_t frameRate = 0;
+  if (!r.Read(frameRate) || frameRate <= 0) return false;
+  m_frameRate = frameRate;
+  auto readPhysics = [&r](auto& table) {
+    for (auto& symbol : table) {
+      bool has = false;
+      if (!r.Read(has)) return false;
+      if (!has) continue;
+      auto physics = std::make_unique<PhysicsInfo>();
+      if (!physics->LoadFromBin(r)) return false;
+      symbol->SetPhysicsInfo(std::move(physics));
+    }
+    return true;
+  };
+  return readPhysics(m_animations) && readPhysics(m_sprites) && readPhysics(m_scenes) && r.Remaining() == 0;
+}
+
+std::vector<unsigned char> FlashFile::SaveToMemory() const {
+  FlashBinaryWriter w;
+  w << std::string(kTag) << kVersionWithFrameRate;
+  m_bitmaps.SaveBin(w);
+  w << (std::uint32_t)m_spriteSheets.size();
+  for (const SpriteSheetEntry& e : m_spriteSheets) w << e.name << e.path;
+  auto writeTable = [&w](const auto& table) {
+    w << (std::uint32_t)table.size();
+    for (const auto& symbol : table) symbol->SaveBin(w);
+  };
+  writeTable(m_animations);
+  writeTable(m_sprites);
+  writeTable(m_scenes);
+  w << (std::int32_t)m_frameRate;
+  auto writePhysics = [&w](const auto& table) {
+    for (const auto& symbol : table) {
+      const PhysicsInfo* physics = symbol->GetPhysicsInfo();
+      w << (physics != nullptr);
+      if (physics) physics->SaveToBin(w);
+    }
+  };
+  writePhysics(m_animations);
+  writePhysics(m_sprites);
+  writePhysics(m_scenes);
+  return std::vector<unsigned char>(w.GetData(), w.GetData() + w.GetPos());
+}
+
+bool FlashFile::SaveToBin(const std::string& path) const {
+  const std::vector<unsigned char> bytes = SaveToMemory();
+  return BinaryAccess::SaveDiskFile::Save(path, bytes.data(), (unsigned)bytes.size());
+}
+
+namespace {
+template <class T>
+T* findByName(const std::vector<std::unique_ptr<T>>& table, const char* name) {
+  if (!name) return nullptr;
+  for (const auto& symbol : table)
+    if (symbol->GetName() == name) return symbol.get();
+  return nullptr;
+}
+}  // namespace
+
+AnimationDatas* FlashFile::GetAnimationDatas(const std::string& name) { return findByName(m_animations, name.c_str()); }
+SpriteInfos* FlashFile::GetspriteInfos(const std::string& name) { return findByName(m_sprites, name.c_str()); }
+AnimationDatas* FlashFile::GetSceneDatas(const char* name) { return findByName(m_scenes, name); }

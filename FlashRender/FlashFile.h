@@ -1,0 +1,92 @@
+#pragma once
+// One scene file: its bitmap table, its sprite-sheet entries and three
+// tables of symbols (animated elements, sprites, scenes). Load is given the
+// XML form's path and reads the binary form of the same name (".flb") first.
+//
+// The binary form is versioned: 4096 holds the tables only; 4097, which
+// SaveToBin writes, adds the frame rate and each symbol's physics block at
+// the end, so a scene keeps both whichever form was loaded.
+#include "FlashRender/DataTypes/Animation/AnimationDatas.h"
+#include "FlashRender/DataTypes/Bitmaps/BitmapResourceManager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class FlashFile {
+public:
+  static constexpr std::uint32_t kVersionTables = 4096;
+  static constexpr std::uint32_t kVersionWithFrameRate = 4097;
+  static constexpr int kDefaultFrameRate = 24;
+
+  // One entry of the sprite-sheet table: the sheet's name and file.
+  struct SpriteSheetEntry {
+    std::string name;
+    std::string path;
+  };
+
+  FlashFile() = default;
+  ~FlashFile() { Free(); }
+  FlashFile(const FlashFile&) = delete;
+  FlashFile& operator=(const FlashFile&) = delete;
+
+  // True when the binary or the XML form was read.
+  bool Load(std::string path);
+  // False for a missing file, a wrong tag or version, or damaged content
+  // (then the tables are empty again).
+  bool LoadFromBin(const std::string& path);
+  bool LoadFromMemory(const void* bytes, unsigned size);
+  // The XML form from bytes in memory; the base folder is given.
+  bool LoadXmlFromMemory(const void* bytes, unsigned size, const std::string& baseFolder);
+  // True when every byte was written.
+  bool SaveToBin(const std::string& path) const;
+  // The binary form in memory.
+  std::vector<unsigned char> SaveToMemory() const;
+  // Every table emptied; base folder and frame rate stay.
+  void Free();
+
+  // The binary form's name: the file name's extension replaced by ".flb".
+  static std::string BinaryName(const std::string& xmlPath);
+
+  BitmapResource* GetBitmapResource(const char* name) { return m_bitmaps.GetBitmapResource(name); }
+  BitmapResourceManager& GetBitmaps() { return m_bitmaps; }
+  const std::vector<SpriteSheetEntry>& GetSpriteSheetEntries() const { return m_spriteSheets; }
+  AnimationDatas* GetAnimationDatas(const std::string& name);
+  SpriteInfos* GetspriteInfos(const std::string& name);
+  AnimationDatas* GetSceneDatas(const char* name);
+  int GetAnimationCount() const { return (int)m_animations.size(); }
+  int GetSpriteCount() const { return (int)m_sprites.size(); }
+  int GetSceneCount() const { return (int)m_scenes.size(); }
+  AnimationDatas* GetAnimationAt(int i) { return at(m_animations, i); }
+  SpriteInfos* GetSpriteAt(int i) { return at(m_sprites, i); }
+  AnimationDatas* GetSceneAt(int i) { return at(m_scenes, i); }
+  int GetFrameRate() const { return m_frameRate; }
+  const std::string& GetBaseFolder() const { return m_baseFolder; }
+
+  // The XML sections, each from its element.
+  void LoadImageResources(const TiXmlElement* images);
+  void LoadSpriteSheets(const TiXmlElement* sheets);
+  void LoadAnimatedElements(const TiXmlElement* section);
+  void LoadSprites(const TiXmlElement* section);
+  void LoadScenes(const TiXmlElement* section);
+
+private:
+  template <class T>
+  static T* at(std::vector<std::unique_ptr<T>>& table, int i) {
+    return i >= 0 && i < (int)table.size() ? table[(size_t)i].get() : nullptr;
+  }
+  bool readBinary(FlashBinaryReader& r);
+  template <class T>
+  bool readTable(FlashBinaryReader& r, std::vector<std::unique_ptr<T>>& table);
+  template <class T>
+  void loadTable(const TiXmlElement* section, std::vector<std::unique_ptr<T>>& table);
+  bool loadXml(class TiXmlDocument& doc);
+
+  BitmapResourceManager m_bitmaps;
+  std::string m_baseFolder;
+  std::vector<std::unique_ptr<SpriteInfos>> m_sprites;
+  std::vector<std::unique_ptr<AnimationDatas>> m_animations;
+  std::vector<std::unique_ptr<AnimationDatas>> m_scenes;
+  std::vector<SpriteSheetEntry> m_spriteSheets;
+  int m_frameRate = kDefaultFrameRate;
+};

@@ -1,0 +1,199 @@
+// Scene files: the XML form with every section, the binary form written from
+// it and read back, which form wins, and damaged binary files.
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/FlashFile.h"
+#include "FlashTestNodes.h"
+#include "GEBase/Endian.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+std::string fixture() { return sbtest::readFile(sbtest::sourceDir() + "/tests/FlashRender/files/fixtures/scene.xml"); }
+
+class SceneFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    flashtest::registerPlainLayer();
+    xmlPath = dir.file("scene.xml");
+    ASSERT_TRUE(sbtest::writeFile(xmlPath, fixture()));
+  }
+  bool writeBytes(const std::string& path, const Bytes& b) {
+    return sbtest::writeFile(path, std::string(b.begin(), b.end()));
+  }
+  // Offset of the first occurrence of the text in the bytes.
+  static size_t find(const Bytes& b, const std::string& text) {
+    return (size_t)(std::search(b.begin(), b.end(), text.begin(), text.end()) - b.begin());
+  }
+  static bool empty(const FlashFile& f) {
+    return f.GetAnimationCount() == 0 && f.GetSpriteCount() == 0 && f.GetSceneCount() == 0 &&
+           f.GetSpriteSheetEntries().empty();
+  }
+
+  sbtest::TempDir dir;
+  std::string xmlPath;
+};
+
+TEST_F(SceneFileTest, XmlFormReadsEverySection) {
+  FlashFile f;
+  ASSERT_TRUE(f.Load(xmlPath));
+  const std::string base = xmlPath.substr(0, xmlPath.rfind('/'));
+  EXPECT_EQ(f.GetBaseFolder(), base);
+  EXPECT_EQ(f.GetFrameRate(), 30);
+  ASSERT_NE(f.GetBitmapResource("tree"), nullptr);
+  EXPECT_STREQ(f.GetBitmapResource("tree")->GetPath(), (base + "/images/tree.png").c_str());
+  EXPECT_EQ(f.GetBitmapResource(nullptr), nullptr);
+  EXPECT_EQ(f.GetBitmapResource("cloud"), nullptr);
+  ASSERT_EQ(f.GetSpriteSheetEntries().size(), 1u);
+  EXPECT_EQ(f.GetSpriteSheetEntries()[0].path, base + "/sheets/birds.xml");
+
+  ASSERT_EQ(f.GetAnimationCount(), 2);
+  AnimationDatas* bird = f.GetAnimationDatas("bird");
+  ASSERT_EQ(bird, f.GetAnimationAt(0));  // the first of two with that name
+  EXPECT_EQ(bird->GetDuration(), 2.0f);
+  ASSERT_NE(bird->GetNamedFrameInfos("Loop"), nullptr);
+  EXPECT_EQ(bird->GetNamedFrameInfos("Loop")->startTime, 1.0f);
+  EXPECT_EQ(bird->GetNamedFrameInfos(2), nullptr);
+  ASSERT_EQ(bird->GetLayerCount(), 2);
+  LayerInfos* body = bird->GetLayerInfosAt(0);
+  EXPECT_EQ(body->GetType(), "PlainLayer");
+  EXPECT_EQ(body->GetFlashFile(), &f);
+  ASSERT_EQ(body->GetFrameCount(), 3);
+  EXPECT_EQ(body->GetFrameAt(1)->tweenType, TWEEN_CUSTOM);
+  EXPECT_EQ(body->GetFrameAt(1)->position.x, 5.0f);
+  EXPECT_EQ(bird->GetLayerInfosAt(1)->GetName(), "MASK_wing");
+  EXPECT_EQ(bird->GetLayerInfosAt(2), nullptr);
+
+  ASSERT_NE(f.GetspriteInfos("ball"), nullptr);
+  EXPECT_EQ(f.GetspriteInfos("ball")->GetLayerInfosAt(0)->GetFrameAt(0)->position.x, -5.5f);
+  AnimationDatas* page = f.GetSceneDatas("Page1");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetPhysicsInfo(), nullptr);
+  EXPECT_EQ(page->GetPhysicsInfo()->ground.points.size(), 3u);
+  EXPECT_EQ(page->GetPhysicsInfo()->objects[1].animation, "ball");
+  EXPECT_EQ(f.GetSceneDatas(nullptr), nullptr);
+  EXPECT_EQ(bird->GetPhysicsInfo(), nullptr);
+
+  FlashScene scene;
+  EXPECT_EQ(scene.GetFrameRate(), 24);
+  scene.SetFlashFile(&f);
+  EXPECT_EQ(scene.GetFrameRate(), 30);
+}
+
+TEST_F(SceneFileTest, BinaryFormRoundTripsEveryRecordWithFrameRateAndPhysics) {
+  FlashFile fromXml;
+  ASSERT_TRUE(fromXml.Load(xmlPath));
+  const std::string flb = FlashFile::BinaryName(xmlPath);
+  ASSERT_TRUE(fromXml.SaveToBin(flb));
+  ASSERT_EQ(std::remove(xmlPath.c_str()), 0);  // only the binary form is left
+
+  FlashFile fromBin;
+  ASSERT_TRUE(fromBin.Load(xmlPath));
+  EXPECT_EQ(fromBin.GetFrameRate(), 30);
+  EXPECT_EQ(fromBin.GetBaseFolder(), "");  // the binary form's paths are complete
+  // Every record writes every field it holds, so equal bytes are equal trees.
+  EXPECT_EQ(fromBin.SaveToMemory(), fromXml.SaveToMemory());
+  AnimationDatas* page = fromBin.GetSceneDatas("Page1");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetPhysicsInfo(), nullptr);
+  EXPECT_EQ(page->GetPhysicsInfo()->objects.size(), 2u);
+  EXPECT_EQ(fromBin.GetAnimationDatas("bird")->GetLayerInfosAt(0)->GetFrameAt(2)->visible, false);
+}
+
+TEST_F(SceneFileTest, TheFormerBinaryVersionKeepsTheFrameRateItFinds) {
+  const std::string small =
+      R"(<F FrameRate="29.97"><Scenes Count="1"><S Name="only" Duration="1"/></Scenes></F>)";
+  ASSERT_TRUE(sbtest::writeFile(xmlPath, small));
+  FlashFile f;
+  ASSERT_TRUE(f.Load(xmlPath));
+  EXPECT_EQ(f.GetFrameRate(), 29);
+  // The tables-only version: the current form without its tail (frame rate
+  // and one physics flag).
+  Bytes v4096 = f.SaveToMemory();
+  v4096.resize(v4096.size() - 8);
+  storeLE32(&v4096[8], FlashFile::kVersionTables);
+  ASSERT_TRUE(writeBytes(FlashFile::BinaryName(xmlPath), v4096));
+  ASSERT_TRUE(f.Load(xmlPath));
+  EXPECT_EQ(f.GetBaseFolder(), dir.path().substr(0, dir.path().size() - 1));
+  EXPECT_EQ(f.GetFrameRate(), 29);  // as the earlier XML load left it
+  FlashFile fresh;
+  ASSERT_TRUE(fresh.Load(xmlPath));
+  EXPECT_EQ(fresh.GetFrameRate(), 24);
+  ASSERT_NE(fresh.GetSceneDatas("only"), nullptr);
+}
+
+TEST_F(SceneFileTest, DamagedBinaryFilesAreRefusedAndTheXmlFormIsRead) {
+  FlashFile f;
+  ASSERT_TRUE(f.Load(xmlPath));
+  const Bytes good = f.SaveToMemory();
+  ASSERT_TRUE(f.LoadFromMemory(good.data(), (unsigned)good.size()));
+
+  for (size_t n = 0; n < good.size(); n += 4) {
+    ASSERT_FALSE(f.LoadFromMemory(good.data(), (unsigned)n)) << "cut at " << n;
+    ASSERT_TRUE(empty(f)) << "cut at " << n;
+  }
+  Bytes longer = good;
+  longer.push_back(0);
+  EXPECT_FALSE(f.LoadFromMemory(longer.data(), (unsigned)longer.size()));
+
+  struct Damage {
+    const char* what;
+    size_t at;
+    std::uint32_t word;
+  };
+  const size_t birdName = find(good, "bird") - 4;
+  const Damage damages[] = {
+      {"version 4095", 8, 4095},
+      {"tag length", 0, 4},
+      {"huge name length", birdName, 0x7FFFFFF0u},
+      {"huge bitmap count", 12, 0x10000000u},
+  };
+  for (const Damage& d : damages) {
+    Bytes bad = good;
+    storeLE32(&bad[d.at], d.word);
+    EXPECT_FALSE(f.LoadFromMemory(bad.data(), (unsigned)bad.size())) << d.what;
+  }
+  Bytes wrongTag = good;
+  wrongTag[6] = 'C';
+  EXPECT_FALSE(f.LoadFromMemory(wrongTag.data(), (unsigned)wrongTag.size()));
+  Bytes unknownType = good;
+  unknownType[find(unknownType, "PlainLayer") + 9] = 'X';
+  EXPECT_FALSE(f.LoadFromMemory(unknownType.data(), (unsigned)unknownType.size()));
+
+  // Load passes a damaged binary form over and reads the XML one.
+  ASSERT_TRUE(writeBytes(FlashFile::BinaryName(xmlPath), unknownType));
+  FlashFile again;
+  ASSERT_TRUE(again.Load(xmlPath));
+  EXPECT_EQ(again.GetAnimationCount(), 2);
+  EXPECT_FALSE(again.GetBaseFolder().empty());
+}
+
+TEST_F(SceneFileTest, MissingOrMalformedXmlLeavesTheFileEmpty) {
+  FlashFile f;
+  EXPECT_FALSE(f.Load(dir.file("absent.xml")));
+  ASSERT_TRUE(sbtest::writeFile(xmlPath, "<F><Scenes Count=\"1\"><S"));
+  EXPECT_FALSE(f.Load(xmlPath));
+  EXPECT_TRUE(empty(f));
+  ASSERT_TRUE(sbtest::writeFile(xmlPath, R"(<F><Scenes Count="5"><S Name="a"/><S Name="b"/></Scenes></F>)"));
+  ASSERT_TRUE(f.Load(xmlPath));
+  EXPECT_EQ(f.GetSceneCount(), 2);
+  EXPECT_EQ(f.GetFrameRate(), 24);
+}
+
+TEST(SceneFileNameTest, BinaryNameReplacesTheFileNamesExtensionOnly) {
+  EXPECT_EQ(FlashFile::BinaryName("Data/S1/scene.xml"), "Data/S1/scene.flb");
+  EXPECT_EQ(FlashFile::BinaryName("Data/v1.2/scene"), "Data/v1.2/scene.flb");
+  EXPECT_EQ(FlashFile::BinaryName("scene.v2.xml"), "scene.v2.flb");
+  EXPECT_EQ(FlashFile::BinaryName("scene"), "scene.flb");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Node kinds of the scene tests and benchmarks.
+#include "FlashRender/Core/FlashFactoryManager.h"
+#include "FlashRender/Core/Renderer/FlashRenderer.h"
+#include "FlashRender/DataTypes/Animation/FlashDataInfos.h"
+#include "FlashRender/Core/SceneGraph/FlashNode.h"
+
+#include <GLES/gl.h>
+
+namespace flashtest {
+
+// The whole texture over (0, 0)-(width, height) in the node's space;
+// accepts the points inside that box.
+class QuadNode : public FlashNode {
+public:
+  QuadNode(GLTexture* texture, float width, float height, int filter = GL_NEAREST)
+      : m_texture(texture), m_width(width), m_height(height), m_filter(filter) {}
+
+  void PerformDraw() override {
+    FlashRenderer::instance().AddTexturedQuad(m_texture, 0, 0, m_width, m_height, 0, 0, 1, 1, m_filter, false);
+  }
+  bool HitTest(const Vector& point) override {
+    const Vector p = PointToNode(point);
+    return p.x >= 0 && p.y >= 0 && p.x < m_width && p.y < m_height;
+  }
+
+private:
+  GLTexture* m_texture;
+  float m_width, m_height;
+  int m_filter;
+};
+
+// Counts its destructions into a caller's counter.
+class CountedNode : public FlashNode {
+public:
+  explicit CountedNode(int* deleted, const char* name = "") : m_deleted(deleted) { SetName(name); }
+  ~CountedNode() override { ++*m_deleted; }
+
+private:
+  int* m_deleted;
+};
+
+// The layer kind of the scene-file fixtures, fuzz targets and benchmarks:
+// the base layer and keyframe records, shown by a plain node.
+inline void registerPlainLayer() { FlashFactoryManager::instance().RegisterType<LayerInfos, FlashNode>("PlainLayer"); }
+
+}  // namespace flashtest
