@@ -1,5 +1,6 @@
 // Image files whose headers lie: declared sizes beyond what could ever be
 // shown, BMP fields that overflow, colour masks, damaged JPEG data.
+#include "GERender/ByteReader.h"
 #include "GERender/Image.h"
 #include "rendertest/FormatBytes.h"
 #include "rendertest/ImageFiles.h"
@@ -10,7 +11,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <vector>
 
 using sbtest::Bytes;
 
@@ -257,4 +261,18 @@ TEST(BmpHeaders, ColourMasksPlaceEachChannel) {
   cut.resize(60);
   EXPECT_EQ(bmp(cut, &out), IMG_ERR_DECODE);
   EXPECT_EQ(out.pixels, nullptr);
+}
+
+TEST(ImageFiles, AFolderNamedLikeAnImageDoesNotOpen) {
+  // A folder opens for reading on this host, and its "size" is the largest
+  // offset there is; every reader must see a file that does not open.
+  sbtest::TempDir dir;
+  for (const char* name : {"folder.png", "folder.tga", "folder.jpg", "folder.lats"})
+    ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0) << name;
+  Decoded out;
+  EXPECT_EQ(LoadImageFromFile(dir.file("folder.png").c_str(), &out), IMG_ERR_OPEN);
+  EXPECT_EQ(LoadImageFromFile(dir.file("folder.tga").c_str(), &out), IMG_ERR_OPEN);
+  EXPECT_EQ(LoadImageFromFile(dir.file("folder.jpg").c_str(), &out), IMG_ERR_OPEN);
+  std::vector<unsigned char> bytes;
+  EXPECT_FALSE(readFileBytes(dir.file("folder.lats").c_str(), bytes));
 }
