@@ -31,6 +31,13 @@ bool File::open(const char* path, const char* mode) {
     std::string copy(path);
     if (!checkFilePath(copy, 1)) return false;
     mFile = std::fopen(copy.c_str(), mode);
+    // A folder opens for reading on this host but has no bytes (its "size"
+    // is the largest offset there is): it is not a file.
+    struct stat info;
+    if (mFile && (fstat(fileno(mFile), &info) != 0 || S_ISDIR(info.st_mode))) {
+      std::fclose(mFile);
+      mFile = nullptr;
+    }
   }
   return mFile != nullptr;
 }
@@ -130,7 +137,8 @@ bool File::readFile2Buf(FBuffer* buffer) {
   if (!mFile || !buffer) return false;
   long here = tell();
   long size = getFileSize();
-  if (here < 0 || size <= here) return false;
+  // The buffer holds the bytes and a terminator, counted in 32 bits.
+  if (here < 0 || size <= here || size - here >= 0xFFFFFFFFL) return false;
   unsigned n = (unsigned)(size - here);
   buffer->data = new unsigned char[n + 1];
   buffer->size = read(buffer->data, 1, n);

@@ -53,6 +53,8 @@ std::map<std::string, std::string> gs_FontMap;
 
 FT_Face faceOf(FTFInfo* info) { return (FT_Face)info->face; }
 
+std::int16_t clampInt16(std::int64_t v) { return (std::int16_t)std::min<std::int64_t>(std::max<std::int64_t>(v, -32768), 32767); }
+
 void freeRecordPixels(FTCharData& record) {
   if (record.pixels) RH_MemFree(record.pixels);
   record.pixels = nullptr;
@@ -217,7 +219,13 @@ FTBool _loadFontBitmap(FTFInfo* info, FTDWORD code, FTCharData& record, FTBool f
   freeRecordPixels(record);
   record.width = width;
   record.rows = rows;
-  if (width > 0 && rows > 0) {
+  // A glyph can report a size without pixels (a null buffer), rows shorter
+  // than its width needs, or a size no page could hold: it is kept as a
+  // blank of its size rather than read.
+  const int rowNeed = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (width + 7) / 8 : width;
+  const bool readable = bitmap.buffer && bitmap.pitch >= rowNeed &&
+                        (std::uint64_t)width * (std::uint64_t)rows <= (std::uint64_t)kMaxPageWidth * kMaxPageHeight;
+  if (width > 0 && rows > 0 && readable) {
     record.pixels = (std::uint16_t*)RH_ALLOC((unsigned)(width * rows * 2));
     if (!record.pixels) {
       FT_Done_Glyph(glyph);
@@ -239,11 +247,13 @@ FTBool _loadFontBitmap(FTFInfo* info, FTDWORD code, FTCharData& record, FTBool f
   const int left = bitmapGlyph->left;
   const int top = bitmapGlyph->top;
   const int size = info->config.pointSize;
-  record.x0 = (std::int16_t)(left - 1);
-  record.y0 = (std::int16_t)(size - top - 1);
-  record.x1 = (std::int16_t)(left + width + 1);
-  record.y1 = (std::int16_t)(size - top + rows + 1);
-  record.advance = (std::int16_t)(slot->advance.x >> 6);
+  // The quad bounds are 16-bit: far offsets stop at the limits instead of
+  // wrapping round to the other side.
+  record.x0 = clampInt16((std::int64_t)left - 1);
+  record.y0 = clampInt16((std::int64_t)size - top - 1);
+  record.x1 = clampInt16((std::int64_t)left + width + 1);
+  record.y1 = clampInt16((std::int64_t)size - top + rows + 1);
+  record.advance = clampInt16(slot->advance.x >> 6);
   FT_Done_Glyph(glyph);
   return 1;
 }
@@ -274,7 +284,9 @@ FTCharData* _dynamicLoadBitmap(_FTFont* font, FTDWORD code) {
     freeRecordPixels(victim->second);
     info->cache.erase(victim);
   }
-  // A glyph keeps inside its cell and its clear border.
+  // The copy is read by the bitmap's own width; the glyph keeps inside its
+  // cell and its clear border.
+  const int srcWidth = record.width;
   record.width = std::min(std::max(record.width, 1), info->cellWidth - 2);
   record.rows = std::min(std::max(record.rows, 1), info->cellHeight - 2);
   const int cellX = (int)(cell % (std::uint32_t)info->columns) * info->cellWidth;
@@ -283,7 +295,6 @@ FTCharData* _dynamicLoadBitmap(_FTFont* font, FTDWORD code) {
   // The whole cell is written, so nothing of an earlier glyph stays around it.
   std::vector<std::uint16_t> texels((size_t)info->cellWidth * info->cellHeight, 0);
   if (record.pixels) {
-    const int srcWidth = (int)(record.x1 - record.x0) - 2;  // the bitmap's own width
     for (int y = 0; y < record.rows; ++y)
       for (int x = 0; x < record.width; ++x)
         texels[(size_t)(y + 1) * info->cellWidth + (x + 1)] = record.pixels[y * srcWidth + x];
@@ -470,6 +481,13 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   GE_ASSERT_MSG(config->resolution <= 0xffff, "config->resolution <= 0xffff", __FILE__, __LINE__);
   FTContext& ctx = _context();
   if (!ctx.library) return nullptr;
+  // The pre-rendered table is indexed by character code from 0: a range
+  // starting elsewhere would be read and written past its end.
+  if (config->firstChar != 0) {
+    GE_TRACE(__FILE__, "font %s refused: the pre-rendered range must start at 0, not %u", file,
+             (unsigned)config->firstChar);
+    return nullptr;
+  }
 
   char path[256];
   if (std::strchr(file, '/') || std::strchr(file, '\\'))

@@ -71,6 +71,9 @@ bool translationOnly(const FTMatrix* matrix) {
   return m[0].raw == 4096 && m[1].raw == 0 && m[4].raw == m[1].raw && m[5].raw == m[0].raw;
 }
 
+// Whole pixels to 20.12.
+std::int64_t toFixed(std::int64_t pixels) { return pixels * 4096; }
+
 // 20.12 to GL's 16.16.
 std::int32_t glFixed(std::int64_t v) { return (std::int32_t)(std::uint32_t)((std::uint64_t)v << 4); }
 
@@ -78,8 +81,9 @@ std::int32_t glFixed(std::int64_t v) { return (std::int32_t)(std::uint32_t)((std
 // (dx, dy) pixels, into the current slot.
 void writeGlyphQuad(Render2D& r2d, const FTCharData& g, FTInt X, FTInt Y, FTInt dx, FTInt dy,
                     const FTMatrix* matrix, std::uint32_t colour) {
-  std::int64_t l = (std::int64_t)(X + g.x0 + dx) << 12, t = (std::int64_t)(Y + g.y0 + dy) << 12;
-  std::int64_t r = (std::int64_t)(X + g.x1 + dx) << 12, b = (std::int64_t)(Y + g.y1 + dy) << 12;
+  // Pixels to 20.12 by multiplying: pens and glyph bounds may be negative.
+  std::int64_t l = toFixed((std::int64_t)X + g.x0 + dx), t = toFixed((std::int64_t)Y + g.y0 + dy);
+  std::int64_t r = toFixed((std::int64_t)X + g.x1 + dx), b = toFixed((std::int64_t)Y + g.y1 + dy);
   std::int32_t xy[8];
   if (!matrix) {
     const std::int64_t pts[8] = {l, t, l, b, r, b, r, t};
@@ -154,7 +158,12 @@ void drawLine(Form form, _FTFont* font, FTInt x, FTInt y, const wchar_t* text, F
       if (!glyph || !page) continue;
       if (page == info->cachePage) ++glyph->useCount;
       const bool glow = (flags & FTF_GLOW) != 0;
-      r2d.swapTexture(page, 1, 0.0f, glow ? 25 : 1);
+      // No open batch (buffered drawing without FTF_Begin) or no room: the
+      // glyph is not drawn, the pen still moves.
+      if (!r2d.swapTexture(page, 1, 0.0f, glow ? 25 : 1)) {
+        X += glyph->advance + info->config.charSpacing;
+        continue;
+      }
       if (glow) {
         for (int i = 0; i < 24; ++i) {
           const std::uint8_t alpha = toByte(Fixed::fromRaw(_glowDrawAlpha[i]));
@@ -187,11 +196,11 @@ void drawLine(Form form, _FTFont* font, FTInt x, FTInt y, const wchar_t* text, F
       for (int i = 0; i < 4; ++i) rgba[i] = (colours ? colours[0] : kWhite)[i].toFloat();
     }
     for (int k = 0; k < lines; ++k) {
-      std::int64_t x0 = (std::int64_t)x << 12, y0 = (std::int64_t)(Yl + k) << 12;
-      std::int64_t x1 = (std::int64_t)X << 12, y1 = y0;
+      std::int64_t x0 = toFixed(x), y0 = toFixed((std::int64_t)Yl + k);
+      std::int64_t x1 = toFixed(X), y1 = y0;
       if (matrix) {
-        transform(matrix, (std::int64_t)x << 12, y0, x0, y0);
-        transform(matrix, (std::int64_t)X << 12, (std::int64_t)(Yl + k) << 12, x1, y1);
+        transform(matrix, toFixed(x), y0, x0, y0);
+        transform(matrix, toFixed(X), toFixed((std::int64_t)Yl + k), x1, y1);
       }
       drawLine(x0 / 4096.0f, y0 / 4096.0f, x1 / 4096.0f, y1 / 4096.0f, rgba);
     }

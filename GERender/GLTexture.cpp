@@ -17,6 +17,9 @@
 
 #include "GERender/ImageDataCache.h"
 
+// A file texture must be decodable to be refused by its own size check.
+static_assert(kMaxFileTextureSize <= kMaxImageSide, "file textures beyond the image limit");
+
 std::int32_t TextureIDGen = 1;
 std::int32_t GLTexture::s_TotalTextureCount = 0;
 
@@ -57,6 +60,16 @@ unsigned paletteEntryBytes(unsigned code) { return code == 1 ? 4 : 2; }
 std::uint32_t readLE(const unsigned char* p, unsigned bytes) { return bytes == 4 ? loadLE32(p) : loadLE16(p); }
 
 }  // namespace
+
+std::uint64_t GLTexture::UploadBytes(unsigned formatCode, unsigned paletteKind, unsigned width,
+                                     unsigned height) {
+  const std::uint64_t pixels = (std::uint64_t)width * height;
+  if (paletteKind == 0) return formatCode >= 1 && formatCode <= 7 ? pixels * kRawFormats[formatCode].bytes : 0;
+  if (formatCode < 1 || formatCode > 4 || paletteKind > 2) return 0;
+  // Two 4-bit indices a byte; an odd count still takes the whole last byte.
+  const std::uint64_t indices = paletteKind == 1 ? (pixels + 1) / 2 : pixels;
+  return (paletteKind == 1 ? 16u : 256u) * paletteEntryBytes(formatCode) + indices;
+}
 
 // ---------------------------------------------------------------- life
 
@@ -122,18 +135,29 @@ void GLTexture::applyParams() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)mParam.wrap);
 }
 
-template <class Upload>
-int GLTexture::upload(std::int32_t bytes, Upload&& fill) {
-  if (!gxGetTextureManager2()->Require(bytes)) return TEX_E_OUTOFMEMORY;
+int GLTexture::upload(const PixelUpload& u) {
+  if (!gxGetTextureManager2()->Require((std::int32_t)u.bytes)) return TEX_E_OUTOFMEMORY;
   glEnable(GL_TEXTURE_2D);
   GLuint name = 0;
   glGenTextures(1, &name);
   mGLName = name;
   mState |= kNameGenerated;
   glBindTexture(GL_TEXTURE_2D, name);
-  fill();
+  // Every buffer this class uploads (and every cached copy of one) has its
+  // rows packed without padding, so GL must read them with alignment 1,
+  // whatever the row length and whichever path the bytes come through.
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (u.compressed)
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, u.internalFormat, (GLsizei)mWidth, (GLsizei)mHeight, 0,
+                           (GLsizei)u.bytes, u.data);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)u.internalFormat, (GLsizei)mWidth, (GLsizei)mHeight, 0, u.format,
+                 u.type, u.data);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   applyParams();
-  mContentBytes = bytes;
+  mContentBytes = (std::int32_t)u.bytes;
   return TEX_OK;
 }
 
@@ -192,15 +216,13 @@ int GLTexture::Load(const void* pixels, unsigned width, unsigned height, unsigne
   }
 
   setFormat(1, 0);
-  int rc = upload(bytes, [&] {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)width, (GLsizei)height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba);
-  });
+  const PixelUpload u = {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, false, rgba, (std::uint32_t)bytes};
+  int rc = upload(u);
   if (rc != TEX_OK) {
     RH_MemFree(rgba);
     return rc;
   }
-  handOver(rgba, (std::uint32_t)bytes, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, false, true);
+  handOver(u, true);
   return TEX_OK;
 }
 
@@ -222,6 +244,7 @@ int GLTexture::LoadRawPixelData(const void* pixels, unsigned formatCode) {
   setFormat(formatCode, 0);
   const RawFormat& f = kRawFormats[formatCode];
   const unsigned count = mWidth * mHeight;
+  const std::uint32_t bytes = (std::uint32_t)UploadBytes(formatCode, 0, mWidth, mHeight);
   if (mMask && !(mState & kMaskFilled)) {
     mState |= kMaskFilled;
     if (formatCode == 1 || formatCode == 2 || formatCode == 4 || formatCode == 5) {
@@ -229,19 +252,11 @@ int GLTexture::LoadRawPixelData(const void* pixels, unsigned formatCode) {
       for (unsigned i = 0; i < count; ++i) SetAlphaFlag(readLE(p + (size_t)i * f.bytes, f.bytes), formatCode, i);
     }
   }
-  const std::int32_t bytes = (std::int32_t)(count * f.bytes);
-  // Rows of 2- and 3-byte pixels need not be 4-byte aligned.
-  GLint alignment = 4;
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-  if (f.bytes != 4 && ((mWidth * f.bytes) % (unsigned)alignment) != 0) glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  int rc = upload(bytes, [&] {
-    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)f.format, (GLsizei)mWidth, (GLsizei)mHeight, 0, f.format,
-                 f.type, pixels);
-  });
-  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  const PixelUpload u = {f.format, f.format, f.type, false, pixels, bytes};
+  int rc = upload(u);
   if (rc != TEX_OK) return rc;
   mResident = true;
-  handOver(pixels, (std::uint32_t)bytes, f.format, f.format, f.type, false, false);
+  handOver(u, false);
   return TEX_OK;
 }
 
@@ -249,13 +264,10 @@ int GLTexture::LoadPallettePixelData(const void* data, unsigned formatCode, unsi
   if (mGLName != 0) return TEX_OK;
   if (formatCode < 1 || formatCode > 5) return -1;
   GLenum glFormat = 0;
-  std::uint32_t size = 0;
   const unsigned pixels = mWidth * mHeight;
   const unsigned entries = paletteKind == 1 ? 16 : 256;
-  if (formatCode <= 4 && (paletteKind == 1 || paletteKind == 2)) {
-    glFormat = kPaletteFormats[formatCode][paletteKind - 1];
-    size = entries * paletteEntryBytes(formatCode) + (paletteKind == 1 ? pixels / 2 : pixels);
-  }
+  const std::uint32_t size = (std::uint32_t)UploadBytes(formatCode, paletteKind, mWidth, mHeight);
+  if (size != 0) glFormat = kPaletteFormats[formatCode][paletteKind - 1];
   setFormat(formatCode, paletteKind);
   if (!data) return TEX_E_INVALIDARG;
   if (mMask && (mState & kMaskWanted) && !(mState & kMaskFilled) && glFormat != 0) {
@@ -274,34 +286,31 @@ int GLTexture::LoadPallettePixelData(const void* data, unsigned formatCode, unsi
       SetAlphaFlag(readLE(palette + (size_t)index * eb, eb), formatCode, i);
     }
   }
-  int rc = upload((std::int32_t)size, [&] {
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, glFormat, (GLsizei)mWidth, (GLsizei)mHeight, 0,
-                           (GLsizei)size, data);
-  });
+  const PixelUpload u = {glFormat, 0, 0, true, data, size};
+  int rc = upload(u);
   if (rc != TEX_OK) return rc;
-  handOver(data, size, glFormat, 0, 0, true, false);
+  handOver(u, false);
   return TEX_OK;
 }
 
-void GLTexture::handOver(const void* bytes, std::uint32_t size, std::uint32_t internalFormat,
-                         std::uint32_t format, std::uint32_t type, bool compressed, bool takeBuffer) {
+void GLTexture::handOver(const PixelUpload& u, bool takeBuffer) {
   bool isNew = false;
   ImgCacheItem* item = Imgc_GetCurrent(&isNew);
   if (item && isNew) {
     item->level = 0;
-    item->internalFormat = internalFormat;
+    item->internalFormat = u.internalFormat;
     item->width = mWidth;
     item->height = mHeight;
     item->border = 0;
-    item->format = format;
-    item->type = type;
-    item->compressed = compressed;
+    item->format = u.format;
+    item->type = u.type;
+    item->compressed = u.compressed;
     item->formatCode = (std::int32_t)formatCode();
     item->paletteKind = (std::int32_t)paletteKind();
-    item->SetData(bytes, size);
+    item->SetData(u.data, u.bytes);
   }
   if (item && !item->mask && mMask) item->SetMask(*mMask);
-  if (takeBuffer) RH_MemFree(const_cast<void*>(bytes));
+  if (takeBuffer) RH_MemFree(const_cast<void*>(u.data));
 }
 
 int GLTexture::LoadFromfile(const char* path) {
@@ -331,7 +340,19 @@ int GLTexture::LoadImageContent() {
     image.Unload();
     return TEX_E_FAIL;
   }
-  if (image.FormatCode() != 0 || image.PaletteKind() != 0) {
+  // The decoder sized its buffer by the file's header; the upload reads by
+  // the format: a file whose data is shorter than its format needs is refused.
+  const bool typed = image.FormatCode() != 0 || image.PaletteKind() != 0;
+  const std::uint64_t needed =
+      typed ? UploadBytes(image.FormatCode(), image.PaletteKind(), image.Width(), image.Height())
+            : (std::uint64_t)image.Width() * image.Height() * (image.BitsPerPixel() / 8);
+  if (needed > image.DataBytes()) {
+    GE_TRACE(__FILE__, "texture %s refused: its data holds %u bytes, its format needs %llu", mPath.c_str(),
+             image.DataBytes(), (unsigned long long)needed);
+    image.Unload();
+    return TEX_E_FAIL;
+  }
+  if (typed) {
     rc = Load(image.Pixels(), image.Width(), image.Height(), image.BitsPerPixel(), mPath.c_str(),
               image.FormatCode(), image.PaletteKind());
   } else if (image.BitsPerPixel() >= 24) {
@@ -361,14 +382,10 @@ int GLTexture::LoadFromCache() {
       *mMask = *item->mask;
     mState |= kMaskFilled;
   }
-  int rc = upload((std::int32_t)item->dataBytes, [&] {
-    if (item->compressed)
-      glCompressedTexImage2D(GL_TEXTURE_2D, item->level, item->internalFormat, (GLsizei)item->width,
-                             (GLsizei)item->height, item->border, (GLsizei)item->dataBytes, item->data);
-    else
-      glTexImage2D(GL_TEXTURE_2D, item->level, (GLint)item->internalFormat, (GLsizei)item->width,
-                   (GLsizei)item->height, item->border, item->format, item->type, item->data);
-  });
+  // The cached copy goes up exactly as the first upload went.
+  const PixelUpload u = {item->internalFormat, item->format, item->type, item->compressed, item->data,
+                         item->dataBytes};
+  int rc = upload(u);
   if (rc != TEX_OK) return rc;
   setFormat((unsigned)item->formatCode, (unsigned)item->paletteKind);
   return TEX_OK;

@@ -41,6 +41,9 @@ public:
   int Load(const void* pixels, unsigned width, unsigned height, unsigned bpp, const char* name,
            unsigned formatCode, unsigned paletteKind);
   int LoadRawPixelData(const void* pixels, unsigned formatCode);
+  // Bytes an upload of this pixel-format code and palette kind reads for a
+  // width x height image; 0 for a combination with no upload.
+  static std::uint64_t UploadBytes(unsigned formatCode, unsigned paletteKind, unsigned width, unsigned height);
   int LoadPallettePixelData(const void* data, unsigned formatCode, unsigned paletteKind);
   int LoadFromfile(const char* path);
   // Makes the content again from the decoded-image cache or the file.
@@ -107,15 +110,23 @@ private:
   void prepareMask(bool resizeFilled);
   void deleteGL();
   void freeMask();
-  // Asks the budget, then generates, binds and fills the GL texture with
-  // `upload`; 0x8007000E when the budget refuses.
-  template <class Upload>
-  int upload(std::int32_t bytes, Upload&& upload);
+  // What one upload sends to GL (level 0, no border, mWidth x mHeight).
+  struct PixelUpload {
+    std::uint32_t internalFormat;
+    std::uint32_t format;  // uncompressed uploads only
+    std::uint32_t type;    // uncompressed uploads only
+    bool compressed;
+    const void* data;
+    std::uint32_t bytes;
+  };
+  // Asks the budget, then generates, binds and fills the GL texture: the one
+  // upload path of the class. 0x8007000E when the budget refuses.
+  int upload(const PixelUpload& u);
   void applyParams();
   bool setMaskBit(unsigned bit, unsigned alpha);
-  // Gives the decoded-image cache a copy of what was just uploaded.
-  void handOver(const void* bytes, std::uint32_t size, std::uint32_t internalFormat,
-                std::uint32_t format, std::uint32_t type, bool compressed, bool takeBuffer);
+  // Gives the decoded-image cache a copy of what was just uploaded; frees
+  // the uploaded buffer when `takeBuffer`.
+  void handOver(const PixelUpload& u, bool takeBuffer);
 
   std::uint32_t mGLName = 0;
   std::uint32_t mWidth = 0;

@@ -2,6 +2,7 @@
 
 #include "GEBase/Assert.h"
 #include "GEBase/File.h"
+#include "GEBase/Trace.h"
 #include "GERender/ByteReader.h"
 #include "GERender/RenderHeader.h"
 
@@ -29,10 +30,11 @@ unsigned char* allocPixels(std::uint64_t bytes) {
   return (unsigned char*)RH_ALLOC((unsigned)bytes);
 }
 
-// Replaces the record's pixels with new ones, freeing the old.
-void takePixels(BMPData* out, unsigned char* pixels) {
+// Replaces the record's pixels with new ones of `bytes` bytes, freeing the old.
+void takePixels(BMPData* out, unsigned char* pixels, std::uint64_t bytes) {
   if (out->pixels && out->pixels != pixels) RH_MemFree(out->pixels);
   out->pixels = pixels;
+  out->pixelBytes = (std::uint32_t)bytes;
 }
 
 // Reads a whole file: 0, -3 when it cannot be opened, -2 when it cannot be read.
@@ -97,8 +99,15 @@ unsigned char* reversedRows(const unsigned char* pixels, unsigned rowBytes, unsi
 
 }  // namespace
 
+bool ImageSizeAllowed(std::uint64_t width, std::uint64_t height, const char* what) {
+  if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide) return true;
+  GE_TRACE(__FILE__, "%s image of %llu x %llu refused: images may be at most %u x %u", what,
+           (unsigned long long)width, (unsigned long long)height, kMaxImageSide, kMaxImageSide);
+  return false;
+}
+
 void BMPData::Clear() {
-  width = height = bitsPerPixel = paletteKind = formatCode = 0;
+  width = height = bitsPerPixel = paletteKind = formatCode = pixelBytes = 0;
   if (pixels) RH_MemFree(pixels);
   pixels = nullptr;
 }
@@ -107,6 +116,7 @@ void UnloadBMPData(BMPData* data) {
   if (!data) return;
   if (data->pixels) RH_MemFree(data->pixels);
   data->pixels = nullptr;
+  data->pixelBytes = 0;
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -158,21 +168,44 @@ void pngRead(png_structp png, png_bytep dst, png_size_t length) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// A damaged file is named in the trace, then libpng's jump fails the load.
+void pngError(png_structp png, png_const_charp message) {
+  GE_TRACE(__FILE__, "PNG image refused: %s", message);
+  png_longjmp(png, 1);
+}
+
+// Text, colour-profile, palette-suggestion and Exif chunks are never used;
+// libpng skips them in small pieces instead of allocating what their length
+// fields declare.
+const png_byte kIgnoredChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0,
+                                   'i', 'C', 'C', 'P', 0, 's', 'P', 'L', 'T', 0, 'e', 'X', 'I', 'f', 0};
+// Ancillary chunks kept at most, and the largest block libpng may allocate
+// for one (decompressed) ancillary chunk.
+constexpr png_uint_32 kPngChunkCacheMax = 64;
+constexpr png_alloc_size_t kPngChunkMallocMax = 1u << 20;
+
 // Runs inside libpng's error jump: no object with a destructor may live here.
 int decodePng(png_structp png, png_infop info, PngSource* src, BMPData* out) {
   unsigned char* volatile pixels = nullptr;
+  png_bytep* volatile rows = nullptr;
   if (setjmp(png_jmpbuf(png))) {
     if (pixels) RH_MemFree(pixels);
+    if (rows) RH_MemFree(rows);
     return IMG_ERR_DECODE;
   }
   png_set_sig_bytes(png, 0);
   png_set_read_fn(png, src, pngRead);
-  png_read_png(png, info, 0, nullptr);
+  // A header beyond the image limit fails inside libpng, before any row is allocated.
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_cache_max(png, kPngChunkCacheMax);
+  png_set_chunk_malloc_max(png, kPngChunkMallocMax);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, (int)(sizeof(kIgnoredChunks) / 5));
+  png_read_info(png, info);
 
-  png_uint_32 width = png_get_image_width(png, info);
-  png_uint_32 height = png_get_image_height(png, info);
-  int colourType = png_get_color_type(png, info);
-  int bitDepth = png_get_bit_depth(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int colourType = png_get_color_type(png, info);
+  const int bitDepth = png_get_bit_depth(png, info);
   unsigned code, channels;
   switch (colourType) {
     case PNG_COLOR_TYPE_GRAY: code = 7; channels = 1; break;
@@ -182,14 +215,20 @@ int decodePng(png_structp png, png_infop info, PngSource* src, BMPData* out) {
     default: return IMG_ERR_FORMAT;
   }
   if (bitDepth != 8) return IMG_ERR_FORMAT;
-  unsigned rowBytes = width * channels;
-  if (png_get_rowbytes(png, info) < rowBytes) return IMG_ERR_DECODE;
+  if (!ImageSizeAllowed(width, height, "PNG")) return IMG_ERR_DECODE;
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const unsigned rowBytes = width * channels;
+  if (png_get_rowbytes(png, info) != rowBytes) return IMG_ERR_DECODE;
   pixels = allocPixels((std::uint64_t)rowBytes * height);
-  if (!pixels) return IMG_ERR_DECODE;
-  png_bytepp rows = png_get_rows(png, info);
-  for (png_uint_32 y = 0; y < height; ++y) std::memcpy(pixels + (std::size_t)y * rowBytes, rows[y], rowBytes);
+  rows = (png_bytep*)RH_ALLOC((unsigned)(sizeof(png_bytep) * height));
+  if (!pixels || !rows) png_error(png, "out of memory");
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + (std::size_t)y * rowBytes;
+  png_read_image(png, rows);
+  png_read_end(png, info);
+  RH_MemFree(rows);
 
-  takePixels(out, pixels);
+  takePixels(out, pixels, (std::uint64_t)rowBytes * height);
   out->width = width;
   out->height = height;
   out->bitsPerPixel = channels * 8;
@@ -203,7 +242,7 @@ int decodePng(png_structp png, png_infop info, PngSource* src, BMPData* out) {
 int LoadPNGFromMemory(const void* data, unsigned size, BMPData* out) {
   if (!data || !out) return IMG_ERR_ARGUMENT;
   if (size < 8 || png_sig_cmp((png_const_bytep)data, 0, 8) != 0) return IMG_ERR_FORMAT;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
   if (!png) return IMG_ERR_DECODE;
   png_infop info = png_create_info_struct(png);
   png_infop endInfo = info ? png_create_info_struct(png) : nullptr;
@@ -227,13 +266,40 @@ struct JpegError {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   bool truncated;
+  unsigned warnings;
+  jpeg_progress_mgr progress;
 };
 
-void jpegFail(j_common_ptr cinfo) { std::longjmp(((JpegError*)cinfo->err)->jump, 1); }
+// A sound file gives at most a few warnings; a damaged one gives one per
+// restart interval or scan, and decoding it all can take many seconds.
+constexpr unsigned kMaxJpegWarnings = 20;
+// Progressive files are decoded once per scan; no sound file needs this many.
+constexpr int kMaxJpegScans = 256;
+
+void jpegFail(j_common_ptr cinfo) {
+  char message[JMSG_LENGTH_MAX];
+  cinfo->err->format_message(cinfo, message);
+  GE_TRACE(__FILE__, "JPEG image refused: %s", message);
+  std::longjmp(((JpegError*)cinfo->err)->jump, 1);
+}
 
 void jpegMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  JpegError* err = (JpegError*)cinfo->err;
   // A file that ends early decodes with filler rows: treat it as damaged.
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) ((JpegError*)cinfo->err)->truncated = true;
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) err->truncated = true;
+  if (++err->warnings > kMaxJpegWarnings) {
+    GE_TRACE(__FILE__, "JPEG image refused: more than %u warnings", kMaxJpegWarnings);
+    std::longjmp(err->jump, 1);
+  }
+}
+
+void jpegProgress(j_common_ptr cinfo) {
+  j_decompress_ptr d = (j_decompress_ptr)cinfo;
+  if (d->is_decompressor && d->input_scan_number > kMaxJpegScans) {
+    GE_TRACE(__FILE__, "JPEG image refused: more than %d scans", kMaxJpegScans);
+    std::longjmp(((JpegError*)cinfo->err)->jump, 1);
+  }
 }
 
 // Runs inside the error jump: no object with a destructor may live here.
@@ -244,8 +310,11 @@ int decodeJpeg(jpeg_decompress_struct* cinfo, JpegError* err, const void* data, 
     return IMG_ERR_DECODE;
   }
   jpeg_create_decompress(cinfo);
+  err->progress.progress_monitor = jpegProgress;
+  cinfo->progress = &err->progress;
   jpeg_mem_src(cinfo, (unsigned char*)data, size);
   jpeg_read_header(cinfo, TRUE);
+  if (!ImageSizeAllowed(cinfo->image_width, cinfo->image_height, "JPEG")) return IMG_ERR_DECODE;
   // Grey images are expanded to red, green, blue so the result always holds
   // what its tag says; four-component images have no RGB conversion and fail.
   cinfo->out_color_space = JCS_RGB;
@@ -269,7 +338,7 @@ int decodeJpeg(jpeg_decompress_struct* cinfo, JpegError* err, const void* data, 
     RH_MemFree(pixels);
     return IMG_ERR_DECODE;
   }
-  takePixels(out, pixels);
+  takePixels(out, pixels, (std::uint64_t)rowBytes * cinfo->output_height);
   out->formatCode = 6;
   out->paletteKind = 0;
   out->bitsPerPixel = components * 8;
@@ -289,12 +358,46 @@ int LoadJPGFromMemory(const void* data, unsigned size, BMPData* out) {
   err.base.error_exit = jpegFail;
   err.base.emit_message = jpegMessage;
   err.truncated = false;
+  err.warnings = 0;
+  std::memset(&err.progress, 0, sizeof(err.progress));
   int rc = decodeJpeg(&cinfo, &err, data, size, out);
   jpeg_destroy_decompress(&cinfo);
   return rc;
 }
 
 // ---------------------------------------------------------------- BMP
+
+namespace {
+
+constexpr std::uint32_t kBmpPlain = 0;      // BI_RGB
+constexpr std::uint32_t kBmpBitFields = 3;  // BI_BITFIELDS
+
+// Reads the colour masks of a masked file: red, green and blue follow the
+// 40-byte information header (or are its next fields in the longer
+// headers); alpha follows them when the header is 56 bytes or longer. False
+// when a mask is missing, empty or wider than a pixel.
+bool readBmpMasks(const unsigned char* p, unsigned size, std::uint32_t headerSize, unsigned bits,
+                  std::uint32_t masks[4]) {
+  const unsigned count = headerSize >= 56 ? 4 : 3;
+  if (size < 54 + 4 * count) return false;
+  for (unsigned i = 0; i < count; ++i) masks[i] = loadLE32(p + 54 + 4 * i);
+  const std::uint64_t pixelRange = (std::uint64_t)1 << bits;
+  for (unsigned i = 0; i < 4; ++i)
+    if (masks[i] >= pixelRange || (i < 3 && masks[i] == 0)) return false;
+  return true;
+}
+
+// One channel of a masked pixel scaled to 0..255; `fallback` when the mask is empty.
+unsigned char maskedChannel(std::uint32_t pixel, std::uint32_t mask, unsigned char fallback) {
+  if (mask == 0) return fallback;
+  unsigned shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const std::uint64_t range = mask >> shift;
+  const std::uint64_t value = (pixel & mask) >> shift;
+  return (unsigned char)((value * 255 + range / 2) / range);
+}
+
+}  // namespace
 
 int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
   if (!data || !file) return IMG_ERR_ARGUMENT;
@@ -322,6 +425,28 @@ int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
   ih.coloursUsed = loadLE32(q + 32);
   ih.coloursImportant = loadLE32(q + 36);
 
+  // Depth, compression and size are checked before any arithmetic on them:
+  // with at most 32 bits per pixel and kMaxImageSide pixels a side, no
+  // product below can exceed 64 bits (nor even 32).
+  const unsigned bits = ih.bitsPerPixel;
+  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    GE_TRACE(__FILE__, "BMP image refused: %u bits per pixel", bits);
+    return IMG_ERR_DECODE;
+  }
+  const bool masked = ih.compression == kBmpBitFields && (bits == 16 || bits == 32);
+  if (ih.compression != kBmpPlain && !masked) {
+    GE_TRACE(__FILE__, "BMP image refused: compression %u at %u bits per pixel", (unsigned)ih.compression, bits);
+    return IMG_ERR_DECODE;
+  }
+  const std::int64_t signedRows = ih.height;
+  const std::uint64_t rows = signedRows < 0 ? (std::uint64_t)-signedRows : (std::uint64_t)signedRows;
+  if (ih.width <= 0 || !ImageSizeAllowed((std::uint64_t)ih.width, rows, "BMP")) return IMG_ERR_DECODE;
+  std::memset(file->colourMasks, 0, sizeof(file->colourMasks));
+  if (masked && !readBmpMasks(p, size, ih.headerSize, bits, file->colourMasks)) {
+    GE_TRACE(__FILE__, "BMP image refused: missing or empty colour masks");
+    return IMG_ERR_DECODE;
+  }
+
   std::uint64_t start = 54;
   if (ih.bitsPerPixel == 8) {
     unsigned have = size - 54 < 1024 ? size - 54 : 1024;
@@ -339,9 +464,7 @@ int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
   // (larger information headers and colour masks come before them).
   if (fh.dataOffset >= 54 && fh.dataOffset < size) start = fh.dataOffset;
 
-  if (ih.width <= 0 || ih.height == 0 || ih.bitsPerPixel == 0) return IMG_ERR_DECODE;
-  std::uint64_t rows = ih.height < 0 ? (std::uint64_t)(-(std::int64_t)ih.height) : (std::uint64_t)ih.height;
-  std::uint64_t rowBytes = ((std::uint64_t)ih.width * ih.bitsPerPixel + 7) / 8;
+  std::uint64_t rowBytes = ((std::uint64_t)ih.width * bits + 7) / 8;
   // Rows in the file are padded to a multiple of four bytes.
   std::uint64_t stride = (rowBytes + 3) & ~(std::uint64_t)3;
   if (start + stride * (rows - 1) + rowBytes > size) return IMG_ERR_DECODE;
@@ -398,7 +521,7 @@ int convertBmp(BMPFile* file, BMPData* out, unsigned inBits, unsigned outBits, C
     unsigned char* dst = pixels + (std::size_t)y * width * (outBits / 8);
     for (unsigned x = 0; x < width; ++x) convert(dst + (std::size_t)x * (outBits / 8), src, x);
   }
-  takePixels(out, pixels);
+  takePixels(out, pixels, count * (outBits / 8));
   out->width = width;
   out->height = height;
   out->bitsPerPixel = outBits;
@@ -413,6 +536,17 @@ int LoadBMPDataBit24(BMPFile* file, BMPData* out) {
 }
 
 int LoadBMPDataBit32(BMPFile* file, BMPData* out) {
+  if (file && file->colourMasks[0]) {
+    // Colour masks place each channel; without an alpha mask the pixel is opaque.
+    const std::uint32_t* m = file->colourMasks;
+    return convertBmp(file, out, 32, 32, [m](unsigned char* d, const unsigned char* row, unsigned x) {
+      const std::uint32_t v = loadLE32(row + x * 4);
+      d[0] = maskedChannel(v, m[3], 255);
+      d[1] = maskedChannel(v, m[0], 0);
+      d[2] = maskedChannel(v, m[1], 0);
+      d[3] = maskedChannel(v, m[2], 0);
+    });
+  }
   return convertBmp(file, out, 32, 32,
                     [](unsigned char* d, const unsigned char* row, unsigned x) { storeSwapped(d, row + x * 4, 4); });
 }
@@ -424,7 +558,14 @@ int LoadBMPDataBit8_To_24(BMPFile* file, BMPData* out) {
 }
 
 int LoadBMPDataBit16_To_24(BMPFile* file, BMPData* out) {
-  // 16-bit BMP pixels are X1R5G5B5, little-endian; each channel is widened
+  if (file && file->colourMasks[0]) {
+    const std::uint32_t* m = file->colourMasks;
+    return convertBmp(file, out, 16, 24, [m](unsigned char* d, const unsigned char* row, unsigned x) {
+      const std::uint32_t v = loadLE16(row + x * 2);
+      for (int c = 0; c < 3; ++c) d[c] = maskedChannel(v, m[c], 0);
+    });
+  }
+  // Plain 16-bit BMP pixels are X1R5G5B5, little-endian; each channel is widened
   // by repeating its top bits.
   return convertBmp(file, out, 16, 24, [](unsigned char* d, const unsigned char* row, unsigned x) {
     unsigned v = loadLE16(row + x * 2);
@@ -448,7 +589,8 @@ int LoadTGAFromMemory(const void* data, unsigned size, BMPData* out) {
   unsigned width = loadLE16(p + 12), height = loadLE16(p + 14), bits = p[16], descriptor = p[17];
   bool raw = std::memcmp(p, g_ucUTGAcompare, 12) == 0;
   bool rle = !raw && std::memcmp(p, g_ucCTGAcompare, 12) == 0;
-  if ((!raw && !rle) || (bits != 24 && bits != 32) || width == 0 || height == 0) return IMG_ERR_DECODE;
+  if ((!raw && !rle) || (bits != 24 && bits != 32)) return IMG_ERR_DECODE;
+  if (!ImageSizeAllowed(width, height, "TGA")) return IMG_ERR_DECODE;
   unsigned bpp = bits / 8;
   std::uint64_t count = (std::uint64_t)width * height;
   const unsigned char* src = p + 18;
@@ -457,7 +599,7 @@ int LoadTGAFromMemory(const void* data, unsigned size, BMPData* out) {
 
   unsigned char* pixels = allocPixels(count * bpp);
   if (!pixels) return IMG_ERR_NODOT_OR_ALLOC;
-  takePixels(out, pixels);
+  takePixels(out, pixels, count * bpp);
   out->width = width;
   out->height = height;
   out->bitsPerPixel = bits;
@@ -479,8 +621,7 @@ int LoadTGAFromMemory(const void* data, unsigned size, BMPData* out) {
       src += need;
     }
     if (!ok) {
-      RH_MemFree(pixels);
-      out->pixels = nullptr;
+      UnloadBMPData(out);
       return IMG_ERR_DECODE;
     }
   }
@@ -488,8 +629,7 @@ int LoadTGAFromMemory(const void* data, unsigned size, BMPData* out) {
   if (!(descriptor & 0x20)) {
     unsigned char* flipped = reversedRows(pixels, width * bpp, height);
     if (!flipped) {
-      RH_MemFree(pixels);
-      out->pixels = nullptr;
+      UnloadBMPData(out);
       return IMG_ERR_NODOT_OR_ALLOC;
     }
     RH_MemFree(pixels);
@@ -671,6 +811,7 @@ bool ImageData::Load(const char* path) {
   mBitsPerPixel = decoded.bitsPerPixel;
   mPaletteKind = decoded.paletteKind;
   mFormatCode = decoded.formatCode;
+  mDataBytes = decoded.pixelBytes;
   mRowBytes = mBitsPerPixel * mWidth / 8;
   mTotalBytes = mHeight * mRowBytes;
   mLoaded = 1;
@@ -691,6 +832,7 @@ bool ImageData::Create(unsigned width, unsigned height, unsigned bpp) {
   mLoaded = 1;
   mRowBytes = width * bpp / 8;
   mTotalBytes = height * mRowBytes;
+  mDataBytes = mTotalBytes;
   return true;
 }
 
@@ -704,7 +846,7 @@ void ImageData::Unload() {
   if (mPixels) RH_MemFree(mPixels);
   mPixels = nullptr;
   mName.clear();
-  mWidth = mHeight = mBitsPerPixel = mRowBytes = mTotalBytes = 0;
+  mWidth = mHeight = mBitsPerPixel = mRowBytes = mTotalBytes = mDataBytes = 0;
   mLoaded = 0;
 }
 

@@ -18,6 +18,19 @@ enum : int {
   IMG_ERR_ARGUMENT = -6,        // null or empty argument; wrong conversion depth
 };
 
+// Largest width or height of an image the readers decode. The largest
+// texture the engine makes is a 1024-texel-wide glyph page, and textures
+// loaded from files stop at 512 (kMaxFileTextureSize); a picture beyond 1024
+// could never be shown, so a header declaring more is refused before any
+// pixel memory is taken or any pixel decoded (at most 1024 x 1024 x 4 bytes,
+// 4 MiB, per image). Images between 513 and 1024 still decode, so the texture
+// loader can say which file is too large.
+constexpr unsigned kMaxImageSide = 1024;
+
+// True when width and height are both 1 to kMaxImageSide; otherwise traces
+// the refusal (naming `what`) and returns false.
+bool ImageSizeAllowed(std::uint64_t width, std::uint64_t height, const char* what);
+
 // One decoded image.
 struct BMPData {
   std::uint32_t width = 0;
@@ -30,6 +43,9 @@ struct BMPData {
   // (24: red, green, blue; 32: alpha, red, green, blue).
   std::uint32_t formatCode = 0;
   unsigned char* pixels = nullptr;  // owned by whoever holds the record
+  // Bytes held at `pixels` (a .udi image's data may be laid out by its
+  // format code rather than by bitsPerPixel).
+  std::uint32_t pixelBytes = 0;
 
   // Zeroes every number and frees the pixels.
   void Clear();
@@ -58,6 +74,9 @@ struct BMPFile {
   BMPInfoHeader infoHeader;
   unsigned char palette[256][4];
   unsigned char* rows;  // |height| rows of width x bits / 8 bytes, top row first
+  // Red, green, blue and alpha masks of a 16- or 32-bit file stored with
+  // colour masks (compression 3); all zero for plain files.
+  std::uint32_t colourMasks[4];
 };
 
 int LoadImageFromFile(const char* path, BMPData* out);
@@ -72,7 +91,8 @@ int LoadBMPFile(const char* path, BMPData* out);
 int LoadPNGFromMemory(const void* data, unsigned size, BMPData* out);
 int LoadJPGFromMemory(const void* data, unsigned size, BMPData* out);
 // The BMP and TGA readers take the buffer's length and refuse a header that
-// promises more bytes than the buffer holds.
+// promises more bytes than the buffer holds. The BMP reader takes 8, 16, 24
+// and 32 bits per pixel, uncompressed or (16 and 32 bits) with colour masks.
 int LoadTGAFromMemory(const void* data, unsigned size, BMPData* out);
 int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* out);
 int LoadUDIFromMemory(const void* data, unsigned size, BMPData* out);
@@ -120,6 +140,8 @@ public:
   unsigned TotalBytes() const { return mTotalBytes; }
   unsigned PaletteKind() const { return mPaletteKind; }
   unsigned FormatCode() const { return mFormatCode; }
+  // Bytes the decoder delivered at Pixels().
+  unsigned DataBytes() const { return mDataBytes; }
 
 private:
   std::string mName;
@@ -132,4 +154,5 @@ private:
   unsigned mTotalBytes = 0;
   unsigned mPaletteKind = 0;
   unsigned mFormatCode = 0;
+  unsigned mDataBytes = 0;
 };

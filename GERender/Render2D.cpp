@@ -163,8 +163,9 @@ bool Render2D::swapTexture(GLTexture* texture, unsigned slotFlags, const float& 
   return true;
 }
 
-void Render2D::writeQuad(const std::int32_t* xy8, const std::int32_t* st8, const std::uint32_t* rgba4) {
+bool Render2D::writeQuad(const std::int32_t* xy8, const std::int32_t* st8, const std::uint32_t* rgba4) {
   BatchBuffer& slot = mSlots[mCurrent];
+  if (!mOpen || !slot.used || slot.quadCount() >= kMaxQuads) return false;
   std::memcpy(slot.position, xy8, 8 * sizeof(std::int32_t));
   slot.position += 8;
   if (mFlags & kTexCoords) {
@@ -175,6 +176,7 @@ void Render2D::writeQuad(const std::int32_t* xy8, const std::int32_t* st8, const
     std::memcpy(slot.colour, rgba4, 4 * sizeof(std::uint32_t));
     slot.colour += 16;
   }
+  return true;
 }
 
 void Render2D::drawSlot(const BatchBuffer& slot) {

@@ -55,8 +55,9 @@ public:
 
   // Writes one quad at the current slot's cursors: positions always, texture
   // coordinates and colours when the batch has them (each array 4 entries
-  // of the vertex's values). Call swapTexture first for the room.
-  void writeQuad(const std::int32_t* xy8, const std::int32_t* st8, const std::uint32_t* rgba4);
+  // of the vertex's values). Call swapTexture first for the room; false,
+  // writing nothing, when no batch is open, no slot was selected or the slot is full.
+  bool writeQuad(const std::int32_t* xy8, const std::int32_t* st8, const std::uint32_t* rgba4);
 
   bool isOpen() const { return mOpen; }
   unsigned flags() const { return mFlags; }

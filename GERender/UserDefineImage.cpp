@@ -40,6 +40,11 @@ bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* i
   if (fileSize != length || fullSize < kHeaderBytes) return false;
   std::uint32_t unpacked = fullSize - kHeaderBytes;
   std::uint32_t stored = fileSize - kHeaderBytes;
+  const unsigned width = loadLE16(bytes + 16), height = loadLE16(bytes + 18);
+  if (!ImageSizeAllowed(width, height, "UDI")) return false;
+  // No pixel format needs more than 4 bytes a pixel and a 256-entry palette
+  // of 4-byte entries: a larger claim is a damaged header.
+  if (unpacked > PixelDataBytes(width, height, 32, 0) + 1024) return false;
   unsigned compression = bytes[20];
   if (compression == 0) {
     if (stored != unpacked) return false;
@@ -61,8 +66,8 @@ bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* i
     }
   }
   image->Clear();
-  image->width = loadLE16(bytes + 16);
-  image->height = loadLE16(bytes + 18);
+  image->width = (std::uint16_t)width;
+  image->height = (std::uint16_t)height;
   std::memcpy(image->info, bytes + 24, sizeof(image->info));
   image->data = data;
   image->dataSize = unpacked;
@@ -78,6 +83,7 @@ int fill(const UserDefineImage& image, std::uint64_t bytes, BMPData* out) {
   std::memcpy(pixels, image.data, (std::size_t)bytes);
   if (out->pixels) RH_MemFree(out->pixels);
   out->pixels = pixels;
+  out->pixelBytes = (std::uint32_t)bytes;
   out->width = image.width;
   out->height = image.height;
   out->bitsPerPixel = image.bitsPerPixel();
@@ -90,7 +96,8 @@ int fill(const UserDefineImage& image, std::uint64_t bytes, BMPData* out) {
 
 std::uint64_t PixelDataBytes(unsigned width, unsigned height, unsigned bits, unsigned paletteKind) {
   std::uint64_t pixels = (std::uint64_t)width * height;
-  if (paletteKind == 1) return (bits / 8) * 16ull + pixels / 2;
+  // Two 4-bit indices a byte; an odd count leaves half of the last byte unused.
+  if (paletteKind == 1) return (bits / 8) * 16ull + (pixels + 1) / 2;
   if (paletteKind == 2) return (bits / 8) * 256ull + pixels;
   return bits * pixels / 8;
 }

@@ -38,6 +38,18 @@ Bytes makeBmp(int width, int height, int bits, const Bytes& pixels, bool bottomU
   return b;
 }
 
+Bytes makeMaskedBmp(int width, int height, int bits, const Bytes& pixels, const std::vector<std::uint32_t>& masks) {
+  Bytes b = makeBmp(width, height, bits, pixels);
+  le(b, 30, 3, 4);  // colour masks
+  if (masks.size() >= 4) le(b, 14, 56, 4);
+  Bytes m(4 * masks.size(), 0);
+  for (size_t i = 0; i < masks.size(); ++i) le(m, 4 * i, masks[i], 4);
+  b.insert(b.begin() + 54, m.begin(), m.end());
+  le(b, 10, (std::uint32_t)(54 + m.size()), 4);
+  le(b, 2, (std::uint32_t)b.size(), 4);
+  return b;
+}
+
 Bytes makeTga(int width, int height, int bits, int descriptor, const Bytes& body, bool rle) {
   Bytes b(18, 0);
   b[2] = rle ? 10 : 2;
@@ -78,7 +90,7 @@ Bytes encodePng(int width, int height, int colourType, int bitDepth, const Bytes
   return out;
 }
 
-Bytes encodeJpeg(int width, int height, int components, const Bytes& pixels, int quality) {
+Bytes encodeJpeg(int width, int height, int components, const Bytes& pixels, int quality, int restartRows) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -92,6 +104,7 @@ Bytes encodeJpeg(int width, int height, int components, const Bytes& pixels, int
   c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
+  c.restart_in_rows = restartRows;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<unsigned char*>(&pixels[(size_t)c.next_scanline * width * components]);

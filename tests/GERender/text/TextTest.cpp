@@ -2,6 +2,7 @@
 #include "GERender/GLTexture.h"
 #include "GERender/Render2D.h"
 #include "rendertest/Draw2D.h"
+#include "rendertest/FontFiles.h"
 #include "rendertest/GLTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -312,3 +313,71 @@ TEST_F(TextTest, ColourBufferColoursEachGlyphFromIndexZeroOnEveryLine) {
 }
 
 }  // namespace
+
+// A bitmap font of our own: 'A' sits almost 32767 pixels right of its
+// origin, 'B' has a 4 x 4 size but no bitmap (FreeType gives a null buffer),
+// 'C' is a plain 4 x 4 block.
+class OddGlyphTest : public TextTest {
+protected:
+  _FTFont* oddFont(int preRender) {
+    std::string path = dir.file("odd.bdf");
+    EXPECT_TRUE(sbtest::writeFile(
+        path, sbtest::makeBdf(16, {{'A', 4, 4, 32765, 0, 8, {0xF0, 0x90, 0x90, 0xF0}},
+                                   {'B', 4, 4, 0, 0, 8, {}, false},
+                                   {'C', 4, 4, 0, 0, 8, {0xF0, 0xF0, 0xF0, 0xF0}}})));
+    FTFGenConfig c = config(72, 16);
+    c.preRender = preRender;
+    c.firstChar = 0;
+    c.lastChar = preRender ? 'C' : 0;
+    return FTF_CreateFont(path.c_str(), &c);
+  }
+  sbtest::TempDir dir;
+};
+
+TEST_F(OddGlyphTest, GlyphsWithoutBitmapsOrWithFarOffsetsAreNotReadOutside) {
+  for (int preRender : {1, 0}) {
+    SCOPED_TRACE(preRender ? "pre-rendered page" : "glyph cache");
+    _FTFont* odd = oddFont(preRender);
+    ASSERT_NE(odd, nullptr);
+    glClear(GL_COLOR_BUFFER_BIT);
+    FTF_DrawText(odd, L"ABC", 10, 10, colours, 200, 40, 0x10, nullptr);
+    _FTTexture* page = nullptr;
+    const FTF_Internal::FTCharData* far = FTF_Internal::_findGlyph(odd, 'A', &page);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->x0, 32766);  // FreeType stops the offset at 32767
+    EXPECT_EQ(far->x1, 32767) << "the 16-bit bound stops at its limit instead of wrapping";
+    const FTF_Internal::FTCharData* blank = FTF_Internal::_findGlyph(odd, 'B', &page);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->advance, 8);
+    // The block after the blank is drawn, and nothing of the blank.
+    Box b = litBox(sbtest::readFrame());
+    ASSERT_FALSE(b.empty());
+    EXPECT_GE(b.x0, 10 + 16);
+    EXPECT_EQ(FTF_GetStringWidth(odd, L"ABC"), 24);
+    FTF_DestroyFont(odd);
+  }
+}
+
+TEST_F(TextTest, APreRenderedRangeNotStartingAtZeroIsRefused) {
+  // The table is indexed by code: a range from 32 to 127 would be written past its 96 records.
+  FTFGenConfig c = config();
+  c.firstChar = 32;
+  c.lastChar = 127;
+  EXPECT_EQ(FTF_CreateFont(kDejaVu, &c), nullptr);
+}
+
+TEST_F(TextTest, BufferedDrawingWithoutAnOpenBatchWritesNothing) {
+  Render2D& r2d = Render2D::instance();
+  ASSERT_FALSE(r2d.isOpen());
+  // Far more glyph quads (25 each with the glow) than a batch slot holds.
+  std::wstring text(400, L'x');
+  unsigned before[Render2D::kSlots];
+  for (unsigned i = 0; i < Render2D::kSlots; ++i) before[i] = r2d.slot(i).quadCount();
+  FTF_BufferedDrawText(font, text.c_str(), 0, 0, colours, 10000, 40, 0x10 | FTF_GLOW, nullptr);
+  for (unsigned i = 0; i < Render2D::kSlots; ++i) EXPECT_EQ(r2d.slot(i).quadCount(), before[i]) << i;
+  // With FTF_Begin the same call writes its quads.
+  ASSERT_TRUE(FTF_Begin());
+  FTF_BufferedDrawText(font, L"xx", 0, 0, colours, 100, 40, 0x10, nullptr);
+  EXPECT_EQ(r2d.currentBuffer().quadCount(), 2u);
+  FTF_Flush();
+}

@@ -1,5 +1,6 @@
 #include "GEBase/System.h"
 #include "GERender/GLTexture.h"
+#include "GERender/ImageDataCache.h"
 #include "GERender/Render2D.h"
 #include "GERender/TextureManager.h"
 #include "deviceplatform/HostSession.h"
@@ -270,6 +271,82 @@ TEST_F(TextureTest, BudgetEvictsTheLongestIdleFileTexturesAndReloadsThem) {
   manager->setBudget(GLTextureManager2::kDefaultBudget);
   for (GLTexture* t : textures) manager->ReleaseTexture(t);
   EXPECT_EQ(manager->GetVramInUse(), 0);
+}
+
+// .udi files whose data is shorter than their format code needs: the
+// reader sizes the data by the header's bits per pixel, the upload by the code.
+TEST_F(TextureTest, UdiDataShorterThanItsFormatNeedsIsRefused) {
+  struct Case {
+    const char* what;
+    int w, h, code, bits, palette;
+    size_t bytes;
+  } cases[] = {
+      {"4-byte pixels, header says 16 bits", 2, 2, 1, 16, 0, 8},
+      {"256 four-byte entries, header says 16 bits", 2, 2, 1, 16, 2, 256 * 2 + 4},
+      {"16 two-byte entries, odd pixel count missing its last index byte", 3, 1, 3, 16, 1, 32 + 1},
+  };
+  for (const Case& c : cases) {
+    std::string path = sandbox.title.file("short.udi");
+    ASSERT_TRUE(sbtest::writeBytes(path, sbtest::makeUdi(c.w, c.h, c.code, c.bits, c.palette, Bytes(c.bytes, 0x11), true)));
+    GLTexture t(true, 10);
+    EXPECT_EQ(t.LoadFromfile(path.c_str()), (int)0x80004005) << c.what;
+    EXPECT_EQ(t.glName(), 0u) << c.what;
+  }
+}
+
+TEST_F(TextureTest, FourBitPaletteWithAnOddPixelCountUsesItsLastIndex) {
+  // Three pixels: indices 1, 2 in the first byte, 3 in the high half of the second.
+  Bytes data(32, 0);
+  const std::uint16_t entries[4] = {0, 0xF800, 0x07E0, 0x001F};  // red, green, blue (5-6-5)
+  for (int i = 1; i < 4; ++i) {
+    data[2 * i] = (unsigned char)entries[i];
+    data[2 * i + 1] = (unsigned char)(entries[i] >> 8);
+  }
+  data.insert(data.end(), {0x12, 0x30});
+  std::string path = sandbox.title.file("odd.udi");
+  ASSERT_TRUE(sbtest::writeBytes(path, sbtest::makeUdi(3, 1, 3, 16, 1, data, false)));
+  GLTexture* t = manager->LoadTexture(path.c_str(), true);
+  ASSERT_NE(t, nullptr);
+  t->setParam({GL_NEAREST, GL_CLAMP_TO_EDGE});
+  t->UnloadContent();
+  glClear(GL_COLOR_BUFFER_BIT);
+  sbtest::drawTexture(t, 0, 0, 30, 10);
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  EXPECT_TRUE(near(sbtest::pixelAt(5, 5), {255, 0, 0, 255})) << sbtest::pixelAt(5, 5);
+  EXPECT_TRUE(near(sbtest::pixelAt(15, 5), {0, 255, 0, 255})) << sbtest::pixelAt(15, 5);
+  EXPECT_TRUE(near(sbtest::pixelAt(25, 5), {0, 0, 255, 255})) << sbtest::pixelAt(25, 5);
+  manager->ReleaseTexture(t);
+}
+
+// A texture evicted and uploaded again from the decoded-image cache must
+// read its rows as the first upload did: 3 x 2 RGB rows are 9 bytes long.
+TEST_F(TextureTest, ReuploadFromTheImageCacheKeepsRowsUnsheared) {
+  Imgc_SetEnable(true);
+  Imgc_Clear();
+  const Rgba texels[6] = {{255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},
+                          {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+  Bytes rgb;
+  for (const Rgba& c : texels) rgb.insert(rgb.end(), {(unsigned char)c.r, (unsigned char)c.g, (unsigned char)c.b});
+  std::string path = sandbox.title.file("rows.udi");
+  ASSERT_TRUE(sbtest::writeBytes(path, sbtest::makeUdi(3, 2, 6, 24, 0, rgb, false)));
+  const GLTexture::TextureParam defaults = manager->mDefaultParam;
+  manager->mDefaultParam = {GL_NEAREST, GL_CLAMP_TO_EDGE};
+  GLTexture* t = manager->LoadTexture(path.c_str(), false);
+  manager->mDefaultParam = defaults;
+  ASSERT_NE(t, nullptr);
+  for (int upload = 0; upload < 2; ++upload) {
+    SCOPED_TRACE(upload == 0 ? "from the file" : "from the cache");
+    if (upload == 1) t->UnloadContent();  // the next use uploads the cached copy
+    glClear(GL_COLOR_BUFFER_BIT);
+    sbtest::drawTexture(t, 0, 0, 30, 20);
+    for (int i = 0; i < 6; ++i) {
+      Rgba got = sbtest::pixelAt(10 * (i % 3) + 5, 10 * (i / 3) + 5);
+      EXPECT_TRUE(near(got, texels[i])) << "texel " << i << ": " << got;
+    }
+  }
+  manager->ReleaseTexture(t);
+  Imgc_Clear();
+  Imgc_SetEnable(false);
 }
 
 }  // namespace
