@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -163,7 +164,10 @@ TEST(File, SaveKilledAtRandomPointsLeavesOldOrNewFileWhole) {
   std::uniform_int_distribution<int> killAfter(0, 3 * saveUs + 1000);
   std::mt19937 rng(1234);
   int sawNew = 0;
-  for (int round = 0; round < 40; ++round) {
+  // On a loaded machine a forked saver may not finish one save inside the
+  // window: further rounds wait longer until one has, so the test always sees
+  // kills both before and after a finished save.
+  for (int round = 0; round < 40 || (sawNew == 0 && round < 56); ++round) {
     std::string before = sbtest::readFile(target);
     char next = before[0] == 'Z' ? 'A' : (char)(before[0] + 1);
     pid_t child = ::fork();
@@ -172,7 +176,9 @@ TEST(File, SaveKilledAtRandomPointsLeavesOldOrNewFileWhole) {
       std::string data = content(next);
       for (;;) save(data);  // keep saving until killed
     }
-    ::usleep(killAfter(rng));
+    const int extra = round - 40;
+    ::usleep(extra < 0 ? killAfter(rng)
+                       : (useconds_t)std::min<long long>(5000000, (3LL * saveUs + 1000) << std::min(extra, 12)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
