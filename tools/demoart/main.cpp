@@ -2,6 +2,10 @@
 // opaque file. Usage: demoart NAME OUT.png
 //   quadrants  64 x 64: red, green, blue and yellow quarters, opaque
 //   badge      48 x 48: a white disc with a dark ring on transparency
+//   sky        240 x 130: the demo scene's backdrop, pale blue over green
+//   star       24 x 24: opaque yellow
+//   dot        8 x 8: opaque white
+//   knob       40 x 40: opaque orange with a dark border
 #include "PngFile.h"
 
 #include <cmath>
@@ -30,7 +34,7 @@ bool writePng(const char* path, int w, int h, const std::function<Pixel(int, int
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: demoart quadrants|badge OUT.png\n");
+    std::fprintf(stderr, "usage: demoart quadrants|badge|sky|star|dot|knob OUT.png\n");
     return 2;
   }
   bool ok = false;
@@ -45,6 +49,17 @@ int main(int argc, char** argv) {
       if (d > 23) return rgba(0, 0, 0, 0);
       if (d > 19) return rgba(40, 40, 90);
       return rgba(255, 255, 255);
+    });
+  } else if (std::strcmp(argv[1], "sky") == 0) {
+    ok = writePng(argv[2], 240, 130, [](int, int y) { return y < 100 ? rgba(120, 170, 230) : rgba(40, 140, 40); });
+  } else if (std::strcmp(argv[1], "star") == 0) {
+    ok = writePng(argv[2], 24, 24, [](int, int) { return rgba(255, 220, 0); });
+  } else if (std::strcmp(argv[1], "dot") == 0) {
+    ok = writePng(argv[2], 8, 8, [](int, int) { return rgba(255, 255, 255); });
+  } else if (std::strcmp(argv[1], "knob") == 0) {
+    ok = writePng(argv[2], 40, 40, [](int x, int y) {
+      const bool border = x < 3 || y < 3 || x > 36 || y > 36;
+      return border ? rgba(90, 40, 0) : rgba(255, 140, 0);
     });
   } else {
     std::fprintf(stderr, "demoart: unknown picture %s\n", argv[1]);
