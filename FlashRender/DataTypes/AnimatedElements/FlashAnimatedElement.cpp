@@ -17,11 +17,20 @@ const char* const kSource = "DataTypes/AnimatedElements/FlashAnimatedElement.cpp
 }
 
 bool NestingGuard::Enter() {
-  if (depth() >= kMaxDepth) {
-    FLASH_TRACE(kSource, "nested animations deeper than %d (an animation inside itself?): left out", kMaxDepth);
+  State& s = state();
+  if (s.depth == 0) {
+    s.entered = 0;
+    s.traced = false;
+  }
+  if (s.depth >= kMaxDepth || s.entered >= kMaxNestedPerWalk) {
+    if (!s.traced)
+      FLASH_TRACE(kSource, "nested animations deeper than %d or more than %d (an animation inside itself?): left out",
+                  kMaxDepth, kMaxNestedPerWalk);
+    s.traced = true;
     return false;
   }
-  ++depth();
+  ++s.depth;
+  ++s.entered;
   m_entered = true;
   return true;
 }

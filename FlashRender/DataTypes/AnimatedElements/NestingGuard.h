@@ -1,24 +1,32 @@
 #pragma once
 // A scene file can name an animation inside itself (directly or through a
-// chain of nested layers). Building or walking such a chain would never end,
-// so the walks that follow nested animations count their depth per thread
-// and stop, with a trace, past a depth no authored scene reaches.
+// chain of nested layers), or nest wide elements deeply. Building or walking
+// such a tree would never end or would grow without bound, so the walks that
+// follow nested animations count, per thread, their depth and how many
+// nested animations one outermost walk has entered, and stop past limits no
+// authored scene reaches (traced once per outermost walk).
 class NestingGuard {
 public:
   static constexpr int kMaxDepth = 16;
+  static constexpr int kMaxNestedPerWalk = 4096;
   NestingGuard() = default;
   ~NestingGuard() {
-    if (m_entered) --depth();
+    if (m_entered) --state().depth;
   }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
-  // False (traced) when the nesting is already too deep.
+  // False when the nesting is already too deep or the walk too large.
   bool Enter();
 
 private:
-  static int& depth() {
-    thread_local int d = 0;
-    return d;
+  struct State {
+    int depth = 0;
+    int entered = 0;
+    bool traced = false;
+  };
+  static State& state() {
+    thread_local State s;
+    return s;
   }
   bool m_entered = false;
 };

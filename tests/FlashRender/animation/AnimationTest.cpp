@@ -252,6 +252,19 @@ TEST_F(AnimationTest, UnknownNamesAndSelfNestingFailCleanly) {
   EXPECT_GT(depth, 1);
   EXPECT_LE(depth, 17);
 
+  // Nor does a wide one grow without bound: four copies of itself per level.
+  const std::string wide =
+      R"(<F><AnimatedElements Count="1"><E Name="w" Duration="1"><Layers LayerCount="4">)"
+      R"(<AnimatedElementLayer Name="a" AnimatedElement="w" KeyFrameCount="1" Duration="1"><K/></AnimatedElementLayer>)"
+      R"(<AnimatedElementLayer Name="b" AnimatedElement="w" KeyFrameCount="1" Duration="1"><K/></AnimatedElementLayer>)"
+      R"(<AnimatedElementLayer Name="c" AnimatedElement="w" KeyFrameCount="1" Duration="1"><K/></AnimatedElementLayer>)"
+      R"(<AnimatedElementLayer Name="d" AnimatedElement="w" KeyFrameCount="1" Duration="1"><K/></AnimatedElementLayer>)"
+      R"(</Layers></E></AnimatedElements></F>)";
+  FlashFile wideFile;
+  ASSERT_TRUE(wideFile.LoadXmlFromMemory(wide.data(), (unsigned)wide.size(), "Data"));
+  std::unique_ptr<FlashAnimatedElement> wideElement(wideFile.CreateAnimatedNode("w"));
+  EXPECT_EQ(wideElement->GetChildCount(), 4);
+
   std::unique_ptr<FlashScene> scene(file->CreateScene("Main"));
   const int children = scene->GetChildCount();
   EXPECT_EQ(scene->InsertSprite(0, "x", "no such sprite"), nullptr);
