@@ -49,7 +49,7 @@ void CProfileNode::init(const char* name, CProfileNode* parent) {
 
 void CProfileNode::clear() {
   mName = nullptr;
-  mSibling = mChild = mParent = nullptr;
+  mSibling = mChild = mParent = mLastEntered = nullptr;
   mRecursion = mTotalCalls = 0;
   mMaxTime = mStartTime = mTotalTime = 0;
   mTimed = false;
@@ -122,7 +122,10 @@ int CProfileManager::nodeCount() { return gNumNodes; }
 
 void CProfileManager::startProfile(const char* name) {
   CProfileNode* cur = sCurrentNode;
-  if (name != cur->mName && cur != &gOverflowNode) {
+  CProfileNode* again = cur->mLastEntered;
+  if (again && again->mName == name) {
+    sCurrentNode = again;
+  } else if (name != cur->mName && cur != &gOverflowNode) {
     CProfileNode* node = cur->getSubNode(name);
     if (!node) {
       if (gNumNodes >= kMaxNodes) {
@@ -140,6 +143,7 @@ void CProfileManager::startProfile(const char* name) {
         cur->mChild = node;
       }
     }
+    if (node != &gOverflowNode) cur->mLastEntered = node;
     sCurrentNode = node;
   }
   sCurrentNode->doCall(gTickValueForProfiler);

@@ -24,6 +24,9 @@ public:
   CProfileNode* mSibling = nullptr;
   CProfileNode* mChild = nullptr;
   CProfileNode* mParent = nullptr;
+  // The child entered last: a sample that opens the same scope again (the
+  // usual case in a loop) finds it without walking the children.
+  CProfileNode* mLastEntered = nullptr;
   std::int32_t mRecursion = 0;
   std::int32_t mTotalCalls = 0;
   std::uint64_t mMaxTime = 0;

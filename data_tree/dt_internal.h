@@ -1,5 +1,7 @@
 #pragma once
 // Record layouts and helpers shared by the data tree's source files.
+#include <cstring>
+
 #include "data_tree/datatree.h"
 #include "data_tree/rbtree.h"
 #include "data_tree/xpl/xpl.h"
@@ -102,7 +104,17 @@ struct dt_growbuf {
   size_t size = 0;
   size_t cap = 0;
   bool ok = true;
-  void put(const void* p, size_t n);
+  void put(const void* p, size_t n) {
+    if (ok && size + n < cap) {  // room for the bytes and the zero after them
+      if (n) std::memcpy(data + size, p, n);
+      size += n;
+      data[size] = 0;
+      return;
+    }
+    grow(p, n);
+  }
+  // put's slow path: grows the block first.
+  void grow(const void* p, size_t n);
   // Hands the block to the caller (who frees it with dt_free); after a failure
   // the block is freed here and the result is null.
   void* take();

@@ -119,6 +119,24 @@ static bool mayBeNumber(const char* s) {
          c == 'n' || c == 'N';
 }
 
+// The common integer form, read without the C library: an optional minus and
+// 1 to 18 decimal digits, without a leading zero unless it is the only one
+// (those would read as octal). False for anything else, which the library
+// reads.
+static bool readPlainInteger(const char* token, size_t length, long* out) {
+  size_t i = token[0] == '-' ? 1 : 0;
+  const size_t digits = length - i;
+  if (digits == 0 || digits > 18 || (token[i] == '0' && digits > 1)) return false;
+  long v = 0;
+  for (; i < length; ++i) {
+    const unsigned d = (unsigned char)token[i] - '0';
+    if (d > 9) return false;
+    v = v * 10 + long(d);
+  }
+  *out = token[0] == '-' ? -v : v;
+  return true;
+}
+
 uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer) {
   if (length == 4 && std::memcmp(token, "null", 4) == 0) return DT_NULL;
   if (length == 4 && std::memcmp(token, "true", 4) == 0) {
@@ -131,8 +149,10 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
   }
   if (length == 0 || !mayBeNumber(token)) return DT_STRING;
   char* end = nullptr;
+  long l = 0;
   // A point never belongs to an integer: such tokens skip the integer attempt.
-  long l = std::memchr(token, '.', length) ? 0 : xpl_strtol(token, &end, 0);
+  if (readPlainInteger(token, length, &l)) end = const_cast<char*>(token + length);
+  else if (!std::memchr(token, '.', length)) l = xpl_strtol(token, &end, 0);
   if (end == token + length) {
     if (l > INT32_MAX) l = INT32_MAX;
     if (l < INT32_MIN) l = INT32_MIN;
@@ -146,8 +166,10 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
   // The common plain decimal form takes the fast exact conversion; anything it
   // does not take whole (signs, hex, blanks, overflow) goes to strtod.
   auto fast = std::from_chars(token, token + length, d);
+  // A NaN with a hexadecimal payload ("nan(0x1)") goes to strtod as well: of
+  // what from_chars takes whole, only that form can hold an x.
   if (fast.ec == std::errc() && fast.ptr == token + length && token[0] != '+' &&
-      !std::memchr(token, 'x', length) && !std::memchr(token, 'X', length)) {
+      (token[length - 1] != ')' || (!std::memchr(token, 'x', length) && !std::memchr(token, 'X', length)))) {
     end = const_cast<char*>(fast.ptr);
   } else {
     d = xpl_strtod(token, &end);
@@ -214,12 +236,20 @@ void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message, 
 
 namespace {
 
+// Skips blanks and comments; plain blanks without the scanner's call.
+inline void skipBlanks(xpl_state* sc) {
+  const char* c = sc->cursor;
+  while (*c == ' ' || *c == '\n' || *c == '\t' || *c == '\r') ++c;
+  sc->cursor = c;
+  if (*c == '\'') xpl_skip_blanks(sc);
+}
+
 struct TreeParser {
   xpl_state* sc;
   xpl_buffer* tok;
   int depth = 0;
 
-  void skip() { xpl_skip_blanks(sc); }
+  void skip() { skipBlanks(sc); }
   char at() const { return *sc->cursor; }
 
   uint32_t value(_dt_value_t* v) {
@@ -328,7 +358,7 @@ struct SadParser {
   dt_sad_handler_t* h;
   int depth = 0;
 
-  void skip() { xpl_skip_blanks(sc); }
+  void skip() { skipBlanks(sc); }
   char at() const { return *sc->cursor; }
 
   void emit(uint32_t type, const void* data) { dt_sad_value(h, type, data); }
@@ -413,13 +443,36 @@ struct Out : dt_growbuf {
   void putc(char c) { put(&c, 1); }
 };
 
-bool needsEscape(unsigned char c) { return escapeLetter(c) != 0; }
+// Per byte: the escape letter that writes it (0 when it is written as it is),
+// and whether it keeps a string from being written bare.
+struct ByteClasses {
+  char letter[256];
+  bool notBare[256];
+  ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      letter[c] = escapeLetter((unsigned char)c);
+      notBare[c] = letter[c] != 0 || _xpl_is_separator(c, dt_is_separator_char);
+    }
+  }
+};
+const ByteClasses& byteClasses() {
+  static const ByteClasses classes;
+  return classes;
+}
 
 void formatString(Out& out, const char* s, size_t n) {
+  const ByteClasses& bc = byteClasses();
   bool bare = n > 0 && n <= 64;
-  for (size_t i = 0; bare && i < n; ++i) {
+  bool hasEscapes = false;
+  for (size_t i = 0; i < n; ++i) {
     unsigned char c = (unsigned char)s[i];
-    if (_xpl_is_separator(c, dt_is_separator_char) || needsEscape(c)) bare = false;
+    if (bc.notBare[c]) {
+      bare = false;
+      if (bc.letter[c]) {
+        hasEscapes = true;
+        break;
+      }
+    }
   }
   double real;
   long integer;
@@ -429,69 +482,102 @@ void formatString(Out& out, const char* s, size_t n) {
     return;
   }
   out.putc('"');
-  bool hasEscapes = false;
-  for (size_t i = 0; i < n; ++i) hasEscapes = hasEscapes || needsEscape((unsigned char)s[i]);
-  for (size_t i = 0; i < n; ++i) {
-    char c = s[i];
-    if (char letter = escapeLetter((unsigned char)c)) {
-      out.putc('\\');
-      out.putc(letter);
-    } else if (i == 0 && !readsAsString && !hasEscapes) {
-      // Quotes alone do not make a string; an escape does. Text that would read
-      // back as a number, keyword or null gets its first character escaped.
-      char u[8];
-      std::snprintf(u, sizeof u, "\\u%04x", (unsigned char)c);
-      out.put(u);
-    } else {
-      out.putc(c);
-    }
+  size_t i = 0;
+  if (n > 0 && !readsAsString && !hasEscapes) {
+    // Quotes alone do not make a string; an escape does. Text that would read
+    // back as a number, keyword or null gets its first character escaped.
+    char u[8];
+    std::snprintf(u, sizeof u, "\\u%04x", (unsigned char)s[0]);
+    out.put(u);
+    i = 1;
+  }
+  while (i < n) {
+    // Runs of bytes written as they are go out in one piece.
+    size_t run = i;
+    while (run < n && !bc.letter[(unsigned char)s[run]]) ++run;
+    if (run > i) out.put(s + i, run - i);
+    if (run == n) break;
+    const char escaped[2] = {'\\', bc.letter[(unsigned char)s[run]]};
+    out.put(escaped, 2);
+    i = run + 1;
   }
   out.putc('"');
 }
 
-bool integerLike(const char* s) {
-  for (; *s; ++s)
-    if (!(std::isdigit((unsigned char)*s) || *s == '-' || *s == '+')) return false;
+bool integerLike(const char* s, const char* end) {
+  for (; s < end; ++s)
+    if (!((*s >= '0' && *s <= '9') || *s == '-' || *s == '+')) return false;
   return true;
 }
 
-// Single precision: the shortest text that reads back as the same float. Text
-// of more than 7 characters would read as double, so it gets the suffix f.
+// Single precision: the shortest text that reads back as the same float.
+// The text is read as a double and then narrowed, and for two floats of all
+// 2^32 (found by trying every one) the shortest text narrows to a neighbour;
+// those get the exact text of their double value. Text of more than 7
+// characters would read as double, so it gets the suffix f.
+bool shortestTextNarrowsWrongly(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return (bits & 0x7FFFFFFFu) == 0x15AE43FDu;  // +-7.038531e-26
+}
+
 void formatSingle(Out& out, float f) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + 40, f);
-  *res.ptr = 0;
-  if (integerLike(buf)) std::strcat(buf, ".0");
-  char* end = nullptr;
-  double back = xpl_strtod(buf, &end);
-  if (float(back) != f && f == f) std::snprintf(buf, 40, "%.17g", double(f));  // exact double
-  if (std::strlen(buf) > 7 && std::strchr(buf, 'n') == nullptr) std::strcat(buf, "f");
-  out.put(buf);
+  char buf[48];
+  char* end = shortestTextNarrowsWrongly(f)
+                  ? std::to_chars(buf, buf + 40, double(f), std::chars_format::general, 17).ptr
+                  : std::to_chars(buf, buf + 40, f).ptr;
+  if (integerLike(buf, end)) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  if (end - buf > 7 && !std::memchr(buf, 'n', size_t(end - buf))) *end++ = 'f';
+  out.put(buf, size_t(end - buf));
 }
 
 // Double precision: the shortest text that reads back as the same double,
 // padded to more than 7 characters so that it reads as a double.
 void formatDouble(Out& out, double d) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + 40, d);
-  *res.ptr = 0;
-  std::string s(buf);
-  if (s == "inf" || s == "-inf") {
-    s += "inity";
-  } else if (s.find("nan") != std::string::npos) {
-    // Parentheses end a bare token, so the padded form is quoted.
-    s += "(";
-    while (s.size() < 7) s += '0';
-    s = "\"" + s + ")\"";
-  } else {
-    size_t e = s.find('e');
-    std::string mant = e == std::string::npos ? s : s.substr(0, e);
-    std::string exp = e == std::string::npos ? "" : s.substr(e);
-    if (mant.find('.') == std::string::npos) mant += exp.empty() ? ".0" : ".";
-    while (mant.size() + exp.size() < 8) mant += '0';
-    s = mant + exp;
+  char buf[48];
+  char* end = std::to_chars(buf, buf + 40, d).ptr;
+  const size_t n = size_t(end - buf);
+  if (std::memchr(buf, 'n', n)) {
+    if (std::memchr(buf, 'i', n)) {  // inf, -inf
+      out.put(buf, n);
+      out.put("inity", 5);
+      return;
+    }
+    // nan, -nan. Parentheses end a bare token, so the padded form is quoted.
+    char text[16];
+    size_t k = 0;
+    text[k++] = '"';
+    std::memcpy(text + k, buf, n);
+    k += n;
+    text[k++] = '(';
+    while (k - 1 < 7) text[k++] = '0';
+    text[k++] = ')';
+    text[k++] = '"';
+    out.put(text, k);
+    return;
   }
-  out.put(s.c_str(), s.size());
+  const char* e = static_cast<const char*>(std::memchr(buf, 'e', n));
+  const size_t mant = e ? size_t(e - buf) : n, exp = n - mant;
+  char text[64];
+  std::memcpy(text, buf, mant);
+  size_t k = mant;
+  if (!std::memchr(buf, '.', mant)) {
+    text[k++] = '.';
+    if (!exp) text[k++] = '0';
+  }
+  while (k + exp < 8) text[k++] = '0';
+  std::memcpy(text + k, buf + mant, exp);
+  out.put(text, k + exp);
+}
+
+// Decimal text of an integer.
+template <class T>
+void formatInteger(Out& out, T v) {
+  char buf[24];
+  out.put(buf, size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }
 
 struct Formatter {
@@ -499,23 +585,29 @@ struct Formatter {
   bool compact;
   int level;
 
+  // Starts loading a value's record (a member block or an array element).
+  static void prefetch(const _dt_value_t* v) { __builtin_prefetch(v); }
+  // Starts loading the record a value points to: its string or object.
+  static void prefetchTarget(const _dt_value_t* v) {
+    if (v->type == DT_STRING || v->type == DT_OBJECT) __builtin_prefetch(v->payload.str);
+  }
+
   void indent() {
     for (int i = 0; i < level; ++i) out.putc('\t');
   }
 
   void value(const _dt_value_t* v) {
-    char buf[32];
     switch (v->type) {
-      case DT_NULL: out.put("null"); break;
-      case DT_BOOL: out.put(v->payload.u32 ? "true" : "false"); break;
+      case DT_NULL: out.put("null", 4); break;
+      case DT_BOOL: v->payload.u32 ? out.put("true", 4) : out.put("false", 5); break;
       case DT_BYTE:
-      case DT_UBYTE: std::snprintf(buf, sizeof buf, "%d", v->payload.u8); out.put(buf); break;
-      case DT_SHORT: std::snprintf(buf, sizeof buf, "%d", v->payload.s16); out.put(buf); break;
-      case DT_USHORT: std::snprintf(buf, sizeof buf, "%d", v->payload.u16); out.put(buf); break;
+      case DT_UBYTE: formatInteger(out, unsigned(v->payload.u8)); break;
+      case DT_SHORT: formatInteger(out, int(v->payload.s16)); break;
+      case DT_USHORT: formatInteger(out, unsigned(v->payload.u16)); break;
       case DT_INT:
-      case DT_LONG: std::snprintf(buf, sizeof buf, "%ld", long(v->payload.s32)); out.put(buf); break;
+      case DT_LONG: formatInteger(out, v->payload.s32); break;
       case DT_UINT:
-      case DT_ULONG: std::snprintf(buf, sizeof buf, "%lu", (unsigned long)v->payload.u32); out.put(buf); break;
+      case DT_ULONG: formatInteger(out, v->payload.u32); break;
       case DT_SINGLE: formatSingle(out, v->payload.f32); break;
       case DT_DOUBLE: formatDouble(out, v->payload.f64); break;
       case DT_STRING: formatString(out, v->payload.str->chars, v->payload.str->length); break;
@@ -523,7 +615,15 @@ struct Formatter {
         const _dt_object_t* o = v->payload.obj;
         uint32_t n = dt_count_of(o->count);
         open('{');
+        // The tree is many small records: ask for the first member blocks at
+        // once, then, member by member, for what the next one points to.
+        for (uint32_t i = 0; i < n && i < 8; ++i) prefetch(o->members[i].key);
         for (uint32_t i = 0; i < n; ++i) {
+          if (i + 8 < n) prefetch(o->members[i + 8].key);
+          if (i + 1 < n) {
+            prefetchTarget(o->members[i + 1].key);
+            prefetchTarget(&o->members[i + 1].value->value);
+          }
           item();
           value(o->members[i].key);
           out.put(compact ? ":" : " : ");
@@ -537,6 +637,9 @@ struct Formatter {
         uint32_t n = dt_count_of(v->payload.arr.count);
         open('[');
         for (uint32_t i = 0; i < n; ++i) {
+          const _dt_value_t* elems = v->payload.arr.elems;
+          if (i + 2 < n) prefetchTarget(&elems[i + 2]);
+          if (i + 1 < n && elems[i + 1].type == DT_OBJECT) __builtin_prefetch(elems[i + 1].payload.obj->members);
           item();
           value(&v->payload.arr.elems[i]);
           separate(i + 1 == n);

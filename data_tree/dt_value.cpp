@@ -190,6 +190,8 @@ void* allocBlock(size_t size) {
   if (FreeBlock* f = tFree[c]) {
     DT_UNPOISON(f, need);
     tFree[c] = f->next;
+    // Freed blocks are cold: start loading the one the next call takes.
+    if (f->next) __builtin_prefetch(f->next, 1);
     h = reinterpret_cast<char*>(f);
   } else {
     if (tChunkLeft < need) {
@@ -289,7 +291,7 @@ void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(v
   gFree = f ? f : std::free;
 }
 
-void dt_growbuf::put(const void* p, size_t n) {
+void dt_growbuf::grow(const void* p, size_t n) {
   if (!ok) return;
   if (size + n + 1 > cap) {
     size_t c = cap ? cap : 64;
@@ -370,9 +372,9 @@ bool dt_object_reserve(_dt_object_t* o, uint32_t n) {
   uint64_t need = uint64_t(dt_count_of(o->count)) + n;
   if (need <= o->capacity) return true;
   if (need > DT_COUNT_MASK) return false;
-  uint64_t cap = o->capacity ? o->capacity : 16;
+  // Most objects have a handful of members: start small, then double.
+  uint64_t cap = o->capacity ? o->capacity : 4;
   while (cap < need) cap *= 2;
-  cap = roundUp16(cap);
   void* p = o->members;
   void* q = p ? dt_realloc(&p, cap * sizeof(_dt_pair_t)) : dt_malloc(cap * sizeof(_dt_pair_t));
   if (!q) return false;
@@ -413,9 +415,15 @@ void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key) {
   b->node.parent = nullptr;
 }
 
+// Only strings, objects and arrays own records; other values need no clearing
+// when the record holding them goes.
+static bool ownsRecords(const _dt_value_t* v) {
+  return v->type == DT_STRING || v->type == DT_OBJECT || v->type == DT_ARRAY;
+}
+
 void dt_object_free_member(_dt_pair_t* m) {
-  dt_value_clear(m->key);
-  dt_value_clear(&m->value->value);
+  if (ownsRecords(m->key)) dt_value_clear(m->key);
+  if (ownsRecords(&m->value->value)) dt_value_clear(&m->value->value);
   void* b = m->key;  // the block starts with the key
   dt_free(&b);
 }
@@ -431,7 +439,10 @@ void dt_value_clear(_dt_value_t* v) {
       _dt_object_t* o = v->payload.obj;
       RBTreeDestroy(o->index);
       uint32_t n = dt_count_of(o->count);
-      for (uint32_t i = 0; i < n; ++i) dt_object_free_member(&o->members[i]);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (i + 4 < n) __builtin_prefetch(o->members[i + 4].key);
+        dt_object_free_member(&o->members[i]);
+      }
       if (o->members) {
         void* p = o->members;
         dt_free(&p);
@@ -442,7 +453,11 @@ void dt_value_clear(_dt_value_t* v) {
     }
     case DT_ARRAY: {
       uint32_t n = dt_count_of(v->payload.arr.count);
-      for (uint32_t i = 0; i < n; ++i) dt_value_clear(&v->payload.arr.elems[i]);
+      for (uint32_t i = 0; i < n; ++i) {
+        const _dt_value_t* ahead = i + 2 < n ? &v->payload.arr.elems[i + 2] : nullptr;
+        if (ahead && (ahead->type == DT_STRING || ahead->type == DT_OBJECT)) __builtin_prefetch(ahead->payload.str);
+        if (ownsRecords(&v->payload.arr.elems[i])) dt_value_clear(&v->payload.arr.elems[i]);
+      }
       if (v->payload.arr.elems) {
         void* p = v->payload.arr.elems;
         dt_free(&p);
@@ -475,6 +490,10 @@ int dt_value_cmp(const _dt_value_t* l, const _dt_value_t* r, bool strict) {
     case DT_DOUBLE:
       return sign(l->payload.f64, r->payload.f64);
     case DT_STRING: {
+      // Keys mostly differ in their first byte: settle those without a call.
+      const unsigned char a = (unsigned char)l->payload.str->chars[0];
+      const unsigned char b = (unsigned char)r->payload.str->chars[0];
+      if (a != b) return a < b ? -1 : 1;
       int c = std::strcmp(l->payload.str->chars, r->payload.str->chars);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }

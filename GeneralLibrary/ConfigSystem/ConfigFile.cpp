@@ -3,6 +3,7 @@
 #include "GEBase/Assert.h"
 #include "GEBase/Endian.h"
 #include "GEBase/File.h"
+#include "GERender/ByteReader.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/NumberText.h"
 
@@ -30,27 +31,40 @@ const int kCheapHops = 8;
 
 // ---- binary form helpers -------------------------------------------------
 
-long bytesLeft(File& file) {
-  long here = file.tell();
-  long size = file.getFileSize();
-  return here < 0 || size < here ? 0 : size - here;
-}
+}  // namespace
 
-bool readBytes(File& file, void* dst, unsigned n) { return n == 0 || file.read(dst, 1, n) == n; }
+// The whole ".par" file in memory, read through a bounded cursor. A read that
+// asks for more than is left takes nothing, leaves the cursor at the end and
+// marks the input as run out, as a short read of the file itself would.
+struct ConfigFile::BinaryInput {
+  explicit BinaryInput(const std::vector<unsigned char>& bytes) : reader(bytes.data(), bytes.size()) {}
+  ByteReader reader;
+  bool ranOut = false;
 
-bool readI32(File& file, std::int32_t& out) {
-  unsigned char b[4];
-  if (!readBytes(file, b, 4)) return false;
-  out = (std::int32_t)loadLE32(b);
-  return true;
-}
+  long left() const { return (long)reader.remaining(); }
+  bool read(void* dst, unsigned n) {
+    if (reader.bytes(dst, n)) return true;
+    reader.skip(reader.remaining());
+    ranOut = true;
+    return false;
+  }
+  bool readI32(std::int32_t& out) {
+    unsigned char b[4];
+    if (!read(b, 4)) return false;
+    out = (std::int32_t)loadLE32(b);
+    return true;
+  }
+  bool readF32(float& out) {
+    std::int32_t bits;
+    if (!readI32(bits)) return false;
+    std::memcpy(&out, &bits, 4);
+    return true;
+  }
+};
 
-bool readF32(File& file, float& out) {
-  std::int32_t bits;
-  if (!readI32(file, bits)) return false;
-  std::memcpy(&out, &bits, 4);
-  return true;
-}
+namespace {
+
+using BinaryInput = ConfigFile::BinaryInput;
 
 // Stored integers are floats; they convert toward zero, saturating at the
 // ends of the range as the device's conversion does (NaN reads as 0).
@@ -73,18 +87,18 @@ char* copyText(const char* text, std::size_t n) {
   return s;
 }
 
-bool readBinaryProperty(File& file, ConfigDataNode& p) {
+bool readBinaryProperty(BinaryInput& in, ConfigDataNode& p) {
   using namespace ConfigDefine;
   std::int32_t nameLength, type;
-  if (!readI32(file, nameLength) || nameLength < 0 || nameLength > ConfigFile::kMaxBinaryNameLength)
+  if (!in.readI32(nameLength) || nameLength < 0 || nameLength > ConfigFile::kMaxBinaryNameLength)
     return false;
   p.name.resize((std::size_t)nameLength);
-  if (!readBytes(file, &p.name[0], (unsigned)nameLength)) return false;
-  if (!readI32(file, type) || type < eDT_BOOL || type > eDT_STRING) return false;
+  if (!in.read(&p.name[0], (unsigned)nameLength)) return false;
+  if (!in.readI32(type) || type < eDT_BOOL || type > eDT_STRING) return false;
 
   if (type <= eDT_UCHAR) {
     unsigned char b;
-    if (!readBytes(file, &b, 1)) return false;
+    if (!in.read(&b, 1)) return false;
     p.eType = type;
     if (type == eDT_BOOL) p.value.bValue = b != 0;
     else p.value.ucValue = b;
@@ -92,7 +106,7 @@ bool readBinaryProperty(File& file, ConfigDataNode& p) {
   }
   if (type <= eDT_FLOAT) {
     float f;
-    if (!readF32(file, f)) return false;
+    if (!in.readF32(f)) return false;
     p.eType = type;
     switch (type) {
       case eDT_SHORT: p.value.usValue = (std::uint16_t)(std::uint32_t)floatToSigned(f); break;
@@ -107,17 +121,16 @@ bool readBinaryProperty(File& file, ConfigDataNode& p) {
   }
   if (type == eDT_STRING) {
     std::int32_t length;
-    if (!readI32(file, length) || length < 0 || length > bytesLeft(file)) return false;
-    std::string text((std::size_t)length, '\0');
-    if (!readBytes(file, &text[0], (unsigned)length)) return false;
+    if (!in.readI32(length) || length < 0 || length > in.left()) return false;
     p.eType = type;
-    p.value.pcValue = copyText(text.data(), text.size());
+    p.value.pcValue = copyText((const char*)in.reader.here(), (std::size_t)length);
+    in.reader.skip((std::size_t)length);
     return true;
   }
   int count = floatCount(type);
   float values[16];
   for (int i = 0; i < count; ++i)
-    if (!readF32(file, values[i])) return false;
+    if (!in.readF32(values[i])) return false;
   p.eType = type;
   p.value.pfValue = new float[count];
   std::memcpy(p.value.pfValue, values, sizeof(float) * (std::size_t)count);
@@ -196,13 +209,9 @@ ConfigTreeNode* ConfigTreeNode::findChild(const char* childName) const {
 void ConfigTreeNode::appendChild(ConfigTreeNode* child) {
   child->parent = this;
   child->nextSibling = nullptr;
-  if (!firstChild) {
-    firstChild = child;
-  } else {
-    ConfigTreeNode* last = firstChild;
-    while (last->nextSibling) last = last->nextSibling;
-    last->nextSibling = child;
-  }
+  if (lastChild) lastChild->nextSibling = child;
+  else firstChild = child;
+  lastChild = child;
   ++childCount;
 }
 
@@ -280,15 +289,17 @@ bool ConfigFile::loadItemFromXMLFile(ConfigTreeNode* node, TiXmlElement* element
 }
 
 bool ConfigFile::loadFromBinaryFile(const char* fileName) {
-  File file;
-  if (!fileName || !file.open(fileName, "rb")) return false;
+  // One read of the whole file; the records are parsed from memory.
+  std::vector<unsigned char> bytes;
+  if (!fileName || !readFileBytes(fileName, bytes)) return false;
+  BinaryInput in(bytes);
   unload();
   mRoot = new ConfigTreeNode;
-  if (loadItemFromBinaryFile(mRoot, file)) {
+  if (loadItemFromBinaryFile(mRoot, in)) {
     ConfigTreeNode* last = mRoot;
     for (;;) {
       auto* node = new ConfigTreeNode;
-      if (!loadItemFromBinaryFile(node, file)) {
+      if (!loadItemFromBinaryFile(node, in)) {
         deleteItem(node);
         break;
       }
@@ -299,17 +310,17 @@ bool ConfigFile::loadFromBinaryFile(const char* fileName) {
   return true;
 }
 
-bool ConfigFile::loadItemFromBinaryFile(ConfigTreeNode* node, File& file) {
-  if (!node || !file.isOpened()) return false;
+bool ConfigFile::loadItemFromBinaryFile(ConfigTreeNode* node, BinaryInput& in) {
+  if (!node) return false;
   std::int32_t nameLength, childCount, propertyCount;
-  if (!readI32(file, nameLength) || nameLength <= 0 || nameLength > bytesLeft(file)) return false;
-  node->name.resize((std::size_t)nameLength);
-  if (!readBytes(file, &node->name[0], (unsigned)nameLength)) return false;
-  if (!readI32(file, childCount) || !readI32(file, propertyCount)) return false;
+  if (!in.readI32(nameLength) || nameLength <= 0 || nameLength > in.left()) return false;
+  node->name.assign((const char*)in.reader.here(), (std::size_t)nameLength);
+  in.reader.skip((std::size_t)nameLength);
+  if (!in.readI32(childCount) || !in.readI32(propertyCount)) return false;
 
   for (std::int32_t i = 0; i < propertyCount; ++i) {
     auto* p = new ConfigDataNode;
-    if (!readBinaryProperty(file, *p)) {
+    if (!readBinaryProperty(in, *p)) {
       delete p;
       return false;
     }
@@ -320,15 +331,14 @@ bool ConfigFile::loadItemFromBinaryFile(ConfigTreeNode* node, File& file) {
   for (std::int32_t i = 0; i < childCount; ++i) {
     auto* child = new ConfigTreeNode;
     child->parent = node;
-    bool ok = loadItemFromBinaryFile(child, file);
-    if (!ok && (file.eof() || file.error() || bytesLeft(file) == 0)) {
-      // The file ends here: keep what the child read, read no further.
-      if (child->name.empty()) deleteItem(child);
-      else node->appendChild(child);
-      break;
+    if (loadItemFromBinaryFile(child, in)) {
+      node->appendChild(child);
+      continue;
     }
-    // A child's own failure is not passed on.
-    node->appendChild(child);
+    // A child that failed to read is dropped with whatever it read; the
+    // parent keeps its other children. At the end of the file, stop.
+    deleteItem(child);
+    if (in.ranOut || in.left() == 0) break;
   }
   return true;
 }
@@ -551,10 +561,17 @@ void ConfigFile::release() {
 bool ConfigFile::remove(ConfigTreeNode* node) {
   GE_ASSERT_MSG(node != nullptr, "__null != node", kSource, __LINE__);
   ConfigTreeNode** link = node->parent ? &node->parent->firstChild : &mRoot;
-  while (*link && *link != node) link = &(*link)->nextSibling;
+  ConfigTreeNode* previous = nullptr;
+  while (*link && *link != node) {
+    previous = *link;
+    link = &(*link)->nextSibling;
+  }
   GE_ASSERT_MSG(*link != nullptr, "__null != node", kSource, __LINE__);
   *link = node->nextSibling;
-  if (node->parent) --node->parent->childCount;
+  if (node->parent) {
+    if (node->parent->lastChild == node) node->parent->lastChild = previous;
+    --node->parent->childCount;
+  }
   deleteItem(node);
   return true;
 }
@@ -572,8 +589,5 @@ void ConfigFile::deleteItem(ConfigTreeNode* node) {
 }
 
 ConfigTreeNode* ConfigFile::getTheLastChildItem(ConfigTreeNode* node) {
-  if (!node || !node->firstChild) return nullptr;
-  ConfigTreeNode* last = node->firstChild;
-  while (last->nextSibling) last = last->nextSibling;
-  return last;
+  return node ? node->lastChild : nullptr;
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-class File;
 class TiXmlElement;
 
 class ConfigTreeNode {
@@ -23,6 +22,7 @@ public:
   std::vector<ConfigDefine::ConfigDataNode*> properties;  // file order
   ConfigTreeNode* parent = nullptr;                       // null at the top level
   ConfigTreeNode* firstChild = nullptr;
+  ConfigTreeNode* lastChild = nullptr;  // kept by appendChild and ConfigFile::remove
   ConfigTreeNode* nextSibling = nullptr;
   int childCount = 0;
 
@@ -50,7 +50,8 @@ public:
   bool loadFromXMLFile(const char* fileName);
   bool loadFromBinaryFile(const char* fileName);
   bool loadItemFromXMLFile(ConfigTreeNode* node, TiXmlElement* element);
-  bool loadItemFromBinaryFile(ConfigTreeNode* node, File& file);
+  struct BinaryInput;
+  bool loadItemFromBinaryFile(ConfigTreeNode* node, BinaryInput& in);
 
   // Lookup.
   ConfigDefine::ConfigDataNode* findPropertyNodeFrom(const char* key, ConfigTreeNode** outNode,

@@ -3,8 +3,10 @@
 // Exit, in a desktop window or headless with an input script and screenshots.
 #include "InputScript.h"
 #include "Screenshot.h"
+#include "SoundCard.h"
 #include "Window.h"
 
+#include "deviceplatform/Display.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/Platform.h"
 
@@ -53,18 +55,26 @@ const char kUsage[] =
     "  --package ID        the title's package id (default StoryBook)\n"
     "  --real-clock        headless on the real clock (default: virtual, 60 frames a second)\n"
     "  --journal FILE      write the platform services' calls, a line each, at the end\n"
+    "  --screen WxH        the screen size the display reports (default 480x272)\n"
+    "  --base DIR          the device's base folder (firmware meta info in lib/, widgets,\n"
+    "                      ProgramFiles, shared sounds in audio/)\n"
+    "                      (the sound calls begin with their clock time, @SECONDS)\n"
+    "  --audio-out FILE    write the mixed sound to a 16-bit stereo 44.1 kHz WAV file\n"
+    "                      (headless on the virtual clock: the same input gives the same bytes)\n"
     "A title may start another application through the application manager: a\n"
     "pushed path naming a library file is loaded with its folder as title folder; a\n"
     "folder is loaded from its title.so.\n";
 
 struct Options {
-  std::string library, title, input, journal, shots = "./screenshots", data = "./player-data", package = "StoryBook";
+  std::string library, title, input, journal, audioOut, shots = "./screenshots", data = "./player-data", package = "StoryBook";
   long frames = -1;
   double seconds = -1;
   int player = 1;
   int mode = 0;  // 0 auto, 1 window, 2 headless
   bool realClock = false;
   std::set<long> shotFrames;
+  int screenWidth = 480, screenHeight = 272;
+  std::string base;
 };
 
 // The title changes the working directory: every path the runner keeps is
@@ -106,6 +116,7 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "--seconds") o.seconds = number(value());
     else if (a == "--input") o.input = value();
     else if (a == "--journal") o.journal = value();
+    else if (a == "--audio-out") o.audioOut = value();
     else if (a == "--screenshots") o.shots = value();
     else if (a == "--screenshot-frames") {
       std::stringstream list(value());
@@ -117,6 +128,17 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "--window") o.mode = 1;
     else if (a == "--headless") o.mode = 2;
     else if (a == "--real-clock") o.realClock = true;
+    else if (a == "--base") o.base = value();
+    else if (a == "--screen") {
+      std::string v = value();
+      int w = 0, h = 0;
+      char x = 0, extra = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 1 || h < 1 || w > 4096 ||
+          h > 4096)
+        fail(2, "--screen takes WIDTHxHEIGHT (1 to 4096 each), not '" + v + "'");
+      o.screenWidth = w;
+      o.screenHeight = h;
+    }
     else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -129,7 +151,7 @@ Options parseOptions(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     fail(2, "--library and --title are required");
   }
-  for (std::string* p : {&o.library, &o.title, &o.input, &o.journal, &o.shots, &o.data}) *p = absolute(*p);
+  for (std::string* p : {&o.library, &o.title, &o.input, &o.journal, &o.audioOut, &o.shots, &o.data}) *p = absolute(*p);
   return o;
 }
 
@@ -248,9 +270,21 @@ int main(int argc, char** argv) {
   s.setDataRoot(o.data);
   s.setPlayerId(o.player);
   s.setPackageId(o.package);
+  if (!o.base.empty()) s.setBasePath(o.base);
+  host::setScreenSize(o.screenWidth, o.screenHeight);
   bool virtualClock = !windowed && !o.realClock;
   s.useVirtualClock(virtualClock);
   if (!host::makeFolders(s.dataRoot())) fail(3, "cannot create player data folder " + s.dataRoot());
+
+  // The sound stream starts with the run, at the clock's present time.
+  host::resetAudio();
+  if (!o.audioOut.empty() && !host::startAudioFile(o.audioOut)) fail(3, "cannot create audio output " + o.audioOut);
+  runner::SoundCard soundCard;
+  if (windowed) {
+    std::string soundError;
+    if (!soundCard.open(soundError))
+      std::fprintf(stderr, "sbrunner: no sound device (%s), the title runs silent\n", soundError.c_str());
+  }
 
   AppStack stack;
   CAppManager::Instance()->SetHandler(&stack);
@@ -309,11 +343,14 @@ int main(int argc, char** argv) {
     // Device events reach the title on this thread, between frames.
     host::deliverEvents();
     stack.top()->Update();
+    host::pumpAudio();
 
     bool wantShot = o.shotFrames.count(frame) != 0;
     if (windowed || wantShot) {
       runner::Frame f;
-      if (runner::grabFrame(f)) {
+      // An application drawing into display surfaces (the launcher) presents
+      // through the display; everything else draws with GL.
+      if (host::presentedFrame(f.width, f.height, f.rgba) || runner::grabFrame(f)) {
         if (windowed) window.present(f);
         if (wantShot) {
           char name[64];
@@ -366,6 +403,11 @@ int main(int argc, char** argv) {
     stack.apps.pop_back();
   }
   CAppManager::Instance()->SetHandler(nullptr);
+  soundCard.close();
+  if (!o.audioOut.empty()) {
+    if (host::finishAudioFile()) std::printf("sbrunner: sound written to %s\n", o.audioOut.c_str());
+    else std::fprintf(stderr, "sbrunner: cannot write audio output %s\n", o.audioOut.c_str());
+  }
   if (!o.journal.empty()) {
     std::ofstream out(o.journal);
     for (const std::string& call : s.journal()) out << call << "\n";

@@ -21,7 +21,6 @@ struct Device {
   std::uint32_t nextHandle = 1;
   int params[4] = {32767, 1000, 25, 100};
   std::vector<std::int16_t> input;
-  bool openGL = false;
 };
 
 Device& device() {
@@ -124,40 +123,6 @@ int CCameraHub::GetMicrophoneParam(int param) {
   Device& d = device();
   std::lock_guard<std::mutex> l(d.lock);
   return d.params[param];
-}
-
-CDisplayHub::CDisplayHub() = default;
-CDisplayHub::~CDisplayHub() = default;
-
-int CDisplayHub::EnableOpenGL(void*) {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.openGL = true;
-  host::Session::get().record("EnableOpenGL");
-  return 0;
-}
-
-int CDisplayHub::DisableOpenGL() {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  d.openGL = false;
-  host::Session::get().record("DisableOpenGL");
-  return 0;
-}
-
-bool CDisplayHub::IsOpenGLEnabled() const {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  return d.openGL;
-}
-
-CAudioHub::CAudioHub(IEventListener*) {}
-CAudioHub::~CAudioHub() = default;
-
-void CAudioHub::StopAllAudio() {
-  Device& d = device();
-  std::lock_guard<std::mutex> l(d.lock);
-  host::Session::get().record("StopAllAudio");
 }
 
 }  // namespace Tessel

@@ -1,4 +1,5 @@
 #include "deviceplatform/Events.h"
+#include "AudioInternal.h"
 
 #include <algorithm>
 #include <deque>
@@ -13,8 +14,16 @@ namespace {
 // The device's event state. Producers (input sources, tests) may run on other
 // threads, so everything is guarded; listeners are called without the lock
 // held so that they may post or (un)register from Notify.
+struct Targeted {
+  std::uint64_t seq;
+  IEventListener* target;
+  CEventMessage msg;
+};
+
 struct DeviceState {
   std::deque<CEventMessage> queue;
+  std::deque<Targeted> targeted;  // events for one listener (a sound's), oldest first
+  std::uint64_t nextSeq = 0;
   std::vector<IEventListener*> listeners;
   tButtonData liveButtons{0, 0};
   tAccelerometerData liveAccel{0, 0, 0, 0, 0};
@@ -50,7 +59,7 @@ bool isRegistered(const DeviceState& d, IEventListener* listener) {
 }  // namespace
 
 CEventMessage::CEventMessage()
-    : mType(0), mButton{0, 0}, mTouch{0, 0, 0}, mAccel{0, 0, 0, 0, 0}, mValue(0) {}
+    : mType(0), mButton{0, 0}, mTouch{0, 0, 0}, mAccel{0, 0, 0, 0, 0}, mAudio{0, 0, 0}, mValue(0) {}
 
 CEventMessage CEventMessage::Button(std::uint32_t state, std::uint32_t transition) {
   CEventMessage m;
@@ -82,6 +91,12 @@ CEventMessage CEventMessage::Power(std::int32_t state) {
   m.mValue = state;
   return m;
 }
+CEventMessage CEventMessage::Audio(tEventType type, const tAudioMsgData& data) {
+  CEventMessage m;
+  m.mType = type;
+  m.mAudio = data;
+  return m;
+}
 CEventMessage CEventMessage::AudioTriggered() {
   CEventMessage m;
   m.mType = kAudioTriggeredEvent;
@@ -97,6 +112,9 @@ tTouchData CEventMessage::GetTouchState() const {
 tAccelerometerData CEventMessage::GetAccelerometerData() const {
   return mType == kAccelerometerDataChanged ? mAccel : tAccelerometerData{0, 0, 0, 0, 0};
 }
+tAudioMsgData CEventMessage::GetAudioData() const {
+  return (mType & kEventGroupMask) == 0x10000400u ? mAudio : tAudioMsgData{0, 0, 0};
+}
 std::int32_t CEventMessage::GetOrientation() const {
   return mType == kOrientationChanged ? mValue : 0;
 }
@@ -111,7 +129,11 @@ IEventListener::~IEventListener() {
   // A listener deleted while still registered must not be called again.
   withDevice([this](DeviceState& d) {
     d.listeners.erase(std::remove(d.listeners.begin(), d.listeners.end(), this), d.listeners.end());
+    d.targeted.erase(std::remove_if(d.targeted.begin(), d.targeted.end(),
+                                    [this](const Targeted& t) { return t.target == this; }),
+                     d.targeted.end());
   });
+  host::audioForgetListener(this);
 }
 
 bool IEventListener::WantsEvent(tEventType type) const {
@@ -124,7 +146,7 @@ bool IEventListener::WantsEvent(tEventType type) const {
 CEventHub::CEventHub() = default;
 CEventHub::~CEventHub() = default;
 
-int CEventHub::RegisterEventListener(IEventListener* listener) {
+int CEventHub::RegisterEventListener(IEventListener* listener, int) {
   if (!listener) return -1;
   return withDevice([listener](DeviceState& d) {
     if (d.registrationFails) return -1;
@@ -190,9 +212,33 @@ void postEvent(const CEventMessage& msg) {
   });
 }
 
+void postEventTo(IEventListener* listener, const CEventMessage& msg) {
+  if (!listener) return;
+  withDevice([&](DeviceState& d) { d.targeted.push_back({d.nextSeq++, listener, msg}); });
+}
+
 int deliverEvents() {
   std::deque<CEventMessage> batch;
-  withDevice([&batch](DeviceState& d) { batch.swap(d.queue); });
+  std::uint64_t targetedEnd = 0;
+  withDevice([&](DeviceState& d) {
+    batch.swap(d.queue);
+    targetedEnd = d.nextSeq;
+  });
+  int delivered = 0;
+  // One at a time under the lock: a listener deleted by an earlier Notify
+  // takes its queued events with it.
+  for (;;) {
+    Targeted next{0, nullptr, CEventMessage()};
+    bool have = withDevice([&](DeviceState& d) {
+      if (d.targeted.empty() || d.targeted.front().seq >= targetedEnd) return false;
+      next = d.targeted.front();
+      d.targeted.pop_front();
+      return true;
+    });
+    if (!have) break;
+    if (next.target->WantsEvent(next.msg.GetEventType())) next.target->Notify(next.msg);
+    ++delivered;
+  }
   for (const CEventMessage& msg : batch) {
     // Snapshot per event: a listener may unregister itself or another one.
     std::vector<IEventListener*> targets = withDevice([](DeviceState& d) { return d.listeners; });
@@ -201,7 +247,7 @@ int deliverEvents() {
       if (listener->WantsEvent(msg.GetEventType())) listener->Notify(msg);
     }
   }
-  return static_cast<int>(batch.size());
+  return delivered + static_cast<int>(batch.size());
 }
 
 void resetEvents() {

@@ -26,6 +26,7 @@ CDebugHub::CDebugHub(unsigned module) : mModule(module) {}
 CDebugHub::~CDebugHub() = default;
 
 void CDebugHub::DebugOut(int level, const char* format, ...) {
+  if (level > mLevel) return;
   char buffer[4096];
   va_list args;
   va_start(args, format);

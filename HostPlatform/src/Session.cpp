@@ -35,7 +35,7 @@ Session::Session() {
   mBasePath = withSlash(envOr("SB_BASE_PATH", "/tmp/storybook-device/"));
   mPackageId = envOr("SB_PACKAGE_ID", "StoryBook");
   mPlayerId = std::atoi(envOr("SB_PLAYER_ID", "1").c_str());
-  mRealOrigin = monotonicUsecs();
+  mRealOrigin.store(monotonicUsecs());
 }
 
 Session& Session::get() {
@@ -48,25 +48,28 @@ void Session::setDataRoot(const std::string& path) { mDataRoot = withSlash(path)
 void Session::setBasePath(const std::string& path) { mBasePath = withSlash(path); }
 
 void Session::useVirtualClock(bool on) {
-  std::lock_guard<std::mutex> l(mLock);
-  if (on == mVirtual) return;
+  std::lock_guard<std::mutex> l(mClockLock);
+  if (on == mVirtual.load(std::memory_order_relaxed)) return;
+  // The value the new mode reads is stored before the mode flips.
   if (on) {
-    mVirtualNow = monotonicUsecs() - mRealOrigin;
+    mVirtualNow.store(monotonicUsecs() - mRealOrigin.load(std::memory_order_relaxed),
+                      std::memory_order_relaxed);
   } else {
     // Continue from the virtual reading so the clock never runs backwards.
-    mRealOrigin = monotonicUsecs() - mVirtualNow;
+    mRealOrigin.store(monotonicUsecs() - mVirtualNow.load(std::memory_order_relaxed),
+                      std::memory_order_relaxed);
   }
-  mVirtual = on;
+  mVirtual.store(on, std::memory_order_release);
 }
 
 void Session::advanceClock(std::uint64_t usecs) {
-  std::lock_guard<std::mutex> l(mLock);
-  if (mVirtual) mVirtualNow += usecs;
+  std::lock_guard<std::mutex> l(mClockLock);
+  if (mVirtual.load(std::memory_order_relaxed)) mVirtualNow.fetch_add(usecs, std::memory_order_relaxed);
 }
 
-std::uint64_t Session::nowUsecs() {
-  std::lock_guard<std::mutex> l(mLock);
-  return mVirtual ? mVirtualNow : monotonicUsecs() - mRealOrigin;
+std::uint64_t Session::nowUsecs() const {
+  if (mVirtual.load(std::memory_order_acquire)) return mVirtualNow.load(std::memory_order_relaxed);
+  return monotonicUsecs() - mRealOrigin.load(std::memory_order_relaxed);
 }
 
 void Session::setDebugSink(DebugSink sink) {

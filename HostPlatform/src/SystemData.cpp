@@ -29,3 +29,9 @@ Glib::ustring CSystemData::FindWidget(const Glib::ustring& name) {
 }
 
 Glib::ustring CSystemData::GetBasePath() { return host::Session::get().basePath(); }
+
+Glib::ustring CSystemData::GetProgramFilesPath() { return host::Session::get().basePath() + "ProgramFiles/"; }
+
+Glib::ustring CSystemData::FindAudio(const Glib::ustring& name) {
+  return host::Session::get().basePath() + "audio/" + name.raw();
+}

@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES/gl.h>
 
 #include <cstdio>
 
@@ -86,6 +87,10 @@ bool TesselOpenGLConfig::MakeCurrent() {
 
 bool TesselOpenGLConfig::SwapBuffers() {
   if (mContext == EGL_NO_CONTEXT) return false;
+  // A pbuffer has no back buffer: the swap presents nothing and never waits,
+  // so without this the rasterizer would queue frame after frame (and their
+  // memory) faster than it draws them. A device's swap waits for the frame.
+  glFinish();
   if (eglSwapBuffers(mDisplay, mSurface) != EGL_TRUE) return false;
   ++mSwaps;
   return true;

@@ -1,14 +1,21 @@
-// Parses one JSON-compatible document of about 1 MB with the data tree and
-// with nlohmann/json, and reports both throughputs (bytes per second).
+// Parses and formats one JSON-compatible document of about 1 MB with the data
+// tree, nlohmann/json and RapidJSON, and reports the throughputs (bytes per
+// second) and, at the end, how the data tree's times compare with each peer's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "bench/BenchRatio.h"
 #include "data_tree/datatree.h"
 #ifdef SB_HAVE_NLOHMANN_JSON
 #include <nlohmann/json.hpp>
+#endif
+#ifdef SB_HAVE_RAPIDJSON
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #endif
 
 namespace {
@@ -59,6 +66,26 @@ void DataTreeParse(benchmark::State& state) {
 }
 BENCHMARK(DataTreeParse)->Unit(benchmark::kMillisecond);
 
+// Compact text of the parsed document; the throughput counts the input bytes
+// so that every peer is measured against the same figure.
+void DataTreeFormat(benchmark::State& state) {
+  const std::string& text = document();
+  dt_datatree_d* d = nullptr;
+  dt_create_datatree(&d, nullptr);
+  if (dt_load_datatree_string(d, text.c_str()) != DT_OK) state.SkipWithError("parse failed");
+  for (auto _ : state) {
+    char* out = nullptr;
+    if (dt_save_datatree_string(d, &out, 1) != DT_OK) state.SkipWithError("format failed");
+    benchmark::DoNotOptimize(out);
+    void* p = out;
+    dt_free(&p);
+  }
+  dt_unload_datatree(d);
+  dt_destroy_datatree(d);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(DataTreeFormat)->Unit(benchmark::kMillisecond);
+
 #ifdef SB_HAVE_NLOHMANN_JSON
 void NlohmannParse(benchmark::State& state) {
   const std::string& text = document();
@@ -69,8 +96,53 @@ void NlohmannParse(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(NlohmannParse)->Unit(benchmark::kMillisecond);
+
+void NlohmannFormat(benchmark::State& state) {
+  const std::string& text = document();
+  nlohmann::json j = nlohmann::json::parse(text);
+  for (auto _ : state) {
+    std::string out = j.dump();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(NlohmannFormat)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef SB_HAVE_RAPIDJSON
+void RapidJsonParse(benchmark::State& state) {
+  const std::string& text = document();
+  for (auto _ : state) {
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    if (doc.HasParseError()) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(RapidJsonParse)->Unit(benchmark::kMillisecond);
+
+void RapidJsonFormat(benchmark::State& state) {
+  const std::string& text = document();
+  rapidjson::Document doc;
+  doc.Parse(text.c_str());
+  for (auto _ : state) {
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+    doc.Accept(writer);
+    benchmark::DoNotOptimize(out.GetString());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(RapidJsonFormat)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return sbbench::runWithRatios(argc, argv,
+                                {{"DataTreeParse", "NlohmannParse", "parsing, data tree over nlohmann/json"},
+                                 {"DataTreeParse", "RapidJsonParse", "parsing, data tree over RapidJSON"},
+                                 {"DataTreeFormat", "NlohmannFormat", "formatting, data tree over nlohmann/json"},
+                                 {"DataTreeFormat", "RapidJsonFormat", "formatting, data tree over RapidJSON"}});
+}

@@ -78,7 +78,7 @@ TEST(CameraHub, MicrophoneParametersAndServiceJournal) {
   T::CAudioHub audio;
   audio.StopAllAudio();
   std::vector<std::string> expected{"EnableOpenGL", "StopAllAudio"};
-  EXPECT_EQ(host::Session::get().journal(), expected);
+  EXPECT_EQ(sbtest::journalWithoutTimes(), expected);
 }
 
 }  // namespace

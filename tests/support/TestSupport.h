@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the test binaries.
 #include <string>
+#include <vector>
 
 namespace sbtest {
 
@@ -19,9 +20,31 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// An environment variable, empty when unset.
+std::string env(const char* name);
+
+// A picture read back from a PNG file, RGBA rows from the top.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+};
+bool readPng(const std::string& path, Image& out);
+
+// Starts a program with its output sent to files; returns its pid (-1 when it
+// could not start). The extra variables replace inherited ones of the same name.
+int spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err,
+          const std::vector<std::string>& extraEnv = {});
+// Waits for it: its exit code, or 128 + the signal that ended it.
+int waitExit(int pid);
 bool writeFile(const std::string& path, const std::string& content);
 // The source tree (for checked-in fixtures and samples).
 std::string sourceDir();
+
+// A journal line without the clock time that sound calls begin with ("@S.US ").
+std::string withoutTime(const std::string& line);
+// The session's journal, each line without its clock time.
+std::vector<std::string> journalWithoutTimes();
 
 // Points the host session at a temporary title folder and player data root,
 // on the virtual clock; restores nothing (each test binary is its own process).

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,63 +26,12 @@ extern char** environ;
 
 namespace {
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+using sbtest::env;
+using sbtest::Image;
+using sbtest::readPng;
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
-};
-
-bool readPng(const std::string& path, Image& out) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = (int)image.width;
-  out.height = (int)image.height;
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-}
-
-// Starts a program with its output sent to files; returns its pid.
-pid_t spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err,
-            const std::vector<std::string>& extraEnv = {}) {
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // The extra variables replace inherited ones of the same name.
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& x : extraEnv) replaced = replaced || x.compare(0, name.size(), name) == 0;
-    if (!replaced) envStore.push_back(entry);
-  }
-  for (const std::string& e : extraEnv) envStore.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : envStore) envp.push_back(&e[0]);
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  return rc == 0 ? pid : -1;
-}
-
-int waitExit(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using sbtest::spawn;
+using sbtest::waitExit;
 
 // The title library has its own allocation operators (on malloc), while inline
 // code of the platform's headers frees with the standard ones (also on
@@ -108,7 +58,7 @@ protected:
   std::vector<std::string> journal() {
     std::vector<std::string> lines;
     std::istringstream in(sbtest::readFile(work.file("journal.txt")));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(sbtest::withoutTime(line));
     return lines;
   }
   std::string playerFolder() { return work.file("players/1/StoryBook/"); }
@@ -173,7 +123,9 @@ TEST_F(TitleRun, PlatformServicesAreCalledInOrderAcrossSuspendResumeAndExit) {
       "30 buttons 0x20\n31 buttons 0\n"  // B: stop
       "40 exit\n";
   ASSERT_EQ(run(script, {"--frames", "100"}), 0) << err();
-  std::vector<std::string> expected = {"StartAudioCapture " + playerFolder() + "voice.wav",
+  // The scene's sound back end sets the master volume when it starts.
+  std::vector<std::string> expected = {"SetMasterVolume 100",
+                                       "StartAudioCapture " + playerFolder() + "voice.wav",
                                        "StopAudioCapture",
                                        "StartAudioCapture ",
                                        "StopAudioCapture",
@@ -189,7 +141,8 @@ TEST_F(TitleRun, PlatformServicesAreCalledInOrderAcrossSuspendResumeAndExit) {
 TEST_F(TitleRun, AnApplicationPushedOverTheTitleRunsUntilItPopsThenTheTitleResumes) {
   ASSERT_EQ(run("20 buttons 0x100\n21 buttons 0\n60 exit\n", {"--frames", "100"}), 0) << err();
   std::string pushed = "PushApp " + env("SB_TEST_TITLE_DIR") + "/widget.so";
-  EXPECT_EQ(journal(), (std::vector<std::string>{pushed, "PopApp", "StopAllAudio", "EnableInactivity 1"}));
+  EXPECT_EQ(journal(),
+            (std::vector<std::string>{"SetMasterVolume 100", pushed, "PopApp", "StopAllAudio", "EnableInactivity 1"}));
   std::string o = out();
   size_t suspended = o.find("TestTitle: suspended"), enter = o.find("widget: enter"),
          exit = o.find("widget: exit after 10 frames"), resumed = o.find("TestTitle: resumed");
@@ -197,6 +150,35 @@ TEST_F(TitleRun, AnApplicationPushedOverTheTitleRunsUntilItPopsThenTheTitleResum
   EXPECT_LT(suspended, enter);
   EXPECT_LT(enter, exit);
   EXPECT_LT(exit, resumed);
+}
+
+TEST_F(TitleRun, ATouchChimesIntoTheHeadlessSoundFileTheSameOnEveryRun) {
+  const char* script = "30 touch-down 240 200\n32 touch-up 240 200\n";
+  ASSERT_EQ(run(script, {"--frames", "90", "--audio-out", work.file("first.wav")}), 0) << err();
+  EXPECT_NE(out().find("sound written to " + work.file("first.wav")), std::string::npos) << out();
+  std::vector<std::string> calls = journal();
+  EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                         [](const std::string& c) { return c.rfind("StartAudio Data/Sounds/touch.wav ", 0) == 0; }),
+            calls.end());
+  ASSERT_EQ(run(script, {"--frames", "90", "--audio-out", work.file("second.wav")}), 0) << err();
+  std::string first = sbtest::readFile(work.file("first.wav")), second = sbtest::readFile(work.file("second.wav"));
+  EXPECT_TRUE(first == second) << "two runs of the same input mixed different bytes";
+
+  // 90 frames at 60 a second, 16-bit stereo at 44.1 kHz after a 44-byte header.
+  ASSERT_GT(first.size(), 44u + 4u * 44100u * 14 / 10);
+  EXPECT_LT(first.size(), 44u + 4u * 44100u * 16 / 10);
+  EXPECT_EQ(first.compare(0, 4, "RIFF"), 0);
+  auto energy = [&](double fromSeconds, double toSeconds) {
+    double sum = 0;
+    std::size_t from = 44 + 4 * (std::size_t)(fromSeconds * 44100), to = 44 + 4 * (std::size_t)(toSeconds * 44100);
+    for (std::size_t i = from; i + 1 < to && i + 1 < first.size(); i += 2) {
+      double s = (std::int16_t)((unsigned char)first[i] | ((unsigned char)first[i + 1] << 8));
+      sum += s * s;
+    }
+    return sum;
+  };
+  EXPECT_EQ(energy(0.0, 0.45), 0.0);  // silent until the touch at frame 30
+  EXPECT_GT(energy(0.52, 0.7), 1e9);  // the chime after it
 }
 
 TEST_F(TitleRun, LowPowerReachesTheTitleAtOnce) {

@@ -1,7 +1,8 @@
 // A small title for the end-to-end tests of the frame: the ten callbacks, one
 // game state with one scene that draws a picture, a line of text,
 // primitives, the animated demo scene (its button plays "Press" when
-// touched) and a marker where it was last touched. Button A starts a
+// touched) and a marker where it was last touched; a touch plays a short
+// chime through the sound engine. Button A starts a
 // microphone recording into the player folder and button B stops it; the
 // menu button starts a widget over the title.
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
@@ -16,6 +17,7 @@
 #include "GERender/Render2D.h"
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
+#include "GESound/GESound.h"
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/BaseFramework/IGameState.h"
 #include "GeneralLibrary/BaseFramework/IScene.h"
@@ -33,10 +35,26 @@ namespace {
 TnLogging* gLog = nullptr;
 int gExitReason = eTitleExit_Normal;
 
+// The touch chime, played through the sound engine.
+class Chime {
+public:
+  void start() { GESound::sndInit(); }
+  void stop() { GESound::sndUnInit(); }
+  void play() {
+    GESound::PlayParams params;
+    params.volume = 255;
+    GESound::sndPlayByFileName("Data/Sounds/touch.wav", &params);
+  }
+  void update(float dt) {
+    if (GESound::sndIsInited()) GESound::sndUpdate(dt);
+  }
+};
+
 class TitleScene : public IScene {
 public:
   void EnterScene(RDataStreamShell&) override {
     GetTheApp()->initDevice();
+    mChime.start();
     mPicture = gxGetTextureManager2()->LoadTexture("Data/Images/quadrants.png", false);
     FTFGenConfig config{};
     FTF_InitConfig(&config);
@@ -59,6 +77,7 @@ public:
   }
 
   void ExitScene() override {
+    mChime.stop();
     // The graphs own the scene; they go before the file its nodes point into.
     FlashRenderManager::instance().Init(2);
     mDemo = nullptr;
@@ -70,10 +89,11 @@ public:
   }
 
   bool InputMsgHandler(const InputMessage& msg) override {
-    if (msg.type == 4 || msg.type == 6) {
+    if (msg.type == IMT_TouchDown) mChime.play();
+    if (msg.type == IMT_TouchDown || msg.type == IMT_TouchDrag) {
       mMarkerX = msg.pos.x;
       mMarkerY = msg.pos.y;
-      if (msg.type == 4) touchDemo((float)msg.pos.x, (float)msg.pos.y);
+      if (msg.type == IMT_TouchDown) touchDemo((float)msg.pos.x, (float)msg.pos.y);
       return true;
     }
     if (msg.type == 1 && msg.keys == 0x10 && !GetTheApp()->isAudioCaptureEnabled()) {
@@ -94,6 +114,7 @@ public:
   }
 
   bool OnUpdate(float dt) override {
+    mChime.update(dt);
     FlashRenderManager::instance().Update(dt);
     return true;
   }
@@ -148,6 +169,7 @@ private:
   GLTexture* mPicture = nullptr;
   _FTFont* mFont = nullptr;
   int mMarkerX = -1, mMarkerY = -1;
+  Chime mChime;
 };
 
 class TitleState : public IGameState {

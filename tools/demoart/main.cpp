@@ -6,6 +6,10 @@
 //   star       24 x 24: opaque yellow
 //   dot        8 x 8: opaque white
 //   knob       40 x 40: opaque orange with a dark border
+//   alert-us, alert-fr   480 x 272: the launcher's "cannot run here" screen,
+//              a white card on orange with a blue (US) or red (French) bar
+//   alert-firmware       480 x 272: the launcher's firmware screen, a yellow
+//              bar on dark blue
 #include "PngFile.h"
 
 #include <cmath>
@@ -34,7 +38,7 @@ bool writePng(const char* path, int w, int h, const std::function<Pixel(int, int
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: demoart quadrants|badge|sky|star|dot|knob OUT.png\n");
+    std::fprintf(stderr, "usage: demoart quadrants|badge|alert-us|alert-fr|alert-firmware|sky|star|dot|knob OUT.png\n");
     return 2;
   }
   bool ok = false;
@@ -49,6 +53,17 @@ int main(int argc, char** argv) {
       if (d > 23) return rgba(0, 0, 0, 0);
       if (d > 19) return rgba(40, 40, 90);
       return rgba(255, 255, 255);
+    });
+  } else if (std::strcmp(argv[1], "alert-us") == 0 || std::strcmp(argv[1], "alert-fr") == 0) {
+    const Pixel bar = argv[1][6] == 'u' ? rgba(30, 60, 200) : rgba(200, 30, 40);
+    ok = writePng(argv[2], 480, 272, [bar](int x, int y) {
+      if (x >= 120 && x < 360 && y >= 60 && y < 212) return (y >= 180 && y < 200) ? bar : rgba(255, 255, 255);
+      return rgba(240, 140, 20);
+    });
+  } else if (std::strcmp(argv[1], "alert-firmware") == 0) {
+    ok = writePng(argv[2], 480, 272, [](int x, int y) {
+      if (y >= 120 && y < 152 && x >= 40 && x < 440) return rgba(250, 220, 40);
+      return rgba(10, 20, 70);
     });
   } else if (std::strcmp(argv[1], "sky") == 0) {
     ok = writePng(argv[2], 240, 130, [](int, int y) { return y < 100 ? rgba(120, 170, 230) : rgba(40, 140, 40); });

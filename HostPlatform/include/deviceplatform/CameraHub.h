@@ -1,4 +1,6 @@
 #pragma once
+#include "deviceplatform/AudioHub.h"
+#include "deviceplatform/Display.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/Export.h"
 
@@ -26,24 +28,6 @@ public:
   // Parameters 0..3: threshold, duration, clip count, rate adjust.
   int SetMicrophoneParam(int param, int value);
   int GetMicrophoneParam(int param);
-};
-
-// Switches the display's OpenGL mode.
-class DP_API CDisplayHub {
-public:
-  CDisplayHub();
-  ~CDisplayHub();
-  int EnableOpenGL(void* handle);
-  int DisableOpenGL();
-  bool IsOpenGLEnabled() const;
-};
-
-// The device's audio output. Sound playback itself grows with the sound engine.
-class DP_API CAudioHub {
-public:
-  explicit CAudioHub(IEventListener* listener = nullptr);
-  ~CAudioHub();
-  void StopAllAudio();
 };
 
 }  // namespace Tessel

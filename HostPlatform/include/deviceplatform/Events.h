@@ -65,6 +65,14 @@ struct tAccelerometerData {
   std::uint32_t timeUsec;
 };
 
+// A sound's event (Orvane::Tessel::CAudioHub): its id, its play time in
+// milliseconds and the payload it was started with.
+struct tAudioMsgData {
+  unsigned long audioID;
+  std::uint32_t timeMs;
+  unsigned long payload;
+};
+
 using tAccelerometerMode = std::int32_t;
 enum : tAccelerometerMode {
   kAccelerometerModeDisable = 0,
@@ -93,6 +101,7 @@ public:
   static CEventMessage Orientation(std::int32_t orientation);
   static CEventMessage Power(std::int32_t state);
   static CEventMessage AudioTriggered();
+  static CEventMessage Audio(tEventType type, const tAudioMsgData& data);
 
   tEventType GetEventType() const { return mType; }
   tButtonData GetButtonState() const;
@@ -100,12 +109,14 @@ public:
   tAccelerometerData GetAccelerometerData() const;
   std::int32_t GetOrientation() const;
   std::int32_t GetPowerState() const;
+  tAudioMsgData GetAudioData() const;
 
 private:
   tEventType mType;
   tButtonData mButton;
   tTouchData mTouch;
   tAccelerometerData mAccel;
+  tAudioMsgData mAudio;
   std::int32_t mValue;  // orientation or power state
 };
 
@@ -129,13 +140,15 @@ class DP_API CEventHub {
 public:
   CEventHub();
   virtual ~CEventHub();
-  int RegisterEventListener(IEventListener* listener);
+  // The second argument (a priority on the device) does not change delivery here.
+  int RegisterEventListener(IEventListener* listener, int priority = 0);
   int UnregisterEventListener(IEventListener* listener);
 };
 
 class DP_API CPowerHub : public CEventHub {
 public:
   std::int32_t GetPowerState() const;
+  tAudioMsgData GetAudioData() const;
 };
 
 class DP_API CButtonHub : public CEventHub {
@@ -162,6 +175,9 @@ namespace host {
 // Queues an event for the next delivery; safe from any thread. Button events
 // also update the live button state at once, as the hardware would.
 DP_API void postEvent(const Orvane::Tessel::CEventMessage& msg);
+// Queues an event for one listener only (a sound's listener); it is dropped
+// when that listener is destroyed before the delivery.
+DP_API void postEventTo(Orvane::Tessel::IEventListener* listener, const Orvane::Tessel::CEventMessage& msg);
 // Delivers every queued event, oldest first, on the calling (application)
 // thread; events posted meanwhile wait for the next call. Returns the count.
 DP_API int deliverEvents();

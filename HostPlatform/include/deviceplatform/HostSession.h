@@ -1,6 +1,7 @@
 #pragma once
 #include "deviceplatform/Export.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -30,11 +31,12 @@ public:
   const std::string& basePath() const { return mBasePath; }
 
   // Clock: real monotonic microseconds since the session began, or a virtual
-  // clock that only advanceClock moves.
+  // clock that only advanceClock moves. Reading it takes no lock (the profiler
+  // reads it twice per sample); switching and advancing are serialised.
   void useVirtualClock(bool on);
-  bool virtualClock() const { return mVirtual; }
+  bool virtualClock() const { return mVirtual.load(std::memory_order_acquire); }
   void advanceClock(std::uint64_t usecs);
-  std::uint64_t nowUsecs();
+  std::uint64_t nowUsecs() const;
 
   // Debug channel output goes here when set (tests capture it), else stderr.
   using DebugSink = std::function<void(unsigned module, int level, const std::string& text)>;
@@ -55,9 +57,12 @@ private:
   std::string mPackageId;
   int mPlayerId = 1;
   bool mCheats = false;
-  bool mVirtual = false;
-  std::uint64_t mVirtualNow = 0;
-  std::uint64_t mRealOrigin = 0;
+  // A reader that sees mVirtual has the value that was stored before it
+  // (release/acquire), so a switch never shows a half-made reading.
+  std::atomic<bool> mVirtual{false};
+  std::atomic<std::uint64_t> mVirtualNow{0};
+  std::atomic<std::uint64_t> mRealOrigin{0};
+  std::mutex mClockLock;  // writers of the clock only
   std::mutex mLock;
   DebugSink mDebugSink;
   std::vector<std::string> mJournal;

@@ -23,11 +23,15 @@ class DP_API CDebugHub {
 public:
   explicit CDebugHub(unsigned module);
   ~CDebugHub();
+  // Messages above the debug level are dropped (every level passes until one is set).
   void DebugOut(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void SetDebugLevel(int level) { mLevel = level; }
+  int GetDebugLevel() const { return mLevel; }
   unsigned GetModule() const { return mModule; }
 
 private:
   unsigned mModule;
+  int mLevel = 0x7FFFFFFF;
 };
 
 }  // namespace Tessel

@@ -12,7 +12,7 @@ namespace Qrm {
 //   ProductId 1234
 //   PartNumber 31-00001-000
 //   PackageVersion 1.0.0.0
-//   Tag Locale US
+//   Tag Locale en-us
 // Lines starting with '#' and blank lines are skipped. Valid when the file
 // was read and holds a numeric product id, a part number and a version.
 class DP_API CMetaInfo {
@@ -24,6 +24,7 @@ public:
   Glib::ustring GetPackageVersion() const { return mPackageVersion; }
   // Empty when the title has no such tag.
   Glib::ustring GetTag(const Glib::ustring& name) const;
+  Glib::ustring GetTagString(const Glib::ustring& name) const { return GetTag(name); }
 
   static const char* FileName() { return "MetaInfo.txt"; }
 

@@ -3,6 +3,7 @@
 #include "deviceplatform/AppInterface.h"
 #include "deviceplatform/AppManager.h"
 #include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/AudioHub.h"
 #include "deviceplatform/CameraHub.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/HostSession.h"

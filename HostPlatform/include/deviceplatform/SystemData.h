@@ -19,4 +19,8 @@ public:
   Glib::ustring FindWidget(const Glib::ustring& name);
   // The device's base folder, ending in '/'.
   Glib::ustring GetBasePath();
+  // Where installed packages and widgets live: <base>/ProgramFiles/.
+  Glib::ustring GetProgramFilesPath();
+  // The device's own copy of a shared sound: <base>/audio/<name>.
+  Glib::ustring FindAudio(const Glib::ustring& name);
 };

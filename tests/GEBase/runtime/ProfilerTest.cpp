@@ -67,6 +67,30 @@ TEST_F(ProfilerTest, EqualTextAtDifferentAddressesMakesSiblingsNewestFirst) {
   EXPECT_EQ(root->mChild->mSibling->mName, first);
 }
 
+TEST_F(ProfilerTest, ReenteredAndAlternatingSamplesFindTheirOwnNodes) {
+  static const char a[] = "a";
+  static const char b[] = "b";
+  const char* order[] = {a, a, b, a, b, b, a};
+  for (const char* name : order) {
+    CProfileSample s(name);
+    gNow += name == a ? 1 : 100;
+  }
+  CProfileNode* root = CProfileManager::root();
+  ASSERT_EQ(childCount(root), 2);
+  CProfileNode* nb = root->mChild;
+  CProfileNode* na = nb->mSibling;
+  EXPECT_EQ(na->mTotalCalls, 4);
+  EXPECT_EQ(na->mTotalTime, 4u);
+  EXPECT_EQ(nb->mTotalCalls, 3);
+  EXPECT_EQ(nb->mTotalTime, 300u);
+  // After a reset the tree starts again: the node entered last is forgotten.
+  CProfileManager::reset(0);
+  { CProfileSample s(a); }
+  ASSERT_EQ(childCount(CProfileManager::root()), 1);
+  EXPECT_EQ(CProfileManager::root()->mChild->mTotalCalls, 1);
+  EXPECT_EQ(CProfileManager::nodeCount(), 1);
+}
+
 TEST_F(ProfilerTest, RecursiveSampleCountsCallsButTimesOutermostOnly) {
   static const char name[] = "recurse";
   {

@@ -313,7 +313,7 @@ TEST_F(AppLifetime, ExitTearsDownInOrderAndRestoresTheDirectory) {
   EXPECT_EQ(gCalls, (std::vector<std::string>{"exit"}));
   EXPECT_TRUE((Singleton<AppGameManager, Tag_Singleton_Manual>::isDestroyed()));
   EXPECT_EQ(host::registeredListenerCount(), 0);
-  EXPECT_EQ(host::Session::get().journal(), (std::vector<std::string>{"StopAllAudio", "EnableInactivity 1"}));
+  EXPECT_EQ(sbtest::journalWithoutTimes(), (std::vector<std::string>{"StopAllAudio", "EnableInactivity 1"}));
   char cwd[PATH_MAX];
   ASSERT_TRUE(::getcwd(cwd, sizeof(cwd)));
   EXPECT_EQ(std::string(cwd), startDir);

@@ -557,6 +557,65 @@ TEST_F(ConfigTest, DamagedBinaryFilesKeepWhatWasReadAndNeverCrash) {
   EXPECT_TRUE(c.getProperty_Int("B.w", v));
 }
 
+std::vector<std::string> childNames(const ConfigTreeNode* node) {
+  std::vector<std::string> names;
+  for (const ConfigTreeNode* c = node->firstChild; c; c = c->nextSibling) names.push_back(c->name);
+  return names;
+}
+
+TEST_F(ConfigTest, BinaryChildrenThatFailToReadAreDroppedAndTheRestKeepTheirOrder) {
+  // P has four children: "A" reads, "B" has a property of type 99 (its read
+  // stops after the type code, so the record that follows is read as the next
+  // child), "C" reads, and "D" is cut by the end of the file.
+  partool::Bytes b;
+  b.node("P", 4, 0)
+      .node("A", 0, 1).property("v", eDT_INT).f32(1)
+      .node("B", 0, 1).property("bad", 99)
+      .node("C", 0, 1).property("v", eDT_INT).f32(3)
+      .node("D", 0, 2).property("v", eDT_INT).f32(4).property("w", eDT_VECTOR2).f32(1);
+  write("fail.par", b.out);
+  ASSERT_TRUE(config.loadFromBinaryFile(dir.file("fail.par").c_str()));
+  const ConfigTreeNode* p = config.getRoot();
+  EXPECT_EQ(childNames(p), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(p->childCount, 2);
+  EXPECT_EQ(config.getTheLastChildItem(config.getRoot())->name, "C");
+  int v = 0;
+  EXPECT_TRUE(config.getProperty_Int("P.C.v", v));
+  EXPECT_EQ(v, 3);
+  EXPECT_FALSE(config.getProperty_Int("P.D.v", v));
+}
+
+TEST_F(ConfigTest, ManyBinaryChildrenLoadWholeAndInOrderAndStayEditable) {
+  const int kChildren = 20000;
+  partool::Bytes b;
+  b.node("P", kChildren, 0);
+  for (int i = 0; i < kChildren; ++i) b.node("c" + std::to_string(i), 0, 1).property("v", eDT_INT).f32((float)i);
+  write("many.par", b.out);
+  ASSERT_TRUE(config.loadFromBinaryFile(dir.file("many.par").c_str()));
+  ConfigTreeNode* p = config.getRoot();
+  std::vector<std::string> names = childNames(p);
+  ASSERT_EQ(names.size(), (size_t)kChildren);
+  for (int i = 0; i < kChildren; i += 997) EXPECT_EQ(names[i], "c" + std::to_string(i));
+  EXPECT_EQ(names.back(), "c19999");
+  int v = 0;
+  EXPECT_TRUE(config.getProperty_Int("P.c12345.v", v));
+  EXPECT_EQ(v, 12345);
+
+  // Removing the last child and appending again keeps the chain whole.
+  ConfigTreeNode* last = config.getTheLastChildItem(p);
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(config.remove(last));
+  EXPECT_EQ(config.getTheLastChildItem(p)->name, "c19998");
+  auto* extra = new ConfigTreeNode;
+  extra->name = "extra";
+  p->appendChild(extra);
+  names = childNames(p);
+  ASSERT_EQ(names.size(), (size_t)kChildren);
+  EXPECT_EQ(names[kChildren - 2], "c19998");
+  EXPECT_EQ(names.back(), "extra");
+  EXPECT_EQ(p->childCount, kChildren);
+}
+
 // ---- editing -------------------------------------------------------------
 
 TEST_F(ConfigTest, RemoveUnlinksANodeFromItsChainAndReleaseDropsTheFirst) {

@@ -201,7 +201,9 @@ TEST(TextForm, RoundTripsTrickyStrings) {
 TEST(TextForm, RoundTripsRealsExactly) {
   const float singles[] = {0.5f, 0.1f, 1.0f, -0.0f, 3.1415927f, 16777216.0f, 1e-10f, -1.5e-10f,
                            3.4028235e38f, 1.4e-45f, 123456.79f, std::numeric_limits<float>::infinity(),
-                           0.33333334f};
+                           0.33333334f,
+                           // Shortest texts that, read as a double and narrowed, give a neighbour.
+                           7.038531e-26f, -7.038531e-26f};
   const double doubles[] = {0.5, 2.0, 0.1, 1e300, -1e-300, 3.141592653589793, 4.9e-324,
                             123456789012345678.0, 1.0 / 3.0, -std::numeric_limits<double>::infinity()};
   dt_value_d* arr = nullptr;
@@ -222,7 +224,7 @@ TEST(TextForm, RoundTripsRealsExactly) {
   // Bit-exact, not just equal (the sign of zero counts).
   Doc doc;
   ASSERT_EQ(DT_OK, doc.load(format(arr)));
-  for (uint32_t i = 0; i < 13; ++i) {
+  for (uint32_t i = 0; i < sizeof singles / sizeof singles[0]; ++i) {
     float got;
     ASSERT_EQ(DT_OK, dt_value_data_as(&got, element(doc.root(), i), DT_SINGLE)) << i;
     EXPECT_EQ(0, std::memcmp(&got, &singles[i], 4)) << i;

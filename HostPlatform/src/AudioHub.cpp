@@ -1,0 +1,527 @@
+// The audio hub: every sound started through any hub object plays in one
+// mixer, which renders 44.1 kHz stereo up to the session clock whenever it is
+// pumped or called, so two runs on the virtual clock mix the same bytes.
+#include "deviceplatform/AudioHub.h"
+
+#include "AudioDecode.h"
+#include "AudioInternal.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace host {
+namespace {
+
+using namespace Orvane::Tessel;
+
+constexpr std::size_t kBlock = 1024;          // frames mixed at a time
+constexpr std::size_t kSourceChunk = 1024;    // source frames read at a time
+constexpr long kMaxFileBytes = 256L << 20;    // larger files are refused
+
+struct Voice {
+  tAudioID id = kNoAudioID;
+  std::unique_ptr<AudioSource> source;
+  float volume = 0;  // 0..1
+  int pan = 0;       // -100..100
+  int priority = 0;
+  bool paused = false;
+  IEventListener* listener = nullptr;
+  tAudioOptionsFlags flags = 0;
+  tAudioPayload payload = 0;
+  bool forever = false;
+  std::uint64_t playsLeft = 0;  // further plays after this one
+  // Linear resampling: position in 32.32 source frames within `buf`.
+  std::uint64_t step = 1ull << 32;
+  std::uint64_t pos = 0;
+  std::vector<float> buf;  // interleaved stereo, source rate
+  bool exhausted = false;
+  std::uint64_t played = 0;  // output frames played, pauses excluded
+  std::uint64_t nextTimeEvent = 0;
+  std::uint64_t timePeriod = 0;
+  std::uint8_t volumePercent = 0;
+
+  std::size_t frames() const { return buf.size() / 2; }
+
+  // Makes source frames idx and idx + 1 available where the sound has them.
+  void refill() {
+    std::size_t idx = (std::size_t)(pos >> 32);
+    if (idx > 0) {
+      std::size_t drop = std::min(idx, frames());
+      buf.erase(buf.begin(), buf.begin() + 2 * drop);
+      pos -= (std::uint64_t)drop << 32;
+      idx -= drop;
+    }
+    while (!exhausted && frames() < idx + 2) {
+      std::size_t have = frames();
+      buf.resize(2 * (have + kSourceChunk));
+      std::size_t got = source->read(&buf[2 * have], kSourceChunk);
+      buf.resize(2 * (have + got));
+      if (got == kSourceChunk) continue;
+      // The file ended: a repeat starts it again without a gap.
+      if ((forever || playsLeft > 0) && source->rewind()) {
+        if (!forever) --playsLeft;
+        std::size_t before = frames();
+        buf.resize(2 * (before + 1));
+        std::size_t first = source->read(&buf[2 * before], 1);
+        buf.resize(2 * (before + first));
+        if (first == 0) exhausted = true;  // an empty sound cannot repeat
+      } else {
+        exhausted = true;
+      }
+    }
+  }
+
+  // Adds up to n frames into mix; returns false once the sound has ended.
+  bool mixInto(float* mix, std::size_t n, float master) {
+    const float gain = volume * master;
+    const float left = gain * (pan > 0 ? (100 - pan) / 100.0f : 1.0f);
+    const float right = gain * (pan < 0 ? (100 + pan) / 100.0f : 1.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t idx = (std::size_t)(pos >> 32);
+      if (idx + 1 >= frames()) {
+        refill();
+        idx = (std::size_t)(pos >> 32);
+        if (idx >= frames()) return false;
+      }
+      const float* a = &buf[2 * idx];
+      const float* b = idx + 1 < frames() ? a + 2 : a;
+      float t = (float)(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+      mix[2 * i] += (a[0] + (b[0] - a[0]) * t) * left;
+      mix[2 * i + 1] += (a[1] + (b[1] - a[1]) * t) * right;
+      pos += step;
+      ++played;
+    }
+    return true;
+  }
+};
+
+struct Mixer {
+  std::mutex lock;
+  std::map<tAudioID, Voice> voices;
+  tAudioID nextId = 1;
+  float master = 1.0f;
+  std::uint8_t masterPercent = 100;
+  bool systemPaused = false;
+  bool started = false;
+  std::uint64_t originUs = 0;
+  std::uint64_t rendered = 0;  // frames since the origin
+  FILE* file = nullptr;
+  std::uint64_t fileFrames = 0;
+  AudioSink sink;
+  bool capturing = false;
+  std::vector<std::int16_t> captured;
+
+  void startAt(std::uint64_t nowUs) {
+    originUs = nowUs;
+    rendered = 0;
+    started = true;
+  }
+
+  // Mixes from the last rendered frame up to the clock's present time.
+  void advance() {
+    std::uint64_t now = Session::get().nowUsecs();
+    if (!started) startAt(now);
+    if (now < originUs) return;
+    std::uint64_t target = (now - originUs) * kAudioRate / 1000000;
+    bool anyOutput = file || sink || capturing;
+    while (rendered < target) {
+      std::size_t n = (std::size_t)std::min<std::uint64_t>(kBlock, target - rendered);
+      if (voices.empty() && !anyOutput) {
+        rendered = target;
+        break;
+      }
+      renderBlock(n);
+      rendered += n;
+    }
+  }
+
+  void renderBlock(std::size_t n) {
+    float mix[2 * kBlock];
+    std::fill(mix, mix + 2 * n, 0.0f);
+    if (!systemPaused) {
+      for (auto it = voices.begin(); it != voices.end();) {
+        Voice& v = it->second;
+        if (v.paused) {
+          ++it;
+          continue;
+        }
+        bool alive = v.mixInto(mix, n, master);
+        while (v.timePeriod && v.played >= v.nextTimeEvent) {
+          post(v, kAudioTimeEvent, v.nextTimeEvent);
+          v.nextTimeEvent += v.timePeriod;
+        }
+        if (alive) {
+          ++it;
+          continue;
+        }
+        if (v.flags & kAudioOptionDoneMsg) post(v, kAudioCompletedEvent, v.played);
+        it = voices.erase(it);
+      }
+    }
+    std::int16_t out[2 * kBlock];
+    for (std::size_t i = 0; i < 2 * n; ++i) {
+      float s = std::max(-1.0f, std::min(1.0f, mix[i]));
+      out[i] = (std::int16_t)std::lrint(s * 32767.0f);
+    }
+    if (file) {
+      std::fwrite(out, sizeof(std::int16_t), 2 * n, file);
+      fileFrames += n;
+    }
+    if (sink) sink(out, n);
+    if (capturing) captured.insert(captured.end(), out, out + 2 * n);
+  }
+
+  void post(const Voice& v, tEventType type, std::uint64_t atFrame) {
+    if (!v.listener) return;
+    tAudioMsgData data{v.id, (std::uint32_t)(atFrame * 1000 / kAudioRate), v.payload};
+    postEventTo(v.listener, CEventMessage::Audio(type, data));
+  }
+
+  Voice* find(tAudioID id) {
+    auto it = voices.find(id);
+    return it == voices.end() ? nullptr : &it->second;
+  }
+};
+
+Mixer& mixer() {
+  static Mixer m;
+  return m;
+}
+
+// Every hub call is journalled with the clock time at which it happened.
+void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void journal(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  std::uint64_t us = Session::get().nowUsecs();
+  char line[1100];
+  std::snprintf(line, sizeof(line), "@%llu.%06llu %s", (unsigned long long)(us / 1000000),
+                (unsigned long long)(us % 1000000), text);
+  Session::get().record(line);
+}
+
+// Runs f on the mixer brought up to the present time.
+template <class F>
+auto withMixer(F f) {
+  Mixer& m = mixer();
+  std::lock_guard<std::mutex> l(m.lock);
+  m.advance();
+  return f(m);
+}
+
+bool readWhole(const std::string& path, std::shared_ptr<Bytes>& out, std::string& error) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "no such file";
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
+    std::fclose(f);
+    error = "not a readable sound file of at most 256 MB";
+    return false;
+  }
+  out = std::make_shared<Bytes>((std::size_t)st.st_size);
+  std::size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), f);
+  std::fclose(f);
+  out->resize(got);
+  return true;
+}
+
+void closeFile(Mixer& m) {
+  if (!m.file) return;
+  // The header was written with zero sizes; now they are known.
+  std::uint64_t dataBytes = m.fileFrames * 4;
+  std::uint32_t data32 = (std::uint32_t)std::min<std::uint64_t>(dataBytes, 0xFFFFFFFFull - 36);
+  unsigned char le[4];
+  auto put = [&](long at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) le[i] = (unsigned char)(v >> (8 * i));
+    std::fseek(m.file, at, SEEK_SET);
+    std::fwrite(le, 1, 4, m.file);
+  };
+  put(4, 36 + data32);
+  put(40, data32);
+  std::fclose(m.file);
+  m.file = nullptr;
+}
+
+}  // namespace
+
+void audioForgetListener(IEventListener* listener) {
+  Mixer& m = mixer();
+  std::lock_guard<std::mutex> l(m.lock);
+  for (auto& entry : m.voices)
+    if (entry.second.listener == listener) entry.second.listener = nullptr;
+}
+
+void pumpAudio() {
+  withMixer([](Mixer&) { return 0; });
+}
+
+void resetAudio() {
+  Mixer& m = mixer();
+  std::lock_guard<std::mutex> l(m.lock);
+  m.voices.clear();
+  m.captured.clear();
+  m.systemPaused = false;
+  m.master = 1.0f;
+  m.masterPercent = 100;
+  m.startAt(Session::get().nowUsecs());
+}
+
+bool startAudioFile(const std::string& path) {
+  Mixer& m = mixer();
+  std::lock_guard<std::mutex> l(m.lock);
+  m.advance();
+  closeFile(m);
+  m.file = std::fopen(path.c_str(), "wb");
+  if (!m.file) return false;
+  static const unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                           16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0,
+                                           4, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+  std::fwrite(header, 1, sizeof(header), m.file);
+  m.fileFrames = 0;
+  return true;
+}
+
+bool finishAudioFile() {
+  Mixer& m = mixer();
+  std::lock_guard<std::mutex> l(m.lock);
+  m.advance();
+  bool had = m.file != nullptr;
+  if (had) std::fflush(m.file);
+  bool ok = had && !std::ferror(m.file);
+  closeFile(m);
+  return ok;
+}
+
+void setAudioSink(AudioSink sink) {
+  Mixer& m = mixer();
+  std::lock_guard<std::mutex> l(m.lock);
+  m.advance();
+  m.sink = std::move(sink);
+}
+
+void captureAudio(bool on) {
+  Mixer& m = mixer();
+  std::lock_guard<std::mutex> l(m.lock);
+  m.advance();
+  m.capturing = on;
+  if (!on) m.captured.clear();
+}
+
+std::vector<std::int16_t> takeCapturedAudio() {
+  return withMixer([](Mixer& m) {
+    std::vector<std::int16_t> out;
+    out.swap(m.captured);
+    return out;
+  });
+}
+
+int playingSoundCount() {
+  return withMixer([](Mixer& m) { return (int)m.voices.size(); });
+}
+
+bool decodeAudio(const void* data, std::size_t size, int kind, std::size_t maxFrames, std::vector<float>& stereo,
+                 std::string* error) {
+  auto bytes = std::make_shared<Bytes>(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+  std::string why;
+  std::unique_ptr<AudioSource> source = openAudioSource(bytes, (SoundKind)kind, why);
+  stereo.clear();
+  if (!source) {
+    if (error) *error = why;
+    return false;
+  }
+  Voice v;
+  v.source = std::move(source);
+  v.volume = 1.0f;
+  v.step = ((std::uint64_t)v.source->rate() << 32) / kAudioRate;
+  std::vector<float> block(2 * kBlock);
+  while (stereo.size() / 2 < maxFrames) {
+    std::size_t n = std::min<std::size_t>(kBlock, maxFrames - stereo.size() / 2);
+    std::fill(block.begin(), block.end(), 0.0f);
+    std::uint64_t before = v.played;
+    bool alive = v.mixInto(block.data(), n, 1.0f);
+    stereo.insert(stereo.end(), block.begin(), block.begin() + 2 * (v.played - before));
+    if (!alive) break;
+  }
+  return true;
+}
+
+}  // namespace host
+
+namespace Orvane {
+namespace Tessel {
+
+using host::Mixer;
+using host::journal;
+using host::withMixer;
+
+CAudioHub::CAudioHub(IEventListener* listener) : mListener(listener) {}
+
+// The service object is only a way in: sounds it started play on after it is
+// gone (a launcher plays its message through a temporary one).
+CAudioHub::~CAudioHub() = default;
+
+tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, std::uint8_t priority, std::int8_t pan,
+                               IEventListener* listener, tAudioPayload payload, tAudioOptionsFlags flags) {
+  std::string error;
+  std::shared_ptr<host::Bytes> bytes;
+  std::unique_ptr<host::AudioSource> source;
+  if (host::readWhole(path.raw(), bytes, error)) source = host::openAudioSource(bytes, host::kKindByContent, error);
+  tAudioID id = withMixer([&](Mixer& m) {
+    if (!source) return kNoAudioID;
+    // Only the calling title's thread starts sounds, but ids stay unique
+    // across every hub object of the process.
+    tAudioID newId = m.nextId++;
+    host::Voice& v = m.voices[newId];
+    v.id = newId;
+    v.source = std::move(source);
+    v.step = ((std::uint64_t)v.source->rate() << 32) / host::kAudioRate;
+    v.volumePercent = std::min<std::uint8_t>(volume, 100);
+    v.volume = v.volumePercent / 100.0f;
+    v.priority = priority;
+    v.pan = std::max(-100, std::min(100, (int)pan));
+    v.listener = listener ? listener : mListener;
+    v.flags = flags;
+    v.payload = payload;
+    if (flags & kAudioOptionTimeEvents) {
+      v.forever = (flags & kAudioOptionLoop) != 0;
+      v.timePeriod = payload ? (std::uint64_t)payload * host::kAudioRate / 1000 : 0;
+      v.nextTimeEvent = v.timePeriod;
+    } else if (flags & kAudioOptionLoop) {
+      v.forever = payload >= kAudioRepeatForever;
+      v.playsLeft = payload;
+    }
+    return newId;
+  });
+  journal("StartAudio %s %u %u %d 0x%lx 0x%lx -> %ld", path.raw().c_str(), (unsigned)volume, (unsigned)priority,
+          (int)pan, payload, flags, id == kNoAudioID ? -1L : (long)id);
+  if (id == kNoAudioID) {
+    host::Session::get().debugOut(0, 1, "audio: cannot play " + path.raw() + ": " + error);
+  }
+  return id;
+}
+
+void CAudioHub::StopAudio(tAudioID id, bool noDoneMessage) {
+  journal("StopAudio %lu %d", id, (int)noDoneMessage);
+  withMixer([&](Mixer& m) {
+    host::Voice* v = m.find(id);
+    if (!v) return 0;
+    if (!noDoneMessage && (v->flags & kAudioOptionDoneMsg)) m.post(*v, kAudioCompletedEvent, v->played);
+    m.voices.erase(id);
+    return 0;
+  });
+}
+
+void CAudioHub::PauseAudio(tAudioID id) {
+  journal("PauseAudio %lu", id);
+  withMixer([&](Mixer& m) {
+    if (host::Voice* v = m.find(id)) v->paused = true;
+    return 0;
+  });
+}
+
+void CAudioHub::ResumeAudio(tAudioID id) {
+  journal("ResumeAudio %lu", id);
+  withMixer([&](Mixer& m) {
+    if (host::Voice* v = m.find(id)) v->paused = false;
+    return 0;
+  });
+}
+
+bool CAudioHub::IsAudioPlaying(tAudioID id) {
+  bool playing = withMixer([&](Mixer& m) { return m.find(id) != nullptr; });
+  journal("IsAudioPlaying %lu -> %d", id, (int)playing);
+  return playing;
+}
+
+void CAudioHub::SetAudioVolume(tAudioID id, std::uint8_t volume) {
+  journal("SetAudioVolume %lu %u", id, (unsigned)volume);
+  withMixer([&](Mixer& m) {
+    if (host::Voice* v = m.find(id)) {
+      v->volumePercent = std::min<std::uint8_t>(volume, 100);
+      v->volume = v->volumePercent / 100.0f;
+    }
+    return 0;
+  });
+}
+
+std::uint8_t CAudioHub::GetAudioVolume(tAudioID id) {
+  std::uint8_t volume = withMixer([&](Mixer& m) {
+    host::Voice* v = m.find(id);
+    return v ? v->volumePercent : (std::uint8_t)0;
+  });
+  journal("GetAudioVolume %lu -> %u", id, (unsigned)volume);
+  return volume;
+}
+
+void CAudioHub::SetAudioPriority(tAudioID id, std::uint8_t priority) {
+  journal("SetAudioPriority %lu %u", id, (unsigned)priority);
+  withMixer([&](Mixer& m) {
+    if (host::Voice* v = m.find(id)) v->priority = priority;
+    return 0;
+  });
+}
+
+void CAudioHub::SetAudioPan(tAudioID id, std::int8_t pan) {
+  journal("SetAudioPan %lu %d", id, (int)pan);
+  withMixer([&](Mixer& m) {
+    if (host::Voice* v = m.find(id)) v->pan = std::max(-100, std::min(100, (int)pan));
+    return 0;
+  });
+}
+
+void CAudioHub::SetMasterVolume(std::uint8_t volume) {
+  journal("SetMasterVolume %u", (unsigned)volume);
+  withMixer([&](Mixer& m) {
+    m.masterPercent = std::min<std::uint8_t>(volume, 100);
+    m.master = m.masterPercent / 100.0f;
+    return 0;
+  });
+}
+
+std::uint8_t CAudioHub::GetMasterVolume() {
+  std::uint8_t volume = withMixer([](Mixer& m) { return m.masterPercent; });
+  journal("GetMasterVolume -> %u", (unsigned)volume);
+  return volume;
+}
+
+void CAudioHub::PauseAudioSystem() {
+  journal("PauseAudioSystem");
+  withMixer([](Mixer& m) {
+    m.systemPaused = true;
+    return 0;
+  });
+}
+
+void CAudioHub::ResumeAudioSystem() {
+  journal("ResumeAudioSystem");
+  withMixer([](Mixer& m) {
+    m.systemPaused = false;
+    return 0;
+  });
+}
+
+void CAudioHub::StopAllAudio() {
+  journal("StopAllAudio");
+  withMixer([](Mixer& m) {
+    for (auto& entry : m.voices)
+      if (entry.second.flags & kAudioOptionDoneMsg) m.post(entry.second, kAudioCompletedEvent, entry.second.played);
+    m.voices.clear();
+    return 0;
+  });
+}
+
+}  // namespace Tessel
+}  // namespace Orvane

@@ -1,0 +1,217 @@
+#include "Src/VrolMainState.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "deviceplatform/AppManager.h"
+#include "deviceplatform/AudioHub.h"
+#include "deviceplatform/BaseUtils.h"
+#include "deviceplatform/JsonFile.h"
+#include "deviceplatform/MetaInfo.h"
+#include "deviceplatform/SystemData.h"
+
+namespace {
+
+namespace T = Orvane::Tessel;
+namespace fs = std::filesystem;
+
+constexpr unsigned kDebugModule = 1024;
+constexpr int kMinWidth = 480;
+constexpr int kMinHeight = 272;
+const char kWidgetName[] = "MicrophoneWidget";
+const char kWidgetPackage[] = "KWIX-0x001E0003-000003";
+const char kFirmwarePackage[] = "KWIX-0x001E0012-000001";
+const char kFirmwareUpdateVersion[] = "2.2.2.0";
+
+}  // namespace
+
+VrolMainState::VrolMainState() : mDebug(kDebugModule) {}
+VrolMainState::~VrolMainState() = default;
+
+void VrolMainState::Enter(void*) {
+  mDebug.SetDebugLevel(4);
+  mDebug.DebugOut(4, "[VrolMainState] Enter\n\n");
+  const Glib::ustring title = CSystemData::Instance()->GetCurrentTitlePath();
+
+  Qrm::CMetaInfo meta(title);
+  if (meta.IsValid()) {
+    const Glib::ustring locale = meta.GetTagString("Locale");
+    std::printf("Book Locale: %s\n", locale.c_str());
+    mUseUSAssets = locale.raw() == "en-us" || locale.raw() == "en-gb";
+  }
+  mRequiredVersion = mUseUSAssets ? "2.1.3" : "2.2.2";
+  mLaunched = false;
+
+  const T::tDisplayScreenStats stats = mDisplay.GetScreenStats(0);
+  mDebug.DebugOut(4, "\tscreen stats (%d x %d)\n", (int)stats.width, (int)stats.height);
+  if (stats.width < kMinWidth || stats.height < kMinHeight) {
+    mDebug.DebugOut(4, "\ton Trekko. Use errorQAV.png\n");
+    compatibilityError();
+  } else {
+    mDebug.DebugOut(4, "\tScreen Size OK...\n");
+    const Glib::ustring firmware = BaseUtils::ReadVersionFromMeta(CSystemData::Instance()->GetBasePath() + "lib/");
+    if (BaseUtils::CompareVersion(firmware, mRequiredVersion) < 0) {
+      mDebug.DebugOut(4, "\tError: Bad Version...\n");
+      kwixError();
+    } else {
+      mDebug.DebugOut(4, "\tFirmware and Device OK...\n");
+      mLaunched = true;
+      mDebug.DebugOut(4, "\tChecking Microphone Widget...\n");
+      bool ready = true;
+      if (CSystemData::Instance()->FindWidget(kWidgetName).empty()) {
+        mDebug.DebugOut(4, "\tCan't find Microphone Widget!!!!\nTrying to install...\n");
+        ready = installMicrophoneWidget();
+      } else {
+        mDebug.DebugOut(4, "\tMicrophone widget OK...\n");
+      }
+      if (ready) {
+        mDebug.DebugOut(4, "\tLaunching Title...\n");
+        launchTitle();
+      } else {
+        // Without its widget the title cannot record: say so instead of
+        // starting it half-installed.
+        compatibilityError();
+      }
+    }
+  }
+  T::CEventHub().RegisterEventListener(&mTouchQueue, 0);
+  T::CButtonHub().RegisterEventListener(&mButtonQueue);
+}
+
+bool VrolMainState::installMicrophoneWidget() {
+  // Done in the process: the paths are taken as they are, whatever
+  // characters they hold, and no command interpreter is involved.
+  const fs::path source = fs::path(CSystemData::Instance()->GetCurrentTitlePath().raw()) / kWidgetPackage;
+  const fs::path programs = CSystemData::Instance()->GetProgramFilesPath().raw();
+  const fs::path target = programs / kWidgetPackage;
+  std::error_code ec;
+  fs::create_directories(programs, ec);
+  if (!ec) fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    mDebug.DebugOut(1, "\tWidget copy from %s failed: %s\n", source.c_str(), ec.message().c_str());
+    return false;
+  }
+  const fs::path lower = target / "res" / "ui";
+  if (fs::is_directory(lower, ec)) {
+    fs::rename(lower, target / "res" / "UI", ec);
+    if (ec) {
+      mDebug.DebugOut(1, "\tWidget rename in %s failed: %s\n", target.c_str(), ec.message().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+void VrolMainState::launchTitle() {
+  const Glib::ustring title = CSystemData::Instance()->GetCurrentTitlePath();
+  auto json = std::make_shared<Qrm::CJSonFile>(title + "AppInfo.json", 0);
+  json->Load();
+  const Glib::ustring app = json->GetRoot()["App"].asString();
+  CAppManager::Instance()->PushApp(title + app, nullptr);
+}
+
+void VrolMainState::exitApp() { CAppManager::Instance()->PopApp(); }
+
+void VrolMainState::initGraphics() {
+  const T::tDisplayScreenStats stats = mDisplay.GetScreenStats(0);
+  const std::uint16_t h = stats.height, w = stats.width;
+  mDisplayHandle = mDisplay.CreateHandle(h, w, T::kPixelFormatARGB8888, nullptr);
+  BaseUtils::Assert(mDisplay.Register(mDisplayHandle, 0, 0, 1, 0) == 0, "Src/VrolMainState", 287,
+                    "UI 0 Display manager registration failed.");
+  mScreen.setFromDisplayHandle(mDisplayHandle);
+  mScreenRect = T::tRect{0, (std::int16_t)w, 0, (std::int16_t)h};
+}
+
+void VrolMainState::drawScreen() {
+  mScreen.blitFromBuffer(mPicture, mScreenRect, 0, 0, false);
+  mDisplay.SwapBuffers(mDisplayHandle, true);
+}
+
+void VrolMainState::showError(const char* picture, const char* message) {
+  mLaunched = false;
+  initGraphics();
+  mPicture.createFromPng(CSystemData::Instance()->GetCurrentTitlePath() + picture);
+  playAudio(message);
+}
+
+void VrolMainState::compatibilityError() {
+  showError(mUseUSAssets ? "assets/Art/US/QAV_CartridgeCompatibilityAlert.png"
+                         : "assets/Art/French/QAV_CartridgeCompatibilityAlert.png",
+            "h_BN_TrekkoError.ogg");
+}
+
+void VrolMainState::kwixError() {
+  mDebug.DebugOut(4, "\tError. Use errorKWIX.png\n");
+  showError("assets/Art/UI_DownloadFailure.png", "h_BN_BrantleError.ogg");
+  BaseUtils::RequestPackageZqC(kFirmwarePackage, kFirmwareUpdateVersion);
+}
+
+void VrolMainState::playAudio(const Glib::ustring& name) {
+  Glib::ustring path = name;
+  if (!BaseUtils::FileExists(name)) {
+    path = CSystemData::Instance()->GetCurrentTitlePath() + "assets/audio/" + (mUseUSAssets ? "US/" : "French/") +
+           name;
+    if (!BaseUtils::FileExists(path)) path = CSystemData::Instance()->FindAudio(name);
+  }
+  mDebug.DebugOut(4, "Got path: %s\n", path.c_str());
+  // The sound plays on after this service object is gone; nothing stops it.
+  T::CAudioHub audio(nullptr);
+  audio.StartAudio(path, 100, 255, 0, nullptr, 0, 0);
+}
+
+bool VrolMainState::DoKeyEventLoop() {
+  for (const T::tButtonEventRecord& r : mButtonQueue.GetQueue()) {
+    mDebug.DebugOut(4, "[VrolMainState] button: %d\n", (int)(r.buttonState & 0xFFFF));
+    if (r.buttonState & 0x100) {
+      exitApp();
+      return true;
+    }
+  }
+  return false;
+}
+
+void VrolMainState::DoTouchEventLoop() {
+  for (const T::tTouchEventRecord& r : mTouchQueue.GetQueue())
+    if (r.touchState == 1) exitApp();
+}
+
+void VrolMainState::Update(CGameStateHandler*) {
+  mDebug.DebugOut(5, "[VrolMainState] Update()\n");
+  if (mLaunched) {
+    mDebug.DebugOut(4, "App should have launched. Why am I being printed????\n");
+    return;
+  }
+  drawScreen();
+  DoKeyEventLoop();
+  DoTouchEventLoop();
+}
+
+void VrolMainState::Suspend() {
+  mDebug.DebugOut(4, "[VrolMainState] Suspend\n");
+  if (mDisplayHandle) mDisplay.UnRegister(mDisplayHandle, 0);
+  T::CEventHub().UnregisterEventListener(&mTouchQueue);
+  T::CButtonHub().UnregisterEventListener(&mButtonQueue);
+}
+
+void VrolMainState::Resume() {
+  mDebug.DebugOut(4, "[VrolMainState] Resume\n");
+  mDisplay.Invalidate(0, nullptr);
+  // The error screen keeps drawing after an interruption: its surface is
+  // registered again (Suspend took it off the display).
+  if (mDisplayHandle) mDisplay.Register(mDisplayHandle, 0, 0, 1, 0);
+  T::CEventHub().RegisterEventListener(&mTouchQueue, 0);
+  T::CButtonHub().RegisterEventListener(&mButtonQueue);
+}
+
+void VrolMainState::Exit() {
+  mDebug.DebugOut(4, "[VrolMainState] Exiting\n");
+  if (mDisplayHandle) {
+    mDisplay.UnRegister(mDisplayHandle, 0);
+    mDisplay.DestroyHandle(mDisplayHandle, 0);
+    mDisplayHandle = nullptr;
+  }
+  T::CEventHub().UnregisterEventListener(&mTouchQueue);
+  T::CButtonHub().UnregisterEventListener(&mButtonQueue);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The launcher's one state: checks that the device can run the title, installs
+// the microphone widget when it is missing, starts the title, or shows an
+// error picture with a spoken message until the child leaves it.
+#include <glibmm/ustring.h>
+
+#include "deviceplatform/Display.h"
+#include "deviceplatform/EventQueues.h"
+#include "deviceplatform/GameState.h"
+#include "deviceplatform/Kernel.h"
+
+class VrolMainState : public CGameStateBase {
+public:
+  VrolMainState();
+  ~VrolMainState() override;
+
+  void Suspend() override;
+  void Resume() override;
+  void Enter(void* userData) override;
+  void Update(CGameStateHandler* handler) override;
+  void Exit() override;
+
+  void launchTitle();
+  void exitApp();
+  // Copies the widget package shipped in the title into the device's program
+  // folder and renames its "res/ui" folder to "res/UI"; false when it failed.
+  bool installMicrophoneWidget();
+
+  void initGraphics();
+  void drawScreen();
+  void playAudio(const Glib::ustring& name);
+  void compatibilityError();
+  void kwixError();
+  bool DoKeyEventLoop();
+  void DoTouchEventLoop();
+
+  bool launched() const { return mLaunched; }
+  bool usesUSAssets() const { return mUseUSAssets; }
+  const Glib::ustring& requiredVersion() const { return mRequiredVersion; }
+
+private:
+  void showError(const char* picture, const char* message);
+
+  Orvane::Tessel::CDebugHub mDebug;
+  // Cleared until the title's locale says otherwise, so a title whose meta
+  // info cannot be read still has a defined asset choice and version.
+  bool mUseUSAssets = false;
+  Glib::ustring mRequiredVersion;
+  bool mLaunched = false;
+
+  Orvane::Tessel::CTouchEventQueue mTouchQueue;
+  Orvane::Tessel::CButtonEventQueue mButtonQueue;
+  Orvane::Tessel::CDisplayHub mDisplay;
+  CBlitBuffer mScreen;
+  Orvane::Tessel::tDisplayHandle mDisplayHandle = nullptr;
+  Orvane::Tessel::tRect mScreenRect{0, 0, 0, 0};
+  CBlitBuffer mPicture;
+};

@@ -1,0 +1,266 @@
+#include "UserArchive/ArchivePicture.h"
+
+#include "GEBase/BinaryAccess.h"
+#include "GEBase/Trace.h"
+
+#include <png.h>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+// The libraries report errors through handlers that jump back to the encoder
+// here. Between each setjmp and its longjmp only plain C data is created, so
+// the jump skips no destructor; the C++ buffers belong to the callers.
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The largest side the writers accept; a drawing is at most a screen.
+constexpr int kMaxSide = 1 << 14;
+
+bool pictureSizeOk(int width, int height) {
+  if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) return true;
+  GE_TRACE("ArchivePicture", "bad picture size %d x %d\n", width, height);
+  return false;
+}
+
+bool writeFile(const char* path, const Bytes& bytes) {
+  if (path && BinaryAccess::SaveDiskFile::Save(path, bytes.data(), (unsigned)bytes.size())) return true;
+  std::perror("Problem :");
+  return false;
+}
+
+// ---- PNG -----------------------------------------------------------------
+
+void pngError(png_structp png, png_const_charp message) {
+  GE_TRACE("ArchivePicture", "PNG error: %s\n", message);
+  png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp message) {
+  GE_TRACE("ArchivePicture", "PNG warning: %s\n", message);
+}
+void pngAppend(png_structp png, png_bytep data, png_size_t n) {
+  Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  bool grown = true;
+  try {
+    out->insert(out->end(), data, data + n);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) png_error(png, "out of memory");
+}
+void pngFlush(png_structp) {}
+
+struct PngJob {
+  const unsigned char* pixels;
+  int width, height, bytesPerPixel, colorType;
+  unsigned char* rowBuffer;  // width x 3 bytes, for the 16-bit expansion
+  Bytes* out;
+};
+
+// 5-6-5 to 8-bit RGB, each channel's top bits repeated into the low ones.
+void expand565(const unsigned char* src, unsigned char* dst, int width) {
+  for (int x = 0; x < width; ++x, src += 2, dst += 3) {
+    unsigned v = (unsigned)src[0] | ((unsigned)src[1] << 8);
+    unsigned r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+    dst[0] = (unsigned char)((r << 3) | (r >> 2));
+    dst[1] = (unsigned char)((g << 2) | (g >> 4));
+    dst[2] = (unsigned char)((b << 3) | (b >> 2));
+  }
+}
+
+bool encodePng(const PngJob& job) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, job.out, pngAppend, pngFlush);
+  png_set_IHDR(png, info, (png_uint_32)job.width, (png_uint_32)job.height, 8, job.colorType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::size_t stride = (std::size_t)job.width * (std::size_t)job.bytesPerPixel;
+  for (int y = 0; y < job.height; ++y) {
+    const unsigned char* row = job.pixels + (std::size_t)y * stride;
+    if (job.rowBuffer) {
+      expand565(row, job.rowBuffer, job.width);
+      row = job.rowBuffer;
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// ---- JPEG ----------------------------------------------------------------
+
+struct JpegError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+void jpegExit(j_common_ptr cinfo) {
+  (*cinfo->err->output_message)(cinfo);
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+void jpegMessage(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  GE_TRACE("ArchivePicture", "JPEG: %s\n", text);
+}
+
+struct JpegSink {
+  jpeg_destination_mgr pub;
+  Bytes* out;
+  JOCTET chunk[16384];
+};
+bool jpegKeep(JpegSink* sink, std::size_t n) {
+  try {
+    sink->out->insert(sink->out->end(), sink->chunk, sink->chunk + n);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+void jpegSinkInit(j_compress_ptr cinfo) {
+  JpegSink* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+  sink->pub.next_output_byte = sink->chunk;
+  sink->pub.free_in_buffer = sizeof(sink->chunk);
+}
+boolean jpegSinkEmpty(j_compress_ptr cinfo) {
+  JpegSink* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+  if (!jpegKeep(sink, sizeof(sink->chunk))) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  jpegSinkInit(cinfo);
+  return TRUE;
+}
+void jpegSinkTerm(j_compress_ptr cinfo) {
+  JpegSink* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+  if (!jpegKeep(sink, sizeof(sink->chunk) - sink->pub.free_in_buffer))
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+}
+
+struct JpegJob {
+  const unsigned char* pixels;
+  int width, height;
+  int bytesPerPixel;         // in the picture
+  int components;            // in the file: 3 RGB or 4 CMYK
+  unsigned char* rowBuffer;  // for 4-byte RGB pixels: the row as 3-byte pixels
+  Bytes* out;
+};
+
+// The library's structures live with the caller, outside the frame that
+// jumps, so they are not automatic objects changed between setjmp and longjmp.
+struct JpegState {
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  JpegSink sink;
+};
+
+bool encodeJpeg(const JpegJob& job, JpegState* s) {
+  jpeg_compress_struct* cinfo = &s->cinfo;
+  cinfo->err = jpeg_std_error(&s->err.pub);
+  s->err.pub.error_exit = jpegExit;
+  s->err.pub.output_message = jpegMessage;
+  if (setjmp(s->err.jump)) {
+    jpeg_destroy_compress(cinfo);
+    return false;
+  }
+  jpeg_create_compress(cinfo);
+  s->sink.out = job.out;
+  s->sink.pub.init_destination = jpegSinkInit;
+  s->sink.pub.empty_output_buffer = jpegSinkEmpty;
+  s->sink.pub.term_destination = jpegSinkTerm;
+  cinfo->dest = &s->sink.pub;
+
+  cinfo->image_width = (JDIMENSION)job.width;
+  cinfo->image_height = (JDIMENSION)job.height;
+  cinfo->input_components = job.components;
+  cinfo->in_color_space = job.components == 4 ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, 100, TRUE);
+#if JPEG_LIB_VERSION >= 70
+  cinfo->scale_num = 1;  // older interfaces have no compression scaling: 1/1 always
+  cinfo->scale_denom = 1;
+#endif
+  jpeg_start_compress(cinfo, TRUE);
+  std::size_t stride = (std::size_t)job.width * (std::size_t)job.bytesPerPixel;
+  while (cinfo->next_scanline < cinfo->image_height) {
+    const unsigned char* src = job.pixels + (std::size_t)cinfo->next_scanline * stride;
+    JSAMPROW row = const_cast<JSAMPROW>(src);
+    if (job.rowBuffer) {
+      for (int x = 0; x < job.width; ++x) std::memcpy(job.rowBuffer + 3 * x, src + 4 * x, 3);
+      row = job.rowBuffer;
+    }
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  jpeg_destroy_compress(cinfo);
+  return true;
+}
+
+bool saveJpeg(const char* path, const unsigned char* pixels, int width, int height,
+              int bytesPerPixel, int components) {
+  if (!pictureSizeOk(width, height) || !pixels) return false;
+  Bytes out, row;
+  if (bytesPerPixel == 4 && components == 3) row.resize((std::size_t)width * 3);
+  JpegJob job{pixels, width, height, bytesPerPixel, components, row.empty() ? nullptr : row.data(), &out};
+  JpegState* state = new (std::nothrow) JpegState();
+  if (!state) return false;
+  bool encoded = encodeJpeg(job, state);
+  delete state;
+  return encoded && writeFile(path, out);
+}
+
+}  // namespace
+
+bool ArchivePicture::SaveToPNG(const char* path, const unsigned char* pixels, int width, int height,
+                               int bitsPerPixel) {
+  int colorType;
+  switch (bitsPerPixel) {
+    case 32: colorType = PNG_COLOR_TYPE_RGB_ALPHA; break;
+    case 24: colorType = PNG_COLOR_TYPE_RGB; break;
+    case 16: colorType = PNG_COLOR_TYPE_RGB; break;  // expanded from 5-6-5
+    case 8: colorType = PNG_COLOR_TYPE_GRAY; break;
+    default:
+      GE_TRACE("ArchivePicture", "no PNG form for %d bits per pixel\n", bitsPerPixel);
+      return false;
+  }
+  if (!pictureSizeOk(width, height) || !pixels) return false;
+  Bytes out, row;
+  if (bitsPerPixel == 16) row.resize((std::size_t)width * 3);
+  PngJob job{pixels, width, height, bitsPerPixel / 8, colorType, row.empty() ? nullptr : row.data(), &out};
+  return encodePng(job) && writeFile(path, out);
+}
+
+bool ArchivePicture::SaveToPNG32(const char* path, const unsigned char* pixels, int width, int height) {
+  return SaveToPNG(path, pixels, width, height, 32);
+}
+bool ArchivePicture::SaveToPNG24(const char* path, const unsigned char* pixels, int width, int height) {
+  return SaveToPNG(path, pixels, width, height, 24);
+}
+bool ArchivePicture::SaveToPNG16(const char* path, const unsigned char* pixels, int width, int height) {
+  return SaveToPNG(path, pixels, width, height, 16);
+}
+
+bool ArchivePicture::SaveToJPG(const char* path, const unsigned char* pixels, int width, int height) {
+  return saveJpeg(path, pixels, width, height, 3, 3);
+}
+bool ArchivePicture::SaveToJPG32(const char* path, const unsigned char* pixels, int width, int height) {
+  return saveJpeg(path, pixels, width, height, 4, 3);
+}
+bool ArchivePicture::SaveToJPG32_CMYK(const char* path, const unsigned char* pixels, int width,
+                                      int height) {
+  return saveJpeg(path, pixels, width, height, 4, 4);
+}

@@ -1,0 +1,304 @@
+// The audio hub checked by what it mixes: sounds written by our own writers
+// are played on the virtual clock and the captured 44.1 kHz stream is measured.
+#include "deviceplatform/AudioHub.h"
+#include "deviceplatform/HostSession.h"
+#include "SoundWriters.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace T = Orvane::Tessel;
+constexpr int kRate = host::kAudioRate;
+
+struct Stereo {
+  std::vector<std::int16_t> frames;  // interleaved
+  std::size_t count() const { return frames.size() / 2; }
+  double rms(int channel, std::size_t from, std::size_t to) const {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += (double)frames[2 * i + channel] * frames[2 * i + channel];
+    return to > from ? std::sqrt(sum / (double)(to - from)) / 32767.0 : 0;
+  }
+  std::size_t audible() const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count(); ++i) n += frames[2 * i] != 0 || frames[2 * i + 1] != 0;
+    return n;
+  }
+};
+
+class AudioHub : public ::testing::Test {
+protected:
+  void SetUp() override {
+    host::Session::get().setDebugSink([this](unsigned, int, const std::string& text) { debug += text; });
+    host::resetAudio();
+    host::captureAudio(true);
+    host::setSoundFontPath("");
+  }
+  void TearDown() override {
+    host::captureAudio(false);
+    host::resetAudio();
+    host::Session::get().setDebugSink(nullptr);
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::string path = box.title.file(name);
+    EXPECT_TRUE(soundgen::writeFile(path, bytes));
+    return path;
+  }
+  // A sound holding one value throughout, so its length is exact in frames.
+  std::string level(const std::string& name, int ms, float value = 0.25f) {
+    soundgen::Pcm pcm;
+    pcm.samples.assign((std::size_t)kRate * ms / 1000, value);
+    return write(name, soundgen::wavBytes(pcm));
+  }
+  std::string tone(const std::string& name, int ms) { return write(name, soundgen::wavBytes(soundgen::tone(1000, ms))); }
+  void advance(int ms) {
+    host::Session::get().advanceClock((std::uint64_t)ms * 1000);
+    host::pumpAudio();
+  }
+  Stereo take() { return Stereo{host::takeCapturedAudio()}; }
+
+  sbtest::HostSandbox box;
+  T::CAudioHub hub;
+  std::string debug;
+};
+
+TEST_F(AudioHub, VolumeAndMasterVolumeScaleTheMixedTone) {
+  std::string path = tone("tone.wav", 1000);
+  const double full = 0.5 / std::sqrt(2.0);  // RMS of the tone at amplitude 0.5
+  struct Case {
+    int volume, master;
+    double rms;
+  } cases[] = {{100, 100, full}, {50, 100, full / 2}, {0, 100, 0}, {100, 50, full / 2}};
+  for (const Case& c : cases) {
+    host::resetAudio();
+    hub.SetMasterVolume((std::uint8_t)c.master);
+    T::tAudioID id = hub.StartAudio(path, (std::uint8_t)c.volume, 128, 0);
+    ASSERT_NE(id, T::kNoAudioID);
+    advance(400);
+    Stereo s = take();
+    ASSERT_GE(s.count(), (std::size_t)kRate * 4 / 10 - 1);
+    for (int ch = 0; ch < 2; ++ch)
+      EXPECT_NEAR(s.rms(ch, 1000, 16000), c.rms, 0.01) << "volume " << c.volume << " master " << c.master;
+    hub.StopAudio(id, true);
+  }
+}
+
+TEST_F(AudioHub, PanMovesTheEnergyBetweenLeftAndRight) {
+  std::string path = tone("tone.wav", 1000);
+  const double full = 0.5 / std::sqrt(2.0);
+  struct Case {
+    int pan;
+    double left, right;
+  } cases[] = {{-100, full, 0}, {0, full, full}, {100, 0, full}, {50, full / 2, full}};
+  for (const Case& c : cases) {
+    host::resetAudio();
+    T::tAudioID id = hub.StartAudio(path, 100, 128, (std::int8_t)c.pan);
+    advance(300);
+    Stereo s = take();
+    EXPECT_NEAR(s.rms(0, 1000, 12000), c.left, 0.01) << "pan " << c.pan;
+    EXPECT_NEAR(s.rms(1, 1000, 12000), c.right, 0.01) << "pan " << c.pan;
+    hub.StopAudio(id, true);
+  }
+}
+
+struct Listener : T::IEventListener {
+  static constexpr T::tEventType kTypes[1] = {T::kAllAudioHubEvents};
+  Listener() : IEventListener(kTypes, 1) {}
+  T::tEventStatus Notify(const T::CEventMessage& msg) override {
+    events.push_back({msg.GetEventType(), msg.GetAudioData().audioID, msg.GetAudioData().timeMs});
+    return T::kEventStatusOK;
+  }
+  struct Seen {
+    T::tEventType type;
+    unsigned long id;
+    std::uint32_t ms;
+  };
+  std::vector<Seen> events;
+};
+
+TEST_F(AudioHub, ARepeatPlaysExactlyItsCountAndTellsItsListenerOnce) {
+  std::string path = level("level.wav", 100);
+  Listener listener;
+  T::tAudioID id = hub.StartAudio(path, 100, 128, 0, &listener, 2, T::kAudioOptionLoop | T::kAudioOptionDoneMsg);
+  advance(295);
+  EXPECT_TRUE(hub.IsAudioPlaying(id));
+  advance(10);
+  EXPECT_FALSE(hub.IsAudioPlaying(id));
+  advance(200);
+  EXPECT_EQ(take().audible(), (std::size_t)3 * kRate / 10);  // three plays, no gap, nothing after
+  host::deliverEvents();
+  ASSERT_EQ(listener.events.size(), 1u);
+  EXPECT_EQ(listener.events[0].type, T::kAudioCompletedEvent);
+  EXPECT_EQ(listener.events[0].id, id);
+  EXPECT_EQ(listener.events[0].ms, 300u);
+
+  T::tAudioID forever = hub.StartAudio(path, 100, 128, 0, nullptr, T::kAudioRepeatForever, T::kAudioOptionLoop);
+  advance(2000);
+  EXPECT_TRUE(hub.IsAudioPlaying(forever));
+  EXPECT_EQ(take().audible(), (std::size_t)2 * kRate);
+}
+
+TEST_F(AudioHub, PauseAndResumeShiftTheEndByThePausedTime) {
+  std::string path = level("level.wav", 300);
+  T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
+  advance(100);
+  hub.PauseAudio(id);
+  advance(200);
+  EXPECT_TRUE(hub.IsAudioPlaying(id));  // a paused sound still counts as playing
+  hub.ResumeAudio(id);
+  advance(190);
+  EXPECT_TRUE(hub.IsAudioPlaying(id));
+  advance(20);
+  EXPECT_FALSE(hub.IsAudioPlaying(id));
+  Stereo s = take();
+  EXPECT_EQ(s.audible(), (std::size_t)3 * kRate / 10);
+  EXPECT_EQ(s.rms(0, kRate / 10 + 10, 3 * kRate / 10 - 10), 0.0);  // silent while paused
+  EXPECT_GT(s.rms(0, 3 * kRate / 10 + 10, 4 * kRate / 10), 0.2);
+
+  // The whole output pauses the same way.
+  T::tAudioID second = hub.StartAudio(path, 100, 128, 0);
+  hub.PauseAudioSystem();
+  advance(500);
+  EXPECT_TRUE(hub.IsAudioPlaying(second));
+  hub.ResumeAudioSystem();
+  advance(310);
+  EXPECT_FALSE(hub.IsAudioPlaying(second));
+}
+
+TEST_F(AudioHub, AStoppedSoundIsSilentFromTheStopOnAndIdsAreNeverReused) {
+  std::string path = level("level.wav", 1000);
+  T::tAudioID first = hub.StartAudio(path, 100, 128, 0);
+  advance(100);
+  hub.StopAudio(first, false);
+  EXPECT_FALSE(hub.IsAudioPlaying(first));
+  advance(300);
+  EXPECT_EQ(take().audible(), (std::size_t)kRate / 10);
+
+  T::tAudioID second = hub.StartAudio(path, 100, 128, 0);
+  host::resetAudio();
+  T::tAudioID third = hub.StartAudio(path, 100, 128, 0);
+  EXPECT_GT(second, first);
+  EXPECT_GT(third, second);
+  EXPECT_FALSE(hub.IsAudioPlaying(second));  // gone with the reset, and its id stays retired
+  EXPECT_EQ(hub.StartAudio(box.title.file("missing.wav"), 100, 128, 0), T::kNoAudioID);
+  EXPECT_NE(debug.find("missing.wav"), std::string::npos);
+}
+
+TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefused) {
+  std::string wav = soundgen::wavBytes(soundgen::tone(440, 50));
+  std::string eightBit = soundgen::wavBytes(soundgen::tone(440, 50), 8);
+  std::string wide = wav;
+  wide[34] = 24;  // 24-bit samples
+  std::string noData = wav.substr(0, 36);
+  std::string ogg = soundgen::oggBytes(soundgen::tone(440, 200));
+  std::string midi = soundgen::midiBytes(soundgen::tune());
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"riff only", wav.substr(0, 12)},
+      {"24-bit", wide},
+      {"no data chunk", noData},
+      {"not a sound", "hello, this is text and no sound at all"},
+      {"ogg header cut", ogg.substr(0, 60)},
+      {"ogg garbled", "OggS" + std::string(200, '\x55')},
+      {"midi header cut", midi.substr(0, 10)},
+      {"midi without tracks", midi.substr(0, 14)},
+      {"midi zero division", midi.substr(0, 12) + std::string(2, '\0') + midi.substr(14)},
+  };
+  for (const Case& c : cases) {
+    std::string path = write("damaged.bin", c.bytes);
+    EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << c.name;
+  }
+  // A truncated data chunk plays what is there.
+  EXPECT_NE(hub.StartAudio(write("cut.wav", wav.substr(0, wav.size() / 2)), 100, 128, 0), T::kNoAudioID);
+  EXPECT_NE(hub.StartAudio(write("eight.wav", eightBit), 100, 128, 0), T::kNoAudioID);
+}
+
+TEST_F(AudioHub, EachKindDecodesToItsLengthAtTheMixRate) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    double seconds;
+    double rms;  // of the tone, left channel; < 0: only "some sound"
+  } cases[] = {
+      {"wav 16-bit mono 44.1k", soundgen::wavBytes(soundgen::tone(1000, 500)), 0.5, 0.354},
+      {"wav 8-bit mono 22.05k", soundgen::wavBytes(soundgen::tone(1000, 500, 22050), 8), 0.5, 0.354},
+      {"wav 16-bit stereo 48k", soundgen::wavBytes(soundgen::tone(1000, 500, 48000, 2)), 0.5, 0.354},
+      {"ogg mono 44.1k", soundgen::oggBytes(soundgen::tone(1000, 500)), 0.5, 0.354},
+      {"ogg stereo 32k", soundgen::oggBytes(soundgen::tone(1000, 500, 32000, 2)), 0.5, 0.354},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> out;
+    std::string error;
+    ASSERT_TRUE(host::decodeAudio(c.bytes.data(), c.bytes.size(), 0, 10 * kRate, out, &error)) << c.name << error;
+    EXPECT_NEAR((double)out.size() / 2, c.seconds * kRate, 2) << c.name;
+    double sum = 0;
+    std::size_t from = out.size() / 2 / 5, to = out.size() / 2 * 4 / 5;
+    for (std::size_t i = from; i < to; ++i) sum += out[2 * i] * out[2 * i];
+    EXPECT_NEAR(std::sqrt(sum / (double)(to - from)), c.rms, 0.02) << c.name;
+  }
+}
+
+TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
+  std::string path = write("tune.mid", soundgen::midiBytes(soundgen::tune()));
+  if (!host::soundFontPath().empty()) {
+    T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
+    ASSERT_NE(id, T::kNoAudioID) << debug;
+    advance(1000);
+    EXPECT_TRUE(hub.IsAudioPlaying(id));  // two and a half beats at 120 a minute: 1.25 s
+    advance(1100);
+    EXPECT_FALSE(hub.IsAudioPlaying(id));
+    Stereo s = take();
+    EXPECT_GT(s.rms(0, 0, kRate), 0.01);
+  }
+  host::setSoundFontPath(box.title.file("no-such-font.sf2"));
+  debug.clear();
+  EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID);
+  EXPECT_NE(debug.find("sound font"), std::string::npos) << debug;
+}
+
+TEST_F(AudioHub, TimeEventsReachTheListenerBetweenFramesAndStopWithIt) {
+  std::string path = level("level.wav", 1000);
+  auto listener = std::make_unique<Listener>();
+  T::tAudioID id = hub.StartAudio(path, 100, 128, 0, listener.get(), 40, T::kAudioOptionTimeEvents | T::kAudioOptionDoneMsg);
+  advance(130);
+  EXPECT_TRUE(listener->events.empty());  // nothing arrives inside the hub calls
+  host::deliverEvents();
+  ASSERT_EQ(listener->events.size(), 3u);
+  EXPECT_EQ(listener->events[2].type, T::kAudioTimeEvent);
+  EXPECT_EQ(listener->events[2].ms, 120u);
+  advance(100);
+  listener.reset();  // queued and later events are dropped, not sent to a dead listener
+  advance(100);
+  hub.StopAudio(id, false);
+  EXPECT_EQ(host::deliverEvents(), 0);
+}
+
+TEST_F(AudioHub, EveryCallIsJournalledWithItsClockTime) {
+  std::string path = level("level.wav", 100);
+  host::Session::get().clearJournal();
+  std::uint64_t now = host::Session::get().nowUsecs();
+  T::tAudioID id = hub.StartAudio(path, 0, 200, -50);
+  advance(20);
+  hub.SetAudioVolume(id, 80);
+  std::vector<std::string> journal = host::Session::get().journal();
+  ASSERT_EQ(journal.size(), 2u);
+  char stamp[64];
+  std::snprintf(stamp, sizeof(stamp), "@%llu.%06llu ", (unsigned long long)(now / 1000000),
+                (unsigned long long)(now % 1000000));
+  EXPECT_EQ(journal[0], stamp + std::string("StartAudio ") + path + " 0 200 -50 0x0 0x0 -> " + std::to_string(id));
+  now += 20000;
+  std::snprintf(stamp, sizeof(stamp), "@%llu.%06llu ", (unsigned long long)(now / 1000000),
+                (unsigned long long)(now % 1000000));
+  EXPECT_EQ(journal[1], stamp + std::string("SetAudioVolume ") + std::to_string(id) + " 80");
+}
+
+}  // namespace

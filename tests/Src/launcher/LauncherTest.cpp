@@ -1,0 +1,217 @@
+// The launcher run by the application manager as the device would: each run
+// its own process, checked through its screenshots, the journal of platform
+// calls and what it left in the device's folders.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using sbtest::env;
+using sbtest::Image;
+using sbtest::readPng;
+
+// The runner is started from `cwd`, so a file a shell command could have made
+// there would show.
+int runProcess(const std::vector<std::string>& args, const std::string& out, const std::string& err,
+               const std::string& cwd) {
+  const fs::path here = fs::current_path();
+  fs::current_path(cwd);
+  const int pid = sbtest::spawn(args, out, err);
+  fs::current_path(here);
+  return pid > 0 ? sbtest::waitExit(pid) : -1;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+void expectColour(const Image& img, int x, int y, Rgb c) {
+  ASSERT_LT(x, img.width);
+  ASSERT_LT(y, img.height);
+  const unsigned char* p = img.at(x, y);
+  EXPECT_NEAR(p[0], c.r, 2) << "red at " << x << "," << y;
+  EXPECT_NEAR(p[1], c.g, 2) << "green at " << x << "," << y;
+  EXPECT_NEAR(p[2], c.b, 2) << "blue at " << x << "," << y;
+}
+
+// The pictures demoart draws for the launcher's errors.
+const Rgb kOrange{240, 140, 20}, kWhite{255, 255, 255}, kUsBar{30, 60, 200}, kFrBar{200, 30, 40};
+const Rgb kNavy{10, 20, 70}, kYellow{250, 220, 40};
+
+class LauncherRun : public testing::Test {
+protected:
+  sbtest::TempDir work;
+
+  void SetUp() override {
+    // Each run gets its own copy of the title folder and the device's base
+    // folder, so a test can change either.
+    title = work.file("title/");
+    base = work.file("device/");
+    fs::copy(env("SB_TEST_TITLE_DIR"), title, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::copy(env("SB_DEVICE_DIR"), base, fs::copy_options::recursive);
+  }
+
+  void setLocale(const std::string& locale) {
+    ASSERT_TRUE(sbtest::writeFile(title + "MetaInfo.txt",
+                                  "ProductId 4242\nPartNumber TT-001\nPackageVersion 1.0.0\nTag Locale " + locale + "\n"));
+  }
+  void setFirmware(const std::string& version) {
+    ASSERT_TRUE(sbtest::writeFile(base + "lib/MetaInfo.txt",
+                                  "ProductId 1\nPartNumber FW-000\nPackageVersion " + version + "\n"));
+  }
+
+  // Runs the launcher headless; returns the runner's exit code.
+  int run(const std::string& script, std::vector<std::string> extra = {}) {
+    sbtest::writeFile(work.file("input.txt"), script);
+    std::vector<std::string> args = {env("SB_RUNNER"), "--headless",     "--library", env("SB_LAUNCHER_LIB"),
+                                     "--title",        title,            "--base",    base,
+                                     "--input",        work.file("input.txt"), "--data", work.file("players"),
+                                     "--screenshots",  work.file("shots"), "--journal", work.file("journal.txt"),
+                                     "--frames",       "40"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    fs::create_directories(work.file("cwd"));
+    return runProcess(args, work.file("out.txt"), work.file("err.txt"), work.file("cwd"));
+  }
+  std::vector<std::string> journal() {
+    std::vector<std::string> lines;
+    std::istringstream in(sbtest::readFile(work.file("journal.txt")));
+    for (std::string line; std::getline(in, line);) lines.push_back(sbtest::withoutTime(line));
+    return lines;
+  }
+  bool journalHas(const std::string& start) {
+    for (const std::string& l : journal())
+      if (l.compare(0, start.size(), start) == 0) return true;
+    return false;
+  }
+  Image shot(int frame) {
+    Image img;
+    char name[64];
+    std::snprintf(name, sizeof(name), "shots/frame-%05d.png", frame);
+    EXPECT_TRUE(readPng(work.file(name), img)) << name << "\n" << sbtest::readFile(work.file("err.txt"));
+    return img;
+  }
+  std::string out() { return sbtest::readFile(work.file("out.txt")); }
+
+  std::string title, base;
+};
+
+TEST_F(LauncherRun, AGoodDeviceStartsTheTitleNamedInItsAppInfo) {
+  ASSERT_EQ(run("", {"--screenshot-frames", "20"}), 0) << sbtest::readFile(work.file("err.txt"));
+  EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so")) << sbtest::readFile(work.file("journal.txt"));
+  EXPECT_FALSE(journalHas("StartAudio"));
+  EXPECT_NE(out().find("Book Locale: en-us"), std::string::npos);
+  // The title itself runs and draws its picture (its quarters), not an alert.
+  Image img = shot(20);
+  ASSERT_EQ(img.width, 480);
+  expectColour(img, 30, 30, {255, 0, 0});
+  expectColour(img, 450, 250, {26, 26, 51});
+}
+
+TEST_F(LauncherRun, ASmallScreenShowsTheCompatibilityErrorWithItsMessage) {
+  for (const char* screen : {"479x272", "480x271", "320x240"}) {
+    SCOPED_TRACE(screen);
+    ASSERT_EQ(run("", {"--screen", screen, "--screenshot-frames", "5"}), 0);
+    EXPECT_FALSE(journalHas("PushApp"));
+    EXPECT_TRUE(journalHas("StartAudio " + title + "assets/audio/US/h_BN_TrekkoError.ogg 100 255 0"));
+    Image img = shot(5);
+    ASSERT_GT(img.width, 300);
+    expectColour(img, 10, 10, kOrange);
+    expectColour(img, 200, 100, kWhite);
+    expectColour(img, 200, 190, kUsBar);
+  }
+  // Other locales (letter case counts) take the French pictures and sounds.
+  setLocale("en-US");
+  ASSERT_EQ(run("", {"--screen", "479x272", "--screenshot-frames", "5"}), 0);
+  EXPECT_TRUE(journalHas("StartAudio " + title + "assets/audio/French/h_BN_TrekkoError.ogg"));
+  expectColour(shot(5), 200, 190, kFrBar);
+}
+
+TEST_F(LauncherRun, OldFirmwareShowsTheFirmwareErrorAndRequestsTheUpdate) {
+  struct Case {
+    const char* locale;
+    const char* firmware;
+    bool starts;
+  } cases[] = {
+      {"en-us", "2.1.3", true},   {"en-gb", "2.1.3.0", true}, {"en-us", "2.1.2.9", false},
+      {"fr-fr", "2.1.3", false},  {"fr-fr", "2.2.2", true},   {"fr-fr", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " firmware " + c.firmware);
+    setLocale(c.locale);
+    setFirmware(c.firmware);
+    ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0);
+    EXPECT_EQ(journalHas("PushApp"), c.starts);
+    EXPECT_EQ(journalHas("RequestPackageZqC KWIX-0x001E0012-000001 2.2.2.0"), !c.starts);
+    if (c.starts) continue;
+    EXPECT_TRUE(journalHas("StartAudio " + title + "assets/audio/"));
+    EXPECT_NE(sbtest::readFile(work.file("journal.txt")).find("h_BN_BrantleError.ogg"), std::string::npos);
+    Image img = shot(5);
+    expectColour(img, 5, 5, kNavy);
+    expectColour(img, 240, 136, kYellow);
+  }
+}
+
+TEST_F(LauncherRun, TheErrorScreenIsLeftByTheMenuButtonOrATouch) {
+  struct Case {
+    const char* script;
+    bool leaves;
+  } cases[] = {
+      {"10 buttons 0x100\n", true},    {"10 buttons 0x300\n", true},   {"10 buttons 0xFF\n", false},
+      {"10 touch-down 100 100\n", true}, {"10 touch-up 100 100\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(run(c.script, {"--screen", "320x240"}), 0);
+    EXPECT_EQ(journalHas("PopApp"), c.leaves);
+    // Leaving ends the run: the application manager has nothing left to drive.
+    EXPECT_EQ(out().find("ran 40 frames") == std::string::npos, c.leaves) << out();
+  }
+}
+
+TEST_F(LauncherRun, SuspendAndResumeKeepTheErrorScreen) {
+  setFirmware("1.0");
+  ASSERT_EQ(run("10 suspend\n20 resume\n", {"--screenshot-frames", "30"}), 0);
+  expectColour(shot(30), 240, 136, kYellow);
+  // Leaving frees the surface: nothing is left for the 2D cleanup.
+  EXPECT_TRUE(journalHas("DestroyHandle"));
+  EXPECT_EQ(sbtest::readFile(work.file("err.txt")).find("cleanup destroys"), std::string::npos);
+}
+
+TEST_F(LauncherRun, TheWidgetIsInstalledFromATitlePathWithShellCharactersWithoutAShell) {
+  // A title folder whose name a shell would split and expand.
+  const std::string odd = work.file("my title $(touch pwned) `touch pwned2`; 'q' \"x\"/");
+  fs::rename(title, odd);
+  title = odd;
+  fs::remove_all(base + "widgets/MicrophoneWidget");
+  ASSERT_EQ(run(""), 0) << sbtest::readFile(work.file("err.txt"));
+
+  const std::string installed = base + "ProgramFiles/KWIX-0x001E0003-000003/res/";
+  EXPECT_TRUE(fs::exists(installed + "UI/widget.txt"));
+  EXPECT_FALSE(fs::exists(installed + "ui"));
+  EXPECT_TRUE(fs::exists(title + "KWIX-0x001E0003-000003/res/ui/widget.txt")) << "the title keeps its copy";
+  EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so"));
+  for (const auto& e : fs::recursive_directory_iterator(work.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("pwned", 0), std::string::npos) << e.path();
+}
+
+TEST_F(LauncherRun, AFailedWidgetInstallShowsTheErrorInsteadOfStartingTheTitle) {
+  fs::remove_all(base + "widgets/MicrophoneWidget");
+  fs::remove_all(title + "KWIX-0x001E0003-000003");
+  ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0);
+  EXPECT_FALSE(journalHas("PushApp"));
+  expectColour(shot(5), 200, 190, kUsBar);
+}
+
+}  // namespace

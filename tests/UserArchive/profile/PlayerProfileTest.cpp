@@ -1,0 +1,268 @@
+#include "UserArchive/ArchiveAchievement.h"
+#include "UserArchive/ArchiveLevel.h"
+#include "UserArchive/ArchiveMess.h"
+#include "UserArchive/ArchiveReadingPath.h"
+#include "UserArchive/ArchiveTutorial.h"
+#include "UserArchive/PlayerProfile.h"
+
+#include "ArchiveTestSupport.h"
+#include "GEBase/Trace.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// As a book configuring one achievement with goal 2 would make it.
+void configureOneAchievement(ArchiveAchievement& a) {
+  a.mConfigs.clear();
+  a.mConfigs.push_back(AchievementConfig{1, "", "", 2, 5, {}, ""});
+  a.mAchievementCount = 1;
+  a.initAchievementData(1, 2);
+}
+
+// A profile as the title makes it, on a file in a temporary folder.
+struct Profile : testing::Test {
+  sbtest::TempDir dir;
+  std::string path = dir.file("Book.dat");
+
+  void SetUp() override {
+    setTraceLevel(1);
+    setTraceCategory(0);  // the profile's messages must come out anyway
+  }
+  static void addRecords(PlayerProfile& p) {
+    CaptureStdout();  // the reading path prints its clue
+    p.data_of<ArchiveLevel>();
+    configureOneAchievement(*p.data_of<ArchiveAchievement>());
+    p.data_of<ArchiveMess>();
+    p.data_of<ArchiveTutorial>();
+    p.data_of<ArchiveReadingPath>();
+    GetCapturedStdout();
+    p.setMagic(PlayerProfile::kTitleMagic);
+    p.setVersion(PlayerProfile::kTitleVersion);
+  }
+  // Loads the file into `p` and returns the trace lines.
+  std::string load(PlayerProfile& p) {
+    CaptureStdout();
+    p.load();
+    return GetCapturedStdout();
+  }
+  std::string save(PlayerProfile& p) {
+    CaptureStdout();
+    p.save();
+    return GetCapturedStdout();
+  }
+};
+
+const size_t kRecordSizes[] = {4448, 40, 100, 4, 1080};  // keys 0 to 4
+
+TEST_F(Profile, DefaultProfileIsTheHeaderAndEachRecordsDefaults) {
+  PlayerProfile p(path);
+  addRecords(p);
+  EXPECT_EQ(save(p), "");
+  std::string file = sbtest::readFile(path);
+  EXPECT_EQ(file.substr(0, 8), std::string("\x42\x4F\x4F\x4B\x28\x00\x29\x18", 8));
+  size_t want = 8;
+  for (size_t s : kRecordSizes) want += s;
+  EXPECT_EQ(file.size(), want);
+  ArchiveTutorial* tutorial = p.data_of<ArchiveTutorial>();
+  EXPECT_EQ(file.substr(8 + 4448 + 40 + 100, 4), archtest::bytesOf(*tutorial));
+}
+
+TEST_F(Profile, SavedStateComesBackInAFreshProfile) {
+  PlayerProfile saved(path);
+  addRecords(saved);
+  saved.data_of<ArchiveLevel>()->mTitleLevel = 3;
+  saved.data_of<ArchiveMess>()->mWords.push_back(PLBWord{"", "moon", false});
+  saved.data_of<ArchiveTutorial>()->SetTutorialChecked(4);
+  saved.data_of<ArchiveReadingPath>()->mStoryClueIndex = 5;
+  save(saved);
+
+  PlayerProfile loaded(path);
+  addRecords(loaded);
+  EXPECT_NE(load(loaded).find("Save data loaded."), std::string::npos);
+  EXPECT_EQ(loaded.data_of<ArchiveLevel>()->mTitleLevel, 3);
+  EXPECT_EQ(loaded.data_of<ArchiveMess>()->mWords.back().m_name, "moon");
+  EXPECT_TRUE(loaded.data_of<ArchiveTutorial>()->IsTutorialChecked(4));
+  EXPECT_EQ(loaded.data_of<ArchiveReadingPath>()->mStoryClueIndex, 5);
+}
+
+TEST_F(Profile, DamagedHeadersAreRefusedBeforeAnyRecordIsRead) {
+  PlayerProfile good(path);
+  addRecords(good);
+  save(good);
+  std::string file = sbtest::readFile(path);
+  struct Case {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"", "Invalid file header. Abort loading."},
+      {"BOO", "Invalid file header. Abort loading."},
+      {"XOOK" + file.substr(4), "Invalid file header. Abort loading."},
+      {"BOOK", "Different profile schema. Abort loading."},
+      {file.substr(0, 7), "Different profile schema. Abort loading."},
+      {file.substr(0, 4) + std::string("\x29\x00\x29\x18", 4) + file.substr(8),
+       "Different profile schema. Abort loading."},
+  };
+  for (const Case& c : cases) {
+    sbtest::writeFile(path, c.bytes);
+    PlayerProfile p(path);
+    addRecords(p);
+    p.data_of<ArchiveTutorial>()->mChecked = 0x55;
+    EXPECT_NE(load(p).find(c.message), std::string::npos) << c.bytes.size();
+    EXPECT_EQ(p.data_of<ArchiveTutorial>()->mChecked, 0x55u);
+  }
+
+  PlayerProfile missing(dir.file("none/Book.dat"));
+  addRecords(missing);
+  EXPECT_NE(load(missing).find("Saved data not available."), std::string::npos);
+}
+
+TEST_F(Profile, FileCutAtOrInsideARecordLoadsWhatItReaches) {
+  PlayerProfile full(path);
+  addRecords(full);
+  full.data_of<ArchiveLevel>()->mTitleLevel = 2;
+  full.data_of<ArchiveAchievement>()->checkAchievement(1, "seen");
+  ArchiveMess* mess = full.data_of<ArchiveMess>();
+  mess->mLastSpread = 4;
+  mess->mValues[5] = 1;
+  mess->mSpareValue = 9;
+  full.data_of<ArchiveTutorial>()->mChecked = 0x3;
+  full.data_of<ArchiveReadingPath>()->mUsedClues = 0xFF;
+  save(full);
+  std::string file = sbtest::readFile(path);
+
+  // Where each record ends in this file.
+  ISerializable* records[] = {full.data_of<ArchiveLevel>(), full.data_of<ArchiveAchievement>(), mess,
+                              full.data_of<ArchiveTutorial>(), full.data_of<ArchiveReadingPath>()};
+  size_t end[5];
+  for (size_t key = 0, at = 8; key < 5; ++key) end[key] = at += archtest::bytesOf(*records[key]).size();
+  ASSERT_EQ(end[4], file.size());
+  // How far each cut reaches: level, achievement, mess positions, mess values,
+  // mess spare value, tutorial, reading path.
+  struct Cut {
+    size_t length;
+    bool level, achievement, messStart, messValues, messSpare, tutorial, path;
+  } cuts[] = {
+      {8, false, false, false, false, false, false, false},
+      {end[0], true, false, false, false, false, false, false},
+      {end[1] - 4, true, false, false, false, false, false, false},  // inside record 1
+      {end[1], true, true, false, false, false, false, false},
+      {end[1] + 8, true, true, true, false, false, false, false},   // inside record 2
+      {end[1] + 80, true, true, true, true, false, false, false},   // past its values
+      {end[2], true, true, true, true, true, false, false},
+      {end[3], true, true, true, true, true, true, false},
+      {end[4] - 1, true, true, true, true, true, true, false},      // the last slot cut short
+      {file.size(), true, true, true, true, true, true, true},
+  };
+  for (const Cut& c : cuts) {
+    sbtest::writeFile(path, file.substr(0, c.length));
+    PlayerProfile p(path);
+    addRecords(p);
+    EXPECT_NE(load(p).find("Save data loaded."), std::string::npos) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveLevel>()->mTitleLevel, c.level ? 2 : -1) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveAchievement>()->getCompleteCount(1), c.achievement ? 1u : 0u) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveMess>()->mLastSpread, c.messStart ? 4 : -1) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveMess>()->mValues[5], c.messValues ? 1 : -1) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveMess>()->mSpareValue, c.messSpare ? 9 : -1) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveTutorial>()->mChecked, c.tutorial ? 3u : 0u) << c.length;
+    EXPECT_EQ(p.data_of<ArchiveReadingPath>()->mUsedClues == 0xFFu, c.path) << c.length;
+  }
+}
+
+TEST_F(Profile, AMissingRecordIsCreatedByItsLookupAndSaved) {
+  PlayerProfile p(path);
+  addRecords(p);
+  p.releaseRecords();
+  EXPECT_FALSE(p.hasRecord(3));
+  p.data_of<ArchiveTutorial>()->SetTutorialChecked(1);
+  EXPECT_EQ(p.recordCount(), 1u);
+  save(p);
+  EXPECT_EQ(sbtest::readFile(path).substr(8), std::string("\x02\0\0\0", 4));
+}
+
+TEST_F(Profile, FailedSaveIsTracedAndLeavesTheOldFile) {
+  PlayerProfile p(dir.file("no-such-folder/Book.dat"));
+  addRecords(p);
+  EXPECT_NE(save(p).find("An error has occurred when saving player profile data. Incorrect size saved."),
+            std::string::npos);
+
+  // A save that cannot be written whole (the file size limit stands in for a
+  // full disk) keeps the previous file.
+  PlayerProfile q(path);
+  addRecords(q);
+  save(q);
+  std::string before = sbtest::readFile(path);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    q.data_of<ArchiveTutorial>()->mChecked = 0xFFF;
+    q.save();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(sbtest::readFile(path), before);
+}
+
+// A save killed at any moment leaves the old or the new file, never a mix.
+TEST_F(Profile, SaveKilledAtRandomPointsLeavesOldOrNewProfile) {
+  // A large profile, so kills land inside the write.
+  auto contentFor = [&](int round) {
+    PlayerProfile p(dir.file("expected.dat"));
+    addRecords(p);
+    p.data_of<ArchiveMess>()->mStrings["big"] = std::string(256 * 1024, (char)('a' + round % 26));
+    p.data_of<ArchiveMess>()->mLastSpread = round;
+    p.save();
+    return sbtest::readFile(dir.file("expected.dat"));
+  };
+  sbtest::writeFile(path, contentFor(0));
+  auto t0 = std::chrono::steady_clock::now();
+  contentFor(0);
+  int saveUs =
+      (int)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  std::uniform_int_distribution<int> killAfter(0, 3 * saveUs + 1000);
+  std::mt19937 rng(4321);
+  int sawNew = 0;
+  for (int round = 1; round <= 30; ++round) {
+    std::string before = sbtest::readFile(path);
+    std::string next = contentFor(round);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setTraceLevel(0);
+      PlayerProfile p(path);
+      addRecords(p);
+      p.loadFromMemory(next.data(), next.size());
+      for (;;) p.save();  // keep saving until killed
+    }
+    ::usleep(killAfter(rng));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::string after = sbtest::readFile(path);
+    ASSERT_TRUE(after == before || after == next) << "mixed profile in round " << round;
+    if (after == next) ++sawNew;
+
+    PlayerProfile check(path);
+    addRecords(check);
+    EXPECT_NE(load(check).find("Save data loaded."), std::string::npos);
+  }
+  EXPECT_GT(sawNew, 0);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "SoundWriters.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace soundgen {
+
+namespace {
+void le(std::string& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += (char)((v >> (8 * i)) & 0xFF);
+}
+void be(std::string& out, std::uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += (char)((v >> (8 * i)) & 0xFF);
+}
+void varlen(std::string& out, std::uint32_t v) {
+  char bytes[5];
+  int n = 0;
+  bytes[n++] = (char)(v & 0x7F);
+  while (v >>= 7) bytes[n++] = (char)(0x80 | (v & 0x7F));
+  while (n) out += bytes[--n];
+}
+}  // namespace
+
+Pcm tone(double hz, int ms, int rate, int channels, double amplitude) {
+  Pcm p;
+  p.rate = rate;
+  p.channels = channels;
+  std::size_t frames = (std::size_t)((long long)rate * ms / 1000);
+  std::size_t ramp = std::min<std::size_t>(frames / 2, (std::size_t)(rate / 200));  // 5 ms
+  p.samples.resize(frames * channels);
+  for (std::size_t i = 0; i < frames; ++i) {
+    double env = 1.0;
+    if (ramp && i < ramp) env = (double)i / ramp;
+    if (ramp && frames - 1 - i < ramp) env = (double)(frames - 1 - i) / ramp;
+    float s = (float)(amplitude * env * std::sin(2 * M_PI * hz * (double)i / rate));
+    for (int c = 0; c < channels; ++c) p.samples[i * channels + c] = s;
+  }
+  return p;
+}
+
+Pcm chime(int rate) {
+  Pcm p;
+  p.rate = rate;
+  const double notes[2] = {1318.5, 987.8};  // E6 then B5
+  const std::size_t each = (std::size_t)rate * 180 / 1000;
+  for (double hz : notes) {
+    for (std::size_t i = 0; i < each; ++i) {
+      double t = (double)i / rate;
+      double env = std::min(1.0, i / (rate * 0.004)) * std::exp(-t * 14.0);
+      p.samples.push_back((float)(0.45 * env * (std::sin(2 * M_PI * hz * t) + 0.3 * std::sin(4 * M_PI * hz * t))));
+    }
+  }
+  return p;
+}
+
+std::string wavBytes(const Pcm& pcm, int bits) {
+  const int bytesPer = bits / 8;
+  const std::uint32_t dataBytes = (std::uint32_t)(pcm.samples.size() * bytesPer);
+  std::string out = "RIFF";
+  le(out, 36 + dataBytes + (dataBytes & 1), 4);
+  out += "WAVEfmt ";
+  le(out, 16, 4);
+  le(out, 1, 2);
+  le(out, pcm.channels, 2);
+  le(out, pcm.rate, 4);
+  le(out, pcm.rate * pcm.channels * bytesPer, 4);
+  le(out, pcm.channels * bytesPer, 2);
+  le(out, bits, 2);
+  out += "data";
+  le(out, dataBytes, 4);
+  for (float s : pcm.samples) {
+    s = std::max(-1.0f, std::min(1.0f, s));
+    if (bits == 8) out += (char)(std::uint8_t)std::lrint(128 + s * 127);
+    else le(out, (std::uint16_t)(std::int16_t)std::lrint(s * 32767), 2);
+  }
+  if (dataBytes & 1) out += '\0';
+  return out;
+}
+
+std::string oggBytes(const Pcm& pcm, float quality) {
+  std::string out;
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, pcm.channels, pcm.rate, quality) != 0) {
+    vorbis_info_clear(&vi);
+    return out;
+  }
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 0x5B00);  // a fixed serial: the same input gives the same bytes
+  ogg_packet header, comments, codebooks;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comments);
+  ogg_stream_packetin(&os, &codebooks);
+  ogg_page page;
+  auto emit = [&](const ogg_page& pg) {
+    out.append((const char*)pg.header, pg.header_len);
+    out.append((const char*)pg.body, pg.body_len);
+  };
+  while (ogg_stream_flush(&os, &page)) emit(page);
+  const std::size_t frames = pcm.frames();
+  std::size_t at = 0;
+  bool eos = false;
+  while (!eos) {
+    std::size_t n = std::min<std::size_t>(1024, frames - at);
+    if (n == 0) {
+      vorbis_analysis_wrote(&vd, 0);
+    } else {
+      float** buffer = vorbis_analysis_buffer(&vd, (int)n);
+      for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < pcm.channels; ++c) buffer[c][i] = pcm.samples[(at + i) * pcm.channels + c];
+      vorbis_analysis_wrote(&vd, (int)n);
+      at += n;
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+        ogg_stream_packetin(&os, &packet);
+        while (ogg_stream_pageout(&os, &page)) {
+          emit(page);
+          if (ogg_page_eos(&page)) eos = true;
+        }
+      }
+    }
+    if (n == 0 && !eos) {
+      while (ogg_stream_flush(&os, &page)) emit(page);
+      eos = true;
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+std::string midiBytes(const std::vector<Note>& notes, int program) {
+  struct Ev {
+    int tick, order;
+    std::string bytes;
+  };
+  std::vector<Ev> evs;
+  int order = 0;
+  for (int ch = 0; ch < 16; ++ch) {
+    bool used = std::any_of(notes.begin(), notes.end(), [ch](const Note& n) { return n.channel == ch; });
+    if (used) evs.push_back({0, order++, std::string{(char)(0xC0 | ch), (char)program}});
+  }
+  for (const Note& n : notes) {
+    evs.push_back({n.startTicks, order++, std::string{(char)(0x90 | n.channel), (char)n.key, (char)n.velocity}});
+    evs.push_back({n.startTicks + n.lengthTicks, order++, std::string{(char)(0x80 | n.channel), (char)n.key, 0}});
+  }
+  std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
+  std::string track;
+  varlen(track, 0);
+  track += "\xFF\x51\x03";
+  be(track, 500000, 3);
+  int last = 0;
+  for (const Ev& e : evs) {
+    varlen(track, (std::uint32_t)(e.tick - last));
+    track += e.bytes;
+    last = e.tick;
+  }
+  varlen(track, 0);
+  track += std::string("\xFF\x2F\x00", 3);
+  std::string out = "MThd";
+  be(out, 6, 4);
+  be(out, 0, 2);
+  be(out, 1, 2);
+  be(out, 480, 2);
+  out += "MTrk";
+  be(out, (std::uint32_t)track.size(), 4);
+  out += track;
+  return out;
+}
+
+std::vector<Note> tune() {
+  return {{0, 240, 72, 100}, {240, 240, 76, 100}, {480, 240, 79, 100}, {720, 480, 84, 100}};
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace soundgen

@@ -1,0 +1,39 @@
+#pragma once
+// Our own writers of the three sound file kinds the title plays, for build-time
+// content, test fixtures and fuzz seeds: WAV (PCM 8 or 16 bits), Ogg Vorbis
+// (through the Vorbis encoder library) and standard MIDI files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace soundgen {
+
+// Interleaved samples in -1..1, `channels` per frame.
+struct Pcm {
+  int rate = 44100;
+  int channels = 1;
+  std::vector<float> samples;
+  std::size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+// A sine tone with a short fade in and out (no clicks), amplitude 0..1.
+Pcm tone(double hz, int ms, int rate = 44100, int channels = 1, double amplitude = 0.5);
+// Two falling notes with a decaying envelope: the test title's touch sound.
+Pcm chime(int rate = 44100);
+
+std::string wavBytes(const Pcm& pcm, int bits = 16);
+// Quality -0.1..1; empty on an encoder failure.
+std::string oggBytes(const Pcm& pcm, float quality = 0.3f);
+
+struct Note {
+  int startTicks, lengthTicks, key, velocity;
+  int channel = 0;
+};
+// A format-0 file, 480 ticks a quarter at 120 beats a minute, one program.
+std::string midiBytes(const std::vector<Note>& notes, int program = 0);
+// A short four-note tune.
+std::vector<Note> tune();
+
+bool writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace soundgen
