@@ -1,5 +1,7 @@
 #include "FlashRender/FlashFile.h"
 
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/System.h"
@@ -221,3 +223,25 @@ SpriteSheet* FlashFile::GetSpriteSheet(const std::string& name) const {
 AnimationDatas* FlashFile::GetAnimationDatas(const std::string& name) { return findByName(m_animations, name.c_str()); }
 SpriteInfos* FlashFile::GetspriteInfos(const std::string& name) { return findByName(m_sprites, name.c_str()); }
 AnimationDatas* FlashFile::GetSceneDatas(const char* name) { return findByName(m_scenes, name); }
+
+FlashScene* FlashFile::CreateScene(const char* name) {
+  auto* scene = new FlashScene();
+  scene->SetFlashFile(this);
+  scene->SetAnimationDatas(GetSceneDatas(name));
+  return scene;
+}
+
+SpriteNode* FlashFile::CreateSprite(const std::string& name) {
+  auto* sprite = new SpriteNode();
+  sprite->SetAnimationDatas(GetspriteInfos(name));
+  return sprite;
+}
+
+FlashAnimatedElement* FlashFile::CreateAnimatedNode(const std::string& name) {
+  auto* element = new FlashAnimatedElement();
+  AnimationDatas* animation = GetAnimationDatas(name);
+  if (!animation)
+    traceInCategory(0xFFFFFFFFu, kSource, __LINE__, false, true, false, "Can not find animation %s!!!", name.c_str());
+  element->SetAnimationDatas(animation);
+  return element;
+}

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+class FlashAnimatedElement;
+class FlashScene;
+class SpriteNode;
+
 class FlashFile {
 public:
   static constexpr std::uint32_t kVersionTables = 4096;
@@ -63,6 +67,13 @@ public:
   AnimationDatas* GetAnimationAt(int i) { return at(m_animations, i); }
   SpriteInfos* GetSpriteAt(int i) { return at(m_sprites, i); }
   AnimationDatas* GetSceneAt(int i) { return at(m_scenes, i); }
+  // New nodes playing the record of that name; each is always made, without
+  // animation data when there is no such record (the animated element's
+  // case is traced). The caller owns the node.
+  FlashScene* CreateScene(const char* name);
+  SpriteNode* CreateSprite(const std::string& name);
+  FlashAnimatedElement* CreateAnimatedNode(const std::string& name);
+
   int GetFrameRate() const { return m_frameRate; }
   const std::string& GetBaseFolder() const { return m_baseFolder; }
 

@@ -86,7 +86,8 @@ TEST_F(TitleRun, HeadlessFramesShowPictureTextPrimitivesAndTheTouchMarker) {
   expectColour(frame, 100, 160, 0, 204, 0);    // filled rectangle
   expectColour(frame, 300, 120, 255, 255, 255);  // line
   expectColour(frame, 300, 200, 255, 0, 255);  // marker where it was touched
-  expectColour(frame, 450, 250, 26, 26, 51);   // background
+  expectColour(frame, 475, 265, 26, 26, 51);   // background
+  expectColour(frame, 235, 135, 120, 170, 230);  // the demo scene's sky
   int textPixels = 0;
   for (int y = 28; y < 52; ++y)
     for (int x = 120; x < 330; ++x)
@@ -95,7 +96,13 @@ TEST_F(TitleRun, HeadlessFramesShowPictureTextPrimitivesAndTheTouchMarker) {
 
   Image early;
   ASSERT_TRUE(readPng(work.file("shots/frame-00015.png"), early));
-  expectColour(early, 300, 200, 26, 26, 51);  // no marker before the touch
+  expectColour(early, 300, 200, 120, 170, 230);  // no marker before the touch: the demo's sky
+  // The demo scene moves between the two frames.
+  int moved = 0;
+  for (int y = 130; y < 260; ++y)
+    for (int x = 230; x < 470; ++x)
+      if (std::memcmp(early.at(x, y), frame.at(x, y), 3) != 0) ++moved;
+  EXPECT_GT(moved, 100);
 }
 
 TEST_F(TitleRun, UsageLogRecordsTheTitleStartAndExit) {

@@ -1,9 +1,14 @@
 // A small title for the end-to-end tests of the frame: the ten callbacks, one
-// game state with one scene that draws a picture, a line of text and
-// primitives, and a marker where it was last touched; a touch plays a short
+// game state with one scene that draws a picture, a line of text,
+// primitives, the animated demo scene (its button plays "Press" when
+// touched) and a marker where it was last touched; a touch plays a short
 // chime through the sound engine. Button A starts a
 // microphone recording into the player folder and button B stops it; the
 // menu button starts a widget over the title.
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
+#include "FlashRender/FlashFile.h"
+#include "FlashRender/FlashRenderManager.h"
 #include "GEBase/System.h"
 #include "GERender/FTFont.h"
 #include "GERender/GLDynamicRender.h"
@@ -59,12 +64,24 @@ public:
     config.preRender = 1;
     config.lastChar = 255;
     mFont = FTF_CreatUesrFont(config, "Sans");
+    FlashRenderManager::instance().Init(2);
+    // The demo scene's camera shows it in the lower right of the screen.
+    if (mDemoFile.Load("Data/Demo/demo.xml")) {
+      mDemo = mDemoFile.CreateScene("Demo");
+      FlashRenderManager::instance().GetSceneGraph(1)->AddNode(mDemo, false);
+      mDemo->PlayAnimation(FLASH_PLAY_ONCE, FLASH_CHILD_PLAY_ON);
+    }
+    if (!mDemo) std::printf("TestTitle: no demo scene\n");
     if (!mPicture) std::printf("TestTitle: no picture\n");
     if (!mFont) std::printf("TestTitle: no font\n");
   }
 
   void ExitScene() override {
     mChime.stop();
+    // The graphs own the scene; they go before the file its nodes point into.
+    FlashRenderManager::instance().Init(2);
+    mDemo = nullptr;
+    mDemoFile.Free();
     if (mPicture) gxGetTextureManager2()->ReleaseTexture(mPicture);
     if (mFont) FTF_DestroyFont(mFont);
     mPicture = nullptr;
@@ -76,6 +93,7 @@ public:
     if (msg.type == IMT_TouchDown || msg.type == IMT_TouchDrag) {
       mMarkerX = msg.pos.x;
       mMarkerY = msg.pos.y;
+      if (msg.type == IMT_TouchDown) touchDemo((float)msg.pos.x, (float)msg.pos.y);
       return true;
     }
     if (msg.type == 1 && msg.keys == 0x10 && !GetTheApp()->isAudioCaptureEnabled()) {
@@ -97,13 +115,19 @@ public:
 
   bool OnUpdate(float dt) override {
     mChime.update(dt);
+    FlashRenderManager::instance().Update(dt);
     return true;
   }
 
   bool OnRender() override {
     glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
-    RH_ClearScreen();
-    RH_Set2DMode(0, 0, GScreenWidth, GScreenHeight);
+    FlashRenderManager& flash = FlashRenderManager::instance();
+    flash.BeginDraw();  // 2D mode over the screen, cleared
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.01f);
+    flash.DrawGameScene();
+    flash.EndDraw();
+    glDisable(GL_ALPHA_TEST);
     if (mPicture) {
       Render2D& r2d = Render2D::instance();
       r2d.begin(3);
@@ -133,6 +157,15 @@ public:
   }
 
 private:
+  // A screen point goes into the scene through its camera.
+  void touchDemo(float x, float y) {
+    if (!mDemo || !mDemo->GetCameraWorldMatrix()) return;
+    auto* sprite = dynamic_cast<SpriteNode*>(mDemo->PickNode(mDemo->GetCameraWorldMatrix()->TransformPoint(x, y)));
+    if (sprite) sprite->PlayAnimation("Press", FLASH_PLAY_ONCE, FLASH_CHILD_STOP_AT_END, 0);
+  }
+
+  FlashFile mDemoFile;
+  FlashScene* mDemo = nullptr;  // owned by the render manager's graph
   GLTexture* mPicture = nullptr;
   _FTFont* mFont = nullptr;
   int mMarkerX = -1, mMarkerY = -1;

@@ -2,6 +2,10 @@
 // opaque file. Usage: demoart NAME OUT.png
 //   quadrants  64 x 64: red, green, blue and yellow quarters, opaque
 //   badge      48 x 48: a white disc with a dark ring on transparency
+//   sky        240 x 130: the demo scene's backdrop, pale blue over green
+//   star       24 x 24: opaque yellow
+//   dot        8 x 8: opaque white
+//   knob       40 x 40: opaque orange with a dark border
 //   alert-us, alert-fr   480 x 272: the launcher's "cannot run here" screen,
 //              a white card on orange with a blue (US) or red (French) bar
 //   alert-firmware       480 x 272: the launcher's firmware screen, a yellow
@@ -34,7 +38,7 @@ bool writePng(const char* path, int w, int h, const std::function<Pixel(int, int
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: demoart quadrants|badge|alert-us|alert-fr|alert-firmware OUT.png\n");
+    std::fprintf(stderr, "usage: demoart quadrants|badge|alert-us|alert-fr|alert-firmware|sky|star|dot|knob OUT.png\n");
     return 2;
   }
   bool ok = false;
@@ -60,6 +64,17 @@ int main(int argc, char** argv) {
     ok = writePng(argv[2], 480, 272, [](int x, int y) {
       if (y >= 120 && y < 152 && x >= 40 && x < 440) return rgba(250, 220, 40);
       return rgba(10, 20, 70);
+    });
+  } else if (std::strcmp(argv[1], "sky") == 0) {
+    ok = writePng(argv[2], 240, 130, [](int, int y) { return y < 100 ? rgba(120, 170, 230) : rgba(40, 140, 40); });
+  } else if (std::strcmp(argv[1], "star") == 0) {
+    ok = writePng(argv[2], 24, 24, [](int, int) { return rgba(255, 220, 0); });
+  } else if (std::strcmp(argv[1], "dot") == 0) {
+    ok = writePng(argv[2], 8, 8, [](int, int) { return rgba(255, 255, 255); });
+  } else if (std::strcmp(argv[1], "knob") == 0) {
+    ok = writePng(argv[2], 40, 40, [](int x, int y) {
+      const bool border = x < 3 || y < 3 || x > 36 || y > 36;
+      return border ? rgba(90, 40, 0) : rgba(255, 140, 0);
     });
   } else {
     std::fprintf(stderr, "demoart: unknown picture %s\n", argv[1]);

@@ -51,6 +51,12 @@ TEST(FuzzSeedsTest, SceneFileCorporaMatchTheWriter) {
   storeLE32(&small[8], FlashFile::kVersionTables);
   checkSeed(flb + "small_v4096.flb", std::string(small.begin(), small.end()));
   checkSeed(xml + "scene.xml", scene);
+  // Every layer kind of the engine, nested elements and sprites included.
+  const std::string animated = sbtest::readFile(src + "/tests/FlashRender/animation/fixtures/animated.xml");
+  ASSERT_FALSE(animated.empty());
+  const std::vector<unsigned char> animatedFlb = binaryOf(animated);
+  checkSeed(flb + "animated.flb", std::string(animatedFlb.begin(), animatedFlb.end()));
+  checkSeed(xml + "animated.xml", animated);
   checkSeed(xml + "small.xml", kSmallXml);
 }
 

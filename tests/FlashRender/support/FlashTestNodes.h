@@ -4,6 +4,8 @@
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
 #include "FlashRender/DataTypes/Animation/FlashDataInfos.h"
 #include "FlashRender/Core/SceneGraph/FlashNode.h"
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/FlashFile.h"
 
 #include <GLES/gl.h>
 
@@ -43,5 +45,23 @@ private:
 // The layer kind of the scene-file fixtures, fuzz targets and benchmarks:
 // the base layer and keyframe records, shown by a plain node.
 inline void registerPlainLayer() { FlashFactoryManager::instance().RegisterType<LayerInfos, FlashNode>("PlainLayer"); }
+
+// Builds every scene and animated element of a loaded file and plays each a
+// little (the fuzz targets' check that whatever loads also plays).
+inline void playEverything(FlashFile& file) {
+  for (int i = 0; i < file.GetSceneCount(); ++i) {
+    FlashScene* scene = file.CreateScene(file.GetSceneAt(i)->GetName().c_str());
+    scene->PlayAnimation(FLASH_LOOP, FLASH_CHILD_STOP_AT_END);
+    for (int step = 0; step < 8; ++step) scene->Update(0.3f, false);
+    scene->PickNode(FlashNode::Vector{10.0f, 10.0f});
+    delete scene;
+  }
+  for (int i = 0; i < file.GetAnimationCount(); ++i) {
+    FlashAnimatedElement* element = file.CreateAnimatedNode(file.GetAnimationAt(i)->GetName());
+    element->PlayAnimation(0, FLASH_LOOP);
+    for (int step = 0; step < 4; ++step) element->Update(0.5f, false);
+    delete element;
+  }
+}
 
 }  // namespace flashtest

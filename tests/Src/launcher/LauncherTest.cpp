@@ -116,7 +116,7 @@ TEST_F(LauncherRun, AGoodDeviceStartsTheTitleNamedInItsAppInfo) {
   Image img = shot(20);
   ASSERT_EQ(img.width, 480);
   expectColour(img, 30, 30, {255, 0, 0});
-  expectColour(img, 450, 250, {26, 26, 51});
+  expectColour(img, 475, 265, {26, 26, 51});  // outside the demo scene
 }
 
 TEST_F(LauncherRun, ASmallScreenShowsTheCompatibilityErrorWithItsMessage) {

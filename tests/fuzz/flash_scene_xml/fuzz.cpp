@@ -1,5 +1,6 @@
 // The XML scene file from arbitrary bytes, through the safe XML entry. What
-// loads must save to a binary form that reads again.
+// loads must save to a binary form that reads again, and every scene and
+// animated element it holds must build and play.
 #include "FlashRender/FlashFile.h"
 #include "FlashTestNodes.h"
 #include "FuzzSupport.h"
@@ -14,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<unsigned char> bytes = file.SaveToMemory();
   FlashFile copy;
   if (!copy.LoadFromMemory(bytes.data(), (unsigned)bytes.size())) std::abort();
+  flashtest::playEverything(file);
   return 0;
 }

@@ -1,0 +1,129 @@
+// flashdemo: writes the small animated scene the test title shows, as XML
+// and as the binary form the engine reads first. Usage: flashdemo OUT_FOLDER
+// (writes demo.xml and demo.flb; the pictures are demoart's sky, star, dot
+// and knob, looked up in "Data/Demo" of the title).
+//
+// Scene "Demo" (240 x 130, shown at (230, 130) of the screen by its camera):
+//   rig      an element holding the camera, placed at (-230, -130)
+//   button   a sprite with a 40 x 40 touch box; "Idle" loops, "Press" tints it
+//   walker   "Intro" once (linear, then simple ease), then "Loop" looping
+//            (custom curve, then a jump with no tween); it holds "spinner",
+//            a dot circling on its own loop
+//   sky      the backdrop
+#include "FlashRender/FlashFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const char kScene[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<FlashFile FrameRate="24">
+  <Images Count="4">
+    <Image Name="sky" Path="sky.png"/>
+    <Image Name="star" Path="star.png"/>
+    <Image Name="dot" Path="dot.png"/>
+    <Image Name="knob" Path="knob.png"/>
+  </Images>
+  <AnimatedElements Count="3">
+    <Element Name="rig" Duration="1">
+      <Layers LayerCount="1">
+        <CameraLayer Name="cam" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1" Width="240" Height="130"/>
+        </CameraLayer>
+      </Layers>
+    </Element>
+    <Element Name="walker" Duration="3">
+      <NamedFrames KeyFrameCount="2">
+        <Frame Name="Intro" StartTime="0" Duration="1"/>
+        <Frame Name="Loop" StartTime="1" Duration="2"/>
+      </NamedFrames>
+      <Layers LayerCount="2">
+        <AnimatedElementLayer Name="spinner" AnimatedElement="spinner" KeyFrameCount="1" Duration="3">
+          <Key StartTime="0" Duration="3" X="180" Y="20" TransformX="180" TransformY="20" NamedFrame="" Loop="loop"/>
+        </AnimatedElementLayer>
+        <BitmapLayer Name="star" KeyFrameCount="4" Duration="3">
+          <Key StartTime="0" Duration="0.5" Image="star" X="10" Y="10" TransformX="10" TransformY="10"><Tween TweenType="Linear"/></Key>
+          <Key StartTime="0.5" Duration="0.5" Image="star" X="110" Y="10" TransformX="110" TransformY="10"><Tween TweenType="SimpleEase"/></Key>
+          <Key StartTime="1" Duration="1" Image="star" X="110" Y="70" TransformX="110" TransformY="70"><Tween TweenType="Custom" P1X="0.7" P1Y="0" P2X="0.9" P2Y="0.4"/></Key>
+          <Key StartTime="2" Duration="1" Image="star" X="200" Y="70" TransformX="200" TransformY="70"/>
+        </BitmapLayer>
+      </Layers>
+    </Element>
+    <Element Name="spinner" Duration="1">
+      <Layers LayerCount="1">
+        <BitmapLayer Name="dot" KeyFrameCount="4" Duration="1">
+          <Key StartTime="0" Duration="0.25" Image="dot" X="0" Y="0"/>
+          <Key StartTime="0.25" Duration="0.25" Image="dot" X="16" Y="0" TransformX="16"/>
+          <Key StartTime="0.5" Duration="0.25" Image="dot" X="16" Y="16" TransformX="16" TransformY="16"/>
+          <Key StartTime="0.75" Duration="0.25" Image="dot" X="0" Y="16" TransformY="16"/>
+        </BitmapLayer>
+      </Layers>
+    </Element>
+  </AnimatedElements>
+  <Sprites Count="1">
+    <Sprite Name="button" Duration="2">
+      <NamedFrames KeyFrameCount="2">
+        <Frame Name="Idle" StartTime="0" Duration="1"/>
+        <Frame Name="Press" StartTime="1" Duration="1"/>
+      </NamedFrames>
+      <Layers LayerCount="2">
+        <BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="2">
+          <Key StartTime="0" Duration="2" BoxWidth="40" BoxHeight="40"/>
+        </BoundingBoxLayer>
+        <BitmapLayer Name="face" KeyFrameCount="2" Duration="2">
+          <Key StartTime="0" Duration="1" Image="knob"/>
+          <Key StartTime="1" Duration="1" Image="knob" PercentR="0.2" PercentG="0.6" PercentB="1"/>
+        </BitmapLayer>
+      </Layers>
+    </Sprite>
+  </Sprites>
+  <Scenes Count="1">
+    <Scene Name="Demo" Duration="2">
+      <Layers LayerCount="4">
+        <AnimatedElementLayer Name="rig" AnimatedElement="rig" KeyFrameCount="1" Duration="2">
+          <Key StartTime="0" Duration="2" X="-230" Y="-130" TransformX="-230" TransformY="-130" NamedFrame="" Loop="loop"/>
+        </AnimatedElementLayer>
+        <SpriteLayer Name="button" Sprite="button" KeyFrameCount="1" Duration="2">
+          <Key StartTime="0" Duration="2" X="10" Y="60" TransformX="10" TransformY="60" Animation="button" NamedFrame="Idle" Loop="loop"/>
+        </SpriteLayer>
+        <AnimatedElementLayer Name="walker" AnimatedElement="walker" KeyFrameCount="2" Duration="2">
+          <Key StartTime="0" Duration="1" NamedFrame="Intro" Loop="play once"/>
+          <Key StartTime="1" Duration="1" NamedFrame="Loop" Loop="loop"/>
+        </AnimatedElementLayer>
+        <BitmapLayer Name="sky" KeyFrameCount="1" Duration="2">
+          <Key StartTime="0" Duration="2" Image="sky"/>
+        </BitmapLayer>
+      </Layers>
+    </Scene>
+  </Scenes>
+</FlashFile>
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: flashdemo OUT_FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  std::ofstream xml(folder + "/demo.xml", std::ios::binary);
+  xml << kScene;
+  xml.close();
+  if (!xml) {
+    std::fprintf(stderr, "flashdemo: cannot write %s/demo.xml\n", folder.c_str());
+    return 1;
+  }
+  FlashFile file;
+  if (!file.LoadXmlFromMemory(kScene, sizeof(kScene) - 1, "Data/Demo") || !file.GetSceneDatas("Demo")) {
+    std::fprintf(stderr, "flashdemo: the demo scene does not load\n");
+    return 1;
+  }
+  if (!file.SaveToBin(folder + "/demo.flb")) {
+    std::fprintf(stderr, "flashdemo: cannot write %s/demo.flb\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}
