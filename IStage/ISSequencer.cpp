@@ -242,7 +242,8 @@ void ISSequencer::TryToPlayNodeInDevice(SeqNodeInstance*& current) {
   params.soundType = soundType;
   params.is3D = params.replayByName = params.syncHardware = false;
   if (soundType == eST_Speech && (m_flags & kFlagExclusive) && GESound::sndIsPlayingSpeech()) {
-    Stop(true);
+    // Refused beside the speech; a cue asked without notification stays so.
+    Stop(m_notify);
     return;
   }
   GE_ASSERT_MSG(m_nPackage >= 0 && m_nPackage < kPackageCount, "m_nPackage >= 0 && m_nPackage < 6", kSource, 230);
