@@ -212,3 +212,29 @@ TEST_F(CueFiles, PackagesComeFromTheBooksConfiguredPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzz targets' seeds are these fixtures and the writer's files; with
+// SB_WRITE_CORPUS=1 the test writes them into the source tree.
+TEST(CueCorpus, SeedsAreWhatOurWritersMake) {
+  sbtest::CubFile empty;
+  sbtest::CubFile old = sampleCub();
+  old.version = 2;
+  const std::vector<std::pair<std::string, std::string>> seeds = {
+      {"cue_xml/corpus/default.xml", kDefaultXml},
+      {"cue_xml/corpus/old_fmt.xml", kOldXml},
+      {"cue_xml/corpus/sisi.xml", kSisiXml},
+      {"cue_bin/corpus/sample.cub", sbtest::cubBytes(sampleCub())},
+      {"cue_bin/corpus/empty.cub", sbtest::cubBytes(empty)},
+      {"cue_bin/corpus/version2.cub", sbtest::cubBytes(old)},
+  };
+  const bool write = sbtest::env("SB_WRITE_CORPUS") == "1";
+  for (const auto& [name, bytes] : seeds) {
+    std::string path = sbtest::sourceDir() + "/tests/fuzz/" + name;
+    if (write) ASSERT_TRUE(sbtest::writeFile(path, bytes)) << path;
+    EXPECT_EQ(sbtest::readFile(path), bytes) << path;
+  }
+}
+
+}  // namespace
