@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (nodes > size / 4) std::abort();  // every node costs at least its kind word
   for (const auto& [id, name] : map.namesById)
-    if (!map.Find(name.c_str())) std::abort();
+    if (!map.cuesByName.count(name)) std::abort();
   return 0;
 }
