@@ -22,12 +22,7 @@ void traceDuration(const char* format, std::uint32_t startMs, unsigned line) {
 
 }  // namespace
 
-std::string FlashFile::BinaryName(const std::string& xmlPath) {
-  const size_t slash = xmlPath.find_last_of('/');
-  const size_t dot = xmlPath.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? xmlPath.substr(0, dot) : xmlPath) + ".flb";
-}
+std::string FlashFile::BinaryName(const std::string& xmlPath) { return FlashBinary::ReplaceExtension(xmlPath, ".flb"); }
 
 void FlashFile::Free() {
   m_bitmaps.Free();
@@ -35,6 +30,7 @@ void FlashFile::Free() {
   m_animations.clear();
   m_scenes.clear();
   m_spriteSheets.clear();
+  m_sheets.clear();
 }
 
 bool FlashFile::Load(std::string path) {
@@ -85,6 +81,7 @@ void FlashFile::LoadSpriteSheets(const TiXmlElement* sheets) {
   for (int i = 0; i < count; ++i, child = child->NextSiblingElement())
     m_spriteSheets.push_back({XmlReaderToolkit::GetAttributeStringValue(child, "Name", ""),
                               m_baseFolder + "/" + XmlReaderToolkit::GetAttributeStringValue(child, "Path", "")});
+  loadSpriteSheets();
   traceDuration("--------------------Flash file::Load spriteSheet duration = %.4f", start, __LINE__);
 }
 
@@ -142,6 +139,7 @@ bool FlashFile::readBinary(FlashBinaryReader& r) {
   m_spriteSheets.resize((size_t)sheets);
   for (SpriteSheetEntry& e : m_spriteSheets)
     if (!r.Read(e.name) || !r.Read(e.path)) return false;
+  loadSpriteSheets();
   traceDuration("--------------------Flash file::Load spriteSheet from bin duration = %.4f", start, __LINE__);
 
   if (!readTable(r, m_animations) || !readTable(r, m_sprites) || !readTable(r, m_scenes)) return false;
@@ -169,7 +167,7 @@ std::vector<unsigned char> FlashFile::SaveToMemory() const {
   w << std::string(kTag) << kVersionWithFrameRate;
   m_bitmaps.SaveBin(w);
   w << (std::uint32_t)m_spriteSheets.size();
-  for (const SpriteSheetEntry& e : m_spriteSheets) w << e.name << e.path;
+  for (const SpriteSheetEntry& e : m_spriteSheets) w << e.name << SpriteSheet::FoldParentSteps(e.path);
   auto writeTable = [&w](const auto& table) {
     w << (std::uint32_t)table.size();
     for (const auto& symbol : table) symbol->SaveBin(w);
@@ -205,6 +203,20 @@ T* findByName(const std::vector<std::unique_ptr<T>>& table, const char* name) {
   return nullptr;
 }
 }  // namespace
+
+void FlashFile::loadSpriteSheets() {
+  m_sheets.clear();
+  for (const SpriteSheetEntry& e : m_spriteSheets) {
+    m_sheets.push_back(std::make_unique<SpriteSheet>());
+    m_sheets.back()->Load(e.name, e.path);
+  }
+}
+
+SpriteSheet* FlashFile::GetSpriteSheet(const std::string& name) const {
+  for (const auto& sheet : m_sheets)
+    if (sheet->GetName() == name) return sheet.get();
+  return nullptr;
+}
 
 AnimationDatas* FlashFile::GetAnimationDatas(const std::string& name) { return findByName(m_animations, name.c_str()); }
 SpriteInfos* FlashFile::GetspriteInfos(const std::string& name) { return findByName(m_sprites, name.c_str()); }

@@ -8,6 +8,7 @@
 // the end, so a scene keeps both whichever form was loaded.
 #include "FlashRender/DataTypes/Animation/AnimationDatas.h"
 #include "FlashRender/DataTypes/Bitmaps/BitmapResourceManager.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 
 #include <memory>
 #include <string>
@@ -51,6 +52,8 @@ public:
   BitmapResource* GetBitmapResource(const char* name) { return m_bitmaps.GetBitmapResource(name); }
   BitmapResourceManager& GetBitmaps() { return m_bitmaps; }
   const std::vector<SpriteSheetEntry>& GetSpriteSheetEntries() const { return m_spriteSheets; }
+  // The loaded sheet of that name; null when the table has none.
+  SpriteSheet* GetSpriteSheet(const std::string& name) const;
   AnimationDatas* GetAnimationDatas(const std::string& name);
   SpriteInfos* GetspriteInfos(const std::string& name);
   AnimationDatas* GetSceneDatas(const char* name);
@@ -81,6 +84,8 @@ private:
   template <class T>
   void loadTable(const TiXmlElement* section, std::vector<std::unique_ptr<T>>& table);
   bool loadXml(class TiXmlDocument& doc);
+  // Loads the sheet of every table entry (an unreadable one stays empty).
+  void loadSpriteSheets();
 
   BitmapResourceManager m_bitmaps;
   std::string m_baseFolder;
@@ -88,5 +93,6 @@ private:
   std::vector<std::unique_ptr<AnimationDatas>> m_animations;
   std::vector<std::unique_ptr<AnimationDatas>> m_scenes;
   std::vector<SpriteSheetEntry> m_spriteSheets;
+  std::vector<std::unique_ptr<SpriteSheet>> m_sheets;
   int m_frameRate = kDefaultFrameRate;
 };

@@ -2,6 +2,10 @@
 
 #include "FlashRender/Core/SceneGraph/FlashNode.h"
 #include "FlashRender/DataTypes/Animation/FlashDataInfos.h"
+#include "FlashRender/DataTypes/Drawing/DrawingLayer.h"
+#include "FlashRender/DataTypes/PhysicsShapes/PhysicsShapeLayer.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
+#include "FlashRender/DataTypes/Text/TextLayer.h"
 
 FlashFactoryManager::FlashFactoryManager() { RegisterClasses(); }
 
@@ -10,6 +14,10 @@ void FlashFactoryManager::RegisterClasses() {
   // "AnimatedElementLayer", "TextLayer", "BoundingBoxLayer", "CameraLayer",
   // "SoundLayer", "SpriteLayer", "SpriteSheetLayer", "PhysicsShapeLayer",
   // "DrawingCanvasLayer", in this order).
+  RegisterType<TextLayerInfos, TextNode>("TextLayer");
+  RegisterType<SpriteSheetLayerDatas, SpriteSheetNode>("SpriteSheetLayer");
+  RegisterType<PhysicsShapeLayerInfos, PhysicsShapeNode>("PhysicsShapeLayer");
+  RegisterType<DrawingLayerInfos, DrawingNode>("DrawingCanvasLayer");
 }
 
 LayerInfos* FlashFactoryManager::CreateLayerInfo(const std::string& name) const {

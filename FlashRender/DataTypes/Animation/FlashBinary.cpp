@@ -10,4 +10,11 @@ bool ReadCount(FlashBinaryReader& r, int& count, unsigned minBytes) {
   return true;
 }
 
+std::string ReplaceExtension(const std::string& path, const char* ext) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? path.substr(0, dot) : path) + ext;
+}
+
 }  // namespace FlashBinary

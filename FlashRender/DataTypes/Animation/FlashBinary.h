@@ -19,6 +19,9 @@ bool Read(FlashBinaryReader& r, T& v) {
 // A count of records each at least minBytes long: refused when the data left
 // cannot hold them.
 bool ReadCount(FlashBinaryReader& r, int& count, unsigned minBytes);
+// The name of a binary cache beside a file: the file name's extension (not a
+// "." of a folder) replaced by ext, or ext appended when it has none.
+std::string ReplaceExtension(const std::string& path, const char* ext);
 
 // Smallest records of the binary form, for ReadCount.
 constexpr unsigned kMinFrameBytes = 4 + 21 * 4;  // name, then 21 slots

@@ -1,6 +1,7 @@
-// The fuzz corpora of the spread and flow-chart readers are the output of
+// The fuzz corpora of the spread, flow-chart and curriculum readers are the output of
 // the test writers; this keeps the committed files in step with them.
 #include "BookContentSeeds.h"
+#include "CurriculumFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,5 +24,8 @@ void checkCorpus(const std::string& target, const std::vector<booktest::Seed>& s
 
 TEST(FuzzSeeds, SpreadCorpusIsWhatTheWriterMakes) { checkCorpus("spread_resource", booktest::spreadSeeds()); }
 TEST(FuzzSeeds, FlowChartCorpusIsWhatTheWriterMakes) { checkCorpus("flow_chart", booktest::flowChartSeeds()); }
+TEST(FuzzSeeds, CurriculumCorpusIsWhatTheWriterMakes) {
+  checkCorpus("curriculum_binary_choice", booktest::curriculumSeeds());
+}
 
 }  // namespace

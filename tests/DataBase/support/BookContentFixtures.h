@@ -22,8 +22,13 @@ struct El {
   std::string name;
   std::vector<std::pair<std::string, std::string>> attrs;
   std::vector<El> children;
+  std::string text;  // written as the first child node when not empty
 
   explicit El(std::string n) : name(std::move(n)) {}
+  El& t(const std::string& value) {
+    text = value;
+    return *this;
+  }
   El& a(const std::string& key, const std::string& value) {
     attrs.emplace_back(key, value);
     return *this;
@@ -36,6 +41,7 @@ struct El {
   TiXmlElement build() const {
     TiXmlElement e(name.c_str());
     for (const auto& kv : attrs) e.SetAttribute(kv.first.c_str(), kv.second.c_str());
+    if (!text.empty()) e.InsertEndChild(TiXmlText(text.c_str()));
     for (const El& child : children) e.InsertEndChild(child.build());
     return e;
   }

@@ -1,0 +1,77 @@
+#pragma once
+// What the curricula need of the book engine and of the usage log, both built
+// above this folder. The engine and the stage services register their
+// implementations here when they start; tests register doubles. With nothing
+// registered a curriculum still loads and runs: the language is "US", the
+// reading level 1, and badges, UI events, assessment and log records go nowhere.
+#include "DataBase/Curriculum/CurriculumTypes.h"
+
+#include <string>
+#include <vector>
+
+class Logging;
+
+class ICurriculaEngine {
+public:
+  virtual ~ICurriculaEngine() = default;
+  // The book's language code; "US" leaves curriculum paths as authored.
+  virtual std::string GetLanguage() const = 0;
+  // The child's current reading level, 1..3.
+  virtual int GetCurrentLevel() const = 0;
+  // The book's display name of a reading level, for the usage log.
+  virtual std::string GetLevelName(int level) const = 0;
+  // Evaluates the badges of that type against the key (never null).
+  virtual void CheckBadge(int type, const char* key) = 0;
+  // Sends an event to the script of the UI page shown, if any.
+  virtual void SendUIEvent(const char* name, int value) = 0;
+  // Hands a run's first answers to the reading-level assessment.
+  virtual void AssessAnswers(const std::vector<Vireo::AnswerPool>& answers) = 0;
+};
+
+// The usage-log records of an activity run.
+class ICurriculaUsageLog {
+public:
+  virtual ~ICurriculaUsageLog() = default;
+  virtual void LogActivityStart(const std::string& code, const std::string& mode,
+                                const std::string& levelName) = 0;
+  // answerType: 0 right, 2 wrong (the log's answer kinds).
+  virtual void LogQuestion(int answerType, int questionId, const std::string& params,
+                           const std::string& answer, int time) = 0;
+  virtual void LogActivityExit() = 0;
+};
+
+// Writes the run's records into the host's usage log. An exit record carries
+// the reason and score last set, then both go back to reason 1, score 0.
+class UsageLogThroughLogging : public ICurriculaUsageLog {
+public:
+  explicit UsageLogThroughLogging(Logging& log) : mLog(log) {}
+  void SetExitReason(int reason) { mExitReason = reason; }
+  void SetScore(int score) { mScore = score; }
+
+  void LogActivityStart(const std::string& code, const std::string& mode,
+                        const std::string& levelName) override;
+  void LogQuestion(int answerType, int questionId, const std::string& params, const std::string& answer,
+                   int time) override;
+  void LogActivityExit() override;
+
+private:
+  Logging& mLog;
+  int mExitReason = 1;
+  int mScore = 0;
+};
+
+namespace CurriculaServices {
+// The registered services (not owned), null while none is registered.
+void SetEngine(ICurriculaEngine* engine);
+ICurriculaEngine* Engine();
+void SetUsageLog(ICurriculaUsageLog* log);
+ICurriculaUsageLog* UsageLog();
+
+// Forwarders that stand in for a missing service.
+std::string Language();
+int CurrentLevel();
+std::string LevelName(int level);
+void CheckBadge(int type, const char* key);
+void SendUIEvent(const char* name, int value);
+void AssessAnswers(const std::vector<Vireo::AnswerPool>& answers);
+}  // namespace CurriculaServices

@@ -1,0 +1,143 @@
+// The curricula cache, its type check, the spread reader's use of it and
+// the usage-log records written into the host's log.
+#include "CurriculumTestSupport.h"
+
+#include "DataBase/Curriculum/CurriculaFactory.h"
+#include "DataBase/SpreadResource.h"
+#include "GeneralLibrary/UsageLog/Logging.h"
+#include "UserArchive/ArchiveLevel.h"
+#include "UserArchive/CurriculaArchiveLink.h"
+
+using namespace booktest;
+
+namespace {
+
+struct FactoryTest : CurriculumTest {};
+
+TEST_F(FactoryTest, OneCurriculumPerPathOfTheTypeFirstAskedFor) {
+  CurriculaBase* a = CurriculaFactory::Create("eAT_BinaryChoice", "Books/f/one.xml");
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(dynamic_cast<Curricular_BinaryChoice*>(a), nullptr);
+  EXPECT_EQ(a->GetCurriculaPath(), "Books/f/one.xml");
+  EXPECT_FALSE(a->IsLoad());
+  EXPECT_EQ(CurriculaFactory::Create("eAT_BinaryChoice", "Books/f/one.xml"), a);
+
+  CurriculaBase* upper = CurriculaFactory::Create("eAT_BinaryChoice", "Books/f/ONE.xml");
+  EXPECT_NE(upper, nullptr);
+  EXPECT_NE(upper, a);
+
+  // A path made for one activity type is not handed out as another.
+  const std::size_t cached = CurriculaFactory::CachedCount();
+  EXPECT_EQ(CurriculaFactory::Create("eAT_WordBuild", "Books/f/one.xml"), nullptr);
+  EXPECT_EQ(CurriculaFactory::Create("eAT_Nothing", "Books/f/one.xml"), nullptr);
+  EXPECT_EQ(CurriculaFactory::CachedCount(), cached);
+}
+
+TEST_F(FactoryTest, NullArgumentsAndKeysWithoutAClassCreateNothing) {
+  const std::size_t cached = CurriculaFactory::CachedCount();
+  const char* keys[] = {"", "eat_binarychoice", "eAT_Unknown", "eAT_EOB", "eAT_LetterTracing"};
+  for (const char* key : keys) EXPECT_EQ(CurriculaFactory::Create(key, "Books/f/two.xml"), nullptr) << key;
+  EXPECT_EQ(CurriculaFactory::Create(nullptr, "Books/f/two.xml"), nullptr);
+  EXPECT_EQ(CurriculaFactory::Create("eAT_BinaryChoice", (const char*)nullptr), nullptr);
+  EXPECT_EQ(CurriculaFactory::CachedCount(), cached);
+  // Created later with a key that has a class.
+  EXPECT_NE(CurriculaFactory::Create("eAT_BinaryChoice", "Books/f/two.xml"), nullptr);
+  EXPECT_EQ(CurriculaFactory::CachedCount(), cached + 1);
+
+  Vireo::EActivityType type{};
+  ASSERT_TRUE(CurriculaFactory::TypeOfKey("eAT_Strandfall", type));
+  EXPECT_EQ(type, Vireo::EACTS_STRANDFALL);
+  EXPECT_FALSE(CurriculaFactory::TypeOfKey("eAT_Other", type));
+}
+
+// The engine link the spread reader needs for the book's base path.
+struct BookAt : IBookEngineLink {
+  std::string base;
+  std::string GetBookBasePath() const override { return base; }
+  SpreadResource* GetSpreadResource(int) const override { return nullptr; }
+  bool TurnToPage(const PageTurningPair&) override { return false; }
+};
+
+TEST_F(FactoryTest, SpreadReaderCreatesCurriculaThroughTheFactory) {
+  // Both register themselves when the title starts.
+  ASSERT_EQ(BookContentLinks::Curricula(), &CurriculaFactory::instance());
+  ASSERT_EQ(BookContentLinks::ActivityArchive(), &TitleCurriculaArchiveLink());
+  ArchiveLevel record;
+  CurriculaArchiveLink attach(&record);
+  BookContentLinks::SetActivityArchive(&attach);
+  BookAt book;
+  book.base = dir.path();
+  BookContentLinks::SetEngine(&book);
+  write(bcBook(), "shared.xml");
+  SpreadResource spread;
+  spread.m_path = write(spreadXml({page("p1").c(El("Activity").a("Path", "shared.xml").a("ActivityType", "eAT_BinaryChoice")
+                                                    .a("LoggingId", "BCX").a("RandomAnswer", "false")),
+                                   page("p2").c(El("Activity").a("Path", "shared.xml").a("ActivityType", "eAT_BinaryChoice")),
+                                   page("p3").c(El("Activity").a("Path", "shared.xml").a("ActivityType", "eAT_Marksman"))}),
+                        "spread.xml");
+  ASSERT_TRUE(spread.Load());
+  BookContentLinks::SetEngine(nullptr);
+  BookContentLinks::SetActivityArchive(&TitleCurriculaArchiveLink());
+
+  ASSERT_EQ(spread.m_pages.size(), 3u);
+  CurriculaBase* curriculum = spread.m_pages[0]->m_curriculum;
+  ASSERT_NE(curriculum, nullptr);
+  EXPECT_EQ(spread.m_pages[1]->m_curriculum, curriculum);
+  EXPECT_EQ(spread.m_pages[2]->m_curriculum, nullptr);  // the same file for another activity
+  EXPECT_EQ(curriculum->GetCurriculaPath(), dir.file("shared.xml"));
+  EXPECT_EQ(curriculum->GetCode(), "BCX");  // the last non-empty logging id
+  EXPECT_TRUE(curriculum->IsRandomAnswer());  // the last page read
+  // Attached once to the level record, whose block index it now carries.
+  EXPECT_EQ(curriculum->GetArchiveIndex(), 0);
+  EXPECT_EQ(record.GetActivityProgressBlock(0)->curricula, curriculum);
+  EXPECT_EQ(record.GetActivityProgressBlock(1)->curricula, nullptr);
+  EXPECT_TRUE(curriculum->Load(curriculum->GetCurriculaPath()));
+  spread.Unload();
+}
+
+// A host log that keeps what it was asked to write.
+struct RecordingLog : Logging {
+  std::vector<std::string> lines;
+  void logTitleStart() override {}
+  void logTitleExit(TitleExitReason) override {}
+  void logGameStart(const char*) override {}
+  void logGameExit() override {}
+  void logGameAreaStart(const char*) override {}
+  void logGameAreaExit() override {}
+  void logActivityStart(const char* a, const char* m, const char* l) override {
+    lines.push_back(std::string("start ") + a + "|" + m + "|" + l);
+  }
+  void logActivityExit(int score, ActivityExitReason reason) override {
+    lines.push_back("exit " + std::to_string(score) + " " + std::to_string((int)reason));
+  }
+  void logCyoStart(const char*, const char*) override {}
+  void logCyoExit(const char*, const char*) override {}
+  void logLevelUp(const char*) override {}
+  void logLevelDown(const char*) override {}
+  void logTutorialStart(const char*) override {}
+  void logTutorialExit() override {}
+  void logAchievementEarned(unsigned short, bool) override {}
+  void logHintRequest(int, const char*) override {}
+  void logQuestion(AnswerType type, int id, const char* p, const char* a, int time) override {
+    lines.push_back("question " + std::to_string((int)type) + " " + std::to_string(id) + "|" + p + "|" + a + "|" +
+                    std::to_string(time));
+  }
+};
+
+TEST_F(FactoryTest, RunRecordsReachTheHostLog) {
+  RecordingLog host;
+  UsageLogThroughLogging log(host);
+  CurriculaServices::SetUsageLog(&log);
+  auto bank = load(bcCurriculum({bcLevel(1, {bcRound(0, bcQuestions(6, 1))})}));
+  ASSERT_TRUE(bank->BeginCurricula());
+  bank->MarkCurrentQuestionComplete(Vireo::EAS_WRONG);
+  log.SetExitReason(7);
+  log.SetScore(3);
+  bank->EndCurricula();
+  log.LogQuestion(4, 9, "", "", 0);  // a half-right answer counts as wrong
+  log.LogActivityExit();
+  EXPECT_EQ(host.lines, (std::vector<std::string>{"start BC||L1", "question 2 6|||0", "exit 3 7",
+                                                  "question 2 9|||0", "exit 0 1"}));
+}
+
+}  // namespace

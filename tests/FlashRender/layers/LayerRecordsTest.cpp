@@ -1,0 +1,325 @@
+// The records of the sprite-sheet, text, physics-shape and drawing-canvas
+// layers: their XML attributes, their binary tails written and read back
+// through a whole scene file, and what their keyframes do to their nodes
+// (the parts that need no GL context).
+#include "FlashRender/DataTypes/Drawing/DrawingLayer.h"
+#include "FlashRender/DataTypes/PhysicsShapes/PhysicsShapeLayer.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
+#include "FlashRender/DataTypes/Text/TextLayer.h"
+#include "FlashRender/Core/FlashFactoryManager.h"
+#include "FlashRender/Core/SceneGraph/FlashGroupNode.h"
+#include "FlashRender/FlashFile.h"
+#include "GEBase/StringCollection.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// A scene file with one animated element "e" holding the given layers.
+std::string sceneWith(const std::string& layers, int layerCount, const std::string& sheets = "") {
+  return "<F>" + sheets + "<AnimatedElements Count=\"1\"><E Name=\"e\" Duration=\"4\"><Layers LayerCount=\"" +
+         std::to_string(layerCount) + "\">" + layers + "</Layers></E></AnimatedElements></F>";
+}
+
+// The file read from the XML, and again from the binary form written from it.
+struct BothForms {
+  FlashFile xml, bin;
+  explicit BothForms(const std::string& text, const std::string& base = "Data") {
+    EXPECT_TRUE(xml.LoadXmlFromMemory(text.data(), (unsigned)text.size(), base));
+    const std::vector<unsigned char> bytes = xml.SaveToMemory();
+    EXPECT_TRUE(bin.LoadFromMemory(bytes.data(), (unsigned)bytes.size()));
+  }
+  template <class T>
+  static T* frame(FlashFile& f, int layer, int key) {
+    AnimationDatas* a = f.GetAnimationDatas("e");
+    LayerInfos* l = a ? a->GetLayerInfosAt(layer) : nullptr;
+    return l ? dynamic_cast<T*>(l->GetFrameAt(key)) : nullptr;
+  }
+};
+
+// --- sprite-sheet layers
+
+class SpriteSheetLayerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(sbtest::writeFile(dir.file("trees.xml"),
+                                  sbtest::readFile(sbtest::sourceDir() + "/tests/FlashRender/layers/fixtures/sheet.xml")));
+    // Keyframes at 0, 1, 2 and 3 naming walk2, walk1, walk2 and an unknown frame.
+    const std::string text = sceneWith(
+        R"(<SpriteSheetLayer Name="legs" KeyFrameCount="4" Duration="4" SpriteSheet="trees">)"
+        R"(<K StartTime="0" Frame="walk2"/><K StartTime="1" Frame="walk1"/><K StartTime="2" Frame="walk2"/>)"
+        R"(<K StartTime="3" Frame="nothing"/></SpriteSheetLayer>)"
+        R"(<SpriteSheetLayer Name="none" KeyFrameCount="1" Duration="4"><K Frame="walk1"/></SpriteSheetLayer>)",
+        2, R"(<SpriteSheets Count="1"><S Name="trees" Path="trees.xml"/></SpriteSheets>)");
+    file = std::make_unique<BothForms>(text, dir.path().substr(0, dir.path().size() - 1));
+  }
+  SpriteSheetLayerDatas* layer(FlashFile& f, int i) {
+    return dynamic_cast<SpriteSheetLayerDatas*>(f.GetAnimationDatas("e")->GetLayerInfosAt(i));
+  }
+  sbtest::TempDir dir;
+  std::unique_ptr<BothForms> file;
+};
+
+TEST_F(SpriteSheetLayerTest, RecordsInBothFormsAndTheFilesSheet) {
+  for (FlashFile* f : {&file->xml, &file->bin}) {
+    SpriteSheetLayerDatas* l = layer(*f, 0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->sheetName, "trees");
+    EXPECT_EQ(BothForms::frame<SpriteSheetLayerFrameDatas>(*f, 0, 1)->Frame, "walk1");
+    ASSERT_NE(l->GetSpriteSheet(), nullptr);
+    EXPECT_EQ(l->GetSpriteSheet()->GetFrameCount(), 3);
+    // A layer without "SpriteSheet" has no sheet.
+    EXPECT_EQ(layer(*f, 1)->sheetName, "");
+    EXPECT_EQ(layer(*f, 1)->GetSpriteSheet(), nullptr);
+  }
+}
+
+TEST_F(SpriteSheetLayerTest, TexturesAndFrameNamesOfATimeRange) {
+  SpriteSheetLayerDatas* l = layer(file->xml, 0);
+  const std::string page0 = dir.path() + "page0.png", page1 = dir.path() + "page1.png";
+  struct Case {
+    float from, to;
+    std::vector<std::string> pages;
+    std::vector<std::string> names;
+  } cases[] = {
+      {0, 0.5f, {page0}, {"walk2"}},
+      {0, 2.5f, {page0, page1}, {"walk2", "walk1"}},  // walk2, walk1, walk2: page 0 once
+      {2, 9, {page0}, {"walk2", "nothing"}},          // past the end: up to the last keyframe
+      {-1, 2, {}, {}},
+      {5, 6, {}, {}},
+      {3, 1, {}, {}},
+  };
+  for (const Case& c : cases) {
+    StringCollection pages;
+    l->GetUsedTextures(c.from, c.to, pages);
+    ASSERT_EQ(pages.Count(), (int)c.pages.size()) << c.from << ".." << c.to;
+    for (int i = 0; i < pages.Count(); ++i) EXPECT_EQ(pages.GetAt(i), c.pages[(size_t)i]);
+    std::string names[64];
+    ASSERT_EQ(l->GetUsedFrameNames(c.from, c.to, names), (int)c.names.size()) << c.from << ".." << c.to;
+    for (size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(names[i], c.names[i]);
+  }
+}
+
+TEST_F(SpriteSheetLayerTest, KeyframesSetTheNodesFrameUnlessIgnored) {
+  SpriteSheetLayerDatas* l = layer(file->xml, 0);
+  SpriteSheetNode node;
+  EXPECT_TRUE(node.GetHitTestFlag());
+  // Without a sheet only the name is remembered.
+  l->GetFrameAt(0)->ApplyDataToNode(nullptr, &node);
+  EXPECT_EQ(node.GetCurrentFrameName(), "walk2");
+  EXPECT_EQ(node.GetCurrentFramePtr(), nullptr);
+  EXPECT_FALSE(node.IsOnScreen());
+
+  l->PerformNodeInitialization(&node);
+  SpriteSheet* sheet = l->GetSpriteSheet();
+  ASSERT_EQ(node.GetSpriteSheet(), sheet);
+  EXPECT_EQ(node.GetCurrentFramePtr(), nullptr);  // setting the sheet looks nothing up
+  l->GetFrameAt(1)->ApplyDataToNode(nullptr, &node);
+  EXPECT_EQ(node.GetCurrentFramePtr(), sheet->GetFrame("walk1"));
+  // An unknown name hides the picture until a known one comes.
+  l->GetFrameAt(3)->ApplyDataToNode(nullptr, &node);
+  EXPECT_EQ(node.GetCurrentFramePtr(), nullptr);
+  l->GetFrameAt(2)->ApplyDataToNode(nullptr, &node);
+  EXPECT_EQ(node.GetCurrentFramePtr(), sheet->GetFrame("walk2"));
+
+  node.SetAnimationIgnoreFlag(FLASH_IGNORE_SPRITE_FRAME);
+  l->GetFrameAt(1)->ApplyDataToNode(nullptr, &node);
+  EXPECT_EQ(node.GetCurrentFramePtr(), sheet->GetFrame("walk2"));
+  node.SetCurrentFrame("walk1");
+  EXPECT_EQ(node.GetCurrentFramePtr(), sheet->GetFrame("walk1"));
+  // An invisible keyframe does not touch the frame.
+  node.SetAnimationIgnoreFlag(0);
+  l->GetFrameAt(2)->visible = false;
+  l->GetFrameAt(2)->ApplyDataToNode(nullptr, &node);
+  EXPECT_EQ(node.GetCurrentFramePtr(), sheet->GetFrame("walk1"));
+}
+
+// --- text layers
+
+TEST(TextLayerRecords, AttributesAndBinaryTail) {
+  const std::string text = sceneWith(
+      R"(<TextLayer Name="t" KeyFrameCount="6" Duration="1">)"
+      R"(<K Width="120.5" Height="30" Size="11.9" Text="Hé" Font="Story" Format="left" Color="FF0000" CharSpace="1.5" LineSpace="-2"/>)"
+      R"(<K Format="right" Color="80"/><K Format="center" Color="zz"/><K Format="Center"/><K Format="justify"/>)"
+      R"(<K Color="0x00ff00"/></TextLayer>)",
+      1);
+  BothForms f(text);
+  struct Case {
+    int key;
+    int format;
+    std::uint32_t color;
+  } cases[] = {{0, TEXT_FORMAT_LEFT, 0xFF0000}, {1, TEXT_FORMAT_RIGHT, 0x80}, {2, TEXT_FORMAT_CENTER, 0},
+               {3, TEXT_FORMAT_NONE, 0},        {4, TEXT_FORMAT_NONE, 0},    {5, TEXT_FORMAT_NONE, 0x00FF00}};
+  for (FlashFile* file : {&f.xml, &f.bin}) {
+    for (const Case& c : cases) {
+      TextFrameInfos* k = BothForms::frame<TextFrameInfos>(*file, 0, c.key);
+      ASSERT_NE(k, nullptr);
+      EXPECT_EQ(k->Format, c.format) << c.key;
+      EXPECT_EQ(k->Color, c.color) << c.key;
+    }
+    TextFrameInfos* k = BothForms::frame<TextFrameInfos>(*file, 0, 0);
+    EXPECT_FLOAT_EQ(k->Width, 120.5f);
+    EXPECT_FLOAT_EQ(k->Height, 30.0f);
+    EXPECT_FLOAT_EQ(k->Size, 11.9f);
+    EXPECT_EQ(k->Text, "Hé");
+    EXPECT_EQ(k->Font, "Story");
+    EXPECT_FLOAT_EQ(k->CharSpace, 1.5f);
+    EXPECT_FLOAT_EQ(k->LineSpace, -2.0f);
+    EXPECT_EQ(BothForms::frame<TextFrameInfos>(*file, 0, 1)->Text, "");
+  }
+}
+
+TEST(TextLayerRecords, NodeWithoutFontStoresTextButIsNeverHit) {
+  TextNode node;
+  EXPECT_TRUE(node.GetHitTestFlag());
+  // Opaque black until a keyframe gives a colour.
+  EXPECT_EQ(node.GetColor(1).x.raw, 0);
+  EXPECT_EQ(node.GetColor(1).w.raw, 4096);
+  node.SetText("abc");
+  EXPECT_EQ(node.GetText(), "abc");
+  EXPECT_EQ(node.GetMeasuredWidth(), 0.0f);
+  node.Update(0, true);
+  EXPECT_FALSE(node.HitTest(FlashNode::Vector{0, 0}));
+}
+
+// --- physics-shape layers
+
+TEST(PhysicsShapeRecords, ShapesInBothForms) {
+  const std::string text = sceneWith(
+      R"(<PhysicsShapeLayer Name="p" KeyFrameCount="7" Duration="1">)"
+      R"(<K><Shape isOval="true" isRectangle="true" Width="10" Height="20" X="1" Y="2"/></K>)"
+      R"(<K><Shape isOval="True" isRectangle="true" EdgeCount="3"/></K>)"
+      R"(<K><Shape EdgeCount="0"/></K>)"
+      R"(<K><Shape EdgeCount="3"><Point X="1" Y="2"/><Other/><Point X="3.5"/><Point Y="-4"/></Shape></K>)"
+      R"(<K><Shape EdgeCount="5"><Point X="1" Y="1"/></Shape></K>)"
+      R"(<K/>)"
+      R"(<K><Shape EdgeCount="1"><Point X="9" Y="9"/><Point X="8" Y="8"/></Shape></K>)"
+      R"(</PhysicsShapeLayer>)",
+      1);
+  BothForms f(text);
+  using P = PhysicsShapeFrameInfos::Point;
+  struct Case {
+    int key;
+    int type;
+    std::vector<P> points;
+  } cases[] = {
+      {0, PHYSICS_SHAPE_OVAL, {}},
+      {1, PHYSICS_SHAPE_RECTANGLE, {}},
+      {2, PHYSICS_SHAPE_POLYGON, {}},
+      {3, PHYSICS_SHAPE_POLYGON, {{1, 2}, {3.5f, 0}, {0, -4}}},
+      {4, PHYSICS_SHAPE_POLYGON, {{1, 1}}},  // fewer "Point" elements than EdgeCount
+      {5, PHYSICS_SHAPE_NONE, {}},           // no shape element
+      {6, PHYSICS_SHAPE_POLYGON, {{9, 9}}},
+  };
+  for (FlashFile* file : {&f.xml, &f.bin}) {
+    for (const Case& c : cases) {
+      PhysicsShapeFrameInfos* k = BothForms::frame<PhysicsShapeFrameInfos>(*file, 0, c.key);
+      ASSERT_NE(k, nullptr);
+      EXPECT_EQ(k->shapeType, c.type) << c.key;
+      EXPECT_EQ(k->points, c.points) << c.key;
+    }
+    PhysicsShapeFrameInfos* oval = BothForms::frame<PhysicsShapeFrameInfos>(*file, 0, 0);
+    EXPECT_EQ(oval->Width, 10.0f);
+    EXPECT_EQ(oval->Height, 20.0f);
+    EXPECT_EQ(oval->X, 1.0f);
+    EXPECT_EQ(oval->Y, 2.0f);
+  }
+}
+
+TEST(PhysicsShapeRecords, OnlyAPolygonWritesItsPoints) {
+  PhysicsShapeFrameInfos rect, polygon;
+  rect.shapeType = PHYSICS_SHAPE_RECTANGLE;
+  rect.points = {{1, 1}, {2, 2}};
+  polygon.shapeType = PHYSICS_SHAPE_POLYGON;
+  polygon.points = rect.points;
+  FlashBinaryWriter common, r, p;
+  FrameInfos().SaveToBin(common);
+  rect.SaveToBin(r);
+  polygon.SaveToBin(p);
+  EXPECT_EQ(r.GetPos(), common.GetPos() + 20);
+  EXPECT_EQ(p.GetPos(), common.GetPos() + 20 + 4 + 16);
+
+  // A cut tail fails the record.
+  FlashBinaryReader cut;
+  cut.LoadFromMemory(p.GetData(), p.GetPos() - 4);
+  PhysicsShapeFrameInfos back;
+  EXPECT_FALSE(back.LoadFromBin(cut));
+}
+
+TEST(PhysicsShapeRecords, RearrangePointsSortsByXAndDropsRepeats) {
+  PhysicsShapeFrameInfos k;
+  k.points = {{3, 1}, {1, 2}, {1, 2}, {2, 0}};
+  k.RearrangePoints();
+  EXPECT_EQ(k.points, (std::vector<PhysicsShapeFrameInfos::Point>{{1, 2}, {2, 0}, {3, 1}}));
+}
+
+TEST(PhysicsShapeRecords, NodeTellsItsShapeAndMovesItsParent) {
+  struct Listener : PhysicsShapeListener {
+    int updates = 0;
+    PhysicsShapeFrameInfos* seen = nullptr;
+    void OnUpdate(PhysicsShapeNode* node) override {
+      ++updates;
+      seen = node->GetNodeInfos();
+    }
+  } listener;
+  PhysicsShapeFrameInfos k;
+  auto* node = new PhysicsShapeNode();
+  EXPECT_FALSE(node->GetHitTestFlag());
+  // No parent: nothing moves, nothing breaks.
+  node->UpdateTransformsByPhysics(1, 2, 0.5f);
+  k.ApplyDataToNode(nullptr, node);
+  EXPECT_EQ(node->GetNodeInfos(), &k);
+  EXPECT_EQ(listener.updates, 0);
+  node->SetPhysicsShape(&listener);
+  node->SetNodeInfos(nullptr);
+  EXPECT_EQ(listener.updates, 0);
+  k.ApplyDataToNode(nullptr, node);
+  EXPECT_EQ(listener.updates, 1);
+  EXPECT_EQ(listener.seen, &k);
+
+  FlashGroupNode sprite;
+  sprite.AddChild(node, true);
+  node->UpdateTransformsByPhysics(30, 40, 0.25f);
+  EXPECT_EQ(sprite.GetPosition().x, 30.0f);
+  EXPECT_EQ(sprite.GetPosition().y, 40.0f);
+  EXPECT_EQ(sprite.GetAngle(), 0.25f);
+}
+
+// --- drawing canvas layers
+
+TEST(DrawingLayerRecords, CanvasSizeInBothForms) {
+  BothForms f(sceneWith(R"(<DrawingCanvasLayer Name="c" KeyFrameCount="2" Duration="1">)"
+                        R"(<K Width="100.7" Height="50"/><K/></DrawingCanvasLayer>)",
+                        1));
+  for (FlashFile* file : {&f.xml, &f.bin}) {
+    DrawingFrameInfos* k = BothForms::frame<DrawingFrameInfos>(*file, 0, 0);
+    ASSERT_NE(k, nullptr);
+    EXPECT_FLOAT_EQ(k->Width, 100.7f);
+    EXPECT_FLOAT_EQ(k->Height, 50.0f);
+    EXPECT_EQ(BothForms::frame<DrawingFrameInfos>(*file, 0, 1)->Width, 0.0f);
+  }
+}
+
+TEST(LayerKinds, RegisteredUnderTheirNames) {
+  FlashFactoryManager& m = FlashFactoryManager::instance();
+  const std::pair<const char*, bool (*)(FlashNode*)> kinds[] = {
+      {"TextLayer", [](FlashNode* n) { return dynamic_cast<TextNode*>(n) != nullptr; }},
+      {"SpriteSheetLayer", [](FlashNode* n) { return dynamic_cast<SpriteSheetNode*>(n) != nullptr; }},
+      {"PhysicsShapeLayer", [](FlashNode* n) { return dynamic_cast<PhysicsShapeNode*>(n) != nullptr; }},
+      {"DrawingCanvasLayer", [](FlashNode* n) { return dynamic_cast<DrawingNode*>(n) != nullptr; }},
+  };
+  for (const auto& k : kinds) {
+    std::unique_ptr<FlashNode> node(m.CreateNode(k.first));
+    EXPECT_TRUE(node && k.second(node.get())) << k.first;
+    std::unique_ptr<LayerInfos> layer(m.CreateLayerInfo(k.first));
+    ASSERT_NE(layer, nullptr) << k.first;
+    EXPECT_EQ(layer->GetType(), k.first);
+  }
+}
+
+}  // namespace
