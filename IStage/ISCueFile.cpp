@@ -1,0 +1,316 @@
+// Cue files: the binary ".cub" form and the three XML dialects, and the
+// package table they fill.
+#include "GEBase/File.h"
+#include "GEBase/SafeXml.h"
+#include "GEBase/Trace.h"
+#include "GERender/ByteReader.h"
+#include "IStage/ISSequencer.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+namespace IStage {
+
+namespace {
+const char* const kSource = "IStage/ISCueFile";
+
+// Element and attribute names of the dialects.
+const char* const StrSoundCueInXml = "SoundCue";
+const char* const StrSoundNodeInXml = "SoundNode";
+const char* const StrSoundCueNameInXml = "SoundCueName";
+const char* const StrSequenceNameInXml = "SequenceName";
+const char* const StrSoundCueInNewXml = "Sequence";
+const char* const StrSoundNodeInNewXml = "SeqNode";
+const char* const StrSequenceNameInNewXml = "Name";
+const char* const StrWaitTimeInXml = "WaitTime";
+const char* const StrWaitTimeInNewXml = "Wait";
+const char* const StrVolumeInXml = "Volume";
+const char* const StrSignalInXml = "Signal";
+const char* const StrFilePathInXml = "FilePath";
+const char* const StrTypeInXml = "Type";
+const char* const StrTypeAudio = "Audio";
+const char* const StrTypeWait = "Wait";
+const char* const StrTypeSignal = "Signal";
+const char* const StrSisiText = "Text";
+const char* const StrSisiSoundNode = "Sound";
+const char* const StrSisiHightText = "Highlight";
+const char* const StrSisiSubId = "SubId";
+const char* const StrSoundsPath = "";
+
+int intAttr(const TiXmlElement* e, const char* name) {
+  int v = 0;
+  if (e->QueryIntAttribute(name, &v) != TIXML_SUCCESS) v = 0;
+  return v;
+}
+
+std::string textAttr(const TiXmlElement* e, const char* name) {
+  const char* v = e->Attribute(name);
+  return v ? std::string(v) : std::string();
+}
+
+// The file's base name: folders in either slash style dropped.
+std::string baseName(const std::string& file) {
+  std::string path = std::string(StrSoundsPath) + file;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Waits are capped; each dialect warns once per run.
+int clampWait(int ms, bool& warned, const char* format, const std::string& cuePath) {
+  if (ms <= ISSequencer::kMaxWaitMs) return ms;
+  if (!warned) {
+    warned = true;
+    GE_TRACE(kSource, format, cuePath.c_str(), ISSequencer::kMaxWaitMs);
+  }
+  return ISSequencer::kMaxWaitMs;
+}
+
+const char* const kDefaultClamp = "Sequence Delay Time Too Long in File %s! Please Check! Current quota is %d.\n";
+const char* const kNewClamp = "Sequence Delay Time Too Long in File %s! Please Check!";
+bool gWarnedDefault = false, gWarnedOld = false, gWarnedSisi = false;
+
+ISSequencer::SeqNode makeNode(int kind, int value, std::string file = {}) {
+  ISSequencer::SeqNode n;
+  n.kind = kind;
+  n.value = value;
+  n.file = std::move(file);
+  return n;
+}
+
+// Enters a cue read from XML; a name already present discards it and keeps
+// the id counter where it was.
+void acceptXmlCue(std::unique_ptr<ISSequencer::SoundCue> cue, int& nextId, ISSequencer::MapNameToCue& map) {
+  cue->SequenceId = nextId;
+  std::string name = cue->name;
+  if (!map.Add(std::move(cue))) {
+    TraceCategoryGuard guard(4);
+    trace(kSource, __LINE__, false, false, false, "Redundant Sequence name : %s", name.c_str());
+    return;
+  }
+  map.namesById[nextId] = name;
+  ++nextId;
+}
+
+// A text of the binary form: u32 length, the bytes, zero padding to 4.
+bool readText(ByteReader& in, std::string& out) {
+  std::uint32_t len = 0;
+  if (!in.u32(len)) return false;
+  if (len > in.remaining()) return false;
+  out.assign(reinterpret_cast<const char*>(in.here()), len);
+  in.skip(len);
+  std::size_t pad = (4 - (len & 3u)) & 3u;
+  in.skip(std::min(pad, in.remaining()));
+  return true;
+}
+
+}  // namespace
+
+ISSequencer::MapNameToCue* ISSequencer::s_NameToSoundCue[kPackageCount] = {};
+
+const ISSequencer::SoundCue* ISSequencer::MapNameToCue::Find(const char* name) const {
+  if (!name) return nullptr;
+  auto it = cuesByName.find(name);
+  return it == cuesByName.end() ? nullptr : it->second.get();
+}
+
+bool ISSequencer::MapNameToCue::Add(std::unique_ptr<SoundCue> cue) {
+  return cuesByName.emplace(cue->name, std::move(cue)).second;
+}
+
+const ISSequencer::SoundCue* ISSequencer::FindCue(int package, const char* name) {
+  if (package < 0 || package >= kPackageCount || !s_NameToSoundCue[package]) return nullptr;
+  return s_NameToSoundCue[package]->Find(name);
+}
+
+bool ISSequencer::MapNameToCue::LoadFromBin(const std::string& cuePath) {
+  cuesByName.clear();
+  namesById.clear();
+  std::size_t dot = cuePath.rfind('.');
+  std::size_t slash = cuePath.find_last_of("/\\");
+  // Only the file name's extension is replaced, never a folder's dot.
+  std::string binPath = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                            ? cuePath + ".cub"
+                            : cuePath.substr(0, dot + 1) + "cub";
+  std::vector<unsigned char> bytes;
+  if (!readFileBytes(binPath.c_str(), bytes)) return false;
+  return LoadFromBinBytes(bytes.data(), bytes.size());
+}
+
+bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std::size_t size) {
+  cuesByName.clear();
+  namesById.clear();
+  ByteReader in(data, size);
+  std::uint32_t ver = 0;
+  if (!in.u32(ver) || ver != kCueFileVersion) {
+    version = (int)ver;
+    GE_TRACE(kSource, "SoundCues: invalid file version!");
+    return false;
+  }
+  version = (int)ver;
+  // A cut-short file must not count as read: whatever it held would leave the
+  // package half filled while looking loaded.
+  auto cut = [&]() {
+    GE_TRACE(kSource, "SoundCues: binary cue file cut short!");
+    cuesByName.clear();
+    namesById.clear();
+    return false;
+  };
+  std::int32_t pkg = 0;
+  std::string path, folder;
+  std::uint32_t count = 0;
+  if (!in.s32(pkg) || !readText(in, path) || !readText(in, folder) || !in.u32(count)) return cut();
+  packageId = pkg;
+  cueFilePath = path;
+  audioFolder = folder;
+  for (std::uint32_t c = 0; c < count; ++c) {
+    auto cue = std::make_unique<SoundCue>();
+    std::int32_t id = 0;
+    std::uint32_t nodeCount = 0;
+    if (!readText(in, cue->name)) return cut();
+    if (cuesByName.count(cue->name)) {
+      GE_TRACE(kSource, "Sound Sequencer load bin file failed!");
+      cuesByName.clear();
+      namesById.clear();
+      return false;
+    }
+    if (!readText(in, cue->sequenceName) || !in.s32(id) || !in.u32(nodeCount)) return cut();
+    // Every node takes at least its 4-byte kind word.
+    if (nodeCount > in.remaining() / 4) return cut();
+    cue->SequenceId = id;
+    cue->nodes.reserve(nodeCount);
+    for (std::uint32_t n = 0; n < nodeCount; ++n) {
+      SeqNode node;
+      std::int32_t kind = 0, value = 0;
+      if (!in.s32(kind)) return cut();
+      node.kind = kind;
+      bool ok = true;
+      switch (kind) {
+        case eNK_Audio:
+          ok = in.s32(value) && readText(in, node.file);
+          break;
+        case eNK_Wait:
+        case eNK_Signal:
+          ok = in.s32(value);
+          break;
+        case eNK_SisiSound:
+          ok = readText(in, node.highlight) && readText(in, node.subId) && in.s32(value) && readText(in, node.file);
+          break;
+        default:
+          break;
+      }
+      if (!ok) return cut();
+      node.value = value;
+      cue->nodes.push_back(std::move(node));
+    }
+    std::string name = cue->name;
+    namesById[id] = name;
+    cuesByName.emplace(name, std::move(cue));
+  }
+  return true;
+}
+
+void ISSequencer::Unload(MapNameToCue& map) {
+  map.cuesByName.clear();
+  map.audioFolder.clear();
+  map.packageId = -1;
+}
+
+int ISSequencer::Load(const std::string& audioFolder, const std::string& cuePath, int package, MapNameToCue& map) {
+  // A failed attempt leaves the package as it was before the call.
+  MapNameToCue fresh;
+  if (fresh.LoadFromBin(cuePath)) {
+    map = std::move(fresh);
+    return 0;
+  }
+  if (!File::isFileExist(cuePath.c_str())) {
+    GE_TRACE(kSource, "SoundCues: file %s not found!", cuePath.c_str());
+    return 1;
+  }
+  TiXmlDocument doc;
+  if (!sbxml::LoadFile(doc, cuePath.c_str())) {
+    GE_TRACE(kSource, "Load SoundCues %s config failed.\n", cuePath.c_str());
+    return 1;
+  }
+  const TiXmlElement* root = doc.FirstChildElement();
+  if (root) {
+    if (root->Attribute("Old_Fmt")) Load2(root, cuePath, package, fresh);
+    else if (root->Attribute("SISIData")) LoadSisiData(root, cuePath, package, fresh);
+    else Load1(root, cuePath, package, fresh);
+  }
+  fresh.packageId = package;
+  fresh.audioFolder = audioFolder;
+  fresh.cueFilePath = cuePath;
+  map = std::move(fresh);
+  return 0;
+}
+
+void ISSequencer::Load1(const TiXmlElement* root, const std::string& cuePath, int, MapNameToCue& map) {
+  int nextId = 1;
+  for (const TiXmlElement* c = root->FirstChildElement(StrSoundCueInXml); c;
+       c = c->NextSiblingElement(StrSoundCueInXml)) {
+    auto cue = std::make_unique<SoundCue>();
+    cue->name = textAttr(c, StrSoundCueNameInXml);
+    cue->sequenceName = textAttr(c, StrSequenceNameInXml);
+    for (const TiXmlElement* n = c->FirstChildElement(StrSoundNodeInXml); n;
+         n = n->NextSiblingElement(StrSoundNodeInXml)) {
+      int signal = intAttr(n, StrSignalInXml), wait = intAttr(n, StrWaitTimeInXml);
+      std::string file = textAttr(n, StrFilePathInXml);
+      if (signal != 0) cue->nodes.push_back(makeNode(eNK_Signal, signal));
+      if (wait > 0) cue->nodes.push_back(makeNode(eNK_Wait, clampWait(wait, gWarnedDefault, kDefaultClamp, cuePath)));
+      if (!file.empty()) cue->nodes.push_back(makeNode(eNK_Audio, intAttr(n, StrVolumeInXml), baseName(file)));
+      else cue->nodes.push_back(makeNode(eNK_Empty, 0));
+    }
+    acceptXmlCue(std::move(cue), nextId, map);
+  }
+}
+
+void ISSequencer::Load2(const TiXmlElement* root, const std::string& cuePath, int, MapNameToCue& map) {
+  int nextId = 1;
+  for (const TiXmlElement* c = root->FirstChildElement(StrSoundCueInNewXml); c;
+       c = c->NextSiblingElement(StrSoundCueInNewXml)) {
+    auto cue = std::make_unique<SoundCue>();
+    cue->name = cue->sequenceName = textAttr(c, StrSequenceNameInNewXml);
+    for (const TiXmlElement* n = c->FirstChildElement(StrSoundNodeInNewXml); n;
+         n = n->NextSiblingElement(StrSoundNodeInNewXml)) {
+      std::string type = textAttr(n, StrTypeInXml);
+      if (type == StrTypeAudio) {
+        std::string file = textAttr(n, StrFilePathInXml);
+        if (file.empty()) cue->nodes.push_back(makeNode(eNK_Empty, 0));
+        else cue->nodes.push_back(makeNode(eNK_Audio, intAttr(n, StrVolumeInXml), baseName(file)));
+      } else if (type == StrTypeWait) {
+        cue->nodes.push_back(
+            makeNode(eNK_Wait, clampWait(intAttr(n, StrWaitTimeInNewXml), gWarnedOld, kNewClamp, cuePath)));
+      } else if (type == StrTypeSignal) {
+        cue->nodes.push_back(makeNode(eNK_Signal, intAttr(n, StrSignalInXml)));
+      }
+    }
+    acceptXmlCue(std::move(cue), nextId, map);
+  }
+}
+
+void ISSequencer::LoadSisiData(const TiXmlElement* root, const std::string& cuePath, int, MapNameToCue& map) {
+  int nextId = 1;
+  for (const TiXmlElement* c = root->FirstChildElement(StrSoundCueInNewXml); c;
+       c = c->NextSiblingElement(StrSoundCueInNewXml)) {
+    if (!c->Attribute(StrSisiText)) continue;
+    auto cue = std::make_unique<SoundCue>();
+    cue->name = cue->sequenceName = textAttr(c, StrSequenceNameInNewXml);
+    for (const TiXmlElement* n = c->FirstChildElement(StrSisiSoundNode); n;
+         n = n->NextSiblingElement(StrSisiSoundNode)) {
+      int wait = intAttr(n, StrWaitTimeInXml);
+      std::string file = textAttr(n, StrFilePathInXml);
+      if (wait > 0) cue->nodes.push_back(makeNode(eNK_Wait, clampWait(wait, gWarnedSisi, kNewClamp, cuePath)));
+      if (!file.empty()) {
+        SeqNode node = makeNode(eNK_SisiSound, intAttr(n, StrVolumeInXml), baseName(file));
+        node.highlight = textAttr(n, StrSisiHightText);
+        node.subId = textAttr(n, StrSisiSubId);
+        cue->nodes.push_back(std::move(node));
+      }
+    }
+    acceptXmlCue(std::move(cue), nextId, map);
+  }
+}
+
+}  // namespace IStage

@@ -1,0 +1,240 @@
+// Cue files: the three XML dialects, the binary form and its damage, and
+// packages loaded from the configured paths.
+#include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "SequencerSupport.h"
+#include "support/CueWriter.h"
+
+namespace {
+
+using namespace seqtest;
+
+const char* const kDefaultXml = R"(<?xml version="1.0"?>
+<Cues>
+  <SoundCue SoundCueName="A" SequenceName="seqA">
+    <SoundNode Signal="3" WaitTime="500" FilePath="one\two\c.wav" Volume="80"/>
+    <SoundNode/>
+    <SoundNode WaitTime="20000" Volume="oops"/>
+    <SoundNode WaitTime="-4" FilePath="x/y/d.ogg" Volume="55"/>
+  </SoundCue>
+  <SoundCue SoundCueName="A" SequenceName="again"><SoundNode FilePath="z.wav"/></SoundCue>
+  <SoundCue SoundCueName="B"><SoundNode Signal="-2"/></SoundCue>
+</Cues>)";
+
+const char* const kOldXml = R"(<?xml version="1.0"?>
+<Cues Old_Fmt="">
+  <Sequence Name="A">
+    <SeqNode Type="Wait"/>
+    <SeqNode Type="Fade" Wait="10"/>
+    <SeqNode Type="Signal"/>
+    <SeqNode Type="Audio" FilePath="x\y.ogg" Volume="40"/>
+    <SeqNode Type="Audio"/>
+    <SeqNode Type="Wait" Wait="12000"/>
+    <SeqNode Type="audio" FilePath="ignored.wav"/>
+  </Sequence>
+</Cues>)";
+
+const char* const kSisiXml = R"(<?xml version="1.0"?>
+<Words SISIData="1">
+  <Sequence Name="skipped"><Sound FilePath="s.ogg"/></Sequence>
+  <Sequence Name="cat" Text="cat">
+    <Sound WaitTime="200"/>
+    <Sound FilePath="w/cat.ogg" Highlight="0,3" SubId="c" Volume="90" WaitTime="50"/>
+  </Sequence>
+</Words>)";
+
+struct DialectCase {
+  const char* xml;
+  std::vector<std::pair<std::string, std::string>> cues;  // name, nodes
+  std::vector<std::pair<int, std::string>> ids;
+};
+
+class CueFiles : public Sequencer {};
+
+TEST_F(CueFiles, EachDialectMakesItsNodes) {
+  const DialectCase cases[] = {
+      {kDefaultXml,
+       {{"A", "S3 W500 A80:c.wav E W10000 E A55:d.ogg"}, {"B", "S-2 E"}},
+       {{1, "A"}, {2, "B"}}},  // the duplicate "A" uses up no id
+      {kOldXml, {{"A", "W0 S0 A40:y.ogg E W10000"}}, {{1, "A"}}},
+      {kSisiXml, {{"cat", "W200 W50 H90:cat.ogg[0,3|c]"}}, {{1, "cat"}}},
+  };
+  for (const DialectCase& c : cases) {
+    SCOPED_TRACE(c.xml);
+    package(0, c.xml);
+    const ISSequencer::MapNameToCue& map = *ISSequencer::s_NameToSoundCue[0];
+    ASSERT_EQ(map.cuesByName.size(), c.cues.size());
+    for (const auto& [name, nodes] : c.cues) {
+      const ISSequencer::SoundCue* cue = map.Find(name.c_str());
+      ASSERT_TRUE(cue) << name;
+      EXPECT_EQ(describe(*cue), nodes);
+    }
+    std::vector<std::pair<int, std::string>> ids(map.namesById.begin(), map.namesById.end());
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(map.packageId, 0);
+    EXPECT_EQ(map.audioFolder, "audio/");
+  }
+  EXPECT_EQ(ISSequencer::FindCue(0, "CAT"), nullptr);  // names compare exactly
+}
+
+sbtest::CubFile sampleCub() {
+  sbtest::CubFile f;
+  f.package = 2;
+  f.cuePath = "from/bin.xml";
+  f.audioFolder = "binaudio/";
+  f.cues = {{"hop", "hopSeq", 7, {{1, 70, "hop.wav"}, {2, 300}, {4, 5}, {3, 60, "h.ogg", "1,2", "s"}, {0}, {9}}},
+            {"abc", "", -3, {}}};
+  return f;
+}
+
+TEST_F(CueFiles, BinaryFormRoundTripsAndIsPreferredToTheXml) {
+  ISSequencer::MapNameToCue map;
+  std::string bytes = sbtest::cubBytes(sampleCub());
+  ASSERT_TRUE(map.LoadFromBinBytes((const unsigned char*)bytes.data(), bytes.size()));
+  EXPECT_EQ(map.version, 3);
+  EXPECT_EQ(map.packageId, 2);
+  EXPECT_EQ(map.audioFolder, "binaudio/");
+  ASSERT_TRUE(map.Find("hop"));
+  EXPECT_EQ(describe(*map.Find("hop")), "A70:hop.wav W300 S5 H60:h.ogg[1,2|s] E K9");
+  EXPECT_EQ(map.Find("hop")->sequenceName, "hopSeq");
+  EXPECT_EQ(map.Find("abc")->SequenceId, -3);
+  EXPECT_EQ(map.namesById.at(7), "hop");
+
+  // Both files beside each other: the binary one wins, with its own folder.
+  // The dot of a folder name is not an extension.
+  std::filesystem::create_directories(box.title.file("v1.2"));
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("v1.2/cues.cub"), bytes));
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("v1.2/cues.xml"), kSisiXml));
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("v1.2/cues"), kSisiXml));
+  ISSequencer::MapNameToCue& pkg = *ISSequencer::s_NameToSoundCue[2];
+  ASSERT_EQ(ISSequencer::Load("audio/", "v1.2/cues.xml", 2, pkg), 0);
+  EXPECT_TRUE(pkg.Find("hop"));
+  EXPECT_EQ(pkg.audioFolder, "binaudio/");
+  ISSequencer::MapNameToCue other;
+  ASSERT_EQ(ISSequencer::Load("audio/", "v1.2/cues", 2, other), 0);  // "v1.2/cues.cub"
+  EXPECT_TRUE(other.Find("hop"));
+
+  // Another version: the XML is read instead.
+  sbtest::CubFile old = sampleCub();
+  old.version = 2;
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("v1.2/cues.cub"), sbtest::cubBytes(old)));
+  ASSERT_EQ(ISSequencer::Load("audio/", "v1.2/cues.xml", 2, pkg), 0);
+  EXPECT_FALSE(pkg.Find("hop"));
+  EXPECT_TRUE(pkg.Find("cat"));
+  EXPECT_EQ(pkg.audioFolder, "audio/");
+}
+
+TEST_F(CueFiles, DamagedBinaryFilesAreRefusedWhole) {
+  std::string good = sbtest::cubBytes(sampleCub());
+  // Cut short anywhere: refused, nothing left behind.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    ISSequencer::MapNameToCue map;
+    EXPECT_FALSE(map.LoadFromBinBytes((const unsigned char*)good.data(), n)) << n;
+    EXPECT_TRUE(map.cuesByName.empty() && map.namesById.empty()) << n;
+  }
+  auto patched = [&](std::size_t at, std::uint32_t word) {
+    std::string b = good;
+    for (int i = 0; i < 4; ++i) b[at + i] = (char)((word >> (8 * i)) & 0xFF);
+    return b;
+  };
+  // Counts and lengths that the bytes cannot hold, a name given twice.
+  sbtest::CubFile twice = sampleCub();
+  twice.cues[1].name = "hop";
+  const std::string damaged[] = {
+      patched(8, 0xFFFFFFF0u),                 // cue-file path length
+      patched(8 + 4 + 12 + 4 + 12, 0x7FFFFFFFu),  // cue count
+      patched(8 + 4 + 12 + 4 + 12 + 4 + 4 + 4 + 4 + 8 + 4, 0xFFFFFFFFu),  // node count of "hop"
+      sbtest::cubBytes(twice),
+  };
+  for (const std::string& b : damaged) {
+    ISSequencer::MapNameToCue map;
+    EXPECT_FALSE(map.LoadFromBinBytes((const unsigned char*)b.data(), b.size()));
+    EXPECT_TRUE(map.cuesByName.empty());
+  }
+}
+
+TEST_F(CueFiles, AFailedLoadLeavesThePackageAsItWas) {
+  package(1, kSisiXml);
+  ISSequencer::MapNameToCue& pkg = *ISSequencer::s_NameToSoundCue[1];
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("broken.xml"), "<Cues><SoundCue SoundCueName=\"x\">"));
+  EXPECT_EQ(ISSequencer::Load("other/", "broken.xml", 1, pkg), 1);
+  EXPECT_EQ(ISSequencer::Load("other/", "missing.xml", 1, pkg), 1);
+  std::string cut = sbtest::cubBytes(sampleCub());
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("cut.cub"), cut.substr(0, cut.size() - 3)));
+  EXPECT_EQ(ISSequencer::Load("other/", "cut.xml", 1, pkg), 1);  // no XML to fall back on
+  EXPECT_TRUE(pkg.Find("cat"));
+  EXPECT_EQ(pkg.audioFolder, "audio/");
+  EXPECT_EQ(pkg.packageId, 1);
+}
+
+TEST_F(CueFiles, PackagesComeFromTheBooksConfiguredPaths) {
+  std::filesystem::create_directories(box.title.file("lang_fr"));
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("lang_fr/words.xml"), kSisiXml));
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("config.xml"), R"(<?xml version="1.0"?>
+<Config>
+  <Item name="Book" nodeType="childNode">
+    <Demo name="Demo" nodeType="childNode">
+      <S name="SequencePkg" nodeType="childNode">
+        <P3 name="Pkg_3" nodeType="childNode">
+          <Props nodeType="nodeProperty">
+            <P name="AudioFilePath" type="string" value="snd_%s/100%%/"/>
+            <P name="CuesFileFullPath" type="string" value="lang_%s/words.xml"/>
+          </Props>
+        </P3>
+        <P4 name="Pkg_4" nodeType="childNode">
+          <Props nodeType="nodeProperty">
+            <P name="CuesFileFullPath" type="string" value="lang_%s/%d/words.xml"/>
+          </Props>
+        </P4>
+      </S>
+    </Demo>
+  </Item>
+</Config>)"));
+  gConfigFile.unload();
+  ASSERT_TRUE(gConfigFile.load(box.title.file("config.xml").c_str()));
+  book.language = "fr";
+  EXPECT_EQ(ISSnd_LoadSequencerPackage(3), 0);
+  const ISSequencer::MapNameToCue& pkg = *ISSequencer::s_NameToSoundCue[3];
+  EXPECT_TRUE(pkg.Find("cat"));
+  EXPECT_EQ(pkg.audioFolder, "snd_fr/100%/");
+  EXPECT_EQ(pkg.cueFilePath, "lang_fr/words.xml");
+  EXPECT_EQ(ISSnd_LoadSequencerPackage(4), 1);  // "%d" is refused, nothing read
+  EXPECT_EQ(ISSequencer::s_NameToSoundCue[4]->packageId, -1);
+
+  // Loaded: nothing is read again until an unload.
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("lang_fr/words.xml"), kOldXml));
+  EXPECT_EQ(ISSnd_LoadSequencerPackage(3), 0);
+  EXPECT_TRUE(pkg.Find("cat"));
+  EXPECT_EQ(ISSnd_UnloadSequencerPackage(3), 0);
+  EXPECT_EQ(pkg.packageId, -1);
+  EXPECT_EQ(ISSnd_LoadSequencerPackage(3), 0);
+  EXPECT_TRUE(pkg.Find("A"));
+  gConfigFile.unload();
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz targets' seeds are these fixtures and the writer's files; with
+// SB_WRITE_CORPUS=1 the test writes them into the source tree.
+TEST(CueCorpus, SeedsAreWhatOurWritersMake) {
+  sbtest::CubFile empty;
+  sbtest::CubFile old = sampleCub();
+  old.version = 2;
+  const std::vector<std::pair<std::string, std::string>> seeds = {
+      {"cue_xml/corpus/default.xml", kDefaultXml},
+      {"cue_xml/corpus/old_fmt.xml", kOldXml},
+      {"cue_xml/corpus/sisi.xml", kSisiXml},
+      {"cue_bin/corpus/sample.cub", sbtest::cubBytes(sampleCub())},
+      {"cue_bin/corpus/empty.cub", sbtest::cubBytes(empty)},
+      {"cue_bin/corpus/version2.cub", sbtest::cubBytes(old)},
+  };
+  const bool write = sbtest::env("SB_WRITE_CORPUS") == "1";
+  for (const auto& [name, bytes] : seeds) {
+    std::string path = sbtest::sourceDir() + "/tests/fuzz/" + name;
+    if (write) ASSERT_TRUE(sbtest::writeFile(path, bytes)) << path;
+    EXPECT_EQ(sbtest::readFile(path), bytes) << path;
+  }
+}
+
+}  // namespace

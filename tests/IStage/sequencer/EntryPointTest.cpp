@@ -1,0 +1,172 @@
+// The entry points around the sequencer: the text form of a request, the Lua
+// globals run from a script, the sound-layer and sprite-animation hooks, and
+// the cue-content queries.
+#include "GERender/ASFXHandler.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "SequencerSupport.h"
+
+namespace {
+
+using namespace seqtest;
+
+class EntryPoints : public Sequencer {
+protected:
+  void SetUp() override {
+    Sequencer::SetUp();
+    sound("a.wav", 200);
+    sound("w.ogg", 200);
+    const char* cues = R"(<?xml version="1.0"?>
+<Cues Old_Fmt="">
+  <Sequence Name="one"><SeqNode Type="Audio" FilePath="a.wav" Volume="100"/></Sequence>
+  <Sequence Name="MUSIC:song"><SeqNode Type="Audio" FilePath="a.wav"/></Sequence>
+  <Sequence Name="x.y"><SeqNode Type="Audio" FilePath="a.wav"/></Sequence>
+  <Sequence Name="two">
+    <SeqNode Type="Audio" FilePath="a.wav"/><SeqNode Type="Signal" Signal="1"/>
+    <SeqNode Type="Wait" Wait="5"/><SeqNode Type="Audio" FilePath="w.ogg"/><SeqNode Type="Signal" Signal="2"/>
+  </Sequence>
+</Cues>)";
+    for (int p : {0, 1, 2, 4}) package(p, cues);
+    package(3, R"(<Words SISIData="1"><Sequence Name="word" Text="w"><Sound FilePath="w.ogg"/></Sequence></Words>)");
+  }
+  static ISSequencer* byId(unsigned id) {
+    for (ISSequencer* s : IStage::GSequencer)
+      if (s && id && s->GetInstId() == id) return s;
+    return nullptr;
+  }
+};
+
+TEST_F(EntryPoints, TheTextFormNamesTypePackageAndCue) {
+  struct Case {
+    const char* text;
+    int package, type;  // type -2: the cue must not start
+  };
+  const Case cases[] = {
+      {"SPEECH:SISIDATA.word", 3, 2},  {"ACTIVITY.one", 4, 0},   // type from the file
+      {"MUSIC:song", 0, 1},            {"MUSIC:.MUSIC:song", 0, 1},  // the whole text is the name
+      {"NORMAL:.one", 0, 0},           {"UI.x.y", 1, 0},          // the first "." ends the package
+      {"bogus:PLB.one", 0, 0},         {"AMBIENT:MINIGAME.one", 2, 3},
+      {"nope", -1, -2},                {"", -1, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    unsigned id = IStage::PlaySequence(c.text);
+    if (c.type == -2) {
+      EXPECT_EQ(id, 0u);
+      continue;
+    }
+    ISSequencer* s = byId(id);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetPackage(), c.package);
+    EXPECT_EQ(s->GetPlayType(), c.type);
+    EXPECT_TRUE(s->IsManaged());
+    IStage::StopSequence((int)id);
+    EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(id));
+  }
+}
+
+TEST_F(EntryPoints, LuaGlobalsPlayLoopStopAndAsk) {
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("start.lua"), "started = true\n"));
+  ASSERT_TRUE(ScriptManager::instance().Init("start.lua"));
+  ISSequencer::RegisterToLua();
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("page.lua"), R"(
+once = PlaySequence("one")
+looped = LoopSequence("UI.one")
+bad = PlaySequence("nothing")
+onceBefore = IsPlayingSequence(once)
+StopSequence(once)
+onceAfter = IsPlayingSequence(once)
+)"));
+  ASSERT_TRUE(ScriptManager::instance().PlayScript("page.lua"));
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  auto number = [&](const char* name) {
+    lua_getglobal(L, name);
+    double v = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return (unsigned)v;
+  };
+  auto boolean = [&](const char* name) {
+    lua_getglobal(L, name);
+    bool v = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return v;
+  };
+  unsigned once = number("once"), looped = number("looped");
+  EXPECT_GT(once, 0u);
+  EXPECT_GT(looped, once);
+  EXPECT_EQ(number("bad"), 0u);
+  EXPECT_TRUE(boolean("onceBefore"));
+  EXPECT_FALSE(boolean("onceAfter"));
+  run(600);  // three times the sound: the loop goes on
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(looped));
+  HSEQ_INSTID unmanaged = 0;
+  ISSnd_PlaySequence("one", 0, -1, 0, 2, nullptr, false, nullptr, &unmanaged);
+  ASSERT_TRUE(ScriptManager::instance().PlayScript(
+      (sbtest::writeFile(box.title.file("stop.lua"), "StopSequence(-1)\n"), "stop.lua")));
+  EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(looped));
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(unmanaged));  // only managed cues stop
+  ScriptManager::destroy();
+}
+
+IStage::SoundLayerPlayFn gPlay = nullptr, gLoop = nullptr;
+IStage::SoundLayerStopFn gStop = nullptr;
+void takeHooks(IStage::SoundLayerPlayFn p, IStage::SoundLayerPlayFn l, IStage::SoundLayerStopFn s) {
+  gPlay = p;
+  gLoop = l;
+  gStop = s;
+}
+
+TEST_F(EntryPoints, SoundLayerAndSpriteHooksReachTheSequencer) {
+  IStage::ISSetSoundLayerHookSetter(&takeHooks);
+  ASSERT_TRUE(gPlay && gLoop && gStop);
+  unsigned played = gPlay("one"), looped = gLoop("MINIGAME.one");
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(played));
+  run(300);
+  EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(played));
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(looped));
+  gStop((int)looped);
+  EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(looped));
+
+  // Sprite sounds are package 2's cues by id.
+  const anim2d::SFXFeatures& sfx = *anim2d::SFXFeatures::Get();
+  EXPECT_EQ(sfx.getSFXID("two"), 4);
+  EXPECT_EQ(sfx.getSFXID("none"), -1);
+  EXPECT_EQ(sfx.getSFXID(nullptr), -1);
+  EXPECT_EQ(sfx.play(99), 0);
+  int id = sfx.play(1);
+  ASSERT_TRUE(byId((unsigned)id));
+  EXPECT_EQ(byId((unsigned)id)->GetPackage(), 2);
+  EXPECT_FALSE(sfx.isCurrentSoundFinished(id));
+  EXPECT_EQ(sfx.stopSound(id), 1);
+  EXPECT_TRUE(sfx.isCurrentSoundFinished(id));
+}
+
+TEST_F(EntryPoints, CueContentsAndPassThroughs) {
+  int unused = 0;
+  EXPECT_EQ(ISSnd_GetSequenceNodeFile(unused, "two", 0, 0), "audio/a.wav");
+  EXPECT_EQ(ISSnd_GetSequenceNodeFile(unused, "two", 1, 0), "audio/w.ogg");
+  EXPECT_EQ(ISSnd_GetSequenceNodeFile(unused, "two", 2, 0), "");
+  EXPECT_EQ(ISSnd_GetSequenceNodeFile(unused, "none", 0, 0), "");
+  EXPECT_EQ(ISSnd_GetSequenceSignalCount("two", 4), 2);
+  EXPECT_EQ(ISSnd_GetSequenceSignalCount("two", 5), 0);  // empty package
+  EXPECT_EQ(ISSnd_GetLoopAudioFadeTime(), 1000);
+  EXPECT_EQ(ISSnd_SetLoopAudioFadeTime(250), 250);
+  EXPECT_EQ(ISSnd_SetLoopAudioFadeTime(-5), 1000);
+
+  HSEQ_INSTID id = 0;
+  ISSnd_PlaySequence("SPEECH_ONLY", 0, 2, 3, 4, nullptr, false, nullptr, &id);  // unknown: nothing
+  EXPECT_EQ(id, 0u);
+  ISSnd_PlaySequence("word", 0, 2, 3, 4, nullptr, false, nullptr, &id);
+  ASSERT_GT(id, 0u);
+  int handle = ISSnd_GetSpeechHandle();
+  ASSERT_NE(handle, -1);
+  ASSERT_TRUE(ISSnd_GetSourceFileName(handle));
+  EXPECT_STREQ(ISSnd_GetSourceFileName(handle), "audio/w.ogg");
+  EXPECT_TRUE(ISSnd_IsPlaying(handle));
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByType(2));
+  ISSnd_StopAllSpeechSequencer();
+  EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(id));
+  EXPECT_EQ(ISSnd_GetSourceFileName(12345), nullptr);
+}
+
+}  // namespace
