@@ -1,5 +1,7 @@
 #include "IStage/ISSndApi.h"
 
+#include "FlashRender/DataTypes/Sound/SoundLayer.h"
+
 #include "GEBase/Assert.h"
 #include "GEBase/MemoryPool.h"
 #include "GEBase/Trace.h"
@@ -23,6 +25,13 @@ constexpr int kMaxPathText = 1023;
 IStage::ISBookServices* gBook = nullptr;
 int gLoopAudioFadeTime = 1000;
 IStage::SoundLayerHookSetter gSoundLayerSetter = nullptr;
+}  // namespace
+
+namespace {
+// The scene files' sound layers start and stop their cues through the
+// sequencer from the start of the program on.
+[[maybe_unused]] const bool gSceneSoundLayersHooked =
+    (IStage::ISSetSoundLayerHookSetter(&SoundFrameInfos::SetSoundFunctions), true);
 
 void checkPackage(int package) {
   GE_ASSERT_MSG(package >= 0 && package < ISSequencer::kPackageCount, "nPackage >= 0 && nPackage < 6", kSource,

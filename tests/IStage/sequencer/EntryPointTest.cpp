@@ -1,6 +1,7 @@
 // The entry points around the sequencer: the text form of a request, the Lua
 // globals run from a script, the sound-layer and sprite-animation hooks, and
 // the cue-content queries.
+#include "FlashRender/DataTypes/Sound/SoundLayer.h"
 #include "GERender/ASFXHandler.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
@@ -106,6 +107,18 @@ onceAfter = IsPlayingSequence(once)
   EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(looped));
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(unmanaged));  // only managed cues stop
   ScriptManager::destroy();
+}
+
+TEST_F(EntryPoints, SceneSoundLayersPlayCuesThroughTheSequencerFromTheStart) {
+  // Installed by the sequencer's static set-up: no call was needed.
+  ASSERT_TRUE(SoundFrameInfos::PlaySequence && SoundFrameInfos::LoopSequence && SoundFrameInfos::StopSequence);
+  const unsigned played = SoundFrameInfos::PlaySequence("one");
+  const unsigned looped = SoundFrameInfos::LoopSequence("MINIGAME.one");
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(played));
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(looped));
+  SoundFrameInfos::StopSequence((int)looped);
+  EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(looped));
+  SoundFrameInfos::StopSequence((int)played);
 }
 
 IStage::SoundLayerPlayFn gPlay = nullptr, gLoop = nullptr;
