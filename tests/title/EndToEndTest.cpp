@@ -218,6 +218,25 @@ TEST_F(TitleRun, MissingTitleFolderOrLibraryIsNamed) {
   EXPECT_NE(err().find("line 1: unknown command 'wiggle'"), std::string::npos) << err();
 }
 
+TEST_F(TitleRun, OutOfRangeNumbersAndATitleWithoutItsNameStopWithAMessage) {
+  EXPECT_EQ(run("", {"--frames", "1e10"}), 2);
+  EXPECT_NE(err().find("--frames takes a whole number from 0 to 1000000000, not '1e10'"), std::string::npos) << err();
+  EXPECT_NE(err().find("usage: sbrunner"), std::string::npos) << err();
+  EXPECT_EQ(run("5 touch-down 100000 5\n"), 2);
+  EXPECT_NE(err().find("line 1: touch-down number 1"), std::string::npos) << err();
+
+  // A title folder without Data/AppName.txt: the title says so and ends
+  // itself; the runner names it and stops, nothing aborts.
+  ASSERT_EQ(::mkdir(work.file("bare").c_str(), 0755), 0);
+  pid_t pid = spawn({env("SB_RUNNER"), "--headless", "--library", env("SB_TEST_TITLE_LIB"), "--title",
+                     work.file("bare"), "--data", work.file("players"), "--frames", "5"},
+                    work.file("out.txt"), work.file("err.txt"));
+  EXPECT_EQ(waitExit(pid), 4) << err();
+  EXPECT_NE(err().find("no application name in Data/AppName.txt"), std::string::npos) << err();
+  EXPECT_NE(err().find("sbrunner: the title in " + work.file("bare") + " could not start"), std::string::npos)
+      << err();
+}
+
 // The window shows the title's frames scaled up; a screenshot of the virtual
 // X server's screen shows them.
 struct XwdImage {
