@@ -3,6 +3,7 @@
 
 #include <glibmm/ustring.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace Qrm {
 //   PackageVersion 1.0.0.0
 //   Tag Locale US
 // Lines starting with '#' and blank lines are skipped. Valid when the file
-// was read and holds a numeric product id, a part number and a version.
+// was read and holds a numeric product id (32 bits), a part number and a
+// version. A file larger than kMaxBytes or not UTF-8 is not read.
 class DP_API CMetaInfo {
 public:
   explicit CMetaInfo(const Glib::ustring& titlePath);
@@ -26,6 +28,7 @@ public:
   Glib::ustring GetTag(const Glib::ustring& name) const;
 
   static const char* FileName() { return "MetaInfo.txt"; }
+  static constexpr std::size_t kMaxBytes = 64 * 1024;
 
 private:
   bool mValid = false;
