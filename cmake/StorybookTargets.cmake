@@ -43,3 +43,24 @@ function(sb_add_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
 endfunction()
+
+# sb_add_fuzz_target(<name> SOURCES <files> LIBS <targets>)
+# One libFuzzer target per reader of outside bytes; its seed corpus lives in
+# corpus/ beside it. In the normal build the target links a replay driver and
+# CTest runs every seed under the sanitizers (fuzz_replay_<name>); with
+# STORYBOOK_FUZZ (clang) it links libFuzzer and scripts/fuzz.sh fuzzes it.
+function(sb_add_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  if(STORYBOOK_FUZZ)
+    add_executable(fuzz_${name} ${F_SOURCES})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(fuzz_${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/support/ReplayMain.cpp)
+    add_test(NAME fuzz_replay_${name} COMMAND fuzz_${name} ${corpus})
+    set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS fuzz TIMEOUT 300
+      ENVIRONMENT "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  endif()
+  target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS} sbfuzzsupport)
+  set_property(GLOBAL APPEND PROPERTY SB_FUZZ_TARGETS ${name})
+endfunction()

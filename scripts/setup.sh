@@ -11,6 +11,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libvorbis-dev libfluidsynth-dev timgm6mb-soundfont fonts-dejavu-core
   sox espeak-ng locales xvfb x11-apps xauth nlohmann-json3-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

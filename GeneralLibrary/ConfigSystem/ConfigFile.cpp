@@ -8,6 +8,8 @@
 
 #include <tinyxml.h>
 
+#include "GEBase/SafeXml.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -230,7 +232,8 @@ bool ConfigFile::load(const char* fileName) {
 
 bool ConfigFile::loadFromXMLFile(const char* fileName) {
   TiXmlDocument doc;
-  if (!fileName || !doc.LoadFile(fileName)) return false;
+  if (!fileName || !File::isFileExist(fileName)) return false;
+  if (!sbxml::LoadFile(doc, fileName)) return false;
   TiXmlElement* top = doc.RootElement();
   if (!top || !top->FirstChildElement()) return false;
 

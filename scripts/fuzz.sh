@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of outside bytes with libFuzzer (clang, ASan, UBSan).
+#   scripts/fuzz.sh                 list the targets
+#   scripts/fuzz.sh <target> [s]    fuzz one target for s seconds (default 60)
+#   scripts/fuzz.sh all [s]         fuzz every target in turn
+# New inputs go to build-fuzz/corpus/<target>; crashes to build-fuzz/artifacts/<target>.
+# The seed corpus in tests/fuzz/<target>/corpus is read, never written.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+target="${1:-}"
+seconds="${2:-60}"
+
+targets() {
+  find "$root/tests/fuzz" -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n' |
+    xargs -n1 basename | sort
+}
+
+if [ -z "$target" ]; then
+  echo "usage: scripts/fuzz.sh <target>|all [seconds]"
+  echo "targets:"
+  targets | sed 's/^/  /'
+  exit 0
+fi
+case "$seconds" in
+  ''|*[!0-9]*) echo "fuzz: seconds must be a whole number" >&2; exit 2 ;;
+esac
+
+"$root/scripts/setup.sh"
+CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSTORYBOOK_FUZZ=ON >/dev/null
+
+run_one() {
+  local t="$1"
+  if [ ! -d "$root/tests/fuzz/$t/corpus" ]; then
+    echo "fuzz: no target named $t" >&2
+    exit 2
+  fi
+  cmake --build "$build" --target "fuzz_$t" -j "$(nproc)"
+  mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
+  echo "fuzz: $t for $seconds s"
+  (cd "$build/artifacts/$t" &&
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+    "$build/tests/fuzz/$t/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
+      "$build/corpus/$t" "$root/tests/fuzz/$t/corpus")
+}
+
+if [ "$target" = all ]; then
+  for t in $(targets); do run_one "$t"; done
+else
+  run_one "$target"
+fi

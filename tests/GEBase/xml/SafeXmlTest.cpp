@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <string>
+
+#include "GEBase/SafeXml.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+bool load(const std::string& text, std::string* why = nullptr) {
+  TiXmlDocument doc;
+  return sbxml::LoadBuffer(doc, text.data(), text.size(), why);
+}
+
+TEST(SafeXml, ParsesWellFormedDocuments) {
+  TiXmlDocument doc;
+  const std::string text =
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?><!DOCTYPE r><Root a='x>y' b=\"<\">"
+      "<!-- <Hidden> --><Item name=\"caf\xC3\xA9\"/><T><![CDATA[<b>]]></T></Root>";
+  ASSERT_TRUE(sbxml::LoadBuffer(doc, text.data(), text.size()));
+  const TiXmlElement* root = doc.RootElement();
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->Attribute("a"), "x>y");
+  EXPECT_STREQ(root->FirstChildElement("Item")->Attribute("name"), "caf\xC3\xA9");
+  EXPECT_EQ(root->FirstChildElement("Hidden"), nullptr);
+}
+
+TEST(SafeXml, RefusesMalformedUtf8) {
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"cut at the end", std::string("<a>x</a>\xE2\x82", 10)},
+      {"cut inside a value", "<a b=\"\xE2\x82\"/>"},
+      {"stray continuation", "<a>\x80</a>"},
+      {"overlong slash", "<a>\xC0\xAF</a>"},
+      {"overlong three bytes", "<a>\xE0\x80\xAF</a>"},
+      {"surrogate", "<a>\xED\xA0\x80</a>"},
+      {"beyond U+10FFFF", "<a>\xF4\x90\x80\x80</a>"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(load(c.text, &why)) << c.what;
+    EXPECT_EQ(why, "not well-formed UTF-8") << c.what;
+  }
+}
+
+TEST(SafeXml, RefusesDeepNestingBeforeParsing) {
+  // Deep enough to overflow the stack of a recursive parser.
+  std::string deep;
+  for (int i = 0; i < 40000; ++i) deep += "<a>";
+  for (int i = 0; i < 40000; ++i) deep += "</a>";
+  std::string why;
+  EXPECT_FALSE(load(deep, &why));
+  EXPECT_EQ(why, "elements nested too deep");
+
+  std::string ok, tooDeep;
+  for (int i = 0; i < sbxml::kMaxDepth; ++i) ok += "<a>";
+  for (int i = 0; i < sbxml::kMaxDepth; ++i) ok += "</a>";
+  EXPECT_TRUE(load(ok));
+  tooDeep = "<r>" + ok + "</r>";
+  EXPECT_FALSE(load(tooDeep));
+  // Self-closing elements and comments do not nest.
+  std::string flat = "<r>";
+  for (int i = 0; i < 1000; ++i) flat += "<e/><!--<x>-->";
+  EXPECT_TRUE(load(flat + "</r>"));
+}
+
+TEST(SafeXml, RefusesBrokenMarkupAndEmptyInput) {
+  for (const std::string& text : {std::string(), std::string("just text"), std::string("<a><b></a>"),
+                                  std::string("<a b=\"unclosed/>"), std::string("<!-- open"),
+                                  std::string("<a>\0</a>", 8)}) {
+    TiXmlDocument doc;
+    EXPECT_FALSE(sbxml::LoadBuffer(doc, text.data(), text.size())) << text;
+    EXPECT_EQ(doc.RootElement(), nullptr);
+  }
+}
+
+TEST(SafeXml, LoadsFilesAndNamesMissingOnes) {
+  sbtest::TempDir dir;
+  const std::string path = dir.file("doc.xml");
+  ASSERT_TRUE(sbtest::writeFile(path, "<Book><Spread index=\"1\"/></Book>"));
+
+  TiXmlDocument doc;
+  ASSERT_TRUE(sbxml::LoadFile(doc, path.c_str()));
+  EXPECT_STREQ(doc.RootElement()->Value(), "Book");
+
+  std::string why;
+  EXPECT_FALSE(sbxml::LoadFile(doc, dir.file("missing.xml").c_str(), &why));
+  EXPECT_EQ(why, "cannot be opened");
+  EXPECT_EQ(doc.RootElement(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// Small helpers shared by the fuzz targets.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace sbfuzz {
+
+// Silences the engine's trace output (a trace per damaged input slows fuzzing
+// to a crawl) and makes a private working folder the current directory.
+void init();
+
+// Writes the bytes to a file of the given name inside the working folder and
+// returns its path (relative to the working folder, which is current).
+std::string writeFile(const std::uint8_t* data, std::size_t size, const char* name);
+
+}  // namespace sbfuzz
