@@ -1,6 +1,6 @@
 // Failure pictures of render tests belong to the build, never to the
 // working folder the binary happens to run in (a source checkout).
-#include "GLTestSupport.h"
+#include "rendertest/GLTestSupport.h"
 
 #include <gtest/gtest.h>
 
