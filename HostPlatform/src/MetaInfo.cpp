@@ -62,6 +62,8 @@ CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
   mValid = haveId && !mPartNumber.empty() && !mPackageVersion.empty();
 }
 
+CMetaInfo::~CMetaInfo() = default;
+
 Glib::ustring CMetaInfo::GetTag(const Glib::ustring& name) const {
   auto it = mTags.find(name.raw());
   return it == mTags.end() ? Glib::ustring() : Glib::ustring(it->second);

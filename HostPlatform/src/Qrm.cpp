@@ -48,6 +48,8 @@ CPlayerProfile::CPlayerProfile(int playerId) {
   std::fclose(f);
 }
 
+CPlayerProfile::~CPlayerProfile() = default;
+
 bool CPlayerProfile::AddBadge(unsigned id) { return mBadges.insert(id).second; }
 
 bool CPlayerProfile::Save() {

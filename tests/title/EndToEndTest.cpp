@@ -83,10 +83,12 @@ int waitExit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The title library has its own allocation operators (on malloc), while inline
-// code of the platform's headers frees with the standard ones (also on
-// malloc): the sanitizer would report that pairing across the library edge.
-const char kSanitizerPairing[] = "ASAN_OPTIONS=alloc_dealloc_mismatch=0:detect_leaks=1";
+// The runs keep the sanitizer's full checks (an object allocated on one side
+// of the title/platform edge and freed on the other is reported), and Mesa
+// rasterizes on the calling thread so no helper thread is alive at exit.
+const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1";
+const char kOneMesaThread[] = "LP_NUM_THREADS=0";
+std::string leakSuppressions() { return "LSAN_OPTIONS=suppressions=" + env("SB_LSAN_RUNNER"); }
 
 class TitleRun : public testing::Test {
 protected:
@@ -102,7 +104,7 @@ protected:
                                      "--data", work.file("players"), "--screenshots", work.file("shots"),
                                      "--journal", work.file("journal.txt")};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid_t pid = spawn(args, work.file("out.txt"), work.file("err.txt"), {kSanitizerPairing});
+    pid_t pid = spawn(args, work.file("out.txt"), work.file("err.txt"), {kSanitizerChecks, kOneMesaThread, leakSuppressions()});
     return pid > 0 ? waitExit(pid) : -1;
   }
   std::vector<std::string> journal() {
@@ -291,7 +293,7 @@ TEST_F(TitleRun, WindowShowsTheFramesUnderAVirtualXServer) {
   pid_t runner = spawn({env("SB_RUNNER"), "--window", "--library", env("SB_TEST_TITLE_LIB"), "--title",
                         env("SB_TEST_TITLE_DIR"), "--data", work.file("players"), "--frames", "1200"},
                        work.file("out.txt"), work.file("err.txt"),
-                       {"DISPLAY=" + display, kSanitizerPairing, "LSAN_OPTIONS=suppressions=" + env("SB_LSAN_DESKTOP")});
+                       {"DISPLAY=" + display, kSanitizerChecks, kOneMesaThread, leakSuppressions()});
   ASSERT_GT(runner, 0);
   XwdImage screen;
   bool found = false;

@@ -127,6 +127,7 @@ private:
 // many services it is registered with.
 class DP_API CEventHub {
 public:
+  DP_PLATFORM_ALLOCATED
   CEventHub();
   virtual ~CEventHub();
   int RegisterEventListener(IEventListener* listener);

@@ -20,6 +20,11 @@ namespace Qrm {
 class DP_API CMetaInfo {
 public:
   explicit CMetaInfo(const Glib::ustring& titlePath);
+  // Out of line: the members were filled by the platform, so the platform
+  // releases them too (a title may have an allocator of its own).
+  ~CMetaInfo();
+  CMetaInfo(const CMetaInfo&) = delete;
+  CMetaInfo& operator=(const CMetaInfo&) = delete;
   bool IsValid() const { return mValid; }
   unsigned long GetProductId() const { return mProductId; }
   Glib::ustring GetPartNumber() const { return mPartNumber; }
