@@ -41,7 +41,7 @@ function(sb_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
+    ENVIRONMENT "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};LP_NUM_THREADS=0;${T_ENV}")
 endfunction()
 
 # sb_add_fuzz_target(<name> SOURCES <files> LIBS <targets>)

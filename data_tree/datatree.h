@@ -58,7 +58,7 @@ enum dt_status_t : uint32_t {
   DT_STATUS_COUNT = 17
 };
 
-// How deep text and binary data may nest containers.
+// How deep text and binary data may nest containers, and queries their from statements.
 enum { DT_MAX_DEPTH = 256 };
 
 typedef void (*dt_parse_error_t)(uint32_t status, const char* message, const char* text,
@@ -198,7 +198,8 @@ enum dtq_status_t : uint32_t {
   DTQ_MISPLACED_STATEMENT = 12,
   DTQ_INVALID_EXPRESSION = 13,
   DTQ_OUT_OF_MEMORY = 14,
-  DTQ_STATUS_COUNT = 15
+  DTQ_TOO_DEEP = 15,  // nested from statements beyond DT_MAX_DEPTH
+  DTQ_STATUS_COUNT = 16
 };
 int dt_create_command(dt_command_d** out);
 int dt_parse_command(dt_command_d* c, dt_parse_error_t on_error, const char* format, ...);

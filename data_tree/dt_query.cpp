@@ -67,6 +67,8 @@ struct _dt_command_t {
   _dt_value_t* result;
   uint32_t status;
   int where;
+  int depth;         // how many from statements enclose this command
+  uint32_t refused;  // a compile failure that no run can get past (DTQ_TOO_DEEP)
   RBTree* names;
   xpl_func_info_t keywords[kKeywordCount + 1];
 };
@@ -337,12 +339,22 @@ int stmtFrom(xpl_state* s) {
   _dt_command_t* c = commandOf(s);
   xpl_func_info_t* next = xpl_find_func(s, s->cursor);
   if (next && next->func == stmtFrom) {
+    // Each nested from compiles, runs and is destroyed one stack level deeper:
+    // a command chaining more than DT_MAX_DEPTH froms is refused whole. This
+    // one would be the (depth + 2)th.
+    if (c->depth + 2 > DT_MAX_DEPTH) {
+      c->refused = DTQ_TOO_DEEP;
+      reportAt(c, s, DTQ_TOO_DEEP);
+      s->cursor += std::strlen(s->cursor);
+      return 0;
+    }
     _dt_command_t* nested = nullptr;
     if (dt_create_command(&nested) != DTQ_OK) {
       addStatement(c, stmtFrom, OPERAND_INVALID, nullptr);
       return 0;
     }
     nested->on_error = c->on_error;
+    nested->depth = c->depth + 1;
     s->userdata = nested;
     for (;;) {
       const char* before = s->cursor;
@@ -356,6 +368,7 @@ int stmtFrom(xpl_state* s) {
       if (xpl_step(s) != XPL_OK) break;
     }
     nested->compiled = 1;
+    if (nested->refused) c->refused = nested->refused;
     s->userdata = c;
     addStatement(c, stmtFrom, OPERAND_NESTED, nested);
   } else if (next) {
@@ -839,6 +852,11 @@ uint32_t runFrom(_dt_command_t* c, uint32_t index, _dt_value_t* target, Got& res
 
 uint32_t runCommand(_dt_command_t* c, _dt_value_t* target, Got& result) {
   result = Got();
+  if (c->refused) {
+    c->status = c->refused;
+    c->result = nullptr;
+    return c->refused;
+  }
   c->target = target;
   uint32_t status = c->status;
   for (uint32_t i = 0; i < c->count;) {
@@ -894,6 +912,7 @@ int dt_parse_command_v(dt_command_d* c, dt_parse_error_t on_error, const char* f
   DT_CHECK(c && format, 0);
   c->on_error = on_error;
   c->compiled = 0;
+  c->refused = 0;
   va_list copy;
   va_copy(copy, args);
   int n = std::vsnprintf(nullptr, 0, format, copy);

@@ -5,7 +5,17 @@
 
 #include "data_tree/dt_internal.h"
 
+// GCC announces AddressSanitizer with __SANITIZE_ADDRESS__, clang only through
+// __has_feature: both must turn the pools off, or pooled blocks hide from it.
 #if defined(__SANITIZE_ADDRESS__)
+#define DT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(DT_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define DT_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define DT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
@@ -60,6 +70,7 @@ const char* const kQueryStatusMessages[DTQ_STATUS_COUNT] = {
     "Statement out of place",
     "Invalid expression",
     "Out of memory",
+    "Nesting too deep",
 };
 
 // A member's key, indexed value and index node live in one block (the key

@@ -66,7 +66,15 @@ void AppGameManager::Initialize() {
     std::ifstream in(GFile);
     in >> m_AppName;
   }
-  GE_ASSERT_MSG(!m_AppName.empty(), "!m_AppName.empty()", "BaseFramework/AppGameManager", __LINE__);
+  if (m_AppName.empty()) {
+    // Damaged content, not a programming error: the title says why it cannot
+    // start and the application object ends it.
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace("BaseFramework/AppGameManager", __LINE__, false, false, true,
+          "the title cannot start: its folder has no application name in %s", GFile);
+    return;
+  }
+  mStarted = true;
   if (appRender) appRender();
   RegisterMessageDaemon<AppMsg>(32, 50);
   stepLine(1, since);
@@ -245,6 +253,8 @@ bool AppGameManager::InputMsgHandler(const InputMessage& msg) {
 }
 
 void AppGameManager::Destroy() {
+  if (!mStarted) return;  // nothing was started, so nothing is torn down
+  mStarted = false;
   IGameManager::Destroy();
   if (appExit) appExit();
   for (MessagePublisherBase*& p : mPublishers) {

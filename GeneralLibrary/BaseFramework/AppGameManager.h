@@ -28,8 +28,11 @@ public:
   AppGameManager();
   ~AppGameManager() override;
 
+  // Starts the engine; IsStarted() tells whether it did (a title folder
+  // without its application name cannot start and is left untouched).
   void Initialize() override;
   void Destroy() override;
+  bool IsStarted() const { return mStarted; }
   bool Update(const float& dt) override;
   void Render() override;
   bool InputMsgHandler(const InputMessage& msg) override;
@@ -80,6 +83,7 @@ private:
   std::list<MessagePublisherBase*> mPublishers;
   std::vector<std::string> mTraceMsgs;
   std::string m_AppName;
+  bool mStarted = false;
 };
 
 // The game manager, created on first use.

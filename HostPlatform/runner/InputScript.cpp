@@ -1,30 +1,33 @@
 #include "InputScript.h"
 
+#include "Options.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <map>
 #include <sstream>
 
 namespace runner {
 
 namespace {
-const std::map<std::string, size_t>& arity() {
-  static const std::map<std::string, size_t> a = {
-      {"touch-down", 2}, {"touch-move", 2}, {"touch-up", 2}, {"buttons", 1}, {"tilt", 3},   {"orientation", 1},
-      {"power-low", 0},  {"audio-trigger", 0}, {"suspend", 0}, {"resume", 0}, {"exit", 0},
+
+struct Range {
+  long min, max;
+};
+
+// Each command's numbers and the range each must lie in: touches on the
+// 480 x 272 screen, a 32-bit button mask, tilt and orientation as 32-bit
+// signed device values.
+const std::map<std::string, std::vector<Range>>& commands() {
+  const Range x{0, kScreenWidth - 1}, y{0, kScreenHeight - 1}, i32{INT32_MIN, INT32_MAX};
+  static const std::map<std::string, std::vector<Range>> c = {
+      {"touch-down", {x, y}}, {"touch-move", {x, y}}, {"touch-up", {x, y}}, {"buttons", {{0, UINT32_MAX}}},
+      {"tilt", {i32, i32, i32}}, {"orientation", {i32}}, {"power-low", {}}, {"audio-trigger", {}},
+      {"suspend", {}}, {"resume", {}}, {"exit", {}},
   };
-  return a;
+  return c;
 }
 
-// Whole numbers in decimal or 0x hex, independent of the process locale.
-bool parseNumber(const std::string& word, long& value) {
-  if (word.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtol(word.c_str(), &end, 0);
-  return errno == 0 && end && *end == '\0';
-}
 }  // namespace
 
 bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error) {
@@ -40,26 +43,30 @@ bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& out, st
     std::string frameWord;
     if (!(words >> frameWord)) continue;
     ScriptEvent e;
-    if (!parseNumber(frameWord, e.frame) || e.frame < 0) {
+    if (!parseWhole(frameWord, 0, kMaxFrames, e.frame)) {
       error = "line " + std::to_string(number) + ": bad frame number '" + frameWord + "'";
       return false;
     }
-    if (!(words >> e.command) || !arity().count(e.command)) {
+    if (!(words >> e.command) || !commands().count(e.command)) {
       error = "line " + std::to_string(number) + ": unknown command '" + e.command + "'";
       return false;
     }
+    const std::vector<Range>& ranges = commands().at(e.command);
     std::string word;
     while (words >> word) {
-      long v;
-      if (!parseNumber(word, v)) {
-        error = "line " + std::to_string(number) + ": bad number '" + word + "'";
+      long v = 0;
+      size_t at = e.args.size();
+      if (at < ranges.size() && !parseWhole(word, ranges[at].min, ranges[at].max, v)) {
+        error = "line " + std::to_string(number) + ": " + e.command + " number " + std::to_string(at + 1) +
+                " must be a whole number from " + std::to_string(ranges[at].min) + " to " +
+                std::to_string(ranges[at].max) + ", not '" + word + "'";
         return false;
       }
       e.args.push_back(v);
     }
-    if (e.args.size() != arity().at(e.command)) {
-      error = "line " + std::to_string(number) + ": " + e.command + " takes " +
-              std::to_string(arity().at(e.command)) + " numbers";
+    if (e.args.size() != ranges.size()) {
+      error = "line " + std::to_string(number) + ": " + e.command + " takes " + std::to_string(ranges.size()) +
+              " numbers";
       return false;
     }
     out.push_back(e);

@@ -9,6 +9,9 @@ namespace runner {
 //   touch-down X Y | touch-move X Y | touch-up X Y | buttons MASK |
 //   tilt X Y Z | orientation CODE | power-low | audio-trigger |
 //   suspend | resume | exit
+// Frames run from 0 to kMaxFrames, touches lie on the screen, the mask is 32
+// bits and tilt and orientation values 32-bit signed: every number is checked
+// before the runner converts it to the event's field.
 struct ScriptEvent {
   long frame = 0;
   std::string command;

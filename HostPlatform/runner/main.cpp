@@ -2,6 +2,7 @@
 // its CreateApp, then drives Enter, one Update per frame, Suspend/Resume and
 // Exit, in a desktop window or headless with an input script and screenshots.
 #include "InputScript.h"
+#include "Options.h"
 #include "Screenshot.h"
 #include "SoundCard.h"
 #include "Window.h"
@@ -37,46 +38,6 @@ volatile std::sig_atomic_t gStopRequested = 0;
 void requestStop(int) { gStopRequested = 1; }
 namespace T = Orvane::Tessel;
 
-const char kUsage[] =
-    "usage: sbrunner --library PATH --title DIR [options]\n"
-    "  --library PATH      the title's shared library (exports CreateApp)\n"
-    "  --title DIR         the title's folder (root of its relative file names)\n"
-    "  --window | --headless   default: a window when a display is available\n"
-    "  --frames N          stop after N frames (default: 600 headless, none in a window)\n"
-    "  --seconds S         stop after S seconds of run time\n"
-    "  --input FILE        headless input script, a line each: FRAME COMMAND [NUMBERS]\n"
-    "                      touch-down X Y, touch-move X Y, touch-up X Y, buttons MASK,\n"
-    "                      tilt X Y Z, orientation CODE, power-low, audio-trigger,\n"
-    "                      suspend, resume, exit\n"
-    "  --screenshot-frames LIST  comma-separated frame numbers to save as PNG\n"
-    "  --screenshots DIR   where screenshots go (default ./screenshots)\n"
-    "  --data DIR          the player data root (default ./player-data)\n"
-    "  --player ID         the current player id (default 1)\n"
-    "  --package ID        the title's package id (default StoryBook)\n"
-    "  --real-clock        headless on the real clock (default: virtual, 60 frames a second)\n"
-    "  --journal FILE      write the platform services' calls, a line each, at the end\n"
-    "  --screen WxH        the screen size the display reports (default 480x272)\n"
-    "  --base DIR          the device's base folder (firmware meta info in lib/, widgets,\n"
-    "                      ProgramFiles, shared sounds in audio/)\n"
-    "                      (the sound calls begin with their clock time, @SECONDS)\n"
-    "  --audio-out FILE    write the mixed sound to a 16-bit stereo 44.1 kHz WAV file\n"
-    "                      (headless on the virtual clock: the same input gives the same bytes)\n"
-    "A title may start another application through the application manager: a\n"
-    "pushed path naming a library file is loaded with its folder as title folder; a\n"
-    "folder is loaded from its title.so.\n";
-
-struct Options {
-  std::string library, title, input, journal, audioOut, shots = "./screenshots", data = "./player-data", package = "StoryBook";
-  long frames = -1;
-  double seconds = -1;
-  int player = 1;
-  int mode = 0;  // 0 auto, 1 window, 2 headless
-  bool realClock = false;
-  std::set<long> shotFrames;
-  int screenWidth = 480, screenHeight = 272;
-  std::string base;
-};
-
 // The title changes the working directory: every path the runner keeps is
 // made absolute first.
 std::string absolute(const std::string& p) {
@@ -96,62 +57,21 @@ bool exists(const std::string& p, bool folder) {
   std::exit(code);
 }
 
-Options parseOptions(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) fail(2, a + " needs a value");
-      return argv[++i];
-    };
-    auto number = [&](const std::string& v) {
-      char* end = nullptr;
-      double d = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end) fail(2, a + " takes a number, not '" + v + "'");
-      return d;
-    };
-    if (a == "--library") o.library = value();
-    else if (a == "--title") o.title = value();
-    else if (a == "--frames") o.frames = (long)number(value());
-    else if (a == "--seconds") o.seconds = number(value());
-    else if (a == "--input") o.input = value();
-    else if (a == "--journal") o.journal = value();
-    else if (a == "--audio-out") o.audioOut = value();
-    else if (a == "--screenshots") o.shots = value();
-    else if (a == "--screenshot-frames") {
-      std::stringstream list(value());
-      std::string item;
-      while (std::getline(list, item, ',')) o.shotFrames.insert((long)number(item));
-    } else if (a == "--data") o.data = value();
-    else if (a == "--player") o.player = (int)number(value());
-    else if (a == "--package") o.package = value();
-    else if (a == "--window") o.mode = 1;
-    else if (a == "--headless") o.mode = 2;
-    else if (a == "--real-clock") o.realClock = true;
-    else if (a == "--base") o.base = value();
-    else if (a == "--screen") {
-      std::string v = value();
-      int w = 0, h = 0;
-      char x = 0, extra = 0;
-      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 1 || h < 1 || w > 4096 ||
-          h > 4096)
-        fail(2, "--screen takes WIDTHxHEIGHT (1 to 4096 each), not '" + v + "'");
-      o.screenWidth = w;
-      o.screenHeight = h;
-    }
-    else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+runner::Options parseCommandLine(int argc, char** argv) {
+  runner::Options o;
+  std::string error;
+  switch (runner::parseOptions(argc, argv, o, error)) {
+    case runner::ParseResult::Help:
+      std::fputs(runner::kUsage, stdout);
       std::exit(0);
-    } else {
-      std::fputs(kUsage, stderr);
-      fail(2, "unknown option " + a);
-    }
+    case runner::ParseResult::Usage:
+      std::fputs(runner::kUsage, stderr);
+      fail(2, error);
+    case runner::ParseResult::Run:
+      break;
   }
-  if (o.library.empty() || o.title.empty()) {
-    std::fputs(kUsage, stderr);
-    fail(2, "--library and --title are required");
-  }
-  for (std::string* p : {&o.library, &o.title, &o.input, &o.journal, &o.audioOut, &o.shots, &o.data}) *p = absolute(*p);
+  for (std::string* p : {&o.library, &o.title, &o.input, &o.journal, &o.audioOut, &o.base, &o.shots, &o.data})
+    *p = absolute(*p);
   return o;
 }
 
@@ -237,7 +157,7 @@ struct AppStack : CAppManager::Handler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o = parseOptions(argc, argv);
+  runner::Options o = parseCommandLine(argc, argv);
   if (!exists(o.title, true)) fail(3, "title folder not found: " + o.title);
   if (!exists(o.library, false)) fail(3, "title library not found: " + o.library);
 
@@ -307,6 +227,14 @@ int main(int argc, char** argv) {
   int shots = 0;
 
   stack.top()->Enter();
+  if (stack.popRequested) {
+    // The title ended itself while entering: it could not start (its own
+    // message says why). It leaves through its Exit like any other.
+    stack.top()->Exit();
+    stack.apps.pop_back();
+    CAppManager::Instance()->SetHandler(nullptr);
+    fail(4, "the title in " + o.title + " could not start");
+  }
   for (; stack.top(); ++frame) {
     if (o.frames >= 0 && frame >= o.frames) break;
     if (o.seconds >= 0 && (double)(s.nowUsecs() - startedUs) / 1e6 >= o.seconds) break;

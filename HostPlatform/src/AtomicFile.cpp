@@ -1,6 +1,8 @@
 #include "deviceplatform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +62,47 @@ bool copyInto(int dst, const char* src) {
   return ok;
 }
 
+// Temporaries are the target's name, ".tmp" and six letters or digits.
+const char kTempSuffix[] = ".tmp";
+const size_t kTempRandom = 6;
+
+bool isTemporaryOf(const std::string& base, const char* name) {
+  size_t n = std::strlen(name);
+  size_t prefix = base.size() + sizeof(kTempSuffix) - 1;
+  if (n != prefix + kTempRandom || base.compare(0, base.size(), name, base.size()) != 0 ||
+      std::strncmp(name + base.size(), kTempSuffix, sizeof(kTempSuffix) - 1) != 0)
+    return false;
+  for (size_t i = prefix; i < n; ++i) {
+    char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// A save killed before its commit leaves its temporary behind. The next save
+// of the same target removes such leftovers: only that target's temporaries,
+// only regular files, and only those no writer holds (each writer keeps its
+// temporary locked until it commits or gives up, and a killed writer's lock
+// is gone with it).
+void removeStaleTemporaries(const std::string& target) {
+  std::string folder = folderOf(target);
+  size_t slash = target.rfind('/');
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  int dfd = ::dirfd(d);
+  while (dirent* e = ::readdir(d)) {
+    if (!isTemporaryOf(base, e->d_name)) continue;
+    int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dfd, e->d_name, 0);
+    ::close(fd);  // releases the lock
+  }
+  ::closedir(d);
+}
+
 void syncFolder(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -77,9 +120,12 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   if (!append && !write) return nullptr;
 
   std::string target(path);
-  std::string temp = target + ".tmpXXXXXX";
+  removeStaleTemporaries(target);
+  std::string temp = target + kTempSuffix + std::string(kTempRandom, 'X');
   int fd = ::mkostemp(&temp[0], O_CLOEXEC);
   if (fd < 0) return nullptr;
+  // Held until the stream is closed: marks the temporary as in use.
+  ::flock(fd, LOCK_EX | LOCK_NB);
 
   // Keep the permissions an ordinary create would give (or the old file's).
   struct stat st;

@@ -145,6 +145,7 @@ bool IEventListener::WantsEvent(tEventType type) const {
 
 CEventHub::CEventHub() = default;
 CEventHub::~CEventHub() = default;
+DP_DEFINE_PLATFORM_ALLOCATED(CEventHub)
 
 int CEventHub::RegisterEventListener(IEventListener* listener, int) {
   if (!listener) return -1;

@@ -7,6 +7,7 @@
 
 CLogData::CLogData(const char* kind) : mKind(kind ? kind : "") {}
 CLogData::~CLogData() = default;
+DP_DEFINE_PLATFORM_ALLOCATED(CLogData)
 
 void CLogData::AddText(const char* key, const char* text) {
   if (!text) {

@@ -1,6 +1,11 @@
 #include "deviceplatform/MetaInfo.h"
 
+#include <glib.h>
+
+#include <charconv>
+#include <cstdint>
 #include <fstream>
+#include <sstream>
 
 namespace Qrm {
 
@@ -23,16 +28,28 @@ std::pair<std::string, std::string> split(const std::string& line) {
 CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
   std::string folder = titlePath.raw();
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  std::ifstream in(folder + FileName());
+  std::ifstream in(folder + FileName(), std::ios::binary);
   if (!in) return;
+  // Metadata is a few short lines: a file beyond this is not metadata and is
+  // read no further than it.
+  std::string text(kMaxBytes + 1, '\0');
+  in.read(&text[0], (std::streamsize)text.size());
+  if ((size_t)in.gcount() > kMaxBytes) return;
+  text.resize((size_t)in.gcount());
+  // Values become UTF-8 strings for the title: text that is not UTF-8 is damage.
+  if (!g_utf8_validate(text.data(), (gssize)text.size(), nullptr)) return;
+  std::istringstream lines(text);
   bool haveId = false;
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     auto [key, value] = split(line);
     if (key.empty() || key[0] == '#') continue;
     if (key == "ProductId") {
-      haveId = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 10;
-      mProductId = haveId ? std::stoul(value) : 0;
+      // A 32-bit number in decimal digits only.
+      std::uint32_t id = 0;
+      auto r = std::from_chars(value.data(), value.data() + value.size(), id);
+      haveId = !value.empty() && value[0] != '-' && r.ec == std::errc() && r.ptr == value.data() + value.size();
+      mProductId = haveId ? id : 0;
     } else if (key == "PartNumber") {
       mPartNumber = value;
     } else if (key == "PackageVersion") {
@@ -44,6 +61,8 @@ CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
   }
   mValid = haveId && !mPartNumber.empty() && !mPackageVersion.empty();
 }
+
+CMetaInfo::~CMetaInfo() = default;
 
 Glib::ustring CMetaInfo::GetTag(const Glib::ustring& name) const {
   auto it = mTags.find(name.raw());

@@ -23,6 +23,9 @@ TEST(MetaInfo, ReadsIdsAndTagsAndIsValidOnlyWhenComplete) {
       "PartNumber 1\nPackageVersion 1\n",                      // no product id
       "ProductId 12x\nPartNumber 1\nPackageVersion 1\n",       // not a number
       "ProductId 99999999999\nPartNumber 1\nPackageVersion 1\n",  // beyond 32 bits of digits
+      "ProductId 4294967296\nPartNumber 1\nPackageVersion 1\n",   // ten digits, still beyond 32 bits
+      "ProductId -1\nPartNumber 1\nPackageVersion 1\n",
+      "ProductId 1\nPartNumber 1\xC3\nPackageVersion 1\n",         // a cut UTF-8 sequence
       "ProductId 1\nPackageVersion 1\n",                       // no part number
       "ProductId 1\nPartNumber 1\n",                           // no version
   };
@@ -30,6 +33,11 @@ TEST(MetaInfo, ReadsIdsAndTagsAndIsValidOnlyWhenComplete) {
     sbtest::writeFile(title.file("MetaInfo.txt"), text);
     EXPECT_FALSE(Qrm::CMetaInfo(title.path()).IsValid()) << text;
   }
+  sbtest::writeFile(title.file("MetaInfo.txt"), "ProductId 4294967295\nPartNumber 1\nPackageVersion 1\n" +
+                                                   std::string(Qrm::CMetaInfo::kMaxBytes, '#'));
+  EXPECT_FALSE(Qrm::CMetaInfo(title.path()).IsValid());  // larger than any metadata
+  sbtest::writeFile(title.file("MetaInfo.txt"), "ProductId 4294967295\nPartNumber 1\nPackageVersion 1\n");
+  EXPECT_EQ(Qrm::CMetaInfo(title.path()).GetProductId(), 4294967295ul);
   sbtest::TempDir empty;
   EXPECT_FALSE(Qrm::CMetaInfo(empty.path()).IsValid());
 }

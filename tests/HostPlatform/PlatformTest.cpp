@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +58,43 @@ TEST(AtomicFile, FailedCommitLeavesTheTargetUnchanged) {
   EXPECT_EQ(countEntries(dir.path()), 1);  // the temporary is gone
 }
 
+// A save killed between open and commit leaves its temporary; the next save of
+// that file removes it, and nothing else: other files' temporaries, look-alike
+// names and the temporary of a save still in progress stay.
+TEST(AtomicFile, TheNextSaveRemovesTheTemporaryOfAKilledSave) {
+  sbtest::TempDir dir;
+  std::string path = dir.file("save.dat");
+  sbtest::writeFile(path, "old");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FILE* f = fopenAtomic(path.c_str(), "w");
+    if (f) std::fputs("half-written", f), std::fflush(f);
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(countEntries(dir.path()), 2);  // the target and the killed save's temporary
+  EXPECT_EQ(sbtest::readFile(path), "old");
+
+  for (const char* name : {"other.dat.tmpAb12Cd", "save.dat.tmpAb12", "save.dat.tmpAb12Cd.keep", "save.dat.tmp-b12Cd"})
+    sbtest::writeFile(dir.file(name), "x");
+  FILE* inProgress = fopenAtomic(path.c_str(), "w");
+  ASSERT_NE(inProgress, nullptr);
+  std::fputs("second", inProgress);
+  FILE* f = fopenAtomic(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("first", f);
+  EXPECT_EQ(fcloseAtomic(f), 0);
+  EXPECT_EQ(fcloseAtomic(inProgress), 0);  // its temporary survived the other save
+  EXPECT_EQ(sbtest::readFile(path), "second");
+  EXPECT_EQ(countEntries(dir.path()), 5);  // the target and the four look-alikes
+  for (const char* name : {"other.dat.tmpAb12Cd", "save.dat.tmpAb12", "save.dat.tmpAb12Cd.keep", "save.dat.tmp-b12Cd"})
+    EXPECT_EQ(sbtest::readFile(dir.file(name)), "x") << name;
+}
+
 TEST(HostSession, VirtualClockMovesOnlyWhenAdvancedAndNeverBackwards) {
   host::Session& s = host::Session::get();
   s.useVirtualClock(true);
@@ -99,6 +138,21 @@ TEST(PlayerProfile, SurvivesASaveAndReload) {
   EXPECT_EQ(again.GetGrade(), 2);
   Qrm::CPlayerProfile other(8);
   EXPECT_EQ(other.GetBitz(), 0);
+}
+
+// A damaged profile keeps what it holds in range: numbers beyond their field
+// are skipped, not wrapped into another bitz count or badge.
+TEST(PlayerProfile, ValuesOutsideTheirFieldAreSkipped) {
+  sbtest::HostSandbox box;
+  sbtest::writeFile(CSystemData::Instance()->GetLocalDataPath(7, "").raw() + "profile.txt",
+                    "bitz 99999999999\nbadge 4294967296\nbadge 5\ngrade -3\nbadge -1\nbadge 1e3\n"
+                    "grade 2147483648\nbitz 0x10\nbadge 4294967295\n");
+  Qrm::CPlayerProfile p(7);
+  EXPECT_EQ(p.GetBitz(), 0);
+  EXPECT_EQ(p.GetGrade(), -3);
+  EXPECT_EQ(p.GetBadges(), 2u);
+  EXPECT_TRUE(p.HasBadge(5));
+  EXPECT_TRUE(p.HasBadge(4294967295u));
 }
 
 struct RecordingHandler : CAppManager::Handler {

@@ -33,10 +33,12 @@ using sbtest::readPng;
 using sbtest::spawn;
 using sbtest::waitExit;
 
-// The title library has its own allocation operators (on malloc), while inline
-// code of the platform's headers frees with the standard ones (also on
-// malloc): the sanitizer would report that pairing across the library edge.
-const char kSanitizerPairing[] = "ASAN_OPTIONS=alloc_dealloc_mismatch=0:detect_leaks=1";
+// The runs keep the sanitizer's full checks (an object allocated on one side
+// of the title/platform edge and freed on the other is reported), and Mesa
+// rasterizes on the calling thread so no helper thread is alive at exit.
+const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1";
+const char kOneMesaThread[] = "LP_NUM_THREADS=0";
+std::string leakSuppressions() { return "LSAN_OPTIONS=suppressions=" + env("SB_LSAN_RUNNER"); }
 
 class TitleRun : public testing::Test {
 protected:
@@ -52,7 +54,7 @@ protected:
                                      "--data", work.file("players"), "--screenshots", work.file("shots"),
                                      "--journal", work.file("journal.txt")};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid_t pid = spawn(args, work.file("out.txt"), work.file("err.txt"), {kSanitizerPairing});
+    pid_t pid = spawn(args, work.file("out.txt"), work.file("err.txt"), {kSanitizerChecks, kOneMesaThread, leakSuppressions()});
     return pid > 0 ? waitExit(pid) : -1;
   }
   std::vector<std::string> journal() {
@@ -207,6 +209,25 @@ TEST_F(TitleRun, MissingTitleFolderOrLibraryIsNamed) {
   EXPECT_NE(err().find("line 1: unknown command 'wiggle'"), std::string::npos) << err();
 }
 
+TEST_F(TitleRun, OutOfRangeNumbersAndATitleWithoutItsNameStopWithAMessage) {
+  EXPECT_EQ(run("", {"--frames", "1e10"}), 2);
+  EXPECT_NE(err().find("--frames takes a whole number from 0 to 1000000000, not '1e10'"), std::string::npos) << err();
+  EXPECT_NE(err().find("usage: sbrunner"), std::string::npos) << err();
+  EXPECT_EQ(run("5 touch-down 100000 5\n"), 2);
+  EXPECT_NE(err().find("line 1: touch-down number 1"), std::string::npos) << err();
+
+  // A title folder without Data/AppName.txt: the title says so and ends
+  // itself; the runner names it and stops, nothing aborts.
+  ASSERT_EQ(::mkdir(work.file("bare").c_str(), 0755), 0);
+  pid_t pid = spawn({env("SB_RUNNER"), "--headless", "--library", env("SB_TEST_TITLE_LIB"), "--title",
+                     work.file("bare"), "--data", work.file("players"), "--frames", "5"},
+                    work.file("out.txt"), work.file("err.txt"));
+  EXPECT_EQ(waitExit(pid), 4) << err();
+  EXPECT_NE(err().find("no application name in Data/AppName.txt"), std::string::npos) << err();
+  EXPECT_NE(err().find("sbrunner: the title in " + work.file("bare") + " could not start"), std::string::npos)
+      << err();
+}
+
 // The window shows the title's frames scaled up; a screenshot of the virtual
 // X server's screen shows them.
 struct XwdImage {
@@ -261,7 +282,7 @@ TEST_F(TitleRun, WindowShowsTheFramesUnderAVirtualXServer) {
   pid_t runner = spawn({env("SB_RUNNER"), "--window", "--library", env("SB_TEST_TITLE_LIB"), "--title",
                         env("SB_TEST_TITLE_DIR"), "--data", work.file("players"), "--frames", "1200"},
                        work.file("out.txt"), work.file("err.txt"),
-                       {"DISPLAY=" + display, kSanitizerPairing, "LSAN_OPTIONS=suppressions=" + env("SB_LSAN_DESKTOP")});
+                       {"DISPLAY=" + display, kSanitizerChecks, kOneMesaThread, leakSuppressions()});
   ASSERT_GT(runner, 0);
   XwdImage screen;
   bool found = false;

@@ -108,10 +108,15 @@ void EgApp::Enter() {
   t = sys::getTimeMS();
   mKernel = new Orvane::Tessel::CKernelHub();
   AppGameManager::instance().Initialize();
+  mStarted = AppGameManager::instance().IsStarted();
+  // A title that could not start asks the application manager to end it; until
+  // then its frames and suspensions do nothing.
+  if (!mStarted) popApp();
   std::printf("[EgApp::Enter] index:%d, deltaTime:%d\n", 4, (int)(sys::getTimeMS() - t));
 }
 
 void EgApp::Update() {
+  if (!mStarted) return;
   sys::updateGlobalTimer();
   float dt = sys::getElapsedTime();
   if (dt <= 0.000001f) return;
@@ -149,7 +154,7 @@ bool EgApp::registerListeners() {
 void EgApp::Suspend() {
   std::printf("Enter suspend\r");
   sys::stopGlobalTimer();
-  AppGameManager::instance().SuspendApp();
+  if (mStarted) AppGameManager::instance().SuspendApp();
   PopWorkingPath();
   unregisterListeners();
   // The handle stays set: it tells Resume that a capture was running. The
@@ -162,7 +167,7 @@ void EgApp::Resume() {
   std::printf("Enter resume\r");
   PushWorkingPath();
   if (!registerListeners()) return;
-  AppGameManager::instance().ResumeApp();
+  if (mStarted) AppGameManager::instance().ResumeApp();
   if (mMicPhoneHandle) {
     // A capture that ran before the suspension listens again, without a file:
     // the recording made before it stays as it was written.
@@ -184,6 +189,7 @@ void EgApp::Exit() {
     Orvane::Tessel::CAudioHub audio;
     audio.StopAllAudio();
     Singleton<AppGameManager, Tag_Singleton_Manual>::destroy();
+    mStarted = false;
     CAppManager::Instance()->EnableInactivity(true);
     deleteAndClear(mPowerListener);
     deleteAndClear(mBtnListener);

@@ -76,6 +76,7 @@ private:
   MyAccelerometerListener* mAccelerometerListener = nullptr;
   MicPhoneListener* mMicPhoneListener = nullptr;
   std::uint32_t mMicPhoneHandle = 0;
+  bool mStarted = false;  // the game manager started in Enter
   Qrm::CSystem* mSystem = nullptr;
   std::string mWorkingPath;
 };

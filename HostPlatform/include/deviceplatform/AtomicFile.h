@@ -6,7 +6,8 @@
 // Atomic writes: the stream writes a temporary file in the target's folder
 // ("a" modes start from a copy of the old content); fcloseAtomic flushes,
 // fsyncs, renames it over the target and fsyncs the folder. A process killed
-// before that leaves the old file whole. Returns 0 on success, EOF on failure
-// (the target is then unchanged).
+// before that leaves the old file whole; its leftover temporary is removed by
+// the next fopenAtomic of the same target. Returns 0 on success, EOF on
+// failure (the target is then unchanged).
 DP_API FILE* fopenAtomic(const char* path, const char* mode);
 DP_API int fcloseAtomic(FILE* stream);

@@ -138,6 +138,7 @@ private:
 // many services it is registered with.
 class DP_API CEventHub {
 public:
+  DP_PLATFORM_ALLOCATED
   CEventHub();
   virtual ~CEventHub();
   // The second argument (a priority on the device) does not change delivery here.

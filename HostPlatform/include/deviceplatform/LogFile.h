@@ -11,6 +11,7 @@
 //   <ms on the host clock> <log> <Kind> key=value key="text" ...
 class DP_API CLogData {
 public:
+  DP_PLATFORM_ALLOCATED
   explicit CLogData(const char* kind);
   virtual ~CLogData();
   // "Kind key=value ...": text in double quotes (\" \\ \n escaped), null as null.

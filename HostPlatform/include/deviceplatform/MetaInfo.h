@@ -3,6 +3,7 @@
 
 #include <glibmm/ustring.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -14,10 +15,16 @@ namespace Qrm {
 //   PackageVersion 1.0.0.0
 //   Tag Locale en-us
 // Lines starting with '#' and blank lines are skipped. Valid when the file
-// was read and holds a numeric product id, a part number and a version.
+// was read and holds a numeric product id (32 bits), a part number and a
+// version. A file larger than kMaxBytes or not UTF-8 is not read.
 class DP_API CMetaInfo {
 public:
   explicit CMetaInfo(const Glib::ustring& titlePath);
+  // Out of line: the members were filled by the platform, so the platform
+  // releases them too (a title may have an allocator of its own).
+  ~CMetaInfo();
+  CMetaInfo(const CMetaInfo&) = delete;
+  CMetaInfo& operator=(const CMetaInfo&) = delete;
   bool IsValid() const { return mValid; }
   unsigned long GetProductId() const { return mProductId; }
   Glib::ustring GetPartNumber() const { return mPartNumber; }
@@ -27,6 +34,7 @@ public:
   Glib::ustring GetTagString(const Glib::ustring& name) const { return GetTag(name); }
 
   static const char* FileName() { return "MetaInfo.txt"; }
+  static constexpr std::size_t kMaxBytes = 64 * 1024;
 
 private:
   bool mValid = false;

@@ -17,6 +17,10 @@ public:
 class DP_API CPlayerProfile {
 public:
   explicit CPlayerProfile(int playerId);
+  // Out of line: the platform fills the members and releases them.
+  ~CPlayerProfile();
+  CPlayerProfile(const CPlayerProfile&) = delete;
+  CPlayerProfile& operator=(const CPlayerProfile&) = delete;
   int GetBitz() const { return mBitz; }
   void SetBitz(int bitz) { mBitz = bitz; }
   unsigned GetBadges() const { return (unsigned)mBadges.size(); }

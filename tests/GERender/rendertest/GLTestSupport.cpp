@@ -80,10 +80,14 @@ void RenderTest::SetUp() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+std::string renderFailureFolder() {
+  const char* bin = std::getenv("SB_BINARY_DIR");
+  return std::string(bin && *bin ? bin : SB_BUILD_FOLDER) + "/render-failures";
+}
+
 void RenderTest::TearDown() {
   if (!HasFailure()) return;
-  const char* bin = std::getenv("SB_BINARY_DIR");
-  std::string folder = std::string(bin && *bin ? bin : ".") + "/render-failures";
+  std::string folder = renderFailureFolder();
   host::makeFolders(folder);
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();

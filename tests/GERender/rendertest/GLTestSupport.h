@@ -28,6 +28,10 @@ bool writeFramePng(const std::string& path);
 // Writes an RGBA buffer (rows top first) as a PNG.
 bool writeRgbaPng(const std::string& path, const unsigned char* rgba, int width, int height);
 
+// Where failed render tests leave their pictures: <build>/render-failures,
+// the build folder of the CTest run or else the one the binary was built in.
+std::string renderFailureFolder();
+
 // Base of render tests: makes the context current and clears the frame
 // before each test; when a test fails, leaves a picture of the frame in
 // <build>/render-failures/<suite>.<test>.png.

@@ -3,6 +3,17 @@
 
 #include "../DtTest.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DT_TEST_ASAN 1
+#endif
+#endif
+#if defined(DT_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 using namespace dttest;
 
 namespace {
@@ -120,5 +131,18 @@ TEST(Pooling, TreesBuiltInThePoolMatchAndBlocksAreReused) {
   }
   dt_set_pooling(0);
 }
+
+#if defined(DT_TEST_ASAN)
+// Under AddressSanitizer (whichever compiler announces it) small blocks are
+// the sanitizer's own by default: a freed one is poisoned, so a use after
+// free or a leak in the tree code is reported.
+TEST(Pooling, SanitizerBuildsHandSmallBlocksToTheSanitizer) {
+  void* p = dt_malloc(16);
+  ASSERT_NE(nullptr, p);
+  void* kept = p;
+  dt_free(&p);
+  EXPECT_TRUE(__asan_address_is_poisoned(kept));
+}
+#endif
 
 }  // namespace

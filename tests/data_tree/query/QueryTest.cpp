@@ -194,6 +194,31 @@ TEST(Query, MisplacedStatementsAndBadExpressionsEndWithAnError) {
   }
 }
 
+// Nested froms compile, run and are destroyed recursively: past the depth
+// limit the command is refused with a status instead of exhausting the stack.
+TEST(Query, NestedFromsBeyondTheDepthLimitAreRefused) {
+  Doc doc;
+  ASSERT_EQ(DT_OK, doc.load("{l: [1, 2]}"));
+  auto nested = [](int levels) {
+    std::string q;
+    for (int i = 0; i < levels; ++i) q += "from ";
+    q += ".l";
+    for (int i = 0; i < levels; ++i) q += " select ._this_";
+    return q;
+  };
+  QueryRun deepest(doc.root(), nested(DT_MAX_DEPTH).c_str());
+  EXPECT_EQ(DTQ_NEW_VALUE, deepest.status);
+  EXPECT_EQ("[1,2]", deepest.text());
+  for (int levels : {int(DT_MAX_DEPTH) + 1, 20000}) {
+    errors().clear();
+    QueryRun r(doc.root(), nested(levels).c_str());
+    EXPECT_EQ(DTQ_TOO_DEEP, r.status) << levels;
+    EXPECT_EQ(nullptr, r.out);
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(uint32_t(DTQ_TOO_DEEP), errors().back().status);
+  }
+}
+
 TEST(Query, LongCommandTextIsNotCut) {
   Doc doc;
   std::string key(1500, 'k');

@@ -1,0 +1,167 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace runner {
+
+const char kUsage[] =
+    "usage: sbrunner --library PATH --title DIR [options]\n"
+    "  --library PATH      the title's shared library (exports CreateApp)\n"
+    "  --title DIR         the title's folder (root of its relative file names)\n"
+    "  --window | --headless   default: a window when a display is available\n"
+    "  --frames N          stop after N frames (default: 600 headless, none in a window)\n"
+    "  --seconds S         stop after S seconds of run time\n"
+    "  --input FILE        headless input script, a line each: FRAME COMMAND [NUMBERS]\n"
+    "                      touch-down X Y, touch-move X Y, touch-up X Y, buttons MASK,\n"
+    "                      tilt X Y Z, orientation CODE, power-low, audio-trigger,\n"
+    "                      suspend, resume, exit\n"
+    "  --screenshot-frames LIST  comma-separated frame numbers to save as PNG\n"
+    "  --screenshots DIR   where screenshots go (default ./screenshots)\n"
+    "  --data DIR          the player data root (default ./player-data)\n"
+    "  --player ID         the current player id (default 1)\n"
+    "  --package ID        the title's package id (default StoryBook)\n"
+    "  --real-clock        headless on the real clock (default: virtual, 60 frames a second)\n"
+    "  --journal FILE      write the platform services' calls, a line each, at the end\n"
+    "                      (the sound calls begin with their clock time, @SECONDS)\n"
+    "  --audio-out FILE    write the mixed sound to a 16-bit stereo 44.1 kHz WAV file\n"
+    "                      (headless on the virtual clock: the same input gives the same bytes)\n"
+    "  --screen WxH        the screen size the display reports (default 480x272)\n"
+    "  --base DIR          the device's base folder (firmware meta info in lib/, widgets,\n"
+    "                      ProgramFiles, shared sounds in audio/)\n"
+    "Frame numbers and --frames are whole numbers from 0 to 1000000000; --seconds is\n"
+    "a decimal number from 0 to 16666666; --player a whole number from 0 to 2147483647.\n"
+    "A title may start another application through the application manager: a\n"
+    "pushed path naming a library file is loaded with its folder as title folder; a\n"
+    "folder is loaded from its title.so.\n";
+
+bool parseWhole(const std::string& word, long min, long max, long& out) {
+  const char* p = word.data();
+  const char* end = p + word.size();
+  bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  int base = 10;
+  if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    base = 16;
+    p += 2;
+  }
+  // from_chars takes no sign of its own after the one handled here.
+  if (p == end || *p == '-' || *p == '+') return false;
+  unsigned long magnitude = 0;
+  auto r = std::from_chars(p, end, magnitude, base);
+  if (r.ec != std::errc() || r.ptr != end) return false;
+  long value;
+  if (negative) {
+    // The magnitude of the most negative allowed value, computed without overflow.
+    unsigned long limit = min >= 0 ? 0UL : (unsigned long)(-(min + 1)) + 1UL;
+    if (magnitude > limit) return false;
+    value = magnitude == 0 ? 0 : -(long)(magnitude - 1) - 1;
+  } else {
+    if (max < 0 || magnitude > (unsigned long)max) return false;
+    value = (long)magnitude;
+  }
+  if (value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+bool parseDecimal(const std::string& word, double min, double max, double& out) {
+  const char* p = word.data();
+  const char* end = p + word.size();
+  double value = 0;
+  auto r = std::from_chars(p, end, value, std::chars_format::general);
+  if (p == end || r.ec != std::errc() || r.ptr != end || !std::isfinite(value)) return false;
+  if (value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+ParseResult parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+  o = Options();
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i] ? argv[i] : "";
+    std::string v;
+    auto value = [&]() {
+      if (i + 1 >= argc || !argv[i + 1]) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    auto whole = [&](long min, long max, long& out) {
+      if (parseWhole(v, min, max, out)) return true;
+      error = a + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", not '" +
+              v + "'";
+      return false;
+    };
+    if (a == "--library" || a == "--title" || a == "--input" || a == "--journal" || a == "--screenshots" ||
+        a == "--data" || a == "--package" || a == "--audio-out" || a == "--base") {
+      if (!value()) return ParseResult::Usage;
+      std::string& field = a == "--library" ? o.library
+                           : a == "--title" ? o.title
+                           : a == "--input" ? o.input
+                           : a == "--journal" ? o.journal
+                           : a == "--screenshots" ? o.shots
+                           : a == "--data" ? o.data
+                           : a == "--audio-out" ? o.audioOut
+                           : a == "--base" ? o.base
+                                           : o.package;
+      field = v;
+    } else if (a == "--frames") {
+      if (!value() || !whole(0, kMaxFrames, o.frames)) return ParseResult::Usage;
+    } else if (a == "--seconds") {
+      if (!value()) return ParseResult::Usage;
+      if (!parseDecimal(v, 0, kMaxSeconds, o.seconds)) {
+        error = a + " takes a number of seconds from 0 to " + std::to_string(long(kMaxSeconds)) + ", not '" + v + "'";
+        return ParseResult::Usage;
+      }
+    } else if (a == "--player") {
+      long player = 0;
+      if (!value() || !whole(0, kMaxPlayer, player)) return ParseResult::Usage;
+      o.player = int(player);
+    } else if (a == "--screenshot-frames") {
+      if (!value()) return ParseResult::Usage;
+      std::stringstream list(v);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        long frame = 0;
+        if (!parseWhole(item, 0, kMaxFrames, frame)) {
+          error = a + " takes frame numbers from 0 to " + std::to_string(kMaxFrames) + ", not '" + item + "' in '" + v + "'";
+          return ParseResult::Usage;
+        }
+        o.shotFrames.insert(frame);
+      }
+    } else if (a == "--screen") {
+      if (!value()) return ParseResult::Usage;
+      const std::size_t x = v.find('x');
+      long w = 0, h = 0;
+      if (x == std::string::npos || !parseWhole(v.substr(0, x), 1, kMaxScreenSide, w) ||
+          !parseWhole(v.substr(x + 1), 1, kMaxScreenSide, h)) {
+        error = a + " takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) + ", not '" + v + "'";
+        return ParseResult::Usage;
+      }
+      o.screenWidth = int(w);
+      o.screenHeight = int(h);
+    } else if (a == "--window") {
+      o.mode = 1;
+    } else if (a == "--headless") {
+      o.mode = 2;
+    } else if (a == "--real-clock") {
+      o.realClock = true;
+    } else if (a == "--help" || a == "-h") {
+      return ParseResult::Help;
+    } else {
+      error = "unknown option " + a;
+      return ParseResult::Usage;
+    }
+  }
+  if (o.library.empty() || o.title.empty()) {
+    error = "--library and --title are required";
+    return ParseResult::Usage;
+  }
+  return ParseResult::Run;
+}
+
+}  // namespace runner

@@ -1,0 +1,46 @@
+#pragma once
+// The runner's command line and the number words it and the input script
+// take. Numbers are read without the process locale and checked against their
+// range before any conversion, so no value reaches a cast it does not fit.
+#include <set>
+#include <string>
+
+namespace runner {
+
+// Longest run the runner drives: about 190 days of frames at 60 a second.
+constexpr long kMaxFrames = 1000000000L;
+constexpr double kMaxSeconds = double(kMaxFrames) / 60.0;
+constexpr long kMaxPlayer = 2147483647L;
+constexpr long kScreenWidth = 480;
+constexpr long kScreenHeight = 272;
+
+// Largest screen the display can be told to report.
+constexpr long kMaxScreenSide = 4096;
+
+struct Options {
+  std::string library, title, input, journal, audioOut, base, shots = "./screenshots", data = "./player-data",
+      package = "StoryBook";
+  long frames = -1;     // -1: no frame limit given
+  double seconds = -1;  // -1: no time limit given
+  int player = 1;
+  int mode = 0;  // 0 auto, 1 window, 2 headless
+  bool realClock = false;
+  std::set<long> shotFrames;
+  int screenWidth = int(kScreenWidth), screenHeight = int(kScreenHeight);
+};
+
+enum class ParseResult { Run, Help, Usage };
+
+// Reads argv[1..argc-1]. On Usage, `error` says what was wrong (the caller
+// prints it with the usage text and exits with 2). Paths are kept as given.
+ParseResult parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
+
+// A whole number in decimal or 0x hexadecimal, optionally negative, within
+// [min, max]; false for anything else ("1e10", "nan", "12abc", "").
+bool parseWhole(const std::string& word, long min, long max, long& out);
+// A finite decimal number within [min, max] ("2.5", "1e3"); not "nan" or "inf".
+bool parseDecimal(const std::string& word, double min, double max, double& out);
+
+extern const char kUsage[];
+
+}  // namespace runner

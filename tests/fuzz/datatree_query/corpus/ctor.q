@@ -1,0 +1,1 @@
+from .lines where (.kind eq line or .kind eq curve) and .radii has 0 select name = .kind, r = .radii<0>

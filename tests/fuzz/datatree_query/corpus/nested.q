@@ -1,0 +1,1 @@
+from from .lines select .segments select n = ._len_

@@ -1,0 +1,1 @@
+from .lines select .radii._len_ orderby ._this_

@@ -1,0 +1,1 @@
+select .lines<0>.radii

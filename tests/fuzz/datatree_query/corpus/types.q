@@ -1,0 +1,1 @@
+from .lines where .flag is bool_t select .n 'comment' , select .count

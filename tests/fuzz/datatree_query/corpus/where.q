@@ -1,0 +1,1 @@
+from .lines where .kind eq curve select .segments
