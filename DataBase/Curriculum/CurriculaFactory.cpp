@@ -1,6 +1,7 @@
 #include "DataBase/Curriculum/CurriculaFactory.h"
 
 #include "DataBase/Curriculum/Curricular_BinaryChoice.h"
+#include "DataBase/Curriculum/Curricular_Strandfall.h"
 #include "GEBase/Trace.h"
 
 #include <cstring>
@@ -27,7 +28,7 @@ const KeyRow kKeys[] = {
     {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, nullptr},
     {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, nullptr},
     {"eAT_Marksman", Vireo::EACTS_MARKSMAN, nullptr},
-    {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, nullptr},
+    {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, &make<Curricular_Strandfall>},
     {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, nullptr},
     {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, nullptr},
     {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, nullptr},

@@ -1,0 +1,194 @@
+// The readers of the seven activity curricula besides the binary choice: each
+// kind's reading quirks, the content limits refused at load, the letter
+// tracing's own run rules, and the demo title's files loaded and walked.
+#include "ActivityCurriculumFixtures.h"
+#include "CurriculumTestSupport.h"
+
+#include "DataBase/Curriculum/CurriculaFactory.h"
+#include "DataBase/Curriculum/Curricular_Strandfall.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+using namespace booktest;
+
+namespace {
+
+struct ActivityCurricula : CurriculumTest {
+  template <class T>
+  std::unique_ptr<T> loadAs(const std::string& content) {
+    auto bank = std::make_unique<T>();
+    EXPECT_TRUE(bank->Load(write(content, "kind.xml")));
+    return bank;
+  }
+  // The parsed question with that id in a level and round, whatever order
+  // the round was shuffled into; null when absent.
+  template <class Q>
+  static const Q* find(const CurriculaBase& bank, int level, int round, int id) {
+    const auto& levels = bank.GetQuestions();
+    auto lv = levels.find(level);
+    if (lv == levels.end()) return nullptr;
+    auto rd = lv->second.find(round);
+    if (rd == lv->second.end()) return nullptr;
+    for (const auto& q : rd->second)
+      if (q->mId == id) return dynamic_cast<const Q*>(q.get());
+    return nullptr;
+  }
+  static std::set<int> idsOf(const CurriculaBase& bank, int level, int round) {
+    std::set<int> ids;
+    for (const auto& q : bank.GetQuestions().at(level).at(round)) ids.insert(q->mId);
+    return ids;
+  }
+  // Answers the current round right until question `id` is the current one.
+  static void answerUpTo(CurriculaBase& bank, int id) {
+    for (int guard = 0; guard < 16 && bank.GetCurrentQuestion() && bank.GetCurrentQuestion()->mId != id; ++guard) {
+      bank.MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+      bank.StepToNextQuestion();
+    }
+    ASSERT_NE(bank.GetCurrentQuestion(), nullptr);
+    ASSERT_EQ(bank.GetCurrentQuestion()->mId, id);
+  }
+  static std::vector<int> values(const std::vector<WordWrapper>& words) {
+    std::vector<int> out;
+    for (const WordWrapper& w : words) out.push_back(w.mValue);
+    return out;
+  }
+  static std::vector<std::string> texts(const std::vector<WordWrapper>& words) {
+    std::vector<std::string> out;
+    for (const WordWrapper& w : words) out.push_back(w.mText);
+    return out;
+  }
+};
+
+// ---- rope cutting -----------------------------------------------------------
+
+TEST_F(ActivityCurricula, StrandfallNumbersAnswersByWrittenPositionAndKeepsHeadersPerLevelAndRound) {
+  auto bank = loadAs<Curricular_Strandfall>(sfBook());
+  using Q = Curricular_Strandfall::_Question_Strandfall;
+  // "Level1" is level 1; the later "1" is dropped with its question 9.
+  EXPECT_EQ(bank->GetQuestions().size(), 2u);
+  EXPECT_EQ(find<Q>(*bank, 1, 0, 9), nullptr);
+  ASSERT_NE(find<Q>(*bank, 3, 0, 4), nullptr);
+
+  const Q* q1 = find<Q>(*bank, 1, 0, 1);
+  ASSERT_NE(q1, nullptr);
+  EXPECT_EQ(q1->mCorrect.mText, "cat");
+  EXPECT_EQ(q1->mCorrect.mValue, 0);
+  EXPECT_EQ(values(q1->mWrongs), (std::vector<int>{1, 2}));
+  EXPECT_EQ(texts(q1->mWrongs), (std::vector<std::string>{"cot", "cut"}));
+  EXPECT_EQ(q1->mWaSfx, "buzz");
+  EXPECT_EQ(q1->mWaHint, "hint");
+  EXPECT_EQ(q1->mPrompt, "p1");
+  EXPECT_EQ(q1->mParam, 0);
+  const Q* q2 = find<Q>(*bank, 1, 0, 2);
+  ASSERT_NE(q2, nullptr);
+  EXPECT_EQ(q2->mCorrect.mValue, 1);  // written WA, CA, WA
+
+  EXPECT_EQ(bank->GetCurrientMusic(), "tune");
+  EXPECT_EQ(bank->GetIntroSfx(), "isfx");
+  EXPECT_EQ(bank->GetCutSfx(), "");
+  EXPECT_EQ(bank->GetScorePrefix(), "");
+  EXPECT_EQ(bank->GetCurricularHeader(), nullptr);
+
+  bank->SetLevelRound(1, 1, true);
+  EXPECT_EQ(bank->GetCurrientIntroList(), (std::vector<std::string>{"introLevel1"}));
+  EXPECT_EQ(bank->GetCurrientOutroList(), (std::vector<std::string>{"o3"}));
+  QuestionItem_Strandfall item;
+  bank->GetQuestion(&item);
+  EXPECT_EQ(item.mCorrect.mText, "hen");
+  EXPECT_EQ(item.mReplay, "r3");
+  EXPECT_EQ(item.mWrongs.size(), 2u);
+  // A level the header lacks gives empty lists.
+  bank->SetLevelRound(2, 0, true);
+  EXPECT_TRUE(bank->GetCurrientIntroList().empty());
+  EXPECT_TRUE(bank->GetCurrientOutroList().empty());
+}
+
+// ---- content beyond what the activities can show --------------------------------------
+
+struct RefusedCase {
+  const char* what;
+  std::string keptAndRefused;  // a file with question 1 kept and question 2 refused
+  CurriculaBase* (*make)();
+};
+
+template <class T>
+CurriculaBase* makeKind() {
+  return new T();
+}
+
+std::vector<RefusedCase> refusedCases() {
+  auto sf = [&](std::vector<std::pair<std::string, std::string>> answers) {
+    El root("Activity");
+    root.c(sfLevel("1", {sfRound(0, {sfQuestion(1, sfThree("a")), sfQuestion(2, answers)})}));
+    return root.document();
+  };
+  return {
+      {"rope: two answers", sf({{"CA", "a"}, {"WA", "b"}}), &makeKind<Curricular_Strandfall>},
+      {"rope: no right answer", sf({{"WA", "a"}, {"WA", "b"}, {"WA", "c"}}), &makeKind<Curricular_Strandfall>},
+  };
+}
+
+TEST_F(ActivityCurricula, ContentBeyondTheActivitiesLimitsIsRefusedWithATrace) {
+  for (const RefusedCase& c : refusedCases()) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CurriculaBase> bank(c.make());
+    const std::string path = write(c.keptAndRefused, "limits.xml");
+    testing::internal::CaptureStdout();
+    const bool loaded = bank->Load(path);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(idsOf(*bank, 1, 0), (std::set<int>{1}));
+    EXPECT_NE(trace.find(path), std::string::npos) << trace;
+    EXPECT_NE(trace.find("question 2 "), std::string::npos) << trace;
+  }
+}
+
+// ---- the demo title's files -------------------------------------------------------------
+
+// Every round of every level, in order, answered all right: a run at a new
+// level starts at round 0, and one after an all-right round takes the next.
+void walkAllRounds(CurriculaBase& bank, FakeCurriculaEngine& engine) {
+  for (const auto& level : bank.GetQuestions()) {
+    if (level.first < 1 || level.first > 3) continue;
+    engine.level = level.first;
+    for (int round = 0; round < (int)level.second.size(); ++round) {
+      SCOPED_TRACE("level " + std::to_string(level.first) + " round " + std::to_string(round));
+      ASSERT_TRUE(bank.BeginCurricula());
+      ASSERT_EQ(bank.GetCurrentRound(), round);
+      const std::size_t questions = bank.GetCurrentQuestions()->size();
+      for (std::size_t i = 0; i < questions; ++i) {
+        ASSERT_NE(bank.GetCurrentQuestion(), nullptr);
+        bank.MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+        bank.StepToNextQuestion();
+      }
+      EXPECT_TRUE(bank.IsRoundFinished());
+      EXPECT_EQ(bank.GetAnswerLog().size(), questions);
+      bank.EndCurricula();
+    }
+  }
+}
+
+TEST_F(ActivityCurricula, TheDemoTitlesCurriculaLoadAndWalkThroughEveryRound) {
+  const std::pair<const char*, const char*> files[] = {
+      {"eAT_BinaryChoice", "BinaryChoice.xml"},
+      {"eAT_Strandfall", "Strandfall.xml"},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.second);
+    const std::string path = sbtest::sourceDir() + "/samples/Data/Curricula/" + file.second;
+    CurriculaBase* bank = CurriculaFactory::Create(file.first, path.c_str());
+    ASSERT_NE(bank, nullptr);
+    testing::internal::CaptureStdout();
+    const bool loaded = bank->Load(path);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    // Nothing in our own content is left out.
+    EXPECT_EQ(trace.find("left out"), std::string::npos) << trace;
+    EXPECT_FALSE(bank->GetQuestions().empty());
+    walkAllRounds(*bank, services.engine);
+  }
+}
+
+}  // namespace

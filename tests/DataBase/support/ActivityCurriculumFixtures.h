@@ -1,0 +1,61 @@
+#pragma once
+// Writers for the curriculum files of the seven activity kinds besides the
+// binary choice, small books of each that show the kind's reading quirks, and
+// the seeds of the fuzz target that reads all of them.
+#include "CurriculumFixtures.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace booktest {
+
+inline El textEl(const std::string& name, const std::string& text) { return El(name).t(text); }
+inline El withChildren(El parent, std::vector<El> children) {
+  for (El& c : children) parent.c(std::move(c));
+  return parent;
+}
+inline El seqOf(const std::string& name, const std::string& cue) { return El(name).c(textEl("Sequence", cue)); }
+
+// ---- rope cutting ---------------------------------------------------------
+// Answers in written order: {"CA"|"WA", text}; the sequence is "s_" + text.
+inline El sfQuestion(int id, std::vector<std::pair<std::string, std::string>> answers,
+                     std::vector<El> extra = {}) {
+  El q("Question");
+  if (id != -1) q.a("Id", std::to_string(id));
+  q.a("Prompt", "p" + std::to_string(id)).a("Replay", "r" + std::to_string(id));
+  for (const auto& a : answers) q.c(El(a.first).a("Text", a.second).a("Sequence", "s_" + a.second));
+  for (El& e : extra) q.c(std::move(e));
+  return q;
+}
+inline std::vector<std::pair<std::string, std::string>> sfThree(const std::string& right) {
+  return {{"CA", right}, {"WA", right + "x"}, {"WA", right + "y"}};
+}
+inline El sfRound(int round, std::vector<El> questions, std::vector<std::string> outro = {"out"}) {
+  El outros("OutroList");
+  for (const std::string& s : outro) outros.c(textEl("Seq", s));
+  return El("Round").a("Round", std::to_string(round)).c(std::move(outros)).c(withChildren(El("QuestionList"), std::move(questions)));
+}
+inline El sfLevel(const std::string& level, std::vector<El> rounds, const std::string& tag = "") {
+  return El("Level")
+      .a("Level", level)
+      .c(El("IntroList").c(textEl("Seq", "intro" + level + tag)))
+      .c(El("LearningSeq").c(textEl("Seq", "learn" + level + tag)))
+      .c(withChildren(El("RoundList"), std::move(rounds)));
+}
+// Level "Level1" (two rounds), a repeated level "1" that is dropped, and "3".
+inline std::string sfBook() {
+  El root("Activity");
+  root.c(textEl("Music", "tune")).c(textEl("Intro_sfx", "isfx"));
+  root.c(sfLevel("Level1", {sfRound(0, {sfQuestion(1, {{"CA", "cat"}, {"WA", "cot"}},
+                                                   {textEl("WA_SFX", "buzz"), El("WA").a("Text", "cut").a("Sequence", "s_cut"),
+                                                    textEl("WA_Hint", "hint"), El("Note")}),
+                                        sfQuestion(2, {{"WA", "dig"}, {"CA", "dog"}, {"WA", "dug"}})},
+                                     {"o1", "o2"}),
+                            sfRound(1, {sfQuestion(3, sfThree("hen"))}, {"o3"})}));
+  root.c(sfLevel("1", {sfRound(0, {sfQuestion(9, sfThree("zzz"))})}, "dup"));
+  root.c(sfLevel("3", {sfRound(0, {sfQuestion(4, sfThree("sun"))})}));
+  return root.document();
+}
+
+}  // namespace booktest
