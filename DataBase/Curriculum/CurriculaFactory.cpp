@@ -1,6 +1,7 @@
 #include "DataBase/Curriculum/CurriculaFactory.h"
 
 #include "DataBase/Curriculum/Curricular_BinaryChoice.h"
+#include "DataBase/Curriculum/Curricular_EOB.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
 #include "GEBase/Trace.h"
 
@@ -25,7 +26,7 @@ struct KeyRow {
 
 // Tested in this order; the set of keys is the activity factory's.
 const KeyRow kKeys[] = {
-    {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, nullptr},
+    {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, &make<Curricular_EOB>},
     {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, nullptr},
     {"eAT_Marksman", Vireo::EACTS_MARKSMAN, nullptr},
     {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, &make<Curricular_Strandfall>},

@@ -5,6 +5,7 @@
 #include "CurriculumTestSupport.h"
 
 #include "DataBase/Curriculum/CurriculaFactory.h"
+#include "DataBase/Curriculum/Curricular_EOB.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
 
 #include <algorithm>
@@ -105,6 +106,34 @@ TEST_F(ActivityCurricula, StrandfallNumbersAnswersByWrittenPositionAndKeepsHeade
   EXPECT_TRUE(bank->GetCurrientOutroList().empty());
 }
 
+// ---- end of book --------------------------------------------------------------
+
+TEST_F(ActivityCurricula, EndOfBookFilesQuestionsByTheirRoundAndTypesAnswersByTheFirstSixCharacters) {
+  auto bank = loadAs<Curricular_EOB>(eobBook());
+  using Q = Curricular_EOB::_Question_EOB;
+  EXPECT_EQ(idsOf(*bank, 1, 0), (std::set<int>{1, 3}));
+  EXPECT_EQ(idsOf(*bank, 1, 1), (std::set<int>{2}));
+  EXPECT_EQ(find<Q>(*bank, 1, 0, 9), nullptr);  // the repeated level 1 is dropped
+
+  const Q* q1 = find<Q>(*bank, 1, 0, 1);
+  ASSERT_NE(q1, nullptr);
+  EXPECT_EQ(texts(q1->mCorrects), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(values(q1->mCorrects), (std::vector<int>{1}));
+  EXPECT_EQ(values(q1->mWrongs), (std::vector<int>{0, 2}));  // the other type took no position
+  EXPECT_EQ(q1->mQuestionWord.mText, "w1");
+  EXPECT_EQ(q1->mParam2, 0);
+  EXPECT_EQ(q1->mParam, -1);
+  const Q* q3 = find<Q>(*bank, 1, 0, 3);
+  ASSERT_NE(q3, nullptr);
+  EXPECT_EQ(values(q3->mCorrects), (std::vector<int>{0}));
+
+  const CurricularHeader* header = bank->GetCurricularHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->mIntroSeq, (std::vector<std::string>{"i1", "i2"}));
+  EXPECT_EQ(header->mExtraSeq, "third");
+  EXPECT_EQ(loadAs<Curricular_EOB>(eobBook(false))->GetCurricularHeader()->mExtraSeq, "");
+}
+
 // ---- content beyond what the activities can show --------------------------------------
 
 struct RefusedCase {
@@ -124,9 +153,20 @@ std::vector<RefusedCase> refusedCases() {
     root.c(sfLevel("1", {sfRound(0, {sfQuestion(1, sfThree("a")), sfQuestion(2, answers)})}));
     return root.document();
   };
+  auto eob = [&](std::vector<std::pair<std::string, std::string>> answers) {
+    El root("Activity");
+    root.c(El("Level").a("Level", "1").c(eobQuestion(1, 0, eobThree("a"))).c(eobQuestion(2, 0, answers)));
+    return root.document();
+  };
   return {
       {"rope: two answers", sf({{"CA", "a"}, {"WA", "b"}}), &makeKind<Curricular_Strandfall>},
       {"rope: no right answer", sf({{"WA", "a"}, {"WA", "b"}, {"WA", "c"}}), &makeKind<Curricular_Strandfall>},
+      {"quiz: two answers", eob({{"eAT_CA", "a"}, {"eAT_WA", "b"}}), &makeKind<Curricular_EOB>},
+      {"quiz: four answers", eob({{"eAT_CA", "a"}, {"eAT_WA", "b"}, {"eAT_WA", "c"}, {"eAT_WA", "d"}}),
+       &makeKind<Curricular_EOB>},
+      {"quiz: no right answer", eob({{"eAT_WA", "a"}, {"eAT_WA", "b"}, {"eAT_WA", "c"}}), &makeKind<Curricular_EOB>},
+      {"quiz: only a blank right answer", eob({{"eAT_CA", ""}, {"eAT_WA", "b"}, {"eAT_WA", "c"}}),
+       &makeKind<Curricular_EOB>},
   };
 }
 
@@ -174,6 +214,7 @@ TEST_F(ActivityCurricula, TheDemoTitlesCurriculaLoadAndWalkThroughEveryRound) {
   const std::pair<const char*, const char*> files[] = {
       {"eAT_BinaryChoice", "BinaryChoice.xml"},
       {"eAT_Strandfall", "Strandfall.xml"},
+      {"eAT_EOB", "EndOfBook.xml"},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.second);

@@ -58,4 +58,34 @@ inline std::string sfBook() {
   return root.document();
 }
 
+// ---- end of book -----------------------------------------------------------
+// Answers {Type, Text}.
+inline El eobQuestion(int id, int round, std::vector<std::pair<std::string, std::string>> answers) {
+  El list("AnswerList");
+  for (const auto& a : answers) list.c(El("EOBAnswer").a("Type", a.first).a("Text", a.second).c(textEl("Sequence", "s_" + a.second)));
+  return El("Question")
+      .a("ID", std::to_string(id))
+      .a("Round", std::to_string(round))
+      .a("Text", "w" + std::to_string(id))
+      .c(seqOf("Prompt", "p" + std::to_string(id)))
+      .c(std::move(list));
+}
+inline std::vector<std::pair<std::string, std::string>> eobThree(const std::string& right) {
+  return {{"eAT_CA", right}, {"eAT_WA", right + "x"}, {"eAT_WA", right + "y"}};
+}
+inline std::string eobBook(bool withWaSfx = true) {
+  El root("Activity");
+  root.c(El("Intro").c(textEl("Sequence", "i1")).c(textEl("Other", "i2")));
+  root.c(El("Outro").c(textEl("Sequence", "o1")));
+  root.c(textEl("Music", "tune"));
+  if (withWaSfx) root.c(textEl("WASFX", "third"));
+  root.c(El("Level").a("Level", "1")
+             .c(eobQuestion(1, 0, {{"eAT_WA", "a"}, {"eAT_CA_extra", "b"}, {"eAT_Hint", "skip"}, {"eAT_WA", "c"}}))
+             .c(eobQuestion(2, 1, eobThree("sun")))
+             .c(eobQuestion(3, 0, eobThree("hat"))));
+  root.c(El("Level").a("Level", "1").c(eobQuestion(9, 0, eobThree("dup"))));
+  root.c(El("Level").a("Level", "2").c(eobQuestion(4, 0, eobThree("pig"))));
+  return root.document();
+}
+
 }  // namespace booktest
