@@ -2,6 +2,7 @@
 
 #include "DataBase/Curriculum/Curricular_BinaryChoice.h"
 #include "DataBase/Curriculum/Curricular_EOB.h"
+#include "DataBase/Curriculum/Curricular_LetterTracing.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
 #include "GEBase/Trace.h"
 
@@ -32,7 +33,7 @@ const KeyRow kKeys[] = {
     {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, &make<Curricular_Strandfall>},
     {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, nullptr},
     {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, nullptr},
-    {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, nullptr},
+    {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, &make<Curricular_LetterTracing>},
     {"eAT_BinaryChoice", Vireo::kBinaryChoiceType, &make<Curricular_BinaryChoice>},
 };
 

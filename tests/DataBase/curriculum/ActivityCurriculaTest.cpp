@@ -6,6 +6,7 @@
 
 #include "DataBase/Curriculum/CurriculaFactory.h"
 #include "DataBase/Curriculum/Curricular_EOB.h"
+#include "DataBase/Curriculum/Curricular_LetterTracing.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
 
 #include <algorithm>
@@ -134,6 +135,153 @@ TEST_F(ActivityCurricula, EndOfBookFilesQuestionsByTheirRoundAndTypesAnswersByTh
   EXPECT_EQ(loadAs<Curricular_EOB>(eobBook(false))->GetCurricularHeader()->mExtraSeq, "");
 }
 
+// ---- letter tracing -----------------------------------------------------------
+
+TEST_F(ActivityCurricula, LetterTracingFilesFlatLettersUnderRoundsCountedFromOne) {
+  auto bank = loadAs<Curricular_LetterTracing>(ltBook());
+  EXPECT_EQ(idsOf(*bank, 1, 0), (std::set<int>{1, 2, 4}));
+  EXPECT_EQ(idsOf(*bank, 1, 1), (std::set<int>{3}));
+  EXPECT_EQ(idsOf(*bank, 2, 0), (std::set<int>{20}));
+
+  const CurricularHeader_LatterTracing& header = bank->GetHeader();
+  ASSERT_GE(header.mLevelPrompts.size(), 4u);
+  EXPECT_EQ(header.mLevelPrompts[0], "");
+  EXPECT_EQ(header.mLevelPrompts[1], "lp1");
+  EXPECT_EQ(header.mLevelPrompts[2], "");
+  EXPECT_EQ(header.mLevelPrompts[3], "lp3");
+  // A prompt for a level far past the reading levels does not grow the list.
+  EXPECT_LT(header.mLevelPrompts.size(), 64u);
+  EXPECT_EQ(header.mTraceSfx, "trace");
+  EXPECT_EQ(header.mInstructions, "");
+  for (int index : {-1, 3}) EXPECT_EQ(bank->EndCompose_2(index), "") << index;
+  EXPECT_EQ(bank->EndCompose_2(2), "e3");
+
+  bank->SetLevelRound(1, 0, true);
+  ASSERT_NE(bank->GetCurrentQuestions(), nullptr);
+  const int a = bank->GetCurrentQuestions()->size() ? 0 : -1;
+  ASSERT_EQ(a, 0);
+  QuestionItem_LetterTracing item;
+  for (int i = 0; i < 3; ++i) {
+    bank->GetQuestion(&item);
+    if (item.mLetterId == "a") break;
+    bank->MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+    bank->StepToNextQuestion();
+  }
+  ASSERT_EQ(item.mLetterId, "a");
+  EXPECT_EQ(item.mLetterPrompt, "ask_a");
+  EXPECT_EQ(item.mCorrectPrompt, "done_a");
+  ASSERT_EQ(item.mStrokes.size(), 2u);
+  EXPECT_EQ(item.mStrokes[1].mStrokePrompt, "a1");
+  EXPECT_EQ(item.mStrokes[1].mWaOl, "ol");
+  EXPECT_EQ(item.mStrokes[1].mWaLu, "lu");
+}
+
+// Three letters of level 1 round 0 (ids 1, 2, 4); the engine double's level is 1.
+struct TracingRun : ActivityCurricula {
+  std::unique_ptr<Curricular_LetterTracing> bank;
+  void SetUp() override {
+    ActivityCurricula::SetUp();
+    bank = loadAs<Curricular_LetterTracing>(ltBook());
+    ASSERT_TRUE(bank->BeginCurricula());
+    bank->RevertWaToUninit();
+  }
+  int currentId() const { return bank->GetCurrentQuestion()->mId; }
+  int finishEvents() const {
+    return (int)std::count(services.engine.uiEvents.begin(), services.engine.uiEvents.end(),
+                           std::make_pair(std::string("ActivityFinished"), 0));
+  }
+};
+
+TEST_F(TracingRun, AWrongLetterMayBeTracedAgainAndBothAnswersCount) {
+  const int id = currentId();
+  bank->MarkCurrentQuestionComplete(Vireo::EAS_WRONG);
+  bank->MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+  const auto& log = bank->GetAnswerLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].state, Vireo::EAS_WRONG);
+  EXPECT_EQ(log[0].questionId, id);
+  EXPECT_EQ(log[1].state, Vireo::EAS_CORRECT);
+  EXPECT_EQ(log[1].questionId, id);
+  EXPECT_EQ(services.engine.count(7), 1);
+  EXPECT_EQ(bank->GetCorrectStreak(), 1);
+}
+
+TEST_F(TracingRun, TheNextLetterAskedIsTheNextOneNotYetRight) {
+  const int wrongPos = bank->GetCurrentIndex();
+  bank->MarkCurrentQuestionComplete(Vireo::EAS_WRONG);
+  bank->StepToNextQuestion();
+  const int right = currentId();
+  EXPECT_NE(bank->GetCurrentIndex(), wrongPos);
+  bank->MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+  const auto& list = *bank->GetCurrentQuestions();
+  for (int start = 0; start < 3; ++start) {
+    int out = -1;
+    bank->PinToValidQuestion(start, out);
+    ASSERT_GE(out, 0);
+    EXPECT_NE(list[out]->mId, right) << start;
+  }
+  // Done but wrong is still asked.
+  int out = -1;
+  EXPECT_TRUE(bank->PinToValidQuestion(wrongPos, out));
+  EXPECT_EQ(out, wrongPos);
+  // With every letter right there is nothing to pin.
+  for (const auto& q : list) q->mAnswerState = Vireo::EAS_CORRECT;
+  out = -7;
+  EXPECT_FALSE(bank->PinToValidQuestion(0, out));
+  EXPECT_EQ(out, -7);
+}
+
+TEST_F(TracingRun, ARightLetterAnsweredAgainIsNotRecordedAndBreaksTheStreak) {
+  bank->MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+  EXPECT_EQ(bank->GetCorrectStreak(), 1);
+  bank->MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+  EXPECT_EQ(bank->GetAnswerLog().size(), 1u);
+  EXPECT_EQ(bank->GetCorrectStreak(), 0);
+  EXPECT_EQ(services.engine.count(7), 1);
+}
+
+TEST_F(TracingRun, TheAnswerThatFinishesTheRoundGivesTheNoticeOncePerRun) {
+  for (int i = 0; i < 3; ++i) {
+    bank->MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+    bank->StepToNextQuestion();
+  }
+  // Before the activity ends the run.
+  EXPECT_EQ(finishEvents(), 1);
+  EXPECT_EQ(services.engine.count(5), 1);
+  EXPECT_EQ(services.engine.count(9), 1);
+  ASSERT_EQ(services.engine.count(101), 1);
+  EXPECT_NE(std::find(services.engine.badges.begin(), services.engine.badges.end(),
+                      std::make_pair(101, std::string("general:1"))),
+            services.engine.badges.end());
+  bank->EndCurricula();
+  EXPECT_EQ(finishEvents(), 1);
+  EXPECT_EQ(services.engine.count(101), 1);
+  // The next run is round 1 (all right) and gives its own notice.
+  ASSERT_TRUE(bank->BeginCurricula());
+  EXPECT_EQ(bank->GetCurrentRound(), 1);
+  bank->MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+  EXPECT_EQ(finishEvents(), 2);
+}
+
+TEST_F(TracingRun, ARoundWithAWrongLetterIsRepeatedAskingThatLetterFirst) {
+  int wrongId = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (i == 1) wrongId = currentId();
+    bank->MarkCurrentQuestionComplete(i == 1 ? Vireo::EAS_WRONG : Vireo::EAS_CORRECT);
+    bank->StepToNextQuestion();
+  }
+  EXPECT_EQ(services.engine.count(101), 0);
+  bank->EndCurricula();
+  ASSERT_TRUE(bank->BeginCurricula());
+  EXPECT_EQ(bank->GetCurrentRound(), 0);
+  EXPECT_EQ(currentId(), wrongId);
+  bank->RevertWaToUninit();
+  for (const auto& q : *bank->GetCurrentQuestions()) {
+    EXPECT_FALSE(q->mDone);
+    EXPECT_EQ(q->mAnswerState, Vireo::EAS_NOT_ANSWERED);
+  }
+}
+
 // ---- content beyond what the activities can show --------------------------------------
 
 struct RefusedCase {
@@ -215,6 +363,7 @@ TEST_F(ActivityCurricula, TheDemoTitlesCurriculaLoadAndWalkThroughEveryRound) {
       {"eAT_BinaryChoice", "BinaryChoice.xml"},
       {"eAT_Strandfall", "Strandfall.xml"},
       {"eAT_EOB", "EndOfBook.xml"},
+      {"eAT_LetterTracing", "LetterTracing.xml"},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.second);

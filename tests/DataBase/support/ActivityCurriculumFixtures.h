@@ -88,4 +88,28 @@ inline std::string eobBook(bool withWaSfx = true) {
   return root.document();
 }
 
+// ---- letter tracing ----------------------------------------------------------
+inline El ltLetter(const std::string& letter, int level, int round, int id, int strokes = 1) {
+  El e("Letter");
+  e.a("ID", letter).a("Prompt", "ask_" + letter).a("Correct_Prompt", "done_" + letter);
+  e.a("Level", std::to_string(level)).a("Round", std::to_string(round)).a("LevelingId", std::to_string(id));
+  for (int s = 0; s < strokes; ++s)
+    e.c(El("Stroke").a("Prompt", letter + std::to_string(s)).a("CA_SFX", "ca").a("WA_SFX", "wa").a("WA_OL", "ol").a("WA_LU", "lu"));
+  return e;
+}
+inline std::string ltBook() {
+  El root("Activity");
+  root.c(textEl("Intro_SFX", "isfx")).c(textEl("Intro_Prompt", "iprompt")).c(textEl("Trace_SFX", "trace"));
+  root.c(El("LevelPrompt").a("Level", "3").a("Prompt", "lp3"));
+  root.c(El("LevelPrompt").a("Level", "1").a("Prompt", "lp1"));
+  root.c(El("LevelPrompt").a("Level", "2147483647").a("Prompt", "huge"));
+  root.c(El("LevelPrompt").a("Prompt", "no level"));
+  root.c(textEl("EndCompose_1", "end1"));
+  root.c(El("EndCompose_2").c(textEl("Seq", "e1")).c(textEl("Seq", "e2")).c(textEl("Seq", "e3")));
+  root.c(textEl("Music", "tune"));
+  root.c(ltLetter("a", 1, 1, 1, 2)).c(ltLetter("b", 2, 1, 20)).c(ltLetter("c", 1, 1, 2)).c(ltLetter("d", 1, 2, 3));
+  root.c(ltLetter("e", 1, 1, 4)).c(ltLetter("SPACE", 3, 1, 30, 0));
+  return root.document();
+}
+
 }  // namespace booktest
