@@ -3,6 +3,7 @@
 #include "DataBase/Curriculum/Curricular_BinaryChoice.h"
 #include "DataBase/Curriculum/Curricular_EOB.h"
 #include "DataBase/Curriculum/Curricular_LetterTracing.h"
+#include "DataBase/Curriculum/Curricular_ShakeAndDrag.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
 #include "GEBase/Trace.h"
 
@@ -28,7 +29,7 @@ struct KeyRow {
 // Tested in this order; the set of keys is the activity factory's.
 const KeyRow kKeys[] = {
     {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, &make<Curricular_EOB>},
-    {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, nullptr},
+    {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, &make<Curricular_ShakeAndDrag>},
     {"eAT_Marksman", Vireo::EACTS_MARKSMAN, nullptr},
     {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, &make<Curricular_Strandfall>},
     {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, nullptr},

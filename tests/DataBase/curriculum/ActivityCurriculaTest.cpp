@@ -7,6 +7,7 @@
 #include "DataBase/Curriculum/CurriculaFactory.h"
 #include "DataBase/Curriculum/Curricular_EOB.h"
 #include "DataBase/Curriculum/Curricular_LetterTracing.h"
+#include "DataBase/Curriculum/Curricular_ShakeAndDrag.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
 
 #include <algorithm>
@@ -282,6 +283,52 @@ TEST_F(TracingRun, ARoundWithAWrongLetterIsRepeatedAskingThatLetterFirst) {
   }
 }
 
+// ---- shake and drag --------------------------------------------------------------
+
+TEST_F(ActivityCurricula, ShakeAndDragFilesFlatQuestionsAndReadsItsTables) {
+  auto bank = loadAs<Curricular_ShakeAndDrag>(sadBook());
+  using Q = Curricular_ShakeAndDrag::_Question_ShakeAndDrag;
+  EXPECT_EQ(idsOf(*bank, 2, 0), (std::set<int>{1, 2}));
+  EXPECT_EQ(idsOf(*bank, 1, 0), (std::set<int>{3}));
+  EXPECT_EQ(idsOf(*bank, 1, 1), (std::set<int>{4}));
+  // Before any shuffle of level 2 the questions are in written order.
+  EXPECT_EQ(bank->GetQuestions().at(2).at(0)[0]->mId, 1);
+
+  const Q* q1 = find<Q>(*bank, 2, 0, 1);
+  ASSERT_NE(q1, nullptr);
+  EXPECT_TRUE(q1->mHideAnswer);
+  EXPECT_EQ(q1->mParam2, 0);
+  EXPECT_EQ(q1->mSentence.mText, "the cat and the cat");
+  ASSERT_EQ(q1->mDragList.size(), 1u);
+  EXPECT_EQ(q1->mDragList[0].mWord, "cat");
+  EXPECT_EQ(q1->mDragList[0].mIndex, 2);
+  ASSERT_EQ(q1->mDropList.size(), 1u);
+  EXPECT_EQ(q1->mDropList[0].mIndex, 0);
+  EXPECT_EQ(q1->mSequences.at("CA"), "ca1");  // the first entry of a type wins
+  for (int id : {2, 3}) EXPECT_FALSE(find<Q>(*bank, id == 2 ? 2 : 1, 0, id)->mHideAnswer) << id;
+  EXPECT_TRUE(find<Q>(*bank, 2, 0, 2)->mDropList.empty());
+  EXPECT_EQ(bank->GetHeader().mSequences.at("MUS"), "tune");
+
+  // Copying another question replaces the item's table wholly.
+  bank->SetLevelRound(2, 0, true);
+  QuestionItem_ShakeAndDrag item;
+  for (int i = 0; i < 2; ++i) {
+    bank->GetQuestion(&item);
+    EXPECT_EQ(item.mSequences.size(), item.mDragList[0].mWord == "cat" ? 2u : 1u);
+    EXPECT_EQ(item.mPrompt, "p" + std::to_string(bank->GetCurrentQuestion()->mId));
+    bank->MarkCurrentQuestionComplete(Vireo::EAS_CORRECT);
+    bank->StepToNextQuestion();
+  }
+}
+
+TEST_F(ActivityCurricula, ShakeAndDragDropsAnOverlongHeaderCue) {
+  auto bank = loadAs<Curricular_ShakeAndDrag>(
+      sadDocument({sadQuestion(1, "1", "1", "a cat", {sadWord("cat", "1")})},
+                  {sadSeq("MUS", std::string(256, 'm')), sadSeq("SFX", std::string(255, 's'))}));
+  EXPECT_EQ(bank->GetHeader().mSequences.count("MUS"), 0u);
+  EXPECT_EQ(bank->GetHeader().mSequences.at("SFX").size(), 255u);
+}
+
 // ---- content beyond what the activities can show --------------------------------------
 
 struct RefusedCase {
@@ -296,6 +343,8 @@ CurriculaBase* makeKind() {
 }
 
 std::vector<RefusedCase> refusedCases() {
+  std::string longWord(27, 'w');
+  std::string longCue(256, 'c');
   auto sf = [&](std::vector<std::pair<std::string, std::string>> answers) {
     El root("Activity");
     root.c(sfLevel("1", {sfRound(0, {sfQuestion(1, sfThree("a")), sfQuestion(2, answers)})}));
@@ -306,6 +355,7 @@ std::vector<RefusedCase> refusedCases() {
     root.c(El("Level").a("Level", "1").c(eobQuestion(1, 0, eobThree("a"))).c(eobQuestion(2, 0, answers)));
     return root.document();
   };
+  auto sad = [&](El bad) { return sadDocument({sadQuestion(1, "1", "1", "a cat", {sadWord("cat", "1")}), bad}); };
   return {
       {"rope: two answers", sf({{"CA", "a"}, {"WA", "b"}}), &makeKind<Curricular_Strandfall>},
       {"rope: no right answer", sf({{"WA", "a"}, {"WA", "b"}, {"WA", "c"}}), &makeKind<Curricular_Strandfall>},
@@ -315,6 +365,15 @@ std::vector<RefusedCase> refusedCases() {
       {"quiz: no right answer", eob({{"eAT_WA", "a"}, {"eAT_WA", "b"}, {"eAT_WA", "c"}}), &makeKind<Curricular_EOB>},
       {"quiz: only a blank right answer", eob({{"eAT_CA", ""}, {"eAT_WA", "b"}, {"eAT_WA", "c"}}),
        &makeKind<Curricular_EOB>},
+      {"shake: no level", sad(sadQuestion(2, "", "1", "a dog", {sadWord("dog", "1")})), &makeKind<Curricular_ShakeAndDrag>},
+      {"shake: round 0", sad(sadQuestion(2, "1", "0", "a dog", {sadWord("dog", "1")})), &makeKind<Curricular_ShakeAndDrag>},
+      {"shake: word too long for its cue", sad(sadQuestion(2, "1", "1", "a " + longWord, {sadWord(longWord, "1")})),
+       &makeKind<Curricular_ShakeAndDrag>},
+      {"shake: cue name too long",
+       sad(sadQuestion(2, "1", "1", "a dog", {sadWord("dog", "1")}, {}, {sadSeq("CA", longCue)})),
+       &makeKind<Curricular_ShakeAndDrag>},
+      {"shake: too many falling words",
+       sad(sadQuestion(2, "1", "1", "w", std::vector<El>(49, sadWord("w", "1")))), &makeKind<Curricular_ShakeAndDrag>},
   };
 }
 
@@ -364,6 +423,7 @@ TEST_F(ActivityCurricula, TheDemoTitlesCurriculaLoadAndWalkThroughEveryRound) {
       {"eAT_Strandfall", "Strandfall.xml"},
       {"eAT_EOB", "EndOfBook.xml"},
       {"eAT_LetterTracing", "LetterTracing.xml"},
+      {"eAT_ShakeAndDrag", "ShakeAndDrag.xml"},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.second);

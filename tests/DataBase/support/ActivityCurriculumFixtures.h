@@ -112,4 +112,38 @@ inline std::string ltBook() {
   return root.document();
 }
 
+// ---- shake and drag ----------------------------------------------------------
+inline El sadWord(const std::string& word, const std::string& index) {
+  return El("DragWord").c(textEl("Word", word)).c(textEl("Index", index));
+}
+inline El sadSeq(const std::string& type, const std::string& id) {
+  return El("ShakeAndDragSequence").a("SequenceType", type).c(textEl("SequenceId", id));
+}
+inline El sadQuestion(int id, const std::string& level, const std::string& round, const std::string& text,
+                      std::vector<El> drag, std::vector<El> drop = {}, std::vector<El> seqs = {}) {
+  El q("ShakeAndDragQuestion");
+  q.a("ID", std::to_string(id)).a("Prompt", "p" + std::to_string(id));
+  if (!level.empty()) q.a("Level", level);
+  if (!round.empty()) q.a("Round", round);
+  q.c(textEl("Text", text)).c(withChildren(El("DragList"), std::move(drag)));
+  if (!drop.empty()) q.c(withChildren(El("DropList"), std::move(drop)));
+  if (seqs.empty()) seqs.push_back(sadSeq("CA", "ca" + std::to_string(id)));
+  return q.c(withChildren(El("SequenceList"), std::move(seqs)));
+}
+inline std::string sadDocument(std::vector<El> questions, std::vector<El> globe = {}) {
+  El root("Activity");
+  if (globe.empty()) globe = {sadSeq("MUS", "tune"), sadSeq("SFX", "fx"), sadSeq("MUS", "second")};
+  root.c(withChildren(El("GlobeSequenceList"), std::move(globe)));
+  root.c(withChildren(El("QuestionList"), std::move(questions)));
+  return root.document();
+}
+inline std::string sadBook() {
+  return sadDocument({sadQuestion(1, "2", "1", "the cat and the cat", {sadWord("cat", "2")}, {sadWord("the", "0")},
+                                  {sadSeq("CA", "ca1"), sadSeq("Word_cat", "w_cat"), sadSeq("CA", "later")})
+                          .a("HideAnswer", "true"),
+                      sadQuestion(2, "2", "1", "a dog", {sadWord("dog", "1")}).a("HideAnswer", "True"),
+                      sadQuestion(3, "1", "1", "a pig", {sadWord("pig", "1")}).a("HideAnswer", "1"),
+                      sadQuestion(4, "1", "2", "a hen", {sadWord("hen", "1")})});
+}
+
 }  // namespace booktest
