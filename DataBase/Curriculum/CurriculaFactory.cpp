@@ -5,6 +5,7 @@
 #include "DataBase/Curriculum/Curricular_LetterTracing.h"
 #include "DataBase/Curriculum/Curricular_ShakeAndDrag.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
+#include "DataBase/Curriculum/Curricular_WordBuilder.h"
 #include "GEBase/Trace.h"
 
 #include <cstring>
@@ -32,7 +33,7 @@ const KeyRow kKeys[] = {
     {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, &make<Curricular_ShakeAndDrag>},
     {"eAT_Marksman", Vireo::EACTS_MARKSMAN, nullptr},
     {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, &make<Curricular_Strandfall>},
-    {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, nullptr},
+    {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, &make<Curricular_WordBuilder>},
     {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, nullptr},
     {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, &make<Curricular_LetterTracing>},
     {"eAT_BinaryChoice", Vireo::kBinaryChoiceType, &make<Curricular_BinaryChoice>},

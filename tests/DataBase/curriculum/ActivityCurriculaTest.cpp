@@ -9,6 +9,7 @@
 #include "DataBase/Curriculum/Curricular_LetterTracing.h"
 #include "DataBase/Curriculum/Curricular_ShakeAndDrag.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
+#include "DataBase/Curriculum/Curricular_WordBuilder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -329,6 +330,53 @@ TEST_F(ActivityCurricula, ShakeAndDragDropsAnOverlongHeaderCue) {
   EXPECT_EQ(bank->GetHeader().mSequences.at("SFX").size(), 255u);
 }
 
+// ---- word builder ----------------------------------------------------------------
+
+TEST_F(ActivityCurricula, WordBuilderReadsPatternsAnswersAndCountsQuestionsPerLevel) {
+  auto bank = loadAs<Curricular_WordBuilder>(wbBook());
+  using Q = Curricular_WordBuilder::_Question_WordBuilder;
+  const Q* q1 = find<Q>(*bank, 1, 0, 1);
+  ASSERT_NE(q1, nullptr);
+  EXPECT_EQ(q1->mQuestion, "d#g");
+  EXPECT_EQ(q1->mChoices, (std::vector<std::string>{"o", "i", "u"}));
+  ASSERT_EQ(q1->mCaAnswers.size(), 1u);
+  EXPECT_EQ(q1->mCaAnswers[0].mText, "dog");
+  EXPECT_EQ(q1->mCaAnswers[0].mSequence, "S1");
+  ASSERT_EQ(q1->mWaAnswers.size(), 1u);  // "eAT_XX" is in neither list
+  EXPECT_EQ(q1->mWaAnswers[0].mText, "dig");
+  EXPECT_EQ(q1->mCaSfx, "");
+  EXPECT_EQ(q1->mCaHint, "cah");
+  const Q* q2 = find<Q>(*bank, 1, 0, 2);
+  ASSERT_NE(q2, nullptr);
+  EXPECT_TRUE(q2->mCaAnswers.empty() && q2->mWaAnswers.empty());
+  // Running numbers over the level's rounds; the repeated round 0 is dropped.
+  for (int id : {1, 2}) EXPECT_EQ(find<Q>(*bank, 1, 0, id)->mParam, id - 1);
+  for (int id : {3, 4, 5}) EXPECT_EQ(find<Q>(*bank, 1, 1, id)->mParam, id - 1);
+  EXPECT_EQ(find<Q>(*bank, 1, 0, 99), nullptr);
+  EXPECT_EQ(find<Q>(*bank, 2, 0, 6)->mParam, 0);
+  // "Stage" after the first level is a level to the question pass only.
+  ASSERT_NE(find<Q>(*bank, 3, 0, 7), nullptr);
+  bank->SetLevelRound(3, 0, true);
+  EXPECT_EQ(bank->GetCurricularHeader()->mMusic, "m1");  // no third header: the first serves
+
+  bank->SetLevelRound(2, 0, true);
+  const CurricularHeader* header = bank->GetCurricularHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->mMusic, "m2");
+  EXPECT_EQ(header->mExtraSeq, "plop");
+  EXPECT_EQ(header->mIntroSeq, (std::vector<std::string>{"i2", "j"}));
+  EXPECT_EQ(header->mLearningSeq, (std::vector<std::string>{"l"}));
+  EXPECT_EQ(header->mOutroSeq, (std::vector<std::string>{"o", "o2"}));
+  EXPECT_EQ(header->mQuestionCount, 0);
+  QuestionItem_WordBuilder item;
+  bank->GetQuestion(&item);
+  EXPECT_EQ(item.mQuestion, "c#t");
+  EXPECT_EQ(item.mCaAnswers.size(), 1u);
+  auto plain = loadAs<Curricular_WordBuilder>(wbBook(false));
+  plain->SetLevelRound(2, 0, true);
+  EXPECT_EQ(plain->GetCurricularHeader()->mExtraSeq, "");
+}
+
 // ---- content beyond what the activities can show --------------------------------------
 
 struct RefusedCase {
@@ -424,6 +472,7 @@ TEST_F(ActivityCurricula, TheDemoTitlesCurriculaLoadAndWalkThroughEveryRound) {
       {"eAT_EOB", "EndOfBook.xml"},
       {"eAT_LetterTracing", "LetterTracing.xml"},
       {"eAT_ShakeAndDrag", "ShakeAndDrag.xml"},
+      {"eAT_WordBuild", "WordBuilder.xml"},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.second);

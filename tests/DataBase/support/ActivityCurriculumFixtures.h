@@ -146,4 +146,49 @@ inline std::string sadBook() {
                       sadQuestion(4, "1", "2", "a hen", {sadWord("hen", "1")})});
 }
 
+// ---- word builder --------------------------------------------------------------
+// Answers {Type, Text, Seq}.
+struct WbAnswer {
+  std::string type, text, seq;
+};
+inline El wbQuestion(int id, const std::string& pattern, std::vector<std::string> choices,
+                     std::vector<WbAnswer> answers, bool withAnswerList = true) {
+  El q("Question");
+  q.a("ID", std::to_string(id)).a("Prompt", "p" + std::to_string(id)).a("Replay", "r").a("CAHint", "cah");
+  q.a("question", pattern);
+  El list("ChoiceList");
+  for (const std::string& c : choices) list.c(textEl("string", c));
+  q.c(std::move(list));
+  if (withAnswerList) {
+    El al("AnswerList");
+    for (const WbAnswer& a : answers) al.c(El("WorldBuildAnswer").a("Type", a.type).a("Text", a.text).a("Seq", a.seq));
+    q.c(std::move(al));
+  }
+  return q;
+}
+inline El wbSimple(int id) { return wbQuestion(id, "c#t", {"a", "o"}, {{"eAT_CA", "cat", "s"}}); }
+inline El wbLevel(const std::string& name, int level, std::vector<El> rounds) {
+  return El(name)
+      .a("Level", std::to_string(level))
+      .a("Music", "m" + std::to_string(level))
+      .c(El("Intro").c(textEl("Sequence", "i" + std::to_string(level))).c(textEl("Learning", "l")).c(textEl("Sequence", "j")))
+      .c(El("Outro").c(textEl("Sequence", "o")).c(textEl("Tail", "o2")))
+      .c(withChildren(El("RoundList"), std::move(rounds)));
+}
+inline El wbRound(int round, std::vector<El> questions) {
+  return withChildren(El("Round").a("Round", std::to_string(round)), std::move(questions));
+}
+inline std::string wbBook(bool fillBlank = true) {
+  El root("Activity");
+  if (fillBlank) root.c(textEl("FillBlank", "plop"));
+  root.c(wbLevel("Level", 1,
+                 {wbRound(0, {wbQuestion(1, "d#g", {"o", "i", "u"},
+                                         {{"eAT_CA", "dog", "S1"}, {"eAT_WA", "dig", "S2"}, {"eAT_XX", "dug", "S3"}}),
+                              wbQuestion(2, "c#t", {"a"}, {}, false)}),
+                  wbRound(1, {wbSimple(3), wbSimple(4), wbSimple(5)}), wbRound(0, {wbSimple(99)})}));
+  root.c(wbLevel("Level", 2, {wbRound(0, {wbSimple(6)})}));
+  root.c(wbLevel("Stage", 3, {wbRound(0, {wbSimple(7)})}));
+  return root.document();
+}
+
 }  // namespace booktest
