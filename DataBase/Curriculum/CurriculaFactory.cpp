@@ -3,6 +3,7 @@
 #include "DataBase/Curriculum/Curricular_BinaryChoice.h"
 #include "DataBase/Curriculum/Curricular_EOB.h"
 #include "DataBase/Curriculum/Curricular_LetterTracing.h"
+#include "DataBase/Curriculum/Curricular_Marksman.h"
 #include "DataBase/Curriculum/Curricular_ShakeAndDrag.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
 #include "DataBase/Curriculum/Curricular_WordBuilder.h"
@@ -31,7 +32,7 @@ struct KeyRow {
 const KeyRow kKeys[] = {
     {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, &make<Curricular_EOB>},
     {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, &make<Curricular_ShakeAndDrag>},
-    {"eAT_Marksman", Vireo::EACTS_MARKSMAN, nullptr},
+    {"eAT_Marksman", Vireo::EACTS_MARKSMAN, &make<Curricular_Marksman>},
     {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, &make<Curricular_Strandfall>},
     {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, &make<Curricular_WordBuilder>},
     {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, nullptr},

@@ -7,6 +7,7 @@
 #include "DataBase/Curriculum/CurriculaFactory.h"
 #include "DataBase/Curriculum/Curricular_EOB.h"
 #include "DataBase/Curriculum/Curricular_LetterTracing.h"
+#include "DataBase/Curriculum/Curricular_Marksman.h"
 #include "DataBase/Curriculum/Curricular_ShakeAndDrag.h"
 #include "DataBase/Curriculum/Curricular_Strandfall.h"
 #include "DataBase/Curriculum/Curricular_WordBuilder.h"
@@ -377,6 +378,52 @@ TEST_F(ActivityCurricula, WordBuilderReadsPatternsAnswersAndCountsQuestionsPerLe
   EXPECT_EQ(plain->GetCurricularHeader()->mExtraSeq, "");
 }
 
+// ---- marksman ----------------------------------------------------------------------
+
+TEST_F(ActivityCurricula, MarksmanHandsOutAnswersInAFreshOrderAndKeepsItsOwn) {
+  auto bank = loadAs<Curricular_Marksman>(msBook());
+  using Q = Curricular_Marksman::_Question_Marksman;
+  EXPECT_EQ(idsOf(*bank, 1, 1), (std::set<int>{1, -1}));  // the repeated round 1 is dropped
+  const Q* noId = find<Q>(*bank, 1, 1, -1);
+  ASSERT_NE(noId, nullptr);
+  EXPECT_EQ(noId->mParam, 0);
+  const Q* q1 = find<Q>(*bank, 1, 1, 1);
+  ASSERT_NE(q1, nullptr);
+  EXPECT_EQ(q1->mParam, 1);
+  EXPECT_EQ(q1->mCorrectText, "cat");
+  EXPECT_EQ(texts(q1->mAnswers), (std::vector<std::string>{"cat", "cot", "cut"}));
+  EXPECT_EQ(q1->mReplay, "r1");
+  // "Stage" follows the first level: a level, with a header of its own.
+  ASSERT_NE(find<Q>(*bank, 2, 0, 3), nullptr);
+
+  bank->SetLevelRound(1, 1, true);
+  const CurricularHeader* header = bank->GetCurricularHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->mIntroSeq, (std::vector<std::string>{"i1", "i2"}));
+  EXPECT_TRUE(header->mLearningSeq.empty());
+  EXPECT_EQ(header->mOutroSeq, (std::vector<std::string>{"o1", "o2"}));
+  EXPECT_EQ(header->mQuestionCount, 4);  // dropped round included
+  bank->SetLevelRound(2, 0, true);
+  EXPECT_EQ(bank->GetCurricularHeader()->mMusic, "m2");
+
+  bank->SetLevelRound(1, 1, true);
+  answerUpTo(*bank, 1);
+  std::srand(7);
+  std::set<std::vector<std::string>> orders;
+  for (int i = 0; i < 40; ++i) {
+    QuestionItem_Marksman item;
+    bank->GetQuestion(&item);
+    std::vector<std::string> order = texts(item.mAnswers);
+    EXPECT_EQ(item.mCorrectText, "cat");
+    for (const WordWrapper& w : item.mAnswers) EXPECT_EQ(w.mSequence, "s_" + w.mText);
+    orders.insert(order);
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"cat", "cot", "cut"}));
+  }
+  EXPECT_GT(orders.size(), 1u);
+  EXPECT_EQ(texts(q1->mAnswers), (std::vector<std::string>{"cat", "cot", "cut"}));
+}
+
 // ---- content beyond what the activities can show --------------------------------------
 
 struct RefusedCase {
@@ -393,6 +440,10 @@ CurriculaBase* makeKind() {
 std::vector<RefusedCase> refusedCases() {
   std::string longWord(27, 'w');
   std::string longCue(256, 'c');
+  std::vector<std::pair<std::string, std::string>> three = {{"eAT_CA", "a"}, {"", "b"}, {"", "c"}};
+  auto ms = [&](std::vector<std::pair<std::string, std::string>> answers) {
+    return typedDocument({typedLevel("Level", 1, {typedRound(0, {typedQuestion("1", three), typedQuestion("2", answers)})})});
+  };
   auto sf = [&](std::vector<std::pair<std::string, std::string>> answers) {
     El root("Activity");
     root.c(sfLevel("1", {sfRound(0, {sfQuestion(1, sfThree("a")), sfQuestion(2, answers)})}));
@@ -413,6 +464,10 @@ std::vector<RefusedCase> refusedCases() {
       {"quiz: no right answer", eob({{"eAT_WA", "a"}, {"eAT_WA", "b"}, {"eAT_WA", "c"}}), &makeKind<Curricular_EOB>},
       {"quiz: only a blank right answer", eob({{"eAT_CA", ""}, {"eAT_WA", "b"}, {"eAT_WA", "c"}}),
        &makeKind<Curricular_EOB>},
+      {"marksman: two answers", ms({{"eAT_CA", "a"}, {"", "b"}}), &makeKind<Curricular_Marksman>},
+      {"marksman: four answers", ms({{"eAT_CA", "a"}, {"", "b"}, {"", "c"}, {"", "d"}}), &makeKind<Curricular_Marksman>},
+      {"marksman: too many letters", ms({{"eAT_CA", std::string(17, 'a')}, {"", std::string(16, 'b')}, {"", std::string(16, 'c')}}),
+       &makeKind<Curricular_Marksman>},
       {"shake: no level", sad(sadQuestion(2, "", "1", "a dog", {sadWord("dog", "1")})), &makeKind<Curricular_ShakeAndDrag>},
       {"shake: round 0", sad(sadQuestion(2, "1", "0", "a dog", {sadWord("dog", "1")})), &makeKind<Curricular_ShakeAndDrag>},
       {"shake: word too long for its cue", sad(sadQuestion(2, "1", "1", "a " + longWord, {sadWord(longWord, "1")})),
@@ -473,6 +528,7 @@ TEST_F(ActivityCurricula, TheDemoTitlesCurriculaLoadAndWalkThroughEveryRound) {
       {"eAT_LetterTracing", "LetterTracing.xml"},
       {"eAT_ShakeAndDrag", "ShakeAndDrag.xml"},
       {"eAT_WordBuild", "WordBuilder.xml"},
+      {"eAT_Marksman", "Marksman.xml"},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.second);

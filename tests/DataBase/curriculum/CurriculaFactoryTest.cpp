@@ -43,6 +43,7 @@ TEST_F(FactoryTest, EveryActivityKeyMakesItsOwnCurriculum) {
   const Row rows[] = {
       {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, "EOB", "Curricular_EOB"},
       {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, "S&D", "Curricular_ShakeAndDrag"},
+      {"eAT_Marksman", Vireo::EACTS_MARKSMAN, "MS", "Curricular_Marksman"},
       {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, "ZRT", "Curricular_Strandfall"},
       {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, "WB", "Curricular_WordBuilder"},
       {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, "LT", "Curricular_LetterTracing"},
@@ -62,7 +63,7 @@ TEST_F(FactoryTest, EveryActivityKeyMakesItsOwnCurriculum) {
 
 TEST_F(FactoryTest, NullArgumentsUnknownKeysAndKeysWithoutAClassCreateNothing) {
   const std::size_t cached = CurriculaFactory::CachedCount();
-  const char* keys[] = {"", "eat_binarychoice", "eAT_Unknown", "eAT_eob", "eAT_Marksman", "eAT_DragAndDrop"};
+  const char* keys[] = {"", "eat_binarychoice", "eAT_Unknown", "eAT_eob", "eAT_DragAndDrop"};
   for (const char* key : keys) EXPECT_EQ(CurriculaFactory::Create(key, "Books/f/two.xml"), nullptr) << key;
   EXPECT_EQ(CurriculaFactory::Create(nullptr, "Books/f/two.xml"), nullptr);
   EXPECT_EQ(CurriculaFactory::Create("eAT_BinaryChoice", (const char*)nullptr), nullptr);

@@ -191,4 +191,52 @@ inline std::string wbBook(bool fillBlank = true) {
   return root.document();
 }
 
+// ---- marksman and drag and drop --------------------------------------------------
+// Answers {Type, Text}; the answer's cue is "s_" + text.
+inline El typedQuestion(const std::string& id, std::vector<std::pair<std::string, std::string>> answers,
+                        const std::string& cart = "") {
+  El q("Question");
+  if (!id.empty()) q.a("ID", id);
+  if (!cart.empty()) q.a("CartText", cart);
+  q.c(seqOf("Prompt", "p" + id)).c(seqOf("Replay", "r" + id));
+  El list("AnswerList");
+  for (const auto& a : answers) {
+    El ans("Answer");
+    ans.a("Text", a.second);
+    if (!a.first.empty()) ans.a("Type", a.first);
+    list.c(ans.c(textEl("Sequence", "s_" + a.second)));
+  }
+  return q.c(std::move(list));
+}
+inline El typedRound(int round, std::vector<El> questions) {
+  return El("Round").a("Round", std::to_string(round)).c(withChildren(El("QuestionList"), std::move(questions)));
+}
+inline El typedLevel(const std::string& name, int level, std::vector<El> rounds) {
+  return El(name)
+      .a("Level", std::to_string(level))
+      .c(El("Intro").c(textEl("Sequence", "i1")).c(El("Learning")).c(textEl("Sequence", "i2")))
+      .c(El("Outro").c(textEl("Sequence", "o1")).c(textEl("Tail", "o2")))
+      .c(textEl("Music", "m" + std::to_string(level)))
+      .c(withChildren(El("RoundList"), std::move(rounds)));
+}
+inline std::string typedDocument(std::vector<El> levels) { return withChildren(El("Activity"), std::move(levels)).document(); }
+inline std::vector<std::pair<std::string, std::string>> msThree(const std::string& right) {
+  return {{"eAT_CA", right}, {"eAT_WA", right + "x"}, {"", right + "y"}};
+}
+inline std::string msBook() {
+  return typedDocument(
+      {typedLevel("Level", 1,
+                  {typedRound(1, {typedQuestion("1", {{"eAT_CA", "cat"}, {"eAT_WA", "cot"}, {"", "cut"}}),
+                                  typedQuestion("", msThree("sun"))}),
+                   typedRound(1, {typedQuestion("9", msThree("dup"))}), typedRound(0, {typedQuestion("2", msThree("hen"))})}),
+       typedLevel("Stage", 2, {typedRound(0, {typedQuestion("3", msThree("pig"))})})});
+}
+inline std::string ddBook() {
+  return typedDocument({typedLevel(
+      "Level", 1,
+      {typedRound(0, {typedQuestion("1", {{"eAT_CA", "c"}, {"", "h"}, {"eAT_WA", "b"}}, "#at"),
+                      typedQuestion("", {{"eAT_CA", "a"}, {"eAT_CA", "o"}, {"", "u"}}, "c#t")}),
+       typedRound(1, {typedQuestion("2", {{"eAT_CA", "og"}, {"", "ig"}, {"", "ug"}}, "d##")})})});
+}
+
 }  // namespace booktest
