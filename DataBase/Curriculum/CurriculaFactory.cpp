@@ -1,6 +1,7 @@
 #include "DataBase/Curriculum/CurriculaFactory.h"
 
 #include "DataBase/Curriculum/Curricular_BinaryChoice.h"
+#include "DataBase/Curriculum/Curricular_DragAndDrop.h"
 #include "DataBase/Curriculum/Curricular_EOB.h"
 #include "DataBase/Curriculum/Curricular_LetterTracing.h"
 #include "DataBase/Curriculum/Curricular_Marksman.h"
@@ -25,7 +26,7 @@ CurriculaBase* make() {
 struct KeyRow {
   const char* key;
   Vireo::EActivityType type;
-  Maker maker;  // null while the activity type has no curriculum class here
+  Maker maker;
 };
 
 // Tested in this order; the set of keys is the activity factory's.
@@ -35,7 +36,7 @@ const KeyRow kKeys[] = {
     {"eAT_Marksman", Vireo::EACTS_MARKSMAN, &make<Curricular_Marksman>},
     {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, &make<Curricular_Strandfall>},
     {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, &make<Curricular_WordBuilder>},
-    {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, nullptr},
+    {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, &make<Curricular_DragAndDrop>},
     {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, &make<Curricular_LetterTracing>},
     {"eAT_BinaryChoice", Vireo::kBinaryChoiceType, &make<Curricular_BinaryChoice>},
 };

@@ -5,6 +5,7 @@
 #include "CurriculumTestSupport.h"
 
 #include "DataBase/Curriculum/CurriculaFactory.h"
+#include "DataBase/Curriculum/Curricular_DragAndDrop.h"
 #include "DataBase/Curriculum/Curricular_EOB.h"
 #include "DataBase/Curriculum/Curricular_LetterTracing.h"
 #include "DataBase/Curriculum/Curricular_Marksman.h"
@@ -424,6 +425,39 @@ TEST_F(ActivityCurricula, MarksmanHandsOutAnswersInAFreshOrderAndKeepsItsOwn) {
   EXPECT_EQ(texts(q1->mAnswers), (std::vector<std::string>{"cat", "cot", "cut"}));
 }
 
+// ---- drag and drop ------------------------------------------------------------------
+
+TEST_F(ActivityCurricula, DragAndDropSplitsAnswersAndJudgesWordsByteForByte) {
+  auto bank = loadAs<Curricular_DragAndDrop>(ddBook());
+  using Q = Curricular_DragAndDrop::_Question_DragAndDrop;
+  const Q* q1 = find<Q>(*bank, 1, 0, 1);
+  ASSERT_NE(q1, nullptr);
+  EXPECT_EQ(q1->mCartText, "#at");
+  EXPECT_EQ(q1->mReplay, "r1");
+  EXPECT_EQ(q1->mParam, -1);
+  EXPECT_EQ(texts(q1->mCaAnswers), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(texts(q1->mWaAnswers), (std::vector<std::string>{"h", "b"}));
+  ASSERT_NE(find<Q>(*bank, 1, 0, 0), nullptr);  // no "ID": question 0
+
+  QuestionItem_DragAndDrop item;
+  item.mReplay = "kept";
+  bank->SetLevelRound(1, 0, true);
+  answerUpTo(*bank, 1);
+  bank->GetQuestion(&item);
+  EXPECT_EQ(item.mReplay, "kept");
+  EXPECT_EQ(item.mParam, -1);
+  EXPECT_TRUE(item.IsCaAnswer("c"));
+  for (const char* word : {"C", "", "h", "cc"}) EXPECT_FALSE(item.IsCaAnswer(word)) << word;
+  std::vector<std::string> all = texts(item.GetShufftedAnswerList());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"b", "c", "h"}));
+
+  QuestionItem_DragAndDrop two;
+  two.mCaAnswers = find<Q>(*bank, 1, 0, 0)->mCaAnswers;
+  EXPECT_TRUE(two.IsCaAnswer("a") && two.IsCaAnswer("o"));
+  EXPECT_FALSE(QuestionItem_DragAndDrop().IsCaAnswer("a"));
+}
+
 // ---- content beyond what the activities can show --------------------------------------
 
 struct RefusedCase {
@@ -441,6 +475,9 @@ std::vector<RefusedCase> refusedCases() {
   std::string longWord(27, 'w');
   std::string longCue(256, 'c');
   std::vector<std::pair<std::string, std::string>> three = {{"eAT_CA", "a"}, {"", "b"}, {"", "c"}};
+  auto dd = [&](El bad) {
+    return typedDocument({typedLevel("Level", 1, {typedRound(0, {typedQuestion("1", three, "c#t"), bad})})});
+  };
   auto ms = [&](std::vector<std::pair<std::string, std::string>> answers) {
     return typedDocument({typedLevel("Level", 1, {typedRound(0, {typedQuestion("1", three), typedQuestion("2", answers)})})});
   };
@@ -468,6 +505,14 @@ std::vector<RefusedCase> refusedCases() {
       {"marksman: four answers", ms({{"eAT_CA", "a"}, {"", "b"}, {"", "c"}, {"", "d"}}), &makeKind<Curricular_Marksman>},
       {"marksman: too many letters", ms({{"eAT_CA", std::string(17, 'a')}, {"", std::string(16, 'b')}, {"", std::string(16, 'c')}}),
        &makeKind<Curricular_Marksman>},
+      {"cart: no gap", dd(typedQuestion("2", three, "cat")), &makeKind<Curricular_DragAndDrop>},
+      {"cart: no cart text", dd(typedQuestion("2", three)), &makeKind<Curricular_DragAndDrop>},
+      {"cart: six letters", dd(typedQuestion("2", three, "kitte#")), &makeKind<Curricular_DragAndDrop>},
+      {"cart: two answers", dd(typedQuestion("2", {{"eAT_CA", "a"}, {"", "b"}}, "c#t")), &makeKind<Curricular_DragAndDrop>},
+      {"cart: no right answer", dd(typedQuestion("2", {{"", "a"}, {"", "b"}, {"", "c"}}, "c#t")),
+       &makeKind<Curricular_DragAndDrop>},
+      {"cart: empty answer", dd(typedQuestion("2", {{"eAT_CA", "a"}, {"", ""}, {"", "c"}}, "c#t")),
+       &makeKind<Curricular_DragAndDrop>},
       {"shake: no level", sad(sadQuestion(2, "", "1", "a dog", {sadWord("dog", "1")})), &makeKind<Curricular_ShakeAndDrag>},
       {"shake: round 0", sad(sadQuestion(2, "1", "0", "a dog", {sadWord("dog", "1")})), &makeKind<Curricular_ShakeAndDrag>},
       {"shake: word too long for its cue", sad(sadQuestion(2, "1", "1", "a " + longWord, {sadWord(longWord, "1")})),
@@ -529,6 +574,7 @@ TEST_F(ActivityCurricula, TheDemoTitlesCurriculaLoadAndWalkThroughEveryRound) {
       {"eAT_ShakeAndDrag", "ShakeAndDrag.xml"},
       {"eAT_WordBuild", "WordBuilder.xml"},
       {"eAT_Marksman", "Marksman.xml"},
+      {"eAT_DragAndDrop", "DragAndDrop.xml"},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.second);

@@ -46,6 +46,7 @@ TEST_F(FactoryTest, EveryActivityKeyMakesItsOwnCurriculum) {
       {"eAT_Marksman", Vireo::EACTS_MARKSMAN, "MS", "Curricular_Marksman"},
       {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, "ZRT", "Curricular_Strandfall"},
       {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, "WB", "Curricular_WordBuilder"},
+      {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, "DD", "Curricular_DragAndDrop"},
       {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, "LT", "Curricular_LetterTracing"},
       {"eAT_BinaryChoice", Vireo::kBinaryChoiceType, "BC", "Curricular_BinaryChoice"},
   };
@@ -61,9 +62,9 @@ TEST_F(FactoryTest, EveryActivityKeyMakesItsOwnCurriculum) {
   }
 }
 
-TEST_F(FactoryTest, NullArgumentsUnknownKeysAndKeysWithoutAClassCreateNothing) {
+TEST_F(FactoryTest, NullArgumentsAndUnknownKeysCreateNothing) {
   const std::size_t cached = CurriculaFactory::CachedCount();
-  const char* keys[] = {"", "eat_binarychoice", "eAT_Unknown", "eAT_eob", "eAT_DragAndDrop"};
+  const char* keys[] = {"", "eat_binarychoice", "eAT_Unknown", "eAT_eob"};
   for (const char* key : keys) EXPECT_EQ(CurriculaFactory::Create(key, "Books/f/two.xml"), nullptr) << key;
   EXPECT_EQ(CurriculaFactory::Create(nullptr, "Books/f/two.xml"), nullptr);
   EXPECT_EQ(CurriculaFactory::Create("eAT_BinaryChoice", (const char*)nullptr), nullptr);

@@ -239,4 +239,19 @@ inline std::string ddBook() {
        typedRound(1, {typedQuestion("2", {{"eAT_CA", "og"}, {"", "ig"}, {"", "ug"}}, "d##")})})});
 }
 
+// ---- fuzz seeds --------------------------------------------------------------
+// Seeds of the activity-curriculum fuzz target: the first byte picks the
+// reader (its order is the target's), the rest is the file.
+inline std::vector<std::pair<std::string, std::string>> activityCurriculumSeeds() {
+  const std::pair<const char*, std::string> books[] = {
+      {"strandfall.xml", sfBook()},   {"end_of_book.xml", eobBook()}, {"letter_tracing.xml", ltBook()},
+      {"shake_and_drag.xml", sadBook()}, {"word_builder.xml", wbBook()}, {"marksman.xml", msBook()},
+      {"drag_and_drop.xml", ddBook()},
+  };
+  std::vector<std::pair<std::string, std::string>> seeds;
+  char kind = 0;
+  for (const auto& book : books) seeds.emplace_back(book.first, std::string(1, kind++) + book.second);
+  return seeds;
+}
+
 }  // namespace booktest
