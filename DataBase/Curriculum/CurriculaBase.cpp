@@ -1,6 +1,7 @@
 #include "DataBase/Curriculum/CurriculaBase.h"
 
 #include "DataBase/Curriculum/CurriculaServices.h"
+#include "DataBase/Curriculum/CurriculumXml.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
 
@@ -18,14 +19,6 @@ namespace {
 
 const char* const kSource = "DataBase/Curriculum/CurriculaBase.cpp";
 
-// Badge types a run raises.
-enum : int {
-  kBadgeActivityFinished = 5,
-  kBadgeFirstAnswerRight = 7,
-  kBadgeStreak = 8,
-  kBadgeRoundAllRight = 9,
-  kBadgeLevelAllRight = 19,
-};
 // Correct first answers in a row beyond which every further one raises a badge.
 constexpr int kStreakThreshold = 2;
 
@@ -81,9 +74,11 @@ bool CurriculaBase::Load(const std::string& path) {
     return false;
   }
   ClearBank();
+  mParsingPath = localised;
   DoParseQuestion(root);
   DoComposeHeader(root);
   DoPostParse();
+  mParsingPath.clear();
   if (mQuestions.empty()) {
     GE_TRACE(kSource, "CurriculaBase::Load: \"%s\" holds no level", localised.c_str());
     ClearBank();
@@ -152,12 +147,7 @@ void CurriculaBase::ActivateAllQuestion() {
 }
 
 void CurriculaBase::DoShuffleAllQuestion() {
-  if (!mCurQuestions || mCurQuestions->size() < 2) return;
-  QuestionList& list = *mCurQuestions;
-  for (std::size_t i = 1; i < list.size(); ++i) {
-    const std::size_t j = static_cast<std::size_t>(std::rand()) % (i + 1);
-    std::swap(list[i], list[j]);
-  }
+  if (mCurQuestions) curriculum_xml::Shuffle(*mCurQuestions);
 }
 
 bool CurriculaBase::PinToValidQuestion(int start, int& out) {
@@ -282,6 +272,7 @@ bool CurriculaBase::BeginCurricula() {
     return false;
   }
   mCorrectStreak = 0;
+  mFinishNotified = false;
   const bool able = IsAbleToNextRound();
   const int level = CurriculaServices::CurrentLevel();
   if (level != mLastLevel) {
@@ -318,23 +309,36 @@ void CurriculaBase::MarkCurrentQuestionComplete(Vireo::EAnswerState state) {
     return;
   }
   q->mDone = true;
-  if (state != Vireo::EAS_NOT_ANSWERED) {
-    if (ICurriculaUsageLog* log = CurriculaServices::UsageLog())
-      log->LogQuestion(state == Vireo::EAS_CORRECT ? 0 : 2, q->mId, std::string(), std::string(), 0);
+  LogAnswer(*q, state);
+  // The first answer in this round is the one that counts.
+  if (q->mAnswerState == Vireo::EAS_NOT_ANSWERED)
+    RecordCountedAnswer(*q, state);
+  else
+    mCorrectStreak = 0;
+}
+
+void CurriculaBase::LogAnswer(const _QuestionItem& q, Vireo::EAnswerState state) {
+  if (state == Vireo::EAS_NOT_ANSWERED) return;
+  if (ICurriculaUsageLog* log = CurriculaServices::UsageLog())
+    log->LogQuestion(state == Vireo::EAS_CORRECT ? 0 : 2, q.mId, std::string(), std::string(), 0);
+}
+
+void CurriculaBase::RecordCountedAnswer(_QuestionItem& q, Vireo::EAnswerState state) {
+  q.mAnswerState = state;
+  mAnswerLog.push_back(Vireo::AnswerPool{state, q.mId});
+  if (state != Vireo::EAS_CORRECT) {
+    mCorrectStreak = 0;
+    return;
   }
-  if (q->mAnswerState == Vireo::EAS_NOT_ANSWERED) {
-    // The first answer in this round is the one that counts.
-    q->mAnswerState = state;
-    mAnswerLog.push_back(Vireo::AnswerPool{state, q->mId});
-    if (state == Vireo::EAS_CORRECT) {
-      char key[64];
-      std::snprintf(key, sizeof(key), "%d-%d-%d-%d", static_cast<int>(mType), mLevel, mRound, mCurIndex);
-      RaiseBadge(kBadgeFirstAnswerRight, key);
-      if (++mCorrectStreak > kStreakThreshold) RaiseBadge(kBadgeStreak, "");
-      return;
-    }
-  }
-  mCorrectStreak = 0;
+  char key[64];
+  std::snprintf(key, sizeof(key), "%d-%d-%d-%d", static_cast<int>(mType), mLevel, mRound, mCurIndex);
+  RaiseBadge(kBadgeFirstAnswerRight, key);
+  if (++mCorrectStreak > kStreakThreshold) RaiseBadge(kBadgeStreak, "");
+}
+
+void CurriculaBase::RefuseQuestion(int level, int round, int id, const char* why) const {
+  GE_TRACE(kSource, "Curriculum \"%s\": question %d of level %d round %d left out: %s", mParsingPath.c_str(), id,
+           level, round, why);
 }
 
 void CurriculaBase::NotifyActivityFinish() {

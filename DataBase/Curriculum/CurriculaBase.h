@@ -4,17 +4,17 @@
 // XML file, with the activity's run (begin, answers, badges, end) on top.
 // Each activity type derives its own curriculum and reads its own vocabulary.
 #include "DataBase/Curriculum/CurriculumProgress.h"
+#include "DataBase/AuthoredText.h"
 #include "DataBase/Curriculum/CurriculumTypes.h"
 #include "GEBase/BinaryAccess.h"
 #include "GEBase/Rflx/Rflx.h"
 
 #include <cstdint>
+#include <tinyxml.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-class TiXmlElement;
 
 // Root element of every curriculum file.
 extern const char* const strRootXml;
@@ -67,6 +67,12 @@ public:
 
   // Ids that take part in the progress sets.
   static constexpr int kMaxQuestionId = 1023;
+  // Letter or word nodes an activity may insert into one scene node for a
+  // question: a node holds 63 children and the activity's own controls live
+  // there too.
+  static constexpr int kMaxInsertedNodes = 48;
+  // Longest cue name an activity can play.
+  static constexpr std::size_t kMaxCueName = 255;
 
   CurriculaBase();
   explicit CurriculaBase(Vireo::EActivityType type);
@@ -162,6 +168,32 @@ protected:
 
   // Question `index` of the current round, null outside it.
   _QuestionItem* QuestionAt(int index) const;
+
+  // Badge types a run raises.
+  enum : int {
+    kBadgeActivityFinished = 5,
+    kBadgeFirstAnswerRight = 7,
+    kBadgeStreak = 8,
+    kBadgeRoundAllRight = 9,
+    kBadgeLevelAllRight = 19,
+  };
+  void RaiseBadge(int type, const char* key);
+  // The usage-log record of an answer given (state not 0).
+  void LogAnswer(const _QuestionItem& q, Vireo::EAnswerState state);
+  // Takes `state` as the answer that counts for `q`: the answer log, the
+  // first-answer badge and the streak.
+  void RecordCountedAnswer(_QuestionItem& q, Vireo::EAnswerState state);
+
+  // Content a reader leaves out: traced with the file and the question.
+  void RefuseQuestion(int level, int round, int id, const char* why) const;
+
+  // The walk most curriculum files share: "Level" elements from the first
+  // one onwards, each with "RoundList" > "Round" from the first one onwards;
+  // the first level and the first round of a number win, later ones are
+  // dropped with their questions. `readRound(levelEl, level, roundEl, round,
+  // questions)` fills one round's list.
+  template <class ReadRound>
+  void ReadNestedLevels(const TiXmlElement* root, ReadRound&& readRound);
   // `round` when the level holds a round of that number, else round 0.
   int ValidRoundOrFirst(int level, int round) const;
 
@@ -181,10 +213,34 @@ protected:
   int mCorrectStreak = 0;
   std::vector<Vireo::AnswerPool> mAnswerLog;
   bool mRunning = false;
+  // The finish notice of this run was given (reset when a run begins).
+  bool mFinishNotified = false;
+  // The file being read while Load parses it.
+  std::string mParsingPath;
 
 private:
   void ClearBank();
   // The saved block of a curriculum not loaded yet, else null.
   const _activityBlock* SavedBlockWhileUnloaded() const;
-  void RaiseBadge(int type, const char* key);
 };
+
+template <class ReadRound>
+void CurriculaBase::ReadNestedLevels(const TiXmlElement* root, ReadRound&& readRound) {
+  if (!root) return;
+  for (const TiXmlElement* levelEl = root->FirstChildElement("Level"); levelEl;
+       levelEl = levelEl->NextSiblingElement()) {
+    const char* levelText = levelEl->Attribute("Level");
+    const int level = levelText ? authored::Int(levelText) : 0;
+    RoundMap rounds;
+    const TiXmlElement* roundList = levelEl->FirstChildElement("RoundList");
+    for (const TiXmlElement* roundEl = roundList ? roundList->FirstChildElement("Round") : nullptr; roundEl;
+         roundEl = roundEl->NextSiblingElement()) {
+      const char* roundText = roundEl->Attribute("Round");
+      const int round = roundText ? authored::Int(roundText) : 0;
+      QuestionList questions;
+      readRound(levelEl, level, roundEl, round, questions);
+      rounds.emplace(round, std::move(questions));
+    }
+    mQuestions.emplace(level, std::move(rounds));
+  }
+}

@@ -1,6 +1,13 @@
 #include "DataBase/Curriculum/CurriculaFactory.h"
 
 #include "DataBase/Curriculum/Curricular_BinaryChoice.h"
+#include "DataBase/Curriculum/Curricular_DragAndDrop.h"
+#include "DataBase/Curriculum/Curricular_EOB.h"
+#include "DataBase/Curriculum/Curricular_LetterTracing.h"
+#include "DataBase/Curriculum/Curricular_Marksman.h"
+#include "DataBase/Curriculum/Curricular_ShakeAndDrag.h"
+#include "DataBase/Curriculum/Curricular_Strandfall.h"
+#include "DataBase/Curriculum/Curricular_WordBuilder.h"
 #include "GEBase/Trace.h"
 
 #include <cstring>
@@ -19,18 +26,18 @@ CurriculaBase* make() {
 struct KeyRow {
   const char* key;
   Vireo::EActivityType type;
-  Maker maker;  // null while the activity type has no curriculum class here
+  Maker maker;
 };
 
 // Tested in this order; the set of keys is the activity factory's.
 const KeyRow kKeys[] = {
-    {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, nullptr},
-    {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, nullptr},
-    {"eAT_Marksman", Vireo::EACTS_MARKSMAN, nullptr},
-    {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, nullptr},
-    {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, nullptr},
-    {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, nullptr},
-    {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, nullptr},
+    {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, &make<Curricular_EOB>},
+    {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, &make<Curricular_ShakeAndDrag>},
+    {"eAT_Marksman", Vireo::EACTS_MARKSMAN, &make<Curricular_Marksman>},
+    {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, &make<Curricular_Strandfall>},
+    {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, &make<Curricular_WordBuilder>},
+    {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, &make<Curricular_DragAndDrop>},
+    {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, &make<Curricular_LetterTracing>},
     {"eAT_BinaryChoice", Vireo::kBinaryChoiceType, &make<Curricular_BinaryChoice>},
 };
 

@@ -38,6 +38,9 @@ std::string LevelName(int level) { return gEngine ? gEngine->GetLevelName(level)
 void CheckBadge(int type, const char* key) {
   if (gEngine) gEngine->CheckBadge(type, key ? key : "");
 }
+void CheckGeneralBadgeInt(int type, int argument) {
+  if (gEngine) gEngine->CheckGeneralBadgeInt(type, argument);
+}
 void SendUIEvent(const char* name, int value) {
   if (gEngine) gEngine->SendUIEvent(name, value);
 }

@@ -22,6 +22,9 @@ public:
   virtual std::string GetLevelName(int level) const = 0;
   // Evaluates the badges of that type against the key (never null).
   virtual void CheckBadge(int type, const char* key) = 0;
+  // Evaluates the general badges of that type with one integer argument
+  // (argument signature "i").
+  virtual void CheckGeneralBadgeInt(int type, int argument) = 0;
   // Sends an event to the script of the UI page shown, if any.
   virtual void SendUIEvent(const char* name, int value) = 0;
   // Hands a run's first answers to the reading-level assessment.
@@ -72,6 +75,7 @@ std::string Language();
 int CurrentLevel();
 std::string LevelName(int level);
 void CheckBadge(int type, const char* key);
+void CheckGeneralBadgeInt(int type, int argument);
 void SendUIEvent(const char* name, int value);
 void AssessAnswers(const std::vector<Vireo::AnswerPool>& answers);
 }  // namespace CurriculaServices

@@ -33,14 +33,43 @@ TEST_F(FactoryTest, OneCurriculumPerPathOfTheTypeFirstAskedFor) {
   EXPECT_EQ(CurriculaFactory::CachedCount(), cached);
 }
 
-TEST_F(FactoryTest, NullArgumentsAndKeysWithoutAClassCreateNothing) {
+TEST_F(FactoryTest, EveryActivityKeyMakesItsOwnCurriculum) {
+  struct Row {
+    const char* key;
+    Vireo::EActivityType type;
+    const char* code;
+    const char* reflected;
+  };
+  const Row rows[] = {
+      {"eAT_EOB", Vireo::EACTS_ENDOFBOOK, "EOB", "Curricular_EOB"},
+      {"eAT_ShakeAndDrag", Vireo::EACTS_SHAKEANDDRAG, "S&D", "Curricular_ShakeAndDrag"},
+      {"eAT_Marksman", Vireo::EACTS_MARKSMAN, "MS", "Curricular_Marksman"},
+      {"eAT_Strandfall", Vireo::EACTS_STRANDFALL, "ZRT", "Curricular_Strandfall"},
+      {"eAT_WordBuild", Vireo::EACTS_WORDBUILD, "WB", "Curricular_WordBuilder"},
+      {"eAT_DragAndDrop", Vireo::EACTS_DRAGANDDROP, "DD", "Curricular_DragAndDrop"},
+      {"eAT_LetterTracing", Vireo::EACTS_LETTERTRACING, "LT", "Curricular_LetterTracing"},
+      {"eAT_BinaryChoice", Vireo::kBinaryChoiceType, "BC", "Curricular_BinaryChoice"},
+  };
+  for (const Row& row : rows) {
+    const std::string path = std::string("Books/keys/") + row.key + ".xml";
+    CurriculaBase* c = CurriculaFactory::Create(row.key, path.c_str());
+    ASSERT_NE(c, nullptr) << row.key;
+    EXPECT_EQ(c->GetType(), row.type) << row.key;
+    EXPECT_EQ(c->GetCode(), row.code) << row.key;
+    rflx::_Class* reflected = rflx::findClass(row.reflected);
+    ASSERT_NE(reflected, nullptr) << row.reflected;
+    EXPECT_EQ(rflx::getBaseClass(reflected), rflx::findClass("CurriculaBase")) << row.reflected;
+  }
+}
+
+TEST_F(FactoryTest, NullArgumentsAndUnknownKeysCreateNothing) {
   const std::size_t cached = CurriculaFactory::CachedCount();
-  const char* keys[] = {"", "eat_binarychoice", "eAT_Unknown", "eAT_EOB", "eAT_LetterTracing"};
+  const char* keys[] = {"", "eat_binarychoice", "eAT_Unknown", "eAT_eob"};
   for (const char* key : keys) EXPECT_EQ(CurriculaFactory::Create(key, "Books/f/two.xml"), nullptr) << key;
   EXPECT_EQ(CurriculaFactory::Create(nullptr, "Books/f/two.xml"), nullptr);
   EXPECT_EQ(CurriculaFactory::Create("eAT_BinaryChoice", (const char*)nullptr), nullptr);
   EXPECT_EQ(CurriculaFactory::CachedCount(), cached);
-  // Created later with a key that has a class.
+  // Created later with a known key.
   EXPECT_NE(CurriculaFactory::Create("eAT_BinaryChoice", "Books/f/two.xml"), nullptr);
   EXPECT_EQ(CurriculaFactory::CachedCount(), cached + 1);
 

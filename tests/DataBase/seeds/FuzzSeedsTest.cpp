@@ -1,6 +1,7 @@
 // The fuzz corpora of the spread, flow-chart and curriculum readers are the output of
 // the test writers; this keeps the committed files in step with them.
 #include "BookContentSeeds.h"
+#include "ActivityCurriculumFixtures.h"
 #include "CurriculumFixtures.h"
 #include "support/TestSupport.h"
 
@@ -26,6 +27,9 @@ TEST(FuzzSeeds, SpreadCorpusIsWhatTheWriterMakes) { checkCorpus("spread_resource
 TEST(FuzzSeeds, FlowChartCorpusIsWhatTheWriterMakes) { checkCorpus("flow_chart", booktest::flowChartSeeds()); }
 TEST(FuzzSeeds, CurriculumCorpusIsWhatTheWriterMakes) {
   checkCorpus("curriculum_binary_choice", booktest::curriculumSeeds());
+}
+TEST(FuzzSeeds, ActivityCurriculumCorpusIsWhatTheWritersMake) {
+  checkCorpus("curriculum_activities", booktest::activityCurriculumSeeds());
 }
 
 }  // namespace

@@ -77,6 +77,10 @@ struct FakeCurriculaEngine : ICurriculaEngine {
   int GetCurrentLevel() const override { return level; }
   std::string GetLevelName(int l) const override { return "L" + std::to_string(l); }
   void CheckBadge(int type, const char* key) override { badges.emplace_back(type, key); }
+  // General badges are kept with the key "general:<argument>".
+  void CheckGeneralBadgeInt(int type, int argument) override {
+    badges.emplace_back(type, "general:" + std::to_string(argument));
+  }
   void SendUIEvent(const char* name, int value) override { uiEvents.emplace_back(name, value); }
   void AssessAnswers(const std::vector<Vireo::AnswerPool>& answers) override { assessed.push_back(answers); }
 
