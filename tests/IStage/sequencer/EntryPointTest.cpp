@@ -1,7 +1,9 @@
 // The entry points around the sequencer: the text form of a request, the Lua
 // globals run from a script, the sound-layer and sprite-animation hooks, and
 // the cue-content queries.
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Sound/SoundLayer.h"
+#include "FlashRender/FlashFile.h"
 #include "GERender/ASFXHandler.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
@@ -119,6 +121,29 @@ TEST_F(EntryPoints, SceneSoundLayersPlayCuesThroughTheSequencerFromTheStart) {
   SoundFrameInfos::StopSequence((int)looped);
   EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(looped));
   SoundFrameInfos::StopSequence((int)played);
+}
+
+TEST_F(EntryPoints, ASceneSoundLayerKeyframeStartsAndStopsItsCue) {
+  // A scene whose sound layer plays cue "one" at its start and stops it at 1 s.
+  const std::string xml =
+      "<FlashFile FrameRate=\"24\"><Scenes Count=\"1\"><Scene Name=\"Main\" Duration=\"2\">"
+      "<Layers LayerCount=\"1\"><SoundLayer Name=\"sfx\" KeyFrameCount=\"2\" Duration=\"2\">"
+      "<Key Name=\"loop one\" StartTime=\"0\" Duration=\"1\"/><Key Name=\"stop\" StartTime=\"1\" Duration=\"1\"/>"
+      "</SoundLayer></Layers></Scene></Scenes></FlashFile>";
+  FlashFile file;
+  ASSERT_TRUE(file.LoadXmlFromMemory(xml.data(), (unsigned)xml.size(), "Data"));
+  std::unique_ptr<FlashScene> scene(file.CreateScene("Main"));
+  ASSERT_TRUE(scene);
+  ASSERT_TRUE(scene->PlayAnimation(FLASH_PLAY_ONCE, FLASH_CHILD_STOP_AT_END));
+  scene->Update(0.25f, false);
+  std::vector<unsigned> playing;
+  for (unsigned id = 1; id < 64; ++id)
+    if (ISSnd_IsSequencePlayingByInstId(id)) playing.push_back(id);
+  ASSERT_EQ(playing.size(), 1u) << "the keyframe started one cue";
+  run(100);
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(playing[0])) << "it loops";
+  scene->Update(1.0f, false);
+  EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(playing[0])) << "the stop keyframe ended it";
 }
 
 IStage::SoundLayerPlayFn gPlay = nullptr, gLoop = nullptr;
