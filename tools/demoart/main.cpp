@@ -6,6 +6,8 @@
 //   star       24 x 24: opaque yellow
 //   dot        8 x 8: opaque white
 //   knob       40 x 40: opaque orange with a dark border
+//   legs       32 x 16: the demo's sprite-sheet page, two 16 x 16 frames:
+//              red with a dark foot on the left, purple on the right
 //   alert-us, alert-fr   480 x 272: the launcher's "cannot run here" screen,
 //              a white card on orange with a blue (US) or red (French) bar
 //   alert-firmware       480 x 272: the launcher's firmware screen, a yellow
@@ -38,7 +40,7 @@ bool writePng(const char* path, int w, int h, const std::function<Pixel(int, int
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: demoart quadrants|badge|alert-us|alert-fr|alert-firmware|sky|star|dot|knob OUT.png\n");
+    std::fprintf(stderr, "usage: demoart quadrants|badge|alert-us|alert-fr|alert-firmware|sky|star|dot|knob|legs OUT.png\n");
     return 2;
   }
   bool ok = false;
@@ -75,6 +77,11 @@ int main(int argc, char** argv) {
     ok = writePng(argv[2], 40, 40, [](int x, int y) {
       const bool border = x < 3 || y < 3 || x > 36 || y > 36;
       return border ? rgba(90, 40, 0) : rgba(255, 140, 0);
+    });
+  } else if (std::strcmp(argv[1], "legs") == 0) {
+    ok = writePng(argv[2], 32, 16, [](int x, int y) {
+      if (x >= 16) return rgba(150, 40, 200);
+      return y >= 12 && x < 8 ? rgba(60, 20, 20) : rgba(220, 30, 30);
     });
   } else {
     std::fprintf(stderr, "demoart: unknown picture %s\n", argv[1]);

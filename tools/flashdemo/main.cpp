@@ -1,7 +1,8 @@
 // flashdemo: writes the small animated scene the test title shows, as XML
 // and as the binary form the engine reads first. Usage: flashdemo OUT_FOLDER
-// (writes demo.xml and demo.flb; the pictures are demoart's sky, star, dot
-// and knob, looked up in "Data/Demo" of the title).
+// (writes demo.xml and demo.flb, and the sprite sheet legs.xml with its
+// legs.ssb; the pictures are demoart's sky, star, dot, knob and legs, looked
+// up in "Data/Demo" of the title).
 //
 // Scene "Demo" (240 x 130, shown at (230, 130) of the screen by its camera):
 //   rig      an element holding the camera, placed at (-230, -130)
@@ -9,7 +10,15 @@
 //   walker   "Intro" once (linear, then simple ease), then "Loop" looping
 //            (custom curve, then a jump with no tween); it holds "spinner",
 //            a dot circling on its own loop
+//   legs     a sprite-sheet animation at (200, 104): frames "step1" (the
+//            page's left half) and "step2" (its right half), changing every
+//            half second
+//   caption  a text layer, 100 x 24: "Ready" in white for the first second,
+//            then "Go!" in yellow. The renderer puts the camera's world
+//            matrix back on text, so text is placed in screen coordinates:
+//            (290, 234) is in the scene's lower middle on the screen
 //   sky      the backdrop
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/FlashFile.h"
 
 #include <cstdio>
@@ -26,6 +35,9 @@ const char kScene[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <Image Name="dot" Path="dot.png"/>
     <Image Name="knob" Path="knob.png"/>
   </Images>
+  <SpriteSheets Count="1">
+    <SpriteSheet Name="legs" Path="legs.xml"/>
+  </SpriteSheets>
   <AnimatedElements Count="3">
     <Element Name="rig" Duration="1">
       <Layers LayerCount="1">
@@ -81,7 +93,7 @@ const char kScene[] = R"(<?xml version="1.0" encoding="utf-8"?>
   </Sprites>
   <Scenes Count="1">
     <Scene Name="Demo" Duration="2">
-      <Layers LayerCount="4">
+      <Layers LayerCount="6">
         <AnimatedElementLayer Name="rig" AnimatedElement="rig" KeyFrameCount="1" Duration="2">
           <Key StartTime="0" Duration="2" X="-230" Y="-130" TransformX="-230" TransformY="-130" NamedFrame="" Loop="loop"/>
         </AnimatedElementLayer>
@@ -92,6 +104,16 @@ const char kScene[] = R"(<?xml version="1.0" encoding="utf-8"?>
           <Key StartTime="0" Duration="1" NamedFrame="Intro" Loop="play once"/>
           <Key StartTime="1" Duration="1" NamedFrame="Loop" Loop="loop"/>
         </AnimatedElementLayer>
+        <SpriteSheetLayer Name="legs" SpriteSheet="legs" KeyFrameCount="4" Duration="2">
+          <Key StartTime="0" Duration="0.5" X="200" Y="104" TransformX="200" TransformY="104" Frame="step1"/>
+          <Key StartTime="0.5" Duration="0.5" X="200" Y="104" TransformX="200" TransformY="104" Frame="step2"/>
+          <Key StartTime="1" Duration="0.5" X="200" Y="104" TransformX="200" TransformY="104" Frame="step1"/>
+          <Key StartTime="1.5" Duration="0.5" X="200" Y="104" TransformX="200" TransformY="104" Frame="step2"/>
+        </SpriteSheetLayer>
+        <TextLayer Name="caption" KeyFrameCount="2" Duration="2">
+          <Key StartTime="0" Duration="1" X="290" Y="234" TransformX="290" TransformY="234" Width="100" Height="24" Size="20" Text="Ready" Color="FFFFFF" Format="left"/>
+          <Key StartTime="1" Duration="1" X="290" Y="234" TransformX="290" TransformY="234" Width="100" Height="24" Size="20" Text="Go!" Color="FFFF00" Format="left"/>
+        </TextLayer>
         <BitmapLayer Name="sky" KeyFrameCount="1" Duration="2">
           <Key StartTime="0" Duration="2" Image="sky"/>
         </BitmapLayer>
@@ -101,6 +123,31 @@ const char kScene[] = R"(<?xml version="1.0" encoding="utf-8"?>
 </FlashFile>
 )";
 
+// Two 16 x 16 frames side by side on one 32 x 16 page.
+const char kSheet[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<SpriteSheet>
+  <Pages Count="1">
+    <Page Path="legs.png" Width="32" Height="16"/>
+  </Pages>
+  <Frames Count="2">
+    <Frame Name="step1" RegionCount="1">
+      <Region PageIndex="0" Filter="NEAREST" X="0" Y="0" Width="16" Height="16" DeltaX="0" DeltaY="0"/>
+    </Frame>
+    <Frame Name="step2" RegionCount="1">
+      <Region PageIndex="0" Filter="NEAREST" X="16" Y="0" Width="16" Height="16" DeltaX="0" DeltaY="0"/>
+    </Frame>
+  </Frames>
+</SpriteSheet>
+)";
+
+bool writeText(const std::string& path, const char* text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) std::fprintf(stderr, "flashdemo: cannot write %s\n", path.c_str());
+  return (bool)out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,11 +156,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  std::ofstream xml(folder + "/demo.xml", std::ios::binary);
-  xml << kScene;
-  xml.close();
-  if (!xml) {
-    std::fprintf(stderr, "flashdemo: cannot write %s/demo.xml\n", folder.c_str());
+  if (!writeText(folder + "/demo.xml", kScene) || !writeText(folder + "/legs.xml", kSheet)) return 1;
+  SpriteSheet sheet;
+  if (!sheet.LoadXmlFromMemory(kSheet, sizeof(kSheet) - 1) || sheet.GetFrameCount() != 2) {
+    std::fprintf(stderr, "flashdemo: the demo sheet does not load\n");
+    return 1;
+  }
+  if (!sheet.SaveToBin(SpriteSheet::BinaryName(folder + "/legs.xml"))) {
+    std::fprintf(stderr, "flashdemo: cannot write %s/legs.ssb\n", folder.c_str());
     return 1;
   }
   FlashFile file;

@@ -6,10 +6,12 @@
 #include "FlashRender/DataTypes/AnimatedElements/NestingGuard.h"
 #include "FlashRender/DataTypes/Animation/AnimationDatas.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
 #include "FlashRender/FlashFile.h"
 #include "GEBase/StringCollection.h"
 #include "GERender/TextureManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -190,4 +192,21 @@ std::string FlashAnimatedElement::GetAnimationName() const { return m_animation 
 
 PhysicsInfo* FlashAnimatedElement::GetPhysicsInfo() const {
   return m_animation ? m_animation->GetPhysicsInfo() : nullptr;
+}
+
+int FlashAnimatedElement::GetNeededSpriteSheets(std::vector<SpriteSheet*>& list) const {
+  for (int i = 0; i < GetChildCount(); ++i) {
+    FlashNode* child = GetChildAt(i);
+    if (auto* sheetNode = dynamic_cast<SpriteSheetNode*>(child)) {
+      SpriteSheet* sheet = sheetNode->GetSpriteSheet();
+      if (sheet && !IsReferenced(sheet, list)) list.push_back(sheet);
+    } else if (auto* nested = dynamic_cast<FlashAnimatedElement*>(child)) {
+      nested->GetNeededSpriteSheets(list);
+    }
+  }
+  return (int)list.size();
+}
+
+bool FlashAnimatedElement::IsReferenced(const SpriteSheet* sheet, const std::vector<SpriteSheet*>& list) {
+  return std::find(list.begin(), list.end(), sheet) != list.end();
 }

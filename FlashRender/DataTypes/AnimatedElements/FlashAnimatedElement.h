@@ -6,9 +6,11 @@
 #include "FlashRender/DataTypes/AnimatedElements/AnimationController.h"
 
 #include <string>
+#include <vector>
 
 class AnimationDatas;
 class PhysicsInfo;
+class SpriteSheet;
 
 class FlashAnimatedElement : public FlashGroupNode {
 public:
@@ -54,6 +56,11 @@ public:
   void LoadRequiredTextures(const char* label);
   std::string GetAnimationName() const;
   PhysicsInfo* GetPhysicsInfo() const;
+  // Appends the sheet of every sprite-sheet node among the children, nested
+  // elements included, that the list does not hold yet (nodes without a
+  // sheet add nothing); returns the new count. The list grows as needed.
+  int GetNeededSpriteSheets(std::vector<SpriteSheet*>& list) const;
+  static bool IsReferenced(const SpriteSheet* sheet, const std::vector<SpriteSheet*>& list);
   const std::string& GetCurrentLabel() const { return m_currentLabel; }
   AnimationController& GetController() { return m_controller; }
   const AnimationController& GetController() const { return m_controller; }

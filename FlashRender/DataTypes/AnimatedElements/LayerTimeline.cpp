@@ -5,7 +5,10 @@
 #include "FlashRender/DataTypes/AnimatedElements/AnimationController.h"
 #include "FlashRender/DataTypes/AnimatedElements/FlashAnimatedElement.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
 #include "FlashRender/FlashFile.h"
+#include "GEBase/StringCollection.h"
 
 #include <cmath>
 
@@ -200,3 +203,17 @@ void LayerTimeline::OnFrame() {
 }
 
 int LayerTimeline::GetFrameIndex(float t) const { return m_layer ? m_layer->GetActiveFrameIndexAt(t) : -1; }
+
+void LayerTimeline::GetNeededTextures(float from, float to, StringCollection& list) const {
+  const auto* sheetNode = dynamic_cast<const SpriteSheetNode*>(m_node);
+  const auto* sheetLayer = dynamic_cast<const SpriteSheetLayerDatas*>(m_layer);
+  if (!sheetNode || !sheetLayer) return;
+  const SpriteSheet* sheet = sheetNode->GetSpriteSheet();
+  if (!sheet) return;
+  // The collection grows with the names, however many distinct frames the
+  // range shows.
+  StringCollection names;
+  sheetLayer->GetUsedFrameNames(from, to, names);
+  for (int i = 0; i < names.Count(); ++i)
+    if (const SpriteFrame* frame = sheet->GetFrame(names.GetAt(i).c_str())) frame->GetNeededTexturesPath(list);
+}

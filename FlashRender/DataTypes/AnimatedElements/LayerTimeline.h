@@ -11,6 +11,7 @@
 
 class AnimationController;
 class FlashNode;
+class StringCollection;
 
 // The cubic easing of custom tweens, from (0, 0) to (1, 1) through two
 // control points.
@@ -72,6 +73,9 @@ public:
   int GetFrameIndex(float t) const;
   void ProcessFrameChanged(FrameInfos* key);
   void SetAnimatedElementCurrentTime();
+  // For a sprite-sheet node on a sprite-sheet layer: the page textures of the
+  // node's sheet that the frames shown between the times need; else nothing.
+  void GetNeededTextures(float from, float to, StringCollection& list) const;
 
   bool IsStopped() const { return m_stopped; }
   bool IsPaused() const { return m_paused; }

@@ -3,6 +3,7 @@
 #include "FlashRender/Core/FlashTrace.h"
 #include "FlashRender/DataTypes/AnimatedElements/NestingGuard.h"
 #include "FlashRender/DataTypes/LayerKinds/BitmapCameraBoxLayers.h"
+#include "FlashRender/DataTypes/PhysicsShapes/PhysicsShapeLayer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
 #include "FlashRender/FlashFile.h"
 
@@ -90,9 +91,21 @@ const FlashMatrix& SpriteNode::GetMatrix() {
   return m_worldMatrix;
 }
 
+// The index of the record's first physics-shape layer, or -1.
+static int firstPhysicsShapeLayer(const AnimationDatas* animation) {
+  if (!animation) return -1;
+  for (int i = 0; i < animation->GetLayerCount(); ++i)
+    if (animation->GetLayerInfosAt(i)->GetType() == "PhysicsShapeLayer") return i;
+  return -1;
+}
+
+PhysicsShapeFrameInfos* SpriteNode::GetPhysicsShape() const {
+  const int layer = firstPhysicsShapeLayer(m_animation);
+  if (layer < 0) return nullptr;
+  return dynamic_cast<PhysicsShapeFrameInfos*>(m_animation->GetLayerInfosAt(layer)->GetFrameAt(0));
+}
+
 FlashNode* SpriteNode::GetPhysicsShapeNode() {
-  if (!m_animation) return nullptr;
-  for (int i = 0; i < m_animation->GetLayerCount(); ++i)
-    if (m_animation->GetLayerInfosAt(i)->GetType() == "PhysicsShapeLayer") return i < m_childCount ? m_children[i] : nullptr;
-  return nullptr;
+  const int layer = firstPhysicsShapeLayer(m_animation);
+  return layer >= 0 && layer < m_childCount ? m_children[layer] : nullptr;
 }

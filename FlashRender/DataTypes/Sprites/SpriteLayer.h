@@ -7,6 +7,8 @@
 
 #include <string>
 
+class PhysicsShapeFrameInfos;
+
 class SpriteLayerFrameDatas : public AnimatedElementLayerFrameDatas {
 public:
   // The animated-element tail, then a second copy of name, named frame and
@@ -48,4 +50,7 @@ public:
   const FlashMatrix& GetMatrix();
   // The child of the record's first "PhysicsShapeLayer" layer, or null.
   FlashNode* GetPhysicsShapeNode();
+  // The first keyframe of the record's first "PhysicsShapeLayer" layer, or
+  // null (no record, no such layer, no keyframe or one of another kind).
+  PhysicsShapeFrameInfos* GetPhysicsShape() const;
 };

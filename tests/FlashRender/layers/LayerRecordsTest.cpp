@@ -2,10 +2,12 @@
 // layers: their XML attributes, their binary tails written and read back
 // through a whole scene file, and what their keyframes do to their nodes
 // (the parts that need no GL context).
+#include "FlashRender/DataTypes/AnimatedElements/FlashAnimatedElement.h"
 #include "FlashRender/DataTypes/Drawing/DrawingLayer.h"
 #include "FlashRender/DataTypes/PhysicsShapes/PhysicsShapeLayer.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
+#include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "FlashRender/DataTypes/Text/TextLayer.h"
 #include "FlashRender/Core/FlashFactoryManager.h"
 #include "FlashRender/Core/SceneGraph/FlashGroupNode.h"
@@ -137,6 +139,128 @@ TEST_F(SpriteSheetLayerTest, KeyframesSetTheNodesFrameUnlessIgnored) {
   l->GetFrameAt(2)->visible = false;
   l->GetFrameAt(2)->ApplyDataToNode(nullptr, &node);
   EXPECT_EQ(node.GetCurrentFramePtr(), sheet->GetFrame("walk1"));
+}
+
+TEST_F(SpriteSheetLayerTest, TimelineGathersThePagesOfTheFramesItShows) {
+  std::unique_ptr<FlashAnimatedElement> e(file->xml.CreateAnimatedNode("e"));
+  ASSERT_NE(e, nullptr);
+  const std::string page0 = dir.path() + "page0.png", page1 = dir.path() + "page1.png";
+  LayerTimeline* legs = e->GetController().GetTimelineAt(0);
+  ASSERT_NE(legs, nullptr);
+  struct Case {
+    float from, to;
+    std::vector<std::string> pages;
+  } cases[] = {{0, 0.5f, {page0}}, {0, 2.5f, {page0, page1}}, {1, 1.5f, {page0, page1}}, {-1, 2, {}}, {3, 1, {}}};
+  for (const Case& c : cases) {
+    StringCollection pages;
+    pages.Add(page1);  // what the caller already holds stays once
+    legs->GetNeededTextures(c.from, c.to, pages);
+    std::vector<std::string> got;
+    for (int i = 1; i < pages.Count(); ++i) got.push_back(pages.GetAt(i));
+    std::vector<std::string> want;
+    for (const std::string& p : c.pages)
+      if (p != page1) want.push_back(p);
+    EXPECT_EQ(got, want) << c.from << ".." << c.to;
+  }
+  // The node's own sheet is the one asked: a sheet layer whose node has none
+  // needs nothing, and neither does a node of another kind.
+  StringCollection none;
+  e->GetController().GetTimelineAt(1)->GetNeededTextures(0, 4, none);
+  EXPECT_EQ(none.Count(), 0);
+  auto* legsNode = dynamic_cast<SpriteSheetNode*>(legs->GetNode());
+  ASSERT_NE(legsNode, nullptr);
+  legsNode->SetSpriteSheet(nullptr);
+  legs->GetNeededTextures(0, 4, none);
+  EXPECT_EQ(none.Count(), 0);
+  LayerTimeline plain;
+  FlashNode node;
+  plain.Init(nullptr, &node, layer(file->xml, 0));
+  plain.GetNeededTextures(0, 4, none);
+  EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(SpriteSheetLayerTest, ElementListsEachSheetOnceThroughNestedElements) {
+  ASSERT_TRUE(sbtest::writeFile(dir.file("bushes.xml"), sbtest::readFile(dir.file("trees.xml"))));
+  const std::string sheetLayer = R"(KeyFrameCount="1" Duration="1"><K Frame="walk1"/></SpriteSheetLayer>)";
+  const std::string text =
+      R"(<F><SpriteSheets Count="2"><S Name="trees" Path="trees.xml"/><S Name="bushes" Path="bushes.xml"/></SpriteSheets>)"
+      R"(<AnimatedElements Count="2"><E Name="outer" Duration="1"><Layers LayerCount="4">)"
+      R"(<SpriteSheetLayer Name="a" )" + sheetLayer +
+      R"(<AnimatedElementLayer Name="in" AnimatedElement="inner" KeyFrameCount="1" Duration="1">)"
+      R"(<K Duration="1" NamedFrame="" Loop="loop"/></AnimatedElementLayer>)"
+      R"(<SpriteSheetLayer Name="b" SpriteSheet="trees" )" + sheetLayer +
+      R"(<SpriteSheetLayer Name="c" SpriteSheet="nowhere" )" + sheetLayer +
+      R"(</Layers></E><E Name="inner" Duration="1"><Layers LayerCount="2">)"
+      R"(<SpriteSheetLayer Name="d" SpriteSheet="bushes" )" + sheetLayer +
+      R"(<SpriteSheetLayer Name="e" SpriteSheet="trees" )" + sheetLayer +
+      R"(</Layers></E></AnimatedElements></F>)";
+  FlashFile f;
+  ASSERT_TRUE(f.LoadXmlFromMemory(text.data(), (unsigned)text.size(), dir.path().substr(0, dir.path().size() - 1)));
+  SpriteSheet* trees = f.GetSpriteSheet("trees");
+  SpriteSheet* bushes = f.GetSpriteSheet("bushes");
+  ASSERT_TRUE(trees && bushes && trees != bushes);
+  std::unique_ptr<FlashAnimatedElement> outer(f.CreateAnimatedNode("outer"));
+  ASSERT_NE(outer, nullptr);
+
+  // Children in order, the nested element's sheets where it stands; sheet
+  // nodes without a sheet ("a" names none, "c" an unknown one) add nothing.
+  std::vector<SpriteSheet*> list;
+  EXPECT_EQ(outer->GetNeededSpriteSheets(list), 2);
+  EXPECT_EQ(list, (std::vector<SpriteSheet*>{bushes, trees}));
+  EXPECT_EQ(outer->GetNeededSpriteSheets(list), 2);  // nothing twice
+  std::vector<SpriteSheet*> held{trees};
+  EXPECT_EQ(outer->GetNeededSpriteSheets(held), 2);
+  EXPECT_EQ(held, (std::vector<SpriteSheet*>{trees, bushes}));
+
+  EXPECT_TRUE(FlashAnimatedElement::IsReferenced(bushes, list));
+  EXPECT_FALSE(FlashAnimatedElement::IsReferenced(bushes, {trees}));
+  EXPECT_FALSE(FlashAnimatedElement::IsReferenced(trees, {}));
+  FlashAnimatedElement empty;
+  std::vector<SpriteSheet*> nothing;
+  EXPECT_EQ(empty.GetNeededSpriteSheets(nothing), 0);
+}
+
+// --- sprites' physics shapes
+
+TEST(SpritePhysicsShape, FirstKeyframeOfTheFirstShapeLayer) {
+  const std::string oval = R"(<K><Shape isOval="true" Width="10" Height="10"/></K>)";
+  const std::string text =
+      R"(<F><Sprites Count="4">)"
+      R"(<S Name="ball" Duration="1"><Layers LayerCount="3">)"
+      R"(<BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="1"><K BoxWidth="5" BoxHeight="5"/></BoundingBoxLayer>)"
+      R"(<PhysicsShapeLayer Name="shape" KeyFrameCount="1" Duration="1">)" + oval + R"(</PhysicsShapeLayer>)"
+      R"(<PhysicsShapeLayer Name="later" KeyFrameCount="1" Duration="1">)" + oval + R"(</PhysicsShapeLayer>)"
+      R"(</Layers></S>)"
+      R"(<S Name="hollow" Duration="1"><Layers LayerCount="2">)"
+      R"(<PhysicsShapeLayer Name="shape" KeyFrameCount="0" Duration="1"></PhysicsShapeLayer>)"
+      R"(<PhysicsShapeLayer Name="later" KeyFrameCount="1" Duration="1">)" + oval + R"(</PhysicsShapeLayer>)"
+      R"(</Layers></S>)"
+      R"(<S Name="plain" Duration="1"><Layers LayerCount="1">)"
+      R"(<BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="1"><K BoxWidth="5" BoxHeight="5"/></BoundingBoxLayer>)"
+      R"(</Layers></S>)"
+      R"(</Sprites></F>)";
+  FlashFile f;
+  ASSERT_TRUE(f.LoadXmlFromMemory(text.data(), (unsigned)text.size(), "Data"));
+
+  std::unique_ptr<SpriteNode> ball(f.CreateSprite("ball"));
+  ASSERT_NE(ball, nullptr);
+  PhysicsShapeFrameInfos* shape = ball->GetPhysicsShape();
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape, f.GetspriteInfos("ball")->GetLayerInfosAt(1)->GetFrameAt(0));
+  EXPECT_EQ(shape->shapeType, PHYSICS_SHAPE_OVAL);
+  auto* shapeNode = dynamic_cast<PhysicsShapeNode*>(ball->GetPhysicsShapeNode());
+  ASSERT_NE(shapeNode, nullptr);
+  EXPECT_EQ(shapeNode->GetNodeInfos(), shape);
+
+  // Only the first shape layer counts, even when it has no keyframe.
+  std::unique_ptr<SpriteNode> hollow(f.CreateSprite("hollow"));
+  ASSERT_NE(hollow, nullptr);
+  EXPECT_EQ(hollow->GetPhysicsShape(), nullptr);
+  EXPECT_NE(hollow->GetPhysicsShapeNode(), nullptr);
+  std::unique_ptr<SpriteNode> plain(f.CreateSprite("plain"));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetPhysicsShape(), nullptr);
+  EXPECT_EQ(SpriteNode().GetPhysicsShape(), nullptr);
 }
 
 // --- text layers
