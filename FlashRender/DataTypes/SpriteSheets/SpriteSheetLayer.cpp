@@ -56,13 +56,6 @@ void SpriteSheetLayerDatas::GetUsedFrameNames(float from, float to, StringCollec
   }
 }
 
-int SpriteSheetLayerDatas::GetUsedFrameNames(float from, float to, std::string* names) const {
-  StringCollection distinct;
-  GetUsedFrameNames(from, to, distinct);
-  for (int i = 0; i < distinct.Count(); ++i) names[i] = distinct.GetAt(i);
-  return distinct.Count();
-}
-
 void SpriteSheetLayerDatas::GetUsedTextures(float from, float to, StringCollection& list) {
   StringCollection names;
   GetUsedFrameNames(from, to, names);

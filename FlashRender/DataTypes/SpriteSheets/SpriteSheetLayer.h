@@ -21,10 +21,9 @@ public:
   void PerformNodeInitialization(FlashNode* node) override;
   // The page textures of the frames the keyframes between the times show.
   void GetUsedTextures(float from, float to, StringCollection& list) override;
+  // The distinct frame names the keyframes between the times show; the list
+  // grows as needed.
   void GetUsedFrameNames(float from, float to, StringCollection& names) const;
-  // Distinct names into the caller's slots (room for every distinct name);
-  // returns how many were written.
-  int GetUsedFrameNames(float from, float to, std::string* names) const;
 
   // The layer's sheet in its scene file, or null.
   SpriteSheet* GetSpriteSheet() const;

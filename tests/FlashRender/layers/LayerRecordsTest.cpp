@@ -101,9 +101,10 @@ TEST_F(SpriteSheetLayerTest, TexturesAndFrameNamesOfATimeRange) {
     l->GetUsedTextures(c.from, c.to, pages);
     ASSERT_EQ(pages.Count(), (int)c.pages.size()) << c.from << ".." << c.to;
     for (int i = 0; i < pages.Count(); ++i) EXPECT_EQ(pages.GetAt(i), c.pages[(size_t)i]);
-    std::string names[64];
-    ASSERT_EQ(l->GetUsedFrameNames(c.from, c.to, names), (int)c.names.size()) << c.from << ".." << c.to;
-    for (size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(names[i], c.names[i]);
+    StringCollection names;
+    l->GetUsedFrameNames(c.from, c.to, names);
+    ASSERT_EQ(names.Count(), (int)c.names.size()) << c.from << ".." << c.to;
+    for (size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(names.GetAt((int)i), c.names[i]);
   }
 }
 
