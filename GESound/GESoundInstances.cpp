@@ -19,6 +19,16 @@ bool typeMatches(const GESoundFXInstance& r, int type) { return type == -1 || r.
 struct LiveIds {
   SFXInstID ids[GESoundSystem::kInstanceCount];
 };
+
+// A record just started: its listener, the caller's id and the start notice.
+void announceStart(GESoundFXInstance* r, GESoundFXListener* listener, SFXInstID* out) {
+  r->listener = listener;
+  if (out) *out = r->id;
+  if (listener) {
+    GESoundFXNotifyInfo info{true};
+    listener->Notify(r, kSFXStarted, &info);
+  }
+}
 }  // namespace
 
 // ------------------------------------------------------------ records
@@ -116,13 +126,7 @@ HSndErr GESoundSystem::playByFileName(const char* fileName, SFXInstID* out, cons
   r->channelNum = 1;
   r->buffer = buffer;
   r->heapCopySfxFileName(fileName, params);
-  r->listener = listener;
-  SFXInstID id = r->id;
-  if (out) *out = id;
-  if (listener) {
-    GESoundFXNotifyInfo info{true};
-    listener->Notify(r, kSFXStarted, &info);
-  }
+  announceStart(r, listener, out);
   return kSndOk;
 }
 
@@ -203,13 +207,7 @@ HSndErr GESoundSystem::play(SoundFXID fxId, SFXInstID* out, int type, GESoundFXL
   r->channelNum = (unsigned)started;
   r->userData = userData;
   r->soundType = (unsigned)instType & 3;
-  r->listener = listener;
-  SFXInstID id = r->id;
-  if (out) *out = id;
-  if (listener) {
-    GESoundFXNotifyInfo info{true};
-    listener->Notify(r, kSFXStarted, &info);
-  }
+  announceStart(r, listener, out);
   return started == attempted ? kSndOk : kSndPartOk;
 }
 
