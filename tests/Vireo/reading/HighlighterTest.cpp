@@ -118,6 +118,18 @@ TEST_F(Highlighter, FindsTheTextDirectlyOrInAGroupOfItsName) {
   highlighter.Update(1.0f);
 }
 
+// The page frees its scene before its highlighter goes (AddressSanitizer
+// reports a touch of the freed word).
+TEST_F(Highlighter, OutlivesThePageScene) {
+  auto own = std::make_unique<StoryTextHighlighter>();
+  ISMediaText* m = mediaText(root, "P2L1", "one two", "0.5;1.0");
+  own->Play(0, 2, 1);
+  ASSERT_TRUE(own->IsPlaying());
+  m->RemoveFromParent();
+  delete m;
+  own.reset();
+}
+
 TEST_F(Highlighter, AnEmptyTextLightsNothing) {
   mediaText(root, "P2L1", "", "");
   highlighter.Play(0, 2, 1);

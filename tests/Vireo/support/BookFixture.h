@@ -31,12 +31,16 @@ inline El node(const std::string& name, std::vector<El> props, std::vector<El> c
   return n;
 }
 
+inline El referenceList(std::vector<El> references) {
+  El refs("References");
+  for (El& r : references) refs.c(std::move(r));
+  return refs;
+}
+
 // "<Book>" with a References element first, then the spread elements.
 inline std::string bookXml(std::vector<El> references, std::vector<El> spreads) {
   El book("Book");
-  El refs("References");
-  for (El& r : references) refs.c(std::move(r));
-  book.c(std::move(refs));
+  book.c(referenceList(std::move(references)));
   for (El& s : spreads) book.c(std::move(s));
   return book.document();
 }
@@ -57,9 +61,7 @@ inline El spread(const std::string& name, const std::string& path) {
 // attributes may be added by the caller through `pages`.
 inline std::string spreadDescription(std::vector<El> references, std::vector<El> pages) {
   El root("Spread");
-  El refs("References");
-  for (El& r : references) refs.c(std::move(r));
-  root.c(std::move(refs));
+  root.c(referenceList(std::move(references)));
   El list("Pages");
   for (El& p : pages) list.c(std::move(p));
   root.c(std::move(list));
