@@ -1,6 +1,7 @@
 #include "MiniGames/MiniGameFactory.h"
 
 #include "GEBase/Trace.h"
+#include "MiniGames/DrawAndRecord/DrawAndRecord.h"
 
 #include <cstring>
 
@@ -34,7 +35,7 @@ const GameKind kGameKinds[] = {
     {"TolloTrainTrip", false, nullptr},
     {"PumpAGauge", false, nullptr},
     {"Climb", false, nullptr},
-    {"DrawAndRecord", true, nullptr},
+    {"DrawAndRecord", true, &make<DrawAndRecord>},
     {"Puzzle", true, nullptr},
 };
 
