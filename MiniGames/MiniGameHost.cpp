@@ -2,23 +2,7 @@
 
 namespace {
 
-class SilentHost : public IMiniGameHost {
-public:
-  void SendSpreadEvent(const char*, int) override {}
-  void PauseMusic() override {}
-  void ResumeMusic() override {}
-  void PauseAmbient() override {}
-  void ResumeAmbient() override {}
-  bool IsAnyCuePlaying() override { return false; }
-  void StopAllCues() override {}
-  std::string GetSpreadPageString() override { return ""; }
-  bool StartAudioCapture(const std::string&, unsigned) override { return false; }
-  void StopAudioCapture() override {}
-  bool IsAudioCaptureRunning() override { return false; }
-  FlashGroupNode* GetFlashScene() override { return nullptr; }
-};
-
-SilentHost gSilentHost;
+SilentMiniGameHost gSilentHost;
 IMiniGameHost* gHost = nullptr;
 
 }  // namespace

@@ -31,6 +31,24 @@ public:
   virtual FlashGroupNode* GetFlashScene() = 0;
 };
 
+// Sends nothing, plays no cues, names no page, records nothing, has no
+// scene; a base for hosts that provide only part of this.
+class SilentMiniGameHost : public IMiniGameHost {
+public:
+  void SendSpreadEvent(const char*, int) override {}
+  void PauseMusic() override {}
+  void ResumeMusic() override {}
+  void PauseAmbient() override {}
+  void ResumeAmbient() override {}
+  bool IsAnyCuePlaying() override { return false; }
+  void StopAllCues() override {}
+  std::string GetSpreadPageString() override { return ""; }
+  bool StartAudioCapture(const std::string&, unsigned) override { return false; }
+  void StopAudioCapture() override {}
+  bool IsAudioCaptureRunning() override { return false; }
+  FlashGroupNode* GetFlashScene() override { return nullptr; }
+};
+
 // The registered host, or the silent one; never null.
 IMiniGameHost& MiniGameHost();
 // Null goes back to the silent host. The host must outlive its registration.

@@ -196,26 +196,22 @@ void GraffitiCrayon::Refresh() {
 
 bool GraffitiCrayon::ProcessInputs(const InputMessage& msg) {
   const std::int16_t x = msg.pos.x, y = msg.pos.y;
-  GraffitiPainterNode node = mTemplate;
-  node.x = x;
-  node.y = y;
+  auto addRaw = [&](bool start) {
+    mLastX = x;
+    mLastY = y;
+    GraffitiPainterNode node = mTemplate;
+    node.x = x;
+    node.y = y;
+    node.start = start;
+    mRawPoints.push_back(node);
+  };
   switch (msg.type) {
     case 4:
       mPressed = true;
-      if (x != mLastX || y != mLastY) {
-        mLastX = x;
-        mLastY = y;
-        node.start = true;
-        mRawPoints.push_back(node);
-      }
+      if (x != mLastX || y != mLastY) addRaw(true);
       break;
     case 6:
-      if (!mPressed) break;
-      if (std::abs(x - mLastX) <= 1 && std::abs(y - mLastY) <= 1) break;
-      mLastX = x;
-      mLastY = y;
-      node.start = false;
-      mRawPoints.push_back(node);
+      if (mPressed && (std::abs(x - mLastX) > 1 || std::abs(y - mLastY) > 1)) addRaw(false);
       break;
     case 5:
       mPressed = false;

@@ -24,6 +24,13 @@ bool plainPixels(const ImageData& image) {
          image.DataBytes() >= (std::uint64_t)image.RowBytes() * image.Height();
 }
 
+// A negative start moves to 0 and pushes its partner along by as much.
+void shiftToZero(int& start, int& partner) {
+  if (start >= 0) return;
+  partner -= start;
+  start = 0;
+}
+
 }  // namespace
 
 SaveBuffer::SaveBuffer(unsigned width, unsigned height, unsigned bitsPerPixel, bool convert16)
@@ -46,22 +53,10 @@ bool SaveBuffer::DrawToBufferWithFileName(int x, int y, const char* file, int sr
   if (srcBottom >= ih) srcBottom = ih - 1;
   if (srcBottom == 0) srcBottom = ih - 1;
   if (srcRight == 0) srcRight = iw - 1;
-  if (x < 0) {
-    srcLeft -= x;
-    x = 0;
-  }
-  if (y < 0) {
-    srcTop -= y;
-    y = 0;
-  }
-  if (srcLeft < 0) {
-    x -= srcLeft;
-    srcLeft = 0;
-  }
-  if (srcTop < 0) {
-    y -= srcTop;
-    srcTop = 0;
-  }
+  shiftToZero(x, srcLeft);
+  shiftToZero(y, srcTop);
+  shiftToZero(srcLeft, x);
+  shiftToZero(srcTop, y);
   if (!(srcTop < srcBottom && srcLeft < srcRight)) return false;
   const long long w = srcRight - srcLeft, h = srcBottom - srcTop;
   const long long cw = std::min(w, (long long)mWidth - x), ch = std::min(h, (long long)mHeight - y);
@@ -202,14 +197,8 @@ bool SaveBuffer::DrawToBufferWithData(int x, int y, const char* src, int srcWidt
   srcTop = std::max(srcTop, 0);
   srcRight = std::min(srcRight, srcWidth);
   srcBottom = std::min(srcBottom, srcHeight);
-  if (x < 0) {
-    srcLeft -= x;
-    x = 0;
-  }
-  if (y < 0) {
-    srcTop -= y;
-    y = 0;
-  }
+  shiftToZero(x, srcLeft);
+  shiftToZero(y, srcTop);
   const long long cw = std::min<long long>(srcRight - srcLeft, (long long)mWidth - x);
   const long long ch = std::min<long long>(srcBottom - srcTop, (long long)mHeight - y);
   const std::size_t bytes = mBitsPerPixel / 8;

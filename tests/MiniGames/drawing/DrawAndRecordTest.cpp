@@ -32,15 +32,13 @@ namespace {
 constexpr int kBoardX = 100, kBoardY = 50, kBoardW = 40, kBoardH = 30;
 
 // What the page and the book engine would do, recorded.
-class FakeHost : public IMiniGameHost {
+class FakeHost : public SilentMiniGameHost {
 public:
   void SendSpreadEvent(const char* name, int value) override {
     events.push_back(std::string(name) + (value ? "=1" : ""));
   }
   void PauseMusic() override { ++musicPauses; }
   void ResumeMusic() override { ++musicResumes; }
-  void PauseAmbient() override {}
-  void ResumeAmbient() override {}
   bool IsAnyCuePlaying() override { return cuePlaying; }
   void StopAllCues() override { ++cueStops; }
   std::string GetSpreadPageString() override { return "S1P2"; }
@@ -54,7 +52,6 @@ public:
   }
   void StopAudioCapture() override { capturing = false; }
   bool IsAudioCaptureRunning() override { return capturing; }
-  FlashGroupNode* GetFlashScene() override { return nullptr; }
 
   bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
 

@@ -131,19 +131,8 @@ TEST_F(Picture, RawCopiesStayInsideBothPictures) {
   EXPECT_EQ((int)at(buffer, 1, 0)[0], 2);
 }
 
-class FakeSceneHost : public IMiniGameHost {
+class FakeSceneHost : public SilentMiniGameHost {
 public:
-  void SendSpreadEvent(const char*, int) override {}
-  void PauseMusic() override {}
-  void ResumeMusic() override {}
-  void PauseAmbient() override {}
-  void ResumeAmbient() override {}
-  bool IsAnyCuePlaying() override { return false; }
-  void StopAllCues() override {}
-  std::string GetSpreadPageString() override { return ""; }
-  bool StartAudioCapture(const std::string&, unsigned) override { return false; }
-  void StopAudioCapture() override {}
-  bool IsAudioCaptureRunning() override { return false; }
   FlashGroupNode* GetFlashScene() override { return scene; }
   FlashGroupNode* scene = nullptr;
 };
