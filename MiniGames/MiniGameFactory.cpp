@@ -1,6 +1,9 @@
 #include "MiniGames/MiniGameFactory.h"
 
 #include "GEBase/Trace.h"
+#include "MiniGames/RobotPuzzle.h"
+#include "MiniGames/StepByStep.h"
+#include "MiniGames/ZeroGravityGame.h"
 
 #include <cstring>
 
@@ -26,8 +29,8 @@ struct GameKind {
 const GameKind kGameKinds[] = {
     {"AirportChase", false, nullptr},
     {"WorldMobileWorld", false, nullptr},
-    {"StepByStep2", true, nullptr},
-    {"ZeroGravity", true, nullptr},
+    {"StepByStep2", true, &make<sbs::StepByStep>},
+    {"ZeroGravity", true, &make<zgg::ZeroGravityGame>},
     {"TopRace", false, nullptr},
     {"CatchObject", false, nullptr},
     {"WhackAMole", false, nullptr},
@@ -35,7 +38,7 @@ const GameKind kGameKinds[] = {
     {"PumpAGauge", false, nullptr},
     {"Climb", false, nullptr},
     {"DrawAndRecord", true, nullptr},
-    {"Puzzle", true, nullptr},
+    {"Puzzle", true, &make<Game>},
 };
 
 }  // namespace

@@ -247,8 +247,8 @@ void Robot::walk() {
 
 // --- Game
 
-Game::Game(const ParamMap& params, FlashGroupNode* scene)
-    : IMiniGameBase(params), mScene(scene), mRobot(scene, this) {}
+Game::Game(const ParamMap& params, void* scene)
+    : IMiniGameBase(params), mScene(static_cast<FlashGroupNode*>(scene)), mRobot(mScene, this) {}
 
 int Game::enter() {
   sendSpreadEvent("Intro", 0);

@@ -126,7 +126,8 @@ class Game : public IMiniGameBase {
 public:
   static constexpr int kRunSeconds = 120;
 
-  Game(const ParamMap& params, FlashGroupNode* scene);
+  // scene: the page's scene root node (a FlashGroupNode), kept, not owned.
+  Game(const ParamMap& params, void* scene);
 
   int enter() override;
   int exit() override;

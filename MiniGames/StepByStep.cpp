@@ -2,7 +2,8 @@
 
 namespace sbs {
 
-StepByStep::StepByStep(const ParamMap& params, FlashGroupNode* scene) : IMiniGameBase(params), mScene(scene) {}
+StepByStep::StepByStep(const ParamMap& params, void* scene)
+    : IMiniGameBase(params), mScene(static_cast<FlashGroupNode*>(scene)) {}
 
 int StepByStep::enter() {
   if (!mScene) return 0;

@@ -14,7 +14,8 @@ namespace sbs {
 
 class StepByStep : public IMiniGameBase {
 public:
-  StepByStep(const ParamMap& params, FlashGroupNode* scene);
+  // scene: the page's scene root node (a FlashGroupNode), kept, not owned.
+  StepByStep(const ParamMap& params, void* scene);
 
   int enter() override;
   int exit() override;

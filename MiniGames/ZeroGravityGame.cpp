@@ -186,8 +186,8 @@ bool FindInArray(int* values, int& value) {
 
 // --- ZeroGravityGame
 
-ZeroGravityGame::ZeroGravityGame(const ParamMap& params, FlashGroupNode* scene)
-    : IMiniGameBase(params), mScene(scene), mStarCooldown(newStarCooldown()) {}
+ZeroGravityGame::ZeroGravityGame(const ParamMap& params, void* scene)
+    : IMiniGameBase(params), mScene(static_cast<FlashGroupNode*>(scene)), mStarCooldown(newStarCooldown()) {}
 
 ZeroGravityGame::~ZeroGravityGame() {
   for (FloatObject* o : mObjects) delete o;

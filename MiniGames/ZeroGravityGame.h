@@ -91,7 +91,8 @@ public:
   static constexpr int kMaxFalling = 5;
   static constexpr int kStarSeconds = 11;
 
-  ZeroGravityGame(const ParamMap& params, FlashGroupNode* scene);
+  // scene: the page's scene root node (a FlashGroupNode), kept, not owned.
+  ZeroGravityGame(const ParamMap& params, void* scene);
   ~ZeroGravityGame() override;
 
   int enter() override;
