@@ -11,14 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-using minigame::findAnim;
-using minigame::findGroup;
-using minigame::findNode;
-using minigame::isPlaying;
-using minigame::moveTo;
-using minigame::play;
-using minigame::sendSpreadEvent;
-using minigame::show;
+using namespace minigame;
 
 namespace robotgrid {
 float objectX(double col) { return (float)(col * kCell + 28 + 2.85); }
@@ -186,6 +179,14 @@ void Robot::enterNextState() {
   }
 }
 
+void Robot::stopBlocked(const char* why) {
+  sendSpreadEvent(why, 0);
+  mBlocked = mStep;
+  mMoving = false;
+  sendSpreadEvent("StopWalk", 0);
+  mGame->HudUpdate();
+}
+
 void Robot::walk() {
   if (mMoving && mStep < kSteps) {
     const Point target = mTrack[mStep];
@@ -199,21 +200,13 @@ void Robot::walk() {
     }
     if (target.col < 0 || target.col > kColumns - 1 || target.row < 0 || target.row > kRows - 1 ||
         (target.col == 0 && target.row == kGoalRow)) {
-      sendSpreadEvent("OutScreen", 0);
-      mBlocked = mStep;
-      mMoving = false;
-      sendSpreadEvent("StopWalk", 0);
-      mGame->HudUpdate();
+      stopBlocked("OutScreen");
       return;
     }
     const int col = (int)target.col, row = (int)target.row;
     if (mGame->cell(col, row).kind > OBS_GLASSY_STONE) {
       mQueue.push_back(ROBOT_HIT);
-      sendSpreadEvent("Obstacle", 0);
-      mMoving = false;
-      mBlocked = mStep;
-      sendSpreadEvent("StopWalk", 0);
-      mGame->HudUpdate();
+      stopBlocked("Obstacle");
       return;
     }
     // One cell in 0.3 s of 60 updates, whatever the frame time.

@@ -101,6 +101,8 @@ private:
   void applySkew();
   void enterNextState();
   void walk();
+  // The step ahead cannot be walked: the event, the step marked, standing.
+  void stopBlocked(const char* why);
 
   FlashGroupNode* mScene;
   Game* mGame;

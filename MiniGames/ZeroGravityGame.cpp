@@ -11,15 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-using minigame::findAnim;
-using minigame::findGroup;
-using minigame::findNode;
-using minigame::isPlaying;
-using minigame::moveTo;
-using minigame::play;
-using minigame::playNumberLabel;
-using minigame::sendSpreadEvent;
-using minigame::show;
+using namespace minigame;
 
 namespace zgg {
 
