@@ -1,9 +1,9 @@
 #include "MiniGames/MiniGameFactory.h"
-
-#include "GEBase/Trace.h"
 #include "MiniGames/RobotPuzzle.h"
 #include "MiniGames/StepByStep.h"
 #include "MiniGames/ZeroGravityGame.h"
+
+#include "GEBase/Trace.h"
 
 #include <cstring>
 

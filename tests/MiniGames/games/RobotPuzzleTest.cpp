@@ -219,17 +219,26 @@ TEST_F(RobotPuzzleTest, EdgesOfTheGroundAndTheGoal) {
     float col, row;
     const char* event;
   } cases[] = {{0, 2, "OutScreen"}, {30, 1, "OutScreen"}, {30, 3, "OutScreen"}, {-1, 2, "OutScreen"},
-               {2, 5, "OutScreen"}, {2, -1, "OutScreen"}, {30, 2, "Win"}};
+               {2, 5, "OutScreen"}, {2, -1, "OutScreen"}, {30, 2, "Win"},
+               // A tall obstacle stands in its cell and the one below.
+               {5, 1, "Obstacle"}, {5, 2, "Obstacle"}, {5, 3, nullptr}};
   for (const Case& c : cases) {
     Scene own;
     own.node(nullptr, "robot");
     FlashAnimatedElement* done = own.sprite(nullptr, "WellDone");
     Game g({}, own.root.get());
     g.enter();
+    g.setCell(5, 1, "5_1", OBS_TALL_OBSTACLE);
+    g.setCell(5, 2, "5_1", OBS_TALL_OBSTACLE);
     events.clear();
-    g.robot().setTrackPoint(0, c.col, c.row);
+    for (int i = 0; i < 5; ++i) g.robot().setTrackPoint(i, c.col, c.row);
     g.robot().Move();
     for (int i = 0; i < 60; ++i) mgtest::frame(g, own);
+    if (!c.event) {  // a free cell: walked onto
+      EXPECT_EQ(events.count("Obstacle") + events.count("OutScreen"), 0);
+      EXPECT_EQ(g.robot().row(), 3);
+      continue;
+    }
     EXPECT_EQ(events.count(c.event), 1) << c.col << "," << c.row;
     EXPECT_FALSE(g.robot().moving());
     if (std::string(c.event) == "Win") {
