@@ -1,4 +1,7 @@
 #include "MiniGames/MiniGameFactory.h"
+#include "MiniGames/RobotPuzzle.h"
+#include "MiniGames/StepByStep.h"
+#include "MiniGames/ZeroGravityGame.h"
 
 #include "GEBase/Trace.h"
 #include "MiniGames/DrawAndRecord/DrawAndRecord.h"
@@ -27,8 +30,8 @@ struct GameKind {
 const GameKind kGameKinds[] = {
     {"AirportChase", false, nullptr},
     {"WorldMobileWorld", false, nullptr},
-    {"StepByStep2", true, nullptr},
-    {"ZeroGravity", true, nullptr},
+    {"StepByStep2", true, &make<sbs::StepByStep>},
+    {"ZeroGravity", true, &make<zgg::ZeroGravityGame>},
     {"TopRace", false, nullptr},
     {"CatchObject", false, nullptr},
     {"WhackAMole", false, nullptr},
@@ -36,7 +39,7 @@ const GameKind kGameKinds[] = {
     {"PumpAGauge", false, nullptr},
     {"Climb", false, nullptr},
     {"DrawAndRecord", true, &make<DrawAndRecord>},
-    {"Puzzle", true, nullptr},
+    {"Puzzle", true, &make<Game>},
 };
 
 }  // namespace
