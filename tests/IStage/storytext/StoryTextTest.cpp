@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,21 @@ TEST_F(StoryTextTest, KeyframeColourAndHighlightColour) {
   // Red is the lowest byte.
   EXPECT_EQ((std::vector<int>{read.x.raw, read.y.raw, read.z.raw, read.w.raw}),
             (std::vector<int>{273, 0, 4096, 2056}));
+}
+
+TEST_F(StoryTextTest, DamagedKeyframeNumbersAreKeptToWhatTheTextEngineTakes) {
+  // A point size the text engine refuses with a fatal check, and spacings
+  // no int holds.
+  key.Size = 1e9f;
+  key.LineSpace = std::numeric_limits<float>::quiet_NaN();
+  key.CharSpace = -1e20f;
+  key.Height = std::numeric_limits<float>::infinity();
+  ISMediaText* n = mediaText();  // with or without a font: no words are laid out without one
+  held = storyText({{"ab", 0}}, 0, 0, 100, std::numeric_limits<float>::quiet_NaN());
+  n->SetStoryText(&held);
+  n->SetFormat(ISMediaText::FORMAT_VCENTER);
+  n->RefreshWordsLayout();
+  frame();
 }
 
 TEST_F(StoryTextTest, WordsPastWhatAGroupHoldsAreDroppedNotOverrun) {
