@@ -1,5 +1,6 @@
 #include "ActivityRig.h"
 
+#include "GEBase/Rflx/RflxClass.h"
 #include "IStage/ISSndApi.h"
 
 #include <algorithm>
@@ -264,6 +265,8 @@ int RigScene::ModesOf(const std::string& entry) const {
 // ---- the page ------------------------------------------------------------------
 
 ActivityRig::ActivityRig() : scene(std::make_unique<RigScene>()) {
+  // The curricula are reflected classes.
+  rflx::initialize();
   ActivityServices::SetHost(&host);
   ActivityServices::SetCues(&cues);
 }
