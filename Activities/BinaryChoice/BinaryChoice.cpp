@@ -21,10 +21,7 @@ BinaryChoice::BinaryChoice() {
   mDelegates.stateChanged = [this](const ISSequencerStateChanged& c) { SequenceStateChangedCallback(c); };
 }
 
-BinaryChoice::~BinaryChoice() {
-  StopPlayingSequence();
-  StopMusic();
-}
+BinaryChoice::~BinaryChoice() { mOwned.StopAll(); }
 
 void BinaryChoice::TryAction(unsigned id) {
   Check(id);
@@ -85,7 +82,7 @@ void BinaryChoice::SetCurrentState(int state) {
 }
 
 int BinaryChoice::PlaySequence(const char* name, unsigned tag, std::uint32_t& instId, int type) {
-  const int result = ActivityCues::Play(name, tag, type, ActivityCues::kManaged, mDelegates, instId);
+  const int result = ActivityCues::Play(name, tag, type, ActivityCues::kManaged, mDelegates, instId, &mOwned);
   if (result < 0) SeqStop((unsigned)mNextState);
   return result;
 }
@@ -96,7 +93,7 @@ void BinaryChoice::OnStartMusic() {
   const CurricularHeader* header = mCurricula->GetCurricularHeader();
   mStartingMusic = true;
   ActivityCues::Play(header ? header->mMusic.c_str() : "", kMusic, 1, ActivityCues::kManaged, mDelegates,
-                     mMusicInstance);
+                     mMusicInstance, &mOwned);
   mStartingMusic = false;
   SetCurrentState(kIntro);
 }
@@ -264,7 +261,7 @@ void BinaryChoice::SequenceStateChangedCallback(const ISSequencerStateChanged& c
     const CurricularHeader* header = mCurricula->GetCurricularHeader();
     mStartingMusic = true;
     ActivityCues::Play(header ? header->mMusic.c_str() : "", kMusic, 3, ActivityCues::kManaged, mDelegates,
-                       mMusicInstance);
+                       mMusicInstance, &mOwned);
     mStartingMusic = false;
   }
   if ((int)changed.seqId != mState) return;
@@ -400,8 +397,10 @@ void BinaryChoice::Restart() {
 
 void BinaryChoice::Destroy() {
   mCurricula = nullptr;
-  StopPlayingSequence();
-  StopMusic();
+  // Whatever of this activity still plays goes, the music included.
+  mOwned.StopAll();
+  mSeqInstance = ActivityCues::kNone;
+  mMusicInstance = ActivityCues::kNone;
 }
 
 void BinaryChoice::StopPlayingSequence() { ActivityCues::Stop(mSeqInstance); }

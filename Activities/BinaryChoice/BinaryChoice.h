@@ -107,4 +107,5 @@ private:
   // The music is being started: its end inside that very call must not
   // start it again (and again) from the callback.
   bool mStartingMusic = false;
+  ActivityCues::OwnedCues mOwned;
 };

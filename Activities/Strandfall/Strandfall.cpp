@@ -60,8 +60,7 @@ int Strandfall::AnswerResGroup::GetCutPosY(tMath::tVector<float, 2> from, tMath:
 Strandfall::Strandfall() = default;
 
 Strandfall::~Strandfall() {
-  StopPlayingSequence();
-  StopMusic();
+  StopOwnedCues();
   mKnife.SetTexture(nullptr);
   if (mRibbonTexture) gxGetTextureManager2()->ReleaseTexture(mRibbonTexture);
 }
@@ -114,7 +113,7 @@ void Strandfall::BindControls() {
 
 int Strandfall::PlaySequence(const char* name, unsigned long tag, std::uint32_t& instId, unsigned long type) {
   const int result =
-      ActivityCues::Play(name, (unsigned)tag, (int)type, ActivityCues::FlagsFor((int)type), mNotify, instId);
+      ActivityCues::Play(name, (unsigned)tag, (int)type, ActivityCues::FlagsFor((int)type), mNotify, instId, &mOwned);
   if (result < 0 && mState != -1) SeqStop((unsigned)mState);
   return result;
 }
@@ -416,15 +415,16 @@ void Strandfall::Restart() {
 }
 
 void Strandfall::PushDown() {
-  StopPlayingSequence();
-  StopMusic();
+  StopOwnedCues();
   SetCurrentState(kFinished);
 }
 
-void Strandfall::Destroy() {
-  StopPlayingSequence();
-  StopMusic();
-}
+void Strandfall::Destroy() { StopOwnedCues(); }
 
 void Strandfall::StopPlayingSequence() { ActivityCues::Stop(mSeqInstId); }
-void Strandfall::StopMusic() { ActivityCues::Stop(mMusicInstId); }
+void Strandfall::StopOwnedCues() {
+  // Every cue of this activity goes, the looped music included.
+  mOwned.StopAll();
+  mSeqInstId = ActivityCues::kNone;
+  mMusicInstId = ActivityCues::kNone;
+}

@@ -97,7 +97,7 @@ private:
   void BindControls();
   void RefreshAnswerContent();
   void StopPlayingSequence();
-  void StopMusic();
+  void StopOwnedCues();
   void PlayList(const std::vector<std::string>& list);
   // The next name of the list the stopped cue of `tag` belonged to, or null.
   const std::string* NextInList(unsigned tag);
@@ -135,4 +135,5 @@ private:
   int mCutY = -1;
   std::vector<std::string> mSeqQueue;
   IActivityControl* mRestartButton = nullptr;
+  ActivityCues::OwnedCues mOwned;
 };
