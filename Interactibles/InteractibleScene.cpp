@@ -58,6 +58,10 @@ bool InteractibleScene::CallScript(const char* method, bool wantResult, Push pus
   return result;
 }
 
+void InteractibleScene::CallScript(const char* method) {
+  CallScript(method, false, [](lua_State*) { return 0; });
+}
+
 void InteractibleScene::PushScriptObject(lua_State* L) { lua_tinker::push(L, this); }
 
 void InteractibleScene::SetScript(const char* file) {

@@ -118,9 +118,7 @@ protected:
   // adds; answers the one result as a bool when asked for it.
   template <class Push>
   bool CallScript(const char* method, bool wantResult, Push push);
-  void CallScript(const char* method) {
-    CallScript(method, false, [](lua_State*) { return 0; });
-  }
+  void CallScript(const char* method);
 
   bool ProcessTouchEvent(const Vector& p);
   bool ProcessTouchMove(const Vector& p);
