@@ -27,12 +27,13 @@ const char* const kDefaultTiltRange = "18,4,-4,-18";
 
 InputManager& input() { return Singleton<InputManager, Tag_Singleton_Auto>::instance(); }
 
-// The configuration string, cut to the 63 characters that count.
+// Only the first 63 characters of a configuration text count.
+std::string cut(const char* text) { return std::string(text ? text : "").substr(0, 63); }
+
 std::string configText(const char* key) {
   std::string text;
   if (!gConfigFile.getProperty_String(key, text)) text.clear();
-  if (text.size() > 63) text.resize(63);
-  return text;
+  return cut(text.c_str());
 }
 
 int clampToInt(std::int64_t v) {
@@ -86,57 +87,74 @@ float DeviceSensor_imp::levelThreshold[3] = {1.0f, 4.0f, 7.0f};
 bool DeviceSensor_imp::levelsRead = false;
 
 void DeviceSensor_imp::readShakeLevels() {
-  const std::string text = configText("Root.ShakeLevels");
-  int level = 0;
-  std::size_t i = 0;
-  while (i < text.size() && level < 3) {
-    i = text.find_first_not_of(",; ", i);
-    if (i == std::string::npos) break;
-    std::size_t end = text.find_first_of(",; ", i);
-    if (end == std::string::npos) end = text.size();
-    levelThreshold[level++] = (float)parseDecimalReal(text.substr(i, end - i).c_str());
-    i = end;
-  }
+  ReadShakeLevels(configText("Root.ShakeLevels").c_str(), levelThreshold);
 }
 
-void DeviceSensor_imp::readTiltLevels() {
-  const std::string text = configText("Root.AccTiltLevels");
-  const std::int64_t n = parseDecimalInteger(text.c_str());
-  m_tiltLevels = n <= 0 ? kDefaultTiltLevels : (int)std::min<std::int64_t>(n, kMaxTiltLevels);
-}
+void DeviceSensor_imp::readTiltLevels() { m_tiltLevels = ReadTiltLevels(configText("Root.AccTiltLevels").c_str()); }
 
 void DeviceSensor_imp::buildTiltTable() {
   std::string text = configText("Root.TiltValueRange");
   if (text.empty()) text = kDefaultTiltRange;
-  // A separator ends a piece only when the piece has begun: one right after
-  // another starts the next piece, which then reads as 0.
-  int range[4] = {0, 0, 0, 0};
+  int range[4];
+  ReadTiltRange(text.c_str(), range);
+  BuildTiltTable(m_tiltLevels, range, m_tiltTable);
+}
+
+int DeviceSensor_imp::band(int v) const { return TiltBand(m_tiltTable, m_tiltLevels, v); }
+
+int ReadShakeLevels(const char* text, float levels[3]) {
+  const std::string t = cut(text);
+  int count = 0;
+  std::size_t i = 0;
+  while (i < t.size() && count < 3) {
+    i = t.find_first_not_of(",; ", i);
+    if (i == std::string::npos) break;
+    std::size_t end = t.find_first_of(",; ", i);
+    if (end == std::string::npos) end = t.size();
+    levels[count++] = (float)parseDecimalReal(t.substr(i, end - i).c_str());
+    i = end;
+  }
+  return count;
+}
+
+int ReadTiltLevels(const char* text) {
+  const std::int64_t n = parseDecimalInteger(cut(text).c_str());
+  return n <= 0 ? kDefaultTiltLevels : (int)std::min<std::int64_t>(n, kMaxTiltLevels);
+}
+
+void ReadTiltRange(const char* text, int range[4]) {
+  const std::string t = cut(text);
+  for (int i = 0; i < 4; ++i) range[i] = 0;
   int count = 0;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size() && count < 4; ++i) {
-    const bool atEnd = i == text.size();
-    if (!atEnd && text[i] != ',' && text[i] != ' ') continue;
+  for (std::size_t i = 0; i <= t.size() && count < 4; ++i) {
+    const bool atEnd = i == t.size();
+    if (!atEnd && t[i] != ',' && t[i] != ' ') continue;
     if (i == start) {
       if (atEnd) break;
-      continue;
+      continue;  // the separator begins the next piece
     }
-    range[count++] = clampToInt(parseDecimalInteger(text.substr(start, i - start).c_str()));
+    range[count++] = clampToInt(parseDecimalInteger(t.substr(start, i - start).c_str()));
     start = i + 1;
-  }
-  const int n = m_tiltLevels;
-  m_tiltTable.clear();
-  m_tiltTable.reserve((std::size_t)(2 * (n + 1)));
-  for (int pair = 0; pair < 2; ++pair) {
-    const std::int64_t a = range[2 * pair], b = range[2 * pair + 1];
-    const std::int64_t step = (b - a) / n;
-    for (int i = 0; i < n; ++i) m_tiltTable.push_back(clampToInt(a + i * step));
-    m_tiltTable.push_back((int)b);
   }
 }
 
-int DeviceSensor_imp::band(int v) const {
-  const int n = m_tiltLevels;
-  const int* t = m_tiltTable.data();
+void BuildTiltTable(int levels, const int range[4], std::vector<int>& table) {
+  const int n = std::clamp(levels, 1, kMaxTiltLevels);
+  table.clear();
+  table.reserve((std::size_t)(2 * (n + 1)));
+  for (int pair = 0; pair < 2; ++pair) {
+    const std::int64_t a = range[2 * pair], b = range[2 * pair + 1];
+    const std::int64_t step = (b - a) / n;
+    for (int i = 0; i < n; ++i) table.push_back(clampToInt(a + i * step));
+    table.push_back((int)b);
+  }
+}
+
+int TiltBand(const std::vector<int>& table, int levels, int v) {
+  const int n = levels;
+  if (n <= 0 || table.size() < (std::size_t)(2 * (n + 1))) return 0;
+  const int* t = table.data();
   for (int i = 0; i < n; ++i) {
     if (t[i] >= v && v > t[i + 1]) return i - n;
     if (t[n + 1 + i] >= v && v > t[n + 2 + i]) return i + 1;

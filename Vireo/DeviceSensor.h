@@ -6,6 +6,8 @@
 // delivered from inside Tick, on the main thread.
 #include "GEBase/Math/tMath.h"
 
+#include <vector>
+
 namespace Vireo {
 
 class DeviceSensorCallback {
@@ -21,6 +23,23 @@ protected:
 };
 
 class DeviceSensor_imp;
+
+// The sensor's configuration texts, read as a sensor reads them (only the
+// first 63 characters count).
+// "Root.ShakeLevels": up to three numbers split at runs of ',', ';' and ' ';
+// returns how many were read into `levels` (the others are left as they were).
+int ReadShakeLevels(const char* text, float levels[3]);
+// "Root.AccTiltLevels": bands per direction; 2 for an empty, zero, negative
+// or non-numeric text, at most 64.
+int ReadTiltLevels(const char* text);
+// "Root.TiltValueRange": four integers, each piece ended by ',' or ' '; a
+// separator right after another starts the next piece. Missing values are 0.
+void ReadTiltRange(const char* text, int range[4]);
+// The band limits: for each pair (outer, inner) of the range, n steps from
+// the first value and then the second value itself; 2 (n + 1) entries.
+void BuildTiltTable(int levels, const int range[4], std::vector<int>& table);
+// The band of a raw value in such a table: -n..-1, 1..n, or 0 in no band.
+int TiltBand(const std::vector<int>& table, int levels, int value);
 
 class DeviceSensor {
 public:

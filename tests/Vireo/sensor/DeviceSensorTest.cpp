@@ -82,32 +82,36 @@ TEST_F(DeviceSensorTest, ShakeLevelsAreReadOnceAndTiltKeysByEverySensor) {
             (std::vector<int>{18, 13, 8, 3, -3, -8, -13, -18}));
 }
 
+// Tilt keys as a configuration may hold them, with the bands and table a
+// sensor makes of them. The fuzz target's seeds are these texts.
+struct TiltCase {
+  const char* levels;
+  const char* range;  // null: key absent
+  int wantLevels;
+  std::vector<int> table;
+};
+const TiltCase kTiltCases[] = {
+    {nullptr, nullptr, 2, {18, 11, 4, -4, -11, -18}},
+    {"0", "", 2, {18, 11, 4, -4, -11, -18}},  // empty range: the default
+    {"many", nullptr, 2, {18, 11, 4, -4, -11, -18}},
+    {"-3", nullptr, 2, {18, 11, 4, -4, -11, -18}},
+    {"1", "18,,4", 1, {18, 0, 0, 0}},              // ",4" reads as 0
+    {"2", "10,0", 2, {10, 5, 0, 0, 0, 0}},         // missing values are 0
+    {"2", "-7,2,9,-1", 2, {-7, -3, 2, 9, 4, -1}},  // steps truncate toward zero
+    {"2", "99999999999,0,-99999999999,0", 2, {INT32_MAX, 1073741824, 0, INT32_MIN, -1073741824, 0}},
+    {"1000000", "20,0,0,-20", 64, {}},  // capped band count
+};
+
 TEST_F(DeviceSensorTest, TiltConfigurationCases) {
-  struct Case {
-    const char* levels;
-    const char* range;  // null: key absent
-    int wantLevels;
-    std::vector<int> table;
-  } cases[] = {
-      {nullptr, nullptr, 2, {18, 11, 4, -4, -11, -18}},
-      {"0", "", 2, {18, 11, 4, -4, -11, -18}},       // empty range: the default
-      {"many", nullptr, 2, {18, 11, 4, -4, -11, -18}},
-      {"-3", nullptr, 2, {18, 11, 4, -4, -11, -18}},
-      {"1", "18,,4", 1, {18, 0, 0, 0}},               // ",4" reads as 0
-      {"2", "10,0", 2, {10, 5, 0, 0, 0, 0}},          // missing values are 0
-      {"2", "-7,2,9,-1", 2, {-7, -3, 2, 9, 4, -1}},   // steps truncate toward zero
-      {"2", "99999999999,0,-99999999999,0", 2, {INT32_MAX, 1073741824, 0, INT32_MIN, -1073741824, 0}},
-      {"1000000", "20,0,0,-20", 64, {}},                // capped band count
-  };
-  for (const Case& c : cases) {
+  for (const TiltCase& c : kTiltCases) {
     std::vector<std::pair<std::string, std::string>> props;
     if (c.levels) props.push_back({"AccTiltLevels", c.levels});
     if (c.range) props.push_back({"TiltValueRange", c.range});
     loadRoot(props);
     DeviceSensor s(&rec);
-    EXPECT_EQ(s.TiltLevels(), c.wantLevels) << c.levels;
+    EXPECT_EQ(s.TiltLevels(), c.wantLevels) << (c.levels ? c.levels : "-");
     if (!c.table.empty())
-      EXPECT_EQ(std::vector<int>(s.TiltTable(), s.TiltTable() + c.table.size()), c.table) << c.range;
+      EXPECT_EQ(std::vector<int>(s.TiltTable(), s.TiltTable() + c.table.size()), c.table) << (c.range ? c.range : "-");
     else
       EXPECT_EQ(s.TiltTable()[2 * 64 + 1], -20);
   }
@@ -319,6 +323,23 @@ TEST_F(DeviceSensorTest, MicrophoneCaptureIsReferenced) {
     EXPECT_EQ(input().captureCount(), 0);
   }
   setAudioCaptureDevice(nullptr);
+}
+
+// The seeds of the fuzz target device_sensor_config: the shake levels of the
+// first sensor and each tilt case, one text per line. SB_WRITE_SEEDS=1
+// writes them into the source tree.
+TEST(DeviceSensorSeeds, AreTheTextsTheseTestsRead) {
+  const std::string folder = sbtest::sourceDir() + "/tests/fuzz/device_sensor_config/corpus/";
+  const bool write = sbtest::env("SB_WRITE_SEEDS") == "1";
+  int i = 0;
+  for (const TiltCase& c : kTiltCases) {
+    const std::string seed = std::string("2.5; 3.5,,5 9\n") + (c.levels ? c.levels : "") + "\n" + (c.range ? c.range : "");
+    const std::string path = folder + "tilt" + std::to_string(i++) + ".txt";
+    if (write) {
+      ASSERT_TRUE(sbtest::writeFile(path, seed));
+    }
+    EXPECT_EQ(sbtest::readFile(path), seed) << path;
+  }
 }
 
 }  // namespace
