@@ -48,8 +48,25 @@ std::string BookName() { return gHost ? gHost->GetBookName() : std::string(); }
 
 namespace ActivityCues {
 
+void OwnedCues::Add(std::uint32_t id) {
+  IActivityCues& cues = ActivityServices::Cues();
+  std::vector<std::uint32_t> live;
+  for (std::uint32_t known : mIds)
+    if (cues.IsPlayingByInstId(known)) live.push_back(known);
+  live.push_back(id);
+  mIds.swap(live);
+}
+
+void OwnedCues::StopAll() {
+  std::vector<std::uint32_t> ids;
+  ids.swap(mIds);
+  IActivityCues& cues = ActivityServices::Cues();
+  for (std::uint32_t id : ids)
+    if (cues.IsPlayingByInstId(id)) cues.StopByInstId(id, false);
+}
+
 int Play(const char* name, unsigned tag, int type, std::uint32_t flags, const ISSndSeqNotifyDelegates& notify,
-         std::uint32_t& instId) {
+         std::uint32_t& instId, OwnedCues* owned) {
   ISSndSeqPlayParam param{};
   param.name = name ? name : "";
   param.seqId = tag;
@@ -62,6 +79,7 @@ int Play(const char* name, unsigned tag, int type, std::uint32_t flags, const IS
   HSEQ_INSTID id = 0;
   const std::uint32_t before = instId;
   const int result = cues.Play(param, &notify, &id);
+  if (owned && result >= 0 && id != 0) owned->Add(id);
   if (result >= 0 && id != 0 && cues.IsPlayingByInstId(id)) {
     instId = id;
   } else if (instId == before) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A HUD element an activity shows and hides ("Restart", "Exit").
 class IActivityControl {
@@ -92,14 +93,27 @@ std::string BookName();
 // notification on; the caller tag names the state that asked for it.
 namespace ActivityCues {
 constexpr int kPackage = 4;
+// The cues one activity started, so that whatever of them still plays can be
+// stopped when the activity is pushed down or destroyed.
+class OwnedCues {
+public:
+  void Add(std::uint32_t id);
+  // Stops every one still playing, without callbacks.
+  void StopAll();
+
+private:
+  std::vector<std::uint32_t> mIds;
+};
+
 constexpr std::uint32_t kManaged = 4;
 constexpr std::uint32_t kLoopManaged = 6;
 // Plays `name` on package 4 with notification on. Returns the sequencer's
 // result; `instId` gets the new id, or -1 when the cue did not start or
 // already ended inside the call (unless that end's callback started the next
 // cue into the same id, which is kept).
+// A cue that starts is added to `owned` when one is given.
 int Play(const char* name, unsigned tag, int type, std::uint32_t flags, const ISSndSeqNotifyDelegates& notify,
-         std::uint32_t& instId);
+         std::uint32_t& instId, OwnedCues* owned = nullptr);
 // Managed, and looped as well for music (type 1).
 inline std::uint32_t FlagsFor(int type) { return type == 1 ? kLoopManaged : kManaged; }
 // Stops that cue without callbacks when it is not -1, then sets it to -1.
