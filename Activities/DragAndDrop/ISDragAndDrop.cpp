@@ -59,8 +59,9 @@ std::string firstLetter(const std::string& text) {
 }  // namespace
 
 ISDragAndDrop::~ISDragAndDrop() {
-  // Neither cue may call back into a deleted activity.
-  ActivityCues::Stop(mSeqInstId);
+  // No activity cue may call back into a deleted activity; the music has no
+  // callbacks.
+  mOwnedCues.StopAll();
 }
 
 void ISDragAndDrop::Destroy() { mCurricula = nullptr; }
@@ -132,7 +133,7 @@ void ISDragAndDrop::PlayCue(const std::string& name) {
   // An empty name, a missing cue or one that cannot start counts as played,
   // so no state waits for an end that never comes.
   if (name.empty() ||
-      ActivityCues::Play(name.c_str(), static_cast<unsigned>(mState), -1, 0, mNotify, mSeqInstId) < 0)
+      ActivityCues::Play(name.c_str(), static_cast<unsigned>(mState), -1, 0, mNotify, mSeqInstId, &mOwnedCues) < 0)
     CueEnded();
 }
 

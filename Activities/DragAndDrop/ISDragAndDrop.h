@@ -8,6 +8,7 @@
 // is judged. A right word moves on, a wrong one repeats the question, up to
 // three misses.
 #include "Activities/ActivityBase.h"
+#include "Activities/ActivityServices.h"
 #include "DataBase/Curriculum/Curricular_DragAndDrop.h"
 #include "IStage/ISSequencer.h"
 
@@ -117,4 +118,6 @@ private:
   float mFlyStep[2] = {0.0f, 0.0f};
   int mFlyFrames = 0;
   int mBlankPos = -1;
+  // Every activity cue started, so none can call back into a deleted activity.
+  ActivityCues::OwnedCues mOwnedCues;
 };

@@ -43,8 +43,8 @@ const char* const Marksman::kDrawCue = "5_5_A2_B1_Activity_Arrow_SFX";
 const char* const Marksman::kShotCue = "Marksman_Shot_SFX";
 
 Marksman::~Marksman() {
-  // Neither cue may call back into a deleted activity.
-  ActivityCues::Stop(mSeqInstId);
+  // No cue may call back into a deleted activity.
+  mOwnedCues.StopAll();
   ActivityCues::Stop(mMusicInstId);
   ClearLetters();
 }
@@ -187,7 +187,8 @@ void Marksman::StopPlayingSequence() { ActivityCues::Stop(mSeqInstId); }
 
 void Marksman::PlayCue(const std::string& name) {
   const int tag = mState;
-  if (ActivityCues::Play(name.c_str(), static_cast<unsigned>(tag), -1, ActivityCues::kManaged, mNotify, mSeqInstId) < 0)
+  if (ActivityCues::Play(name.c_str(), static_cast<unsigned>(tag), -1, ActivityCues::kManaged, mNotify, mSeqInstId,
+                         &mOwnedCues) < 0)
     SeqStop(static_cast<unsigned>(mNextState));  // a cue that cannot start never blocks
 }
 

@@ -5,6 +5,7 @@
 // edge and lets go to shoot. Hitting the right word moves on; a miss removes
 // that word and lets the child shoot again, three shots per question.
 #include "Activities/ActivityBase.h"
+#include "Activities/ActivityServices.h"
 #include "Activities/ICombinedAction.h"
 #include "DataBase/Curriculum/Curricular_Marksman.h"
 #include "IStage/ISSequencer.h"
@@ -122,4 +123,6 @@ private:
   bool mTextDisappear[kTargets] = {};
   // The bow is drawn and a release shoots. Each run starts undrawn.
   bool mReadyToFire = false;
+  // Every activity cue started, so none can call back into a deleted activity.
+  ActivityCues::OwnedCues mOwnedCues;
 };

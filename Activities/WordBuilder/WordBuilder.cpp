@@ -47,9 +47,9 @@ void showRestart(bool visible) { ActivityServices::ShowControl(ActivityServices:
 }  // namespace
 
 WordBuilder::~WordBuilder() {
-  // The music may loop on after the activity is gone; neither cue may call
-  // back into it.
-  ActivityServices::Cues().StopByInstId(mSeqInstId, false);
+  // The music (started without callbacks) may loop on after the activity is
+  // gone; no activity cue may call back into it.
+  mOwnedCues.StopAll();
   for (auto* list : {&mLetters, &mSlots, &mPairLetters, &mPairSlots})
     for (WordBuildItem* item : *list) delete item;
 }
@@ -136,7 +136,7 @@ void WordBuilder::stopSeq() { ActivityCues::Stop(mSeqInstId); }
 
 void WordBuilder::playSeq(const std::string& name, std::uint32_t tag) {
   if (isSeqPlaying()) return;
-  const int result = ActivityCues::Play(name.c_str(), tag, -1, ActivityCues::kManaged, mNotify, mSeqInstId);
+  const int result = ActivityCues::Play(name.c_str(), tag, -1, ActivityCues::kManaged, mNotify, mSeqInstId, &mOwnedCues);
   // A cue that cannot start counts as played and stopped, so no list waits.
   if (result < 0) stateChangedCallback(ISSequencerStateChanged{tag, 0, 0, false});
 }

@@ -9,6 +9,7 @@
 // again, up to three wrong words per question. A learning part and an intro
 // come first, an outro after the round's last question.
 #include "Activities/ActivityBase.h"
+#include "Activities/ActivityServices.h"
 #include "Activities/ICombinedAction.h"
 #include "Activities/WordBuilder/WordBuildItem.h"
 #include "DataBase/Curriculum/Curricular_WordBuilder.h"
@@ -161,4 +162,6 @@ private:
   int mCaPlayCount = 0;
   int mWaPlayCount = 0;
   ISSndSeqNotifyDelegates mNotify;
+  // Every activity cue started, so none can call back into a deleted activity.
+  ActivityCues::OwnedCues mOwnedCues;
 };

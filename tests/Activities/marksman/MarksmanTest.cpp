@@ -339,6 +339,23 @@ TEST_F(MarksmanTest, ExitEndsTheRunStopsTheMusicAndGivesTheAmbienceBack) {
   EXPECT_EQ(rig.host.ambientResumes, 1);
 }
 
+TEST_F(MarksmanTest, APageLeftMidQuestionLeavesNoCueToCallBack) {
+  ASSERT_TRUE(start(book(1)));
+  ASSERT_TRUE(rig.RunUntil([&] {
+    rig.cues.End("i1");
+    rig.cues.End("i2");
+    return state() == Marksman::WaitInput;
+  }));
+  rig.Frames(20);
+  // The prompt still plays when the bow is drawn: two activity cues at once.
+  rig.Touch(IMT_TouchDown, kBowX, kBowY);
+  rig.Touch(IMT_TouchDrag, 30, kBowY);
+  ASSERT_TRUE(rig.cues.IsPlaying(ms().GetQuestionItem().mPrompt));
+  ASSERT_TRUE(rig.cues.IsPlaying(Marksman::kDrawCue));
+  rig.Drop();
+  EXPECT_TRUE(rig.cues.Playing().empty());
+}
+
 TEST_F(MarksmanTest, MusicStartsAgainWhenItEndsAndAnEmptyNamePlaysNone) {
   ASSERT_TRUE(start(book(1)));
   rig.cues.End("m1");
