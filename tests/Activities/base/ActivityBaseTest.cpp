@@ -1,6 +1,9 @@
 // The combined-action gate, the factory's key table and the rig's sequencer.
 #include "ActivityRig.h"
+#include "Activities/BinaryChoice/BinaryChoice.h"
+#include "Activities/EndOfBook/EndOfBook.h"
 #include "Activities/ICombinedAction.h"
+#include "Activities/Strandfall/Strandfall.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,20 @@ TEST(ActivityFactoryTest, KeysOutsideTheTableCreateNothing) {
                                          "eAT_EOB",          "eAT_Marksman",     "eAT_Strandfall",  "eAT_LetterTracing"};
   ASSERT_EQ(ActivityFactory::KeyCount(), (int)keys.size());
   for (int i = 0; i < ActivityFactory::KeyCount(); ++i) EXPECT_EQ(ActivityFactory::KeyAt(i), keys[(size_t)i]);
+}
+
+TEST(ActivityFactoryTest, EachBuiltKeyCreatesItsActivity) {
+  ActivityFactory& factory = ActivityFactory::instance();
+  ActivityBase* bc = factory.Create("eAT_BinaryChoice");
+  ActivityBase* eob = factory.Create("eAT_EOB");
+  ActivityBase* sf = factory.Create("eAT_Strandfall");
+  EXPECT_NE(dynamic_cast<BinaryChoice*>(bc), nullptr);
+  EXPECT_NE(dynamic_cast<EndOfBook*>(eob), nullptr);
+  EXPECT_NE(dynamic_cast<Strandfall*>(sf), nullptr);
+  for (ActivityBase* a : {bc, eob, sf}) {
+    EXPECT_FALSE(a->IsFinished());  // a new activity starts clean, not finished
+    factory.Destroy(a);
+  }
 }
 
 // A destroyed activity is told first, then deleted.
