@@ -2,6 +2,7 @@
 
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
+#include "DataBase/TextLetters.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
@@ -40,19 +41,8 @@ constexpr int kGrabFromY = 225, kGrabToY = 268;
 constexpr int kPlace1To = 154, kPlace3From = 255;
 constexpr int kLetterDepth = 2, kStarsDepth = 5, kBeforeGapDepth = 3, kFromGapDepth = 1;
 
-std::vector<std::string> lettersOf(const std::string& text) {
-  std::vector<std::string> out;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80 && !out.empty())
-      out.back() += static_cast<char>(c);
-    else
-      out.emplace_back(1, static_cast<char>(c));
-  }
-  return out;
-}
-
 std::string firstLetter(const std::string& text) {
-  const std::vector<std::string> letters = lettersOf(text);
+  const std::vector<std::string> letters = textletters::split(text);
   return letters.empty() ? std::string() : letters.front();
 }
 
@@ -256,7 +246,7 @@ void ISDragAndDrop::EnterRight() {
   PlaySceneLabel(RightAnimation, FLASH_SINGLE_FRAME);
   MergeAnswer();
   PlaySceneLabel(RightAnimation, FLASH_PLAY_ONCE_2);
-  const int first = mCartLetters.size() == kCartSlots ? 0 : 1;
+  const int first = FirstSlot();
   const int n = static_cast<int>(mCartLetters.size());
   for (int i = first; i < first + n - 1; ++i) PlayBox(i, DoneAnimation);
   PlayCue(mSelected >= 0 && mSelected < static_cast<int>(mAnswerList.size()) ? mAnswerList[mSelected].mSequence
@@ -266,7 +256,7 @@ void ISDragAndDrop::EnterRight() {
 void ISDragAndDrop::EnterWrong() {
   ++mWrongCount;
   mCurricula->MarkCurrentQuestionComplete(Vireo::EAS_WRONG);
-  const int first = mCartLetters.size() == kCartSlots ? 0 : 1;
+  const int first = FirstSlot();
   const int n = static_cast<int>(mCartLetters.size());
   for (int i = first; i < first + n - 1; ++i) PlayBox(i, "Wrong1");
   PlayBox(first + n - 1, "Wrong2");
@@ -351,9 +341,9 @@ void ISDragAndDrop::BindCurricular() {
   }
   mQuestion = QuestionItem_DragAndDrop();
   mCurricula->GetQuestion(&mQuestion);
-  mCartLetters = lettersOf(mQuestion.mCartText);
+  mCartLetters = textletters::split(mQuestion.mCartText);
   const int n = static_cast<int>(mCartLetters.size());
-  const int first = n == kCartSlots ? 0 : 1;
+  const int first = FirstSlot();
   mBlankPos = -1;
   int depth = kBeforeGapDepth;
   for (int i = 0; i < n && first + i < kCartSlots; ++i) {
@@ -378,7 +368,7 @@ void ISDragAndDrop::BindCurricular() {
     ACTIVITY_TRACE(kSource, "Drag And Drop Miss Answer List for Level %d, Question %s\n", mCurricula->GetCurrentLevel(),
                    mQuestion.mCartText.c_str());
   for (int j = 0; j < kAnswers && j < static_cast<int>(mAnswerList.size()); ++j) {
-    const std::vector<std::string> letters = lettersOf(mAnswerList[j].mText);
+    const std::vector<std::string> letters = textletters::split(mAnswerList[j].mText);
     PlayLetter(5 + 2 * j, letters.empty() ? std::string() : letters[0]);
     if (letters.size() < 2) {
       PlayBox(5 + 2 * j, NormalBox);
@@ -395,7 +385,7 @@ void ISDragAndDrop::BindCurricular() {
 
 void ISDragAndDrop::MergeAnswer() {
   const int n = static_cast<int>(mCartLetters.size());
-  const int first = n == kCartSlots ? 0 : 1;
+  const int first = FirstSlot();
   if (mSelected >= 0 && mSelected < kAnswers) {
     for (int slot : {5 + 2 * mSelected, 6 + 2 * mSelected}) {
       PlayLetter(slot, BlankLetterAnimation);
@@ -415,7 +405,7 @@ void ISDragAndDrop::MergeAnswer() {
     PlayBox(slot, BlankLetterAnimation);
   }
   if (mBlankPos >= 0 && mSelected >= 0 && mSelected < static_cast<int>(mAnswerList.size())) {
-    const std::vector<std::string> letters = lettersOf(mAnswerList[mSelected].mText);
+    const std::vector<std::string> letters = textletters::split(mAnswerList[mSelected].mText);
     for (int j = 0; j < static_cast<int>(letters.size()) && mBlankPos + j < kCartSlots; ++j) {
       PlayLetter(mBlankPos + j, letters[j]);
       PlayBox(mBlankPos + j, MergeBox);
@@ -427,7 +417,7 @@ void ISDragAndDrop::MergeAnswer() {
 
 void ISDragAndDrop::ZoomAnimation(bool on) {
   const int n = static_cast<int>(mCartLetters.size());
-  const int first = n == kCartSlots ? 0 : 1;
+  const int first = FirstSlot();
   for (int i = 0; i < n && first + i < kCartSlots; ++i) {
     FlashAnimatedElement* letter = mLetterNodes[first + i];
     std::string label = firstLetter(letter->GetCurrentLabel());
@@ -438,6 +428,8 @@ void ISDragAndDrop::ZoomAnimation(bool on) {
 }
 
 // ---- the cart's places
+
+int ISDragAndDrop::FirstSlot() const { return mCartLetters.size() == kCartSlots ? 0 : 1; }
 
 int ISDragAndDrop::PlaceOf(int cartX) const {
   if (cartX <= mCartBaseX + kPlace1To) return 1;

@@ -66,6 +66,9 @@ public:
   const std::vector<WordWrapper>& GetAnswerList() const { return mAnswerList; }
   // The place (1, 2 or 3) a free cart position counts as.
   int PlaceOf(int cartX) const;
+  // The slot of the cart text's first letter: a five-letter text fills the
+  // cart, a shorter one starts at slot 1.
+  int FirstSlot() const;
 
 private:
   bool BindControls();

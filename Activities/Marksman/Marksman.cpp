@@ -2,6 +2,7 @@
 
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
+#include "DataBase/TextLetters.h"
 #include "FlashRender/DataTypes/LayerKinds/BitmapCameraBoxLayers.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
@@ -20,17 +21,6 @@ std::string numbered(const char* format, int n) {
   return text;
 }
 
-// The UTF-8 characters of a word, one entry each.
-std::vector<std::string> charactersOf(const std::string& text) {
-  std::vector<std::string> out;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80 && !out.empty())
-      out.back() += static_cast<char>(c);
-    else
-      out.emplace_back(1, static_cast<char>(c));
-  }
-  return out;
-}
 
 void play(FlashAnimatedElement* element, const std::string& label) {
   ActivityNodes::Play(element, label, FLASH_PLAY_ONCE_2, FLASH_CHILD_PLAY_ON);
@@ -134,7 +124,7 @@ void Marksman::BindCurricular() {
     if (!mTextContainer[i]) continue;
     const FlashNode::Vector anchor = mTextContainer[i]->GetWorldPostion();
     int advance = 0;
-    for (const std::string& ch : charactersOf(mQuestion.mAnswers[i].mText)) {
+    for (const std::string& ch : textletters::split(mQuestion.mAnswers[i].mText)) {
       SpriteNode* letter = mFlashFile->CreateSprite(ch);
       if (!letter->GetAnimationDatas()) {
         ACTIVITY_TRACE(kSource, "Marksman: no letter symbol \"%s\"\n", ch.c_str());

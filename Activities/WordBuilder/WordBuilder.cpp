@@ -2,6 +2,7 @@
 
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
+#include "DataBase/TextLetters.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
@@ -23,17 +24,6 @@ constexpr int kDraggedTileDepth = 5;
 
 std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
 
-// The UTF-8 characters of a text, one entry each.
-std::vector<std::string> lettersOf(const std::string& text) {
-  std::vector<std::string> out;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80 && !out.empty())
-      out.back() += static_cast<char>(c);
-    else
-      out.emplace_back(1, static_cast<char>(c));
-  }
-  return out;
-}
 
 // (spare / 2) rounded up, 0 when there is nothing to spare: the used part of
 // a row is centred, an odd spare place falling on the left.
@@ -41,6 +31,9 @@ unsigned centredStart(std::size_t places, std::size_t used) {
   if (used >= places) return 0;
   return static_cast<unsigned>((places - used + 1) / 2);
 }
+
+// A single capital A..Z, whose symbol (and slot letter) carries a "1".
+bool isCapital(const std::string& letter) { return letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z'; }
 
 void showRestart(bool visible) { ActivityServices::ShowControl(ActivityServices::GetUIButton(kRestart), visible); }
 
@@ -295,7 +288,7 @@ void WordBuilder::getQuestion() {
   mCaAnswers = mQuestionItem.mCaAnswers;
   mWaAnswers = mQuestionItem.mWaAnswers;
   mChoices = mQuestionItem.mChoices;
-  mPattern = lettersOf(mQuestionItem.mQuestion);
+  mPattern = textletters::split(mQuestionItem.mQuestion);
   calculateBeginPos();
 }
 
@@ -307,9 +300,7 @@ void WordBuilder::calculateBeginPos() {
 }
 
 std::string WordBuilder::SymbolFor(const std::string& letter) {
-  std::string symbol = "Letters/" + letter;
-  if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') symbol += '1';
-  return symbol;
+  return "Letters/" + letter + (isCapital(letter) ? "1" : "");
 }
 
 void WordBuilder::setButtonsText() {
@@ -348,7 +339,7 @@ void WordBuilder::setButtonsText() {
       slot->SetVisible(true);
       slot->SetBlank(false);
       // A capital keeps its "1" in the slot's letter, and so in the word.
-      const std::string letter = ch.size() == 1 && ch[0] >= 'A' && ch[0] <= 'Z' ? ch + "1" : ch;
+      const std::string letter = isCapital(ch) ? ch + "1" : ch;
       slot->SetLetter(letter);
       slot->Dock("Letters/" + letter);
       slot->SetCurrentFrame(kTileFrame);
@@ -479,7 +470,7 @@ void WordBuilder::doWA() {
 
 void WordBuilder::playFireWorks() {
   if (mCaAnswers.empty()) return;
-  const std::size_t count = lettersOf(mCaAnswers.front().mText).size();
+  const std::size_t count = textletters::split(mCaAnswers.front().mText).size();
   for (std::size_t i = mBlankStart; i < mBlankStart + count && i < mFireWorks.size(); ++i) {
     ActivityNodes::Show(mFireWorks[i], true);
     ActivityNodes::Play(mFireWorks[i], "OnFire", FLASH_PLAY_ONCE_2, FLASH_CHILD_STOP_AT_END);
@@ -488,7 +479,7 @@ void WordBuilder::playFireWorks() {
 
 void WordBuilder::clearFireWorks() {
   if (mCaAnswers.empty()) return;
-  const std::size_t count = lettersOf(mCaAnswers.front().mText).size();
+  const std::size_t count = textletters::split(mCaAnswers.front().mText).size();
   for (std::size_t i = mBlankStart; i < mBlankStart + count && i < mFireWorks.size(); ++i)
     ActivityNodes::Show(mFireWorks[i], false);
 }

@@ -1,6 +1,7 @@
 #include "DataBase/Curriculum/Curricular_WordBuilder.h"
 
 #include "DataBase/Curriculum/CurriculumXml.h"
+#include "DataBase/TextLetters.h"
 
 #include <cstring>
 
@@ -43,12 +44,7 @@ using curriculum_xml::Text;
 Curricular_WordBuilder::Curricular_WordBuilder() : RttiBind(Vireo::EACTS_WORDBUILD) { mCode = "WB"; }
 Curricular_WordBuilder::~Curricular_WordBuilder() = default;
 
-std::size_t Curricular_WordBuilder::LetterCount(const std::string& text) {
-  std::size_t count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;  // UTF-8 continuation bytes belong to the letter before
-  return count;
-}
+std::size_t Curricular_WordBuilder::LetterCount(const std::string& text) { return textletters::split(text).size(); }
 
 void Curricular_WordBuilder::DoParseQuestion(TiXmlElement* root) {
   // The question pass takes the first "Level" and every element after it;
