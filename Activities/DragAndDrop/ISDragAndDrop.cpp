@@ -1,5 +1,6 @@
 #include "Activities/DragAndDrop/ISDragAndDrop.h"
 
+#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
 #include "DataBase/TextLetters.h"
@@ -101,10 +102,7 @@ bool ISDragAndDrop::BindControls() {
 // ---- sound
 
 void ISDragAndDrop::PlayMusic() {
-  if (IActivityHost* host = ActivityServices::Host()) {
-    host->PauseMusic();
-    host->PauseAmbient();
-  }
+  ActivityMusic::SilenceBook();
   const CurricularHeader* header = mCurricula ? mCurricula->GetCurricularHeader() : nullptr;
   if (!header || header->mMusic.empty()) return;
   // Looped by the sequencer, without callbacks.
@@ -113,8 +111,7 @@ void ISDragAndDrop::PlayMusic() {
 }
 
 void ISDragAndDrop::StopMusic() {
-  ActivityCues::Stop(mMusicInstId);
-  if (IActivityHost* host = ActivityServices::Host()) host->ResumeAmbient();
+  ActivityMusic::StopAndGiveBackAmbience(mMusicInstId);
 }
 
 void ISDragAndDrop::StopPlayingSequence() { ActivityCues::Stop(mSeqInstId); }

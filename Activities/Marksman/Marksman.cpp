@@ -1,5 +1,6 @@
 #include "Activities/Marksman/Marksman.h"
 
+#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
 #include "DataBase/TextLetters.h"
@@ -151,10 +152,7 @@ void Marksman::BindCurricular() {
 // ---- sound
 
 void Marksman::PlayMusic() {
-  if (IActivityHost* host = ActivityServices::Host()) {
-    host->PauseMusic();
-    host->PauseAmbient();
-  }
+  ActivityMusic::SilenceBook();
   const CurricularHeader* header = mCurricula ? mCurricula->GetCurricularHeader() : nullptr;
   if (!header || header->mMusic.empty()) return;
   if (ActivityCues::Play(header->mMusic.c_str(), 0, 1, 0, mMusicNotify, mMusicInstId) < 0)
@@ -169,8 +167,7 @@ void Marksman::MusicStateChangedCallback(const ISSequencerStateChanged& record) 
 }
 
 void Marksman::StopMusic() {
-  ActivityCues::Stop(mMusicInstId);
-  if (IActivityHost* host = ActivityServices::Host()) host->ResumeAmbient();
+  ActivityMusic::StopAndGiveBackAmbience(mMusicInstId);
 }
 
 void Marksman::StopPlayingSequence() { ActivityCues::Stop(mSeqInstId); }

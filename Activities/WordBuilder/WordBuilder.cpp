@@ -1,5 +1,6 @@
 #include "Activities/WordBuilder/WordBuilder.h"
 
+#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
 #include "DataBase/TextLetters.h"
@@ -82,10 +83,7 @@ void WordBuilder::Init(FlashScene* scene, CurriculaBase* curricula) {
 }
 
 void WordBuilder::playMusic() {
-  if (IActivityHost* host = ActivityServices::Host()) {
-    host->PauseMusic();
-    host->PauseAmbient();
-  }
+  ActivityMusic::SilenceBook();
   // No callbacks: the music may outlive the activity.
   ActivityCues::Play(mMusic.c_str(), kTagMusic, 1, ActivityCues::kLoopManaged, ISSndSeqNotifyDelegates{},
                      mMusicInstId);
