@@ -118,6 +118,7 @@ HostSandbox::HostSandbox() {
   host::Session& s = host::Session::get();
   s.setTitlePath(title.path());
   s.setDataRoot(data.path());
+  s.setBasePath(device.path());
   s.setPlayerId(7);
   s.setPackageId("TestPackage");
   s.useVirtualClock(true);

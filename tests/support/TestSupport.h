@@ -46,12 +46,15 @@ std::string withoutTime(const std::string& line);
 // The session's journal, each line without its clock time.
 std::vector<std::string> journalWithoutTimes();
 
-// Points the host session at a temporary title folder and player data root,
-// on the virtual clock; restores nothing (each test binary is its own process).
+// Points the host session at a temporary title folder, player data root and
+// device base folder (widgets, libraries), on the virtual clock; restores
+// nothing (each test binary is its own process). A shared device folder would
+// let one test's installed widget change what another finds.
 struct HostSandbox {
   HostSandbox();
   TempDir title;
   TempDir data;
+  TempDir device;
 };
 
 }  // namespace sbtest
