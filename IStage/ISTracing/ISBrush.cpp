@@ -79,8 +79,12 @@ void Brush::render(int elapsedMs) {
     EndFadeOut();
     return;
   }
+  // Screen pixels: no scene camera applies to the ink.
   FlashRenderer& renderer = FlashRenderer::instance();
+  FlashScene* scene = renderer.GetCurrentScene();
+  renderer.SetCurrentScene(nullptr);
   renderer.SetMatrix(FlashMatrix());
+  renderer.SetCurrentScene(scene);
   renderer.SetBlendFactor(FlashColor(a, a, a, a));
   m_canvas.PerformDraw();
 }

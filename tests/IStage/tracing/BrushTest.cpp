@@ -7,7 +7,18 @@
 
 namespace {
 
-class BrushTest : public flashtest::FlashRenderTest {};
+class BrushTest : public flashtest::FlashRenderTest {
+protected:
+  // A brush of size 10 whose picture is opaque white, one stamp at (100, 100).
+  void stampedBrush(Misc::Brush& brush) {
+    std::vector<unsigned char> rgba(4 * 4 * 4, 255);
+    ASSERT_TRUE(sbtest::writeRgbaPng(dir.file("ink.png"), rgba.data(), 4, 4));
+    EXPECT_FALSE(brush.setTexture(dir.file("missing")));
+    ASSERT_TRUE(brush.setTexture(dir.file("ink")));
+    brush.DrawAt({100, 100});
+  }
+  sbtest::TempDir dir;
+};
 
 TEST_F(BrushTest, StampsEveryFivePixelsAndSkipsLongJumps) {
   struct Case {
@@ -29,13 +40,8 @@ TEST_F(BrushTest, StampsEveryFivePixelsAndSkipsLongJumps) {
 }
 
 TEST_F(BrushTest, StampsPaintThePictureScaledToTheBrushSize) {
-  sbtest::TempDir dir;
-  std::vector<unsigned char> rgba(4 * 4 * 4, 255);
-  ASSERT_TRUE(sbtest::writeRgbaPng(dir.file("ink.png"), rgba.data(), 4, 4));
   Misc::Brush brush(10);
-  EXPECT_FALSE(brush.setTexture(dir.file("missing")));
-  ASSERT_TRUE(brush.setTexture(dir.file("ink")));
-  brush.DrawAt({100, 100});
+  stampedBrush(brush);
   const PixelBuffer* canvas = brush.GetCanvas();
   EXPECT_EQ(canvas->GetPixel(95, 95), 0xFFFFFFFFu);
   EXPECT_EQ(canvas->GetPixel(102, 102), 0xFFFFFFFFu);
@@ -46,12 +52,8 @@ TEST_F(BrushTest, StampsPaintThePictureScaledToTheBrushSize) {
 }
 
 TEST_F(BrushTest, AFadeEndsAndClearsTheInk) {
-  sbtest::TempDir dir;
-  std::vector<unsigned char> rgba(4 * 4 * 4, 255);
-  ASSERT_TRUE(sbtest::writeRgbaPng(dir.file("ink.png"), rgba.data(), 4, 4));
   Misc::Brush brush(10);
-  ASSERT_TRUE(brush.setTexture(dir.file("ink")));
-  brush.DrawAt({100, 100});
+  stampedBrush(brush);
   brush.FadeOutWithDuration(100);
   FlashRenderer::instance().Begin();
   brush.render(0);  // no time passed: still drawn at full alpha
