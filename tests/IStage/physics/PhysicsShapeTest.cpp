@@ -35,6 +35,9 @@ TEST_F(PhysicsTest, PolygonKeyframesTheEngineCannotTakeAreRefusedOrReduced) {
       {"no area", {{0, 0}, {40, 0}, {20, 0.01f}}, false, 0},
       {"twelve corners", octagonPlus, true, 8},
       {"concave, hull kept", {{0, 0}, {40, 0}, {20, 10}, {40, 40}, {0, 40}}, true, 4},
+      // Its inertia about the body would round away to nothing.
+      {"far from its body", {{6000, 0}, {6100, 0}, {6000, 100}}, false, 0},
+      {"beyond a kilometre", {{2e5f, 0}, {2e5f + 40, 0}, {2e5f, 40}}, false, 0},
   };
   for (const Case& c : cases) {
     Sprite& s = addSprite(PHYSICS_SHAPE_POLYGON, 0, 0, 100, 100, c.points);
