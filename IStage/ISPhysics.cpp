@@ -47,6 +47,10 @@ float polygonArea(const std::vector<b2Vec2>& hull) {
 // Below this area (one square pixel) a polygon is too thin for the engine's
 // mass computation to be trusted.
 constexpr float kMinPolygonArea = 1e-4f;
+// How far from its body a shape may lie, in its own extents.
+constexpr float kMaxOffsetPerExtent = 64.0f;
+// Coordinates beyond a kilometre (100000 pixels) are no page's.
+constexpr float kMaxMetres = 1000.0f;
 
 }  // namespace
 
@@ -62,6 +66,7 @@ bool ISMakeBox2dPolygon(const std::vector<b2Vec2>& points, b2PolygonShape& out, 
   std::vector<b2Vec2> unique;
   for (const b2Vec2& p : points) {
     if (!finite(p)) return refuse("a corner is not a finite number");
+    if (std::fabs(p.x) > kMaxMetres || std::fabs(p.y) > kMaxMetres) return refuse("a corner lies too far out");
     bool same = false;
     for (const b2Vec2& q : unique)
       if (b2DistanceSquared(p, q) < weld) {
@@ -105,7 +110,21 @@ bool ISMakeBox2dPolygon(const std::vector<b2Vec2>& points, b2PolygonShape& out, 
     }
     hull.erase(hull.begin() + (long)best);
   }
-  if (!(polygonArea(hull) > kMinPolygonArea)) return refuse("the polygon has no area");
+  const float area = polygonArea(hull);
+  if (!(area > kMinPolygonArea)) return refuse("the polygon has no area");
+  // The engine takes the body's inertia as the inertia about the origin
+  // less mass x distance squared, and stops when that leaves nothing: a
+  // shape far from its origin for its size loses it all to rounding.
+  b2Vec2 centroid(0.0f, 0.0f);
+  for (size_t i = 0; i < hull.size(); ++i) {
+    const b2Vec2& a = hull[i];
+    const b2Vec2& b = hull[(i + 1) % hull.size()];
+    const float w = a.x * b.y - b.x * a.y;
+    centroid += (w / (6.0f * area)) * (a + b);
+  }
+  float extent = 0.0f;
+  for (const b2Vec2& v : hull) extent = std::max(extent, (v - centroid).Length());
+  if (!(centroid.Length() <= kMaxOffsetPerExtent * extent)) return refuse("the shape lies too far from its body");
   out.Set(hull.data(), (int32)hull.size());
   return true;
 }
@@ -143,6 +162,11 @@ void ISPhysicsScene::CreateBox2dWorld() {
   m_minAngle = kNoAngleLimit;
   m_maxAngle = kNoAngleLimit;
   m_world = new b2World(sGravity);
+  // Continuous collision's time-of-impact solver asserts (ending the
+  // process) on contact geometry that authored grounds can give, such as
+  // runs of very short edges; sprites here move a few pixels per step, so
+  // plain discrete steps lose nothing a child would see.
+  m_world->SetContinuousPhysics(false);
   m_world->SetContactListener(this);
   m_world->SetDestructionListener(&m_jointWatcher);
   m_contactCount = 0;
@@ -198,8 +222,8 @@ b2Body* ISPhysicsScene::CreateBox2dGroundByPoints(const std::vector<tMath::tVect
   vertices.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const b2Vec2 v(points[i].x * kMetresPerPixel, points[i].y * kMetresPerPixel);
-    if (!finite(v)) {
-      GE_TRACE(kSource, "ISPhysicsScene: ground point %zu is not a number, skipped.", i);
+    if (!finite(v) || std::fabs(v.x) > kMaxMetres || std::fabs(v.y) > kMaxMetres) {
+      GE_TRACE(kSource, "ISPhysicsScene: ground point %zu is not a usable number, skipped.", i);
       continue;
     }
     // An edge of no length has no normal.
@@ -317,6 +341,10 @@ void ISPhysicsScene::BeginContact(b2Contact* contact) {
 }
 
 void ISPhysicsScene::AttachShape(ISPhysicsShape* shape) {
+  if (shape->m_scene && shape->m_scene != this) {
+    shape->ReleaseBody();
+    shape->m_scene->DetachShape(shape);
+  }
   m_shapes.insert(shape);
   shape->m_scene = this;
 }
@@ -389,7 +417,7 @@ void ISPhysicsControl::SetBox2dBodyLineVelocity(float vx, float vy) {
 void ISPhysicsControl::SetBox2dBodyPosition(float x, float y, float angle) {
   if (!m_body || locked(m_world)) return;
   const b2Vec2 p(x * kMetresPerPixel, y * kMetresPerPixel);
-  if (!finite(p) || !finite(angle)) {
+  if (!finite(p) || !finite(angle) || std::fabs(p.x) > kMaxMetres || std::fabs(p.y) > kMaxMetres) {
     GE_TRACE(kSource, "ISPhysicsControl: position (%f, %f, %f) refused.", (double)x, (double)y, (double)angle);
     return;
   }
@@ -485,14 +513,18 @@ void ISPhysicsControl::ProcessBox2DInfo(const b2Transform& xf) {
 
 // ---------------------------------------------------------------- shapes
 
-ISPhysicsShape::~ISPhysicsShape() {
-  // A shape leaving before its world takes its body (whose user data it is)
-  // along, and stops being its node's listener.
+void ISPhysicsShape::ReleaseBody() {
   if (m_control.m_world && m_control.m_body && !m_control.m_world->IsLocked()) {
     m_control.EndDrag();
     m_control.m_world->DestroyBody(m_control.m_body);
   }
   m_control.Detach();
+}
+
+ISPhysicsShape::~ISPhysicsShape() {
+  // A shape leaving before its world takes its body (whose user data it is)
+  // along, and stops being its node's listener.
+  ReleaseBody();
   if (m_control.m_shapeNode && m_control.m_shapeNode->GetPhysicsShape() == this)
     m_control.m_shapeNode->SetPhysicsShape(nullptr);
   if (m_scene) m_scene->DetachShape(this);
@@ -507,10 +539,8 @@ bool ISPhysicsShape::CreateBody(b2BodyType type, float damping, const b2Shape& s
   ISPhysicsScene* scene = m_scene;
   b2World* world = scene ? scene->GetWorld() : nullptr;
   if (!world || world->IsLocked()) return false;
-  if (m_control.m_body && m_control.m_world == world) {
-    m_control.EndDrag();
-    world->DestroyBody(m_control.m_body);
-  }
+  // Made again: the earlier body goes, whichever world it is in.
+  ReleaseBody();
   b2BodyDef def;
   def.type = type;
   def.linearDamping = damping;
@@ -552,7 +582,7 @@ const PhysicsShapeFrameInfos* startShape(ISPhysicsScene* scene, PhysicsShapeNode
 
 bool circleRadius(const PhysicsShapeFrameInfos& frame, float& radius) {
   radius = frame.Width * 0.5f * kMetresPerPixel;
-  if (finite(radius) && radius >= 0.0f) return true;
+  if (finite(radius) && radius >= 0.0f && radius <= kMaxMetres) return true;
   GE_TRACE(kSource, "ISPhysicsCircle: width %f gives no circle.", (double)frame.Width);
   return false;
 }

@@ -3,6 +3,7 @@
 // for it) a physics-shape node and keyframe, as a page element does.
 #include "IStage/ISPhysics.h"
 #include "FlashRender/Core/SceneGraph/FlashGroupNode.h"
+#include "SpritePhysics.h"
 
 #include <gtest/gtest.h>
 

@@ -35,6 +35,9 @@ TEST_F(PhysicsTest, PolygonKeyframesTheEngineCannotTakeAreRefusedOrReduced) {
       {"no area", {{0, 0}, {40, 0}, {20, 0.01f}}, false, 0},
       {"twelve corners", octagonPlus, true, 8},
       {"concave, hull kept", {{0, 0}, {40, 0}, {20, 10}, {40, 40}, {0, 40}}, true, 4},
+      // Its inertia about the body would round away to nothing.
+      {"far from its body", {{6000, 0}, {6100, 0}, {6000, 100}}, false, 0},
+      {"beyond a kilometre", {{2e5f, 0}, {2e5f + 40, 0}, {2e5f, 40}}, false, 0},
   };
   for (const Case& c : cases) {
     Sprite& s = addSprite(PHYSICS_SHAPE_POLYGON, 0, 0, 100, 100, c.points);
@@ -207,6 +210,24 @@ TEST_F(PhysicsTest, ShapesAndWorldMayGoInEitherOrder) {
   sprites[1]->control()->SetBox2dBodyPosition(5, 5, 0);  // nothing left to move
   sprites.clear();
   scene.CreateBox2dWorld();
+}
+
+TEST_F(PhysicsTest, AShapeMadeAgainInAnotherSceneLeavesNothingInTheFirst) {
+  Sprite& s = addSprite(PHYSICS_SHAPE_RECTANGLE, 20, 20, 100, 100);
+  IStage::ISPhysicsScene other;
+  other.CreateBox2dWorld();
+  ASSERT_TRUE(s.shape->OnInitResources(&other, s.node, nullptr));
+  EXPECT_EQ(bodyCount(), 0);
+  EXPECT_EQ(other.GetWorld()->GetBodyCount(), 1);
+  EXPECT_EQ(s.shape->GetScene(), &other);
+  ASSERT_TRUE(s.shape->OnInitResources(&other, s.node, nullptr));  // again in the same world
+  EXPECT_EQ(other.GetWorld()->GetBodyCount(), 1);
+  step(5);
+  scene.DestroyBox2dWorld();  // knows the shape no more
+  EXPECT_NE(s.body(), nullptr);
+  scene.CreateBox2dWorld();
+  sprites.clear();
+  EXPECT_EQ(other.GetWorld()->GetBodyCount(), 0);
 }
 
 }  // namespace
