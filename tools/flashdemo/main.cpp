@@ -1,8 +1,9 @@
 // flashdemo: writes the small animated scene the test title shows, as XML
 // and as the binary form the engine reads first. Usage: flashdemo OUT_FOLDER
-// (writes demo.xml and demo.flb, and the sprite sheet legs.xml with its
-// legs.ssb; the pictures are demoart's sky, star, dot, knob and legs, looked
-// up in "Data/Demo" of the title).
+// (writes demo.xml and demo.flb, the sprite sheet legs.xml with its
+// legs.ssb, and the physics page physics.xml with physics.flb; the pictures
+// are demoart's sky, star, dot, knob and legs, looked up in "Data/Demo" of
+// the title).
 //
 // Scene "Demo" (240 x 130, shown at (230, 130) of the screen by its camera):
 //   rig      an element holding the camera, placed at (-230, -130)
@@ -123,6 +124,74 @@ const char kScene[] = R"(<?xml version="1.0" encoding="utf-8"?>
 </FlashFile>
 )";
 
+// The physics page: scene "Physics" (the whole screen) with a valley for a
+// ground, (0, 240) down to (240, 260) and up to (480, 240), and three
+// sprites that fall into it: "ball" (an oval of 16, the dot), "crate" (a
+// 40 x 40 box, the knob) and "wedge" (a triangle of three points). Each
+// sprite's shape is centred on its picture.
+const char kPhysics[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<FlashFile FrameRate="24">
+  <Images Count="2">
+    <Image Name="dot" Path="dot.png"/>
+    <Image Name="knob" Path="knob.png"/>
+  </Images>
+  <Sprites Count="3">
+    <Sprite Name="ball" Duration="1">
+      <Layers LayerCount="2">
+        <PhysicsShapeLayer Name="shape" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1"><Shape isOval="true" Width="16" Height="16" X="8" Y="8"/></Key>
+        </PhysicsShapeLayer>
+        <BitmapLayer Name="face" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1" Image="dot"/>
+        </BitmapLayer>
+      </Layers>
+    </Sprite>
+    <Sprite Name="crate" Duration="1">
+      <Layers LayerCount="2">
+        <PhysicsShapeLayer Name="shape" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1"><Shape isRectangle="true" Width="40" Height="40" X="20" Y="20"/></Key>
+        </PhysicsShapeLayer>
+        <BitmapLayer Name="face" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1" Image="knob"/>
+        </BitmapLayer>
+      </Layers>
+    </Sprite>
+    <Sprite Name="wedge" Duration="1">
+      <Layers LayerCount="1">
+        <PhysicsShapeLayer Name="shape" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1">
+            <Shape Width="30" Height="30" X="15" Y="15" EdgeCount="3">
+              <Point X="-15" Y="15"/><Point X="15" Y="15"/><Point X="0" Y="-15"/>
+            </Shape>
+          </Key>
+        </PhysicsShapeLayer>
+      </Layers>
+    </Sprite>
+  </Sprites>
+  <Scenes Count="1">
+    <Scene Name="Physics" Duration="1">
+      <Physics>
+        <Ground EdgeCount="2">
+          <P X="0" Y="240"/><P X="240" Y="260"/><P X="240" Y="260"/><P X="480" Y="240"/>
+        </Ground>
+        <Objects ObjectCount="1"><O Animation="ball" X="120" Y="20"/></Objects>
+      </Physics>
+      <Layers LayerCount="3">
+        <SpriteLayer Name="ball" Sprite="ball" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1" X="120" Y="20" TransformX="120" TransformY="20" Animation="ball" NamedFrame="" Loop="loop"/>
+        </SpriteLayer>
+        <SpriteLayer Name="crate" Sprite="crate" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1" X="300" Y="60" TransformX="300" TransformY="60" Animation="crate" NamedFrame="" Loop="loop"/>
+        </SpriteLayer>
+        <SpriteLayer Name="wedge" Sprite="wedge" KeyFrameCount="1" Duration="1">
+          <Key StartTime="0" Duration="1" X="380" Y="120" TransformX="380" TransformY="120" Animation="wedge" NamedFrame="" Loop="loop"/>
+        </SpriteLayer>
+      </Layers>
+    </Scene>
+  </Scenes>
+</FlashFile>
+)";
+
 // Two 16 x 16 frames side by side on one 32 x 16 page.
 const char kSheet[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <SpriteSheet>
@@ -173,6 +242,13 @@ int main(int argc, char** argv) {
   }
   if (!file.SaveToBin(folder + "/demo.flb")) {
     std::fprintf(stderr, "flashdemo: cannot write %s/demo.flb\n", folder.c_str());
+    return 1;
+  }
+  FlashFile physics;
+  if (!writeText(folder + "/physics.xml", kPhysics) ||
+      !physics.LoadXmlFromMemory(kPhysics, sizeof(kPhysics) - 1, "Data/Demo") || !physics.GetSceneDatas("Physics") ||
+      !physics.SaveToBin(folder + "/physics.flb")) {
+    std::fprintf(stderr, "flashdemo: the physics page does not load or write\n");
     return 1;
   }
   return 0;

@@ -1,0 +1,69 @@
+// The ink brush: stamp spacing, long jumps, and the fade.
+#include "../../FlashRender/render/FlashRenderFixture.h"
+
+#include "IStage/ISTracing/ISBrush.h"
+#include "rendertest/GLTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class BrushTest : public flashtest::FlashRenderTest {
+protected:
+  // A brush of size 10 whose picture is opaque white, one stamp at (100, 100).
+  void stampedBrush(Misc::Brush& brush) {
+    std::vector<unsigned char> rgba(4 * 4 * 4, 255);
+    ASSERT_TRUE(sbtest::writeRgbaPng(dir.file("ink.png"), rgba.data(), 4, 4));
+    EXPECT_FALSE(brush.setTexture(dir.file("missing")));
+    ASSERT_TRUE(brush.setTexture(dir.file("ink")));
+    brush.DrawAt({100, 100});
+  }
+  sbtest::TempDir dir;
+};
+
+TEST_F(BrushTest, StampsEveryFivePixelsAndSkipsLongJumps) {
+  struct Case {
+    unsigned size;
+    float to;
+    float last;  // where the last stamp was centred
+  } cases[] = {
+      {26, 12, 10},  // stamps at 5 and 10
+      {26, 200, 0},  // longer than five stamps: nothing
+      {4, 3, 2},     // small brushes step by one: 1 and 2
+      {26, 4, 0},    // shorter than a step: nothing
+  };
+  for (const Case& c : cases) {
+    Misc::Brush brush(c.size);
+    brush.DrawAt({0, 0});
+    brush.Drawto({c.to, 0});
+    EXPECT_EQ(brush.GetLastPoint().x, c.last) << c.size << " to " << c.to;
+  }
+}
+
+TEST_F(BrushTest, StampsPaintThePictureScaledToTheBrushSize) {
+  Misc::Brush brush(10);
+  stampedBrush(brush);
+  const PixelBuffer* canvas = brush.GetCanvas();
+  EXPECT_EQ(canvas->GetPixel(95, 95), 0xFFFFFFFFu);
+  EXPECT_EQ(canvas->GetPixel(102, 102), 0xFFFFFFFFu);
+  EXPECT_EQ(canvas->GetPixel(105, 100), 0u);
+  EXPECT_EQ(canvas->GetPixel(94, 100), 0u);
+  brush.vanish();
+  EXPECT_EQ(canvas->GetPixel(100, 100), 0u);
+}
+
+TEST_F(BrushTest, AFadeEndsAndClearsTheInk) {
+  Misc::Brush brush(10);
+  stampedBrush(brush);
+  brush.FadeOutWithDuration(100);
+  FlashRenderer::instance().Begin();
+  brush.render(0);  // no time passed: still drawn at full alpha
+  brush.render(50);
+  EXPECT_TRUE(brush.IsFading());
+  EXPECT_EQ(brush.GetCanvas()->GetPixel(100, 100), 0xFFFFFFFFu);
+  brush.render(50);
+  FlashRenderer::instance().End();
+  EXPECT_FALSE(brush.IsFading());
+  EXPECT_EQ(brush.GetCanvas()->GetPixel(100, 100), 0u);
+}
+
+}  // namespace
