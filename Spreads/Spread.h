@@ -1,0 +1,53 @@
+#pragma once
+// One spread of the book at run time: the scene file all its pages draw from
+// and one SpreadPage per page of its description. Active() loads the scene
+// file on the loading worker; everything else runs on the main thread.
+//
+// Declared ahead of its implementation so the book's folders can be built
+// side by side; the book engine below reaches it only as a Vireo::IBookSpread.
+#include "FlashRender/FlashFile.h"
+#include "Spreads/SpreadPage.h"
+#include "Vireo/BookSceneLinks.h"
+
+class SpreadResource;
+struct InputMessage;
+
+class Spread : public Vireo::IBookSpread {
+public:
+  Spread();
+  ~Spread() override;
+  Spread(const Spread&) = delete;
+  Spread& operator=(const Spread&) = delete;
+
+  void Init(SpreadResource* res);
+  void InitPages(int count);
+  // Loads the scene file (loading worker).
+  void Active();
+  void EnterSpread();
+  void LoadFlashFile(const char* path);
+  void DeActive();
+  void SetCurrentPage(int index);
+  // One slice of texture loading for the current page; repeat until true.
+  bool PreparePage();
+  void ActiveCurrentPage();
+  void LaunchNextPage() override;
+  void Update(float dt);
+  void Render();
+  bool ProcessInputs(const InputMessage& msg);
+  SpreadPage* GetPage(int i);
+  SpreadPage* GetCurrentPage() override;
+  SpreadPage* GetNextPage();
+  void Free();
+
+  FlashFile& GetFlashFile() { return m_flashFile; }
+  SpreadResource* GetResource() const { return m_resource; }
+  int GetPageCount() const { return m_pageCount; }
+  int GetCurrentPageIndex() const { return m_currentPage; }
+
+private:
+  int m_pageCount = 0;
+  SpreadPage* m_pages = nullptr;  // one block of m_pageCount pages
+  int m_currentPage = -1;
+  FlashFile m_flashFile;
+  SpreadResource* m_resource = nullptr;  // owned by the book engine
+};

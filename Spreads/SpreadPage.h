@@ -1,0 +1,121 @@
+#pragma once
+// One page of a spread at run time: its scene, its interactive scene with the
+// page script, and the state machine every shown page runs through (intro,
+// story reading, landing, activity or mini-game, outro).
+//
+// Declared ahead of its implementation so the book's folders can be built
+// side by side; the book engine below reaches it only as a Vireo::IBookPage.
+#include "Vireo/BookSceneLinks.h"
+#include "Vireo/StoryTextHighlighter.h"
+
+#include <string>
+
+class ActivityBase;
+class FlashScene;
+class IMiniGameBase;
+class InteractibleSpreadPage;
+class PageResource;
+class Spread;
+struct InputMessage;
+
+enum SpreadPageState : int {
+  eSPS_None = 0,
+  eSPS_Intro = 1,
+  eSPS_ReadStory = 2,
+  eSPS_Landing = 3,
+  eSPS_Activity = 4,
+  eSPS_Minigame = 5,
+  eSPS_Outro = 6,
+};
+
+class SpreadPage : public Vireo::IBookPage {
+public:
+  SpreadPage();
+  ~SpreadPage() override;
+  SpreadPage(const SpreadPage&) = delete;
+  SpreadPage& operator=(const SpreadPage&) = delete;
+
+  // Lifecycle (spread and book scene).
+  void Init(PageResource* res);
+  void SetScene(PageResource* res);
+  void InitInteractibles(const char* scriptFile, int unused);
+  void CreateFlashScene();
+  void Activate();
+  void Desactivate();
+  void Free();
+  void CreateInteractibles();
+  void RefreshLevelContent();
+  ISMediaText* GetMediaText(Vireo::ELevelId level) override;
+  ISMediaText* GetCurrentMediaText() override;
+
+  // State machine.
+  void SetState(SpreadPageState state);
+  void Update(float dt);
+  void Render();
+  virtual bool ProcessInputs(const InputMessage& msg);
+  void StartIntro();
+  void OnIntro(float dt);
+  void StartLanding();
+  void OnLanding(float dt);
+  void StartOutro();
+  void OnOutro(float dt);
+
+  // Pause.
+  void EnterPause() override;
+  void ExitPause() override;
+
+  // Events.
+  void SentEventToScript(const char* name, int value) override;
+  void SetInputEnabled(bool enabled) override { m_inputEnabled = enabled; }
+  FlashScene* GetFlashScene() const override { return m_root; }
+
+  // Resume prompt.
+  void resumePromptCheck();
+  void popResumePrompt();
+  bool IsResumePromptVisible();
+
+  // Story reading.
+  void StartReadStory();
+  void OnReadStrory(float dt);
+  void StopReadStory() override;
+  void StopReadStoryAndChangeState() override;
+  void ForceReadStory() override;
+  void ReadStory() override;
+  void manualReadStory() override;
+
+  // Activities and mini-games.
+  void StartActivity();
+  void OnActivity(float dt);
+  void ExitActivity() override;
+  void RestartActivity() override;
+  void StartMinigame();
+  void LaunchMiniGame();
+  void OnMinigame(float dt);
+  void ExitMiniGame() override;
+  void RestartMiniGame() override;
+
+  Spread* m_spread = nullptr;
+  std::string m_flashSceneName;
+  std::string m_introAnim;
+  std::string m_landingAnim;
+  std::string m_outroAnim;
+  std::string m_scriptFile = "CommonScripts/LuaInteractibleScene.lua";
+  InteractibleSpreadPage* m_scene = nullptr;  // owned, from Activate to Desactivate
+  int m_kidVoiceSound = -1;
+  FlashScene* m_root = nullptr;           // owned
+  PageResource* m_resource = nullptr;     // owned by the book engine
+  SpreadPageState m_state = eSPS_None;
+  SpreadPageState m_savedState = eSPS_None;
+  Vireo::StoryTextHighlighter m_highlighter;
+  ActivityBase* m_activity = nullptr;
+  IMiniGameBase* m_miniGame = nullptr;
+  float m_idleTime = 0.0f;
+  bool m_autoRead = true;
+  bool m_paused = false;
+  bool m_newLanding = true;
+  bool m_readRequested = false;
+  bool m_storyCanceled = false;
+  bool m_skipUpdate = false;
+  bool m_inputEnabled = false;
+  bool m_storyEnabled = true;
+};
