@@ -105,6 +105,26 @@ TEST_F(TitleRun, HeadlessFramesShowPictureTextPrimitivesAndTheTouchMarker) {
     for (int x = 230; x < 470; ++x)
       if (std::memcmp(early.at(x, y), frame.at(x, y), 3) != 0) ++moved;
   EXPECT_GT(moved, 100);
+
+  // The story text left of the scene: white words, and once the cue has
+  // reached its first signal (after 0.3 s), the first word in the highlight
+  // colour, lifted by two pixels.
+  auto storyPixels = [](const Image& img, int& white, int& lit) {
+    white = lit = 0;
+    for (int y = 208; y < 250; ++y)
+      for (int x = 15; x < 225; ++x) {
+        const unsigned char* p = img.at(x, y);
+        if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++white;
+        if (p[0] > 100 && p[1] < 60 && p[2] > 200) ++lit;
+      }
+  };
+  int white = 0, lit = 0;
+  storyPixels(early, white, lit);
+  EXPECT_GT(white, 150);
+  EXPECT_EQ(lit, 0);
+  storyPixels(frame, white, lit);
+  EXPECT_GT(white, 100);
+  EXPECT_GT(lit, 40);
 }
 
 TEST_F(TitleRun, UsageLogRecordsTheTitleStartAndExit) {

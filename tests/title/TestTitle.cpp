@@ -1,10 +1,12 @@
 // A small title for the end-to-end tests of the frame: the ten callbacks, one
 // game state with one scene that draws a picture, a line of text,
 // primitives, the animated demo scene (its button plays "Press" when
-// touched) and a marker where it was last touched; a touch plays a short
+// touched; its story text lights up word by word as a cue plays) and a
+// marker where it was last touched; a touch plays a short
 // chime through the sound engine. Button A starts a
 // microphone recording into the player folder and button B stops it; the
 // menu button starts a widget over the title.
+#include "DataBase/StoryText.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "FlashRender/FlashFile.h"
@@ -24,9 +26,16 @@
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
 #include "GeneralLibrary/Platform/Orvane/EgApp.h"
 #include "GeneralLibrary/UsageLog/TnLogging.h"
+#include "IStage/ISActiveWord.h"
+#include "IStage/ISBookServices.h"
+#include "IStage/ISMediaText.h"
+#include "IStage/ISReadingServices.h"
+#include "IStage/ISSndApi.h"
+#include "IStage/StoryTextLayer.h"
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -50,6 +59,67 @@ public:
   }
 };
 
+// The demo's book: on spread 0, page 1, reading level 0 it has one story
+// text, which the demo scene's story-text layer shows. The cue "story"
+// (package 0, no sound) reads it: each signal lights up one word.
+class DemoBook : public IStage::ISReadingServices, public IStage::ISBookServices {
+public:
+  void start() {
+    initStoryText("Once upon a time", mStory);
+    mStory.m_text = "Once upon a time";
+    mStory.m_position = {20, 215};
+    mStory.m_size = {200, 50};
+    IStage::ISSetReadingServices(this);
+    IStage::ISSetBookServices(this);
+    ISSnd_InitSequencer();
+    IStage::ISSequencer::Load("Data/Demo/", "Data/Demo/storycues.xml", 0, *IStage::ISSequencer::s_NameToSoundCue[0]);
+  }
+  // Reads the story over and over.
+  void read(FlashScene* scene) {
+    mText = scene ? dynamic_cast<ISMediaText*>(scene->GetChild("P1L0", true)) : nullptr;
+    if (!mText) return;
+    ISSndSeqCallback heard;
+    heard.event = [this](const ISSequencerEvent& e) { light((int)e.value - 1); };
+    ISSnd_PlaySequence("story", 1, -1, 0, 2 | 4, nullptr, true, &heard);
+  }
+  void update(float dt) { ISSnd_RunSequencer(std::min((int)(dt * 1000.0f), 100)); }
+  void stop() {
+    ISSnd_DestroySequencer();
+    IStage::ISSetReadingServices(nullptr);
+    IStage::ISSetBookServices(nullptr);
+    mText = nullptr;
+  }
+
+  int GetCurrentSpreadIndex() const override { return 0; }
+  int GetCurrentPageIndex() const override { return 0; }
+  int GetReadMode() const override { return 0; }
+  int GetReadLevel() const override { return 0; }
+  const PageResource* GetCurrentPage() const override { return nullptr; }
+  const StoryText* GetStoryText(int page, int level, int spread) override {
+    return page == 0 && level == 0 && spread == 0 ? &mStory : nullptr;
+  }
+  bool GetPTAWord(const std::string&) override { return false; }
+  void PlayVDWord(const std::string&) override {}
+  void CheckBadge(int, const char*) override {}
+  void PlayTappedWord(ISActiveWord*) override {}
+  void SavePlbDatabase() override {}
+  void UpdateLevelingToArchive() override {}
+  std::string GetBookName() const override { return "Demo"; }
+  std::string GetLanguage() const override { return "en"; }
+  void SendSpreadEvent(const char*, int) override {}
+
+private:
+  // Only word `index` is highlighted (none for -1).
+  void light(int index) {
+    if (!mText) return;
+    for (int i = 0; i < mText->GetWordCount(); ++i)
+      mText->GetWordByIndex(i)->SetHighlightStatus(i == index ? ISActiveWord::HIGHLIGHTED : ISActiveWord::NORMAL);
+  }
+
+  StoryText mStory;
+  ISMediaText* mText = nullptr;  // a node of the demo scene
+};
+
 class TitleScene : public IScene {
 public:
   void EnterScene(RDataStreamShell&) override {
@@ -65,11 +135,14 @@ public:
     config.lastChar = 255;
     mFont = FTF_CreatUesrFont(config, "Sans");
     FlashRenderManager::instance().Init(2);
+    IStage::RegisterStoryTextLayer();
+    mBook.start();
     // The demo scene's camera shows it in the lower right of the screen.
     if (mDemoFile.Load("Data/Demo/demo.xml")) {
       mDemo = mDemoFile.CreateScene("Demo");
       FlashRenderManager::instance().GetSceneGraph(1)->AddNode(mDemo, false);
       mDemo->PlayAnimation(FLASH_PLAY_ONCE, FLASH_CHILD_PLAY_ON);
+      mBook.read(mDemo);
     }
     if (!mDemo) std::printf("TestTitle: no demo scene\n");
     if (!mPicture) std::printf("TestTitle: no picture\n");
@@ -77,9 +150,12 @@ public:
   }
 
   void ExitScene() override {
-    mChime.stop();
-    // The graphs own the scene; they go before the file its nodes point into.
+    // The graphs own the scene; they go before the file its nodes point into,
+    // and before the book whose story text they show; the book's cues go
+    // before the sound engine.
     FlashRenderManager::instance().Init(2);
+    mBook.stop();
+    mChime.stop();
     mDemo = nullptr;
     mDemoFile.Free();
     if (mPicture) gxGetTextureManager2()->ReleaseTexture(mPicture);
@@ -115,6 +191,7 @@ public:
 
   bool OnUpdate(float dt) override {
     mChime.update(dt);
+    mBook.update(dt);
     FlashRenderManager::instance().Update(dt);
     return true;
   }
@@ -170,6 +247,7 @@ private:
   _FTFont* mFont = nullptr;
   int mMarkerX = -1, mMarkerY = -1;
   Chime mChime;
+  DemoBook mBook;
 };
 
 class TitleState : public IGameState {

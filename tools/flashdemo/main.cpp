@@ -19,8 +19,12 @@
 //            matrix back on text, so text is placed in screen coordinates:
 //            (290, 234) is in the scene's lower middle on the screen
 //   sky      the backdrop
+//   P1L0     a story-text layer: the title's book gives it the story of
+//            page 1 at reading level 0, placed at (20, 215) of the screen
+//            (left of the scene's view), whose words light up as a cue plays
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/FlashFile.h"
+#include "IStage/StoryTextLayer.h"
 
 #include <cstdio>
 #include <fstream>
@@ -94,7 +98,10 @@ const char kScene[] = R"(<?xml version="1.0" encoding="utf-8"?>
   </Sprites>
   <Scenes Count="1">
     <Scene Name="Demo" Duration="2">
-      <Layers LayerCount="6">
+      <Layers LayerCount="7">
+        <StoryTextLayer Name="P1L0" KeyFrameCount="1" Duration="2">
+          <Key StartTime="0" Duration="2" X="20" Y="215" Width="200" Height="50" Size="18" Color="FFFFFF" Format="left"/>
+        </StoryTextLayer>
         <AnimatedElementLayer Name="rig" AnimatedElement="rig" KeyFrameCount="1" Duration="2">
           <Key StartTime="0" Duration="2" X="-230" Y="-130" TransformX="-230" TransformY="-130" NamedFrame="" Loop="loop"/>
         </AnimatedElementLayer>
@@ -225,6 +232,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
+  IStage::RegisterStoryTextLayer();  // as the title does before it loads the scene
   if (!writeText(folder + "/demo.xml", kScene) || !writeText(folder + "/legs.xml", kSheet)) return 1;
   SpriteSheet sheet;
   if (!sheet.LoadXmlFromMemory(kSheet, sizeof(kSheet) - 1) || sheet.GetFrameCount() != 2) {

@@ -19,14 +19,22 @@ const Fixed kZero = Fixed::fromRaw(0);
 // An 8-bit channel as 20.12 fixed point, rounded to nearest, halves up.
 Fixed channel(std::uint32_t v) { return Fixed::fromRaw((std::int32_t)((v & 0xFF) * 4096 * 2 + 255) / 510); }
 
-int parseFormat(const char* text) {
+}  // namespace
+
+int ParseTextFormat(const char* text) {
   if (std::strcmp(text, "left") == 0) return TEXT_FORMAT_LEFT;
   if (std::strcmp(text, "right") == 0) return TEXT_FORMAT_RIGHT;
   if (std::strcmp(text, "center") == 0) return TEXT_FORMAT_CENTER;
   return TEXT_FORMAT_NONE;
 }
 
-}  // namespace
+void ReadHexColorAttribute(const TiXmlElement* e, const char* name, std::uint32_t& out) {
+  const char* text = e->Attribute(name);
+  if (!text) return;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 16);
+  if (end != text) out = (std::uint32_t)v;
+}
 
 FrameInfos* TextLayerInfos::CreateFrame() { return new TextFrameInfos(); }
 
@@ -49,12 +57,8 @@ bool TextFrameInfos::LoadDatas(const TiXmlElement* e) {
   Size = XRT::GetAttributeFloatValue(e, "Size", 0);
   Text = XRT::GetAttributeStringValue(e, "Text", "");
   Font = XRT::GetAttributeStringValue(e, "Font", "");
-  Format = parseFormat(XRT::GetAttributeStringValue(e, "Format", ""));
-  if (const char* color = e->Attribute("Color")) {
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(color, &end, 16);
-    if (end != color) Color = (std::uint32_t)v;
-  }
+  Format = ParseTextFormat(XRT::GetAttributeStringValue(e, "Format", ""));
+  ReadHexColorAttribute(e, "Color", Color);
   CharSpace = XRT::GetAttributeFloatValue(e, "CharSpace", 0);
   LineSpace = XRT::GetAttributeFloatValue(e, "LineSpace", 0);
   return true;

@@ -20,6 +20,13 @@ enum TextFormat : int {
   TEXT_FORMAT_CENTER = 1024,
 };
 
+// The "Format" text of a text keyframe: "left", "right" or "center" exactly;
+// anything else is TEXT_FORMAT_NONE.
+int ParseTextFormat(const char* text);
+// A hexadecimal colour attribute ("FF8800"); out is left as it was when the
+// attribute is absent or does not start with a hexadecimal digit.
+void ReadHexColorAttribute(const TiXmlElement* e, const char* name, std::uint32_t& out);
+
 class TextFrameInfos : public FrameInfos {
 public:
   bool LoadFromBin(FlashBinaryReader& r) override;
