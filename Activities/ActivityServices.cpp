@@ -2,6 +2,9 @@
 
 #include "IStage/ISSndApi.h"
 
+bool IActivityCues::IsPlayingByTag(HSEQID tag) { return ISSnd_IsSequencePlaying(tag); }
+void IActivityCues::StopByTag(HSEQID tag, int package) { ISSnd_StopSequence(false, tag, package); }
+
 namespace {
 
 // The stage services' sequencer.

@@ -59,6 +59,10 @@ public:
   virtual bool IsPlayingByInstId(HSEQ_INSTID id) = 0;
   // A managed cue of that type (-1 undefined, 0 normal, 1 music, 2 speech, 3 ambient).
   virtual bool IsPlayingByType(int type) = 0;
+  // By caller tag: whether a cue of it plays; stopping those of a package
+  // (without callbacks). The stage services' entry points unless overridden.
+  virtual bool IsPlayingByTag(HSEQID tag);
+  virtual void StopByTag(HSEQID tag, int package);
 };
 
 namespace ActivityServices {
