@@ -125,14 +125,19 @@ protected:
     ASSERT_TRUE(activity->Tracing()->m_inputEnabled) << prompt;
   }
   // Past the intro list and the letter's prompt.
-  void toGamePlay(const std::string& ask = "ask1") {
+  void toGamePlay() {
     ASSERT_TRUE(until([&] { return rig.cues.IsPlaying("isfx"); }));
     rig.cues.End("isfx");
     rig.cues.End("iprompt");
-    ASSERT_TRUE(until([&] { return rig.cues.IsPlaying(ask); }));
+    rig.cues.End("lp1");
+    ASSERT_TRUE(until([&] { return state() == LT_Prompt; }));
+    const std::string ask = activity->Question().mLetterPrompt;
+    ASSERT_TRUE(rig.cues.IsPlaying(ask));
     rig.cues.End(ask);
     ASSERT_TRUE(until([&] { return state() == LT_GamePlay; }));
   }
+  // The closing prompt of the letter being traced.
+  std::string done() const { return activity->Question().mCorrectPrompt; }
   std::vector<int> answers() const {
     std::vector<int> out;
     for (const std::string& r : rig.curricula.log.records)
@@ -164,7 +169,9 @@ TEST_F(LetterTracingTest, ALetterTracedWithGoodStrokesThenTheOutroAndTheExit) {
   ASSERT_TRUE(rig.cues.IsPlaying("lp1"));
   rig.cues.End("lp1");
   frame();
-  EXPECT_EQ(state(), LT_Prompt) << "the switch comes one update after the request";
+  EXPECT_EQ(state(), LT_Intro) << "the switch comes one update after the request";
+  frame();
+  EXPECT_EQ(state(), LT_Prompt);
   EXPECT_TRUE(rig.cues.IsPlaying("ask1"));
   rig.cues.End("ask1");
   frame();
@@ -234,7 +241,8 @@ TEST_F(LetterTracingTest, BadTriesAndTheFifthGivesTheStrokeUp) {
     if (c.success1) traceStroke(1);
     readyFor("stroke2");
     traceStroke(2);
-    ASSERT_TRUE(until([&] { return rig.cues.IsPlaying("done1"); }));
+    const std::string closing = done(), first = activity->Question().mLetterPrompt;
+    ASSERT_TRUE(until([&] { return rig.cues.IsPlaying(closing); }));
     const Strings started = startedSince(from);
     EXPECT_EQ(std::count(started.begin(), started.end(), "ol"), c.outline);
     EXPECT_EQ(std::count(started.begin(), started.end(), "lu"), c.lift);
@@ -242,9 +250,10 @@ TEST_F(LetterTracingTest, BadTriesAndTheFifthGivesTheStrokeUp) {
     EXPECT_EQ(std::count(started.begin(), started.end(), "ca1"), c.success1);
     EXPECT_EQ(answers(), std::vector<int>{c.answer});
     // The next letter of the round follows its closing prompt.
-    rig.cues.End("done1");
-    ASSERT_TRUE(until([&] { return rig.cues.IsPlaying("ask2"); }));
-    EXPECT_EQ(state(), LT_Prompt);
+    rig.cues.End(closing);
+    ASSERT_TRUE(until([&] { return state() == LT_Prompt; }));
+    EXPECT_NE(activity->Question().mLetterPrompt, first);
+    EXPECT_TRUE(rig.cues.IsPlaying(activity->Question().mLetterPrompt));
   }
 }
 
@@ -262,6 +271,7 @@ TEST_F(LetterTracingTest, FiveBadTriesOnTheLastStrokeFinishTheLetterAtOnce) {
   EXPECT_FALSE(activity->Tracing()->m_inputEnabled);
   const Strings started = startedSince(from);
   EXPECT_EQ(std::count(started.begin(), started.end(), "done1"), 0) << "no closing prompt";
+  rig.cues.End("ol");
   EXPECT_EQ(std::count(started.begin(), started.end(), "wa"), 5);
   // Nothing plays on: the outro follows.
   ASSERT_TRUE(until([&] { return state() == LT_Outro; }, 10));

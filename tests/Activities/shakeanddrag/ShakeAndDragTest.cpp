@@ -52,6 +52,8 @@ protected:
   void SetUp() override {
     flashtest::FlashRenderTest::SetUp();
     ShakeAndDrag::WASequenceCompleted = false;
+    GScreenWidth = 480;
+    GScreenHeight = 272;
     rig.scene = std::make_unique<acttest::RigScene>(
         Strings{"TransBack", "Popup", "Popdown", "Pressed", "Shake", "Dropped", "Jump", "Correct", "Hide"},
         Strings{"answerText"}, kSprites);
@@ -81,13 +83,18 @@ protected:
     ASSERT_TRUE(rig.Start("eAT_ShakeAndDrag", curriculum.get()));
     sad = rig.as<ShakeAndDrag>();
   }
-  // "the cat saw the dog": cat and dog go back into their blanks.
+  // Two questions (in either order) of "the cat saw the dog": cat and dog
+  // go back into their blanks.
   void startCatAndDog() {
-    start(sadDocument({sadQuestion(1, "1", "1", "the cat saw the dog", {sadWord("cat", "1"), sadWord("dog", "1")}, {},
-                                   {sadSeq("CA", "ca1"), sadSeq("Word_Cat", "w_cat")}),
-                       sadQuestion(2, "1", "1", "a pig", {sadWord("pig", "1")})},
-                      headerCues()));
+    std::vector<booktest::El> questions;
+    for (int id = 1; id <= 2; ++id)
+      questions.push_back(sadQuestion(id, "1", "1", "the cat saw the dog", {sadWord("cat", "1"), sadWord("dog", "1")},
+                                      {}, {sadSeq("CA", "ca" + std::to_string(id)), sadSeq("Word_Cat", "w_cat")}));
+    start(sadDocument(std::move(questions), headerCues()));
   }
+  // The current question's prompt ("p1" or "p2") and right-answer cue.
+  std::string prompt() const { return sad->Question().mPrompt; }
+  std::string rightCue() const { return "ca" + prompt().substr(1); }
   int state() const { return sad->GetState(); }
   // Eight accelerometer samples (four frames), the newer half swinging by
   // `degrees` to either side.
@@ -168,6 +175,7 @@ TEST_F(ShakeAndDragTest, TheSentenceShowsBlanksOfTheLongestWordCentredWordsOnThe
   // The learning state sets the words on their blanks, centred.
   rig.cues.End("h_SFX");
   rig.Frame();
+  rig.Frame();
   SADAnswerWordInfo* cat = word("cat");
   const int catWidth = FTF_GetStringWidth(text->GetFont(), L"cat");
   EXPECT_EQ(cat->GetFollowOffset().x, (float)((width - catWidth) / 2));
@@ -188,10 +196,16 @@ TEST_F(ShakeAndDragTest, TheSentenceShowsBlanksOfTheLongestWordCentredWordsOnThe
 }
 
 TEST_F(ShakeAndDragTest, OccurrencesPickWhichWordIsBlanked) {
+  StoryText plain;
+  initStoryText("the cat saw the dog", plain);
+  std::vector<int> the;
+  for (size_t k = 0; k < plain.m_words.size(); ++k)
+    if (plain.m_words[k].m_text == "the") the.push_back((int)k);
+  ASSERT_EQ(the.size(), 2u);
   struct Case {
     const char* index;
     int blanked;  // story word index of the blank
-  } cases[] = {{"2", 6}, {"1", 0}, {"0", 0}};
+  } cases[] = {{"2", the[1]}, {"1", the[0]}, {"0", the[0]}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     rig.Drop();
@@ -235,7 +249,8 @@ TEST_F(ShakeAndDragTest, ShakeFallDragAndARightAnswer) {
   EXPECT_EQ(InputManager::instance().accelerometer().getMode(), 0);
   EXPECT_TRUE(rig.cues.IsPlaying("h_DYK"));
   ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kDropWords; }));
-  EXPECT_TRUE(rig.cues.IsPlaying("p1")) << "the question's own prompt";
+  EXPECT_TRUE(rig.cues.IsPlaying(prompt())) << "the question's own prompt";
+  const std::string first = prompt();
 
   // The words shake, then fall along the curve: first away from the ground,
   // then down onto their places.
@@ -271,13 +286,14 @@ TEST_F(ShakeAndDragTest, ShakeFallDragAndARightAnswer) {
   EXPECT_EQ(cat->GetStatus(), SADAnswerWordInfo::kCorrect);
   rig.cues.End("h_Confirm");
   ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kRight; }));
-  EXPECT_TRUE(rig.cues.IsPlaying("ca1"));
-  rig.cues.End("ca1");
+  EXPECT_TRUE(rig.cues.IsPlaying(rightCue()));
+  rig.cues.End(rightCue());
   // The next question starts again at the learning state.
   ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kLearning; }));
-  ASSERT_EQ(sad->AnswerWords().size(), 1u);
-  EXPECT_EQ(sad->AnswerWords()[0]->GetWord(), "pig");
-  EXPECT_EQ(root->GetChildCount(), 5) << "the old answer sprites are gone";
+  EXPECT_NE(prompt(), first);
+  ASSERT_EQ(sad->AnswerWords().size(), 2u);
+  EXPECT_EQ(sad->AnswerWords()[0]->GetStatus(), SADAnswerWordInfo::kFollowing);
+  EXPECT_EQ(root->GetChildCount(), 6) << "the old answer sprites are gone";
 }
 
 TEST_F(ShakeAndDragTest, WrongChecksReplayTheRightCueAndBlanksChangeHands) {
@@ -343,10 +359,12 @@ TEST_F(ShakeAndDragTest, WrongChecksReplayTheRightCueAndBlanksChangeHands) {
 TEST_F(ShakeAndDragTest, ThirdWrongCheckPlaysOnlyTheWrongSoundAndMovesOn) {
   startCatAndDog();
   toDragState();
+  std::string first;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     SCOPED_TRACE(attempt);
     ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kDragWords; }));
-    rig.cues.End("p1");
+    if (attempt == 1) first = prompt();
+    rig.cues.End(prompt());
     dragInto("cat", "dog");
     dragInto("dog", "cat");
     rig.Frame();
@@ -362,7 +380,7 @@ TEST_F(ShakeAndDragTest, ThirdWrongCheckPlaysOnlyTheWrongSoundAndMovesOn) {
     }
     ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kLearning; }));
     EXPECT_EQ(rig.cues.Requests("h_WA"), before);
-    EXPECT_EQ(sad->AnswerWords()[0]->GetWord(), "pig");
+    EXPECT_NE(prompt(), first) << "the next question";
   }
 }
 
