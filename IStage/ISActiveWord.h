@@ -48,7 +48,6 @@ public:
   float GetHeight() const { return m_height; }
   unsigned GetDrawFlags() const { return m_drawFlags; }
   void AddDrawFlags(unsigned flags) { m_drawFlags |= flags; }
-  std::uint32_t GetPackedColor(int entry) const { return m_colours[entry & 1]; }
   // The colour index of a character; normal past the word's end.
   CharColor GetCharColor(int index) const;
   int GetCharCount() const { return (int)m_wideText.size(); }

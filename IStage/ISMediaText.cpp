@@ -45,8 +45,9 @@ int authoredInt(double v, int lo, int hi) {
   return (int)v;
 }
 
-// Font settings the text engine accepts: point sizes below 4096.
-constexpr int kMaxPointSize = 4095;
+// Font settings kept to what a page can show (the text engine itself stops
+// at 4095 points, with a fatal check).
+constexpr int kMaxPointSize = 256;
 constexpr int kMaxSpacing = 1 << 12;
 
 }  // namespace
@@ -88,11 +89,6 @@ ISMediaText::~ISMediaText() {
   if (m_font) FTF_DestroyFont(m_font);
 }
 
-void ISMediaText::SetFont(_FTFont* font) {
-  if (m_font || !font) return;
-  m_font = font;
-}
-
 void ISMediaText::SetNodeInfos(FrameInfos* frame) {
   auto* f = dynamic_cast<StoryTextFrameInfos*>(frame);
   if (!f) return;
@@ -104,7 +100,7 @@ void ISMediaText::SetNodeInfos(FrameInfos* frame) {
   FTF_InitConfig(&m_fontSettings);
   m_fontSettings.resolution = 72;
   // A damaged keyframe's numbers are kept to what the text engine takes.
-  m_fontSettings.pointSize = authoredInt(f->Size, 0, kMaxPointSize);
+  m_fontSettings.pointSize = authoredInt(f->Size, 1, kMaxPointSize);
   m_fontSettings.italic = 0;
   m_fontSettings.lineSpacing = authoredInt(f->LineSpace, -kMaxSpacing, kMaxSpacing);
   m_fontSettings.charSpacing = authoredInt(f->CharSpace, -kMaxSpacing, kMaxSpacing);
@@ -117,7 +113,7 @@ void ISMediaText::SetNodeInfos(FrameInfos* frame) {
   SetNormalColor(ISStoryColor::FromRgb(f->Color));
 
   IStage::ISReadingServices* book = IStage::ISGetReadingServices();
-  if (m_pageNumber - 1 >= 0 && book) InitStoryText(book->GetCurrentSpreadIndex(), m_pageNumber - 1, m_level);
+  if (m_pageNumber >= 1 && book) InitStoryText(book->GetCurrentSpreadIndex(), m_pageNumber - 1, m_level);
 
   // A story text without its own box (one the book built at run time) takes
   // the keyframe's, like a node with no story text.

@@ -83,9 +83,6 @@ public:
   void SetFormat(int format) { m_format = format; }
   int GetContentKind() const { return m_contentKind; }
   _FTFont* GetFont() const { return m_font; }
-  // Gives the node a font of its own when it has none (text shown from code
-  // rather than from a keyframe); the node keeps it for its life.
-  void SetFont(_FTFont* font);
   void ForceUpdate(bool on) { m_forceUpdate = on; }
   bool IsForceUpdata() override { return m_forceUpdate; }
 

@@ -9,6 +9,7 @@
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/DataTypes/Text/TextLayer.h"
 #include "FlashRender/FlashFile.h"
+#include "IStage/StoryTextLayer.h"
 
 #include <unistd.h>
 
@@ -42,6 +43,9 @@ protected:
     picture("Data/Demo/dot.png", 8, 8, 255, 255, 255);
     picture("Data/Demo/knob.png", 40, 40, 255, 128, 0);
     picture("Data/Demo/legs.png", 32, 16, 255, 0, 0, 16, kStep2);
+    // The scene's story text registers as the title does it; with no book it
+    // shows nothing.
+    IStage::RegisterStoryTextLayer();
     ASSERT_TRUE(file.LoadFromBin("Data/Demo/demo.flb"));
     // The sheet comes from its binary form (the XML beside it says the same).
     SpriteSheet* legs = file.GetSpriteSheet("legs");

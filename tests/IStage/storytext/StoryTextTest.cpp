@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,30 @@ TEST_F(StoryTextTest, ATapOutsideTheWordsOrOnAHiddenWordDoesNothing) {
   EXPECT_EQ(n->PickNode({20 + 1, 30 + 3}), n);
 }
 
+TEST_F(StoryTextTest, AStoryTextIsPlacedInSceneCoordinatesAndTapsGoThroughTheCamera) {
+  // Inside a moved group the story text still sits at its own position.
+  auto* group = new FlashGroupNode();
+  group->SetPosition(100, 50);
+  scene->AddChild(group, true);
+  auto* n = new ISMediaText();
+  n->SetName("P1L0");
+  group->AddChild(n, true);
+  key.ApplyDataToNode(nullptr, n);
+  held = storyText({{"cat", 0}}, 20, 30, 300, 100);
+  n->SetStoryText(&held);
+  scene->Update(0, true);
+  EXPECT_FLOAT_EQ(n->GetWorldMatrix().tx, 20);
+  EXPECT_FLOAT_EQ(n->GetWordByIndex(0)->GetWorldMatrix().ty, 30);
+  // A camera looking 100 pixels further right: screen point x + 100 is scene point x.
+  FlashMatrix view;
+  view.CreateTranslateMatrix(-100, 0);
+  scene->SetCameraViewMatrix(&view);
+  EXPECT_EQ(n->PickNode({120 + 1, 30 + 3}), n);
+  EXPECT_EQ(n->PickNode({20 + 1, 30 + 3}), nullptr);
+  scene->SetCameraViewMatrix(nullptr);
+  EXPECT_EQ(book.calls.back(), "play cat");
+}
+
 TEST_F(StoryTextTest, AStoryTextShowsOnlyOnItsPageAndLevel) {
   StoryText text = storyText({{"Once", 0}}, 40, 50, 200, 60);
   book.spread = 4;
@@ -341,6 +366,21 @@ TEST_F(StoryTextTest, KeyframeColourAndHighlightColour) {
   // Red is the lowest byte.
   EXPECT_EQ((std::vector<int>{read.x.raw, read.y.raw, read.z.raw, read.w.raw}),
             (std::vector<int>{273, 0, 4096, 2056}));
+}
+
+TEST_F(StoryTextTest, DamagedKeyframeNumbersAreKeptToWhatTheTextEngineTakes) {
+  // A point size the text engine refuses with a fatal check, and spacings
+  // no int holds.
+  key.Size = 1e9f;
+  key.LineSpace = std::numeric_limits<float>::quiet_NaN();
+  key.CharSpace = -1e20f;
+  key.Height = std::numeric_limits<float>::infinity();
+  ISMediaText* n = mediaText();  // with or without a font: no words are laid out without one
+  held = storyText({{"ab", 0}}, 0, 0, 100, std::numeric_limits<float>::quiet_NaN());
+  n->SetStoryText(&held);
+  n->SetFormat(ISMediaText::FORMAT_VCENTER);
+  n->RefreshWordsLayout();
+  frame();
 }
 
 TEST_F(StoryTextTest, WordsPastWhatAGroupHoldsAreDroppedNotOverrun) {

@@ -1,0 +1,93 @@
+#include "MiniGames/Picture/STDisk.h"
+
+#include "GEBase/Trace.h"
+#include "GERender/RenderHeader.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "MiniGames/Picture/SaveBuffer.h"
+
+#include "deviceplatform/Snapvault.h"
+#include "deviceplatform/SystemData.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<SaveBuffer> gBuffer;
+
+int luaInit(lua_State* L) {
+  lua_pushboolean(L, STDisk::Init((int)lua_tointeger(L, 1), (int)lua_tointeger(L, 2)));
+  return 1;
+}
+
+int luaDraw(lua_State* L) {
+  lua_pushboolean(L, STDisk::Draw(lua_tostring(L, 1), (int)lua_tointeger(L, 2), (int)lua_tointeger(L, 3)));
+  return 1;
+}
+
+int luaSave(lua_State* L) {
+  lua_pushboolean(L, STDisk::Save(lua_tostring(L, 1), lua_toboolean(L, 2) != 0));
+  return 1;
+}
+
+// A script names a file in the photo folder, never a path out of it.
+bool plainFileName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name != "." && name != "..";
+}
+
+}  // namespace
+
+bool STDisk::Init(int width, int height) {
+  if (width < 1 || height < 1 || width > GScreenWidth || height > GScreenHeight) {
+    GE_TRACE("STDisk", "Init refuses a picture of %d x %d\n", width, height);
+    return false;
+  }
+  gBuffer = std::make_unique<SaveBuffer>((unsigned)width, (unsigned)height, 24, true);
+  return true;
+}
+
+bool STDisk::Draw(const char* name, int x, int y) {
+  if (!gBuffer) return false;
+  return gBuffer->DrawToBuffer(x, y, name);
+}
+
+bool STDisk::Save(const char* name, bool toGallery) {
+  if (name == nullptr || !gBuffer) return false;
+  if (toGallery) {
+    CSnapvaultMedia media;
+    media.width = gBuffer->Width();
+    media.height = gBuffer->Height();
+    media.rowBytes = gBuffer->Width() * 3;
+    media.pixels = gBuffer->Pixels();
+    media.format = CSnapvault::kFormatRGB888;
+    return CSnapvault::SaveFile(media, CSnapvault::kContentPhoto, "", true);
+  }
+  if (!plainFileName(name)) {
+    GE_TRACE("STDisk", "Save refuses the name %s\n", name);
+    return false;
+  }
+  CSystemData* system = CSystemData::Instance();
+  std::string path = system->GetLocalDataPath(system->GetCurrentPlayerID(), "Photos/").raw() + name;
+  return gBuffer->SaveBufferToPNG(path.c_str());
+}
+
+void STDisk::RegisterToLua() {
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  if (L == nullptr) {
+    GE_TRACE("STDisk", "RegisterToLua: the general Lua state is not open\n");
+    return;
+  }
+  RegisterToLua(L);
+}
+
+void STDisk::RegisterToLua(lua_State* L) {
+  lua_register(L, "Init", luaInit);
+  lua_register(L, "Draw", luaDraw);
+  lua_register(L, "Save", luaSave);
+}
+
+SaveBuffer* STDisk::Buffer() { return gBuffer.get(); }
+
+void STDisk::Release() { gBuffer.reset(); }

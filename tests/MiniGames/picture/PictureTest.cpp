@@ -1,0 +1,234 @@
+#include "MiniGames/MiniGameHost.h"
+#include "MiniGames/Picture/STDisk.h"
+#include "MiniGames/Picture/SaveBuffer.h"
+
+#include "FlashRender/Core/SceneGraph/FlashGroupNode.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "rendertest/GLTestSupport.h"
+#include "../support/MiniGameFixtures.h"
+
+#include "deviceplatform/Snapvault.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+using sbtest::Bytes;
+
+const unsigned char* at(const SaveBuffer& b, int x, int y) {
+  return b.Pixels() + ((std::size_t)y * b.Width() + (std::size_t)x) * (b.BitsPerPixel() / 8);
+}
+
+// A w x h RGB picture whose pixel (x, y) is (x, y, 7).
+Bytes ramp(int w, int h) {
+  Bytes rows;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) rows.insert(rows.end(), {(unsigned char)x, (unsigned char)y, 7});
+  return rows;
+}
+
+// One 16-bit pixel, repeated, as a .udi of the given format code.
+std::string udi16(const std::string& name, int code, unsigned pixel) {
+  Bytes data;
+  for (int i = 0; i < 4; ++i) data.insert(data.end(), {(unsigned char)(pixel & 0xFF), (unsigned char)(pixel >> 8)});
+  sbtest::writeBytes(name, sbtest::makeUdi(2, 2, code, 16, 0, data, false));
+  return name;
+}
+
+class Picture : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    sandbox = new sbtest::HostSandbox();
+    ASSERT_EQ(::chdir(sandbox->title.path().c_str()), 0);
+    sbtest::writeBytes("ramp.png", sbtest::encodePng(100, 50, PNG_COLOR_TYPE_RGB, 8, ramp(100, 50)));
+  }
+  static sbtest::HostSandbox* sandbox;
+};
+sbtest::HostSandbox* Picture::sandbox = nullptr;
+
+TEST_F(Picture, CopiesFromFilesStopShortOfTheLastRowAndColumnAndClipToTheBuffer) {
+  SaveBuffer whole(120, 60, 24, false);
+  ASSERT_TRUE(whole.DrawToBufferWithFileName(0, 0, "ramp.png", 0, 0, 0, 0));
+  EXPECT_EQ((int)at(whole, 98, 48)[0], 98);
+  EXPECT_EQ((int)at(whole, 98, 48)[1], 48);
+  EXPECT_EQ((int)at(whole, 99, 10)[2], 0);  // column 99 and row 49 are not copied
+  EXPECT_EQ((int)at(whole, 10, 49)[2], 0);
+
+  SaveBuffer left(40, 20, 24, false);
+  ASSERT_TRUE(left.DrawToBufferWithFileName(-10, 0, "ramp.png", 0, 0, 0, 0));
+  EXPECT_EQ((int)at(left, 0, 0)[0], 10);
+  EXPECT_EQ((int)at(left, 39, 19)[0], 49);
+
+  SaveBuffer right(40, 20, 24, false);
+  ASSERT_TRUE(right.DrawToBufferWithFileName(35, 2, "ramp.png", 0, 0, 0, 0));
+  EXPECT_EQ((int)at(right, 34, 2)[2], 0);
+  EXPECT_EQ((int)at(right, 35, 2)[0], 0);
+  EXPECT_EQ((int)at(right, 39, 2)[0], 4);
+  EXPECT_EQ((int)at(right, 39, 3)[1], 1);
+
+  // Refusals: nothing overlaps, empty rectangle, missing file, another depth.
+  EXPECT_FALSE(right.DrawToBufferWithFileName(40, 0, "ramp.png", 0, 0, 0, 0));
+  EXPECT_FALSE(right.DrawToBufferWithFileName(0, 0, "ramp.png", 5, 0, 5, 10));
+  EXPECT_FALSE(right.DrawToBufferWithFileName(0, 0, "missing.png", 0, 0, 0, 0));
+  SaveBuffer deep(10, 10, 32, true);
+  EXPECT_FALSE(deep.DrawToBufferWithFileName(0, 0, "ramp.png", 0, 0, 0, 0));
+}
+
+TEST_F(Picture, SixteenBitPixelsAreConvertedByTheirFormat) {
+  struct Case {
+    const char* what;
+    int code;
+    unsigned pixel;
+    unsigned bits;
+    unsigned char before;
+    int r, g, b;
+  };
+  const Case cases[] = {
+      {"5-6-5 all set", 3, 0xFFFF, 24, 0, 248, 252, 248},
+      {"4-4-4-4 red and alpha 15 over black", 4, 0xF00F, 24, 0, 225, 0, 0},
+      {"4-4-4-4 alpha 0 keeps the buffer", 4, 0xFFF0, 24, 100, 100, 100, 100},
+      {"5-5-5-1 without alpha bit keeps the buffer", 2, 0xFFFE, 24, 100, 100, 100, 100},
+      {"5-5-5-1 with alpha bit", 2, 0xF801, 32, 100, 248, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string file = udi16(std::string("p") + std::to_string(c.code) + ".udi", c.code, c.pixel);
+    SaveBuffer buffer(4, 4, c.bits, true);
+    std::fill(buffer.Pixels(), buffer.Pixels() + buffer.ByteSize(), c.before);
+    // A 2 x 2 image gives one pixel (its last row and column are not copied).
+    ASSERT_TRUE(buffer.DrawToBufferWithFileName(1, 1, file.c_str(), 0, 0, 0, 0)) << c.what;
+    const unsigned char* p = at(buffer, 1, 1);
+    EXPECT_EQ((int)p[0], c.r) << c.what;
+    EXPECT_EQ((int)p[1], c.g) << c.what;
+    EXPECT_EQ((int)p[2], c.b) << c.what;
+    if (c.bits == 32) {
+      EXPECT_EQ((int)p[3], 255) << c.what;
+    }
+    EXPECT_EQ((int)at(buffer, 2, 1)[0], c.before) << c.what;
+  }
+  udi16("la.udi", 5, 0xFFFF);
+  SaveBuffer buffer(4, 4, 24, true);
+  EXPECT_FALSE(buffer.DrawToBufferWithFileName(0, 0, "la.udi", 0, 0, 0, 0));
+  SaveBuffer noConvert(4, 4, 24, false);
+  EXPECT_FALSE(noConvert.DrawToBufferWithFileName(0, 0, "p3.udi", 0, 0, 0, 0));
+  SaveBuffer same(4, 4, 16, false);
+  EXPECT_TRUE(same.DrawToBufferWithFileName(0, 0, "p3.udi", 0, 0, 0, 0));
+  EXPECT_EQ((int)at(same, 0, 0)[0], 0xFF);
+}
+
+TEST_F(Picture, RawCopiesStayInsideBothPictures) {
+  SaveBuffer buffer(4, 4, 24, false);
+  Bytes src = ramp(3, 3);
+  EXPECT_TRUE(buffer.DrawToBufferWithData(2, 2, (const char*)src.data(), 3, 3, 0, 0, 8, 8));
+  EXPECT_EQ((int)at(buffer, 3, 3)[0], 1);
+  EXPECT_EQ((int)at(buffer, 3, 3)[1], 1);
+  EXPECT_TRUE(buffer.DrawToBufferWithData(-1, 0, (const char*)src.data(), 3, 3, 0, 0, 3, 1));
+  EXPECT_EQ((int)at(buffer, 0, 0)[0], 1);
+  EXPECT_EQ((int)at(buffer, 1, 0)[0], 2);
+}
+
+class FakeSceneHost : public SilentMiniGameHost {
+public:
+  FlashGroupNode* GetFlashScene() override { return scene; }
+  FlashGroupNode* scene = nullptr;
+};
+
+bool run(lua_State* L, const char* code) {
+  if (luaL_dostring(L, code) != 0) {
+    ADD_FAILURE() << lua_tostring(L, -1);
+    return false;
+  }
+  return lua_toboolean(L, -1) != 0;
+}
+
+TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  STDisk::RegisterToLua(L);
+  const std::string photos = sandbox->data.path() + "7/Photos/";
+
+  EXPECT_FALSE(run(L, "return Save('a.png', false)"));  // before Init
+  EXPECT_FALSE(run(L, "return Draw('Hat', 0, 0)"));
+  EXPECT_FALSE(run(L, "return Init(481, 10)"));
+  EXPECT_FALSE(run(L, "return Init(-1, 10)"));
+  EXPECT_EQ(STDisk::Buffer(), nullptr);
+
+  ASSERT_TRUE(run(L, "return Init(480, 272)"));
+  EXPECT_FALSE(run(L, "return Save(nil, false)"));
+  EXPECT_FALSE(run(L, "return Save('../escape.png', false)"));
+  EXPECT_FALSE(run(L, "return Draw('Nowhere', 3, 4)"));  // no scene, no node
+  ASSERT_TRUE(run(L, "return Save('a.png', false)"));
+  sbtest::Image saved;
+  ASSERT_TRUE(sbtest::readPng(photos + "a.png", saved));
+  EXPECT_EQ(saved.width, 480);
+  EXPECT_EQ(saved.height, 272);
+  EXPECT_EQ(sbtest::readFile(photos + "a.png")[25], 2) << "colour type RGB";
+  EXPECT_EQ(saved.at(479, 271)[0] + saved.at(0, 0)[1] + saved.at(200, 100)[2], 0);
+
+  // A node of the current scene, drawn from its sheet's page file.
+  sbtest::glContext();
+  sbtest::writeBytes("page.png", sbtest::encodePng(8, 8, PNG_COLOR_TYPE_RGB, 8, ramp(8, 8)));
+  std::string sheetXml =
+      R"(<SpriteSheet><Pages Count="1"><Page Path="page.png" Width="8" Height="8"/></Pages>)"
+      R"(<Frames Count="1"><Frame Name="hat" RegionCount="1">)"
+      R"(<Region PageIndex="0" X="2" Y="2" Width="4" Height="4" DeltaX="1" DeltaY="0"/></Frame></Frames>)"
+      R"(</SpriteSheet>)";
+  SpriteSheet sheet;
+  sbtest::writeFile("hat.xml", sheetXml);
+  ASSERT_EQ(sheet.Load("hat", sandbox->title.path() + "hat.xml"), 1);
+  FlashGroupNode scene;
+  auto* hat = new SpriteSheetNode();
+  hat->SetName("Hat");
+  hat->SetSpriteSheet(&sheet);
+  hat->SetCurrentFrame("hat");
+  hat->SetPosition(5, 3);
+  scene.AddChild(hat, false);
+  FakeSceneHost host;
+  host.scene = &scene;
+  SetMiniGameHost(&host);
+  ASSERT_TRUE(run(L, "return Init(32, 32)"));
+  ASSERT_TRUE(run(L, "return Draw('Hat', 10, 10)"));
+  // Region (2, 2)-(6, 6) of the page at (10 + 5 + 1, 10 + 3).
+  const SaveBuffer& buffer = *STDisk::Buffer();
+  EXPECT_EQ((int)at(buffer, 16, 13)[0], 2);
+  EXPECT_EQ((int)at(buffer, 16, 13)[1], 2);
+  EXPECT_EQ((int)at(buffer, 19, 16)[0], 5);
+  EXPECT_EQ((int)at(buffer, 20, 13)[2], 0);
+  hat->SetVisible(false, false);
+  EXPECT_FALSE(run(L, "return Draw('Hat', 0, 0)"));
+  SetMiniGameHost(nullptr);
+
+  ASSERT_TRUE(run(L, "return Save('ignored', true)"));
+  sbtest::Image gallery;
+  ASSERT_TRUE(sbtest::readPng(sandbox->data.path() + "7/Gallery/Photo0001.png", gallery));
+  EXPECT_EQ(gallery.width, 32);
+  EXPECT_EQ((int)gallery.at(16, 13)[0], 2);
+  lua_close(L);
+  STDisk::Release();
+}
+
+TEST_F(Picture, GalleryRefusesWhatItCannotStore) {
+  unsigned char pixels[12] = {};
+  CSnapvaultMedia media;
+  media.width = 2;
+  media.height = 2;
+  media.rowBytes = 6;
+  media.pixels = pixels;
+  media.format = CSnapvault::kFormatRGB888;
+  EXPECT_FALSE(CSnapvault::SaveFile(media, 2, "", true));
+  CSnapvaultMedia shortRows = media;
+  shortRows.rowBytes = 5;
+  EXPECT_FALSE(CSnapvault::SaveFile(shortRows, CSnapvault::kContentPhoto, "", true));
+  CSnapvaultMedia odd = media;
+  odd.format = 9;
+  EXPECT_FALSE(CSnapvault::SaveFile(odd, CSnapvault::kContentPhoto, "", true));
+  EXPECT_FALSE(CSnapvault::SaveFile(media, CSnapvault::kContentPhoto, "../x.png", true));
+  ASSERT_TRUE(CSnapvault::SaveFile(media, CSnapvault::kContentPhoto, "named.png", false));
+  EXPECT_TRUE(sbtest::readFile(CSnapvault::GalleryPath().raw() + "named.png").size() > 8);
+}
+
+}  // namespace
