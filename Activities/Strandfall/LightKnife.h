@@ -53,5 +53,5 @@ public:
 
 private:
   GLTexture* mTexture = nullptr;
-  mutable FXMPList<node> mNodes;
+  FXMPList<node> mNodes;
 };
