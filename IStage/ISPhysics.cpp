@@ -317,6 +317,10 @@ void ISPhysicsScene::BeginContact(b2Contact* contact) {
 }
 
 void ISPhysicsScene::AttachShape(ISPhysicsShape* shape) {
+  if (shape->m_scene && shape->m_scene != this) {
+    shape->ReleaseBody();
+    shape->m_scene->DetachShape(shape);
+  }
   m_shapes.insert(shape);
   shape->m_scene = this;
 }
@@ -485,14 +489,18 @@ void ISPhysicsControl::ProcessBox2DInfo(const b2Transform& xf) {
 
 // ---------------------------------------------------------------- shapes
 
-ISPhysicsShape::~ISPhysicsShape() {
-  // A shape leaving before its world takes its body (whose user data it is)
-  // along, and stops being its node's listener.
+void ISPhysicsShape::ReleaseBody() {
   if (m_control.m_world && m_control.m_body && !m_control.m_world->IsLocked()) {
     m_control.EndDrag();
     m_control.m_world->DestroyBody(m_control.m_body);
   }
   m_control.Detach();
+}
+
+ISPhysicsShape::~ISPhysicsShape() {
+  // A shape leaving before its world takes its body (whose user data it is)
+  // along, and stops being its node's listener.
+  ReleaseBody();
   if (m_control.m_shapeNode && m_control.m_shapeNode->GetPhysicsShape() == this)
     m_control.m_shapeNode->SetPhysicsShape(nullptr);
   if (m_scene) m_scene->DetachShape(this);
@@ -507,10 +515,8 @@ bool ISPhysicsShape::CreateBody(b2BodyType type, float damping, const b2Shape& s
   ISPhysicsScene* scene = m_scene;
   b2World* world = scene ? scene->GetWorld() : nullptr;
   if (!world || world->IsLocked()) return false;
-  if (m_control.m_body && m_control.m_world == world) {
-    m_control.EndDrag();
-    world->DestroyBody(m_control.m_body);
-  }
+  // Made again: the earlier body goes, whichever world it is in.
+  ReleaseBody();
   b2BodyDef def;
   def.type = type;
   def.linearDamping = damping;

@@ -236,6 +236,8 @@ protected:
   // A body of the given kind with one fixture of the shape, owned by the
   // scene's world; this shape becomes the body's user data.
   bool CreateBody(b2BodyType type, float damping, const b2Shape& shape);
+  // Destroys the body in its world (when that still lives) and forgets it.
+  void ReleaseBody();
 
   float m_offsetX = 0.0f;
   float m_offsetY = 0.0f;

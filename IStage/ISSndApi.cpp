@@ -9,7 +9,6 @@
 #include "GESound/GESound.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
-#include "IStage/ISBookConfig.h"
 #include "IStage/ISBookServices.h"
 
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
@@ -76,9 +75,10 @@ bool formatLanguagePath(const std::string& format, const std::string& language, 
 }
 
 std::string bookText(const std::string& bookName, const std::string& key) {
-  std::string text;
-  IStage::ISBookText(bookName, key, text);
-  return text;
+  std::string full = "Book." + bookName + "." + key;
+  const ConfigDefine::ConfigDataNode* node = gConfigFile.findPropertyNodeFrom(full.c_str(), nullptr, true);
+  if (!node || node->eType != ConfigDefine::eDT_STRING || !node->value.pcValue) return std::string();
+  return node->value.pcValue;
 }
 
 // Text form: "TYPE:PKG.name", both parts optional.

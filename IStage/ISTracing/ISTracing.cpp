@@ -8,7 +8,9 @@
 #include "GERender/GLDynamicRender.h"
 #include "GERender/RenderHeader.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
-#include "IStage/ISBookConfig.h"
+#include "DataBase/BookAppConfig.h"
+#include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "IStage/ISBookServices.h"
 
 #include <GLES/gl.h>
 
@@ -110,8 +112,7 @@ void ISTracing::OnCreate() {
 }
 
 void ISTracing::OnInit() {
-  m_letter = ISCreateTracingLetter();
-  if (!m_letter) TRACING_TRACE(1, false, "ISTracing: no letter reader is installed.\n");
+  m_letter = std::make_unique<ISTracingLetter>();
   m_brush = std::make_unique<Misc::Brush>();
 }
 
@@ -134,13 +135,19 @@ std::int32_t ISTracing::OnInitResources(FlashScene* scene) {
   m_areaWidth = std::trunc(area->GetWidth());
   m_areaHeight = std::trunc(area->GetHeight());
 
-  const std::string book = ISCurrentBookName();
+  ISBookServices* services = ISGetBookServices();
+  const std::string book = services ? services->GetBookName() : std::string();
+  auto node = [&book](const char* key) {
+    std::string path;
+    BookAppConfig::BuildBookConfigPath(path, key, book);
+    return gConfigFile.findPropertyNodeFrom(path.c_str(), nullptr, true);
+  };
   std::string texture;
   float lineSize = kDefaultLineSize;
   m_lessonPath.clear();
-  ISBookText(book, "letter_tracing_lesson_path", m_lessonPath);
-  ISBookText(book, "letter_tracing_tex_path", texture);
-  ISBookFloat(book, "letter_tracing_line_size", lineSize);
+  BookAppConfig::GetValue(node("letter_tracing_lesson_path"), m_lessonPath);
+  BookAppConfig::GetValue(node("letter_tracing_tex_path"), texture);
+  BookAppConfig::GetValue(node("letter_tracing_line_size"), lineSize);
   if (!m_brush->setTexture(texture)) return fail();
   m_brush->SetSize(lineSize);
   return 0;
@@ -215,8 +222,8 @@ void ISTracing::ChangeLetter(const std::string& id) {
   const std::string task = ConstructTaskFileNameFromLetterId(id);
   // The new letter is read aside: a file that does not load leaves the
   // letter, visual, dots and mask being traced as they are.
-  std::unique_ptr<ISTracingLetter> letter = ISCreateTracingLetter();
-  if (!letter || !letter->Load(folder + task + ".task")) {
+  auto letter = std::make_unique<ISTracingLetter>();
+  if (!letter->Load(folder + task + ".task")) {
     TRACING_TRACE(1, false, "ISTracing: Load task failed !\n");
     return;
   }

@@ -1,13 +1,9 @@
 #pragma once
-// The letter being traced, as the tracing stage sees it. The stroke data
-// (".task" files) belongs to the book's content databases, which sit above
-// the stage services; they install a factory for it (DataBase registers one
-// over its Letter class when the title starts). Until one is installed the
-// stage has no letter and traces the refusal.
-#include "GEBase/Math/tMath.h"
+// The letter being traced, as the tracing stage sees it: the strokes of a
+// ".task" file (DataBase's Letter) with the current stroke's points and
+// progress.
+#include "DataBase/Letter.h"
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,41 +11,42 @@ namespace IStage {
 
 class ISTracingLetter {
 public:
-  using Point = tMath::tVector<float, 2>;
-  virtual ~ISTracingLetter() = default;
+  using Point = TracingVector;
 
   // Replaces the strokes with those of the ".task" file; false on failure.
-  virtual bool Load(const std::string& path) = 0;
+  bool Load(const std::string& path) { return m_letter.load(path.c_str()); }
   // Moves every stroke by the offset.
-  virtual void ResetPosition(const Point& offset) = 0;
+  void ResetPosition(const Point& offset) { m_letter.resetPosition(offset); }
   // Samples the strokes into traceable points, then builds the guide points.
-  virtual void InitPoints() = 0;
-  virtual void InitGuidePoints() = 0;
+  void InitPoints() { m_letter.initPoints(); }
+  void InitGuidePoints() { m_letter.initGuidPoints(); }
   // To the next stroke, or at the last one marks the letter done.
-  virtual void GoNextStroke() = 0;
-  virtual bool HasStrokes() const = 0;
-  virtual bool IsDone() const = 0;
+  void GoNextStroke() { m_letter.goNextStroke(); }
+  bool HasStrokes() const { return !m_letter.m_strokes.empty(); }
+  bool IsDone() const { return m_letter.m_done; }
   // The current stroke, counted from 0.
-  virtual int CurrentStroke() const = 0;
+  int CurrentStroke() const { return m_letter.m_currentStroke; }
 
   // Of the current stroke (empty, -1 and false without strokes):
-  virtual const std::vector<Point>& Points() const = 0;
-  virtual int CurrentPoint() const = 0;
-  virtual bool PointDone(int index) const = 0;
+  const std::vector<Point>& Points() const;
+  int CurrentPoint() const;
+  bool PointDone(int index) const;
   // The point is within the stroke's radius of its current point (the first
   // before any).
-  virtual bool VerifyBegin(const Point& p) = 0;
+  bool VerifyBegin(const Point& p);
   // The point is within the radius of a point at most window/2 from the
   // current one; a hit at or ahead of it becomes current.
-  virtual bool Trace(const Point& p, int window) = 0;
+  bool Trace(const Point& p, int window);
   // The stroke as before its first touch.
-  virtual void RestartStroke() = 0;
-};
+  void RestartStroke();
 
-using ISTracingLetterFactory = std::function<std::unique_ptr<ISTracingLetter>()>;
-// An empty factory uninstalls.
-void ISSetTracingLetterFactory(ISTracingLetterFactory factory);
-// A new empty letter, or null when no factory is installed.
-std::unique_ptr<ISTracingLetter> ISCreateTracingLetter();
+  Letter& GetLetter() { return m_letter; }
+
+private:
+  Tracing::TStroke<Point>* stroke();
+  const Tracing::TStroke<Point>* stroke() const;
+
+  Letter m_letter;
+};
 
 }  // namespace IStage

@@ -49,7 +49,9 @@ TEST(PhysicsDemo, SpritesFallIntoTheValleyAndRestThere) {
     EXPECT_GT(c.x, 0) << i;
     EXPECT_LT(c.x, 480) << i;
     // The damped polygons come to rest; the ball (undamped) may still roll.
-    if (i > 0) EXPECT_FALSE(shapes[i]->GetBaseObject()->GetBody()->IsAwake()) << i;
+    if (i > 0) {
+      EXPECT_FALSE(shapes[i]->GetBaseObject()->GetBody()->IsAwake()) << i;
+    }
   }
   shapes.clear();
   physics.ClearAllGround();

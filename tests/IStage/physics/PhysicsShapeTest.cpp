@@ -209,4 +209,22 @@ TEST_F(PhysicsTest, ShapesAndWorldMayGoInEitherOrder) {
   scene.CreateBox2dWorld();
 }
 
+TEST_F(PhysicsTest, AShapeMadeAgainInAnotherSceneLeavesNothingInTheFirst) {
+  Sprite& s = addSprite(PHYSICS_SHAPE_RECTANGLE, 20, 20, 100, 100);
+  IStage::ISPhysicsScene other;
+  other.CreateBox2dWorld();
+  ASSERT_TRUE(s.shape->OnInitResources(&other, s.node, nullptr));
+  EXPECT_EQ(bodyCount(), 0);
+  EXPECT_EQ(other.GetWorld()->GetBodyCount(), 1);
+  EXPECT_EQ(s.shape->GetScene(), &other);
+  ASSERT_TRUE(s.shape->OnInitResources(&other, s.node, nullptr));  // again in the same world
+  EXPECT_EQ(other.GetWorld()->GetBodyCount(), 1);
+  step(5);
+  scene.DestroyBox2dWorld();  // knows the shape no more
+  EXPECT_NE(s.body(), nullptr);
+  scene.CreateBox2dWorld();
+  sprites.clear();
+  EXPECT_EQ(other.GetWorld()->GetBodyCount(), 0);
+}
+
 }  // namespace

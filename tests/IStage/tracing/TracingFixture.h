@@ -5,7 +5,6 @@
 // for the test, the letter's mask, the ink picture and the book's keys.
 #include "../../FlashRender/render/FlashRenderFixture.h"
 
-#include "DataBase/TracingLetter.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashFile.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
@@ -116,7 +115,6 @@ class TracingTest : public flashtest::FlashRenderTest {
 protected:
   void SetUp() override {
     flashtest::FlashRenderTest::SetUp();
-    RegisterTracingLetters();
     IStage::ISSetBookServices(&book);
     namespace fs = std::filesystem;
     fs::create_directories(dir.file("lessons/A"));
@@ -150,7 +148,6 @@ protected:
     delete scene;
     gConfigFile.unload();
     IStage::ISSetBookServices(nullptr);
-    IStage::ISSetTracingLetterFactory(nullptr);
     touch(0, 0, false);
     touch(0, 0, false);
     flashtest::FlashRenderTest::TearDown();
