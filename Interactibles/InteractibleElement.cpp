@@ -54,7 +54,8 @@ int InteractibleElement::GetZOrder() const { return m_renderObject ? m_renderObj
 
 void InteractibleElement::PlayAnimation(const char* label, bool loop) {
   if (m_renderObject)
-    m_renderObject->PlayAnimation(label ? label : "", loop ? FLASH_LOOP : FLASH_PLAY_ONCE_2, FLASH_CHILD_STOP_AT_END, 0);
+    m_renderObject->PlayAnimation(label ? label : "", loop ? FLASH_LOOP : FLASH_PLAY_ONCE_2, FLASH_CHILD_STOP_AT_END,
+                                  0);
 }
 
 void InteractibleElement::StopAnimation() {

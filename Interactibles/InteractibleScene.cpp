@@ -62,6 +62,15 @@ void InteractibleScene::CallScript(const char* method) {
   CallScript(method, false, [](lua_State*) { return 0; });
 }
 
+void InteractibleScene::CallWithStrings(const char* method, const char* first, const char* second) {
+  CallScript(method, false, [&](lua_State* L) {
+    lua_tinker::push(L, first);
+    if (!second) return 1;
+    lua_tinker::push(L, second);
+    return 2;
+  });
+}
+
 void InteractibleScene::PushScriptObject(lua_State* L) { lua_tinker::push(L, this); }
 
 void InteractibleScene::SetScript(const char* file) {
@@ -80,19 +89,11 @@ void InteractibleScene::SetScript(const char* file) {
 }
 
 void InteractibleScene::AddStandardScript(const char* name, const char* path) {
-  CallScript("AddStandardScript", false, [&](lua_State* L) {
-    lua_tinker::push(L, name);
-    lua_tinker::push(L, path);
-    return 2;
-  });
+  CallWithStrings("AddStandardScript", name, path);
 }
 
 void InteractibleScene::AddDynamicScriptTemplate(const char* name, const char* path) {
-  CallScript("AddDynamicScriptTemplate", false, [&](lua_State* L) {
-    lua_tinker::push(L, name);
-    lua_tinker::push(L, path);
-    return 2;
-  });
+  CallWithStrings("AddDynamicScriptTemplate", name, path);
 }
 
 SpriteNode* InteractibleScene::GetSpriteNode(const std::string& name) const {
@@ -297,24 +298,15 @@ void InteractibleScene::ProcessEvent(const char* event) {
 }
 
 void InteractibleScene::OnElementTouched(InteractibleElement* element) {
-  CallScript("OnElementTouched", false, [&](lua_State* L) {
-    lua_tinker::push(L, element->GetName());
-    return 1;
-  });
+  CallWithStrings("OnElementTouched", element->GetName());
 }
 
 void InteractibleScene::OnElementTouchEnd(InteractibleElement* element) {
-  CallScript("OnElementTouchEnd", false, [&](lua_State* L) {
-    lua_tinker::push(L, element->GetName());
-    return 1;
-  });
+  CallWithStrings("OnElementTouchEnd", element->GetName());
 }
 
 void InteractibleScene::OnElementStartDrag(InteractibleElement* element) {
-  CallScript("OnStartDrag", false, [&](lua_State* L) {
-    lua_tinker::push(L, element->GetName());
-    return 1;
-  });
+  CallWithStrings("OnStartDrag", element->GetName());
 }
 
 void InteractibleScene::OnElementDragged(InteractibleElement* element, float dx, float dy) {

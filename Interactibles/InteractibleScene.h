@@ -119,6 +119,8 @@ protected:
   template <class Push>
   bool CallScript(const char* method, bool wantResult, Push push);
   void CallScript(const char* method);
+  // One or two strings after the instance (`second` null: one).
+  void CallWithStrings(const char* method, const char* first, const char* second = nullptr);
 
   bool ProcessTouchEvent(const Vector& p);
   bool ProcessTouchMove(const Vector& p);

@@ -144,7 +144,8 @@ void SpreadElement::OnStartDrag(const Vector& point) {
 
 void SpreadElement::OnDraging(const Vector& point) {
   if (PhysicsDragActive() && m_physicsShape->GetBaseObject()->GetMouseJoint()) {
-    m_physicsShape->GetBaseObject()->OnDrag(b2Vec2(point.x * IStage::kMetresPerPixel, point.y * IStage::kMetresPerPixel));
+    const b2Vec2 target(point.x * IStage::kMetresPerPixel, point.y * IStage::kMetresPerPixel);
+    m_physicsShape->GetBaseObject()->OnDrag(target);
     return;
   }
   InteractibleElement::OnDraging(point);

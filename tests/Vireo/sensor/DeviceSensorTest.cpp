@@ -22,7 +22,8 @@ InputManager& input() { return Singleton<InputManager, Tag_Singleton_Auto>::inst
 // Loads a configuration whose "Root" node holds the given string properties.
 void loadRoot(const std::vector<std::pair<std::string, std::string>>& props) {
   static sbtest::TempDir dir;
-  std::string xml = R"(<?xml version="1.0"?><Config><Item name="Root" nodeType="childNode"><Props nodeType="nodeProperty">)";
+  std::string xml = R"(<?xml version="1.0"?><Config><Item name="Root" nodeType="childNode">)"
+                    R"(<Props nodeType="nodeProperty">)";
   for (const auto& p : props) xml += R"(<P name=")" + p.first + R"(" type="string" value=")" + p.second + R"("/>)";
   xml += "</Props></Item></Config>";
   ASSERT_TRUE(sbtest::writeFile(dir.file("config.xml"), xml));
@@ -333,7 +334,8 @@ TEST(DeviceSensorSeeds, AreTheTextsTheseTestsRead) {
   const bool write = sbtest::env("SB_WRITE_SEEDS") == "1";
   int i = 0;
   for (const TiltCase& c : kTiltCases) {
-    const std::string seed = std::string("2.5; 3.5,,5 9\n") + (c.levels ? c.levels : "") + "\n" + (c.range ? c.range : "");
+    const std::string seed =
+        std::string("2.5; 3.5,,5 9\n") + (c.levels ? c.levels : "") + "\n" + (c.range ? c.range : "");
     const std::string path = folder + "tilt" + std::to_string(i++) + ".txt";
     if (write) {
       ASSERT_TRUE(sbtest::writeFile(path, seed));
