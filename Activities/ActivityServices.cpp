@@ -94,6 +94,21 @@ int Play(const char* name, unsigned tag, int type, std::uint32_t flags, const IS
   return result;
 }
 
+int PlayQuiet(const char* name, unsigned tag, int type, std::uint32_t flags, HSEQ_INSTID* out) {
+  ISSndSeqPlayParam param{};
+  param.name = name ? name : "";
+  param.seqId = tag;
+  param.type = type;
+  param.package = kPackage;
+  param.flags = flags;
+  param.userData = nullptr;
+  param.notify = false;
+  HSEQ_INSTID id = 0;
+  const int result = ActivityServices::Cues().Play(param, nullptr, &id);
+  if (out) *out = result >= 0 ? id : 0;
+  return result;
+}
+
 void Stop(std::uint32_t& instId) {
   if (instId == kNone) return;
   const std::uint32_t id = instId;

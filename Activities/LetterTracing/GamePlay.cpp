@@ -46,16 +46,7 @@ const QuestionItem_LetterTracing::Stroke_Item* ST_GamePlay::currentStroke() cons
   return mStrokeIndex >= 0 && mStrokeIndex < (int)strokes.size() ? &strokes[(size_t)mStrokeIndex] : nullptr;
 }
 
-void ST_GamePlay::playEffect(const std::string& name) {
-  ISSndSeqPlayParam param{};
-  param.name = name.c_str();
-  param.seqId = 0;
-  param.type = 0;
-  param.package = ActivityCues::kPackage;
-  param.flags = 0;
-  param.notify = false;
-  ActivityServices::Cues().Play(param, nullptr, nullptr);
-}
+void ST_GamePlay::playEffect(const std::string& name) { ActivityCues::PlayQuiet(name.c_str(), 0, 0, 0); }
 
 void ST_GamePlay::onAnimEnd(IStage::ISTracing::TracingAnimFlag flag) {
   switch ((int)flag) {

@@ -113,20 +113,14 @@ void LetterTracing::onExit() {
   stopMusic();
   if (mCurricula) mCurricula->EndCurricula();
   mSequencer.StopAll(false);
+  // The state left this way still ends its connections to the stage.
+  if (auto* current = mFsm.GetCurState()) current->onExit();
   mFsm.ResetStates();
 }
 
 int LetterTracing::PlaySequence(const char* name, std::uint32_t tag, std::uint32_t& instId, int type) {
-  ISSndSeqPlayParam param{};
-  param.name = name ? name : "";
-  param.seqId = tag;
-  param.type = type;
-  param.package = ActivityCues::kPackage;
-  param.flags = ActivityCues::kManaged;
-  param.userData = nullptr;
-  param.notify = false;
   HSEQ_INSTID id = 0;
-  ActivityServices::Cues().Play(param, &mNotify, &id);
+  ActivityCues::PlayQuiet(name, tag, type, ActivityCues::kManaged, &id);
   instId = id;
   return 0;
 }
@@ -152,15 +146,9 @@ void LetterTracing::playMusic() {
   mMusicInstId = ActivityCues::kNone;
   const std::string& music = Header().mMusicSeq;
   if (music.empty()) return;
-  ISSndSeqPlayParam param{};
-  param.name = music.c_str();
-  param.seqId = 0;
-  param.type = 1;
-  param.package = ActivityCues::kPackage;
-  param.flags = 0;
-  param.notify = false;
   HSEQ_INSTID id = 0;
-  if (ActivityServices::Cues().Play(param, nullptr, &id) >= 0 && id != 0) mMusicInstId = id;
+  ActivityCues::PlayQuiet(music.c_str(), 0, 1, 0, &id);
+  if (id != 0) mMusicInstId = id;
 }
 
 void LetterTracing::stopMusic() {

@@ -91,7 +91,6 @@ private:
   void BindControls();
 
   FlashScene* mScene = nullptr;
-  ISSndSeqNotifyDelegates mNotify;
   std::uint32_t mSeqInstId = 0;
   bool mFinished = false;
   LTMachine mFsm;

@@ -20,15 +20,8 @@ const char* const kSource = "Activities/LetterTracing/LetterTracingStates.cpp";
 
 template <LT_InnerState N>
 void tTracingState<N>::startAction(OutroAction& action) {
-  ISSndSeqPlayParam param{};
-  param.name = action.mSeqName.c_str();
-  param.seqId = 0;
-  param.type = action.mSeqType;
-  param.package = ActivityCues::kPackage;
-  param.flags = 0;
-  param.notify = false;
   HSEQ_INSTID id = 0;
-  ActivityServices::Cues().Play(param, nullptr, &id);
+  ActivityCues::PlayQuiet(action.mSeqName.c_str(), 0, action.mSeqType, 0, &id);
   action.mInstId = id;
 }
 

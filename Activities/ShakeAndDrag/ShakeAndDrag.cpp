@@ -132,6 +132,8 @@ void ShakeAndDrag::BindCurricular() {
 }
 
 void ShakeAndDrag::Restart() {
+  // Once the outro runs there is nothing to restart.
+  if (mState == kNone || mState >= kOutro) return;
   mWrongCount = 0;
   for (SADAnswerWordInfo* word : mAnswerWords) {
     FlashAnimatedElement* sprite = word->GetNode();
@@ -279,15 +281,8 @@ void ShakeAndDrag::OnStartDropWords() {
   for (SADAnswerWordInfo*& slot : mBlanks)
     if (slot && slot->GetStatus() != SADAnswerWordInfo::kCorrect) slot = nullptr;
   if (!mQuestion.mPrompt.empty()) {
-    ISSndSeqPlayParam param{};
-    param.name = mQuestion.mPrompt.c_str();
-    param.seqId = kDropWords;
-    param.type = 0;
-    param.package = ActivityCues::kPackage;
-    param.flags = 0;
-    param.notify = false;
     mSeqTag = kDropWords;
-    ActivityServices::Cues().Play(param, nullptr, nullptr);
+    ActivityCues::PlayQuiet(mQuestion.mPrompt.c_str(), kDropWords, 0, 0);
   } else if (mFirstPrompt) {
     PlaySequence(sSequencePrompt, true);
   }

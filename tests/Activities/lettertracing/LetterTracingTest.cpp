@@ -362,6 +362,19 @@ TEST_F(LetterTracingTest, ALetterPageLeftByTheExitButtonOnlyClosesDown) {
   EXPECT_EQ(activity->Tracing()->GetLetter(), nullptr);
 }
 
+TEST_F(LetterTracingTest, NoTracingHandlerRunsOnceTheActivityHasLeftItsStates) {
+  start({"CAPA"});
+  toGamePlay();
+  readyFor("stroke1");
+  activity->onExit();
+  EXPECT_EQ(activity->Machine().GetCurState(), nullptr);
+  const size_t from = rig.cues.started.size();
+  activity->Tracing()->sigOutSide.emit();
+  activity->Tracing()->sigLetterFinish.emit();
+  EXPECT_TRUE(startedSince(from).empty());
+  EXPECT_TRUE(answers().empty());
+}
+
 // ---- the machine on its own ------------------------------------------------------
 
 enum class Toy { A, B, C };

@@ -11,8 +11,12 @@
 #include "GERender/RenderHeader.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "IStage/ISMediaText.h"
+#include "IStage/StoryTextLayer.h"
+
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -63,14 +67,20 @@ protected:
     s.Clip(root, "ShakeNotify");
     check = s.Sprite(root, "Check", 420, 10, 50, 30);
     FlashAnimatedElement* place = s.Clip(root, "MediaText", 20, 30);
+    // The story font is looked for under the title folder.
+    namespace fs = std::filesystem;
+    fs::create_directories(fonts.file("Data/Fonts"));
+    fs::copy_file(kMono, fonts.file("Data/Fonts/ZqAndaleSans.ttf"), fs::copy_options::overwrite_existing);
+    ASSERT_EQ(chdir(fonts.path().c_str()), 0);
     text = new ISMediaText();
     text->SetName("Text");
-    FTFGenConfig config;
-    FTF_InitConfig(&config);
-    config.pointSize = 16;
-    text->SetFont(FTF_CreateFont(kMono, &config));
-    text->SetSize(440, 60);
     place->AddChild(text, true);
+    StoryTextFrameInfos key;
+    key.Size = 16;
+    key.Width = 440;
+    key.Height = 60;
+    key.ApplyDataToNode(nullptr, text);
+    ASSERT_NE(text->GetFont(), nullptr);
     InputManager::instance().accelerometer().setAccelData({0, 0, 1000, 0, 0});
   }
   void TearDown() override {
@@ -148,6 +158,7 @@ protected:
     return out;
   }
 
+  sbtest::TempDir fonts;
   acttest::ActivityRig rig;
   std::unique_ptr<Curricular_ShakeAndDrag> curriculum;
   ShakeAndDrag* sad = nullptr;
