@@ -28,6 +28,8 @@ public:
   void EnterScene(RDataStreamShell& params) override;
   void ExitScene() override {}
   bool InputMsgHandler(const InputMessage& msg) override;
+  // Starts by handing the engine's waiting page turn over
+  // (Vireo::WqEngine::applyPendingTurn), which comes back as TurnToPage.
   bool OnUpdate(float dt) override;
   bool OnRender() override;
 

@@ -13,7 +13,12 @@ namespace Vireo {
 class StoryTextHighlighter {
 public:
   StoryTextHighlighter() = default;
-  ~StoryTextHighlighter() { Exit(); }
+  // Forgets the node and the lit word without touching them: the page that
+  // owns the highlighter frees its scene before its members go.
+  ~StoryTextHighlighter() {
+    m_mediaText = nullptr;
+    Reset();
+  }
   StoryTextHighlighter(const StoryTextHighlighter&) = delete;
   StoryTextHighlighter& operator=(const StoryTextHighlighter&) = delete;
 
