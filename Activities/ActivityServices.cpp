@@ -2,6 +2,9 @@
 
 #include "IStage/ISSndApi.h"
 
+bool IActivityCues::IsPlayingByTag(HSEQID tag) { return ISSnd_IsSequencePlaying(tag); }
+void IActivityCues::StopByTag(HSEQID tag, int package) { ISSnd_StopSequence(false, tag, package); }
+
 namespace {
 
 // The stage services' sequencer.
@@ -88,6 +91,21 @@ int Play(const char* name, unsigned tag, int type, std::uint32_t flags, const IS
     // callback started the next cue into the same slot, that one is kept.
     instId = kNone;
   }
+  return result;
+}
+
+int PlayQuiet(const char* name, unsigned tag, int type, std::uint32_t flags, HSEQ_INSTID* out) {
+  ISSndSeqPlayParam param{};
+  param.name = name ? name : "";
+  param.seqId = tag;
+  param.type = type;
+  param.package = kPackage;
+  param.flags = flags;
+  param.userData = nullptr;
+  param.notify = false;
+  HSEQ_INSTID id = 0;
+  const int result = ActivityServices::Cues().Play(param, nullptr, &id);
+  if (out) *out = result >= 0 ? id : 0;
   return result;
 }
 

@@ -63,6 +63,10 @@ public:
   virtual bool IsPlayingByInstId(HSEQ_INSTID id) = 0;
   // A managed cue of that type (-1 undefined, 0 normal, 1 music, 2 speech, 3 ambient).
   virtual bool IsPlayingByType(int type) = 0;
+  // By caller tag: whether a cue of it plays; stopping those of a package
+  // (without callbacks). The stage services' entry points unless overridden.
+  virtual bool IsPlayingByTag(HSEQID tag);
+  virtual void StopByTag(HSEQID tag, int package);
 };
 
 namespace ActivityServices {
@@ -114,6 +118,9 @@ constexpr std::uint32_t kLoopManaged = 6;
 // A cue that starts is added to `owned` when one is given.
 int Play(const char* name, unsigned tag, int type, std::uint32_t flags, const ISSndSeqNotifyDelegates& notify,
          std::uint32_t& instId, OwnedCues* owned = nullptr);
+// Plays `name` on package 4 without notification or delegates; the new
+// instance id (0 when it did not start) goes to `out` when given.
+int PlayQuiet(const char* name, unsigned tag, int type, std::uint32_t flags, HSEQ_INSTID* out = nullptr);
 // Managed, and looped as well for music (type 1).
 inline std::uint32_t FlagsFor(int type) { return type == 1 ? kLoopManaged : kManaged; }
 // Stops that cue without callbacks when it is not -1, then sets it to -1.

@@ -14,7 +14,7 @@ int LLSequencer::start(const std::string& name, HSEQID seqId, int package, const
   ISSndSeqPlayParam param{name.c_str(), seqId, -1, package, 0, nullptr, true};
   ISSndSeqCallback delegates;
   delegates.stateChanged = onState;
-  return ISSnd_PlaySequenceEx(param, &delegates, &id);
+  return m_player ? m_player->Play(param, &delegates, &id) : ISSnd_PlaySequenceEx(param, &delegates, &id);
 }
 
 int LLSequencer::PlayList(const std::vector<std::string>& names, int package, const Callback& callback) {
@@ -64,10 +64,17 @@ void LLSequencer::PlaySingleImpl(const ISSequencerStateChanged& change) {
   if (m_lastResult < 0) GE_TRACE(kSource, "ListSequrncer: play loop failed!\n");
 }
 
-bool LLSequencer::isPlayingList() const { return ISSnd_IsSequencePlayingByInstId(m_listInstId); }
-bool LLSequencer::isPlayingSingle() const { return ISSnd_IsSequencePlayingByInstId(m_singleInstId); }
-int LLSequencer::StopPlayList(bool notify) const { return ISSnd_StopSequenceByInstId(m_listInstId, notify); }
-int LLSequencer::StopPlaySingle(bool notify) const { return ISSnd_StopSequenceByInstId(m_singleInstId, notify); }
+bool LLSequencer::isPlayingList() const { return isPlaying(m_listInstId); }
+bool LLSequencer::isPlayingSingle() const { return isPlaying(m_singleInstId); }
+int LLSequencer::StopPlayList(bool notify) const { return stop(m_listInstId, notify); }
+int LLSequencer::StopPlaySingle(bool notify) const { return stop(m_singleInstId, notify); }
+
+bool LLSequencer::isPlaying(HSEQ_INSTID id) const {
+  return m_player ? m_player->IsPlayingByInstId(id) : ISSnd_IsSequencePlayingByInstId(id);
+}
+int LLSequencer::stop(HSEQ_INSTID id, bool notify) const {
+  return m_player ? m_player->StopByInstId(id, notify) : ISSnd_StopSequenceByInstId(id, notify);
+}
 
 int LLSequencer::StopAll(bool notify) const {
   if (isPlayingList()) StopPlayList(notify);

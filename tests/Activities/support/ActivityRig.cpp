@@ -73,6 +73,16 @@ bool FakeSequencer::IsPlayingByType(int type) {
   });
 }
 
+bool FakeSequencer::IsPlayingByTag(HSEQID tag) {
+  return std::any_of(mActive.begin(), mActive.end(), [&](const FakeCue& c) { return c.tag == tag; });
+}
+
+void FakeSequencer::StopByTag(HSEQID tag, int package) {
+  mActive.erase(std::remove_if(mActive.begin(), mActive.end(),
+                               [&](const FakeCue& c) { return c.tag == tag && c.package == package; }),
+                mActive.end());
+}
+
 bool FakeSequencer::End(const std::string& name) {
   auto it = std::find_if(mActive.begin(), mActive.end(), [&](const FakeCue& c) { return c.name == name; });
   if (it == mActive.end()) return false;
@@ -182,14 +192,15 @@ std::vector<std::string> defaultLabels() {
   return labels;
 }
 
-RigScene::RigScene(std::vector<std::string> extraLabels, std::vector<std::string> symbols) {
+RigScene::RigScene(std::vector<std::string> extraLabels, std::vector<std::string> symbols,
+                   const std::string& sections) {
   std::vector<std::string> labels = defaultLabels();
   labels.insert(labels.end(), extraLabels.begin(), extraLabels.end());
   std::ostringstream xml;
   xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?><FlashFile FrameRate=\"24\"><AnimatedElements Count=\""
       << symbols.size() + 1 << "\">" << recordXml(kRecord, labels);
   for (const std::string& s : symbols) xml << recordXml(s, labels);
-  xml << "</AnimatedElements></FlashFile>";
+  xml << "</AnimatedElements>" << sections << "</FlashFile>";
   const std::string text = xml.str();
   mFile.LoadXmlFromMemory(text.data(), (unsigned)text.size(), "Data");
   mScene = new FlashScene();

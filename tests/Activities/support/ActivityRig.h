@@ -65,6 +65,9 @@ public:
   void StopAllManaged() override;
   bool IsPlayingByInstId(HSEQ_INSTID id) override;
   bool IsPlayingByType(int type) override;
+  bool IsPlayingByTag(HSEQID tag) override;
+  // Without callbacks, as the stage's stop by tag.
+  void StopByTag(HSEQID tag, int package) override;
 
   // Ends the oldest playing cue of that name and reports its stop; false
   // when none plays.
@@ -128,8 +131,11 @@ std::vector<std::string> defaultLabels();
 
 class RigScene {
 public:
-  // `symbols`: extra records of the file (pictures found by name).
-  explicit RigScene(std::vector<std::string> extraLabels = {}, std::vector<std::string> symbols = {});
+  // `symbols`: extra records of the file (pictures found by name);
+  // `sections`: raw XML sections of the file after its records (a
+  // "Sprites" section, for example).
+  explicit RigScene(std::vector<std::string> extraLabels = {}, std::vector<std::string> symbols = {},
+                    const std::string& sections = "");
   ~RigScene();
   RigScene(const RigScene&) = delete;
   RigScene& operator=(const RigScene&) = delete;
