@@ -23,8 +23,8 @@ public:
 };
 
 struct Hooks {
-  // Script classes, registered in this order after the sequencer's and
-  // before the picture functions'.
+  // Script classes, registered in this order after the sequencer's and the
+  // interactive elements' and before the picture functions'.
   std::vector<std::function<void()>> luaClasses;
   // Makes the picture-dictionary popup; the scene owns it.
   std::function<IPictureDictionary*()> createPictureDictionary;

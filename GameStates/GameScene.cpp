@@ -16,6 +16,9 @@
 #include "IStage/ISSequencer.h"
 #include "IStage/ISSndApi.h"
 #include "IStage/StoryTextLayer.h"
+#include "Interactibles/InteractibleElement.h"
+#include "Interactibles/InteractibleScene.h"
+#include "Interactibles/SpreadElement.h"
 #include "Loading/LoadingManager.h"
 #include "MiniGames/Picture/STDisk.h"
 #include "Spreads/Spread.h"
@@ -59,11 +62,16 @@ void GameScene::EnterScene(RDataStreamShell&) {
 
   bookscene::Hooks& hooks = bookscene::hooks();
   IStage::ISSequencer::RegisterToLua();
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  if (L) {
+    InteractibleElement::RegisterToLua(L);
+    InteractibleScene::RegisterToLua(L);
+    SpreadElement::RegisterToLua(L);
+  }
   for (const auto& registerClass : hooks.luaClasses)
     if (registerClass) registerClass();
   STDisk::RegisterToLua();
-  if (lua_State* L = ScriptManager::instance().GetLuaState())
-    lua_tinker::def(L, "ISSnd_PlaySequenceUI", _ISSnd_PlaySequenceUI);
+  if (L) lua_tinker::def(L, "ISSnd_PlaySequenceUI", _ISSnd_PlaySequenceUI);
 
   // A name already registered keeps its first creators.
   FlashFactoryManager::instance().RegisterType<StoryTextLayerInfos, ISMediaText>("StoryTextLayer");
