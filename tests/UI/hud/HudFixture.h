@@ -74,7 +74,7 @@ inline std::string hudXml() {
   std::string sprites = sprite("btn", looks, {box(40, 40, 5)}) +
                         sprite("hint", {"Default", "Blink", "Press", "Out"}, {box(40, 40, 4)}) +
                         sprite("prompt", {"Show"},
-                               {box(100, 60, 1), spriteLayer("Yes", "btn", 10, 10), textLayer("Title"), textLayer("Text")}) +
+                               {spriteLayer("Yes", "btn", 10, 10), textLayer("Title"), textLayer("Text")}) +
                         sprite("holder", {}, {textLayer("field")}) +
                         sprite("popup", {"BardgeTransIn", "BardgeTransBack"},
                                {spriteLayer("textHolder", "holder", 0, 0, 2), spriteLayer("titleHolder", "holder", 0, 30, 2)});
