@@ -142,7 +142,8 @@ protected:
     UIScriptInterface::RegisterToLua(L);
     IndicatorManager::RegisterToLua(L);
     Vireo::WqEngine::instance()->setBookName("Demo");
-    FlashRenderManager::instance().Init(2);
+    // Once per run: a new set of graphs would delete the pages' nodes.
+    if (FlashRenderManager::instance().GetSceneGraphCount() == 0) FlashRenderManager::instance().Init(2);
   }
   static sbtest::TempDir& dir() {
     static sbtest::TempDir d;
@@ -160,7 +161,9 @@ protected:
   }
   static void configure(const std::vector<Prop>& root, const std::vector<Prop>& book) {
     std::vector<Prop> all = root;
-    all.push_back({"UIBasePath", "string", dir().file("ui") + "/"});
+    bool hasBase = false;
+    for (const Prop& p : root) hasBase = hasBase || p.name == "UIBasePath";
+    if (!hasBase) all.push_back({"UIBasePath", "string", dir().file("ui") + "/"});
     std::string xml = "<?xml version=\"1.0\"?><Config><Item name=\"Root\" nodeType=\"childNode\">" + propsXml(all) +
                       "</Item><Item name=\"Book\" nodeType=\"childNode\">" + propsXml({}) +
                       "<Item name=\"Demo\" nodeType=\"childNode\">" + propsXml(book) + "</Item></Item></Config>";
