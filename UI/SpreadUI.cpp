@@ -88,7 +88,11 @@ bool isBelow(const FlashNode* node, const FlashNode* ancestor) {
 }  // namespace
 
 SpreadUI::SpreadUI() = default;
-SpreadUI::~SpreadUI() = default;
+SpreadUI::~SpreadUI() {
+  // The hint sprite is one of this page's nodes: the hints must not keep it.
+  IndicatorManager& hints = IndicatorManager::instance();
+  if (mFlashScene && hints.GetNode() && hints.GetNode() == mFlashScene->GetChild("Indicator", false)) hints.Init(nullptr);
+}
 
 void SpreadUI::Init(FlashScene* scene, const char* script) {
   UIPage::Init(scene, script);
