@@ -9,12 +9,11 @@ namespace {
 
 using namespace hudtest;
 
-TEST(TocTable, ParsesByCharacters) {
-  struct Case {
-    const char* table;
-    std::map<std::string, PageTurningPair> want;
-  };
-  const Case cases[] = {
+struct TocCase {
+  const char* table;
+  std::map<std::string, PageTurningPair> want;
+};
+const TocCase kTocCases[] = {
       // The first entry of a key wins.
       {"<1,0-1><2,1-1><2,5-5>", {{"Content1", {0, 0}}, {"Content2", {1, 0}}}},
       {"<1,0-1><2,1-1><3,1-3>", {{"Content1", {0, 0}}, {"Content2", {1, 0}}, {"Content3", {1, 2}}}},
@@ -27,12 +26,29 @@ TEST(TocTable, ParsesByCharacters) {
       // Numbers too long for an int saturate instead of overflowing.
       {"<1,99999999999999999999-1>", {{"Content1", {2147483647, 0}}}},
       {"", {}},
-  };
-  for (const Case& c : cases) {
+};
+
+TEST(TocTable, ParsesByCharacters) {
+  for (const TocCase& c : kTocCases) {
     std::map<std::string, PageTurningPair> map{{"stale", {9, 9}}};
     std::string table = c.table;
     SpreadUI::MakeTocMap("Content%d", map, table);
     EXPECT_EQ(map, c.want) << c.table;
+  }
+}
+
+// The seeds of the fuzz target hud_toc_table are the tables above.
+// SB_WRITE_SEEDS=1 writes them into the source tree.
+TEST(TocTable, SeedsAreTheTablesTheseTestsRead) {
+  const std::string folder = sbtest::sourceDir() + "/tests/fuzz/hud_toc_table/corpus/";
+  const bool write = sbtest::env("SB_WRITE_SEEDS") == "1";
+  int i = 0;
+  for (const TocCase& c : kTocCases) {
+    const std::string path = folder + "table" + std::to_string(i++) + ".txt";
+    if (write) {
+      ASSERT_TRUE(sbtest::writeFile(path, c.table));
+    }
+    EXPECT_EQ(sbtest::readFile(path), c.table) << path;
   }
 }
 
