@@ -69,8 +69,10 @@ bool UIManager::CreateUI(UIPage* page, const std::string& name, const std::strin
     delete data;
     return false;
   }
-  UIData*& slot = mUIMap[name];
-  slot = data;
+  // A page already under that name would be lost with its scene file; it goes
+  // the way RemoveUI takes it.
+  if (mUIMap.count(name)) RemoveUI(name);
+  mUIMap[name] = data;
   if (setCurrent) SetCurrentUI(page);
   return true;
 }

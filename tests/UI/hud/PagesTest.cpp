@@ -42,6 +42,38 @@ TEST_F(Pages, CreatingReusesAnExistingPageAndMakesItCurrent) {
   EXPECT_TRUE(logged(takeLog(), "OnTerminate"));
 }
 
+TEST_F(Pages, TheCurrentPageIsInTheUIGraphOnce) {
+  FlashGroupNode* graph = FlashRenderManager::instance().GetSceneGraph(0)->GetRoot();
+  auto inGraph = [&](UIPage* p) {
+    int n = 0;
+    for (int i = 0; i < graph->GetChildCount(); ++i) n += graph->GetChildAt(i) == p->GetFlashScene();
+    return n;
+  };
+  ASSERT_TRUE(ui.CreateActivityUI("ACTIVITY_UI", "HUD_Mini.flx", "Plain", "a.lua", true));
+  ASSERT_TRUE(ui.CreateMiniGameUI("MINIGAME_UI", "HUD_Mini.flx", "Plain", "m.lua", false));
+  UIPage* activity = ui.GetUI("ACTIVITY_UI");
+  UIPage* game = ui.GetUI("MINIGAME_UI");
+  ui.SetCurrentUI(activity);
+  EXPECT_EQ(inGraph(activity), 1);
+  EXPECT_EQ(inGraph(game), 0);
+  ui.SetCurrentUI("MINIGAME_UI");
+  EXPECT_EQ(inGraph(activity), 0);
+  EXPECT_EQ(inGraph(game), 1);
+  // Current and visible are independent.
+  EXPECT_FALSE(game->GetVisible());
+}
+
+TEST_F(Pages, LoadingAgainUnderANameReplacesThePageWhole) {
+  auto* first = new ActivityUI();
+  ASSERT_TRUE(ui.CreateUI(first, "ACTIVITY_UI", "HUD_Mini.flx", "Plain", "a.lua", true));
+  takeLog();
+  auto* second = new ActivityUI();
+  ASSERT_TRUE(ui.CreateUI(second, "ACTIVITY_UI", "HUD_Mini.flx", "Plain", "b.lua", false));
+  EXPECT_TRUE(logged(takeLog(), "OnTerminate"));
+  EXPECT_EQ(ui.GetUI("ACTIVITY_UI"), second);
+  EXPECT_EQ(ui.GetCurrentUI(), nullptr);
+}
+
 TEST_F(Pages, AFileThatDoesNotLoadRegistersNothing) {
   ASSERT_TRUE(ui.CreateActivityUI("ACTIVITY_UI", "HUD_Mini.flx", "Plain", "a.lua", true));
   UIPage* current = ui.GetCurrentUI();
