@@ -2,6 +2,7 @@
 // times pass.
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "IStage/ISMediaText.h"
+#include "IStage/StoryTextLayer.h"
 #include "Vireo/StoryTextHighlighter.h"
 #include "Vireo/WqEngine.h"
 #include "WordsFixture.h"
@@ -31,8 +32,13 @@ protected:
     texts.push_back(std::make_unique<StoryText>(text, times, nullptr, "X:0,Y:0,Width:400,Height:100"));
     auto* node = new ISMediaText();
     node->SetName(name);
-    node->SetFont(newFont());
     parent->AddChild(node, true);
+    StoryTextFrameInfos key;  // the node's font comes with its keyframe
+    key.Size = 17;
+    key.Width = 400;
+    key.Height = 100;
+    key.anchor = {0, 0};
+    key.ApplyDataToNode(nullptr, node);
     node->SetStoryText(texts.back().get());
     return node;
   }

@@ -15,6 +15,7 @@ namespace readingtest {
 
 class Words : public seqtest::Sequencer {
 protected:
+  static constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static void SetUpTestSuite() {
     ASSERT_TRUE(sbtest::glContext().IsValid());
     static bool started = (RH_InitRenderSystem(), true);
@@ -22,15 +23,15 @@ protected:
   }
   void SetUp() override {
     Sequencer::SetUp();
-    font = newFont();
-    ASSERT_NE(font, nullptr);
-  }
-  // A font of its own (a story-text node destroys the font it is given).
-  static _FTFont* newFont() {
     FTFGenConfig c;
     FTF_InitConfig(&c);
     c.pointSize = 17;
-    return FTF_CreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &c);
+    font = FTF_CreateFont(kFont, &c);
+    ASSERT_NE(font, nullptr);
+    // Story-text nodes make their font from the title's default font file.
+    std::filesystem::create_directories(box.title.file("Data/Fonts"));
+    std::filesystem::copy_file(kFont, box.title.file("Data/Fonts/ZqAndaleSans.ttf"),
+                               std::filesystem::copy_options::overwrite_existing);
   }
   void TearDown() override {
     FTF_DestroyFont(font);
