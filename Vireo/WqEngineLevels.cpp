@@ -2,10 +2,12 @@
 // cross-levelling file all titles share, or the player's grade), its
 // assessment from the answers of activity runs, the read level, and the
 // cross-levelling file "GlobalBook.dat".
+#include "DataBase/TextCase.h"
 #include "GEBase/Endian.h"
 #include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "IStage/ISCore.h"
+#include "Vireo/CrossLevelFile.h"
 #include "Vireo/EngineArchive.h"
 #include "Vireo/EngineConfig.h"
 #include "Vireo/WqEngine.h"
@@ -19,7 +21,6 @@ namespace {
 
 const char* const kTraceFile = "Vireo/WqEngine";
 constexpr std::uint32_t kCrossLevelMagic = 0x4B4F4F42;  // "BOOK"
-constexpr std::size_t kCrossLevelFileSize = 24;
 // The player who plays without a save: always level 1, nothing written.
 constexpr int kUnsavedPlayer = 3;
 
@@ -78,7 +79,7 @@ void WqEngine::initLeveling() {
   if (levelSet.size() >= 2) {
     const char first = levelSet[0];
     if (first == 'l' || first == 'L' || first == 'b' || first == 'B' || first == 'x' || first == 'X')
-      m_bookLevelLetter = (first >= 'a') ? (char)(first - 'a' + 'A') : first;
+      m_bookLevelLetter = textcase::upper(first);
     m_bookLevelBase = levelSet[1] - '0';
   }
 
@@ -246,32 +247,40 @@ bool WqEngine::updateCrossLevel(ELevelId level, bool raised) {
   return true;
 }
 
-void WqEngine::SaveCrossLeveling(ELevelId level, bool raised) {
-  const int k = ReadingLevelToCrossLevel(level);
-  unsigned char bytes[kCrossLevelFileSize] = {};
+std::array<unsigned char, kCrossLevelFileSize> EncodeCrossLevelFile(int k, bool raised) {
+  std::array<unsigned char, kCrossLevelFileSize> bytes{};
   const std::int32_t words[5] = {raised ? std::min(k, 3) : -1, raised ? -1 : (k < 3 ? k : 2), -1, -1,
                                  raised ? k - 1 : k};
-  storeLE32(bytes, kCrossLevelMagic);
-  for (int i = 0; i < 5; ++i) storeLE32(bytes + 4 + 4 * i, (std::uint32_t)words[i]);
+  storeLE32(bytes.data(), kCrossLevelMagic);
+  for (int i = 0; i < 5; ++i) storeLE32(bytes.data() + 4 + 4 * i, (std::uint32_t)words[i]);
+  return bytes;
+}
+
+int DecodeCrossLevelFile(const unsigned char* bytes, std::size_t size) {
+  if (!bytes || size < 4 || loadLE32(bytes) != kCrossLevelMagic) return -1;
+  int k = size >= kCrossLevelFileSize ? (int)(std::int32_t)loadLE32(bytes + 20) : 0;
+  return k < 0 || k > 9 ? 0 : k;
+}
+
+void WqEngine::SaveCrossLeveling(ELevelId level, bool raised) {
+  const std::array<unsigned char, kCrossLevelFileSize> bytes =
+      EncodeCrossLevelFile(ReadingLevelToCrossLevel(level), raised);
   // Written whole or not at all: another title may read it at any time.
   File file;
   if (!file.open(ISCore_GetGlobalBookArchivePathWithName().c_str(), "wb")) return;
-  file.write(bytes, 1, sizeof bytes);
+  file.write(bytes.data(), 1, (unsigned)bytes.size());
   file.close();
 }
 
 int WqEngine::GetSuggestedLevelFromCossLeveling() {
   File file;
   if (!file.open(ISCore_GetGlobalBookArchivePathWithName().c_str(), "rb")) return -1;
-  File::FBuffer buffer;
-  if (!file.readFile2Buf(&buffer)) return -1;
-  int k = 0;
-  const bool valid = buffer.size >= 4 && loadLE32(buffer.data) == kCrossLevelMagic;
-  if (valid && buffer.size >= kCrossLevelFileSize) k = (std::int32_t)loadLE32(buffer.data + 20);
-  File::releaseFileBuf(&buffer);
-  if (!valid) return -1;
-  if (k < 0 || k > 9) k = 0;
-  return CrossLevelToReadingLevel(k);
+  // Only the first 24 bytes mean anything; a longer file is read no further.
+  unsigned char bytes[kCrossLevelFileSize];
+  const unsigned got = file.read(bytes, 1, sizeof bytes);
+  if (file.error()) return -1;
+  const int k = DecodeCrossLevelFile(bytes, got);
+  return k == -1 ? -1 : CrossLevelToReadingLevel(k);
 }
 
 }  // namespace Vireo

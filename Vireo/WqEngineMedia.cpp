@@ -39,13 +39,6 @@ std::string printf2(const char* format, int a, int b, int c) {
   return buf;
 }
 
-// Letters A to Z lowered, nothing else touched.
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return s;
-}
-
 Fixed colourComponent(unsigned value) { return Fixed::fromFloat((float)(value & 0xFFu) / 255.0f); }
 
 bool fileExists(const std::string& path) {
@@ -164,7 +157,7 @@ StoryText* WqEngine::getPTAWord(const char* word) {
 
 const char* WqEngine::getVDDescription(const char* word) {
   if (!word) return nullptr;
-  return getLocalText(lowerAscii(std::string(word) + kDescSuffix).c_str());
+  return getLocalText(textcase::lower(std::string(word) + kDescSuffix).c_str());
 }
 
 void WqEngine::playVDWord(const std::string& word) {

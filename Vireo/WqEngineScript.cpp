@@ -64,26 +64,19 @@ int callWith(lua_State* L, int first, bool nilText, F&& fn, std::index_sequence<
 // Bind<operation, nil text allowed, result dropped>: a method of the engine
 // (object first, arguments from the second on) or a global function
 // (arguments from the first on).
+template <auto F, bool NilText, bool NoResult, typename R, typename... A>
+int callMethod(lua_State* L, std::tuple<A...>*) {
+  WqEngine* self = lua_tinker::self_<WqEngine>(L);
+  using Out = std::conditional_t<NoResult, void, R>;
+  return callWith<Out, A...>(L, 2, NilText, [self](auto... a) -> Out { return (Out)(self->*F)(a...); },
+                             std::index_sequence_for<A...>{});
+}
+
 template <auto F, bool NilText = false, bool NoResult = false, typename S = decltype(F)>
-struct Bind;
-
-template <auto F, bool NilText, bool NoResult, typename R, typename... A>
-struct Bind<F, NilText, NoResult, R (WqEngine::*)(A...)> {
+struct Bind {
   static int call(lua_State* L) {
-    WqEngine* self = lua_tinker::self_<WqEngine>(L);
-    using Out = std::conditional_t<NoResult, void, R>;
-    return callWith<Out, A...>(L, 2, NilText, [self](auto... a) -> Out { return (Out)(self->*F)(a...); },
-                               std::index_sequence_for<A...>{});
-  }
-};
-
-template <auto F, bool NilText, bool NoResult, typename R, typename... A>
-struct Bind<F, NilText, NoResult, R (WqEngine::*)(A...) const> {
-  static int call(lua_State* L) {
-    WqEngine* self = lua_tinker::self_<WqEngine>(L);
-    using Out = std::conditional_t<NoResult, void, R>;
-    return callWith<Out, A...>(L, 2, NilText, [self](auto... a) -> Out { return (Out)(self->*F)(a...); },
-                               std::index_sequence_for<A...>{});
+    using Traits = lua_tinker::member_traits<S>;
+    return callMethod<F, NilText, NoResult, typename Traits::result>(L, static_cast<typename Traits::args*>(nullptr));
   }
 };
 
