@@ -142,4 +142,35 @@ TEST_F(Highlighter, AnEmptyTextLightsNothing) {
   EXPECT_FALSE(highlighter.IsPlaying());
 }
 
+// The engine's script-driven word highlight on the page's story texts.
+TEST_F(Highlighter, EngineLightsWordsByTextAndSetsTheColourOfEveryLevel) {
+  Vireo::WqEngine* engine = Vireo::WqEngine::instance();
+  ISMediaText* level1 = mediaText(root, "P1L1", "the fox and the hen", "");
+  ISMediaText* level3 = mediaText(root, "P1L3", "the fox", "");
+  scene.spread.page.media[1] = level1;
+  scene.spread.page.media[3] = level3;
+
+  engine->playWordHighLight("the");
+  engine->playWordHighLight("the");  // listed again
+  EXPECT_EQ(lit(level1), (Lit{"the", "the"}));
+  EXPECT_EQ(engine->getHighlightedWords().size(), 4u);
+  EXPECT_TRUE(lit(level3).empty());  // only the read level's text
+  engine->stopWordHighLight();
+  EXPECT_TRUE(lit(level1).empty());
+  EXPECT_TRUE(engine->getHighlightedWords().empty());
+
+  // Red in the low byte, alpha in the high one; each /255 in 20.12.
+  engine->setWordHighLight(0xFF0000FFu);
+  for (ISMediaText* m : {level1, level3}) {
+    const FTVector4& c = m->GetHighlightColor();
+    EXPECT_EQ(c.x.raw, 4096);
+    EXPECT_EQ(c.y.raw, 0);
+    EXPECT_EQ(c.z.raw, 0);
+    EXPECT_EQ(c.w.raw, 4096);
+  }
+  engine->setWordHighLight(0x00800000u);
+  EXPECT_EQ(level1->GetHighlightColor().z.raw, 2056);
+  scene.spread.page.media[1] = scene.spread.page.media[3] = nullptr;
+}
+
 }  // namespace
