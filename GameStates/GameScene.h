@@ -9,13 +9,14 @@
 // side by side; the book engine below reaches it only as a Vireo::IBookScene.
 #include "DataBase/PageTurningPair.h"
 #include "GeneralLibrary/BaseFramework/IScene.h"
+#include "Loading/LoadableSpread.h"
 #include "Vireo/BookSceneLinks.h"
 
 #include <vector>
 
 class Spread;
-namespace Vireo {
-class VisualDirectory;
+namespace bookscene {
+class IPictureDictionary;
 }
 
 class GameScene : public IScene, public Vireo::IBookScene {
@@ -29,7 +30,8 @@ public:
   void ExitScene() override {}
   bool InputMsgHandler(const InputMessage& msg) override;
   // Starts by handing the engine's waiting page turn over
-  // (Vireo::WqEngine::applyPendingTurn), which comes back as TurnToPage.
+  // (Vireo::WqEngine::applyPendingTurn), which comes back as TurnToPage;
+  // a turn waits while a spread loads.
   bool OnUpdate(float dt) override;
   bool OnRender() override;
 
@@ -46,6 +48,14 @@ public:
 
   Spread* GetCurrentSpread() const { return m_currentSpread; }
   const std::vector<Spread*>& GetSpreads() const { return m_spreads; }
+  int GetState() const { return m_state; }
+  int GetCurrentSpreadIndex() const { return m_currentSpreadIndex; }
+  // Whether the last OnRender drew the scene (false while a video covers it).
+  bool DrewLastFrame() const { return m_drewLastFrame; }
+
+  // Longest step a frame takes, in seconds, and the sequencer's in ms.
+  static constexpr float kMaxStep = 0.1f;
+  static constexpr int kMaxSequencerStepMs = 100;
 
 private:
   int m_state = eIdle;
@@ -53,7 +63,14 @@ private:
   std::vector<Spread*> m_spreads;
   int m_currentSpreadIndex = -1;
   Spread* m_currentSpread = nullptr;
-  Vireo::VisualDirectory* m_visualDirectory = nullptr;
+  bookscene::IPictureDictionary* m_visualDirectory = nullptr;  // owned
+  SpreadLoadParam m_loadParam;  // the running load's argument
+  float m_startLoadTime = 0.0f;
+  // While set, nothing is drawn; set once a video has covered the screen for
+  // a few frames.
+  bool m_pauseRender = false;
+  int m_playingVideoFrameCount = 0;
+  bool m_drewLastFrame = false;
 };
 
 // The function behind the Lua global "ISSnd_PlaySequenceUI": a cue of the UI

@@ -6,13 +6,14 @@
 // Declared ahead of its implementation so the book's folders can be built
 // side by side; the book engine below reaches it only as a Vireo::IBookSpread.
 #include "FlashRender/FlashFile.h"
-#include "Spreads/SpreadPage.h"
+#include "Loading/LoadableSpread.h"
+#include "Spreads/SpreadPageLinks.h"
 #include "Vireo/BookSceneLinks.h"
 
 class SpreadResource;
 struct InputMessage;
 
-class Spread : public Vireo::IBookSpread {
+class Spread : public Vireo::IBookSpread, public ILoadableSpread {
 public:
   Spread();
   ~Spread() override;
@@ -21,22 +22,25 @@ public:
 
   void Init(SpreadResource* res);
   void InitPages(int count);
+  // Main thread, before the loading worker runs Active(): stops the music
+  // and ambience.
+  void BeforeActive() override;
   // Loads the scene file (loading worker).
-  void Active();
+  void Active() override;
   void EnterSpread();
   void LoadFlashFile(const char* path);
   void DeActive();
-  void SetCurrentPage(int index);
+  void SetCurrentPage(int index) override;
   // One slice of texture loading for the current page; repeat until true.
-  bool PreparePage();
+  bool PreparePage() override;
   void ActiveCurrentPage();
   void LaunchNextPage() override;
   void Update(float dt);
   void Render();
   bool ProcessInputs(const InputMessage& msg);
-  SpreadPage* GetPage(int i);
-  SpreadPage* GetCurrentPage() override;
-  SpreadPage* GetNextPage();
+  ISpreadPage* GetPage(int i);
+  ISpreadPage* GetCurrentPage() override;
+  ISpreadPage* GetNextPage();
   void Free();
 
   FlashFile& GetFlashFile() { return m_flashFile; }
@@ -46,7 +50,7 @@ public:
 
 private:
   int m_pageCount = 0;
-  SpreadPage* m_pages = nullptr;  // one block of m_pageCount pages
+  ISpreadPage** m_pages = nullptr;  // m_pageCount pages, owned
   int m_currentPage = -1;
   FlashFile m_flashFile;
   SpreadResource* m_resource = nullptr;  // owned by the book engine

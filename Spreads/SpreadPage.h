@@ -5,6 +5,7 @@
 //
 // Declared ahead of its implementation so the book's folders can be built
 // side by side; the book engine below reaches it only as a Vireo::IBookPage.
+#include "Spreads/SpreadPageLinks.h"
 #include "Vireo/BookSceneLinks.h"
 #include "Vireo/StoryTextHighlighter.h"
 
@@ -18,17 +19,7 @@ class PageResource;
 class Spread;
 struct InputMessage;
 
-enum SpreadPageState : int {
-  eSPS_None = 0,
-  eSPS_Intro = 1,
-  eSPS_ReadStory = 2,
-  eSPS_Landing = 3,
-  eSPS_Activity = 4,
-  eSPS_Minigame = 5,
-  eSPS_Outro = 6,
-};
-
-class SpreadPage : public Vireo::IBookPage {
+class SpreadPage : public ISpreadPage {
 public:
   SpreadPage();
   ~SpreadPage() override;
@@ -36,12 +27,13 @@ public:
   SpreadPage& operator=(const SpreadPage&) = delete;
 
   // Lifecycle (spread and book scene).
-  void Init(PageResource* res);
+  void SetSpread(Spread* spread) override { m_spread = spread; }
+  void Init(PageResource* res) override;
   void SetScene(PageResource* res);
   void InitInteractibles(const char* scriptFile, int unused);
-  void CreateFlashScene();
-  void Activate();
-  void Desactivate();
+  void CreateFlashScene() override;
+  void Activate() override;
+  void Desactivate() override;
   void Free();
   void CreateInteractibles();
   void RefreshLevelContent();
@@ -49,10 +41,10 @@ public:
   ISMediaText* GetCurrentMediaText() override;
 
   // State machine.
-  void SetState(SpreadPageState state);
-  void Update(float dt);
-  void Render();
-  virtual bool ProcessInputs(const InputMessage& msg);
+  void SetState(SpreadPageState state) override;
+  void Update(float dt) override;
+  void Render() override;
+  bool ProcessInputs(const InputMessage& msg) override;
   void StartIntro();
   void OnIntro(float dt);
   void StartLanding();

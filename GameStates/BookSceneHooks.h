@@ -1,0 +1,43 @@
+#pragma once
+// Pieces of the book scene that other parts of the title provide: the script
+// classes of the interactive elements, UI, touch hints and drawing popup, the
+// spread HUD, the touch-hint manager, the picture-dictionary popup and the
+// video player. Each registers here when it is part of the title; an empty
+// entry is skipped, so the scene runs with what the title holds.
+#include <functional>
+#include <vector>
+
+struct InputMessage;
+struct Word;
+
+namespace bookscene {
+
+// The picture-dictionary popup as the scene drives it.
+class IPictureDictionary {
+public:
+  virtual ~IPictureDictionary() = default;
+  virtual void Play(const Word& word) = 0;
+  virtual bool IsPlaying() const = 0;
+  virtual void Update(float dt) = 0;
+  virtual bool InputMsgHandler(const InputMessage& msg) = 0;
+};
+
+struct Hooks {
+  // Script classes, registered in this order after the sequencer's and
+  // before the picture functions'.
+  std::vector<std::function<void()>> luaClasses;
+  // Makes the picture-dictionary popup; the scene owns it.
+  std::function<IPictureDictionary*()> createPictureDictionary;
+  // Builds the spread HUD (the UI manager's spread UI).
+  std::function<void()> createSpreadUI;
+  // Per-frame steps while a spread plays.
+  std::function<void(float)> updateUI;
+  std::function<void(float)> updateIndicators;
+  // The video on screen: whether one plays, and its per-frame render call.
+  std::function<bool()> isVideoPlaying;
+  std::function<void()> renderVideo;
+};
+
+Hooks& hooks();
+
+}  // namespace bookscene

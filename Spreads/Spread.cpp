@@ -1,0 +1,128 @@
+#include "Spreads/Spread.h"
+
+#include "DataBase/SpreadResource.h"
+#include "GEBase/Profiler.h"
+#include "GEBase/System.h"
+#include "GEBase/Trace.h"
+#include "GEBase/tinythread.h"
+#include "Spreads/SpreadLoader.h"
+#include "Vireo/MusicAndAmbient.h"
+#include "Vireo/WqEngine.h"
+
+Spread::Spread() = default;
+
+Spread::~Spread() { Free(); }
+
+void Spread::Init(SpreadResource* res) {
+  m_resource = res;
+  const int count = res ? (int)res->m_pages.size() : 0;
+  InitPages(count);
+  for (int i = 0; i < count; ++i) m_pages[i]->Init(res->m_pages[(size_t)i]);
+}
+
+void Spread::InitPages(int count) {
+  Free();
+  if (count <= 0) return;
+  m_pages = new ISpreadPage*[(size_t)count];
+  for (int i = 0; i < count; ++i) {
+    m_pages[i] = CreateSpreadPage();
+    m_pages[i]->SetSpread(this);
+  }
+  m_pageCount = count;
+}
+
+void Spread::BeforeActive() {
+  // The old spread's music and ambience stop when the new spread starts
+  // loading, here on the main thread that owns the sound engine.
+  if (Vireo::MusicAndAmbient* music = Vireo::WqEngine::instance()->getMusicAndAmbient()) music->stop();
+  // The streamer is made here rather than by the worker's first use.
+  SpreadLoader::instance();
+}
+
+void Spread::Active() {
+  if (tthread::this_thread::stop_requested()) return;
+  const std::uint32_t t0 = sys::getTimeMS();
+  LoadFlashFile(m_resource ? m_resource->m_flashFile.c_str() : "");
+  const std::uint32_t t1 = sys::getTimeMS();
+  traceInCategory(0xFFFFFFFFu, "Spreads/Spread.cpp", __LINE__, false, false, false,
+                  "--------------------Spread::Active duration = %.4f", (double)((float)(t1 - t0) / 1000.0f));
+  if (tthread::this_thread::stop_requested()) return;
+  SpreadLoader::instance().OnEnterSpread(this);
+}
+
+void Spread::EnterSpread() {
+  BeforeActive();
+  Active();
+}
+
+void Spread::LoadFlashFile(const char* path) { m_flashFile.Load(path ? path : ""); }
+
+void Spread::DeActive() {
+  for (int i = 0; i < m_pageCount; ++i) m_pages[i]->Desactivate();
+  m_currentPage = -1;
+  m_flashFile.Free();
+}
+
+void Spread::SetCurrentPage(int index) {
+  if (index == m_currentPage) return;
+  // An index outside the spread would leave no page to prepare or start.
+  if (index < 0 || index >= m_pageCount) {
+    GE_TRACE("Spreads/Spread.cpp", "Spread : no page %d in a spread of %d pages", index, m_pageCount);
+    return;
+  }
+  SpreadLoader& loader = SpreadLoader::instance();
+  if (m_currentPage >= 0) {
+    loader.OnExitCurrentPage();
+    m_pages[m_currentPage]->Desactivate();
+  }
+  m_currentPage = index;
+  m_pages[index]->CreateFlashScene();
+  loader.OnEnterPage();
+}
+
+bool Spread::PreparePage() {
+  SpreadLoader& loader = SpreadLoader::instance();
+  loader.PreparePage();
+  return loader.IsComplete();
+}
+
+void Spread::ActiveCurrentPage() {
+  if (m_currentPage >= 0) m_pages[m_currentPage]->Activate();
+}
+
+void Spread::LaunchNextPage() {
+  SpreadLoader& loader = SpreadLoader::instance();
+  loader.SetSpread(this);
+  loader.PrepareNextPage();
+  if (ISpreadPage* page = GetCurrentPage()) page->SetState(eSPS_Outro);
+}
+
+void Spread::Update(float dt) {
+  CProfileSample sample("void Spread::Update(float)");
+  SpreadLoader::instance().Update();
+  if (ISpreadPage* page = GetCurrentPage()) page->Update(dt);
+}
+
+void Spread::Render() {
+  if (ISpreadPage* page = GetCurrentPage()) page->Render();
+}
+
+bool Spread::ProcessInputs(const InputMessage& msg) {
+  ISpreadPage* page = GetCurrentPage();
+  return page ? page->ProcessInputs(msg) : false;
+}
+
+ISpreadPage* Spread::GetPage(int i) { return i >= 0 && i < m_pageCount ? m_pages[i] : nullptr; }
+
+ISpreadPage* Spread::GetCurrentPage() { return GetPage(m_currentPage); }
+
+ISpreadPage* Spread::GetNextPage() { return GetPage(m_currentPage + 1); }
+
+void Spread::Free() {
+  for (int i = m_pageCount - 1; i >= 0; --i) delete m_pages[i];
+  delete[] m_pages;
+  m_pages = nullptr;
+  m_pageCount = 0;
+  m_currentPage = -1;
+  m_flashFile.Free();
+}

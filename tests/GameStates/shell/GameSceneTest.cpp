@@ -1,0 +1,253 @@
+// The book scene on a small two-spread book: the start-up order, the first
+// spread load through the worker, a turn inside the spread (no load) and a
+// turn to the other spread (a load); the start-page keys; the frame step
+// limits; and drawing while a video plays.
+#include "DataBase/SpreadResource.h"
+#include "FlashRender/FlashRenderManager.h"
+#include "GEBase/Rflx/Rflx.h"
+#include "GEBase/System.h"
+#include "GameStates/BookSceneHooks.h"
+#include "GameStates/GameScene.h"
+#include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "GeneralLibrary/InputSystem/InputMessage.h"
+#include "Loading/LoadingManager.h"
+#include "Spreads/PlainSpreadPage.h"
+#include "Spreads/Spread.h"
+#include "UserArchive/ArchiveMess.h"
+#include "Vireo/WqEngine.h"
+#include "rendertest/GLTestSupport.h"
+#include "support/BookFixture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace enginetest;
+using Vireo::WqEngine;
+
+std::vector<std::string> gLog;
+void log(const std::string& s) { gLog.push_back(s); }
+
+struct LogPage : PlainSpreadPage {
+  std::string name;
+  void Init(PageResource* res) override {
+    name = res ? res->m_name : "";
+    PlainSpreadPage::Init(res);
+  }
+  void Activate() override {
+    log("activate " + name);
+    PlainSpreadPage::Activate();
+  }
+  bool ProcessInputs(const InputMessage&) override {
+    log("input " + name);
+    return true;
+  }
+};
+
+struct LogUI : Vireo::IBookUI {
+  void SendEventToCurrentUI(const char* name, int value) override {
+    log("ui event " + std::string(name) + " " + std::to_string(value));
+  }
+  void SetCurrentUIVisible(bool visible) override { log(std::string("ui visible ") + (visible ? "1" : "0")); }
+  void SetInputEnabled(bool) override {}
+  PageTurningPair GetSpreadTurningPair(const std::string&) const override { return {}; }
+  PageTurningPair GetMiniGameTurningPair(const std::string&) const override { return {}; }
+};
+
+struct Dictionary : bookscene::IPictureDictionary {
+  bool playing = false;
+  void Play(const Word&) override { playing = true; }
+  bool IsPlaying() const override { return playing; }
+  void Update(float) override {}
+  bool InputMsgHandler(const InputMessage&) override {
+    log("dictionary input");
+    return true;
+  }
+};
+
+class BookScene : public sbtest::RenderTest {
+protected:
+  static void SetUpTestSuite() { ASSERT_EQ(rflx::initialize(), 0); }
+  void SetUp() override {
+    sbtest::RenderTest::SetUp();
+    sys::startGlobalTimer();
+    gLog.clear();
+    ASSERT_EQ(::chdir(box.title.path().c_str()), 0);
+    const std::string base = "Data/Demo/Book/";
+    ASSERT_TRUE(write(base + "book.xml", bookXml({reference("eRT_FlowChart", "flow.xml")},
+                                                 {spread("First", "s0.xml"), spread("Second", "s1.xml")})));
+    ASSERT_TRUE(write(base + "s0.xml", spreadDescription({}, {booktest::page("P1"), booktest::page("P2")})));
+    ASSERT_TRUE(write(base + "s1.xml", spreadDescription({}, {booktest::page("Q1")})));
+    int two = 2;
+    ASSERT_TRUE(write(base + "flow.xml", booktest::flowChartXml({booktest::start(0, 1),
+                                                                 booktest::range(1, "First", "P1", "P2", &two),
+                                                                 booktest::unique(2, "Second", "Q1", nullptr)})));
+    SetSpreadPageFactory([]() -> ISpreadPage* { return new LogPage(); });
+    Vireo::SetBookUI(&ui);
+    bookscene::Hooks& h = bookscene::hooks();
+    h = bookscene::Hooks();
+    h.luaClasses = {[] { log("lua classes A"); }, [] { log("lua classes B"); }};
+    h.createPictureDictionary = [this]() -> bookscene::IPictureDictionary* {
+      log("dictionary");
+      dictionary = new Dictionary();
+      return dictionary;
+    };
+    h.createSpreadUI = [] { log("spread UI"); };
+  }
+  void TearDown() override {
+    scene.reset();
+    WqEngine::shutDown();
+    gConfigFile.unload();
+    bookscene::hooks() = bookscene::Hooks();
+    Vireo::SetBookUI(nullptr);
+    SetSpreadPageFactory(nullptr);
+    sbtest::RenderTest::TearDown();
+  }
+  void configure(const std::string& startSpread, const std::string& startPage) {
+    std::vector<El> root;
+    if (!startSpread.empty()) root.push_back(El("P").a("name", "StartSpread").a("type", "int").a("value", startSpread));
+    if (!startPage.empty()) root.push_back(El("P").a("name", "StartPage").a("type", "int").a("value", startPage));
+    El config("Config");
+    config.c(node("Root", root));
+    config.c(El("Item").a("name", "Book").a("nodeType", "childNode").c(
+        node("Demo", {prop("BookStructPath", "Data/Demo/Book/book.xml")})));
+    ASSERT_TRUE(write(box.title.file("config.xml"), config.document()));
+    gConfigFile.unload();
+    ASSERT_TRUE(gConfigFile.load(box.title.file("config.xml").c_str()));
+    WqEngine::instance()->setBookName("Demo");
+  }
+  void enter() {
+    scene = std::make_unique<GameScene>();
+    RDataStreamShell params{};
+    scene->EnterScene(params);
+  }
+  // Frames until the scene plays (bounded); the worker needs real time.
+  int playSpread() {
+    int frames = 0;
+    do {
+      scene->OnUpdate(0.016f);
+      ++frames;
+      if (scene->GetState() != GameScene::ePlaying) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (scene->GetState() != GameScene::ePlaying && frames < 5000);
+    return frames;
+  }
+  int currentPage() const {
+    Spread* s = scene->GetCurrentSpread();
+    return s ? s->GetCurrentPageIndex() : -1;
+  }
+
+  sbtest::HostSandbox box;
+  LogUI ui;
+  Dictionary* dictionary = nullptr;
+  std::unique_ptr<GameScene> scene;
+};
+
+TEST_F(BookScene, EntersInOrderLoadsTheFirstSpreadThenTurnsWithinAndAcross) {
+  configure("", "");
+  ArchiveMess* mess = GetTitleArchiver()->data_of<ArchiveMess>();
+  mess->mValues[4] = 0;  // auto-turn on
+  mess->mValues[5] = 1;  // user recording on
+  enter();
+  WqEngine* engine = WqEngine::instance();
+  EXPECT_EQ(gLog, (std::vector<std::string>{"lua classes A", "lua classes B", "dictionary", "spread UI",
+                                            "ui visible 0"}));
+  EXPECT_EQ(engine->getGameScene(), scene.get());
+  EXPECT_TRUE(engine->getAutoTurnPage());
+  EXPECT_TRUE(engine->isUserRecordEnable());
+  ASSERT_EQ(scene->GetSpreads().size(), 2u);
+  EXPECT_EQ(scene->GetSpreads()[0]->GetPageCount(), 2);
+  EXPECT_EQ(scene->GetState(), GameScene::eIdle);
+
+  // Input is ignored until a spread plays.
+  InputMessage msg{};
+  EXPECT_FALSE(scene->InputMsgHandler(msg));
+  gLog.clear();
+
+  // The first frame hands the reading path's turn to the scene: a load.
+  scene->OnUpdate(0.016f);
+  EXPECT_EQ(scene->GetCurrentSpreadIndex(), 0);
+  if (scene->GetState() == GameScene::eLoading) {
+    EXPECT_FALSE(scene->InputMsgHandler(msg));
+    EXPECT_TRUE(LoadingManager::instance().IsShown());
+  }
+  playSpread();
+  ASSERT_EQ(scene->GetState(), GameScene::ePlaying);
+  EXPECT_EQ(currentPage(), 0);
+  EXPECT_FALSE(LoadingManager::instance().IsShown());
+  EXPECT_TRUE(scene->InputMsgHandler(msg));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"ui visible 0", "ui event HideHUD 0", "activate P1", "input P1"}));
+
+  // Another page of the same spread: switched in the next frame, no load.
+  gLog.clear();
+  ASSERT_TRUE(engine->GotoPage(0, 1));
+  scene->OnUpdate(0.016f);
+  EXPECT_EQ(scene->GetState(), GameScene::ePlaying);
+  EXPECT_EQ(currentPage(), 1);
+  EXPECT_FALSE(LoadingManager::instance().IsShown());
+  EXPECT_EQ(gLog, (std::vector<std::string>{"activate P2"}));
+
+  // While the picture dictionary plays, it takes the input.
+  dictionary->playing = true;
+  gLog.clear();
+  EXPECT_TRUE(scene->InputMsgHandler(msg));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"dictionary input"}));
+  dictionary->playing = false;
+
+  // The other spread: a load, then its page.
+  gLog.clear();
+  ASSERT_TRUE(engine->gotoNextPage());
+  scene->OnUpdate(0.016f);
+  EXPECT_EQ(scene->GetCurrentSpreadIndex(), 1);
+  EXPECT_EQ(scene->GetSpreads()[0]->GetCurrentPageIndex(), -1);  // the old spread is deactivated
+  playSpread();
+  EXPECT_EQ(currentPage(), 0);
+  EXPECT_EQ(gLog.back(), "activate Q1");
+}
+
+TEST_F(BookScene, StartKeysOutsideTheBookOpenThePathsFirstPage) {
+  struct Case {
+    const char* spread;
+    const char* page;
+    int wantSpread;
+  } cases[] = {
+      {"1", "1", 1},  // a valid start
+      {"1", "0", 0},  // page index -1
+      {"0", "3", 0},  // beyond the spread's pages (the first page would be 0 either way)
+      {"2", "1", 0},  // no such spread
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.spread) + "/" + c.page);
+    configure(c.spread, c.page);
+    enter();
+    playSpread();
+    EXPECT_EQ(scene->GetCurrentSpreadIndex(), c.wantSpread);
+    EXPECT_EQ(currentPage(), 0);
+    scene.reset();
+    WqEngine::shutDown();
+  }
+}
+
+TEST_F(BookScene, AVideoCoversTheSceneAfterSixFramesUntilAFrameAfterItEnds) {
+  FlashRenderManager::instance().Init(2);
+  bool playing = false;
+  int videoRenders = 0;
+  bookscene::hooks().isVideoPlaying = [&] { return playing; };
+  bookscene::hooks().renderVideo = [&] { ++videoRenders; };
+  GameScene s;
+  std::string drawn;
+  for (int call = 0; call < 13; ++call) {
+    playing = call >= 1 && call <= 10;  // the video plays for ten render calls
+    s.OnRender();
+    drawn += s.DrewLastFrame() ? 'D' : '.';
+  }
+  // Before the video; its first six calls drawn; the next four covered; the
+  // first call after it ended covered too; then drawing again.
+  EXPECT_EQ(drawn, "D" "DDDDDD" "...." "." "D");
+  EXPECT_EQ(videoRenders, 10);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Page texture streaming against a small texture budget, and a spread's page
+// switching and forwarding with counting pages.
+#include "DataBase/SpreadResource.h"
+#include "GEBase/System.h"
+#include "GERender/GLTexture.h"
+#include "GERender/TextureManager.h"
+#include "Spreads/PlainSpreadPage.h"
+#include "Spreads/Spread.h"
+#include "Spreads/SpreadLoader.h"
+#include "GeneralLibrary/InputSystem/InputMessage.h"
+#include "rendertest/GLTestSupport.h"
+#include "rendertest/ImageFiles.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class StreamTest : public sbtest::RenderTest {
+protected:
+  void SetUp() override {
+    sbtest::RenderTest::SetUp();
+    sys::startGlobalTimer();
+    manager = gxGetTextureManager2();
+    loader().Clear();
+    loader().SetSpread(nullptr);
+  }
+  void TearDown() override {
+    manager->setBudget(GLTextureManager2::kDefaultBudget);
+    loader().Clear();
+    sbtest::RenderTest::TearDown();
+  }
+  static SpreadLoader& loader() { return SpreadLoader::instance(); }
+  // A 64 x 64 opaque PNG (16 KiB in texture memory) in the title folder.
+  std::string png(const std::string& name) {
+    sbtest::Bytes rows(64 * 64 * 4, 0x80);
+    std::string path = sandbox.title.file(name);
+    EXPECT_TRUE(sbtest::writeBytes(path, sbtest::encodePng(64, 64, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows)));
+    return path;
+  }
+  // Asked of the texture manager (it loads on first use).
+  bool loaded(const std::string& path) { return manager->FindTexture(path) != nullptr; }
+  sbtest::HostSandbox sandbox;
+  GLTextureManager2* manager = nullptr;
+};
+
+TEST_F(StreamTest, TheFloorHoldsBackFrameStreamingButNotThePreparationBurst) {
+  const std::string a = png("a.png"), b = png("b.png"), c = png("c.png");
+  // b is still in memory from an earlier page, marked unused.
+  ASSERT_NE(manager->GetTexture(b.c_str()), nullptr);
+  manager->MarkTextureUnUsed(b);
+
+  StringCollection names;
+  for (const std::string& n : {a, b, c}) names.Add(n);
+  loader().PopulateTextureList(names);
+  EXPECT_EQ(loader().GetQueuedCount(), 2);  // b is marked used again, not queued
+  EXPECT_FALSE(loader().IsComplete());
+
+  // Exactly 1 MiB free: a frame loads nothing.
+  manager->setBudget(manager->GetVramInUse() + SpreadLoader::kDefaultFreeVramFloor);
+  ASSERT_EQ(manager->GetFreeVRamSize(), SpreadLoader::kDefaultFreeVramFloor);
+  EXPECT_FALSE(loader().Update());
+  EXPECT_FALSE(loaded(a));
+  EXPECT_EQ(loader().GetQueuedCount(), 2);
+
+  // One byte more: one texture per frame.
+  manager->setBudget(manager->GetVramInUse() + SpreadLoader::kDefaultFreeVramFloor + 1);
+  EXPECT_TRUE(loader().Update());
+  EXPECT_TRUE(loaded(a));
+  EXPECT_FALSE(loaded(c));
+
+  // Back at the floor, the burst before a page starts still loads the rest
+  // and empties the list.
+  manager->setBudget(manager->GetVramInUse() + SpreadLoader::kDefaultFreeVramFloor);
+  EXPECT_FALSE(loader().Update());
+  loader().PreparePage();
+  EXPECT_TRUE(loaded(c));
+  EXPECT_TRUE(loader().IsComplete());
+  EXPECT_EQ(loader().GetQueuedCount(), 0);
+  EXPECT_TRUE(loader().Update());  // nothing left
+}
+
+// Pages that log what the spread asks of them.
+std::vector<std::string> gLog;
+struct LogPage : PlainSpreadPage {
+  static int made;
+  int id = made++;
+  std::string tag(const char* what) const { return std::string(what) + " " + std::to_string(id); }
+  void Init(PageResource* res) override {
+    gLog.push_back(tag("init"));
+    PlainSpreadPage::Init(res);
+  }
+  void CreateFlashScene() override { gLog.push_back(tag("scene")); }
+  void Activate() override { gLog.push_back(tag("activate")); }
+  void Desactivate() override { gLog.push_back(tag("deactivate")); }
+  void SetState(SpreadPageState s) override { gLog.push_back(tag("state") + " " + std::to_string((int)s)); }
+  void Update(float) override { gLog.push_back(tag("update")); }
+  void Render() override { gLog.push_back(tag("render")); }
+  bool ProcessInputs(const InputMessage&) override {
+    gLog.push_back(tag("input"));
+    return true;
+  }
+};
+int LogPage::made = 0;
+
+struct SpreadPages : ::testing::Test {
+  void SetUp() override {
+    gLog.clear();
+    LogPage::made = 0;
+    SetSpreadPageFactory([]() -> ISpreadPage* { return new LogPage(); });
+    for (int i = 0; i < 3; ++i) {
+      pages[i].m_pageIndex = i;
+      res.m_pages.push_back(&pages[i]);
+    }
+  }
+  void TearDown() override {
+    SetSpreadPageFactory(nullptr);
+    res.m_pages.clear();
+  }
+  PageResource pages[3];
+  SpreadResource res;
+};
+
+TEST_F(SpreadPages, SwitchingAndForwardingReachOnlyTheCurrentPage) {
+  Spread spread;
+  spread.Init(&res);
+  ASSERT_EQ(spread.GetPageCount(), 3);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"init 0", "init 1", "init 2"}));
+  EXPECT_EQ(spread.GetCurrentPage(), nullptr);
+  EXPECT_EQ(spread.GetPage(3), nullptr);
+  EXPECT_EQ(spread.GetPage(-1), nullptr);
+  InputMessage msg{};
+  gLog.clear();
+  // No current page: nothing is forwarded.
+  spread.Update(0.1f);
+  spread.Render();
+  spread.ActiveCurrentPage();
+  EXPECT_FALSE(spread.ProcessInputs(msg));
+  EXPECT_TRUE(gLog.empty());
+
+  spread.SetCurrentPage(1);
+  spread.SetCurrentPage(1);  // already current: no scene rebuilt, nothing left
+  spread.ActiveCurrentPage();
+  spread.Update(0.1f);
+  spread.Render();
+  EXPECT_TRUE(spread.ProcessInputs(msg));
+  spread.SetCurrentPage(2);
+  spread.SetCurrentPage(7);  // not a page of the spread: ignored
+  spread.LaunchNextPage();
+  EXPECT_EQ(spread.GetCurrentPageIndex(), 2);
+  EXPECT_EQ(SpreadLoader::instance().GetSpread(), &spread);
+  spread.DeActive();
+  EXPECT_EQ(spread.GetCurrentPageIndex(), -1);
+  // After DeActive the next page switch leaves no page first.
+  spread.SetCurrentPage(0);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"scene 1", "activate 1", "update 1", "render 1", "input 1",
+                                            "deactivate 1", "scene 2", "state 2 6", "deactivate 0",
+                                            "deactivate 1", "deactivate 2", "scene 0"}));
+}
+
+TEST_F(SpreadPages, ASpreadWithoutPagesForwardsNothing) {
+  SpreadResource empty;
+  Spread spread;
+  spread.Init(&empty);
+  EXPECT_EQ(spread.GetPageCount(), 0);
+  spread.SetCurrentPage(0);
+  EXPECT_EQ(spread.GetCurrentPage(), nullptr);
+  spread.LaunchNextPage();
+  spread.DeActive();
+  EXPECT_TRUE(gLog.empty());
+}
+
+}  // namespace
