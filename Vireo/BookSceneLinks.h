@@ -42,6 +42,8 @@ public:
   virtual ISMediaText* GetMediaText(ELevelId level) = 0;
   // The story-text node of the engine's read level, or null.
   virtual ISMediaText* GetCurrentMediaText() = 0;
+  // Shows the story text of the engine's read level, which has just changed.
+  virtual void RefreshLevelContent() {}
 };
 
 // What the engine asks of the current spread.

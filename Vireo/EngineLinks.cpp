@@ -42,12 +42,14 @@ void RegisterEngineLinks() {
   IStage::ISSetBookServices(&gBookServices);
   BookContentLinks::SetEngine(&gEngineLink);
   setSlidingBookIdentitySource(&bookIdentity);
+  RegisterEngineServices();
 }
 
 void UnregisterEngineLinks() {
   IStage::ISSetBookServices(nullptr);
   BookContentLinks::SetEngine(nullptr);
   setSlidingBookIdentitySource(nullptr);
+  UnregisterEngineServices();
 }
 
 }  // namespace Vireo

@@ -10,6 +10,12 @@ namespace Vireo {
 void RegisterEngineLinks();
 void UnregisterEngineLinks();
 
+// The reading services of the story-text nodes, the curricula's engine and
+// usage log and the tapped-word player's badge check (EngineServices.cpp);
+// part of the links above.
+void RegisterEngineServices();
+void UnregisterEngineServices();
+
 // "words.dt" with "FR" -> "words_FR.dt"; a name without extension gets the
 // code at its end.
 std::string InsertLanguageCode(const std::string& path, const std::string& language);

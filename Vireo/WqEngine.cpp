@@ -13,7 +13,9 @@
 #include "GERender/RenderHeader.h"
 #include "GESound/GESound.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "GeneralLibrary/Platform/Orvane/VideoPlayer.h"
 #include "IStage/ISSndApi.h"
+#include "Vireo/EngineConfig.h"
 #include "Vireo/EngineLinks.h"
 #include "Vireo/MusicAndAmbient.h"
 
@@ -60,17 +62,6 @@ std::string forwardSlashes(std::string path) {
   return path;
 }
 
-const ConfigDefine::ConfigDataNode* configNode(const std::string& key) {
-  return gConfigFile.findPropertyNodeFrom(key.c_str(), nullptr, true);
-}
-
-template <typename T>
-void readBookKey(const std::string& bookName, const std::string& key, T& out) {
-  std::string full;
-  BookAppConfig::BuildBookConfigPath(full, key, bookName);
-  BookAppConfig::GetValue(configNode(full), out);
-}
-
 // The element `first` and every element after it under the same parent,
 // whatever their names: authored files put nothing else behind the first one.
 template <typename Fn>
@@ -115,6 +106,10 @@ WqEngine::WqEngine() : m_musicAndAmbient(new MusicAndAmbient()) { RegisterEngine
 
 WqEngine::~WqEngine() {
   UnregisterEngineLinks();
+  if (m_videoPlayer) {
+    m_videoPlayer->CloseVideoPlayer();
+    delete m_videoPlayer;
+  }
   delete m_musicAndAmbient;
   // The running title never gets here; a test or tool that ends the engine
   // also gets the book's descriptions back.
@@ -156,6 +151,8 @@ void WqEngine::startUp() {
   _StoryTextManualFileName = folder + storyTextManual + "_" + e->m_language + ".xml";
   _StoryTextBase = openStoryText(_StoryTextMddFileName.c_str());
   _StoryTextManualBase = openStoryText(_StoryTextManualFileName.c_str());
+
+  e->initLeveling();
 
   OnFrameChangedFun(&WqEngine::onFrame);
 }
@@ -248,6 +245,7 @@ bool WqEngine::loadBook(const std::string& path) {
 void WqEngine::unloadBook() {
   RH_ClearScreen();
   GLPort::tglSwapBuffers();
+  stopVideo();
   if (m_sisiType == 1 && m_slidingSisiBase) {
     m_slidingSisiBase->close();
     delete m_slidingSisiBase;

@@ -11,6 +11,7 @@
 #include "DataBase/Curriculum/CurriculumTypes.h"
 #include "DataBase/PageTurningPair.h"
 #include "Vireo/BookSceneLinks.h"
+#include "GEBase/Math/tMath.h"
 #include "Vireo/GlobalSisi.h"
 
 #include <cstdint>
@@ -23,7 +24,9 @@ class SlidingSisiBase;
 class SpreadResource;
 class VideoPlayer;
 class ISActiveWord;
+struct StoryText;
 struct StoryTextDatabase;
+struct lua_State;
 
 namespace Vireo {
 
@@ -165,6 +168,110 @@ public:
 
   // ---- tapped words ---------------------------------------------------------
   GlobalSisi& getGlobalSisi() { return m_globalSisi; }
+
+  // ---- story text, word texts, highlighting (WqEngineMedia.cpp) ----------------
+  // The story text of a page at a level; -1 for any argument means the
+  // current page, read level or spread. Null (traced) when there is none.
+  StoryText* getStoryText(int page, int level, int spread);
+  // The story-text id of a page at a level ("2_1_L1_Story"; no letter for 'X').
+  std::string storyTextId(int page, int level, int spread) const;
+  bool haveStoryText();
+  void setStoryTextContent(int page, int level, int spread, const char* text);
+  void setStoryTextSize(int page, int level, int spread, const tMath::tVector<float, 2>& size);
+  void setStoryTextPosition(int page, int level, int spread, const tMath::tVector<float, 2>& position);
+  void setStoryTextLeading(int leading);
+  int getStoryTextLeading();
+  void setStoryTextDirty(bool dirty);
+  bool getStoryTextIsDirty();
+  void saveStoryText() const;
+  const char* getLocalText(const char* key);
+  StoryText* getVdWord(const char* key);
+  StoryText* getPTAWord(const char* word);
+  const char* getVDDescription(const char* word);
+  void playVDWord(const std::string& word);
+  void _playVDWord(const char* word);
+  bool isVDPlaying() const;
+  // Colour packed red in the low byte, alpha in the high byte.
+  void setWordHighLight(unsigned colour);
+  void playWordHighLight(const char* word);
+  void stopWordHighLight();
+  const std::vector<ISActiveWord*>& getHighlightedWords() const { return m_highlightedWords; }
+
+  // ---- video and the microphone widget (WqEngineMedia.cpp) ------------------
+  // False when the file is missing or the device does not start it.
+  bool playVideo(const char* name, bool breakable);
+  void stopVideo();
+  bool isVideoPlaying() const;
+  bool isVideoBreakable() const;
+  void renderVideo() {}
+  std::string getCurrentKidVoiceFullPath() const;
+  bool LoadMicrophoneWidget();
+  bool getCheckVoiceOnResume() const { return m_checkVoiceOnResume; }
+  void setCheckVoiceOnResume(bool on) { m_checkVoiceOnResume = on; }
+
+  // ---- reading levels (WqEngineLevels.cpp) ----------------------------------
+  void initLeveling();
+  void setReadLevel(ELevelId level);
+  bool assessAnswers(const std::vector<AnswerPool>& answers);
+  bool levelingCorrectA();
+  bool levelingWrongA();
+  bool assessLevelingResult();
+  ELevelId retrieveSuggestLevelFromUserGrade(int grade);
+  void updateTitleLevelToArchive();
+  void updateUserGradeToArchive();
+  void updateLevelingRuntimeToArchive();
+  void updateLevelingToArchive();
+  int getBookLvRangeLow() const { return m_bookLevelBase + 1; }
+  int getBookLvRangeHigh() const { return m_bookLevelBase + 3; }
+  int clampToBookLv(int level) const;
+  int transToLevelRange(ELevelId level) const;
+  int ReadingLevelToCrossLevel(ELevelId level) const { return m_lvRangeLow + level - 1; }
+  ELevelId CrossLevelToReadingLevel(int cross) const { return static_cast<ELevelId>(cross - m_lvRangeLow + 1); }
+  bool CheckCrossLevelingChanged(int, bool) { return true; }
+  void SaveCrossLeveling(ELevelId level, bool raised);
+  bool updateCrossLevel(ELevelId level, bool raised);
+  int GetSuggestedLevelFromCossLeveling();
+  int getTitleLevel() const { return m_titleLevel; }
+  int getPrevTitleLevel() const { return m_prevTitleLevel; }
+  int getUserGrade() const { return m_userGrade; }
+  char getBookLevelLetter() const { return m_bookLevelLetter; }
+  int getBookLevelBase() const { return m_bookLevelBase; }
+  // The display name of level 1..3; empty for any other.
+  std::string getLevelName(int level) const;
+  void getLevelingCounters(int& answered, int& correct, int& wrong) const {
+    answered = m_levelingAnswered;
+    correct = m_levelingCorrect;
+    wrong = m_levelingWrong;
+  }
+
+  // ---- badges and tutorials (WqEngineBadges.cpp) -----------------------------
+  static bool CheckBadge(int type, const char* argument);
+  static void CheckGeneralBadge(int type, const char* format, ...);
+  static bool LogAndShowAchievement(int id, int type);
+  static void ShowLevelUpPopUp();
+  static void UnlockBadge(int id);
+  static bool IsBadgeUnlocked(int id);
+  static bool IsBadgeCompleted(int id);
+  static bool CompleteBadge(int id);
+  static int GetAchivementCompleteCount(int id);
+  static int GetBadgeContentIntValue(int id, const char* key);
+  static double GetBadgeContentRealValue(int id, const char* key);
+  static bool GetBadgeContentBoolValue(int id, const char* key);
+  static const char* GetBadgeContentStringValue(int id, const char* key);
+  static bool SetBadgeContentIntValue(int id, const char* key, int value);
+  static bool SetBadgeContentRealValue(int id, const char* key, double value);
+  static bool SetBadgeContentBoolValue(int id, const char* key, bool value);
+  static bool SetBadgeContentStringValue(int id, const char* key, const char* value);
+  bool isTutorialChecked(int index);
+  void setTutorialChecked(int index);
+
+  // ---- script interface (WqEngineScript.cpp) --------------------------------
+  // The class "WqEngine", the global "VroInstance" and the badge functions in
+  // the general Lua state (or the given one); the badge functions also go to
+  // the script-coroutine state, where scripted achievements run.
+  static void RegisterToLua(lua_State* L = nullptr);
+  // The fourteen badge globals alone.
+  static void RegisterBadgeFunctions(lua_State* L);
 
   // ---- the book scene -------------------------------------------------------
   // Set by the scene during its start-up, after startUp has run.
