@@ -19,6 +19,7 @@
 #include "Interactibles/InteractibleElement.h"
 #include "Interactibles/SpreadElement.h"
 #include "Spreads/InteractibleSpreadPage.h"
+#include "Spreads/PageActivityHost.h"
 #include "Spreads/Spread.h"
 #include "UI/IndicatorManager.h"
 #include "UI/UIManager.h"
@@ -60,7 +61,10 @@ ISpreadPage* MakeSpreadPage() { return new SpreadPage(); }
 
 std::string MiniGameStartedKey(int id);
 
-void RegisterSpreadPages() { SetSpreadPageFactory(&MakeSpreadPage); }
+void RegisterSpreadPages() {
+  SetSpreadPageFactory(&MakeSpreadPage);
+  ActivityServices::SetHost(&pageActivityHost());
+}
 
 void RegisterSpreadPageLua(lua_State* L) {
   // A page's script sees its elements and itself; the page class derives

@@ -12,6 +12,7 @@
 #include "MiniGames/MiniGameBase.h"
 #include "SequencerSupport.h"
 #include "Spreads/InteractibleSpreadPage.h"
+#include "Spreads/PageActivityHost.h"
 #include "Spreads/SpreadPage.h"
 #include "UI/UIManager.h"
 #include "Vireo/WqEngine.h"
@@ -498,6 +499,17 @@ TEST_F(PageTest, ThePageHasAPhysicsWorldThatStandsStillUntilLanding) {
   EXPECT_FALSE(p.m_scene->IsPhysicsEnabled());
   // The lip-sync cue name needs a read level that exists.
   EXPECT_EQ(p.LipSyncCueName(), "");
+}
+
+TEST_F(PageTest, TheTitleRegistersFullPagesAndTheActivityHost) {
+  RegisterSpreadPages();
+  std::unique_ptr<ISpreadPage> made(CreateSpreadPage());
+  EXPECT_NE(dynamic_cast<SpreadPage*>(made.get()), nullptr);
+  EXPECT_EQ(ActivityServices::Host(), &pageActivityHost());
+  // No HUD page is shown: an activity finds no buttons.
+  EXPECT_EQ(pageActivityHost().GetUIButton("Exit"), nullptr);
+  SetSpreadPageFactory(nullptr);
+  ActivityServices::SetHost(nullptr);
 }
 
 }  // namespace
