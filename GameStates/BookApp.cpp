@@ -9,13 +9,16 @@
 #include "GERender/Render2D.h"
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
+#include "GameStates/BookSceneHooks.h"
 #include "GameStates/GameState.h"
 #include "GameStates/MiniGameId.h"
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "IStage/ISCore.h"
 #include "Loading/LoadingManager.h"
+#include "Spreads/SpreadPage.h"
 #include "UserArchive/PlayerProfile.h"
 #include "Vireo/WqEngine.h"
 
@@ -104,6 +107,16 @@ long BookApp::Enter() {
   AppGameManager* manager = appGet();
   Vireo::WqEngine::instance()->setBookName(manager->GetAppName());
   GetTitleArchiver()->load();
+  // The title's spreads run full pages, whose script classes the book scene
+  // registers with its others.
+  RegisterSpreadPages();
+  static bool pageLuaHooked = false;
+  if (!pageLuaHooked) {
+    pageLuaHooked = true;
+    bookscene::hooks().luaClasses.push_back([] {
+      if (lua_State* L = ScriptManager::instance().GetLuaState()) RegisterSpreadPageLua(L);
+    });
+  }
   g_pGameStates = new GameState();
   manager->LaunchGameState(g_pGameStates);
   unsigned traceLevel = 0;

@@ -6,14 +6,11 @@
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "Interactibles/InteractibleElement.h"
+#include "Interactibles/InteractibleSceneScript.h"
 
 #include <cstring>
 
-namespace {
-lua_State* scriptState() {
-  return ScriptManager::isCreated() ? ScriptManager::instance().GetLuaState() : nullptr;
-}
-}  // namespace
+using interactibles::scriptState;
 
 InteractibleScene::~InteractibleScene() {
   Free();
@@ -40,22 +37,6 @@ void InteractibleScene::Free() {
   ClearInteractibles();
   CallScript("OnTerminate");
   ReleaseScript();
-}
-
-template <class Push>
-bool InteractibleScene::CallScript(const char* method, bool wantResult, Push push) {
-  lua_State* L = scriptState();
-  if (!L || m_scriptRef < 0) return false;
-  Dispatch d(*this);
-  const int base = lua_gettop(L);
-  const int ref = m_scriptRef;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-  const int count = 1 + push(L);
-  lua_tinker::CallTableMethod(L, ref, method, count, wantResult ? 1 : 0);
-  bool result = false;
-  if (wantResult && lua_gettop(L) > base) result = lua_tinker::read<bool>(L, -1);
-  lua_settop(L, base);
-  return result;
 }
 
 void InteractibleScene::CallScript(const char* method) {

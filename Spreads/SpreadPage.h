@@ -1,27 +1,24 @@
 #pragma once
 // One page of a spread at run time: its scene, its interactive scene with the
 // page script, and the state machine every shown page runs through (intro,
-// story reading, landing, activity or mini-game, outro).
-//
-// Declared ahead of its implementation so the book's folders can be built
-// side by side; the book engine below reaches it only as a Vireo::IBookPage.
+// story reading, landing, activity or mini-game, outro). The spread makes
+// pages through the factory RegisterSpreadPages installs.
 #include "Spreads/SpreadPageLinks.h"
-#include "Vireo/BookSceneLinks.h"
 #include "Vireo/StoryTextHighlighter.h"
 
+#include <functional>
+#include <map>
 #include <string>
 
 class ActivityBase;
 class FlashScene;
 class IMiniGameBase;
 class InteractibleSpreadPage;
-class PageResource;
-class Spread;
-struct InputMessage;
+struct lua_State;
 
 class SpreadPage : public ISpreadPage {
 public:
-  SpreadPage();
+  SpreadPage() = default;
   ~SpreadPage() override;
   SpreadPage(const SpreadPage&) = delete;
   SpreadPage& operator=(const SpreadPage&) = delete;
@@ -74,6 +71,8 @@ public:
   void ForceReadStory() override;
   void ReadStory() override;
   void manualReadStory() override;
+  // The narration's lip-sync cue name; empty when the read level has no name.
+  std::string LipSyncCueName() const;
 
   // Activities and mini-games.
   void StartActivity();
@@ -81,10 +80,13 @@ public:
   void ExitActivity() override;
   void RestartActivity() override;
   void StartMinigame();
-  void LaunchMiniGame();
+  bool LaunchMiniGame(int id);
   void OnMinigame(float dt);
   void ExitMiniGame() override;
   void RestartMiniGame() override;
+
+  // The resume prompt is offered once per run; tests start a new run.
+  static void ResetResumePromptCheck();
 
   Spread* m_spread = nullptr;
   std::string m_flashSceneName;
@@ -94,8 +96,8 @@ public:
   std::string m_scriptFile = "CommonScripts/LuaInteractibleScene.lua";
   InteractibleSpreadPage* m_scene = nullptr;  // owned, from Activate to Desactivate
   int m_kidVoiceSound = -1;
-  FlashScene* m_root = nullptr;           // owned
-  PageResource* m_resource = nullptr;     // owned by the book engine
+  FlashScene* m_root = nullptr;        // owned
+  PageResource* m_resource = nullptr;  // owned by the book engine
   SpreadPageState m_state = eSPS_None;
   SpreadPageState m_savedState = eSPS_None;
   Vireo::StoryTextHighlighter m_highlighter;
@@ -110,4 +112,29 @@ public:
   bool m_skipUpdate = false;
   bool m_inputEnabled = false;
   bool m_storyEnabled = true;
+
+private:
+  // Whether a managed cue of the undefined, normal or speech type plays.
+  static bool SpeechCuePlaying();
+  void PlayRootAnimation(const std::string& label, int childMode);
 };
+
+// How pages make and end their activities and mini-games: the activity and
+// mini-game factories unless a test puts its own makers here.
+struct PageGameMakers {
+  std::function<ActivityBase*(const std::string& key)> createActivity;
+  std::function<void(ActivityBase*)> destroyActivity;
+  std::function<IMiniGameBase*(const std::string& name, const std::map<std::string, std::string>& params,
+                               void* scene)>
+      createMiniGame;
+  std::function<void(IMiniGameBase*)> destroyMiniGame;
+};
+PageGameMakers& pageGameMakers();
+// Back to the factories.
+void ResetPageGameMakers();
+
+// Makes spreads create SpreadPage objects and registers the page's script
+// classes' installer (the book scene calls RegisterSpreadPageLua with its
+// other script classes).
+void RegisterSpreadPages();
+void RegisterSpreadPageLua(lua_State* L);

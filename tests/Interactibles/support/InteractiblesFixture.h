@@ -87,7 +87,8 @@ local Instance = {}
 Instance.__index = Instance
 for _, m in ipairs({"OnElementTouched", "OnElementTouchEnd", "OnStartDrag", "OnDragged", "OnEndDrag",
                     "OnKeyDown", "OnKeyUp", "OnKeyHold", "ProcessEvent", "Pause", "AddStandardScript",
-                    "AddDynamicScriptTemplate", "OnTerminate"}) do
+                    "AddDynamicScriptTemplate", "OnTerminate", "OnEvent", "OnPhyCollisioned", "OnDeviceTilt",
+                    "OnDeviceShake", "OnMicTrigger", "DeleteAllDynamicInteractibles"}) do
   Instance[m] = function(self, ...)
     record(m, ...)
     local h = hooks[m]

@@ -1,0 +1,515 @@
+// The spread page's state machine on a small book: the engine on a loaded
+// book with scene and HUD doubles, the real sequencer for cues, the page's
+// scene from the interactibles' scene file and a script manager whose
+// instances log every call.
+#include "Activities/ActivityBase.h"
+#include "DataBase/Curriculum/CurriculaBase.h"
+#include "GEBase/Rflx/RflxClass.h"
+#include "DataBase/SpreadResource.h"
+#include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "GeneralLibrary/InputSystem/InputManager.h"
+#include "InteractiblesFixture.h"
+#include "MiniGames/MiniGameBase.h"
+#include "SequencerSupport.h"
+#include "Spreads/InteractibleSpreadPage.h"
+#include "Spreads/PageActivityHost.h"
+#include "Spreads/SpreadPage.h"
+#include "UI/UIManager.h"
+#include "Vireo/WqEngine.h"
+#include "support/BookDoubles.h"
+#include "support/BookFixture.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Vireo::WqEngine;
+using enginetest::El;
+
+struct FakeActivity : ActivityBase {
+  bool finished = false;
+  int updates = 0, pushDowns = 0;
+  bool* destroyed = nullptr;
+  void Update(float) override { ++updates; }
+  void PushDown() override { ++pushDowns; }
+  bool IsFinished() override { return finished; }
+  bool ProcessInputs(const InputMessage&) override { return true; }
+  void Destroy() override {
+    if (destroyed) *destroyed = true;
+  }
+};
+
+struct FakeGame : IMiniGameBase {
+  explicit FakeGame(const ParamMap& p) : IMiniGameBase(p) {}
+  bool over = false;
+  int exits = 0;
+  int enter() override { return 0; }
+  int exit() override {
+    ++exits;
+    return 0;
+  }
+  int update(float) override { return 0; }
+  bool isMiniGameOver() override { return over; }
+};
+
+// The interactibles fixture's Lua helpers, reached without its fixture.
+struct Lua : itest::InteractiblesTest {
+  using itest::InteractiblesTest::lua;
+  using itest::InteractiblesTest::takeLog;
+};
+
+class PageTest : public seqtest::Sequencer {
+protected:
+  static void SetUpTestSuite() {
+    rflx::initialize();
+    file = new FlashFile();
+    ASSERT_TRUE(file->LoadXmlFromMemory(itest::kSceneXml, (unsigned)std::string(itest::kSceneXml).size(), "Data"));
+    static sbtest::TempDir dir;
+    ASSERT_TRUE(sbtest::writeFile(dir.file("ScriptManager.lua"), itest::kScriptManagerLua));
+    ASSERT_TRUE(ScriptManager::instance().Init(dir.file("ScriptManager.lua").c_str()));
+    RegisterSpreadPageLua(ScriptManager::instance().GetLuaState());
+  }
+  static void TearDownTestSuite() {
+    delete file;
+    file = nullptr;
+  }
+
+  void SetUp() override {
+    Sequencer::SetUp();
+    // Spread 0: a plain page, an activity page, a mini-game page (game 0);
+    // spread 1: one page. The reading path runs through all of them.
+    using enginetest::write;
+    ASSERT_TRUE(write("Book/book.xml", enginetest::bookXml({enginetest::reference("eRT_FlowChart", "flow.xml")},
+                                                           {enginetest::spread("A", "a.xml"),
+                                                            enginetest::spread("B", "b.xml")})));
+    ASSERT_TRUE(write("Book/a.xml", enginetest::spreadDescription(
+                                        {}, {booktest::page("P1"), booktest::page("P2"),
+                                             booktest::page("P3").c(El("MiniGame").a("Id", "0"))})));
+    ASSERT_TRUE(write("Book/b.xml", enginetest::spreadDescription({}, {booktest::page("Q1")})));
+    int toB = 2;
+    ASSERT_TRUE(write("Book/flow.xml", booktest::flowChartXml({booktest::start(0, 1),
+                                                                booktest::range(1, "A", "P1", "P3", &toB),
+                                                                booktest::range(2, "B", "Q1", "Q1", nullptr)})));
+    engine = WqEngine::instance();
+    ASSERT_TRUE(engine->loadBook("Book/book.xml"));
+    engine->setGameScene(&scene);
+    // The UI manager registers itself as the book's HUD; the double replaces it.
+    UIManager::instance().SetInputEnabled(true);
+    Vireo::SetBookUI(&ui);
+    SpreadPage::ResetResumePromptCheck();
+    sound("s.wav", 2000);
+    package(0, "<Cues Old_Fmt=\"\"><Sequence Name=\"talk\"><SeqNode Type=\"Audio\" FilePath=\"s.wav\"/>"
+               "</Sequence></Cues>");
+    pageGameMakers().createActivity = [this](const std::string&) -> ActivityBase* {
+      auto* a = new FakeActivity();
+      a->destroyed = &activityDestroyed;
+      activity = a;
+      return a;
+    };
+    pageGameMakers().destroyActivity = [](ActivityBase* a) {
+      a->Destroy();
+      delete a;
+    };
+    pageGameMakers().createMiniGame = [this](const std::string& name, const IMiniGameBase::ParamMap& p,
+                                             void*) -> IMiniGameBase* {
+      gameParams = p;
+      if (name != "Fake") return nullptr;
+      game = new FakeGame(p);
+      return game;
+    };
+    pageGameMakers().destroyMiniGame = [this](IMiniGameBase* g) {
+      gameDestroyed = true;
+      delete g;
+    };
+    Lua::lua("log = {} hooks = {}");
+  }
+  void TearDown() override {
+    page.reset();
+    ResetPageGameMakers();
+    Vireo::SetBookUI(nullptr);
+    engine->setGameScene(nullptr);
+    WqEngine::shutDown();
+    gConfigFile.unload();
+    Sequencer::TearDown();
+  }
+
+  // The page at (spread, index) made current by the engine and activated.
+  void show(int spread, int index, Vireo::EReadMode mode = Vireo::eRM_ReadAloud) {
+    EXPECT_TRUE(engine->gotoPage(PageTurningPair{spread, index}));
+    engine->applyPendingTurn();
+    engine->setReadMode(mode, false);
+    ASSERT_EQ(engine->getReadMode(), mode);
+    page = std::make_unique<SpreadPage>();
+    page->Init(engine->getPageResource(spread, index));
+    page->m_introAnim = "_none_";
+    page->m_outroAnim = "_none_";
+    page->m_scriptFile = "page.lua";
+    page->m_root = file->CreateScene("Page");
+    page->Activate();
+    // Two elements, as a page script would add them: the scene's hooks
+    // reach the script once per element.
+    page->m_scene->AddBasicInteractible("ball", false, 0, 0, 0, false);
+    page->m_scene->AddBasicInteractible("crate", false, 0, 0, 0, false);
+    log.clear();
+  }
+  // The config keys of mini-game 0 of the book "Demo".
+  void configureGame(const std::string& name, const std::string& type) {
+    El config("Config");
+    config.c(El("Item").a("name", "Book").a("nodeType", "childNode").c(enginetest::node(
+        "Demo", {}, {enginetest::node("MiniGame1", {enginetest::prop("Name", name), enginetest::prop("Type", type)})})));
+    ASSERT_TRUE(sbtest::writeFile(box.title.file("config.xml"), config.document()));
+    gConfigFile.unload();
+    ASSERT_TRUE(gConfigFile.load(box.title.file("config.xml").c_str()));
+    engine->setBookName("Demo");
+  }
+  static std::vector<std::string> scriptLog() { return Lua::takeLog(); }
+  static int count(const std::vector<std::string>& calls, const std::string& prefix) {
+    return (int)std::count_if(calls.begin(), calls.end(),
+                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+  }
+  bool uiGot(const std::string& event) const {
+    return std::find(log.calls.begin(), log.calls.end(), "ui event " + event) != log.calls.end();
+  }
+  bool sceneTurnedTo(int s, int p) {
+    engine->applyPendingTurn();
+    const std::string want = "scene TurnToPage " + std::to_string(s) + "-" + std::to_string(p);
+    return std::find(log.calls.begin(), log.calls.end(), want) != log.calls.end();
+  }
+  HSEQ_INSTID cue(int type) {
+    HSEQ_INSTID id = 0;
+    EXPECT_EQ(ISSnd_PlaySequence("talk", 0, type, 0, 4, nullptr, false, nullptr, &id), 0);
+    return id;
+  }
+
+  static FlashFile* file;
+  enginetest::CallLog log;
+  enginetest::Scene scene{log};
+  enginetest::UI ui{log};
+  WqEngine* engine = nullptr;
+  std::unique_ptr<SpreadPage> page;
+  // A curriculum that cannot load still goes to the activity.
+  CurriculaBase curriculum;
+  FakeActivity* activity = nullptr;
+  bool activityDestroyed = false;
+  FakeGame* game = nullptr;
+  bool gameDestroyed = false;
+  IMiniGameBase::ParamMap gameParams;
+};
+FlashFile* PageTest::file = nullptr;
+
+TEST_F(PageTest, TheIntroEndsInReadingLandingActivityOrMiniGame) {
+  struct Case {
+    int pageIndex;
+    Vireo::EReadMode mode;
+    bool manual;  // the child asked for reading by hand (no automatic reading)
+    bool curriculum;
+    SpreadPageState after;
+  };
+  const Case cases[] = {
+      {0, Vireo::eRM_ReadAloud, false, false, eSPS_ReadStory},
+      {0, Vireo::eRM_NoNarration, false, false, eSPS_Landing},
+      {0, Vireo::eRM_ReadAloud, true, false, eSPS_Landing},
+      {1, Vireo::eRM_ReadAloud, false, true, eSPS_Activity},
+      {2, Vireo::eRM_ReadAloud, false, false, eSPS_Minigame},
+  };
+  configureGame("Fake", "XUI");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pageIndex);
+    show(0, c.pageIndex, c.mode);
+    SpreadPage& p = *page;
+    ASSERT_EQ(p.m_state, eSPS_Intro);
+    if (c.curriculum) p.m_resource->m_curriculum = &curriculum;
+    if (c.manual) p.manualReadStory();
+    p.Update(0.016f);
+    EXPECT_EQ(p.m_state, c.after);
+    if (c.curriculum) {
+      EXPECT_NE(p.m_activity, nullptr);
+      p.m_resource->m_curriculum = nullptr;
+    }
+  }
+}
+
+TEST_F(PageTest, AReadingEndsByReadModeCancelAndSavedState) {
+  struct Case {
+    const char* name;
+    Vireo::EReadMode mode;
+    bool autoTurn;
+    bool canceled;
+    bool forcedFromLanding;
+    SpreadPageState after;
+    bool landingEntered;  // "LandingStart" reached the script
+    bool autoTurnSent;
+  };
+  const Case cases[] = {
+      {"read aloud, no auto turn", Vireo::eRM_ReadAloud, false, false, false, eSPS_Landing, true, false},
+      {"read aloud, auto turn", Vireo::eRM_ReadAloud, true, false, false, eSPS_Landing, false, true},
+      {"read to me", Vireo::eRM_ReadToMe, false, false, false, eSPS_Landing, false, true},
+      {"read to me, canceled", Vireo::eRM_ReadToMe, false, true, false, eSPS_Landing, true, false},
+      {"forced from landing", Vireo::eRM_ReadAloud, false, false, true, eSPS_Landing, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(0, 0, c.mode);
+    SpreadPage& p = *page;
+    engine->setAutoTurnPage(c.autoTurn);
+    if (c.forcedFromLanding) {
+      p.manualReadStory();
+      p.Update(0.016f);
+      ASSERT_EQ(p.m_state, eSPS_Landing);
+      p.ForceReadStory();
+      EXPECT_FALSE(p.m_autoRead);
+    } else {
+      p.Update(0.016f);
+    }
+    ASSERT_EQ(p.m_state, eSPS_ReadStory);
+    p.m_storyCanceled = c.canceled;
+    scriptLog();
+    log.clear();
+    p.Update(0.016f);  // skipped after a forced reading
+    p.Update(0.016f);  // nothing plays: the reading ends
+    const auto calls = scriptLog();
+    EXPECT_EQ(p.m_state, c.after);
+    EXPECT_EQ(count(calls, "ProcessEvent ReadStoryEnd"), 2);  // once per element
+    EXPECT_EQ(count(calls, "ProcessEvent LandingStart") > 0, c.landingEntered);
+    EXPECT_EQ(uiGot("AutoTurnPage 0"), c.autoTurnSent);
+    EXPECT_FALSE(p.m_storyCanceled);
+  }
+}
+
+TEST_F(PageTest, ReadToMeIgnoresTheSavedStateAndAPausedForceWaitsForTheResume) {
+  show(0, 0, Vireo::eRM_ReadToMe);
+  SpreadPage& p = *page;
+  p.manualReadStory();
+  p.Update(0.016f);
+  ASSERT_EQ(p.m_state, eSPS_Landing);
+  p.EnterPause();
+  p.ForceReadStory();
+  EXPECT_EQ(p.m_state, eSPS_Landing);
+  EXPECT_TRUE(p.m_readRequested);
+  p.ExitPause();
+  EXPECT_EQ(p.m_state, eSPS_ReadStory);
+  EXPECT_EQ(p.m_savedState, eSPS_Landing);
+  log.clear();
+  p.Update(0.016f);
+  p.Update(0.016f);
+  // Read to me follows its own rules: the HUD turns the page.
+  EXPECT_TRUE(uiGot("AutoTurnPage 0"));
+  EXPECT_EQ(p.m_savedState, eSPS_Landing);
+}
+
+TEST_F(PageTest, TheOutroGoesToTheResumePageElseTheNextPage) {
+  show(0, 0, Vireo::eRM_ReadAloud);
+  SpreadPage& p = *page;
+  engine->setLastPage(1, 0);
+  p.SetState(eSPS_Outro);
+  p.Update(0.016f);
+  EXPECT_TRUE(sceneTurnedTo(1, 0));
+
+  show(0, 0, Vireo::eRM_ReadAloud);
+  SpreadPage& q = *page;
+  q.SetState(eSPS_Outro);
+  q.Update(0.016f);
+  EXPECT_TRUE(sceneTurnedTo(0, 1));
+
+  show(0, 0, Vireo::eRM_ReadToMe);
+  SpreadPage& r = *page;
+  r.SetState(eSPS_Outro);
+  r.Update(0.016f);
+  EXPECT_TRUE(sceneTurnedTo(0, 1));
+}
+
+TEST_F(PageTest, InputIsMaskedSwallowedWhilePausedAndCancelsTheStoryOnce) {
+  show(0, 0, Vireo::eRM_ReadToMe);
+  SpreadPage& p = *page;
+  scriptLog();
+  // A key outside the four low key bits is consumed and reaches nobody.
+  EXPECT_TRUE(p.ProcessInputs(InputMessage::make(IMT_KeyPressed, 0x10, 0)));
+  EXPECT_FALSE(p.m_storyCanceled);
+  EXPECT_EQ(count(scriptLog(), "OnEvent"), 0);
+
+  // The first touch of the visit, even in the intro, cancels the story once.
+  EXPECT_FALSE(p.ProcessInputs(itest::touch(IMT_TouchDown, 5, 5)));
+  EXPECT_FALSE(p.ProcessInputs(itest::touch(IMT_TouchDown, 5, 5)));
+  EXPECT_EQ(count(scriptLog(), "OnEvent OnCanelStory 1"), 1);
+
+  p.EnterPause();
+  EXPECT_TRUE(p.ProcessInputs(itest::touch(IMT_TouchDown, 5, 5)));
+  p.ExitPause();
+
+  p.SetInputEnabled(false);
+  EXPECT_FALSE(p.ProcessInputs(itest::touch(IMT_TouchDown, 5, 5)));
+}
+
+TEST_F(PageTest, PageEventsAndIdleTime) {
+  show(0, 0, Vireo::eRM_NoNarration);
+  SpreadPage& p = *page;
+  p.Update(0.016f);
+  ASSERT_EQ(p.m_state, eSPS_Landing);
+  scriptLog();
+  p.Update(0.5f);
+  p.Update(0.25f);
+  auto calls = scriptLog();
+  EXPECT_EQ(count(calls, "OnEvent OnIdle 500"), 1);
+  EXPECT_EQ(count(calls, "OnEvent OnIdle 750"), 1);
+  p.SentEventToScript("ResetIdleTime", 0);
+  p.SentEventToScript("EnableStory", 0);
+  EXPECT_FALSE(p.m_storyEnabled);
+  p.Update(0.1f);
+  calls = scriptLog();
+  EXPECT_EQ(count(calls, "OnEvent OnIdle 100"), 1);
+  EXPECT_EQ(count(calls, "OnEvent ResetIdleTime"), 0);
+  EXPECT_EQ(count(calls, "OnEvent EnableStory"), 0);
+}
+
+struct Microphone : IAudioCaptureDevice {
+  bool on = false;
+  bool startAudioCapture() override { return on = true; }
+  bool stopAudioCapture() override {
+    on = false;
+    return true;
+  }
+  bool isAudioCaptureEnabled() override { return on; }
+  bool setMicrophoneParam(int, int) override { return true; }
+  bool getMicrophoneParam(int, int& value) override {
+    value = 0;
+    return true;
+  }
+};
+
+TEST_F(PageTest, SensorsAreOnAtLandingAndReleasedOnEveryWayOut) {
+  InputManager& in = InputManager::instance();
+  Microphone mic;
+  setAudioCaptureDevice(&mic);
+  for (bool byOutro : {true, false}) {
+    SCOPED_TRACE(byOutro ? "outro" : "deactivation");
+    show(0, 0, Vireo::eRM_NoNarration);
+    SpreadPage& p = *page;
+    engine->enableAccelerometer(true);
+    engine->enableMic(true);
+    const int captures = in.captureCount();
+    p.Update(0.016f);
+    ASSERT_EQ(p.m_state, eSPS_Landing);
+    EXPECT_EQ(in.accelerometer().getMode(), 1);
+    EXPECT_EQ(in.captureCount(), captures + 1);
+    // The script asking again takes no second reference.
+    p.m_scene->EnableMic(true);
+    EXPECT_EQ(in.captureCount(), captures + 1);
+    if (byOutro) {
+      p.SetState(eSPS_Outro);
+      EXPECT_EQ(count(scriptLog(), "DeleteAllDynamicInteractibles"), 1);
+    } else {
+      p.Desactivate();
+    }
+    EXPECT_EQ(in.accelerometer().getMode(), 0);
+    EXPECT_EQ(in.captureCount(), captures);
+    EXPECT_FALSE(engine->isAccelerometerEnabled());
+    EXPECT_FALSE(engine->isMicEnabled());
+    EXPECT_FALSE(mic.on);
+  }
+  setAudioCaptureDevice(nullptr);
+}
+
+TEST_F(PageTest, AFinishedActivityWaitsForSpeechButNotForMusic) {
+  show(0, 1);
+  SpreadPage& p = *page;
+  p.m_resource->m_curriculum = &curriculum;
+  p.Update(0.016f);
+  p.m_resource->m_curriculum = nullptr;
+  ASSERT_EQ(p.m_state, eSPS_Activity);
+  ASSERT_NE(p.m_activity, nullptr);
+  p.Update(0.016f);
+  EXPECT_EQ(activity->updates, 1);
+
+  p.ExitActivity();
+  EXPECT_EQ(activity->pushDowns, 1);
+  EXPECT_FALSE(UIManager::instance().IsInputEnabled());
+
+  activity->finished = true;
+  HSEQ_INSTID music = cue(1);
+  HSEQ_INSTID speech = cue(2);
+  p.Update(0.016f);
+  EXPECT_FALSE(activityDestroyed);
+  EXPECT_EQ(p.m_state, eSPS_Activity);
+  ISSnd_StopSequenceByInstId(speech, false);
+  p.Update(0.016f);
+  EXPECT_TRUE(activityDestroyed);
+  EXPECT_EQ(p.m_activity, nullptr);
+  EXPECT_EQ(p.m_state, eSPS_Outro);
+  EXPECT_TRUE(UIManager::instance().IsInputEnabled());
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(music));
+}
+
+TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
+  configureGame("Fake", "XUI");
+  show(0, 2);
+  SpreadPage& p = *page;
+  p.Update(0.016f);
+  ASSERT_EQ(p.m_state, eSPS_Minigame);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(gameParams["GameNum"], "MiniGame1");
+  EXPECT_EQ(gameParams["GameName"], "Fake");
+  EXPECT_EQ(gameParams["GameType"], "XUI");
+  p.ExitMiniGame();
+  EXPECT_EQ(game->exits, 1);
+  EXPECT_FALSE(UIManager::instance().IsInputEnabled());
+  game->over = true;
+  p.Update(0.016f);
+  EXPECT_TRUE(gameDestroyed);
+  EXPECT_EQ(p.m_state, eSPS_Outro);
+  EXPECT_TRUE(UIManager::instance().IsInputEnabled());
+
+  for (const auto& [name, type] : {std::pair<const char*, const char*>{"Nobody", "XUI"}, {"Fake", "GE2D"}}) {
+    SCOPED_TRACE(std::string(name) + " " + type);
+    configureGame(name, type);
+    game = nullptr;
+    show(0, 2);
+    SpreadPage& q = *page;
+    q.Update(0.016f);
+    EXPECT_EQ(game, nullptr);
+    EXPECT_EQ(q.m_state, eSPS_Outro);
+  }
+}
+
+TEST_F(PageTest, ACollisionReachesTheScriptOnceForEachElementWithItsRecord) {
+  show(0, 0, Vireo::eRM_NoNarration);
+  SpreadPage& p = *page;
+  InteractibleSpreadPage& s = *p.m_scene;
+  Lua::lua(
+      "hooks.OnPhyCollisioned = function(self, name, info, kind) "
+      "  log[#log + 1] = name .. ' ' .. info.normalX .. ' ' .. info.pointY .. ' ' .. kind end");
+  scriptLog();
+  InteractibleSpreadPage::CollisionPhysInfo info;
+  info.normalX = 1.0f;
+  info.pointY = 50.0f;
+  s.OnPhyCollisioned(s.GetSpreadElement("ball"), s.GetSpreadElement("crate"), info);
+  const auto calls = scriptLog();
+  EXPECT_EQ(count(calls, "ball 1 50 0"), 1);
+  EXPECT_EQ(count(calls, "crate 1 50 0"), 1);
+}
+
+TEST_F(PageTest, ThePageHasAPhysicsWorldThatStandsStillUntilLanding) {
+  show(0, 0, Vireo::eRM_NoNarration);
+  SpreadPage& p = *page;
+  ASSERT_NE(p.m_scene->GetPhysicsScene(), nullptr);
+  EXPECT_FALSE(p.m_scene->IsPhysicsEnabled());
+  p.Update(0.016f);
+  EXPECT_TRUE(p.m_scene->IsPhysicsEnabled());
+  p.SetState(eSPS_Outro);
+  EXPECT_FALSE(p.m_scene->IsPhysicsEnabled());
+  // The lip-sync cue name needs a read level that exists.
+  EXPECT_EQ(p.LipSyncCueName(), "");
+}
+
+TEST_F(PageTest, TheTitleRegistersFullPagesAndTheActivityHost) {
+  RegisterSpreadPages();
+  std::unique_ptr<ISpreadPage> made(CreateSpreadPage());
+  EXPECT_NE(dynamic_cast<SpreadPage*>(made.get()), nullptr);
+  EXPECT_EQ(ActivityServices::Host(), &pageActivityHost());
+  // No HUD page is shown: an activity finds no buttons.
+  EXPECT_EQ(pageActivityHost().GetUIButton("Exit"), nullptr);
+  SetSpreadPageFactory(nullptr);
+  ActivityServices::SetHost(nullptr);
+}
+
+}  // namespace
