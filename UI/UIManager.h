@@ -3,9 +3,8 @@
 // current: drawn in UI scene graph 0, updated after the spread, and given
 // every input message before the spread page.
 //
-// Declared ahead of its implementation so the book's folders can be built
-// side by side. It registers itself with Vireo::SetBookUI when made, which is
-// how the book engine below reaches it.
+// It registers itself with Vireo::SetBookUI when made, which is how the book
+// engine below reaches it.
 #include "FlashRender/FlashFile.h"
 #include "GEBase/Singleton.h"
 #include "Vireo/BookSceneLinks.h"
@@ -50,6 +49,9 @@ public:
   bool IsResumePromptVisible();
   void ShowResumePrompt();
   UIPage* GetCurrentUI() const { return mCurrentUI; }
+  // The page registered under `name`, or null.
+  UIPage* GetUI(const std::string& name) const;
+  bool IsInputEnabled() const { return mInputEnabled; }
 
   // Vireo::IBookUI
   void SendEventToCurrentUI(const char* name, int value) override;
@@ -57,6 +59,7 @@ public:
   void SetInputEnabled(bool enabled) override { mInputEnabled = enabled; }
   PageTurningPair GetSpreadTurningPair(const std::string& buttonName) const override;
   PageTurningPair GetMiniGameTurningPair(const std::string& buttonName) const override;
+  void ShowRewardPopup(const char* title, const char* text) override;
 
 private:
   std::map<std::string, UIData*> mUIMap;  // owns the values

@@ -1,10 +1,10 @@
 #pragma once
 // Base of every HUD and popup page: a scene loaded from a scene file plus the
 // page's script, reached through its scene object (UIScriptInterface, held
-// by value once that class exists).
-//
-// Declared ahead of its implementation so the book's folders can be built
-// side by side.
+// by value). A new page is invisible: it takes no input and is not updated
+// until someone shows it.
+#include "UI/UIControls.h"
+
 #include <string>
 
 class FlashScene;
@@ -33,8 +33,27 @@ public:
   void RemoveFromRender();
   void Free();
   void SentEventToScript(const char* name, int value);
+  FlashScene* GetFlashScene() const { return mFlashScene; }
+  UIScriptInterface& GetScriptInterface() { return mScriptInterface; }
 
 protected:
   FlashScene* mFlashScene = nullptr;  // owned
+  UIScriptInterface mScriptInterface;
   bool mVisible = false;
 };
+
+// Pages that add nothing to the base but silence its hooks.
+class ActivityUI : public UIPage {
+public:
+  void InitUIControls() override {}
+  void OnButtonPressed(const std::string&) override {}
+};
+
+class MiniGameUI : public UIPage {
+public:
+  void InitUIControls() override {}
+  void OnButtonPressed(const std::string&) override {}
+};
+
+// Console-print hook of the page scripts; prints nothing.
+void printOnConsole(const char* text);

@@ -82,6 +82,9 @@ public:
   // The page a table-of-contents button jumps to.
   virtual PageTurningPair GetSpreadTurningPair(const std::string& buttonName) const = 0;
   virtual PageTurningPair GetMiniGameTurningPair(const std::string& buttonName) const = 0;
+  // Queues a reward popup (a badge earned, a level gained). The strings must
+  // stay valid until it has shown; a HUD without popups shows nothing.
+  virtual void ShowRewardPopup(const char* /*title*/, const char* /*text*/) {}
 };
 
 // The UI manager registers itself here when it is made (null unregisters).
