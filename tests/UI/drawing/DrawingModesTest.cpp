@@ -221,7 +221,11 @@ TEST(DrawWordMode, LettersStandApartFromTheCanvasAndTheWordFinishes) {
 
   DrawWordMode tooLong;
   tooLong.Init(&canvas);
-  tooLong.SetWord("abcdef");  // letters past the fourth are left out; unknown symbols make empty letters
+  tooLong.SetWord("abcdef");  // letters past the fourth are left out
   EXPECT_EQ(tooLong.GetLetterCount(), 4);
-  EXPECT_EQ(tooLong.GetLetter(0)->GetLetterNode(), nullptr);
+  EXPECT_NE(tooLong.GetLetter(0)->GetLetterNode(), nullptr);
+  // A letter whose symbol is missing has nothing to trace and is skipped.
+  EXPECT_EQ(tooLong.GetLetter(2)->GetLetterNode(), nullptr);
+  tooLong.SetCurrentLetter(2);
+  EXPECT_TRUE(tooLong.GetLetter(2)->IsLetterComplete());
 }

@@ -1,6 +1,6 @@
 // The system data store: its text format both ways and the file round trip.
 #include "Vireo/ArchiveResource.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
