@@ -41,6 +41,10 @@ public:
   virtual void ResumeMusic() {}
   virtual void PauseAmbient() {}
   virtual void ResumeAmbient() {}
+  // The UI manager's input flag: whether the HUD page is handed input.
+  virtual void SetUIInput(bool on) {}
+  // The reason the next activity-exit record of the usage log carries.
+  virtual void SetActivityExitReason(int reason) {}
 };
 
 class IActivityCues {

@@ -1,6 +1,7 @@
 #include "DataBase/Curriculum/Curricular_WordBuilder.h"
 
 #include "DataBase/Curriculum/CurriculumXml.h"
+#include "DataBase/TextLetters.h"
 
 #include <cstring>
 
@@ -43,12 +44,14 @@ using curriculum_xml::Text;
 Curricular_WordBuilder::Curricular_WordBuilder() : RttiBind(Vireo::EACTS_WORDBUILD) { mCode = "WB"; }
 Curricular_WordBuilder::~Curricular_WordBuilder() = default;
 
+std::size_t Curricular_WordBuilder::LetterCount(const std::string& text) { return textletters::split(text).size(); }
+
 void Curricular_WordBuilder::DoParseQuestion(TiXmlElement* root) {
   // The question pass takes the first "Level" and every element after it;
   // mParam numbers the questions of one level element over all its rounds.
   const TiXmlElement* counting = nullptr;
   int counter = 0;
-  ReadNestedLevels(root, [&](const TiXmlElement* levelEl, int, const TiXmlElement* roundEl, int,
+  ReadNestedLevels(root, [&](const TiXmlElement* levelEl, int level, const TiXmlElement* roundEl, int round,
                              QuestionList& questions) {
     if (levelEl != counting) {
       counting = levelEl;
@@ -75,8 +78,15 @@ void Curricular_WordBuilder::DoParseQuestion(TiXmlElement* root) {
         word.mSequence = Attr(a, SEQ);
         (right ? q->mCaAnswers : q->mWaAnswers).push_back(std::move(word));
       });
-      questions.push_back(std::move(q));
       ++counter;
+      // Tiles of two letters would need pair blanks that the child has no way
+      // to fill, so the question could never be answered.
+      for (const std::string& choice : q->mChoices)
+        if (IsPairChoice(choice)) {
+          RefuseQuestion(level, round, q->mId, "Not support mulit word pair!");
+          return;
+        }
+      questions.push_back(std::move(q));
     });
   });
 }

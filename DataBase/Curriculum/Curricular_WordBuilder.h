@@ -32,6 +32,13 @@ public:
   Curricular_WordBuilder();
   ~Curricular_WordBuilder() override;
 
+  // Letters (UTF-8 characters) of a tile or word text.
+  static std::size_t LetterCount(const std::string& text);
+  // A tile text of more than one letter belongs to a word-pair question,
+  // which the activity cannot let the child answer: such questions are left
+  // out when the file is read.
+  static bool IsPairChoice(const std::string& choice) { return LetterCount(choice) > 1; }
+
 protected:
   void DoParseQuestion(TiXmlElement* root) override;
   void DoComposeHeader(TiXmlElement* root) override;

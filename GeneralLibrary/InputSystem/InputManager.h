@@ -154,6 +154,8 @@ public:
   void discardTouchSamples() { mTouchQueue.clear(); }
   void setMicrophoneTriggered() { mMicTriggeredRaw = true; }
   bool isMicrophoneTriggered() const { return mMicTriggered; }
+  // A trigger that arrived since this frame's update.
+  bool isMicrophonePending() const { return mMicTriggeredRaw; }
 
   // Reference-counted microphone capture over the application object's.
   bool startAudioCapture();

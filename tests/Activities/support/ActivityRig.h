@@ -115,6 +115,10 @@ public:
   void ResumeMusic() override { ++musicResumes; }
   void PauseAmbient() override { ++ambientPauses; }
   void ResumeAmbient() override { ++ambientResumes; }
+  std::vector<bool> uiInput;
+  std::vector<int> exitReasons;
+  void SetUIInput(bool on) override { uiInput.push_back(on); }
+  void SetActivityExitReason(int reason) override { exitReasons.push_back(reason); }
 };
 
 // ---- scene -----------------------------------------------------------------

@@ -379,6 +379,20 @@ TEST_F(ActivityCurricula, WordBuilderReadsPatternsAnswersAndCountsQuestionsPerLe
   EXPECT_EQ(plain->GetCurricularHeader()->mExtraSeq, "");
 }
 
+TEST_F(ActivityCurricula, WordBuilderLeavesOutWordPairQuestions) {
+  // A two-letter tile makes a word-pair question; a one-letter tile written
+  // with two UTF-8 bytes does not.
+  El root("Activity");
+  root.c(wbLevel("Level", 1,
+                 {wbRound(0, {wbQuestion(1, "##op", {"sh", "ch"}, {{"eAT_CA", "shop", "s"}}),
+                              wbQuestion(2, "caf#", {"\xC3\xA9", "e"}, {{"eAT_CA", "caf\xC3\xA9", "s"}}),
+                              wbQuestion(3, "#at", {"c", "ch", "h"}, {{"eAT_CA", "cat", "s"}}), wbSimple(4)})}));
+  auto bank = loadAs<Curricular_WordBuilder>(root.document());
+  EXPECT_EQ(idsOf(*bank, 1, 0), (std::set<int>{2, 4}));
+  using Q = Curricular_WordBuilder::_Question_WordBuilder;
+  EXPECT_EQ(find<Q>(*bank, 1, 0, 4)->mParam, 3);  // numbering counts the questions written
+}
+
 // ---- marksman ----------------------------------------------------------------------
 
 TEST_F(ActivityCurricula, MarksmanHandsOutAnswersInAFreshOrderAndKeepsItsOwn) {

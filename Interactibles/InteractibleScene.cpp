@@ -1,0 +1,345 @@
+#include "Interactibles/InteractibleScene.h"
+
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
+#include "GeneralLibrary/InputSystem/InputMessage.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "Interactibles/InteractibleElement.h"
+
+#include <cstring>
+
+namespace {
+lua_State* scriptState() {
+  return ScriptManager::isCreated() ? ScriptManager::instance().GetLuaState() : nullptr;
+}
+}  // namespace
+
+InteractibleScene::~InteractibleScene() {
+  Free();
+  FlushDeleted();
+  for (FlashNode* n : m_keptNodes) delete n;
+}
+
+void InteractibleScene::Init() {
+  ReleaseScript();
+  m_inputEnabled = true;
+  m_flashScene = nullptr;
+  m_touchTarget = nullptr;
+  m_paused = false;
+}
+
+void InteractibleScene::ReleaseScript() {
+  lua_State* L = scriptState();
+  if (L && m_scriptRef >= 0) luaL_unref(L, LUA_REGISTRYINDEX, m_scriptRef);
+  m_scriptRef = -1;
+}
+
+void InteractibleScene::Free() {
+  Dispatch d(*this);
+  ClearInteractibles();
+  CallScript("OnTerminate");
+  ReleaseScript();
+}
+
+template <class Push>
+bool InteractibleScene::CallScript(const char* method, bool wantResult, Push push) {
+  lua_State* L = scriptState();
+  if (!L || m_scriptRef < 0) return false;
+  Dispatch d(*this);
+  const int base = lua_gettop(L);
+  const int ref = m_scriptRef;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  const int count = 1 + push(L);
+  lua_tinker::CallTableMethod(L, ref, method, count, wantResult ? 1 : 0);
+  bool result = false;
+  if (wantResult && lua_gettop(L) > base) result = lua_tinker::read<bool>(L, -1);
+  lua_settop(L, base);
+  return result;
+}
+
+void InteractibleScene::CallScript(const char* method) {
+  CallScript(method, false, [](lua_State*) { return 0; });
+}
+
+void InteractibleScene::CallWithStrings(const char* method, const char* first, const char* second) {
+  CallScript(method, false, [&](lua_State* L) {
+    lua_tinker::push(L, first);
+    if (!second) return 1;
+    lua_tinker::push(L, second);
+    return 2;
+  });
+}
+
+void InteractibleScene::PushScriptObject(lua_State* L) { lua_tinker::push(L, this); }
+
+void InteractibleScene::SetScript(const char* file) {
+  lua_State* L = scriptState();
+  if (!L || !file || !*file) return;
+  ReleaseScript();
+  const int base = lua_gettop(L);
+  lua_pushstring(L, file);
+  PushScriptObject(L);
+  {
+    Dispatch d(*this);
+    lua_tinker::CallTableMethod(L, "ScriptManager", "CreateInstance", 2, 1);
+  }
+  if (lua_gettop(L) > base && lua_istable(L, -1)) m_scriptRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_settop(L, base);
+}
+
+void InteractibleScene::AddStandardScript(const char* name, const char* path) {
+  CallWithStrings("AddStandardScript", name, path);
+}
+
+void InteractibleScene::AddDynamicScriptTemplate(const char* name, const char* path) {
+  CallWithStrings("AddDynamicScriptTemplate", name, path);
+}
+
+SpriteNode* InteractibleScene::GetSpriteNode(const std::string& name) const {
+  return m_flashScene ? dynamic_cast<SpriteNode*>(m_flashScene->GetChild(name, true)) : nullptr;
+}
+
+SpriteNode* InteractibleScene::GetSpriteNode(const char* name) const {
+  return m_flashScene && name ? dynamic_cast<SpriteNode*>(m_flashScene->GetChild(name, false)) : nullptr;
+}
+
+void InteractibleScene::AddInteractible(InteractibleElement* element, const std::string& name) {
+  if (!element) return;
+  element->SetName(name);
+  element->SetRenderObject(GetSpriteNode(name));
+  element->SetOwnerScene(this);
+  m_elements.push_back(element);
+}
+
+void InteractibleScene::AddBasicInteractible(const char* name, bool, int, int, int, bool) {
+  AddInteractible(new InteractibleElement(), name ? name : "");
+}
+
+void InteractibleScene::DeleteElementAt(std::size_t i) {
+  InteractibleElement* e = m_elements[i];
+  m_elements.erase(m_elements.begin() + (std::ptrdiff_t)i);
+  if (m_touchTarget == e) m_touchTarget = nullptr;
+  // A deleted element reports nothing more, even from a call still running.
+  e->SetOwnerScene(nullptr);
+  m_deletedElements.push_back(e);
+  if (m_dispatchDepth == 0) FlushDeleted();
+}
+
+void InteractibleScene::FlushDeleted() {
+  // Elements first: their physics bodies may still refer to their nodes.
+  while (!m_deletedElements.empty()) {
+    std::vector<InteractibleElement*> elements;
+    elements.swap(m_deletedElements);
+    for (InteractibleElement* e : elements) delete e;
+  }
+  std::vector<FlashNode*> nodes;
+  nodes.swap(m_detachedNodes);
+  for (FlashNode* n : nodes) {
+    // A node that another element is still bound to (same name, or a sprite
+    // inside it) stays, detached, until the scene goes.
+    bool inUse = false;
+    for (InteractibleElement* e : m_elements)
+      for (FlashNode* at = e->GetFlashNode(); at && !inUse; at = at->GetParent()) inUse = at == n;
+    if (inUse)
+      m_keptNodes.push_back(n);
+    else
+      delete n;
+  }
+}
+
+void InteractibleScene::ClearInteractibles() {
+  Dispatch d(*this);
+  while (!m_elements.empty()) DeleteElementAt(m_elements.size() - 1);
+}
+
+void InteractibleScene::Update(float dt) {
+  if (m_paused) return;
+  Dispatch d(*this);
+  for (std::size_t i = 0; i < m_elements.size(); ++i) m_elements[i]->Update(dt);
+}
+
+void InteractibleScene::Reset() {
+  Dispatch d(*this);
+  if (InteractibleElement* target = m_touchTarget) target->OnTouchRelease(Vector{0.0f, 0.0f});
+  m_touchTarget = nullptr;
+}
+
+void InteractibleScene::Pause(bool paused) {
+  m_paused = paused;
+  CallScript("Pause", false, [&](lua_State* L) {
+    lua_tinker::push(L, paused);
+    return 1;
+  });
+}
+
+InteractibleElement* InteractibleScene::GetElement(const char* name) const {
+  const int i = GetInteractibleIndex(name);
+  return i < 0 ? nullptr : m_elements[(std::size_t)i];
+}
+
+int InteractibleScene::GetInteractibleIndex(const char* name) const {
+  if (!name) return -1;
+  for (std::size_t i = 0; i < m_elements.size(); ++i)
+    if (std::strcmp(m_elements[i]->GetName(), name) == 0) return (int)i;
+  return -1;
+}
+
+InteractibleElement* InteractibleScene::GetInteractibleElement(FlashNode* node) const {
+  if (!node) return nullptr;
+  for (InteractibleElement* e : m_elements)
+    if ((FlashNode*)e->GetFlashNode() == node) return e;
+  return nullptr;
+}
+
+InteractibleElement* InteractibleScene::GetElementAt(int i) const {
+  return i >= 0 && i < (int)m_elements.size() ? m_elements[(std::size_t)i] : nullptr;
+}
+
+InteractibleScene::Vector InteractibleScene::GetLastMousePos() const {
+  return m_touchTarget ? m_touchTarget->GetLastTouchPos() : Vector{0.0f, 0.0f};
+}
+
+void InteractibleScene::PushScriptTable() {
+  if (lua_State* L = scriptState()) lua_rawgeti(L, LUA_REGISTRYINDEX, m_scriptRef);
+}
+
+void InteractibleScene::CreateDynamicInteractible(int index, const char* name, const char* symbol, bool physics) {
+  if (!m_flashScene || !name) return;
+  m_flashScene->InsertSprite(index, name, symbol ? symbol : "");
+  AddBasicInteractible(name, physics, 0, 0, 0, true);
+}
+
+void InteractibleScene::DeleteDynamicInteractible(const char* name) {
+  if (!name) return;
+  Dispatch d(*this);
+  if (m_flashScene) {
+    if (FlashNode* child = m_flashScene->GetChild(name, false)) {
+      m_flashScene->RemoveChild(child, false);
+      m_detachedNodes.push_back(child);
+    }
+  }
+  const int i = GetInteractibleIndex(name);
+  if (i >= 0) DeleteElementAt((std::size_t)i);
+}
+
+void InteractibleScene::LaunchSceneAnimation(const char* label, FlashAnimationchildAnimationMode mode) {
+  if (m_flashScene && label) m_flashScene->PlayAnimation(label, FLASH_PLAY_ONCE_2, mode, 0);
+}
+
+bool InteractibleScene::IsSceneAnimationPlaying() const { return m_flashScene && m_flashScene->IsPlaying(); }
+
+bool InteractibleScene::ProcessInputs(const InputMessage& msg) {
+  if (!m_inputEnabled) return false;
+  Dispatch d(*this);
+  Vector p{(float)msg.pos.x, (float)msg.pos.y};
+  if (m_flashScene) {
+    if (const FlashMatrix* camera = m_flashScene->GetCameraWorldMatrix()) p = camera->TransformPoint(p);
+  }
+  switch (msg.type) {
+    case IMT_KeyPressed: return ProcessKey("OnKeyDown", msg.keys);
+    case IMT_KeyReleased: return ProcessKey("OnKeyUp", msg.keys);
+    case IMT_KeyHeld: return ProcessKey("OnKeyHold", msg.keys);
+    case IMT_TouchDown: return ProcessTouchEvent(p);
+    case IMT_TouchUp: return ProcessTouchRelease(p);
+    case IMT_TouchDrag: return ProcessTouchMove(p);
+    default: return false;
+  }
+}
+
+bool InteractibleScene::ProcessKey(const char* method, std::uint32_t keys) {
+  return CallScript(method, true, [&](lua_State* L) {
+    lua_tinker::push(L, keys);
+    return 1;
+  });
+}
+
+bool InteractibleScene::ProcessTouchEvent(const Vector& p) {
+  if (!m_flashScene) return false;
+  ProcessTouchRelease(p);
+  if (!m_flashScene) return false;
+  FlashNode* node = m_flashScene->PickNode(p);
+  if (!node) return false;
+  return ProcessNodeTouched(node, p);
+}
+
+bool InteractibleScene::ProcessNodeTouched(FlashNode* node, const Vector& p) {
+  m_touchTarget = GetInteractibleElement(node);
+  if (!m_touchTarget) return false;
+  m_touchTarget->OnTouched(p);
+  return true;
+}
+
+bool InteractibleScene::ProcessTouchMove(const Vector& p) {
+  if (!m_touchTarget) return false;
+  m_touchTarget->OnTouchMove(p);
+  return true;
+}
+
+bool InteractibleScene::ProcessTouchRelease(const Vector& p) {
+  if (!m_touchTarget) return false;
+  // The target stays during its release: a script ending a drag asks which
+  // elements lie under the dragged one.
+  m_touchTarget->OnTouchRelease(p);
+  m_touchTarget = nullptr;
+  return true;
+}
+
+void InteractibleScene::ProcessEvent(const char* event) {
+  Dispatch d(*this);
+  for (std::size_t i = 0; i < m_elements.size(); ++i) {
+    const std::string name = m_elements[i]->GetName();
+    CallScript("ProcessEvent", false, [&](lua_State* L) {
+      lua_tinker::push(L, event);
+      lua_tinker::push(L, name.c_str());
+      return 2;
+    });
+  }
+}
+
+void InteractibleScene::OnElementTouched(InteractibleElement* element) {
+  CallWithStrings("OnElementTouched", element->GetName());
+}
+
+void InteractibleScene::OnElementTouchEnd(InteractibleElement* element) {
+  CallWithStrings("OnElementTouchEnd", element->GetName());
+}
+
+void InteractibleScene::OnElementStartDrag(InteractibleElement* element) {
+  CallWithStrings("OnStartDrag", element->GetName());
+}
+
+void InteractibleScene::OnElementDragged(InteractibleElement* element, float dx, float dy) {
+  CallScript("OnDragged", false, [&](lua_State* L) {
+    lua_tinker::push(L, element->GetName());
+    lua_tinker::push(L, dx);
+    lua_tinker::push(L, dy);
+    return 3;
+  });
+}
+
+void InteractibleScene::OnElementEndDrag(InteractibleElement* element, const Vector& point) {
+  CallScript("OnEndDrag", false, [&](lua_State* L) {
+    lua_tinker::push(L, element->GetName());
+    lua_tinker::push(L, point.x);
+    lua_tinker::push(L, point.y);
+    return 3;
+  });
+}
+
+void InteractibleScene::RegisterToLua(lua_State* L) {
+  lua_tinker::class_add<PhysicProperty>(L, "PhysicProperty");
+  lua_tinker::class_mem<PhysicProperty>(L, "collisionType", &PhysicProperty::collisionType);
+  lua_tinker::class_mem<PhysicProperty>(L, "collisionMask", &PhysicProperty::collisionMask);
+  lua_tinker::class_mem<PhysicProperty>(L, "gravityScale", &PhysicProperty::gravityScale);
+
+  using S = InteractibleScene;
+  lua_tinker::class_add<S>(L, "InteractibleScene");
+  lua_tinker::class_def<S>(L, "GetElement", &S::GetElement);
+  lua_tinker::class_def<S>(L, "AddBasicInteractible", &S::AddBasicInteractible);
+  lua_tinker::class_def<S>(L, "CreateDynamicInteractible", &S::CreateDynamicInteractible);
+  lua_tinker::class_def<S>(L, "DeleteDynamicInteractible", &S::DeleteDynamicInteractible);
+  lua_tinker::class_def<S>(L, "LaunchSceneAnimation", &S::LaunchSceneAnimationWithMode);
+  lua_tinker::class_def<S>(L, "IsSceneAnimationPlaying", &S::IsSceneAnimationPlaying);
+  lua_tinker::class_def<S>(L, "EnableInputs", &S::EnableInputs);
+}

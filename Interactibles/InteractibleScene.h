@@ -1,0 +1,156 @@
+#pragma once
+// Joins an on-screen Flash scene, the interactible elements bound to its
+// named sprite nodes, and the scene's script instance: one Lua table made
+// by "ScriptManager.CreateInstance" in the general Lua state. Routes the
+// frame's input to the element under the finger and to the script, updates
+// the elements, and forwards page events to the script. Pages and UI pages
+// derive from it.
+#include "FlashRender/DataTypes/AnimatedElements/AnimationController.h"
+#include "GEBase/Math/tMath.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FlashNode;
+class FlashScene;
+class InteractibleElement;
+class SpriteNode;
+struct InputMessage;
+struct lua_State;
+
+// Collision settings a script may keep; the system hands none out.
+struct PhysicProperty {
+  int collisionType = 0;
+  int collisionMask = 0;
+  int gravityScale = 0;
+};
+
+namespace IStage {
+class ISPhysicsScene;
+}
+
+class InteractibleScene {
+public:
+  using Vector = tMath::tVector<float, 2>;
+
+  InteractibleScene() = default;
+  // Free(), then the list.
+  virtual ~InteractibleScene();
+  InteractibleScene(const InteractibleScene&) = delete;
+  InteractibleScene& operator=(const InteractibleScene&) = delete;
+
+  virtual void Init();
+  // Deletes the elements, tells the script "OnTerminate" and lets the
+  // script instance go.
+  virtual void Free();
+  virtual void Update(float dt);
+  // Releases the touch target (ending its drag) at (0, 0).
+  virtual void Reset();
+  virtual void Pause(bool paused);
+  virtual void SetDebugDraw(bool) {}
+  // A plain element here; pages make spread elements with optional bodies.
+  virtual void AddBasicInteractible(const char* name, bool physics, int category, int mask, int bodyType,
+                                    bool sensor);
+  // Creates the script instance through "ScriptManager.CreateInstance"
+  // (nothing for a null or empty file name).
+  virtual void SetScript(const char* file);
+  // The physics world elements of this scene get their bodies in; none here.
+  virtual IStage::ISPhysicsScene* GetPhysicsScene() { return nullptr; }
+
+  void SetFlashScene(FlashScene* scene) { m_flashScene = scene; }
+  FlashScene* GetFlashScene() const { return m_flashScene; }
+  void AddStandardScript(const char* name, const char* path);
+  void AddDynamicScriptTemplate(const char* name, const char* path);
+
+  // Binds the element to the sprite of that layer name (when there is one)
+  // and takes ownership of it.
+  void AddInteractible(InteractibleElement* element, const std::string& name);
+  void ClearInteractibles();
+  void EnableInputs(bool on) { m_inputEnabled = on; }
+
+  bool ProcessInputs(const InputMessage& msg);
+
+  InteractibleElement* GetElement(const char* name) const;
+  int GetInteractibleIndex(const char* name) const;
+  InteractibleElement* GetInteractibleElement(FlashNode* node) const;
+  // Searched as AddInteractible does: direct children, then nested groups.
+  SpriteNode* GetSpriteNode(const std::string& name) const;
+  // Direct children only.
+  SpriteNode* GetSpriteNode(const char* name) const;
+  int GetElementCount() const { return (int)m_elements.size(); }
+  InteractibleElement* GetElementAt(int i) const;
+  InteractibleElement* GetTouchTarget() const { return m_touchTarget; }
+  // The current touch target's last drag point; (0, 0) without a target.
+  Vector GetLastMousePos() const;
+  int GetScriptHandle() const { return m_scriptRef; }
+  void PushScriptTable();
+
+  void CreateDynamicInteractible(int index, const char* name, const char* symbol, bool physics);
+  void DeleteDynamicInteractible(const char* name);
+
+  void LaunchSceneAnimation(const char* label, FlashAnimationchildAnimationMode mode);
+  // The script's form: the mode as a number.
+  void LaunchSceneAnimationWithMode(const char* label, int mode) {
+    LaunchSceneAnimation(label, (FlashAnimationchildAnimationMode)mode);
+  }
+  bool IsSceneAnimationPlaying() const;
+
+  void OnPageIntroStart() { ProcessEvent("IntroStart"); }
+  void OnPageLandingStart() { ProcessEvent("LandingStart"); }
+  void OnReadStoryStart() { ProcessEvent("ReadStoryStart"); }
+  void OnReadStoryEnd() { ProcessEvent("ReadStoryEnd"); }
+
+  // What the elements report; each becomes a call on the script instance.
+  void OnElementTouched(InteractibleElement* element);
+  void OnElementTouchEnd(InteractibleElement* element);
+  void OnElementStartDrag(InteractibleElement* element);
+  void OnElementDragged(InteractibleElement* element, float dx, float dy);
+  void OnElementEndDrag(InteractibleElement* element, const Vector& point);
+
+  static void RegisterToLua(lua_State* L);
+
+protected:
+  // Pushes this scene as the Lua object handed to "CreateInstance"; derived
+  // scenes push themselves under their own class.
+  virtual void PushScriptObject(lua_State* L);
+  // Calls `method` on the instance with the instance and the values `push`
+  // adds; answers the one result as a bool when asked for it.
+  template <class Push>
+  bool CallScript(const char* method, bool wantResult, Push push);
+  void CallScript(const char* method);
+  // One or two strings after the instance (`second` null: one).
+  void CallWithStrings(const char* method, const char* first, const char* second = nullptr);
+
+  bool ProcessTouchEvent(const Vector& p);
+  bool ProcessTouchMove(const Vector& p);
+  bool ProcessTouchRelease(const Vector& p);
+  bool ProcessNodeTouched(FlashNode* node, const Vector& p);
+  bool ProcessKey(const char* method, std::uint32_t keys);
+  void ProcessEvent(const char* event);
+  void ReleaseScript();
+  // Removes the element from the list, clearing the touch target with it.
+  // While the scene is calling out (to an element or the script), the
+  // element and the nodes detached with it are kept until the outermost
+  // call returns, so no frame below is left holding a deleted object.
+  void DeleteElementAt(std::size_t i);
+  void FlushDeleted();
+  struct Dispatch {
+    explicit Dispatch(InteractibleScene& s) : scene(s) { ++scene.m_dispatchDepth; }
+    ~Dispatch() {
+      if (--scene.m_dispatchDepth == 0) scene.FlushDeleted();
+    }
+    InteractibleScene& scene;
+  };
+
+  FlashScene* m_flashScene = nullptr;
+  std::vector<InteractibleElement*> m_elements;
+  InteractibleElement* m_touchTarget = nullptr;
+  int m_scriptRef = -1;
+  bool m_inputEnabled = true;
+  bool m_paused = false;
+  int m_dispatchDepth = 0;
+  std::vector<InteractibleElement*> m_deletedElements;
+  std::vector<FlashNode*> m_detachedNodes;
+  std::vector<FlashNode*> m_keptNodes;
+};

@@ -1,0 +1,366 @@
+// Touch and drag sequences through an interactive scene to its script
+// instance, page events, keys, dynamic elements and the element's Lua class.
+#include "InteractiblesFixture.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace itest;
+
+class SceneTest : public InteractiblesTest {
+protected:
+  InteractibleScene& pageWith(std::initializer_list<const char*> names) {
+    InteractibleScene& s = makeScene();
+    for (const char* n : names) s.AddBasicInteractible(n, false, 0, 0, 0, false);
+    return s;
+  }
+};
+
+TEST_F(SceneTest, ElementsBindToTheirLayersSprites) {
+  InteractibleScene& s = pageWith({"ball", "plain", "nothing"});
+  ASSERT_EQ(s.GetElementCount(), 3);
+  EXPECT_EQ(s.GetElement("ball")->GetFlashNode(), flash->GetChild("ball", false));
+  EXPECT_STREQ(s.GetElement("ball")->GetType(), "InteractibleElement");
+  EXPECT_EQ(s.GetElement("nothing")->GetFlashNode(), nullptr);
+  EXPECT_EQ(s.GetElement("Ball"), nullptr);
+  EXPECT_EQ(s.GetInteractibleIndex("plain"), 1);
+  EXPECT_EQ(s.GetInteractibleElement(flash->GetChild("plain", false)), s.GetElement("plain"));
+  // An element without a node ignores node operations.
+  InteractibleElement* none = s.GetElement("nothing");
+  none->SetPosition(5, 5);
+  none->PlayAnimation("Roll", true);
+  EXPECT_EQ(none->GetPositionX(), 0.0f);
+  EXPECT_FALSE(none->IsVisible());
+  EXPECT_EQ(none->GetObjectName(), nullptr);
+}
+
+TEST_F(SceneTest, TapDragAndReleaseReachTheScriptInOrder) {
+  pageWith({"ball", "plain"});
+  // A tap: touched, then touch end; no drag.
+  EXPECT_TRUE(send(IMT_TouchDown, 110, 110));
+  EXPECT_TRUE(send(IMT_TouchUp, 110, 110));
+  EXPECT_EQ(takeLog(), (Log{"OnElementTouched ball", "OnElementTouchEnd ball"}));
+
+  // The first move starts the drag at its own point; later moves report the
+  // step from the previous move; the drag ends at the release point before
+  // the touch end.
+  EXPECT_TRUE(send(IMT_TouchDown, 110, 110));
+  EXPECT_TRUE(send(IMT_TouchDrag, 120, 115));
+  EXPECT_TRUE(send(IMT_TouchDrag, 125, 113));
+  EXPECT_TRUE(send(IMT_TouchDrag, 140, 120));
+  EXPECT_TRUE(send(IMT_TouchUp, 141, 121));
+  EXPECT_EQ(takeLog(), (Log{"OnElementTouched ball", "OnStartDrag ball", "OnDragged ball 5 -2",
+                            "OnDragged ball 15 7", "OnEndDrag ball 141 121", "OnElementTouchEnd ball"}));
+  // Without a target, moves and releases are not consumed.
+  EXPECT_FALSE(send(IMT_TouchDrag, 150, 150));
+  EXPECT_FALSE(send(IMT_TouchUp, 150, 150));
+  // A touch on no node, or on a node of no element, leaves no target.
+  EXPECT_FALSE(send(IMT_TouchDown, 5, 5));
+  EXPECT_FALSE(send(IMT_TouchDown, 210, 110));  // the crate has no element
+  EXPECT_FALSE(send(IMT_TouchDrag, 215, 110));
+  EXPECT_TRUE(takeLog().empty());
+}
+
+TEST_F(SceneTest, ASecondTouchDownReleasesTheFirstTargetAtItsPoint) {
+  InteractibleScene& s = pageWith({"ball", "plain"});
+  send(IMT_TouchDown, 110, 110);
+  send(IMT_TouchDrag, 112, 112);
+  send(IMT_TouchDown, 310, 160);
+  EXPECT_EQ(takeLog(), (Log{"OnElementTouched ball", "OnStartDrag ball", "OnEndDrag ball 310 160",
+                            "OnElementTouchEnd ball", "OnElementTouched plain"}));
+  EXPECT_FALSE(s.GetElement("ball")->IsDraging());
+  EXPECT_EQ(s.GetTouchTarget(), s.GetElement("plain"));
+  // Reset ends the touch at (0, 0).
+  send(IMT_TouchDrag, 320, 160);
+  s.Reset();
+  EXPECT_EQ(takeLog(), (Log{"OnStartDrag plain", "OnEndDrag plain 0 0", "OnElementTouchEnd plain"}));
+  EXPECT_EQ(s.GetTouchTarget(), nullptr);
+  // Input switched off: nothing is routed.
+  s.EnableInputs(false);
+  EXPECT_FALSE(send(IMT_TouchDown, 110, 110));
+  EXPECT_TRUE(takeLog().empty());
+}
+
+TEST_F(SceneTest, CameraMapsScreenPointsIntoTheScene) {
+  flash.reset(file->CreateScene("Camera"));
+  flash->SetPosition(-30, 12);
+  flash->Update(0.0f, true);
+  ASSERT_NE(flash->GetCameraWorldMatrix(), nullptr);
+  pageWith({"plain"});
+  EXPECT_TRUE(send(IMT_TouchDown, 110, 110));
+  send(IMT_TouchDrag, 111, 110);
+  send(IMT_TouchUp, 115, 118);
+  EXPECT_EQ(takeLog(), (Log{"OnElementTouched plain", "OnStartDrag plain", "OnEndDrag plain 85 130",
+                            "OnElementTouchEnd plain"}));
+}
+
+TEST_F(SceneTest, PageEventsCallProcessEventOncePerElementInOrder) {
+  InteractibleScene& empty = makeScene();
+  empty.OnPageIntroStart();
+  EXPECT_TRUE(takeLog().empty());
+  InteractibleScene& s = pageWith({"plain", "ball", "plain"});
+  s.OnPageIntroStart();
+  s.OnReadStoryEnd();
+  EXPECT_EQ(takeLog(), (Log{"ProcessEvent IntroStart plain", "ProcessEvent IntroStart ball",
+                            "ProcessEvent IntroStart plain", "ProcessEvent ReadStoryEnd plain",
+                            "ProcessEvent ReadStoryEnd ball", "ProcessEvent ReadStoryEnd plain"}));
+  s.OnPageLandingStart();
+  s.OnReadStoryStart();
+  EXPECT_EQ(takeLog().size(), 6u);
+  s.Pause(true);
+  s.AddStandardScript("events", "Book/events.lua");
+  s.AddDynamicScriptTemplate("star", "Book/star.lua");
+  EXPECT_EQ(takeLog(), (Log{"Pause true", "AddStandardScript events Book/events.lua",
+                            "AddDynamicScriptTemplate star Book/star.lua"}));
+}
+
+TEST_F(SceneTest, KeysAnswerWhatTheScriptReturns) {
+  InteractibleScene& s = makeScene();
+  const InputMessage down = InputMessage::make(IMT_KeyPressed, 0x10, 0);
+  EXPECT_FALSE(s.ProcessInputs(down));  // returns nothing
+  struct Case {
+    const char* result;
+    bool consumed;
+  } cases[] = {{"true", true}, {"false", false}, {"1", true}, {"0", false}, {"'x'", false}, {"nil", false}};
+  for (const Case& c : cases) {
+    lua(std::string("hooks.OnKeyUp = function() return ") + c.result + " end");
+    EXPECT_EQ(s.ProcessInputs(InputMessage::make(IMT_KeyReleased, 0x20, 0)), c.consumed) << c.result;
+  }
+  lua("hooks.OnKeyHold = function(self, keys) return keys == 64 end");
+  EXPECT_TRUE(s.ProcessInputs(InputMessage::make(IMT_KeyHeld, 64, 0)));
+  EXPECT_EQ(takeLog().front(), "OnKeyDown 16");
+
+  // A failing script method is traced and the stack stays balanced.
+  lua("hooks.OnKeyDown = function() error('boom') end");
+  const int top = lua_gettop(L());
+  EXPECT_FALSE(s.ProcessInputs(down));
+  EXPECT_EQ(lua_gettop(L()), top);
+
+  // Without an instance: keys false, touches still routed, nothing called.
+  InteractibleScene& none = makeScene("none");
+  EXPECT_EQ(none.GetScriptHandle(), -1);
+  none.AddBasicInteractible("ball", false, 0, 0, 0, false);
+  EXPECT_FALSE(none.ProcessInputs(down));
+  EXPECT_TRUE(send(IMT_TouchDown, 110, 110));
+  EXPECT_TRUE(send(IMT_TouchDrag, 111, 110));
+  EXPECT_TRUE(none.GetElement("ball")->IsDraging());
+  EXPECT_TRUE(takeLog().empty());
+  InteractibleScene& unnamed = makeScene("");
+  EXPECT_EQ(unnamed.GetScriptHandle(), -1);
+  EXPECT_TRUE(takeLog().empty());  // CreateInstance was not asked
+}
+
+TEST_F(SceneTest, ScriptsDriveTheSceneAndItsElements) {
+  InteractibleScene& s = makeScene();
+  lua(R"(
+    hooks.OnElementTouched = function(self, name)
+      local e = self.scene:GetElement(name)
+      e:SetPosition(e:GetPositionX() + 1, 7)
+      e:UpdatePosition(2, 3)
+      e:SetScale(2, 2)
+      e:UpdateScale(0.5, -0.5)
+      e:SetZOrder(3)
+      e:SetVisible(false)
+      e:PlayAnimation("Roll", false)
+      result = { e:GetName(), e:GetType(), e:GetZOrder(), e:IsVisible(), e:IsPlayingAnimation(),
+                 self.scene:GetElement("missing") == nil }
+    end)");
+  s.AddBasicInteractible("ball", false, 0, 0, 0, false);
+  send(IMT_TouchDown, 110, 110);
+  SpriteNode* ball = s.GetElement("ball")->GetFlashNode();
+  EXPECT_EQ(ball->GetPosition().x, 103.0f);
+  EXPECT_EQ(ball->GetPosition().y, 10.0f);
+  EXPECT_EQ(ball->GetScale().x, 2.5f);
+  EXPECT_EQ(ball->GetScale().y, 1.5f);
+  EXPECT_EQ(ball->GetZOrder(), 3);
+  EXPECT_FALSE(ball->IsVisible());
+  EXPECT_EQ(ball->GetCurrentLabel(), "Roll");
+  EXPECT_EQ(ball->GetController().GetPayMode(), FLASH_PLAY_ONCE_2);
+  lua(R"(assert(result[1] == "ball" and result[2] == "InteractibleElement" and result[3] == 3
+          and result[4] == false and result[5] == true and result[6] == true))");
+
+  // Loops, stops, visibility through keyframes, ignore bits.
+  InteractibleElement* e = s.GetElement("ball");
+  e->PlayAnimation("Roll", true);
+  EXPECT_EQ(ball->GetController().GetPayMode(), FLASH_LOOP);
+  e->StopAnimation();
+  EXPECT_FALSE(e->IsPlayingAnimation());
+  e->SetVisible(true);
+  ball->SetVisible(false, true);  // a keyframe hides it
+  EXPECT_FALSE(e->IsVisible());
+  ball->SetAnimationIgnoreFlag(FLASH_IGNORE_SCALE);
+  e->SetPositionIgnoreFlag(true);
+  e->SetVisibleIgnoreFlag(true);
+  EXPECT_EQ(ball->GetAnimationIgnoreFlag(), FLASH_IGNORE_SCALE | FLASH_IGNORE_POSITION | FLASH_IGNORE_VISIBILITY);
+  e->SetPositionIgnoreFlag(false);
+  e->SetAnimationIgnoreFlag(true);
+  EXPECT_EQ(ball->GetAnimationIgnoreFlag(), FLASH_IGNORE_SCALE | FLASH_IGNORE_VISIBILITY | FLASH_IGNORE_ANIMATION);
+
+  // A method called with a dot instead of a colon is a Lua error.
+  lua_State* l = L();
+  ASSERT_NE(luaL_dostring(l, "InteractibleElement.GetName()"), 0);
+  EXPECT_NE(std::string(lua_tostring(l, -1)).find("no class at first argument"), std::string::npos);
+  lua_pop(l, 1);
+}
+
+TEST_F(SceneTest, SceneAnimationAndPhysicPropertyFromLua) {
+  InteractibleScene& s = makeScene();
+  lua(R"(hooks.OnKeyDown = function(self)
+           self.scene:LaunchSceneAnimation("nothing", 1.9)
+           return self.scene:IsSceneAnimationPlaying()
+         end)");
+  EXPECT_TRUE(s.ProcessInputs(InputMessage::make(IMT_KeyPressed, 1, 0)));
+  EXPECT_EQ(flash->GetController().GetChildMode(), FLASH_CHILD_PLAY_ON);
+  // The three members of "PhysicProperty" read and write as numbers.
+  PhysicProperty prop;
+  lua_tinker::push(L(), &prop);
+  lua_setglobal(L(), "prop");
+  lua("prop.collisionType = 3 prop.collisionMask = 65535 prop.gravityScale = 2.7 "
+      "assert(prop.collisionType + prop.collisionMask + prop.gravityScale == 65540)");
+  EXPECT_EQ(prop.collisionMask, 65535);
+  EXPECT_EQ(prop.gravityScale, 2);
+}
+
+// RotateWithDrag from the script's "OnDragged", about the sprite at (300, 150).
+TEST_F(SceneTest, RotateWithDragAngles) {
+  InteractibleScene& s = pageWith({"plain"});
+  lua("hooks.OnDragged = function(self, name, dx, dy) self.scene:GetElement(name):RotateWithDrag(dx, dy) end");
+  SpriteNode* node = s.GetElement("plain")->GetFlashNode();
+  const float pi = 3.14159265f;
+  // The engine's fast square roots make the angle approximate, most near a
+  // quarter turn.
+  struct Step {
+    int x, y;
+    float turn;  // expected change of the skew
+    float tolerance;
+  } steps[] = {
+      {340, 190, pi / 4, 0.01f},                                       // an eighth of a turn
+      {300, 190, pi / 4, 0.01f},
+      {340, 150, -pi / 2, 0.1f},                                       // a quarter turn back
+      {300, 150, 0.0f, 0.0f},                                          // onto the pivot: no direction
+      {260, 150, 0.0f, 0.0f},                                          // from the pivot: none either
+      {340, 151, pi - std::asin(-1.0f / std::sqrt(1601.0f)), 0.01f},  // across the pivot: over 90 degrees
+      {340, 151, 0.0f, 0.0f},                                          // no movement
+  };
+  send(IMT_TouchDown, 310, 160);
+  send(IMT_TouchDrag, 340, 150);
+  float skew = node->GetSkew().x;
+  for (const Step& st : steps) {
+    send(IMT_TouchDrag, st.x, st.y);
+    const float now = node->GetSkew().x;
+    ASSERT_FALSE(std::isnan(now)) << st.x << "," << st.y;
+    EXPECT_EQ(node->GetSkew().y, now);
+    EXPECT_NEAR(now - skew, st.turn, st.tolerance) << st.x << "," << st.y;
+    skew = now;
+  }
+}
+
+TEST_F(SceneTest, IsTouchingAsksWhereTheTargetWasDragged) {
+  InteractibleScene& s = pageWith({"ball", "plain"});
+  lua(R"(hooks.OnEndDrag = function(self, name) over = self.scene:GetElement("plain"):IsTouching() end)");
+  EXPECT_FALSE(s.GetElement("plain")->IsTouching());  // no target
+  send(IMT_TouchDown, 110, 110);
+  send(IMT_TouchDrag, 115, 115);
+  send(IMT_TouchDrag, 320, 170);  // dragged over "plain"
+  EXPECT_TRUE(s.GetElement("plain")->IsTouching());
+  EXPECT_FALSE(s.GetElement("ball")->IsTouching());
+  send(IMT_TouchUp, 320, 170);
+  lua("assert(over == true)");
+  EXPECT_FALSE(s.GetElement("plain")->IsTouching());
+}
+
+TEST_F(SceneTest, DynamicElementsMadeAndDeletedWhileTouched) {
+  InteractibleScene& s = pageWith({"ball", "plain"});
+  // The touched element deletes itself and makes a new one from a symbol.
+  lua(R"(hooks.OnElementTouched = function(self, name)
+           if name == "ball" then
+             self.scene:DeleteDynamicInteractible("ball")
+             self.scene:CreateDynamicInteractible(0, "star", "plain", false)
+           end
+         end)");
+  const int children = flash->GetChildCount();
+  EXPECT_TRUE(send(IMT_TouchDown, 110, 110));
+  EXPECT_EQ(s.GetElement("ball"), nullptr);
+  EXPECT_EQ(s.GetTouchTarget(), nullptr);
+  EXPECT_EQ(flash->GetChild("ball", false), nullptr);
+  ASSERT_NE(s.GetElement("star"), nullptr);
+  EXPECT_EQ(flash->GetChildCount(), children);
+  EXPECT_FALSE(send(IMT_TouchDrag, 115, 115));
+  EXPECT_FALSE(send(IMT_TouchUp, 115, 115));
+  EXPECT_EQ(takeLog(), (Log{"OnElementTouched ball"}));
+  // The new sprite sits at the origin, on top.
+  flash->Update(0.0f, true);
+  EXPECT_TRUE(send(IMT_TouchDown, 10, 10));
+  EXPECT_EQ(s.GetTouchTarget(), s.GetElement("star"));
+  send(IMT_TouchUp, 10, 10);
+  takeLog();
+
+  // Deleted while its drag ends: no touch end reported for it afterwards.
+  lua(R"(hooks.OnElementTouched = nil
+         hooks.OnEndDrag = function(self, name) self.scene:DeleteDynamicInteractible(name) end)");
+  send(IMT_TouchDown, 310, 160);
+  send(IMT_TouchDrag, 311, 160);
+  EXPECT_TRUE(send(IMT_TouchUp, 312, 160));
+  EXPECT_EQ(takeLog(), (Log{"OnElementTouched plain", "OnStartDrag plain", "OnEndDrag plain 312 160"}));
+  EXPECT_EQ(s.GetElement("plain"), nullptr);
+
+  // Without a Flash scene nothing is made; an unknown name changes nothing.
+  s.DeleteDynamicInteractible("nobody");
+  EXPECT_EQ(s.GetElementCount(), 1);
+  s.SetFlashScene(nullptr);
+  s.CreateDynamicInteractible(0, "moon", "plain", false);
+  EXPECT_EQ(s.GetElement("moon"), nullptr);
+  EXPECT_FALSE(send(IMT_TouchDown, 10, 10));
+}
+
+TEST_F(SceneTest, SameNamesActOnTheFirstAndKeepTheSharedNode) {
+  InteractibleScene& s = pageWith({"ball", "ball"});
+  InteractibleElement* first = s.GetElementAt(0);
+  InteractibleElement* second = s.GetElementAt(1);
+  EXPECT_EQ(s.GetElement("ball"), first);
+  EXPECT_EQ(first->GetFlashNode(), second->GetFlashNode());
+  s.DeleteDynamicInteractible("ball");
+  ASSERT_EQ(s.GetElementCount(), 1);
+  EXPECT_EQ(s.GetElement("ball"), second);
+  // The detached node stays usable by the element still bound to it.
+  second->SetPosition(1, 2);
+  EXPECT_EQ(second->GetPositionY(), 2.0f);
+  EXPECT_EQ(flash->GetChild("ball", false), nullptr);
+}
+
+TEST_F(SceneTest, ClearingElementsClearsTheTouchTarget) {
+  InteractibleScene& s = pageWith({"ball"});
+  send(IMT_TouchDown, 110, 110);
+  ASSERT_NE(s.GetTouchTarget(), nullptr);
+  s.ClearInteractibles();
+  EXPECT_EQ(s.GetTouchTarget(), nullptr);
+  EXPECT_FALSE(send(IMT_TouchDrag, 112, 112));
+  EXPECT_FALSE(send(IMT_TouchUp, 112, 112));
+  s.Free();
+  EXPECT_EQ(takeLog(), (Log{"OnElementTouched ball", "OnTerminate"}));
+  EXPECT_EQ(s.GetScriptHandle(), -1);
+}
+
+TEST_F(SceneTest, LuaMemoryStaysFlatOverPageActivations) {
+  lua_State* l = L();
+  auto visit = [&] {
+    auto page = std::make_unique<InteractibleScene>();
+    page->SetFlashScene(flash.get());
+    page->SetScript("page.lua");
+    for (const char* n : {"ball", "plain", "crate"}) page->AddBasicInteractible(n, false, 0, 0, 0, false);
+    page->OnPageIntroStart();
+    page->ProcessInputs(touch(IMT_TouchDown, 110, 110));
+    page->ProcessInputs(touch(IMT_TouchDrag, 120, 110));
+    page->ProcessInputs(touch(IMT_TouchUp, 120, 110));
+    page.reset();
+    lua("log = {}");
+    lua_gc(l, LUA_GCCOLLECT, 0);
+  };
+  for (int i = 0; i < 10; ++i) visit();
+  const int before = lua_gc(l, LUA_GCCOUNT, 0);
+  for (int i = 0; i < 100; ++i) visit();
+  EXPECT_LE(lua_gc(l, LUA_GCCOUNT, 0), before + 1);  // in KiB
+}
+
+}  // namespace
