@@ -21,7 +21,7 @@ void unlinkMember(_dt_object_t* o, uint32_t pos) {
 }
 
 int32_t findPosition(_dt_object_t* o, const _dt_value_t* key) {
-  RBNode* node = RBExactQuery(o->index, key);
+  RBNode* node = dt_object_lookup(o, key);
   return node ? int32_t(static_cast<_dt_indexed_value_t*>(node->info)->position) : -1;
 }
 
@@ -48,7 +48,7 @@ bool resizeElems(_dt_array_t* a, uint32_t n) {
 int dt_find_object_member_by_key(dt_datatree_d* d, dt_object_d* o, const dt_value_d* key,
                                  dt_value_d** out_value, int32_t* out_position) {
   DT_CHECK(d && o && key && (out_value || out_position), DT_KEY_NOT_EXIST);
-  RBNode* node = RBExactQuery(o->index, key);
+  RBNode* node = dt_object_lookup(o, key);
   _dt_indexed_value_t* iv = node ? static_cast<_dt_indexed_value_t*>(node->info) : nullptr;
   if (out_value) *out_value = iv ? &iv->value : nullptr;
   if (out_position) *out_position = iv ? int32_t(iv->position) : -1;
@@ -82,7 +82,7 @@ int dt_insert_object_member(dt_datatree_d* d, dt_object_d* o, uint32_t position,
                             dt_value_d* key, dt_value_d* value) {
   DT_CHECK(d && o && key && value && position <= dt_count_of(o->count), DT_INDEX_OUT_OF_RANGE);
   if (dt_is_readonly(o->count)) return DT_READONLY;
-  if (RBExactQuery(o->index, key)) return DT_KEY_EXISTS;
+  if (dt_object_lookup(o, key)) return DT_KEY_EXISTS;
   if (!dt_object_append_member(o)) return DT_OUT_OF_MEMORY;
   uint32_t last = dt_count_of(o->count) - 1;
   _dt_pair_t fresh = o->members[last];

@@ -57,8 +57,11 @@ struct _dt_object_t {
   _dt_pair_t* members;
   uint32_t capacity;
   uint32_t count;
+  // The ordered key index, built on the first lookup or edit that needs it
+  // (null until then): most objects of a loaded tree are only walked, and
+  // building then costs nothing. The index lives in the record itself.
   RBTree* index;
-  RBTreeStorage indexStorage;  // the index lives in the record itself
+  RBTreeStorage indexStorage;
 };
 
 struct dt_bin_header_t {
@@ -138,12 +141,22 @@ _dt_value_t* dt_new_value();
 // Appends a null member at the end of o and returns it (the key is entered into
 // the index later with dt_object_index_member). Null when out of memory.
 _dt_pair_t* dt_object_append_member(_dt_object_t* o);
-// Enters the member whose key record is `key` into the index.
+// Enters the member whose key record is `key` into the index (when the index
+// is not built yet: marks it to be entered when it is).
 void dt_object_index_member(_dt_object_t* o, _dt_value_t* key);
 // Takes the member out of the index (when it was entered).
 void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key);
 // Makes the object's key index empty.
 void dt_reset_index(_dt_object_t* o);
+// The object's key index, built first when it is not yet. Building enters the
+// marked members in position order, which is the order they were marked in,
+// so the tree (and which of equal keys a lookup finds) is the one entering
+// them at once would have made. Needs no memory.
+RBTree* dt_object_index(_dt_object_t* o);
+// The index node of the member with key `key`, or null.
+inline RBNode* dt_object_lookup(_dt_object_t* o, const _dt_value_t* key) {
+  return RBExactQuery(dt_object_index(o), key);
+}
 // Destroys a member's key and value and frees its records.
 void dt_object_free_member(_dt_pair_t* m);
 // Reserves room for n more members.

@@ -450,7 +450,7 @@ uint32_t access(_dt_value_t* target, const Path* path, Got& got) {
       }
       continue;
     }
-    RBNode* member = cur->type == DT_OBJECT ? RBExactQuery(cur->payload.obj->index, n.key) : nullptr;
+    RBNode* member = cur->type == DT_OBJECT ? dt_object_lookup(cur->payload.obj, n.key) : nullptr;
     if (member) {
       cur = &static_cast<_dt_indexed_value_t*>(member->info)->value;
     } else if (n.kind == PATH_LEN) {
@@ -610,7 +610,7 @@ bool apply(int op, const Operand& l, const Operand& r, _dt_value_t* target, uint
       case TK_IS: result = lv.value && rv.value && isType(lv.value, rv.value); break;
       case TK_HAS:
         result = lv.value && rv.value && lv.value->type == DT_OBJECT &&
-                 RBExactQuery(lv.value->payload.obj->index, rv.value) != nullptr;
+                 dt_object_lookup(lv.value->payload.obj, rv.value) != nullptr;
         break;
       default: break;
     }

@@ -275,6 +275,17 @@ struct TreeParser {
   }
 
   uint32_t scalar(_dt_value_t* v) {
+    // A quoted token without escapes is typed straight from the text: the
+    // closing quote stops every literal reader, so no copy is needed.
+    const char* open = sc->cursor;
+    if (*open == '"' && sc->escmap_ready && sc->escmap_for == sc->escape_detect) {
+      const char* close = open + 1;
+      while (!sc->escmap[(unsigned char)*close]) ++close;
+      if (*close == '"') {
+        sc->cursor = close + 1;
+        return dt_type_token(v, open + 1, size_t(close - open - 1), false) ? DT_OK : DT_OUT_OF_MEMORY;
+      }
+    }
     int quoted = 0, escaped = 0;
     int r = xpl_pop_token(sc, tok, &quoted, &escaped);
     if (r == XPL_NO_MEMORY) return DT_OUT_OF_MEMORY;

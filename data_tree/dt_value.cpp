@@ -361,8 +361,7 @@ bool dt_value_set_object(_dt_value_t* v) {
   dt_value_init(v, DT_NULL);
   _dt_object_t* o = static_cast<_dt_object_t*>(dt_malloc(sizeof(_dt_object_t)));
   if (!o) return false;
-  std::memset(o, 0, sizeof *o);
-  dt_reset_index(o);
+  std::memset(o, 0, sizeof *o);  // the index is built when first needed
   v->type = DT_OBJECT;
   v->payload.obj = o;
   return true;
@@ -415,14 +414,30 @@ void dt_reset_index(_dt_object_t* o) {
   o->index = RBTreeInitExternal(&o->indexStorage, indexCompareKeys);
 }
 
+// Marks a member node as waiting for the index to be built.
+static RBNode kWaitingForIndex;
+
+RBTree* dt_object_index(_dt_object_t* o) {
+  if (o->index) return o->index;
+  dt_reset_index(o);
+  uint32_t n = dt_count_of(o->count);
+  for (uint32_t i = 0; i < n; ++i) {
+    MemberBlock* b = reinterpret_cast<MemberBlock*>(o->members[i].key);
+    if (b->node.parent == &kWaitingForIndex)
+      RBTreeInsertNode(o->index, &b->node, &b->key, &b->indexed);
+  }
+  return o->index;
+}
+
 void dt_object_index_member(_dt_object_t* o, _dt_value_t* key) {
   MemberBlock* b = reinterpret_cast<MemberBlock*>(key);
-  RBTreeInsertNode(o->index, &b->node, &b->key, &b->indexed);
+  if (o->index) RBTreeInsertNode(o->index, &b->node, &b->key, &b->indexed);
+  else b->node.parent = &kWaitingForIndex;
 }
 
 void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key) {
   MemberBlock* b = reinterpret_cast<MemberBlock*>(key);
-  if (b->node.parent) RBDelete(o->index, &b->node);
+  if (b->node.parent) RBDelete(dt_object_index(o), &b->node);
   b->node.parent = nullptr;
 }
 
@@ -448,7 +463,7 @@ void dt_value_clear(_dt_value_t* v) {
     }
     case DT_OBJECT: {
       _dt_object_t* o = v->payload.obj;
-      RBTreeDestroy(o->index);
+      if (o->index) RBTreeDestroy(o->index);
       uint32_t n = dt_count_of(o->count);
       for (uint32_t i = 0; i < n; ++i) {
         if (i + 4 < n) __builtin_prefetch(o->members[i + 4].key);

@@ -129,6 +129,22 @@ TEST(ObjectEditing, RemovingOneOfTwoEqualKeysKeepsTheOtherIndexed) {
   }
 }
 
+// The key index of a loaded object is built when first needed. Which of
+// several equal keys a lookup finds depends on the index's history, so an
+// edit made before any lookup must act on the index the load would have built:
+// with three equal keys the middle one is the index's root, and removing it
+// lifts the last one there (an index built from the two left would find the
+// first).
+TEST(ObjectEditing, EqualKeysFindTheSameMemberWhenTheIndexIsBuiltLate) {
+  Doc doc;
+  ASSERT_EQ(DT_OK, doc.load("{a: 1, a: 2, a: 3}"));
+  EXPECT_EQ(2.0, asDouble(member(doc.root(), "a")));
+  ASSERT_EQ(DT_OK, doc.load("{a: 1, a: 2, a: 3}"));
+  ASSERT_EQ(DT_OK, dt_delete_object_member_at(doc.d, dt_root_as_object(doc.d), 1));
+  EXPECT_EQ(3.0, asDouble(member(doc.root(), "a")));
+  EXPECT_EQ("{a:1,a:3}", format(doc.root()));
+}
+
 TEST(ArrayEditing, RemoveInsertUpdateAndClear) {
   Doc doc;
   doc.load("[5]");

@@ -46,6 +46,23 @@ TEST(TextForm, LiteralsAreTypedByValueRange) {
   }
 }
 
+// Quoted text without escapes is typed in place once the document has read a
+// quoted token; it must type exactly as a copied token does (the first quoted
+// token of a document is copied).
+TEST(TextForm, QuotedLiteralsTypeAlikeFirstOrLater) {
+  for (const char* t : {"\"42\"", "\" 7\"", "\"7 \"", "\"nan\"", "\"-inf\"", "\"1e3\"",
+                        "\"0x1p3\"", "\"3.1415926\"", "\"1.50000000f\"", "\"true\"",
+                        "\"null\"", "\"  \"", "\"\"", "\"a b\""}) {
+    Doc alone, later;
+    ASSERT_EQ(DT_OK, alone.load(t)) << t;
+    ASSERT_EQ(DT_OK, later.load(std::string("[\"first\", ") + t + "]")) << t;
+    dt_value_d* second = nullptr;
+    ASSERT_EQ(DT_OK, dt_array_elem_at(later.d, asArray(later.root()), 1, &second));
+    EXPECT_EQ(dt_value_type(alone.root()), dt_value_type(second)) << t;
+    EXPECT_EQ(format(alone.root()), format(second)) << t;
+  }
+}
+
 TEST(TextForm, NumbersDoNotDependOnTheProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
