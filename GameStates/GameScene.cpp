@@ -22,6 +22,9 @@
 #include "Loading/LoadingManager.h"
 #include "MiniGames/Picture/STDisk.h"
 #include "Spreads/Spread.h"
+#include "UI/Drawing/DrawingInteractible.h"
+#include "UI/IndicatorManager.h"
+#include "UI/UIControls.h"
 #include "UserArchive/ArchiveMess.h"
 #include "Vireo/WqEngine.h"
 
@@ -67,7 +70,13 @@ void GameScene::EnterScene(RDataStreamShell&) {
     InteractibleElement::RegisterToLua(L);
     InteractibleScene::RegisterToLua(L);
     SpreadElement::RegisterToLua(L);
+    // The HUD's script class derives from the interactive scene's, so it
+    // comes after it.
+    UIScriptInterface::RegisterToLua(L);
+    IndicatorManager::RegisterToLua(L);
+    DrawingInteractible::RegisterToLua(L);
   }
+  WqEngine::RegisterToLua(L);
   for (const auto& registerClass : hooks.luaClasses)
     if (registerClass) registerClass();
   STDisk::RegisterToLua();

@@ -8,8 +8,10 @@
 #include "GEBase/System.h"
 #include "GameStates/BookSceneHooks.h"
 #include "GameStates/GameScene.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "Loading/LoadingManager.h"
 #include "Spreads/PlainSpreadPage.h"
 #include "Spreads/Spread.h"
@@ -206,6 +208,19 @@ TEST_F(BookScene, EntersInOrderLoadsTheFirstSpreadThenTurnsWithinAndAcross) {
   playSpread();
   EXPECT_EQ(currentPage(), 0);
   EXPECT_EQ(gLog.back(), "activate Q1");
+}
+
+TEST_F(BookScene, ScriptsSeeTheEngineHudHintAndDrawingClasses) {
+  configure("", "");
+  enter();
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  ASSERT_NE(L, nullptr);
+  for (const char* name : {"WqEngine", "VroInstance", "UIScriptInterface", "IndicatorDone",
+                           "DrawingInteractible", "InteractibleScene"}) {
+    lua_getglobal(L, name);
+    EXPECT_FALSE(lua_isnil(L, -1)) << name;
+    lua_pop(L, 1);
+  }
 }
 
 TEST_F(BookScene, StartKeysOutsideTheBookOpenThePathsFirstPage) {

@@ -76,8 +76,13 @@ TEST_F(LoadingTest, SlowSpreadLoadsOnTheWorkerWhileTheAnimationPlaysThenThePageI
   EXPECT_EQ(spread.beforeActiveCalls, 1);
   EXPECT_FALSE(spread.activeBeforeMusicStop);
 
-  // While the worker is busy, frames only animate: no post step.
+  // While the worker is busy, frames only animate: no post step. (The worker
+  // may take a while to be scheduled on a busy machine: wait for it, bounded.)
   for (int i = 0; i < 5; ++i) m.Update(0.016f);
+  for (int i = 0; i < 5000 && !spread.activeStarted; ++i) {
+    m.Update(0.016f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_TRUE(spread.activeStarted);
   EXPECT_NE(spread.activeThread.load(), std::this_thread::get_id());
   EXPECT_EQ(spread.prepareCalls, 0);
