@@ -2,6 +2,7 @@
 
 #include "deviceplatform/HostSession.h"
 
+#include <filesystem>
 #include <fcntl.h>
 #include <ftw.h>
 #include <spawn.h>
@@ -94,6 +95,14 @@ int spawn(const std::vector<std::string>& args, const std::string& out, const st
   int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   return rc == 0 ? pid : -1;
+}
+
+bool installDefaultFont(const std::string& titleDir, const std::string& ttf) {
+  std::error_code ec;
+  std::filesystem::create_directories(titleDir + "Data/Fonts", ec);
+  return std::filesystem::copy_file(ttf, titleDir + "Data/Fonts/ZqAndaleSans.ttf",
+                                    std::filesystem::copy_options::overwrite_existing, ec) &&
+         !ec;
 }
 
 int waitExit(int pid) {

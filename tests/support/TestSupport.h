@@ -38,6 +38,9 @@ int spawn(const std::vector<std::string>& args, const std::string& out, const st
 // Waits for it: its exit code, or 128 + the signal that ended it.
 int waitExit(int pid);
 bool writeFile(const std::string& path, const std::string& content);
+// Makes `ttf` the default font of the title folder `titleDir` (ending in '/'):
+// text nodes look for "Data/Fonts/ZqAndaleSans.ttf" under the title folder.
+bool installDefaultFont(const std::string& titleDir, const std::string& ttf);
 // The source tree (for checked-in fixtures and samples).
 std::string sourceDir();
 

@@ -68,9 +68,7 @@ protected:
     check = s.Sprite(root, "Check", 420, 10, 50, 30);
     FlashAnimatedElement* place = s.Clip(root, "MediaText", 20, 30);
     // The story font is looked for under the title folder.
-    namespace fs = std::filesystem;
-    fs::create_directories(fonts.file("Data/Fonts"));
-    fs::copy_file(kMono, fonts.file("Data/Fonts/ZqAndaleSans.ttf"), fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(sbtest::installDefaultFont(fonts.path(), kMono));
     ASSERT_EQ(chdir(fonts.path().c_str()), 0);
     text = new ISMediaText();
     text->SetName("Text");

@@ -34,10 +34,7 @@ class StoryTextTest : public flashtest::FlashRenderTest {
 protected:
   static void SetUpTestSuite() {
     static sbtest::TempDir title;
-    const std::string fonts = title.path() + "Data/Fonts/";
-    ASSERT_EQ(std::system(("mkdir -p '" + fonts + "' && cp " + std::string(kMono) + " '" + fonts +
-                           "ZqAndaleSans.ttf'").c_str()),
-              0);
+    ASSERT_TRUE(sbtest::installDefaultFont(title.path(), kMono));
     ASSERT_EQ(chdir(title.path().c_str()), 0);
   }
   void SetUp() override {

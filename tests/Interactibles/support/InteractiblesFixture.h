@@ -9,6 +9,7 @@
 #include "GeneralLibrary/InputSystem/InputMessage.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "support/LuaLog.h"
 #include "Interactibles/InteractibleElement.h"
 #include "Interactibles/InteractibleScene.h"
 #include "Interactibles/SpreadElement.h"
@@ -141,18 +142,7 @@ protected:
   }
   // The calls logged since the last take.
   static std::vector<std::string> takeLog() {
-    lua_State* s = L();
-    std::vector<std::string> out;
-    lua_getfield(s, LUA_GLOBALSINDEX, "log");
-    const int n = (int)lua_objlen(s, -1);
-    for (int i = 1; i <= n; ++i) {
-      lua_rawgeti(s, -1, i);
-      out.push_back(lua_tostring(s, -1));
-      lua_pop(s, 1);
-    }
-    lua_pop(s, 1);
-    lua("log = {}");
-    return out;
+    return sbtest::takeLuaLog(L());
   }
   // A scene over `flash` with a script instance.
   template <class Scene = InteractibleScene>

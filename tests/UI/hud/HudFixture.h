@@ -9,6 +9,7 @@
 #include "GeneralLibrary/InputSystem/InputMessage.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "support/LuaLog.h"
 #include "Interactibles/InteractibleElement.h"
 #include "Interactibles/InteractibleScene.h"
 #include "UI/IndicatorManager.h"
@@ -176,18 +177,7 @@ protected:
     ASSERT_EQ(luaL_dostring(L(), code.c_str()), 0) << lua_tostring(L(), -1);
   }
   static std::vector<std::string> takeLog() {
-    lua_State* s = L();
-    std::vector<std::string> out;
-    lua_getfield(s, LUA_GLOBALSINDEX, "log");
-    const int n = (int)lua_objlen(s, -1);
-    for (int i = 1; i <= n; ++i) {
-      lua_rawgeti(s, -1, i);
-      out.push_back(lua_tostring(s, -1));
-      lua_pop(s, 1);
-    }
-    lua_pop(s, 1);
-    lua("log = {}");
-    return out;
+    return sbtest::takeLuaLog(L());
   }
   static bool logged(const std::vector<std::string>& log, const std::string& entry) {
     for (const std::string& e : log)

@@ -29,9 +29,7 @@ protected:
     font = FTF_CreateFont(kFont, &c);
     ASSERT_NE(font, nullptr);
     // Story-text nodes make their font from the title's default font file.
-    std::filesystem::create_directories(box.title.file("Data/Fonts"));
-    std::filesystem::copy_file(kFont, box.title.file("Data/Fonts/ZqAndaleSans.ttf"),
-                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(sbtest::installDefaultFont(box.title.path(), kFont));
   }
   void TearDown() override {
     FTF_DestroyFont(font);
