@@ -125,7 +125,9 @@ std::vector<std::pair<std::string, Picture>> pictures() {
 
 // ---- labels and records shared by the pages ---------------------------------------
 
-constexpr float kPage = 4.0f;  // every page scene's length; its layers last as long
+// Every page scene's length, as the book lays its pages out; the activity
+// layers last as long, so they show as long as the page's own.
+constexpr float kPage = 1.0f;
 
 // A record with one picture that changes its tint with the labels: "Normal"
 // as drawn, a right answer green, a wrong one red.
@@ -211,7 +213,7 @@ void binaryChoice(ActivityContent& out) {
                                   clip("Answer1", "act/bc/holder", 50, 100, 0.5f),
                                   clip("Answer2", "act/bc/holder", 270, 100, 0.5f)}));
   out.elements.push_back(element("act/bc/intro", 3.0f, labelsInRow({"Level1", "Level2", "Level3"}, 1.0f),
-                                 {text("title", 40, 30, 400, 40, 26, "Which word do you hear?", "FFFFFF", 3.0f)}));
+                                 {text("title", 20, 30, 370, 40, 24, "Which word do you hear?", "FFFFFF", 3.0f)}));
 
   ActivityPage page;
   page.spread = "River";
@@ -371,7 +373,7 @@ void wordBuilder(ActivityContent& out) {
   page.page = "LearnWordBuild";
   page.activityType = "eAT_WordBuild";
   page.curriculum = "WordBuilder.xml";
-  page.sceneLabels = labelsInRow({"Learning1", "Intro1", "Question1", "Learning2"}, 1.0f);
+  page.sceneLabels = labelsInRow({"Learning1", "Intro1", "Question1", "Learning2"}, kPage / 4);
   for (int k = 0; k < 3; ++k)
     page.layers.push_back(sprite("AnswerFrame" + std::to_string(k), "act/wb/tile", 150.0f + 60 * k, 190, kPage));
   for (int p = 0; p < 3; ++p) {
@@ -415,7 +417,7 @@ void dragAndDrop(ActivityContent& out) {
   page.activityType = "eAT_DragAndDrop";
   page.curriculum = "DragAndDrop.xml";
   const auto sceneNames = std::vector<std::string>{"FadeIn", "Learn1", "Learn2", "Learn3", "Question", "Answer"};
-  page.sceneLabels = labelsInRow(sceneNames, 0.5f);
+  page.sceneLabels = labelsInRow(sceneNames, kPage / 6);
   page.layers.push_back(clip("Stars", "act/dd/stars", 220, 60, kPage));
   for (int i = 0; i < 11; ++i) {
     page.layers.push_back(clip("Letter" + std::to_string(i), "act/dd/letter", 60.0f + 32 * i, 60, kPage));
@@ -636,9 +638,21 @@ void addActivityHud(Book& book) {
   SceneFileSpec hud;
   hud.addImage("exit", "act_exit.png");
   hud.addImage("restart", "act_restart.png");
-  hud.sprites.push_back(touchSprite("Exit", "exit", 32, 32));
-  hud.sprites.push_back(touchSprite("Restart", "restart", 32, 32));
-  hud.scenes.push_back(SceneSpec{kHudScene, 1.0, {spriteLayer("Exit", "Exit", 444, 30), spriteLayer("Restart", "Restart", 404, 30)}, ""});
+  // A button's looks by its state: pressed and disabled fade.
+  const auto looks = labelsInRow({"Default", "Pressed", "Released", "Disabled"});
+  for (const char* button : {"Exit", "Restart"}) {
+    std::vector<std::string> keys;
+    for (const Label& l : looks)
+      keys.push_back(key(l.start, l.duration,
+                         std::string("Image=\"") + (button[0] == 'E' ? "exit" : "restart") + "\" " + at(0, 0) +
+                             (l.name == "Pressed" ? " PercentA=\"0.6\"" : l.name == "Disabled" ? " PercentA=\"0.3\"" : "")));
+    hud.sprites.push_back(spriteRecord(button, lengthOf(looks), looks,
+                                       {box("Bounding_Shape", 0, 0, 32, 32, lengthOf(looks)),
+                                        layer("BitmapLayer", "face", lengthOf(looks), keys)}));
+  }
+  hud.scenes.push_back(SceneSpec{kHudScene, 1.0,
+                                 {sprite("Exit", "Exit", 444, 30, 1.0f), sprite("Restart", "Restart", 404, 30, 1.0f)},
+                                 namedFrames(labelsInRow({"TransTo"}))});
   book.sceneFiles[std::string(kUiBase) + kHudFile] = hud;
 }
 
@@ -669,7 +683,9 @@ void BuildActivities(Book& book) {
     // The activity's nodes above the page's own (its title, band and backdrop
     // stay behind them).
     scene->layers.insert(scene->layers.begin(), a.layers.begin(), a.layers.end());
-    scene->duration = std::max(scene->duration, (double)kPage);
+    if (scene->duration != kPage)
+      std::fprintf(stderr, "bookdemo: page %s lasts %g s, its activity layers %g s\n", a.page.c_str(), scene->duration,
+                   (double)kPage);
     if (!a.sceneLabels.empty()) scene->head += namedFrames(a.sceneLabels);
 
     TiXmlElement& activity = page->child("Activity");
