@@ -51,6 +51,12 @@ inline const char* const kBookName = "DemoBook";
 // spread descriptions (scripts, curricula) are relative to it.
 inline const char* const kBookBase = "Data/DemoBook/Book/";
 
+// Where a tap turns to the next page: the placeholder pages' "next" arrow
+// covers this point, and so does the resume prompt's accept button, so a run
+// that taps here after a restart comes back to where the book was left, with
+// the prompt or without it (a page's outro goes to the remembered page).
+inline constexpr int kNextX = 456, kNextY = 248;
+
 // ---- pictures ---------------------------------------------------------------
 
 // An RGBA picture drawn in code.

@@ -108,13 +108,19 @@ void addPlaceholderPages(Book& book) {
       const std::string band = std::string("band") + name;
       book.addPicture(std::string(kBookBase) + kArt + band + ".png", Picture(480, 24, PageBandColour(global)));
       spread.sceneFile.addImage(band, std::string(kArt) + band + ".png");
-      SceneSpec scene{name, 1.0, {}, ""};
+      // A still page: no intro or outro animation and a landing label of
+      // one frame (a page leaves only once its landing has played), so a
+      // page lands and leaves at once.
+      SceneSpec scene{name, 1.0, {},
+                      "<NamedFrames KeyFrameCount=\"1\"><Frame Name=\"Landing\" StartTime=\"0\" "
+                      "Duration=\"0.04\"/></NamedFrames>"};
       scene.layers = {spriteLayer("next", "next", 440, 232), spriteLayer("prev", "prev", 8, 232),
                       textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF"), bitmapLayer("band", band, 0, 0),
                       bitmapLayer("backdrop", backdrop, 0, 0)};
       spread.sceneFile.scenes.push_back(scene);
       PageSpec page;
       page.set("Name", name).set("FlashScene", name);
+      page.set("IntroAnim", "_none_").set("LandingAnim", "Landing").set("OutroAnim", "_none_");
       page.addScript("Turn", "Scripts/Turn.lua");
       spread.pages.push_back(page);
       ++global;
