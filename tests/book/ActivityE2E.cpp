@@ -81,12 +81,17 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
       book.run(kFrames, input, {510, kWrongTap - 5, kWrongTap + 10, kRightTap + 10, kFrames - 1});
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
-  // The run's usage log: the activity started once, at the book's level.
-  const std::string log = book.usageLog();
-  ASSERT_EQ(count(log, "ActivityStart activity=\"BC\""), 1) << log;
-  const std::size_t levelAt = log.find("level=\"", log.find("ActivityStart"));
-  ASSERT_NE(levelAt, std::string::npos) << log;
-  const Words words = wordsOfLevel(std::atoi(log.c_str() + levelAt + 7));
+  // The run's usage log: the binary choice's run, from its start to the
+  // next activity's (the book goes on to the Learn spread afterwards).
+  const std::string whole = book.usageLog();
+  const std::size_t start = whole.find("ActivityStart activity=\"BC\"");
+  ASSERT_NE(start, std::string::npos) << whole;
+  EXPECT_EQ(count(whole, "ActivityStart activity=\"BC\""), 1);
+  const std::string log = whole.substr(start, whole.find("ActivityStart", start + 1) - start);
+  // Its reading level names the words asked ("level=\"Level2\"").
+  const std::size_t digit = log.find_first_of("123", log.find("level=\""));
+  ASSERT_NE(digit, std::string::npos) << log;
+  const Words words = wordsOfLevel(log[digit] - '0');
 
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(510, shot));

@@ -120,6 +120,7 @@ std::vector<std::pair<std::string, Picture>> pictures() {
       {"act_bow", bow},
       {"act_cart", card(100, 40, 0xC83C32, 0x5A1414)},
       {"act_ink", round(16, 0x285ADC)},
+      {"act_ribbon", Picture(16, 16, 0xFFF0B4, 200)},
   };
 }
 
@@ -729,6 +730,8 @@ void BuildActivities(Book& book) {
   book.config.book("letter_tracing_lesson_path", "string", std::string(kBookBase) + kLessons);
   book.config.book("letter_tracing_tex_path", "string", std::string(kBookBase) + kArt + "act_ink.png");
   book.config.book("letter_tracing_line_size", "float", "14");
+  // The swipe trail of the rope game.
+  book.config.book("Activities.Strandfall.RibbonTexture", "string", std::string(kBookBase) + kArt + "act_ribbon.png");
 }
 
 }  // namespace bookdemo
