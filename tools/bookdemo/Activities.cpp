@@ -133,7 +133,7 @@ constexpr float kPage = 1.0f;
 // A record with one picture that changes its tint with the labels: "Normal"
 // as drawn, a right answer green, a wrong one red.
 std::string tintedLayer(const std::string& name, const std::string& image, float x, float y,
-                        const std::vector<Label>& labels) {
+                        const std::vector<Label>& labels, const std::string& more = "") {
   std::vector<std::string> keys;
   for (const Label& l : labels) {
     std::string tint;
@@ -143,7 +143,7 @@ std::string tintedLayer(const std::string& name, const std::string& image, float
       tint = "PercentG=\"0.55\" PercentB=\"0.55\"";
     else if (l.name == "Hide" || l.name == "FadeOut" || l.name == "Drop" || l.name == "DropAnswer")
       tint = "PercentA=\"0.4\"";
-    keys.push_back(key(l.start, l.duration, "Image=\"" + image + "\" " + at(x, y) + " " + tint));
+    keys.push_back(key(l.start, l.duration, "Image=\"" + image + "\" " + at(x, y) + " " + tint + " " + more));
   }
   float end = labels.empty() ? 0.5f : labels.back().start + labels.back().duration;
   return layer("BitmapLayer", name, end, keys);
@@ -473,7 +473,7 @@ void endOfBook(ActivityContent& out) {
                                      {clip("TextControl", "act/eob/text", 0, 20, lengthOf(cardLabels)),
                                       clip("PicControl", "act/empty", 0, 0, lengthOf(cardLabels)),
                                       box("Bounding_Shape", 0, 0, 120, 80, lengthOf(cardLabels)),
-                                      tintedLayer("card", "act_card", 0, 0, cardLabels)}));
+                                      tintedLayer("card", "act_card", 0, 0, cardLabels, "ScaleX=\"0.75\" ScaleY=\"0.89\"")}));
   out.elements.push_back(element("act/eob/question", 0.5f, {},
                                  {clip("TextControl", "act/eob/text", 0, 0, 0.5f), clip("PicControl", "act/empty", 0, 0, 0.5f)}));
   const auto effectLabels = labelsInRow({"Normal", "CA", "WA", "Outro"});
@@ -728,7 +728,8 @@ void BuildActivities(Book& book) {
     book.addFile(std::string(kBookBase) + kLessons + letter.first + "/" + letter.first + ".task", task);
   }
   book.config.book("letter_tracing_lesson_path", "string", std::string(kBookBase) + kLessons);
-  book.config.book("letter_tracing_tex_path", "string", std::string(kBookBase) + kArt + "act_ink.png");
+  // The ink's picture, named without its extension (the brush tries each).
+  book.config.book("letter_tracing_tex_path", "string", std::string(kBookBase) + kArt + "act_ink");
   book.config.book("letter_tracing_line_size", "float", "14");
   // The swipe trail of the rope game.
   book.config.book("Activities.Strandfall.RibbonTexture", "string", std::string(kBookBase) + kArt + "act_ribbon.png");
