@@ -175,6 +175,17 @@ std::string flashes(const std::string& name, const std::vector<Label>& labels, c
   return element(name, lengthOf(labels), labels, {layer("BitmapLayer", "star", lengthOf(labels), keys)});
 }
 
+// A new page of the content, in book order.
+ActivityPage& addPage(ActivityContent& out, const char* spread, const char* page, const char* type,
+                      const char* curriculum) {
+  ActivityPage& added = out.pages.emplace_back();
+  added.spread = spread;
+  added.page = page;
+  added.activityType = type;
+  added.curriculum = curriculum;
+  return added;
+}
+
 // ---- the pages -----------------------------------------------------------------------
 
 // Binary choice: two answer cards; the child hears a word and taps it.
@@ -216,14 +227,9 @@ void binaryChoice(ActivityContent& out) {
   out.elements.push_back(element("act/bc/intro", 3.0f, labelsInRow({"Level1", "Level2", "Level3"}, 1.0f),
                                  {text("title", 20, 30, 370, 40, 24, "Which word do you hear?", "FFFFFF", 3.0f)}));
 
-  ActivityPage page;
-  page.spread = "River";
-  page.page = "River2";
-  page.activityType = "eAT_BinaryChoice";
-  page.curriculum = "BinaryChoice.xml";
+  ActivityPage& page = addPage(out, "River", "River2", "eAT_BinaryChoice", "BinaryChoice.xml");
   page.randomAnswer = false;  // the cards keep their authored order: a scripted run knows where to tap
   page.layers = {clip("BinaryChoice", "act/bc/group", 0, 0, kPage, true), clip("Intro", "act/bc/intro", 0, 0, kPage)};
-  out.pages.push_back(page);
 }
 
 // Shake and drag: a sentence with blanks; shaking drops the missing words,
@@ -251,13 +257,8 @@ void shakeAndDrag(ActivityContent& out) {
                                   clip("ShakeNotify", "act/sad/notify", 140, 210, lengthOf(rootLabels)),
                                   clip("MediaText", "act/sad/mediatext", 20, 40, lengthOf(rootLabels)),
                                   sprite("Mask", "act/bc/mask", 0, 0, lengthOf(rootLabels))}));
-  ActivityPage page;
-  page.spread = "Learn";
-  page.page = "LearnShake";
-  page.activityType = "eAT_ShakeAndDrag";
-  page.curriculum = "ShakeAndDrag.xml";
+  ActivityPage& page = addPage(out, "Learn", "LearnShake", "eAT_ShakeAndDrag", "ShakeAndDrag.xml");
   page.layers = {clip("ShakeAndDrag", "act/sad/root", 0, 0, kPage)};
-  out.pages.push_back(page);
 }
 
 // Marksman: a bow on the left, three words on the right; the child pulls the
@@ -288,11 +289,7 @@ void marksman(ActivityContent& out) {
                                  {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels)),
                                   clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels)),
                                   clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels))}));
-  ActivityPage page;
-  page.spread = "Learn";
-  page.page = "LearnMarksman";
-  page.activityType = "eAT_Marksman";
-  page.curriculum = "Marksman.xml";
+  ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
   page.layers = {clip("Marksman", "act/ms/root", 0, 0, kPage)};
   const float anchorY[3] = {200, 130, 60};
   for (int i = 0; i < 3; ++i) {
@@ -300,7 +297,6 @@ void marksman(ActivityContent& out) {
     page.layers.push_back(bitmap("target" + std::to_string(i + 1), "act_card", 290, anchorY[i] - 8, kPage,
                                  "ScaleX=\"0.7\" ScaleY=\"0.45\""));
   }
-  out.pages.push_back(page);
 }
 
 // Strandfall: three words hang on ropes over barrels; the child swipes
@@ -337,13 +333,8 @@ void strandfall(ActivityContent& out) {
     rootLayers.push_back(clip("Water" + n, "act/sf/water", x - 40, 246, 0.5f));
   }
   out.elements.push_back(element("act/sf/root", 0.5f, {}, rootLayers));
-  ActivityPage page;
-  page.spread = "Learn";
-  page.page = "LearnStrandfall";
-  page.activityType = "eAT_Strandfall";
-  page.curriculum = "Strandfall.xml";
+  ActivityPage& page = addPage(out, "Learn", "LearnStrandfall", "eAT_Strandfall", "Strandfall.xml");
   page.layers = {clip("Strandfall", "act/sf/root", 0, 0, kPage)};
-  out.pages.push_back(page);
 }
 
 // Word builder: a word with a gap ("d#g") and letter tiles to drag into it.
@@ -369,11 +360,7 @@ void wordBuilder(ActivityContent& out) {
   out.sprites.push_back(spriteRecord("act/wb/check", 0.5f, labelsInRow({"Normal", "Pressed"}),
                                      {box("Bounding_Shape", 0, 0, 40, 40, 1.0f), bitmap("face", "act_star", 4, 4, 1.0f)}));
 
-  ActivityPage page;
-  page.spread = "Learn";
-  page.page = "LearnWordBuild";
-  page.activityType = "eAT_WordBuild";
-  page.curriculum = "WordBuilder.xml";
+  ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
   page.sceneLabels = labelsInRow({"Learning1", "Intro1", "Question1", "Learning2"}, kPage / 4);
   for (int k = 0; k < 3; ++k)
     page.layers.push_back(sprite("AnswerFrame" + std::to_string(k), "act/wb/tile", 150.0f + 60 * k, 190, kPage));
@@ -383,7 +370,6 @@ void wordBuilder(ActivityContent& out) {
   }
   page.layers.push_back(sprite("CheckComeOut", "act/wb/check", 410, 20, kPage));
   page.layers.push_back(clip("Tumbrik", "act/wb/tumbrik", 30, 180, kPage));
-  out.pages.push_back(page);
 }
 
 // Drag and drop: a cart under a word with a gap rolls to the letter tile
@@ -412,11 +398,7 @@ void dragAndDrop(ActivityContent& out) {
                                                                bitmap("body", "act_cart", 0, 0, 0.5f)}));
   out.elements.push_back(flashes("act/dd/stars", labelsInRow({"Normal", "Done"}), {"Done"}, 0, 0));
 
-  ActivityPage page;
-  page.spread = "Learn";
-  page.page = "LearnDragDrop";
-  page.activityType = "eAT_DragAndDrop";
-  page.curriculum = "DragAndDrop.xml";
+  ActivityPage& page = addPage(out, "Learn", "LearnDragDrop", "eAT_DragAndDrop", "DragAndDrop.xml");
   const auto sceneNames = std::vector<std::string>{"FadeIn", "Learn1", "Learn2", "Learn3", "Question", "Answer"};
   page.sceneLabels = labelsInRow(sceneNames, kPage / 6);
   page.layers.push_back(clip("Stars", "act/dd/stars", 220, 60, kPage));
@@ -425,7 +407,6 @@ void dragAndDrop(ActivityContent& out) {
     page.layers.push_back(clip("Box" + std::to_string(i), "act/dd/box", 60.0f + 32 * i, 60, kPage));
   }
   page.layers.push_back(sprite("Cart", "act/dd/cart", 101, 138, kPage));
-  out.pages.push_back(page);
 }
 
 // Letter tracing: the letter sits in a box; the child follows its strokes
@@ -454,14 +435,9 @@ void letterTracing(ActivityContent& out) {
                                   num((std::fabs(stroke.y1 - stroke.y0) + 12) / 40) + "\""));
     out.elements.push_back(element("Symbols/Symbol_" + letter.first, 3.5f, labelsInRow(symbolLabels), layers));
   }
-  ActivityPage page;
-  page.spread = "Learn";
-  page.page = "LearnTracing";
-  page.activityType = "eAT_LetterTracing";
-  page.curriculum = "LetterTracing.xml";
+  ActivityPage& page = addPage(out, "Learn", "LearnTracing", "eAT_LetterTracing", "LetterTracing.xml");
   page.layers = {clip("GreenDot", "act/lt/dot", 0, 0, kPage), clip("RedDot", "act/lt/reddot", 0, 0, kPage),
                  clip("Letter", "act/empty", 0, 0, kPage), box("Bounding_Shape", 90, 16, 300, 240, kPage)};
-  out.pages.push_back(page);
 }
 
 // End of book: a quiz on the story's words, three answer cards under the
@@ -485,13 +461,8 @@ void endOfBook(ActivityContent& out) {
     rootLayers.push_back(sprite("AnswerControl" + std::to_string(k + 1), "act/eob/answer", 20.0f + 160 * k, 150,
                                 lengthOf(rootLabels)));
   out.elements.push_back(element("act/eob/root", lengthOf(rootLabels), rootLabels, rootLayers));
-  ActivityPage page;
-  page.spread = "Learn";
-  page.page = "LearnEOB";
-  page.activityType = "eAT_EOB";
-  page.curriculum = "EndOfBook.xml";
+  ActivityPage& page = addPage(out, "Learn", "LearnEOB", "eAT_EOB", "EndOfBook.xml");
   page.layers = {clip("EndOfBook", "act/eob/root", 0, 0, kPage)};
-  out.pages.push_back(page);
 }
 
 // ---- cues and their sounds -----------------------------------------------------------

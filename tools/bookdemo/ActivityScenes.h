@@ -90,20 +90,22 @@ inline std::string text(const std::string& name, float x, float y, float w, floa
                                      "\" Format=\"" + format + "\"")});
 }
 
-// Records: an animated element and a sprite, their layers top first.
-inline std::string element(const std::string& name, float duration, const std::vector<Label>& labels,
-                           const std::vector<std::string>& layers) {
-  std::string out = "<Element Name=\"" + name + "\" Duration=\"" + num(duration) + "\">" + namedFrames(labels) +
+// Records: an animated element ("Element") or a sprite ("Sprite"), their
+// layers top first.
+inline std::string record(const std::string& kind, const std::string& name, float duration,
+                          const std::vector<Label>& labels, const std::vector<std::string>& layers) {
+  std::string out = "<" + kind + " Name=\"" + name + "\" Duration=\"" + num(duration) + "\">" + namedFrames(labels) +
                     "<Layers LayerCount=\"" + std::to_string(layers.size()) + "\">";
   for (const std::string& l : layers) out += l;
-  return out + "</Layers></Element>";
+  return out + "</Layers></" + kind + ">";
+}
+inline std::string element(const std::string& name, float duration, const std::vector<Label>& labels,
+                           const std::vector<std::string>& layers) {
+  return record("Element", name, duration, labels, layers);
 }
 inline std::string spriteRecord(const std::string& name, float duration, const std::vector<Label>& labels,
                                 const std::vector<std::string>& layers) {
-  std::string out = "<Sprite Name=\"" + name + "\" Duration=\"" + num(duration) + "\">" + namedFrames(labels) +
-                    "<Layers LayerCount=\"" + std::to_string(layers.size()) + "\">";
-  for (const std::string& l : layers) out += l;
-  return out + "</Layers></Sprite>";
+  return record("Sprite", name, duration, labels, layers);
 }
 
 }  // namespace scenexml
