@@ -274,9 +274,18 @@ void marksman(ActivityContent& out) {
   out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", 0, 0, 60, 60, 0.5f),
                                                            bitmap("bow", "act_bow", 0, 0, 0.5f)}));
   out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {bitmap("bow", "act_bow", -12, 0, 0.5f)}));
+  // The drawn bow shows while "Dragging" plays, the resting one otherwise.
+  auto bowLook = [&](const char* name, const char* record, bool drawn) {
+    std::vector<std::string> keys;
+    for (const Label& l : bowLabels)
+      keys.push_back(key(l.start, l.duration,
+                         at(0, 0) + " NamedFrame=\"\" Loop=\"loop\"" +
+                             ((l.name == "Dragging") == drawn ? "" : " Visible=\"false\"")));
+    return layer("AnimatedElementLayer", name, lengthOf(bowLabels), keys,
+                 std::string("AnimatedElement=\"") + record + "\"");
+  };
   out.elements.push_back(element("act/ms/bow", lengthOf(bowLabels), bowLabels,
-                                 {clip("Idle", "act/ms/idle", 0, 0, lengthOf(bowLabels)),
-                                  clip("Dragging", "act/ms/dragging", 0, 0, lengthOf(bowLabels))}));
+                                 {bowLook("Idle", "act/ms/idle", false), bowLook("Dragging", "act/ms/dragging", true)}));
   const auto wordLabels = labelsInRow({"Normal", "Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"});
   out.elements.push_back(timing("act/ms/word", wordLabels));
   out.elements.push_back(element("act/ms/texts", 0.5f, {},
@@ -288,7 +297,7 @@ void marksman(ActivityContent& out) {
   out.elements.push_back(element("act/ms/root", lengthOf(rootLabels), rootLabels,
                                  {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels)),
                                   clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels)),
-                                  clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels))}));
+                                  clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels), true, "Normal")}));
   ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
   page.layers = {clip("Marksman", "act/ms/root", 0, 0, kPage)};
   const float anchorY[3] = {200, 130, 60};
@@ -459,7 +468,7 @@ void endOfBook(ActivityContent& out) {
                                          clip("QuestionControl", "act/eob/question", 180, 40, lengthOf(rootLabels))};
   for (int k = 0; k < 3; ++k)
     rootLayers.push_back(sprite("AnswerControl" + std::to_string(k + 1), "act/eob/answer", 20.0f + 160 * k, 150,
-                                lengthOf(rootLabels)));
+                                lengthOf(rootLabels), "Normal"));
   out.elements.push_back(element("act/eob/root", lengthOf(rootLabels), rootLabels, rootLayers));
   ActivityPage& page = addPage(out, "Learn", "LearnEOB", "eAT_EOB", "EndOfBook.xml");
   page.layers = {clip("EndOfBook", "act/eob/root", 0, 0, kPage)};

@@ -62,15 +62,20 @@ inline std::string layer(const std::string& kind, const std::string& name, float
 }
 
 // The common single-key layers.
+// An animated element's layer; `label` names the part of its timeline the
+// element plays (empty: all of it).
 inline std::string clip(const std::string& name, const std::string& element, float x, float y, float duration,
-                        bool loop = false) {
+                        bool loop = false, const std::string& label = "") {
   return layer("AnimatedElementLayer", name, duration,
-               {key(0, duration, at(x, y) + " NamedFrame=\"\" Loop=\"" + (loop ? "loop" : "play once") + "\"")},
+               {key(0, duration,
+                    at(x, y) + " NamedFrame=\"" + label + "\" Loop=\"" + (loop ? "loop" : "play once") + "\"")},
                "AnimatedElement=\"" + element + "\"");
 }
-inline std::string sprite(const std::string& name, const std::string& record, float x, float y, float duration) {
+inline std::string sprite(const std::string& name, const std::string& record, float x, float y, float duration,
+                          const std::string& label = "") {
   return layer("SpriteLayer", name, duration,
-               {key(0, duration, at(x, y) + " Animation=\"" + record + "\" NamedFrame=\"\" Loop=\"play once\"")},
+               {key(0, duration,
+                    at(x, y) + " Animation=\"" + record + "\" NamedFrame=\"" + label + "\" Loop=\"play once\"")},
                "Sprite=\"" + record + "\"");
 }
 inline std::string box(const std::string& name, float x, float y, float w, float h, float duration) {
