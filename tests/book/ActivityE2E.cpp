@@ -7,6 +7,7 @@
 #include "support/BookRun.h"
 
 #include "ActivitySounds.h"
+#include "BookDemo.h"
 
 #include <gtest/gtest.h>
 
@@ -66,19 +67,20 @@ Words wordsOfLevel(int level) {
 }
 
 TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
-  // Meadow1 -> Meadow2 -> River1 -> River2 by the page arrows, then the
-  // question: "bag" first (wrong), "big" after the prompt plays again.
-  constexpr int kWrongTap = 950, kRightTap = 1130, kFrames = 1300;
+  // Meadow1 -> Meadow2 -> River1 by the page arrows (the River spread loads
+  // on the worker in real time: it is given two hundred frames), River2 at
+  // once from there; then the question: the wrong card first, the right one
+  // after the prompt has played again.
+  constexpr int kToRiver2 = 400, kWrongTap = 700, kRightTap = 880, kFrames = 1000;
   std::vector<bookrun::Input> input;
-  for (long frame : {150, 300, 520}) {
-    const auto t = bookrun::tap(frame, 456, 248);
-    input.insert(input.end(), t.begin(), t.end());
-  }
-  for (const auto& t : {bookrun::tap(kWrongTap, kBagX, kCardY), bookrun::tap(kRightTap, kBigX, kCardY)})
+  for (const auto& t : {bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY),
+                        bookrun::tap(120, bookdemo::kNextX, bookdemo::kNextY),
+                        bookrun::tap(kToRiver2, bookdemo::kNextX, bookdemo::kNextY),
+                        bookrun::tap(kWrongTap, kBagX, kCardY), bookrun::tap(kRightTap, kBigX, kCardY)})
     input.insert(input.end(), t.begin(), t.end());
   BookRun book;
   const bookrun::RunResult r =
-      book.run(kFrames, input, {510, kWrongTap - 5, kWrongTap + 10, kRightTap + 10, kFrames - 1});
+      book.run(kFrames, input, {kToRiver2 - 10, kWrongTap - 5, kWrongTap + 10, kRightTap + 10});
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   // The run's usage log: the binary choice's run, from its start to the
@@ -94,7 +96,7 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   const Words words = wordsOfLevel(log[digit] - '0');
 
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(510, shot));
+  ASSERT_TRUE(book.screenshot(kToRiver2 - 10, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 2) << "the arrows did not lead to River1";
   // Waiting for the answer: the page's band, both cards plain.
   ASSERT_TRUE(book.screenshot(kWrongTap - 5, shot));
@@ -136,6 +138,39 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   // Leaving the book saved the player's progress.
   std::ifstream save(book.saveFile(), std::ios::binary);
   EXPECT_TRUE(save.good());
+}
+
+// The exit button of the activity HUD.
+constexpr int kExitX = 460, kExitY = 46;
+
+TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
+  // River2, then each page of the Learn spread in turn: every activity finds
+  // the scene nodes, curriculum questions, letters and pictures it needs, and
+  // the HUD's exit button ends it (the page then turns to the next one). The
+  // taps come every hundred frames; a tap between two activities hits nothing.
+  std::vector<bookrun::Input> input;
+  for (long frame : {80, 120, 400})
+    for (const auto& t : bookrun::tap(frame, bookdemo::kNextX, bookdemo::kNextY)) input.push_back(t);
+  for (long frame = 480; frame <= 1480; frame += 100)
+    for (const auto& t : bookrun::tap(frame, kExitX, kExitY)) input.push_back(t);
+  BookRun book;
+  const bookrun::RunResult r = book.run(1550, input, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::string log = book.usageLog();
+  std::vector<std::string> started;
+  for (std::size_t at = log.find("ActivityStart activity=\""); at != std::string::npos;
+       at = log.find("ActivityStart activity=\"", at + 1)) {
+    const std::size_t from = at + 24;
+    started.push_back(log.substr(from, log.find('"', from) - from));
+  }
+  EXPECT_EQ(started, (std::vector<std::string>{"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT", "EOB"})) << log;
+  EXPECT_EQ(count(log, "ActivityExit"), 8) << log;
+  // No activity gave up on missing content.
+  for (const char* complaint : {"the activity ends", "the scene lacks", "no letter symbol", "no word anchor",
+                                "OnInitResources() failed", "Load task failed", "ribbon texture",
+                                "has no question in level"})
+    EXPECT_EQ(r.out.find(complaint), std::string::npos) << complaint;
 }
 
 }  // namespace
