@@ -268,9 +268,9 @@ void marksman(ActivityContent& out) {
     const std::string letter(1, c);
     out.sprites.push_back(spriteRecord(letter, 0.5f, {},
                                        {box("Bounding_Shape", 0, 0, 14, 24, 0.5f),
-                                        text("glyph", 0, 0, 14, 24, 20, letter, "FFFFFF", 0.5f)}));
+                                        text("glyph", 0, 0, 14, 24, 20, letter, "30207A", 0.5f)}));
   }
-  const auto bowLabels = labelsInRow({"Normal", "Dragging", "Shoot_1", "Shoot_2", "Shoot_3"});
+  const auto bowLabels = labelsInRow({"Normal", "Prompt", "Dragging", "Shoot_1", "Shoot_2", "Shoot_3"});
   out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", 0, 0, 60, 60, 0.5f),
                                                            bitmap("bow", "act_bow", 0, 0, 0.5f)}));
   out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {bitmap("bow", "act_bow", -12, 0, 0.5f)}));
@@ -288,10 +288,10 @@ void marksman(ActivityContent& out) {
                                  {bowLook("Idle", "act/ms/idle", false), bowLook("Dragging", "act/ms/dragging", true)}));
   const auto wordLabels = labelsInRow({"Normal", "Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"});
   out.elements.push_back(timing("act/ms/word", wordLabels));
-  out.elements.push_back(element("act/ms/texts", 0.5f, {},
-                                 {clip("Text_0", "act/ms/word", 0, 0, 0.5f), clip("Text_1", "act/ms/word", 0, 0, 0.5f),
-                                  clip("Text_2", "act/ms/word", 0, 0, 0.5f)}));
-  const auto effectLabels = labelsInRow({"Normal", "Right", "Wrong", "Outro"});
+  out.elements.push_back(element("act/ms/texts", 1.0f, labelsInRow({"Normal", "Prompt"}),
+                                 {clip("Text_0", "act/ms/word", 0, 0, 1.0f), clip("Text_1", "act/ms/word", 0, 0, 1.0f),
+                                  clip("Text_2", "act/ms/word", 0, 0, 1.0f)}));
+  const auto effectLabels = labelsInRow({"Normal", "Prompt", "Right", "Wrong", "Outro"});
   out.elements.push_back(flashes("act/ms/effect", effectLabels, {"Right", "Wrong"}, 280, 30));
   const auto rootLabels = labelsInRow({"Normal", "Learning", "Prompt", "Outro"});
   out.elements.push_back(element("act/ms/root", lengthOf(rootLabels), rootLabels,
@@ -299,11 +299,12 @@ void marksman(ActivityContent& out) {
                                   clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels)),
                                   clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels), true, "Normal")}));
   ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
+  page.sceneLabels = labelsInRow({"Learning", "Prompt"}, kPage / 2);
   page.layers = {clip("Marksman", "act/ms/root", 0, 0, kPage)};
   const float anchorY[3] = {200, 130, 60};
   for (int i = 0; i < 3; ++i) {
     page.layers.push_back(box("Bounding_Shape" + std::to_string(i + 1), 300, anchorY[i], 90, 24, kPage));
-    page.layers.push_back(bitmap("target" + std::to_string(i + 1), "act_card", 290, anchorY[i] - 8, kPage,
+    page.layers.push_back(bitmap("target" + std::to_string(i + 1), "act_card", 274, anchorY[i] - 8, kPage,
                                  "ScaleX=\"0.7\" ScaleY=\"0.45\""));
   }
 }
@@ -320,10 +321,10 @@ void strandfall(ActivityContent& out) {
   out.elements.push_back(element("act/sf/answer", lengthOf(answerLabels), answerLabels,
                                  {clip("Text", "act/sf/text", -42, 8, lengthOf(answerLabels)),
                                   tintedLayer("card", "act_tile", -20, 0, answerLabels)}));
-  out.elements.push_back(element("act/sf/hang", 0.5f, {},
-                                 {clip("Answer", "act/sf/answer", 0, 150, 0.5f), clip("Rope", "act/sf/rope", 0, 0, 0.5f)}));
-  const auto partLabels = labelsInRow({"Normal", "Drop", "DropAnswer", "Dazzle", "FadeOut", "WA", "ShowCA_1",
-                                       "ShowCA_2", "ShowCA_3"});
+  out.elements.push_back(element("act/sf/hang", 2.0f, labelsInRow({"Normal", "Drop", "DropAnswer", "FadeOut"}),
+                                 {clip("Answer", "act/sf/answer", 0, 150, 2.0f), clip("Rope", "act/sf/rope", 0, 0, 2.0f)}));
+  const auto partLabels = labelsInRow({"Normal", "Normal1", "Normal2", "Normal3", "Drop", "DropAnswer", "Dazzle",
+                                       "FadeOut", "WA", "ShowCA_1", "ShowCA_2", "ShowCA_3"});
   out.elements.push_back(element("act/sf/barrel", lengthOf(partLabels), partLabels,
                                  {tintedLayer("wood", "act_barrel", 0, 0, partLabels)}));
   out.elements.push_back(element("act/sf/water", lengthOf(partLabels), partLabels,
@@ -370,7 +371,11 @@ void wordBuilder(ActivityContent& out) {
                                      {box("Bounding_Shape", 0, 0, 40, 40, 1.0f), bitmap("face", "act_star", 4, 4, 1.0f)}));
 
   ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
-  page.sceneLabels = labelsInRow({"Learning1", "Intro1", "Question1", "Learning2"}, kPage / 4);
+  // The scene paces the word builder with a label per step and reading level.
+  std::vector<std::string> steps;
+  for (const char* step : {"Learning", "Intro", "Question"})
+    for (int level = 1; level <= 3; ++level) steps.push_back(step + std::to_string(level));
+  page.sceneLabels = labelsInRow(steps, kPage / (float)steps.size());
   for (int k = 0; k < 3; ++k)
     page.layers.push_back(sprite("AnswerFrame" + std::to_string(k), "act/wb/tile", 150.0f + 60 * k, 190, kPage));
   for (int p = 0; p < 3; ++p) {
@@ -408,8 +413,9 @@ void dragAndDrop(ActivityContent& out) {
   out.elements.push_back(flashes("act/dd/stars", labelsInRow({"Normal", "Done"}), {"Done"}, 0, 0));
 
   ActivityPage& page = addPage(out, "Learn", "LearnDragDrop", "eAT_DragAndDrop", "DragAndDrop.xml");
-  const auto sceneNames = std::vector<std::string>{"FadeIn", "Learn1", "Learn2", "Learn3", "Question", "Answer"};
-  page.sceneLabels = labelsInRow(sceneNames, kPage / 6);
+  const auto sceneNames = std::vector<std::string>{"FadeIn", "Learn1", "Learn2", "Learn3", "Question",
+                                                   "Answer", "Drop",  "Right",  "Wrong"};
+  page.sceneLabels = labelsInRow(sceneNames, kPage / (float)sceneNames.size());
   page.layers.push_back(clip("Stars", "act/dd/stars", 220, 60, kPage));
   for (int i = 0; i < 11; ++i) {
     page.layers.push_back(clip("Letter" + std::to_string(i), "act/dd/letter", 60.0f + 32 * i, 60, kPage));
@@ -459,7 +465,7 @@ void endOfBook(ActivityContent& out) {
                                       clip("PicControl", "act/empty", 0, 0, lengthOf(cardLabels)),
                                       box("Bounding_Shape", 0, 0, 120, 80, lengthOf(cardLabels)),
                                       tintedLayer("card", "act_card", 0, 0, cardLabels, "ScaleX=\"0.75\" ScaleY=\"0.89\"")}));
-  out.elements.push_back(element("act/eob/question", 0.5f, {},
+  out.elements.push_back(element("act/eob/question", 0.5f, labelsInRow({"Normal"}),
                                  {clip("TextControl", "act/eob/text", 0, 0, 0.5f), clip("PicControl", "act/empty", 0, 0, 0.5f)}));
   const auto effectLabels = labelsInRow({"Normal", "CA", "WA", "Outro"});
   out.elements.push_back(flashes("act/eob/effects", effectLabels, {"CA", "WA"}, 224, 100));
@@ -599,6 +605,27 @@ bool readFile(const std::string& path, std::string& out) {
   return true;
 }
 
+// The activity's labels join the scene's own (a scene reads one list of
+// named frames).
+void addSceneLabels(SceneSpec& scene, const std::vector<Label>& labels) {
+  if (labels.empty()) return;
+  const std::string open = "<NamedFrames KeyFrameCount=\"";
+  const std::size_t at = scene.head.find(open);
+  if (at == std::string::npos) {
+    scene.head += namedFrames(labels);
+    return;
+  }
+  const std::size_t countAt = at + open.size();
+  const int count = std::atoi(scene.head.c_str() + countAt);
+  const std::size_t close = scene.head.find("</NamedFrames>", countAt);
+  if (close == std::string::npos) return;
+  std::string frames = namedFrames(labels);
+  frames = frames.substr(frames.find("<Frame "));
+  frames = frames.substr(0, frames.rfind("</NamedFrames>"));
+  scene.head.insert(close, frames);
+  scene.head.replace(countAt, scene.head.find('"', countAt) - countAt, std::to_string(count + (int)labels.size()));
+}
+
 // The activity HUD page: "Exit" and "Restart" in the top right corner
 // (its script, ActivityHud.lua, is written by hand).
 void addActivityHud(Book& book) {
@@ -667,7 +694,7 @@ void BuildActivities(Book& book) {
     if (scene->duration != kPage)
       std::fprintf(stderr, "bookdemo: page %s lasts %g s, its activity layers %g s\n", a.page.c_str(), scene->duration,
                    (double)kPage);
-    if (!a.sceneLabels.empty()) scene->head += namedFrames(a.sceneLabels);
+    addSceneLabels(*scene, a.sceneLabels);
 
     TiXmlElement& activity = page->child("Activity");
     activity.SetAttribute("Path", std::string(kCurricula) + a.curriculum);
