@@ -3,6 +3,7 @@
 // turn to the other spread (a load); the start-page keys; the frame step
 // limits; and drawing while a video plays.
 #include "DataBase/SpreadResource.h"
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashRenderManager.h"
 #include "GEBase/Rflx/Rflx.h"
 #include "GEBase/System.h"
@@ -243,8 +244,8 @@ TEST_F(BookScene, MiniGamesReachTheShownPageThroughTheSceneHostWhileTheSceneLive
   minigame::sendSpreadEvent("Go", 3);
   MiniGameHost().SendSpreadEvent("Saved_btn", 0);
   EXPECT_EQ(gLog, (std::vector<std::string>{"event P1 Go 3", "event P1 Saved_btn 0"}));
-  EXPECT_EQ(MiniGameHost().GetSpreadPageString(), "0_0");
-  EXPECT_EQ(MiniGameHost().GetFlashScene(), WqEngine::instance()->getFlashScene());
+  EXPECT_EQ(MiniGameHost().GetSpreadPageString(), "0_1");  // pages counted from 1
+  EXPECT_EQ(MiniGameHost().GetFlashScene(), static_cast<FlashGroupNode*>(WqEngine::instance()->getFlashScene()));
   EXPECT_FALSE(MiniGameHost().IsAnyCuePlaying());
   scene.reset();
   EXPECT_EQ(dynamic_cast<BookMiniGameHost*>(&MiniGameHost()), nullptr);
