@@ -38,8 +38,12 @@ std::string BookMiniGameHost::GetSpreadPageString() { return ISCore_GetSpreadPag
 
 bool BookMiniGameHost::StartAudioCapture(const std::string& path, unsigned limitSeconds) {
   EgApp* app = GetTheApp();
-  if (!app || path.empty()) {
+  if (!app) {
     traceAlways(__LINE__, "Mini-game recording: no microphone to record with");
+    return false;
+  }
+  if (path.empty()) {
+    traceAlways(__LINE__, "Mini-game recording: no file to record into");
     return false;
   }
   if (app->isAudioCaptureEnabled()) {
