@@ -51,6 +51,11 @@ bool printed(const bookrun::RunResult& r, const std::string& event) {
 
 // Global page numbers of the Play spread's pages (after 2 + 2 + 7 pages).
 constexpr int kPlay3 = 13, kPlay4 = 14;
+// The frame by which the game has surely started: the spread's load on the
+// worker takes tens of frames, then the zero-gravity hand rises for 70;
+// both were done by frame 210 in quiet runs, and a busy machine gets the
+// rest.
+constexpr int kReady = 400;
 
 class MiniGameE2E : public testing::Test {
 protected:
@@ -64,12 +69,12 @@ TEST_F(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   ASSERT_TRUE(titleStartingAt(book.work(), 1));
   // A red crayon stroke across the board, the tape pressed to record and
   // pressed again about a second later, then the check mark to save.
-  std::vector<Input> input = {{200, "touch-down 80 100"}, {203, "touch-move 120 120"},
-                              {206, "touch-move 160 100"}, {209, "touch-up 160 100"}};
-  add(input, bookrun::tap(220, 332, 88));
-  add(input, bookrun::tap(290, 332, 88));
-  add(input, bookrun::tap(310, 264, 54));
-  bookrun::RunResult r = book.run(340, input, {199, 339});
+  std::vector<Input> input = {{kReady, "touch-down 80 100"}, {kReady + 3, "touch-move 120 120"},
+                              {kReady + 6, "touch-move 160 100"}, {kReady + 9, "touch-up 160 100"}};
+  add(input, bookrun::tap(kReady + 20, 332, 88));
+  add(input, bookrun::tap(kReady + 90, 332, 88));
+  add(input, bookrun::tap(kReady + 110, 264, 54));
+  bookrun::RunResult r = book.run(kReady + 140, input, {kReady - 1, kReady + 139});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(printed(r, "Game_Intro1 0"));
   EXPECT_TRUE(printed(r, "OnRecord_btn 0"));
@@ -77,10 +82,10 @@ TEST_F(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   EXPECT_TRUE(printed(r, "Saved_btn 0"));
 
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(199, shot));
+  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 120, 150), 0xFFFFFF)) << "the board before drawing";
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 380, 80), 0xD8D8D8)) << "an empty thumbnail slot";
-  ASSERT_TRUE(book.screenshot(339, shot));
+  ASSERT_TRUE(book.screenshot(kReady + 139, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 100, 110), 0xFF0000, 40)) << "the stroke";
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 380, 80), 0xFFFFFF, 24)) << "the saved drawing's thumbnail";
 
@@ -96,7 +101,7 @@ TEST_F(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   }
   EXPECT_EQ(drawings, 1);
   EXPECT_GT(noteBytes, 44u + 16000u);      // more than half a second
-  EXPECT_LT(noteBytes, 44u + 3u * 32000u);  // and less than the three the run lasted
+  EXPECT_LT(noteBytes, 44u + 2u * 32000u);  // and less than two
   EXPECT_TRUE(fs::exists(book.saveFolder() + "3_1-PictureMap"));
 }
 
@@ -105,23 +110,23 @@ TEST_F(MiniGameE2E, TheZeroGravityHandFollowsTheKeyAndCloseEndsTheGameAndThePage
   ASSERT_TRUE(titleStartingAt(book.work(), 3));
   // The first device button held for 30 frames moves the hand 4 pixels a
   // frame to the right; then the close button.
-  std::vector<Input> input = {{300, "buttons 1"}, {330, "buttons 0"}};
-  add(input, bookrun::tap(360, 454, 44));
-  bookrun::RunResult r = book.run(480, input, {299, 331, 479});
+  std::vector<Input> input = {{kReady, "buttons 1"}, {kReady + 30, "buttons 0"}};
+  add(input, bookrun::tap(kReady + 60, 454, 44));
+  bookrun::RunResult r = book.run(kReady + 180, input, {kReady - 1, kReady + 31, kReady + 179});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(printed(r, "InGame 0"));
   EXPECT_TRUE(printed(r, "OutGame"));
 
   const std::uint32_t hand = 0xF0A070;
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(299, shot));
+  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay3);
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 90, 238), hand)) << "the hand risen at its start";
   EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 310, 238), hand));
-  ASSERT_TRUE(book.screenshot(331, shot));
+  ASSERT_TRUE(book.screenshot(kReady + 31, shot));
   EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 90, 238), hand));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 310, 238), hand)) << "the hand moved 120 pixels right";
-  ASSERT_TRUE(book.screenshot(479, shot));
+  ASSERT_TRUE(book.screenshot(kReady + 179, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4) << "the closed game's page went on to the next page";
 }
 
