@@ -70,8 +70,11 @@ struct dt_bin_header_t {
   char endian[2];
 };
 
+struct dt_arena;
+
 struct _dt_datatree_t {
   _dt_value_t root;  // first, so the document handle is also the root value
+  dt_arena* arena;   // the records of the loaded tree, or null
   xpl_state scanner;
   void* userdata;
   dt_parse_error_t on_error;
@@ -123,12 +126,36 @@ struct dt_growbuf {
   void* take();
 };
 
+// A document's arena: the records of the tree loaded last, allocated by
+// bumping a cursor and released at once (see dt_value.cpp). Null when the
+// pools are off (sanitizer builds, a replaced allocator) or memory ran out:
+// records then come from dt_malloc.
+dt_arena* dt_arena_open();
+// Starts a load into an arena that `dt_arena_close` kept.
+void dt_arena_begin(dt_arena* a);
+// A block from the arena, or from dt_malloc for a null arena. Freed with
+// dt_free like any other block.
+void* dt_arena_alloc(dt_arena* a, size_t size);
+// Releases the tree loaded into arena `a` (null: an ordinary tree); `tree`
+// becomes null. Returns the arena, emptied for the next load, when the tree
+// was its own alone; else null (records that left the tree stay valid and
+// the arena goes with the last of them).
+dt_arena* dt_arena_close(dt_arena* a, _dt_value_t* tree);
+// Releases an arena that holds no records.
+void dt_arena_destroy(dt_arena* a);
+// Every move or copy of records between value holders calls this, so that
+// arenas know their trees may no longer be theirs alone.
+void dt_note_record_move();
+// Clears the document's root and releases its arena.
+void dt_clear_root(dt_datatree_d* d);
+
 void dt_value_init(_dt_value_t* v, uint32_t type);
 void dt_value_clear(_dt_value_t* v);  // destroys the content; v becomes null
 // Sets v (null) to a new string of n bytes; false when out of memory.
-bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n);
+// Records come from arena `a` (null: from dt_malloc).
+bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n, dt_arena* a = nullptr);
 // Sets v (null) to a new empty object; false when out of memory.
-bool dt_value_set_object(_dt_value_t* v);
+bool dt_value_set_object(_dt_value_t* v, dt_arena* a = nullptr);
 // Sets v (null) to a new array of n null elements; false when out of memory.
 bool dt_value_set_array(_dt_value_t* v, uint32_t n);
 int dt_value_cmp(const _dt_value_t* l, const _dt_value_t* r, bool strict);
@@ -138,6 +165,9 @@ void dt_set_readonly(_dt_value_t* v, bool on);
 // A new null value holder, or null when out of memory.
 _dt_value_t* dt_new_value();
 
+// A new member record (null key and value, not indexed) at `position`, from
+// arena `a` (null: from dt_malloc); false when out of memory.
+bool dt_new_member(dt_arena* a, uint32_t position, _dt_pair_t* out);
 // Appends a null member at the end of o and returns it (the key is entered into
 // the index later with dt_object_index_member). Null when out of memory.
 _dt_pair_t* dt_object_append_member(_dt_object_t* o);
@@ -165,12 +195,15 @@ bool dt_object_reserve(_dt_object_t* o, uint32_t n);
 // Types a popped text token the way the text form reads literals and stores
 // the result in v (null). `quoted_escaped` marks a double-quoted token that
 // held escapes: always a string. False when out of memory.
-bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped);
+bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped,
+                   dt_arena* a = nullptr);
 // The type code a token reads as (DT_STRING for anything not a literal).
 uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer);
 
 // Parses one text-form value at the scanner's cursor into v.
-uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token);
+// Records come from `arena` (null: from dt_malloc).
+uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token,
+                             dt_arena* arena = nullptr);
 // Reports a parse error at `pos` of `text` through the callback.
 void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message,
                      const char* text, const char* pos);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -137,6 +138,36 @@ static bool readPlainInteger(const char* token, size_t length, long* out) {
   return true;
 }
 
+// The common real form, read exactly without the C library: an optional
+// minus, digits, a point and digits, at most 19 digits in all whose value is
+// below 2^53 and at most 22 after the point. Both the digits' value and the
+// power of ten are then exact doubles, and their one correctly rounded
+// quotient is the nearest double to the text, as strtod gives it. False for
+// anything else.
+static bool readPlainReal(const char* token, size_t length, double* out) {
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = token[0] == '-';
+  size_t i = negative ? 1 : 0;
+  const size_t first = i;
+  uint64_t m = 0;
+  while (i < length && unsigned((unsigned char)token[i] - '0') <= 9)
+    m = m * 10 + unsigned((unsigned char)token[i++] - '0');
+  const size_t whole = i - first;
+  if (whole == 0 || i == length || token[i] != '.') return false;
+  const size_t point = ++i;
+  while (i < length && unsigned((unsigned char)token[i] - '0') <= 9)
+    m = m * 10 + unsigned((unsigned char)token[i++] - '0');
+  const size_t fraction = i - point;
+  if (i != length || fraction == 0 || fraction > 22 || whole + fraction > 19 ||
+      m > (uint64_t(1) << 53))
+    return false;
+  const double d = double(m) / kPowers[fraction];
+  *out = negative ? -d : d;
+  return true;
+}
+
 uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer) {
   if (length == 4 && std::memcmp(token, "null", 4) == 0) return DT_NULL;
   if (length == 4 && std::memcmp(token, "true", 4) == 0) {
@@ -151,8 +182,15 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
   char* end = nullptr;
   long l = 0;
   // A point never belongs to an integer: such tokens skip the integer attempt.
-  if (readPlainInteger(token, length, &l)) end = const_cast<char*>(token + length);
-  else if (!std::memchr(token, '.', length)) l = xpl_strtol(token, &end, 0);
+  double d = 0;
+  if (readPlainInteger(token, length, &l)) {
+    end = const_cast<char*>(token + length);
+  } else if (readPlainReal(token, length, &d)) {
+    *real = d;
+    return length > 7 ? DT_DOUBLE : DT_SINGLE;
+  } else if (!std::memchr(token, '.', length)) {
+    l = xpl_strtol(token, &end, 0);
+  }
   if (end == token + length) {
     if (l > INT32_MAX) l = INT32_MAX;
     if (l < INT32_MIN) l = INT32_MIN;
@@ -162,8 +200,7 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
     if (l >= 0 && l <= 65535) return DT_USHORT;
     return DT_INT;
   }
-  double d = 0;
-  // The common plain decimal form takes the fast exact conversion; anything it
+  // Other decimal forms take the library's fast exact conversion; anything it
   // does not take whole (signs, hex, blanks, overflow) goes to strtod.
   auto fast = std::from_chars(token, token + length, d);
   // A NaN with a hexadecimal payload ("nan(0x1)") goes to strtod as well: of
@@ -188,7 +225,8 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
   return DT_STRING;
 }
 
-bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped) {
+bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped,
+                   dt_arena* a) {
   double real = 0;
   long integer = 0;
   uint32_t t = quoted_escaped ? DT_STRING : dt_token_type(token, length, &real, &integer);
@@ -201,7 +239,7 @@ bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted
     case DT_INT: v->payload.s32 = int32_t(integer); break;
     case DT_SINGLE: v->payload.f32 = float(real); break;
     case DT_DOUBLE: v->payload.f64 = real; break;
-    case DT_STRING: return dt_value_set_string(v, token, length);
+    case DT_STRING: return dt_value_set_string(v, token, length, a);
     default: break;
   }
   return true;
@@ -244,9 +282,41 @@ inline void skipBlanks(xpl_state* sc) {
   if (*c == '\'') xpl_skip_blanks(sc);
 }
 
+// The members or elements of the containers being read, so that each gets a
+// table of its exact size when it closes (nested ones stack above).
+struct ParseStack {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  size_t cap = 0;
+  ParseStack() = default;
+  ParseStack(const ParseStack&) = delete;
+  ParseStack& operator=(const ParseStack&) = delete;
+  ~ParseStack() { std::free(data); }
+  bool push(const void* p, size_t n) {
+    if (cap - size < n) {
+      size_t c = cap ? cap : 1024;
+      while (c - size < n) c *= 2;
+      void* q = std::realloc(data, c);
+      if (!q) return false;
+      data = static_cast<unsigned char*>(q);
+      cap = c;
+    }
+    std::memcpy(data + size, p, n);
+    size += n;
+    return true;
+  }
+};
+
+// The thread's stack, kept from parse to parse; a parse that starts while
+// another holds it (from a callback) uses its own.
+thread_local ParseStack tParseStack;
+thread_local bool tParseStackBusy = false;
+
 struct TreeParser {
   xpl_state* sc;
   xpl_buffer* tok;
+  dt_arena* arena;  // where the records go (null: dt_malloc)
+  ParseStack& stack;
   int depth = 0;
 
   void skip() { skipBlanks(sc); }
@@ -274,16 +344,29 @@ struct TreeParser {
     return r;
   }
 
+  uint32_t typed(_dt_value_t* v, const char* token, size_t n, bool escaped) {
+    return dt_type_token(v, token, n, escaped, arena) ? DT_OK : DT_OUT_OF_MEMORY;
+  }
+
   uint32_t scalar(_dt_value_t* v) {
-    // A quoted token without escapes is typed straight from the text: the
-    // closing quote stops every literal reader, so no copy is needed.
+    // Tokens are typed straight from the text where nothing after them can be
+    // read as part of them: a quoted one without escapes ends at its closing
+    // quote, a bare one at a separator that continues no literal. Only "("
+    // does (a NaN payload), and such tokens are copied.
     const char* open = sc->cursor;
-    if (*open == '"' && sc->escmap_ready && sc->escmap_for == sc->escape_detect) {
+    if (*open == '"') {
       const char* close = open + 1;
       while (!sc->escmap[(unsigned char)*close]) ++close;
       if (*close == '"') {
         sc->cursor = close + 1;
-        return dt_type_token(v, open + 1, size_t(close - open - 1), false) ? DT_OK : DT_OUT_OF_MEMORY;
+        return typed(v, open + 1, size_t(close - open - 1), false);
+      }
+    } else {
+      const char* end = open;
+      while (!sc->sepmap[(unsigned char)*end] && *end) ++end;
+      if (*end != '(') {
+        sc->cursor = end;
+        return typed(v, open, size_t(end - open), false);
       }
     }
     int quoted = 0, escaped = 0;
@@ -292,28 +375,41 @@ struct TreeParser {
     // A bad escape or a missing closing quote leaves the cursor at the opening
     // quote: the enclosing construct then fails there.
     if (r != XPL_OK) return DT_OK;
-    return dt_type_token(v, tok->data, tok->size, quoted && escaped) ? DT_OK : DT_OUT_OF_MEMORY;
+    return typed(v, tok->data, tok->size, quoted && escaped);
   }
 
   uint32_t object(_dt_value_t* v) {
     if (at() != '{') return DT_LEFT_BRACE_EXPECTED;
     ++sc->cursor;
-    if (!dt_value_set_object(v)) return DT_OUT_OF_MEMORY;
+    if (!dt_value_set_object(v, arena)) return DT_OUT_OF_MEMORY;
     _dt_object_t* o = v->payload.obj;
+    const size_t base = stack.size;
+    uint32_t n = 0;
+    uint32_t r = members(o, n);
+    // The members read, the last one perhaps in part, join the object even
+    // when reading failed, as they would have been appended one by one.
+    if (!attachMembers(o, base, n) && r == DT_OK) r = DT_OUT_OF_MEMORY;
+    return r;
+  }
+
+  uint32_t members(_dt_object_t* o, uint32_t& n) {
     skip();
     if (at() != '}') {
       for (;;) {
-        _dt_pair_t* m = dt_object_append_member(o);
-        if (!m) return DT_OUT_OF_MEMORY;
-        _dt_value_t* key = m->key;
-        _dt_indexed_value_t* iv = m->value;
-        uint32_t r = value(key);
+        _dt_pair_t m;
+        if (n == DT_COUNT_MASK || !dt_new_member(arena, n, &m)) return DT_OUT_OF_MEMORY;
+        if (!stack.push(&m, sizeof m)) {
+          dt_object_free_member(&m);
+          return DT_OUT_OF_MEMORY;
+        }
+        ++n;
+        uint32_t r = value(m.key);
         if (r) return r;
-        if (dt_is_container(key)) dt_set_readonly(key, true);
+        if (dt_is_container(m.key)) dt_set_readonly(m.key, true);
         if (at() != ':') return DT_COLON_EXPECTED;
         ++sc->cursor;
-        if ((r = value(&iv->value))) return r;
-        dt_object_index_member(o, key);
+        if ((r = value(&m.value->value))) return r;
+        dt_object_index_member(o, m.key);
         if (at() != ',') break;
         ++sc->cursor;
       }
@@ -323,41 +419,71 @@ struct TreeParser {
     return DT_OK;
   }
 
+  // Moves the n members above `base` into the object's table; when that
+  // cannot be allocated they are freed.
+  bool attachMembers(_dt_object_t* o, size_t base, uint32_t n) {
+    _dt_pair_t* pending = reinterpret_cast<_dt_pair_t*>(stack.data + base);
+    stack.size = base;
+    if (n == 0) return true;
+    void* table = dt_arena_alloc(arena, size_t(n) * sizeof(_dt_pair_t));
+    if (!table) {
+      for (uint32_t i = 0; i < n; ++i) dt_object_free_member(&pending[i]);
+      return false;
+    }
+    std::memcpy(table, pending, size_t(n) * sizeof(_dt_pair_t));
+    o->members = static_cast<_dt_pair_t*>(table);
+    o->capacity = n;
+    o->count = n;
+    return true;
+  }
+
   uint32_t array(_dt_value_t* v) {
     if (at() != '[') return DT_LEFT_SQUARE_EXPECTED;
     ++sc->cursor;
     dt_value_init(v, DT_ARRAY);
-    _dt_array_t* a = &v->payload.arr;
+    const size_t base = stack.size;
+    uint32_t n = 0;
+    uint32_t r = elements(n);
+    if (!attachElements(&v->payload.arr, base, n) && r == DT_OK) r = DT_OUT_OF_MEMORY;
+    return r;
+  }
+
+  uint32_t elements(uint32_t& n) {
     skip();
     if (at() != ']') {
-      uint32_t capacity = 0;
       for (;;) {
-        if (a->count == capacity) {
-          // Spare room while parsing; the table is cut to the exact count below.
-          uint32_t cap = capacity ? capacity * 2 : 4;
-          void* p = a->elems;
-          void* q = p ? dt_realloc(&p, cap * sizeof(_dt_value_t)) : dt_malloc(cap * sizeof(_dt_value_t));
-          if (!q || cap > DT_COUNT_MASK) return DT_OUT_OF_MEMORY;
-          a->elems = static_cast<_dt_value_t*>(q);
-          capacity = cap;
+        if (n == DT_COUNT_MASK) return DT_OUT_OF_MEMORY;
+        _dt_value_t e;
+        dt_value_init(&e, DT_NULL);
+        uint32_t r = value(&e);
+        if (!stack.push(&e, sizeof e)) {
+          dt_value_clear(&e);
+          return DT_OUT_OF_MEMORY;
         }
-        _dt_value_t* e = &a->elems[a->count];
-        dt_value_init(e, DT_NULL);
-        ++a->count;
-        uint32_t r = value(e);
+        ++n;
         if (r) return r;
         if (at() != ',') break;
         ++sc->cursor;
-      }
-      if (a->count < capacity) {
-        void* p = a->elems;
-        if (void* q = dt_realloc(&p, a->count * sizeof(_dt_value_t)))
-          a->elems = static_cast<_dt_value_t*>(q);
       }
     }
     if (at() != ']') return DT_RIGHT_SQUARE_EXPECTED;
     ++sc->cursor;
     return DT_OK;
+  }
+
+  bool attachElements(_dt_array_t* a, size_t base, uint32_t n) {
+    _dt_value_t* pending = reinterpret_cast<_dt_value_t*>(stack.data + base);
+    stack.size = base;
+    if (n == 0) return true;
+    void* elems = dt_arena_alloc(arena, size_t(n) * sizeof(_dt_value_t));
+    if (!elems) {
+      for (uint32_t i = 0; i < n; ++i) dt_value_clear(&pending[i]);
+      return false;
+    }
+    std::memcpy(elems, pending, size_t(n) * sizeof(_dt_value_t));
+    a->elems = static_cast<_dt_value_t*>(elems);
+    a->count = n;
+    return true;
   }
 };
 
@@ -722,7 +848,7 @@ int loadFile(const char* path, Load load) {
 // buffer, and reports a failure through the document's callback.
 template <class Parse>
 int loadText(dt_datatree_d* d, const char* text, Parse parse) {
-  dt_value_clear(&d->root);
+  dt_clear_root(d);
   xpl_load(&d->scanner, text);
   xpl_buffer token{nullptr, 0, 0};
   uint32_t status = parse(&token);
@@ -735,15 +861,27 @@ int loadText(dt_datatree_d* d, const char* text, Parse parse) {
 
 }  // namespace
 
-uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token) {
-  TreeParser p{sc, token};
-  return p.value(v);
+uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token, dt_arena* arena) {
+  xpl_ready_escape_map(sc);
+  if (tParseStackBusy) {
+    ParseStack own;
+    TreeParser p{sc, token, arena, own};
+    return p.value(v);
+  }
+  tParseStackBusy = true;
+  TreeParser p{sc, token, arena, tParseStack};
+  uint32_t r = p.value(v);
+  tParseStack.size = 0;
+  tParseStackBusy = false;
+  return r;
 }
 
 int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
   DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
   return loadText(d, text, [d](xpl_buffer* token) {
-    uint32_t status = dt_parse_text_value(&d->scanner, &d->root, token);
+    if (d->arena) dt_arena_begin(d->arena);
+    else d->arena = dt_arena_open();
+    uint32_t status = dt_parse_text_value(&d->scanner, &d->root, token, d->arena);
     return status == DT_OK && *d->scanner.cursor ? uint32_t(DT_UNPARSED_LEFT) : status;
   });
 }
