@@ -59,9 +59,9 @@ struct _dt_object_t {
   uint32_t count;
   // The ordered key index, built on the first lookup or edit that needs it
   // (null until then): most objects of a loaded tree are only walked, and
-  // building then costs nothing. The index lives in the record itself.
+  // building then costs nothing, not even room in the record. The index lives
+  // in a block of its own (an RBTreeStorage); its nodes in the member records.
   RBTree* index;
-  RBTreeStorage indexStorage;
 };
 
 struct dt_bin_header_t {
@@ -110,20 +110,52 @@ struct dt_growbuf {
   size_t size = 0;
   size_t cap = 0;
   bool ok = true;
+  // Makes room for n more bytes and the zero after them; false once a growth
+  // has failed.
+  bool reserve(size_t n) { return (ok && size + n < cap) || expand(n); }
   void put(const void* p, size_t n) {
-    if (ok && size + n < cap) {  // room for the bytes and the zero after them
-      if (n) std::memcpy(data + size, p, n);
-      size += n;
-      data[size] = 0;
-      return;
-    }
-    grow(p, n);
+    if (!reserve(n)) return;
+    copy(data + size, static_cast<const unsigned char*>(p), n);
+    size += n;
+    data[size] = 0;
   }
-  // put's slow path: grows the block first.
-  void grow(const void* p, size_t n);
+  // Takes n bytes written at data + size after reserve(n).
+  void advance(size_t n) {
+    size += n;
+    data[size] = 0;
+  }
+  // reserve's slow path: grows the block.
+  bool expand(size_t n);
   // Hands the block to the caller (who frees it with dt_free); after a failure
   // the block is freed here and the result is null.
   void* take();
+
+private:
+  // Short runs, the common case, without a library call: two overlapping
+  // fixed-size moves that read and write only the n bytes.
+  static void copy(unsigned char* d, const unsigned char* s, size_t n) {
+    if (n >= 8 && n <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, s, 8);
+      std::memcpy(&b, s + n - 8, 8);
+      std::memcpy(d, &a, 8);
+      std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4);
+      std::memcpy(&b, s + n - 4, 4);
+      std::memcpy(d, &a, 4);
+      std::memcpy(d + n - 4, &b, 4);
+    } else if (n < 4) {
+      if (n) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+      }
+    } else {
+      std::memcpy(d, s, n);
+    }
+  }
 };
 
 // A document's arena: the records of the tree loaded last, allocated by
@@ -176,16 +208,19 @@ _dt_pair_t* dt_object_append_member(_dt_object_t* o);
 void dt_object_index_member(_dt_object_t* o, _dt_value_t* key);
 // Takes the member out of the index (when it was entered).
 void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key);
-// Makes the object's key index empty.
+// Makes the object's key index empty (not built).
 void dt_reset_index(_dt_object_t* o);
 // The object's key index, built first when it is not yet. Building enters the
 // marked members in position order, which is the order they were marked in,
 // so the tree (and which of equal keys a lookup finds) is the one entering
-// them at once would have made. Needs no memory.
+// them at once would have made. Null when memory for it ran out.
 RBTree* dt_object_index(_dt_object_t* o);
-// The index node of the member with key `key`, or null.
-inline RBNode* dt_object_lookup(_dt_object_t* o, const _dt_value_t* key) {
-  return RBExactQuery(dt_object_index(o), key);
+// Looks up the member with key `key`: its index node, or null. False when the
+// index could not be built (out of memory).
+inline bool dt_object_lookup(_dt_object_t* o, const _dt_value_t* key, RBNode** out) {
+  RBTree* t = dt_object_index(o);
+  *out = t ? RBExactQuery(t, key) : nullptr;
+  return t != nullptr;
 }
 // Destroys a member's key and value and frees its records.
 void dt_object_free_member(_dt_pair_t* m);

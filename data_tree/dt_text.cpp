@@ -641,12 +641,6 @@ void formatString(Out& out, const char* s, size_t n) {
   out.putc('"');
 }
 
-bool integerLike(const char* s, const char* end) {
-  for (; s < end; ++s)
-    if (!((*s >= '0' && *s <= '9') || *s == '-' || *s == '+')) return false;
-  return true;
-}
-
 // Single precision: the shortest text that reads back as the same float.
 // The text is read as a double and then narrowed, and for two floats of all
 // 2^32 (found by trying every one) the shortest text narrows to a neighbour;
@@ -658,63 +652,83 @@ bool shortestTextNarrowsWrongly(float f) {
   return (bits & 0x7FFFFFFFu) == 0x15AE43FDu;  // +-7.038531e-26
 }
 
+// Numbers are written straight into the output: room for the longest text.
+constexpr size_t kNumberRoom = 64;
+
 void formatSingle(Out& out, float f) {
-  char buf[48];
+  if (!out.reserve(kNumberRoom)) return;
+  char* const b = reinterpret_cast<char*>(out.data + out.size);
   char* end = shortestTextNarrowsWrongly(f)
-                  ? std::to_chars(buf, buf + 40, double(f), std::chars_format::general, 17).ptr
-                  : std::to_chars(buf, buf + 40, f).ptr;
-  if (integerLike(buf, end)) {
+                  ? std::to_chars(b, b + 40, double(f), std::chars_format::general, 17).ptr
+                  : std::to_chars(b, b + 40, f).ptr;
+  bool integerLike = true, nan = false;
+  for (const char* p = b; p < end; ++p) {
+    const char c = *p;
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) integerLike = false;
+    if (c == 'n') nan = true;  // nan, inf
+  }
+  if (integerLike) {
     *end++ = '.';
     *end++ = '0';
   }
-  if (end - buf > 7 && !std::memchr(buf, 'n', size_t(end - buf))) *end++ = 'f';
-  out.put(buf, size_t(end - buf));
+  if (end - b > 7 && !nan) *end++ = 'f';
+  out.advance(size_t(end - b));
 }
 
 // Double precision: the shortest text that reads back as the same double,
 // padded to more than 7 characters so that it reads as a double.
 void formatDouble(Out& out, double d) {
-  char buf[48];
-  char* end = std::to_chars(buf, buf + 40, d).ptr;
-  const size_t n = size_t(end - buf);
-  if (std::memchr(buf, 'n', n)) {
-    if (std::memchr(buf, 'i', n)) {  // inf, -inf
-      out.put(buf, n);
-      out.put("inity", 5);
+  if (!out.reserve(kNumberRoom)) return;
+  char* const b = reinterpret_cast<char*>(out.data + out.size);
+  const size_t n = size_t(std::to_chars(b, b + 40, d).ptr - b);
+  bool point = false, letterN = false, letterI = false;
+  size_t mant = n;  // where the exponent starts
+  for (size_t i = 0; i < n; ++i) {
+    const char c = b[i];
+    if (c == '.') point = true;
+    else if (c == 'e') mant = i;
+    else if (c == 'n') letterN = true;
+    else if (c == 'i') letterI = true;
+  }
+  if (letterN) {
+    if (letterI) {  // inf, -inf
+      std::memcpy(b + n, "inity", 5);
+      out.advance(n + 5);
       return;
     }
     // nan, -nan. Parentheses end a bare token, so the padded form is quoted.
     char text[16];
     size_t k = 0;
     text[k++] = '"';
-    std::memcpy(text + k, buf, n);
+    std::memcpy(text + k, b, n);
     k += n;
     text[k++] = '(';
     while (k - 1 < 7) text[k++] = '0';
     text[k++] = ')';
     text[k++] = '"';
-    out.put(text, k);
+    std::memcpy(b, text, k);
+    out.advance(k);
     return;
   }
-  const char* e = static_cast<const char*>(std::memchr(buf, 'e', n));
-  const size_t mant = e ? size_t(e - buf) : n, exp = n - mant;
-  char text[64];
-  std::memcpy(text, buf, mant);
+  const size_t exp = n - mant;
+  char tail[8];
+  std::memcpy(tail, b + mant, exp);
   size_t k = mant;
-  if (!std::memchr(buf, '.', mant)) {
-    text[k++] = '.';
-    if (!exp) text[k++] = '0';
+  if (!point) {
+    b[k++] = '.';
+    if (!exp) b[k++] = '0';
   }
-  while (k + exp < 8) text[k++] = '0';
-  std::memcpy(text + k, buf + mant, exp);
-  out.put(text, k + exp);
+  while (k + exp < 8) b[k++] = '0';
+  std::memcpy(b + k, tail, exp);
+  out.advance(k + exp);
 }
 
 // Decimal text of an integer.
 template <class T>
 void formatInteger(Out& out, T v) {
-  char buf[24];
-  out.put(buf, size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+  if (!out.reserve(kNumberRoom)) return;
+  char* const b = reinterpret_cast<char*>(out.data + out.size);
+  out.advance(size_t(std::to_chars(b, b + 24, v).ptr - b));
 }
 
 struct Formatter {
@@ -763,7 +777,7 @@ struct Formatter {
           }
           item();
           value(o->members[i].key);
-          out.put(compact ? ":" : " : ");
+          compact ? out.put(":", 1) : out.put(" : ", 3);
           value(&o->members[i].value->value);
           separate(i + 1 == n);
         }
@@ -776,7 +790,6 @@ struct Formatter {
         for (uint32_t i = 0; i < n; ++i) {
           const _dt_value_t* elems = v->payload.arr.elems;
           if (i + 2 < n) prefetchTarget(&elems[i + 2]);
-          if (i + 1 < n && elems[i + 1].type == DT_OBJECT) __builtin_prefetch(elems[i + 1].payload.obj->members);
           item();
           value(&v->payload.arr.elems[i]);
           separate(i + 1 == n);

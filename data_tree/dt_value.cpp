@@ -536,8 +536,8 @@ void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(v
   gFree = f ? f : std::free;
 }
 
-void dt_growbuf::grow(const void* p, size_t n) {
-  if (!ok) return;
+bool dt_growbuf::expand(size_t n) {
+  if (!ok) return false;
   if (size + n + 1 > cap) {
     size_t c = cap ? cap : 64;
     while (c < size + n + 1) c *= 2;
@@ -545,14 +545,12 @@ void dt_growbuf::grow(const void* p, size_t n) {
     void* q = old ? dt_realloc(&old, c) : dt_malloc(c);
     if (!q) {
       ok = false;
-      return;
+      return false;
     }
     data = static_cast<unsigned char*>(q);
     cap = c;
   }
-  if (n) std::memcpy(data + size, p, n);
-  size += n;
-  data[size] = 0;
+  return true;
 }
 
 void* dt_growbuf::take() {
@@ -652,10 +650,32 @@ _dt_pair_t* dt_object_append_member(_dt_object_t* o) {
   return &o->members[n];
 }
 
+// Room for an object's index: from the object's arena while no record has
+// moved since the load (the object is then certainly in its document's tree,
+// and a wholesale release takes the index with it); else from dt_malloc (the
+// tree is then cleared record by record, which frees it).
+static RBTreeStorage* newIndexStorage(_dt_object_t* o) {
+  const uint64_t c = classOfBlock(o);
+  dt_arena* a = isArenaBlock(c) ? arenaOf(o) : nullptr;
+  if (a && a->moves != gRecordMoves.load(std::memory_order_relaxed)) a = nullptr;
+  return static_cast<RBTreeStorage*>(dt_arena_alloc(a, sizeof(RBTreeStorage)));
+}
+
+static void freeIndex(_dt_object_t* o) {
+  if (!o->index) return;
+  RBTreeDestroy(o->index);
+  void* p = o->index;  // the tree is the front of its storage block
+  dt_free(&p);
+  o->index = nullptr;
+}
+
 void dt_reset_index(_dt_object_t* o) {
   // The index owns neither keys nor values (members do); its nodes are part
-  // of the member records and the tree part of the object record.
-  o->index = RBTreeInitExternal(&o->indexStorage, indexCompareKeys);
+  // of the member records.
+  freeIndex(o);
+  uint32_t n = dt_count_of(o->count);
+  for (uint32_t i = 0; i < n; ++i)
+    reinterpret_cast<MemberBlock*>(o->members[i].key)->node.parent = nullptr;
 }
 
 // Marks a member node as waiting for the index to be built.
@@ -663,7 +683,9 @@ static RBNode kWaitingForIndex;
 
 RBTree* dt_object_index(_dt_object_t* o) {
   if (o->index) return o->index;
-  dt_reset_index(o);
+  RBTreeStorage* storage = newIndexStorage(o);
+  if (!storage) return nullptr;
+  o->index = RBTreeInitExternal(storage, indexCompareKeys);
   uint32_t n = dt_count_of(o->count);
   for (uint32_t i = 0; i < n; ++i) {
     MemberBlock* b = reinterpret_cast<MemberBlock*>(o->members[i].key);
@@ -681,7 +703,11 @@ void dt_object_index_member(_dt_object_t* o, _dt_value_t* key) {
 
 void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key) {
   MemberBlock* b = reinterpret_cast<MemberBlock*>(key);
-  if (b->node.parent) RBDelete(dt_object_index(o), &b->node);
+  // A member waiting for the index is taken out of the index built first:
+  // which of equal keys a later lookup finds depends on that history.
+  if (b->node.parent) {
+    if (RBTree* t = dt_object_index(o)) RBDelete(t, &b->node);
+  }
   b->node.parent = nullptr;
 }
 
@@ -707,7 +733,7 @@ void dt_value_clear(_dt_value_t* v) {
     }
     case DT_OBJECT: {
       _dt_object_t* o = v->payload.obj;
-      if (o->index) RBTreeDestroy(o->index);
+      freeIndex(o);
       uint32_t n = dt_count_of(o->count);
       for (uint32_t i = 0; i < n; ++i) {
         if (i + 4 < n) __builtin_prefetch(o->members[i + 4].key);
