@@ -159,12 +159,11 @@ private:
 };
 
 // A document's arena: the records of the tree loaded last, allocated by
-// bumping a cursor and released at once (see dt_value.cpp). Null when the
-// pools are off (sanitizer builds, a replaced allocator) or memory ran out:
-// records then come from dt_malloc.
-dt_arena* dt_arena_open();
-// Starts a load into an arena that `dt_arena_close` kept.
-void dt_arena_begin(dt_arena* a);
+// bumping a cursor and released at once (see dt_value.cpp).
+// The arena for a load into a document that kept `kept` (or null) from its
+// last tree. Null when the pools are off (sanitizer builds, a replaced
+// allocator) or memory ran out: records then come from dt_malloc.
+dt_arena* dt_arena_for_load(dt_arena* kept);
 // A block from the arena, or from dt_malloc for a null arena. Freed with
 // dt_free like any other block.
 void* dt_arena_alloc(dt_arena* a, size_t size);

@@ -582,13 +582,18 @@ struct Out : dt_growbuf {
 
 // Per byte: the escape letter that writes it (0 when it is written as it is),
 // and whether it keeps a string from being written bare.
+// And whether a text starting with it may read as a literal (null, true,
+// false or a number, after blanks): others are strings whatever follows.
 struct ByteClasses {
   char letter[256];
   bool notBare[256];
+  bool mayStartLiteral[256];
   ByteClasses() {
     for (int c = 0; c < 256; ++c) {
       letter[c] = escapeLetter((unsigned char)c);
       notBare[c] = letter[c] != 0 || _xpl_is_separator(c, dt_is_separator_char);
+      mayStartLiteral[c] = c == ' ' || (c >= '\t' && c <= '\r') || (c >= '0' && c <= '9') ||
+                           (c != 0 && std::strchr("+-.iInNtf", c) != nullptr);
     }
   }
 };
@@ -613,7 +618,8 @@ void formatString(Out& out, const char* s, size_t n) {
   }
   double real;
   long integer;
-  bool readsAsString = dt_token_type(s, n, &real, &integer) == DT_STRING;
+  bool readsAsString = (n > 0 && !bc.mayStartLiteral[(unsigned char)s[0]]) ||
+                       dt_token_type(s, n, &real, &integer) == DT_STRING;
   if (bare && readsAsString) {
     out.put(s, n);
     return;
@@ -892,8 +898,7 @@ uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token, d
 int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
   DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
   return loadText(d, text, [d](xpl_buffer* token) {
-    if (d->arena) dt_arena_begin(d->arena);
-    else d->arena = dt_arena_open();
+    d->arena = dt_arena_for_load(d->arena);
     uint32_t status = dt_parse_text_value(&d->scanner, &d->root, token, d->arena);
     return status == DT_OK && *d->scanner.cursor ? uint32_t(DT_UNPARSED_LEFT) : status;
   });

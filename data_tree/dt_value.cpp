@@ -384,7 +384,7 @@ void arenaFree(void* p) {
 
 void dt_note_record_move() { gRecordMoves.fetch_add(1, std::memory_order_relaxed); }
 
-dt_arena* dt_arena_open() {
+static dt_arena* openArena() {
   if (!gPooling) return nullptr;
   ArenaChunk* c = static_cast<ArenaChunk*>(gMalloc(kArenaChunk));
   if (!c) return nullptr;
@@ -403,9 +403,14 @@ dt_arena* dt_arena_open() {
   return a;
 }
 
-void dt_arena_begin(dt_arena* a) {
-  if (!a) return;
-  a->moves = gRecordMoves.load(std::memory_order_relaxed);
+dt_arena* dt_arena_for_load(dt_arena* kept) {
+  if (!kept) return openArena();
+  if (!gPooling) {  // turned off since: the records go to the allocator in place
+    releaseArena(kept);
+    return nullptr;
+  }
+  kept->moves = gRecordMoves.load(std::memory_order_relaxed);
+  return kept;
 }
 
 void* dt_arena_alloc(dt_arena* a, size_t size) {
