@@ -80,6 +80,7 @@ struct _dt_datatree_t {
   dt_parse_error_t on_error;
   int indent;
   int compact;
+  size_t format_size;  // of the text formatted last
   unsigned char* bin_buffer;
   dt_bin_header_t header;
 };

@@ -1,6 +1,7 @@
 // The text form: parsing with literal typing, escapes, error reports, the
 // formatter, file and string loaders and savers, and the streaming loaders.
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -113,11 +114,18 @@ void dt_open_text_scanner(xpl_state* sc, dt_separator_t extra, void* userdata) {
 
 // ---- literal typing ----
 
-static bool mayBeNumber(const char* s) {
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-  char c = *s;
-  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' ||
-         c == 'n' || c == 'N';
+// Whether the token may read as a number: after blanks a digit, sign or
+// point, or the start of "inf" or "nan" (in any case), the only words the
+// number readers take.
+static bool mayBeNumber(const char* s, size_t length) {
+  size_t i = 0;
+  while (i < length && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  if (i == length) return false;
+  const char c = s[i];
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') return true;
+  if (length - i < 3) return false;
+  const char a = char(c | 0x20), b = char(s[i + 1] | 0x20), d = char(s[i + 2] | 0x20);
+  return (a == 'i' && b == 'n' && d == 'f') || (a == 'n' && b == 'a' && d == 'n');
 }
 
 // The common integer form, read without the C library: an optional minus and
@@ -178,7 +186,7 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
     *integer = 0;
     return DT_BOOL;
   }
-  if (length == 0 || !mayBeNumber(token)) return DT_STRING;
+  if (!mayBeNumber(token, length)) return DT_STRING;
   char* end = nullptr;
   long l = 0;
   // A point never belongs to an integer: such tokens skip the integer attempt.
@@ -661,12 +669,53 @@ bool shortestTextNarrowsWrongly(float f) {
 // Numbers are written straight into the output: room for the longest text.
 constexpr size_t kNumberRoom = 64;
 
+// The common single: not a whole number, 1 <= |f| < 10^7. Its shortest text
+// is the fixed form with the fewest decimals k (at most 8) whose nearest
+// k-decimal text reads back as f; the library would write that same text.
+// Exact: f * 10^k takes at most 24 + 19 bits, and for k <= 8 below 2^24 the
+// double read from such a text is never a tie between two floats, so reading
+// through a double narrows as reading straight to a float. Null when f is not
+// of that kind or its nearest text is a tie; the library writes it then.
+char* shortFixedSingle(char* b, float f) {
+  static const double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  const double a = std::fabs(double(f));
+  if (!(a >= 1.0 && a < 1e7) || a == double(int64_t(a))) return nullptr;
+  for (int k = 1; k <= 8; ++k) {
+    const double scaled = a * kPowers[k - 1];  // below 2^50: whole parts are exact
+    const double m = double(int64_t(scaled + 0.5));
+    if (m - scaled == 0.5) return nullptr;  // a tie: left to the library
+    if (float(m / kPowers[k - 1]) != float(a)) continue;
+    // m has at most 15 digits: the whole part, then k decimals.
+    char digits[24];
+    uint64_t v = uint64_t(m);
+    int n = 0;
+    do {
+      digits[n++] = char('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (n <= k) digits[n++] = '0';  // a whole part of at least one digit
+    char* p = b;
+    if (f < 0) *p++ = '-';
+    for (int i = n - 1; i >= k; --i) *p++ = digits[i];
+    *p++ = '.';
+    for (int i = k - 1; i >= 0; --i) *p++ = digits[i];
+    return p;
+  }
+  return nullptr;
+}
+
 void formatSingle(Out& out, float f) {
   if (!out.reserve(kNumberRoom)) return;
   char* const b = reinterpret_cast<char*>(out.data + out.size);
-  char* end = shortestTextNarrowsWrongly(f)
-                  ? std::to_chars(b, b + 40, double(f), std::chars_format::general, 17).ptr
-                  : std::to_chars(b, b + 40, f).ptr;
+  char* end = shortFixedSingle(b, f);
+  if (end) {  // has a point, is a number
+    if (end - b > 7) *end++ = 'f';
+    out.advance(size_t(end - b));
+    return;
+  }
+  end = shortestTextNarrowsWrongly(f)
+            ? std::to_chars(b, b + 40, double(f), std::chars_format::general, 17).ptr
+            : std::to_chars(b, b + 40, f).ptr;
   bool integerLike = true, nan = false;
   for (const char* p = b; p < end; ++p) {
     const char c = *p;
@@ -828,10 +877,15 @@ struct Formatter {
 
 uint32_t formatInto(dt_datatree_d* d, const _dt_value_t* v, char** out_text, bool compact) {
   Out out;
-  int level = dt_is_real_doc(d) ? d->indent : 0;
+  const bool real = dt_is_real_doc(d);
+  int level = real ? d->indent : 0;
   Formatter f{out, compact, level};
+  // A document's texts are mostly formatted again at about the same size:
+  // start with room for the last one rather than growing to it.
+  out.reserve(real ? d->format_size : 0);
   out.put("", 0);
   f.value(v);
+  if (real && out.ok) d->format_size = out.size;
   char* text = static_cast<char*>(out.take());
   if (!text) return DT_OUT_OF_MEMORY;
   *out_text = text;
