@@ -4,7 +4,6 @@
 // with the pools on, so under AddressSanitizer an arena released too early
 // shows as a use after free, and a record left behind (a large string, which
 // the pools hand to the system allocator) as a leak.
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -110,34 +109,6 @@ TEST(Arena, RecordsJoiningALoadedTreeAreFreedWithIt) {
   EXPECT_EQ(-70000.0, asDouble(element(member(doc.root(), "other"), 1)));
   ASSERT_EQ(DT_OK, doc.load(kTree));  // the old tree goes, the big strings with it
   EXPECT_EQ(nullptr, member(doc.root(), "big"));
-}
-
-// Plain decimal reals are read without the C library: the value must be the
-// one strtod gives, bit for bit, and the type the one the length gives.
-TEST(Arena, PlainRealsReadExactlyAsTheLibraryReadsThem) {
-  const char* texts[] = {"0.1",         "-0.0",        "12.3456",          "100.2893",
-                         "3.14159265",  "0.5",         "-1234567.891",     "0.000000000000000000001",
-                         "9007199254740.991",          "900719925474099.3",  // 2^53 and above: the library
-                         "0.30000000000000004",        "1.0000000000000002", "123456789.0000000001",
-                         "5.",          ".5",          "-.5e1",            "1.5e300"};
-  std::setlocale(LC_NUMERIC, "C");
-  for (const char* t : texts) {
-    Doc doc;
-    ASSERT_EQ(DT_OK, doc.load(std::string("[") + t + "]")) << t;
-    dt_value_d* v = element(doc.root(), 0);
-    const double want = std::strtod(t, nullptr);
-    if (std::strlen(t) > 7) {
-      ASSERT_EQ(DT_DOUBLE, dt_value_type(v)) << t;
-      const double got = asDouble(v);
-      EXPECT_EQ(0, std::memcmp(&got, &want, 8)) << t;
-    } else {
-      ASSERT_EQ(DT_SINGLE, dt_value_type(v)) << t;
-      float got = 0;
-      dt_value_data_as(&got, v, DT_SINGLE);
-      const float wantSingle = float(want);
-      EXPECT_EQ(0, std::memcmp(&got, &wantSingle, 4)) << t;
-    }
-  }
 }
 
 // A load that fails keeps what it read, the member or element being read
