@@ -396,8 +396,13 @@ struct TreeParser {
     uint32_t r = members(o, n);
     // The members read, the last one perhaps in part, join the object even
     // when reading failed, as they would have been appended one by one.
-    if (!attachMembers(o, base, n) && r == DT_OK) r = DT_OUT_OF_MEMORY;
-    return r;
+    bool ok = true;
+    if (_dt_pair_t* table = takeTable<_dt_pair_t>(base, n, dt_object_free_member, ok)) {
+      o->members = table;
+      o->capacity = n;
+      o->count = n;
+    }
+    return ok ? r : (r ? r : uint32_t(DT_OUT_OF_MEMORY));
   }
 
   uint32_t members(_dt_object_t* o, uint32_t& n) {
@@ -427,22 +432,23 @@ struct TreeParser {
     return DT_OK;
   }
 
-  // Moves the n members above `base` into the object's table; when that
-  // cannot be allocated they are freed.
-  bool attachMembers(_dt_object_t* o, size_t base, uint32_t n) {
-    _dt_pair_t* pending = reinterpret_cast<_dt_pair_t*>(stack.data + base);
+  // Takes the n entries above `base` off the stack into a table of their
+  // exact size (null for none). When that cannot be allocated, `drop` frees
+  // each entry and `ok` turns false.
+  template <class T, class Drop>
+  T* takeTable(size_t base, uint32_t n, Drop drop, bool& ok) {
+    T* pending = reinterpret_cast<T*>(stack.data + base);
     stack.size = base;
-    if (n == 0) return true;
-    void* table = dt_arena_alloc(arena, size_t(n) * sizeof(_dt_pair_t));
+    ok = true;
+    if (n == 0) return nullptr;
+    T* table = static_cast<T*>(dt_arena_alloc(arena, size_t(n) * sizeof(T)));
     if (!table) {
-      for (uint32_t i = 0; i < n; ++i) dt_object_free_member(&pending[i]);
-      return false;
+      for (uint32_t i = 0; i < n; ++i) drop(&pending[i]);
+      ok = false;
+      return nullptr;
     }
-    std::memcpy(table, pending, size_t(n) * sizeof(_dt_pair_t));
-    o->members = static_cast<_dt_pair_t*>(table);
-    o->capacity = n;
-    o->count = n;
-    return true;
+    std::memcpy(table, pending, size_t(n) * sizeof(T));
+    return table;
   }
 
   uint32_t array(_dt_value_t* v) {
@@ -452,8 +458,12 @@ struct TreeParser {
     const size_t base = stack.size;
     uint32_t n = 0;
     uint32_t r = elements(n);
-    if (!attachElements(&v->payload.arr, base, n) && r == DT_OK) r = DT_OUT_OF_MEMORY;
-    return r;
+    bool ok = true;
+    if (_dt_value_t* table = takeTable<_dt_value_t>(base, n, dt_value_clear, ok)) {
+      v->payload.arr.elems = table;
+      v->payload.arr.count = n;
+    }
+    return ok ? r : (r ? r : uint32_t(DT_OUT_OF_MEMORY));
   }
 
   uint32_t elements(uint32_t& n) {
@@ -477,21 +487,6 @@ struct TreeParser {
     if (at() != ']') return DT_RIGHT_SQUARE_EXPECTED;
     ++sc->cursor;
     return DT_OK;
-  }
-
-  bool attachElements(_dt_array_t* a, size_t base, uint32_t n) {
-    _dt_value_t* pending = reinterpret_cast<_dt_value_t*>(stack.data + base);
-    stack.size = base;
-    if (n == 0) return true;
-    void* elems = dt_arena_alloc(arena, size_t(n) * sizeof(_dt_value_t));
-    if (!elems) {
-      for (uint32_t i = 0; i < n; ++i) dt_value_clear(&pending[i]);
-      return false;
-    }
-    std::memcpy(elems, pending, size_t(n) * sizeof(_dt_value_t));
-    a->elems = static_cast<_dt_value_t*>(elems);
-    a->count = n;
-    return true;
   }
 };
 
