@@ -74,7 +74,8 @@ struct dt_arena;
 
 struct _dt_datatree_t {
   _dt_value_t root;  // first, so the document handle is also the root value
-  dt_arena* arena;   // the records of the loaded tree, or null
+  dt_arena* arena;   // holds the records of the tree in root, or null
+  dt_arena* spare_arena;  // emptied, kept for the next text load
   xpl_state scanner;
   void* userdata;
   dt_parse_error_t on_error;

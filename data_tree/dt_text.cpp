@@ -947,7 +947,8 @@ uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token, d
 int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
   DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
   return loadText(d, text, [d](xpl_buffer* token) {
-    d->arena = dt_arena_for_load(d->arena);
+    d->arena = dt_arena_for_load(d->spare_arena);
+    d->spare_arena = nullptr;
     uint32_t status = dt_parse_text_value(&d->scanner, &d->root, token, d->arena);
     return status == DT_OK && *d->scanner.cursor ? uint32_t(DT_UNPARSED_LEFT) : status;
   });

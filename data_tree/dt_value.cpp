@@ -842,7 +842,13 @@ int dt_create_datatree(dt_datatree_d** out, dt_parse_error_t on_error) {
   return DT_OK;
 }
 
-void dt_clear_root(dt_datatree_d* d) { d->arena = dt_arena_close(d->arena, &d->root); }
+void dt_clear_root(dt_datatree_d* d) {
+  if (dt_arena* kept = dt_arena_close(d->arena, &d->root)) {
+    dt_arena_destroy(d->spare_arena);
+    d->spare_arena = kept;
+  }
+  d->arena = nullptr;
+}
 
 void dt_unload_datatree(dt_datatree_d* d) {
   DT_CHECK(dt_is_real_doc(d));
@@ -857,6 +863,7 @@ void dt_destroy_datatree(dt_datatree_d* d) {
   }
   xpl_close(&d->scanner);
   dt_arena_destroy(d->arena);
+  dt_arena_destroy(d->spare_arena);
   if (d->bin_buffer) {
     void* p = d->bin_buffer;
     dt_free(&p);

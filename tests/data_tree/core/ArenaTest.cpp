@@ -111,6 +111,23 @@ TEST(Arena, RecordsJoiningALoadedTreeAreFreedWithIt) {
   EXPECT_EQ(nullptr, member(doc.root(), "big"));
 }
 
+// A binary load after a text load builds its tree outside the arena: the
+// tree must still be freed when it goes.
+TEST(Arena, ABinaryTreeAfterATextTreeIsFreedWithIt) {
+  PoolingOn pooling;
+  const std::string text = "{big: \"" + std::string(5000, 'b') + "\"}";
+  Doc doc;
+  ASSERT_EQ(DT_OK, doc.load(text));
+  void* image = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(DT_OK, dt_save_datatree_bin(doc.d, &image, &size));
+  ASSERT_EQ(DT_OK, dt_load_datatree_bin(doc.d, image, size));
+  EXPECT_EQ(5000u, asString(member(doc.root(), "big")).size());
+  ASSERT_EQ(DT_OK, doc.load(text));  // the binary tree goes, then the text tree with the Doc
+  ASSERT_EQ(DT_OK, dt_load_datatree_bin(doc.d, image, size));
+  dt_free(&image);
+}
+
 // A load that fails keeps what it read, the member or element being read
 // included, as a tree built member by member would hold it.
 TEST(Arena, AFailedLoadKeepsWhatItRead) {
