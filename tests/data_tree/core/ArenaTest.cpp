@@ -6,6 +6,7 @@
 // the pools hand to the system allocator) as a leak.
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "../DtTest.h"
@@ -14,8 +15,38 @@ using namespace dttest;
 
 namespace {
 
+// The pools on, with the blocks they take from the system (large blocks,
+// arena chunks) counted: a tree that should be gone and is not shows as a
+// block still held, even where the sanitizer could not see it (records kept
+// in pool chunks still point to it).
+std::set<void*>& held() {
+  static std::set<void*> blocks;
+  return blocks;
+}
+void* countedMalloc(size_t n) {
+  void* p = std::malloc(n);
+  if (p) held().insert(p);
+  return p;
+}
+void* countedRealloc(void* p, size_t n) {
+  void* q = std::realloc(p, n);
+  if (q) {
+    held().erase(p);
+    held().insert(q);
+  }
+  return q;
+}
+void countedFree(void* p) {
+  held().erase(p);
+  std::free(p);
+}
+
 struct PoolingOn {
-  PoolingOn() { dt_set_pooling(1); }
+  PoolingOn() {
+    held().clear();
+    dt_set_allocator(countedMalloc, countedRealloc, countedFree);
+    dt_set_pooling(1);
+  }
   ~PoolingOn() { dt_set_allocator(nullptr, nullptr, nullptr); }  // the build's default
 };
 
@@ -93,6 +124,7 @@ TEST(Arena, SubtreesSwappedBetweenDocumentsFollowTheirNewTree) {
 TEST(Arena, RecordsJoiningALoadedTreeAreFreedWithIt) {
   PoolingOn pooling;
   const std::string big(5000, 'q');
+  {
   Doc doc;
   ASSERT_EQ(DT_OK, doc.load(kTree));
   dt_value_d* k = newString("big");
@@ -109,6 +141,8 @@ TEST(Arena, RecordsJoiningALoadedTreeAreFreedWithIt) {
   EXPECT_EQ(-70000.0, asDouble(element(member(doc.root(), "other"), 1)));
   ASSERT_EQ(DT_OK, doc.load(kTree));  // the old tree goes, the big strings with it
   EXPECT_EQ(nullptr, member(doc.root(), "big"));
+  }
+  EXPECT_TRUE(held().empty());
 }
 
 // A binary load after a text load builds its tree outside the arena: the
@@ -116,6 +150,7 @@ TEST(Arena, RecordsJoiningALoadedTreeAreFreedWithIt) {
 TEST(Arena, ABinaryTreeAfterATextTreeIsFreedWithIt) {
   PoolingOn pooling;
   const std::string text = "{big: \"" + std::string(5000, 'b') + "\"}";
+  {
   Doc doc;
   ASSERT_EQ(DT_OK, doc.load(text));
   void* image = nullptr;
@@ -126,6 +161,8 @@ TEST(Arena, ABinaryTreeAfterATextTreeIsFreedWithIt) {
   ASSERT_EQ(DT_OK, doc.load(text));  // the binary tree goes, then the text tree with the Doc
   ASSERT_EQ(DT_OK, dt_load_datatree_bin(doc.d, image, size));
   dt_free(&image);
+  }
+  EXPECT_TRUE(held().empty());
 }
 
 // A load that fails keeps what it read, the member or element being read
