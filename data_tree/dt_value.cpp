@@ -388,6 +388,10 @@ static dt_arena* openArena() {
   if (!gPooling) return nullptr;
   ArenaChunk* c = static_cast<ArenaChunk*>(gMalloc(kArenaChunk));
   if (!c) return nullptr;
+  if (reinterpret_cast<uint64_t>(c) & ~kArenaAddressMask) {  // beyond what a header holds
+    gFree(c);
+    return nullptr;
+  }
   c->next = nullptr;
   c->size = 0;
   c->capacity = kArenaChunk;
