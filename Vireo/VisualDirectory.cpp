@@ -54,7 +54,7 @@ void VisualDirectory::Init() {
   std::string scenePath;
   BookAppConfig::GetValue(gConfigFile.findPropertyNodeFrom(bookKey("VisualDictionary.FlashScene").c_str(), nullptr, true),
                           scenePath);
-  m_flashFile.Load(scenePath);
+  if (!scenePath.empty()) m_flashFile.Load(scenePath);
   m_root = m_flashFile.CreateScene(kSceneName);
   m_group = m_root ? dynamic_cast<FlashGroupNode*>(m_root->GetChild(kGroupName, false)) : nullptr;
   if (m_group) {
@@ -167,7 +167,9 @@ void VisualDirectory::PlayButton(const char* name, const char* label) const {
 }
 
 void VisualDirectory::Stop() {
-  if (!m_usable) return;
+  // A closed popup is not in the UI graph, so its root would never finish
+  // "Popdown" and the popup would keep every touch from the page.
+  if (!m_usable || m_state == Closed || m_state == Closing) return;
   StopSequence();
   StopAnimation();
   m_sisi.Stop();

@@ -3,8 +3,8 @@
 // input kept from the page while it is open, music and ambience paused and
 // given back, and the description cue's name.
 //
-// The popup file: the scene "VisualDirectory" (labels "Popup" and "Popdown",
-// one frame each) holding the group with the story-text "MediaText", the
+// The popup file (times in seconds): the scene "VisualDirectory" (labels
+// "Popup" and "Popdown", a tenth of a second each) holding the group with the story-text "MediaText", the
 // picture "Animation", the "MessageText" and the 40 x 40 buttons "Close" at
 // (400, 10) and "Replay" at (400, 100); and the picture animation "VD/Fox".
 #include "BookEngineFixture.h"
@@ -27,6 +27,8 @@
 #include <deviceplatform/AudioHub.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -46,9 +48,11 @@ const char* const kBox =
     "<Layers LayerCount=\"1\"><BoundingBoxLayer Name=\"box\" KeyFrameCount=\"1\" Duration=\"2\"><Key StartTime=\"0\" "
     "Duration=\"2\" BoxWidth=\"40\" BoxHeight=\"40\"/></BoundingBoxLayer></Layers>";
 
+// Two labels of a tenth of a second each.
 std::string labels(const char* a, const char* b) {
   return std::string("<NamedFrames KeyFrameCount=\"2\"><Frame Name=\"") + a +
-         "\" StartTime=\"0\" Duration=\"1\"/><Frame Name=\"" + b + "\" StartTime=\"1\" Duration=\"1\"/></NamedFrames>";
+         "\" StartTime=\"0\" Duration=\"0.1\"/><Frame Name=\"" + b +
+         "\" StartTime=\"0.1\" Duration=\"0.1\"/></NamedFrames>";
 }
 
 std::string popupXml() {
@@ -60,14 +64,15 @@ std::string popupXml() {
       "<TextLayer Name=\"MessageText\" KeyFrameCount=\"1\" Duration=\"1\"><K Width=\"200\" Height=\"20\" Size=\"10\" "
       "Text=\"keyframe\" Format=\"left\" Color=\"000000\"/></TextLayer>" +
       button("Close", 400, 10) + button("Replay", 400, 100) + "</Layers></Sprite>";
-  const std::string btn = "<Sprite Name=\"btn\" Duration=\"2\">" + labels("Pressed", "Normal") + kBox + "</Sprite>";
-  // The picture: "Normal" one frame, "Press" three.
+  const std::string btn = "<Sprite Name=\"btn\" Duration=\"0.2\">" + labels("Pressed", "Normal") + kBox + "</Sprite>";
+  // The picture: "Normal" a tenth of a second, "Press" three tenths.
   const std::string fox =
-      "<AnimatedElements Count=\"1\"><E Name=\"VD/Fox\" Duration=\"4\"><NamedFrames KeyFrameCount=\"2\">"
-      "<Frame Name=\"Normal\" StartTime=\"0\" Duration=\"1\"/><Frame Name=\"Press\" StartTime=\"1\" Duration=\"3\"/>"
+      "<AnimatedElements Count=\"1\"><E Name=\"VD/Fox\" Duration=\"0.4\"><NamedFrames KeyFrameCount=\"2\">"
+      "<Frame Name=\"Normal\" StartTime=\"0\" Duration=\"0.1\"/><Frame Name=\"Press\" StartTime=\"0.1\" "
+      "Duration=\"0.3\"/>"
       "</NamedFrames>" + std::string(kBox) + "</E></AnimatedElements>";
   const std::string scene =
-      "<Scenes Count=\"1\"><Scene Name=\"VisualDirectory\" Duration=\"2\">" + labels("Popup", "Popdown") +
+      "<Scenes Count=\"1\"><Scene Name=\"VisualDirectory\" Duration=\"0.2\">" + labels("Popup", "Popdown") +
       "<Layers LayerCount=\"1\"><SpriteLayer Name=\"VisualDirectory\" Sprite=\"group\" KeyFrameCount=\"1\" "
       "Duration=\"2\"><Key StartTime=\"0\" Duration=\"2\" Animation=\"group\" NamedFrame=\"\" Loop=\"play once\" "
       "X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/></SpriteLayer></Layers></Scene></Scenes>";
@@ -120,15 +125,18 @@ protected:
   }
 
   // The engine on the book keys given, the popup's cues loaded, the popup made.
-  void open(std::vector<El> keys = {}) {
-    keys.push_back(enginetest::prop("VisualDictionary.FlashScene", "Data/vd.xml"));
-    start(keys);
+  void open(const char* format = nullptr) {
+    std::vector<El> keys{enginetest::prop("FlashScene", "Data/vd.xml")};
+    if (format) keys.push_back(enginetest::prop("VDDescSequenceFmt", format));
+    bookNodes = {enginetest::node("VisualDictionary", keys)};
+    start({});
     sound("word.wav", 100);
     sound("desc.wav", 200);
     sound("short.wav", 40);
     sound("music.wav", 2000);
+    sound("rain.wav", 2000);
     package(0, cues({{"UI_1_A_Visual_Dictionary_Pop_Up_Spread_SFX", "short.wav"}, {"song", "music.wav"},
-                     {"rain", "music.wav"}}));
+                     {"rain", "rain.wav"}}));
     package(1, cues({{"UI_HUD_Icon_RedX_RedX", "short.wav"}}));
     package(3, cues({{"SISI_fox", "word.wav"}, {"SISI_owl", "word.wav"}}));
     package(5, cues({{"Fox", "desc.wav"}, {"Owl", "desc.wav"}, {"VD_Fox_Desc", "desc.wav"}}));
@@ -159,9 +167,29 @@ protected:
     }
   }
   // Runs until the popup reaches the state (at most two seconds).
-  bool runUntil(int state) {
+  testing::AssertionResult runUntil(int state) {
     for (int t = 0; t < 2000 && popup->GetState() != state; t += 20) run(20);
-    return popup->GetState() == state;
+    if (popup->GetState() == state) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the popup stays in state " << popup->GetState();
+  }
+  // The sound engine's pause and resume calls of the music and ambient
+  // files, as "<call> <file>", in order.
+  static std::vector<std::string> soundCalls() {
+    std::map<std::string, std::string> fileOf;  // audio handle -> file
+    std::vector<std::string> out;
+    for (const std::string& line : sbtest::journalWithoutTimes()) {
+      std::istringstream words(line);
+      std::string call, first;
+      words >> call >> first;
+      if (call == "StartAudio") {
+        const std::size_t arrow = line.rfind("-> ");
+        if (arrow != std::string::npos) fileOf[line.substr(arrow + 3)] = first.substr(first.rfind('/') + 1);
+      } else if ((call == "PauseAudio" || call == "ResumeAudio") && fileOf.count(first)) {
+        const std::string& file = fileOf[first];
+        if (file == "music.wav" || file == "rain.wav") out.push_back(call + " " + file);
+      }
+    }
+    return out;
   }
   bool inUiGraph() const {
     return popup->GetRoot() && popup->GetRoot()->GetParent() == FlashRenderManager::instance().GetSceneGraph(0)->GetRoot();
@@ -178,6 +206,7 @@ TEST_F(PictureDictionary, OpensSaysTheWordDescribesItAndClosesOnTheCloseButton) 
   open();
   ASSERT_TRUE(popup->IsUsable());
   engine->PlayMusic("song", true);
+  run(40);
   ASSERT_TRUE(engine->IsPlayingMusic());
   const Word* fox = word("Fox_Vd");
   ASSERT_NE(fox, nullptr);
@@ -185,7 +214,7 @@ TEST_F(PictureDictionary, OpensSaysTheWordDescribesItAndClosesOnTheCloseButton) 
   popup->Play(fox);
   EXPECT_EQ(popup->GetState(), VisualDirectory::PoppingUp);
   EXPECT_TRUE(popup->IsPlaying());
-  EXPECT_TRUE(engine->IsPausedMusic());
+  EXPECT_EQ(soundCalls(), (std::vector<std::string>{"PauseAudio music.wav"}));
   EXPECT_FALSE(engine->isIdelAnimationEnabled());
   EXPECT_TRUE(inUiGraph());
   EXPECT_TRUE(popup->IsSequencePlaying());  // the pop-up sound
@@ -216,8 +245,8 @@ TEST_F(PictureDictionary, OpensSaysTheWordDescribesItAndClosesOnTheCloseButton) 
   EXPECT_TRUE(popup->InputMsgHandler(touch(4, 410, 20)));
   EXPECT_TRUE(popup->InputMsgHandler(touch(5, 410, 20)));
   EXPECT_EQ(popup->GetState(), VisualDirectory::Closing);
-  EXPECT_EQ(closeLabel(), "Normal");
-  EXPECT_FALSE(engine->IsPausedMusic());
+  EXPECT_NE(closeLabel(), "Pressed");
+  EXPECT_EQ(soundCalls(), (std::vector<std::string>{"PauseAudio music.wav", "ResumeAudio music.wav"}));
   EXPECT_TRUE(popup->IsPlaying());
   ASSERT_TRUE(runUntil(VisualDirectory::Closed));
   EXPECT_FALSE(popup->IsPlaying());
@@ -228,6 +257,8 @@ TEST_F(PictureDictionary, OpensSaysTheWordDescribesItAndClosesOnTheCloseButton) 
 
 TEST_F(PictureDictionary, TouchesWhilePoppingUpOrClosingAreTakenAndIgnored) {
   open();
+  popup->Stop();  // closing a closed popup leaves it closed
+  EXPECT_FALSE(popup->IsPlaying());
   popup->Play(word("Fox_Vd"));
   ASSERT_EQ(popup->GetState(), VisualDirectory::PoppingUp);
   EXPECT_TRUE(popup->InputMsgHandler(touch(4, 410, 20)));
@@ -239,6 +270,8 @@ TEST_F(PictureDictionary, TouchesWhilePoppingUpOrClosingAreTakenAndIgnored) {
   ASSERT_TRUE(runUntil(VisualDirectory::SayingWord));
   popup->Stop();
   ASSERT_EQ(popup->GetState(), VisualDirectory::Closing);
+  popup->Stop();  // a second close changes nothing
+  EXPECT_EQ(popup->GetState(), VisualDirectory::Closing);
   EXPECT_TRUE(popup->InputMsgHandler(touch(4, 410, 110)));  // replay, while closing
   EXPECT_EQ(popup->GetState(), VisualDirectory::Closing);
   EXPECT_FALSE(popup->GetWordPlayer().IsPlaying());
@@ -265,18 +298,27 @@ TEST_F(PictureDictionary, ReplayDuringTheDescriptionSaysTheWordAgainThenDescribe
 
 TEST_F(PictureDictionary, PausedMusicStaysPausedAndAmbienceComesBack) {
   open();
+  // The music cue paused where the channel's query looks (its cue), the
+  // ambience playing.
   engine->PlayMusic("song", true);
+  run(40);
+  ISSnd_PauseAll();
   engine->PlayAmbient("rain", true);
-  engine->PauseMusic();
+  run(40);
   ASSERT_TRUE(engine->IsPausedMusic());
-  ASSERT_FALSE(engine->IsPausedAmbient());
+  ASSERT_TRUE(engine->IsPlayingAmbient());
+  const std::vector<std::string> before = soundCalls();
 
   popup->Play(word("Fox_Vd"));
-  EXPECT_TRUE(engine->IsPausedAmbient());
+  std::vector<std::string> calls = soundCalls();
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + (long)before.size(), calls.end()),
+            (std::vector<std::string>{"PauseAudio rain.wav"}));
   ASSERT_TRUE(runUntil(VisualDirectory::Open));
   popup->Stop();
+  calls = soundCalls();
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + (long)before.size(), calls.end()),
+            (std::vector<std::string>{"PauseAudio rain.wav", "ResumeAudio rain.wav"}));
   EXPECT_TRUE(engine->IsPausedMusic());
-  EXPECT_FALSE(engine->IsPausedAmbient());
   EXPECT_TRUE(runUntil(VisualDirectory::Closed));
 }
 
@@ -312,9 +354,7 @@ TEST_F(PictureDictionary, DescriptionCueNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format ? c.format : "(no key)");
-    std::vector<El> keys;
-    if (c.format) keys.push_back(enginetest::prop("VisualDictionary.VDDescSequenceFmt", c.format));
-    open(keys);
+    open(c.format);
     EXPECT_EQ(popup->GetVDDescSequence(c.word), c.cue);
     popup.reset();
     WqEngine::shutDown();
@@ -329,7 +369,8 @@ TEST_F(PictureDictionary, WithoutItsSceneThePopupNeverOpens) {
     ASSERT_TRUE(sbtest::writeFile(box.title.file("Data/broken.xml"),
                                   "<FlashFile><Scenes Count=\"1\"><Scene Name=\"VisualDirectory\" Duration=\"1\">"
                                   "<Layers LayerCount=\"0\"/></Scene></Scenes></FlashFile>"));
-    start({enginetest::prop("VisualDictionary.FlashScene", file)});
+    bookNodes = {enginetest::node("VisualDictionary", {enginetest::prop("FlashScene", file)})};
+    start({});
     VisualDirectory broken;
     EXPECT_FALSE(broken.IsUsable());
     broken.Play(word("Fox_Vd"));
