@@ -1,8 +1,9 @@
 // The demo book read aloud: River1's story read with the highlight moving
 // word by word and its narration in the sound, a level change that shows and
 // reads the other level's text, and Meadow1's dictionary word tapped: the
-// word and its description are spoken and the picture dictionary opens,
-// keeps the page from every touch, and closes on its button.
+// word and its description are spoken, a badge is earned, and the picture
+// dictionary opens, keeps the page from every touch, and closes on its
+// button, after which the page reads on request.
 #include "BookDemo.h"
 #include "support/BookRun.h"
 
@@ -115,13 +116,14 @@ TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOt
 
 TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesOnItsButton) {
   BookRun book;
-  // Meadow1 reads nothing by itself: its word can be tapped at once.
+  // Meadow1 reads only when asked: its word can be tapped at once.
   std::vector<Input> in = bookrun::tap(60, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12);
   add(in, bookrun::tap(150, bookdemo::kNextX, bookdemo::kNextY));  // taken by the open popup
   add(in, bookrun::tap(330, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
-  add(in, bookrun::tap(400, bookdemo::kNextX, bookdemo::kNextY));  // the page again
-  in.push_back({460, "exit"});
-  bookrun::RunResult r = book.run(480, in, {55, 120, 200, 390, 450});
+  // The page has its input again: its speaker reads the story.
+  add(in, bookrun::tap(360, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20));
+  in.push_back({440, "exit"});
+  bookrun::RunResult r = book.run(460, in, {55, 120, 200, 355, 390, 410});
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   const int cardX = bookdemo::kDictionaryCardX + 12, cardY = bookdemo::kDictionaryCardY + bookdemo::kDictionaryCardH - 12;
@@ -134,22 +136,27 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   ASSERT_TRUE(book.screenshot(55, before));
   EXPECT_EQ(bookrun::pageShown(before), 0);
   EXPECT_FALSE(cardShown(55));
+  EXPECT_EQ(textPixels(book, 55).highlighted, 0);  // not read by itself
   EXPECT_TRUE(cardShown(120));
   EXPECT_TRUE(cardShown(200));  // the arrow tap went to the popup
   sbtest::Image open;
   ASSERT_TRUE(book.screenshot(200, open));
   EXPECT_EQ(bookrun::pageShown(open), 0);
-  EXPECT_FALSE(cardShown(390));
-  sbtest::Image turned;
-  ASSERT_TRUE(book.screenshot(450, turned));
-  EXPECT_EQ(bookrun::pageShown(turned), 1);
+  EXPECT_FALSE(cardShown(355));
+  EXPECT_GT(textPixels(book, 390).highlighted + textPixels(book, 410).highlighted, 20);
 
-  // The word's own cue, then its description, both heard.
+  // The word's own cue, then its description, both heard; then the page's
+  // narration.
   const std::vector<std::string> journal = book.journal();
   EXPECT_TRUE(started(journal, "word_fox.wav"));
   EXPECT_TRUE(started(journal, "desc_fox.wav"));
   EXPECT_TRUE(started(journal, "popup.wav"));
+  EXPECT_TRUE(started(journal, "0_1_"));
   EXPECT_GT(book.soundEnergy(1.2, 3.5), 50 * book.soundEnergy(0.4, 0.9) + 1e6);
+
+  // The word earned the dictionary badge, announced with a reward popup
+  // (an earned badge with a popup goes to the player's profile).
+  EXPECT_NE(r.out.find("AchievementEarned id:"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 // dictionary's entry, popup scene and picture, and River1's three reading
 // levels with the buttons that switch between them.
 //
-// Meadow1 shows its story with the dictionary word "Fox" but reads nothing
-// by itself (its words carry no narration times), so a child can tap the
-// word, or turn the page, at once; River1 reads its level's text aloud when
-// it opens and again after a level change.
+// Meadow1 reads only when asked (its speaker button, or the HUD's read
+// button), so a child can tap its dictionary word "Fox", or turn the page,
+// at once; River1 reads its level's text aloud when it opens and again
+// after a level change.
 #include "BookDemo.h"
 #include "tools/soundgen/SoundWriters.h"
 #include "tools/stbmake/StbSource.h"
@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 extern char** environ;
@@ -54,7 +55,8 @@ const char kDescription[] = "A fox is a wild dog with a bushy tail.";
 std::vector<StoryPlan> storyPlans() {
   std::vector<StoryPlan> plans;
   for (int level = 1; level <= 3; ++level)
-    plans.push_back({"0_1_L" + std::to_string(level) + "_Story", "Fox naps in the green meadow.", "VD:True", ""});
+    plans.push_back({"0_1_L" + std::to_string(level) + "_Story", "Fox naps in the green meadow.", "VD:True",
+                     "0_1_" + std::to_string(level) + "_Story_TXT"});
   const char* river[] = {"The duck swims.", "The duck swims down the river.",
                          "The brown duck swims to the sea."};
   for (int level = 1; level <= 3; ++level)
@@ -292,6 +294,22 @@ void addLevelButtons(Book& book, SpreadSpec& spread, PageSpec& page) {
   page.addScript("Levels", "Scripts/Levels.lua");
 }
 
+// A speaker that reads the page on request; the page's script keeps it from
+// reading by itself.
+void addReadButton(Book& book, SpreadSpec& spread, PageSpec& page) {
+  SceneSpec* scene = spread.sceneFile.scene(page.name());
+  if (!scene) return;
+  Picture speaker(kReadButtonSize, kReadButtonSize, 0, 0);
+  speaker.disc(kReadButtonSize / 2, kReadButtonSize / 2, kReadButtonSize / 2 - 1, 0x3070C0);
+  speaker.fill(11, 15, 8, 10, 0xFFFFFF);
+  for (int i = 0; i < 10; ++i) speaker.fill(19, 15 - i, 2 + i / 2, 10 + 2 * i, 0xFFFFFF);
+  book.addPicture(std::string(kBookBase) + "Art/read.png", speaker);
+  spread.sceneFile.addImage("read", "Art/read.png");
+  spread.sceneFile.sprites.push_back(touchSprite("read", "read", kReadButtonSize, kReadButtonSize));
+  scene->layers.insert(scene->layers.begin(), spriteLayer("read", "read", kReadButtonX, kReadButtonY));
+  page.addScript("ReadOnRequest", "Scripts/ReadOnRequest.lua");
+}
+
 // ---- the picture dictionary ------------------------------------------------
 
 std::string labelled(const std::string& name, const std::vector<std::pair<std::string, double>>& labels,
@@ -383,6 +401,16 @@ void addDictionary(Book& book) {
   spec.scenes.push_back(scene);
   book.sceneFiles[kDictionaryScene] = spec;
   book.config.book("VisualDictionary.FlashScene", "string", kDictionaryScene);
+  // A badge for the first word looked up: the next free achievement id, so
+  // the badges other pages configure before this one keep theirs.
+  int id = 1;
+  while (book.config.has(std::string("Book.") + kBookName + ".Achievements." + std::to_string(id) + ".type")) ++id;
+  const std::string badge = "Achievements." + std::to_string(id) + ".";
+  book.config.book(badge + "type", "int", "15");
+  book.config.book(badge + "goal", "int", "1");
+  book.config.book(badge + "title", "string", "Word Explorer");
+  book.config.book(badge + "discription", "string", "You looked a word up in the picture dictionary.");
+  book.config.book("Achievements.AchievementCount", "int", std::to_string(id));
   book.config.book("VisualDictionary.VDDescSequenceFmt", "string", "VD_%s_Desc");
 }
 
@@ -396,13 +424,19 @@ bool writeSpokenContent(const std::string& title) {
 
   std::string story, manual;
   std::vector<Cue> narration;
+  std::map<std::string, std::pair<std::string, std::string>> spoken;  // text -> file, narration times
   for (const StoryPlan& plan : storyPlans()) {
     std::string narrationTimes;
     if (!plan.narration.empty()) {
-      std::vector<double> ends;
-      const std::string file = plan.narration + ".wav";
-      if (!narrate(plan.text, title + "/" + kAudio + file, scratch, ends)) return false;
-      narrationTimes = times(ends);
+      // A text read at several levels is spoken once.
+      auto& [file, spokenTimes] = spoken[plan.text];
+      if (file.empty()) {
+        std::vector<double> ends;
+        file = plan.narration + ".wav";
+        if (!narrate(plan.text, title + "/" + kAudio + file, scratch, ends)) return false;
+        spokenTimes = times(ends);
+      }
+      narrationTimes = spokenTimes;
       narration.push_back({plan.narration, file});
     }
     story += stbEntry(plan.id, plan.text, plan.attributes, narrationTimes, true) + "\n";
@@ -440,7 +474,10 @@ bool writeSpokenContent(const std::string& title) {
 void BuildReading(Book& book) {
   SpreadSpec* meadow = book.spread("Meadow");
   SpreadSpec* river = book.spread("River");
-  if (meadow) addStoryLayers(book, *meadow, "Meadow1");
+  if (meadow) {
+    addStoryLayers(book, *meadow, "Meadow1");
+    if (PageSpec* page = meadow->page("Meadow1")) addReadButton(book, *meadow, *page);
+  }
   if (river) {
     addStoryLayers(book, *river, "River1");
     if (PageSpec* page = river->page("River1")) addLevelButtons(book, *river, *page);
