@@ -120,7 +120,7 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   std::vector<Input> in = bookrun::tap(60, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12);
   add(in, bookrun::tap(150, bookdemo::kNextX, bookdemo::kNextY));  // taken by the open popup
   add(in, bookrun::tap(330, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
-  // The page has its input again: its speaker reads the story.
+  // The page has its input again: its read button reads the story.
   add(in, bookrun::tap(360, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20));
   in.push_back({440, "exit"});
   bookrun::RunResult r = book.run(460, in, {55, 120, 200, 355, 390, 410});

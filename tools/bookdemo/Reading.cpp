@@ -7,7 +7,7 @@
 // dictionary's entry, popup scene and picture, and River1's three reading
 // levels with the buttons that switch between them.
 //
-// Meadow1 reads only when asked (its speaker button, or the HUD's read
+// Meadow1 reads only when asked (its read button, or the HUD's read
 // button), so a child can tap its dictionary word "Fox", or turn the page,
 // at once; River1 reads its level's text aloud when it opens and again
 // after a level change.
@@ -18,6 +18,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -63,6 +65,11 @@ std::vector<StoryPlan> storyPlans() {
     plans.push_back({"1_1_L" + std::to_string(level) + "_Story", river[level - 1], "",
                      "1_1_" + std::to_string(level) + "_Story_TXT"});
   return plans;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = (char)std::tolower((unsigned char)c);
+  return text;
 }
 
 std::vector<std::string> words(const std::string& text) {
@@ -234,17 +241,12 @@ std::string soundCueDialect(const std::vector<Cue>& cues) {
 
 // Dialect of spoken words: each sound names the letters it lights.
 std::string spokenWordDialect(const std::string& word, const std::string& file) {
+  const std::string lower = lowered(word);
   std::string letters, ids;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (i) {
-      letters += ",";
-      ids += ",";
-    }
-    letters += (char)std::tolower((unsigned char)word[i]);
-    ids += std::to_string(i);
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    letters += (i ? "," : "") + lower.substr(i, 1);
+    ids += (i ? "," : "") + std::to_string(i);
   }
-  std::string lower;
-  for (char c : word) lower += (char)std::tolower((unsigned char)c);
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Words SISIData=\"1\">\n  <Sequence Name=\"SISI_" + lower +
          "\" Text=\"" + word + "\"><Sound FilePath=\"" + file + "\" Highlight=\"" + letters + "\" SubId=\"" + ids +
          "\"/></Sequence>\n</Words>\n";
@@ -265,7 +267,7 @@ std::string storyLayer(const std::string& name) {
 }
 
 // A white card behind the story text, so the words read on any backdrop.
-void addStoryLayers(Book& book, SpreadSpec& spread, const std::string& page) {
+void addStoryLayers(SpreadSpec& spread, const std::string& page) {
   SceneSpec* scene = spread.sceneFile.scene(page);
   if (!scene) return;
   spread.sceneFile.addImage("textcard", "Art/textcard.png");
@@ -273,7 +275,6 @@ void addStoryLayers(Book& book, SpreadSpec& spread, const std::string& page) {
   for (int level = 1; level <= 3; ++level) layers.push_back(storyLayer("P1L" + std::to_string(level)));
   layers.push_back(bitmapLayer("textcard", "textcard", kTextX - 8, kTextY - 8));
   scene->layers.insert(scene->layers.begin(), layers.begin(), layers.end());
-  (void)book;
 }
 
 void addLevelButtons(Book& book, SpreadSpec& spread, PageSpec& page) {
@@ -294,16 +295,16 @@ void addLevelButtons(Book& book, SpreadSpec& spread, PageSpec& page) {
   page.addScript("Levels", "Scripts/Levels.lua");
 }
 
-// A speaker that reads the page on request; the page's script keeps it from
+// A button that reads the page on request; the page's script keeps it from
 // reading by itself.
 void addReadButton(Book& book, SpreadSpec& spread, PageSpec& page) {
   SceneSpec* scene = spread.sceneFile.scene(page.name());
   if (!scene) return;
-  Picture speaker(kReadButtonSize, kReadButtonSize, 0, 0);
-  speaker.disc(kReadButtonSize / 2, kReadButtonSize / 2, kReadButtonSize / 2 - 1, 0x3070C0);
-  speaker.fill(11, 15, 8, 10, 0xFFFFFF);
-  for (int i = 0; i < 10; ++i) speaker.fill(19, 15 - i, 2 + i / 2, 10 + 2 * i, 0xFFFFFF);
-  book.addPicture(std::string(kBookBase) + "Art/read.png", speaker);
+  Picture button(kReadButtonSize, kReadButtonSize, 0, 0);
+  button.disc(kReadButtonSize / 2, kReadButtonSize / 2, kReadButtonSize / 2 - 1, 0x3070C0);
+  // A "play" triangle pointing right.
+  for (int y = 10; y <= 30; ++y) button.fill(14, y, std::min(y - 10, 30 - y) * 3 / 2 + 1, 1, 0xFFFFFF);
+  book.addPicture(std::string(kBookBase) + "Art/read.png", button);
   spread.sceneFile.addImage("read", "Art/read.png");
   spread.sceneFile.sprites.push_back(touchSprite("read", "read", kReadButtonSize, kReadButtonSize));
   scene->layers.insert(scene->layers.begin(), spriteLayer("read", "read", kReadButtonX, kReadButtonY));
@@ -443,8 +444,7 @@ bool writeSpokenContent(const std::string& title) {
   }
   const std::string word = kDictionaryWord;
   manual += stbEntry(word + "_Vd", word, "VD:True", "", false) + "\n";
-  std::string lower;
-  for (char c : word) lower += (char)std::tolower((unsigned char)c);
+  const std::string lower = lowered(word);
   manual += stbEntry(lower + "_desc", kDescription, "", "", false);
   if (!writeStb(title + "/" + kLanguages + "Story_US.stb", story) ||
       !writeStb(title + "/" + kLanguages + "Words_US.stb", manual))
@@ -475,11 +475,11 @@ void BuildReading(Book& book) {
   SpreadSpec* meadow = book.spread("Meadow");
   SpreadSpec* river = book.spread("River");
   if (meadow) {
-    addStoryLayers(book, *meadow, "Meadow1");
+    addStoryLayers(*meadow, "Meadow1");
     if (PageSpec* page = meadow->page("Meadow1")) addReadButton(book, *meadow, *page);
   }
   if (river) {
-    addStoryLayers(book, *river, "River1");
+    addStoryLayers(*river, "River1");
     if (PageSpec* page = river->page("River1")) addLevelButtons(book, *river, *page);
   }
   Picture card(kTextWidth + 16, kTextHeight + 16, 0xFFFFFF, 230);

@@ -1,5 +1,5 @@
 -- A page that reads its story only when asked: it lands without reading,
--- and its speaker ("read") reads the story aloud.
+-- and its button "read" reads the story aloud.
 local ReadOnRequest = {}
 
 function ReadOnRequest.OnCreate(page)
