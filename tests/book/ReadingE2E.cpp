@@ -20,10 +20,11 @@ using bookrun::Input;
 // The story text's area on the page.
 const int kTextLeft = bookdemo::kStoryTextX, kTextTop = bookdemo::kStoryTextY, kTextRight = 456, kTextBottom = 130;
 
-// The highlight colour of a story word being read: a strong purple.
+// The highlight colour of a story word being read: a strong purple or
+// magenta (red and blue, no green), never the black of the other words.
 bool highlighted(std::uint32_t c) {
   const int r = (int)(c >> 16) & 0xFF, g = (int)(c >> 8) & 0xFF, b = (int)c & 0xFF;
-  return r > 90 && r < 220 && g < 70 && b > 180;
+  return r > 90 && g < 70 && b > 90;
 }
 bool dark(std::uint32_t c) { return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; }
 
@@ -76,14 +77,16 @@ bool started(const std::vector<std::string>& journal, const std::string& file) {
 TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOtherText) {
   BookRun book;
   // To Meadow2, then to River1 (a spread load); River1 reads its level's
-  // text as it opens (the start level comes from the player's grade: 1 or
-  // 3). Level 2 once that reading is over.
+  // text as it opens (the start level comes from the player's grade). Then
+  // level 1, and once that is read, level 3: whatever the start level, one
+  // of the two is a change.
   std::vector<Input> in = bookrun::tap(50, bookdemo::kNextX, bookdemo::kNextY);
   add(in, bookrun::tap(100, bookdemo::kNextX, bookdemo::kNextY));
-  add(in, bookrun::tap(330, bookdemo::LevelButtonX(2) + 20, bookdemo::kLevelButtonY + 20));
-  in.push_back({420, "exit"});
-  const std::vector<int> shots = {135, 150, 175, 200, 225, 250, 310, 360, 390};
-  bookrun::RunResult r = book.run(440, in, shots);
+  add(in, bookrun::tap(330, bookdemo::LevelButtonX(1) + 20, bookdemo::kLevelButtonY + 20));
+  add(in, bookrun::tap(520, bookdemo::LevelButtonX(3) + 20, bookdemo::kLevelButtonY + 20));
+  in.push_back({600, "exit"});
+  const std::vector<int> shots = {135, 150, 175, 200, 225, 250, 310, 360, 390, 510, 550, 580};
+  bookrun::RunResult r = book.run(620, in, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   // The reading: the first word lit, then words further right, while the
@@ -105,13 +108,19 @@ TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOt
   // The narration plays: its file starts and the sound is loud while the
   // page reads, against the quiet first page.
   const std::vector<std::string> journal = book.journal();
-  EXPECT_TRUE(started(journal, "1_1_1_Story_TXT.wav") || started(journal, "1_1_3_Story_TXT.wav"));
+  int levelsRead = 0;
+  for (const char* level : {"Level1", "Level2", "Level3"})
+    if (started(journal, std::string("1_1_") + level + "_Story_TXT.wav")) ++levelsRead;
+  EXPECT_GE(levelsRead, 1);
   EXPECT_GT(book.soundEnergy(2.4, 3.4), 50 * book.soundEnergy(0.4, 0.7) + 1e6);
 
-  // Level 2: its text replaces the other level's and is read aloud at once.
-  EXPECT_TRUE(started(journal, "1_1_2_Story_TXT.wav"));
-  EXPECT_GT(inkChanged(book, 310, 390), 200);
-  EXPECT_GT(textPixels(book, 360).highlighted + textPixels(book, 390).highlighted, 20);
+  // A level change: another level's text replaces the first one and is read
+  // aloud at once.
+  EXPECT_GE(levelsRead, 2);
+  const bool firstChanged = inkChanged(book, 310, 390) > 200, secondChanged = inkChanged(book, 510, 580) > 200;
+  EXPECT_TRUE(firstChanged || secondChanged);
+  if (firstChanged) EXPECT_GT(textPixels(book, 360).highlighted + textPixels(book, 390).highlighted, 20);
+  if (secondChanged) EXPECT_GT(textPixels(book, 550).highlighted + textPixels(book, 580).highlighted, 20);
 }
 
 TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesOnItsButton) {

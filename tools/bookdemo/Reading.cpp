@@ -54,16 +54,21 @@ struct StoryPlan {
 const char kDictionaryWord[] = "Fox";
 const char kDescription[] = "A fox is a wild dog with a bushy tail.";
 
+// The reading levels' names: the middle of each narration cue's name
+// ("<spread>_<page>_<level name>_Story_TXT") and the usage log's names.
+const char* const kLevelNames[] = {"Level1", "Level2", "Level3"};
+std::string levelName(int level) { return kLevelNames[level - 1]; }
+
 std::vector<StoryPlan> storyPlans() {
   std::vector<StoryPlan> plans;
   for (int level = 1; level <= 3; ++level)
     plans.push_back({"0_1_L" + std::to_string(level) + "_Story", "Fox naps in the green meadow.", "VD:True",
-                     "0_1_" + std::to_string(level) + "_Story_TXT"});
+                     "0_1_" + levelName(level) + "_Story_TXT"});
   const char* river[] = {"The duck swims.", "The duck swims down the river.",
                          "The brown duck swims to the sea."};
   for (int level = 1; level <= 3; ++level)
     plans.push_back({"1_1_L" + std::to_string(level) + "_Story", river[level - 1], "",
-                     "1_1_" + std::to_string(level) + "_Story_TXT"});
+                     "1_1_" + levelName(level) + "_Story_TXT"});
   return plans;
 }
 
@@ -486,6 +491,12 @@ void BuildReading(Book& book) {
   book.addPicture(std::string(kBookBase) + "Art/textcard.png", card);
   addDictionary(book);
 
+  // The highlight of the word being read: an opaque purple, read as a
+  // number with red in its lowest byte and alpha in its highest (without
+  // the alpha byte the highlighted word would not show at all).
+  book.config.set("Root.SISIColorBlack", "string", "FFFF0099");
+  book.config.book("BookLvString", "string",
+                    std::string(kLevelNames[0]) + "," + kLevelNames[1] + "," + kLevelNames[2]);
   configurePackage(book, 0, "Narration.xml");
   configurePackage(book, 3, "Phonemes_%s.xml");
   configurePackage(book, 5, "Descriptions.xml");
