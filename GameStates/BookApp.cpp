@@ -10,6 +10,7 @@
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
 #include "GameStates/BookSceneHooks.h"
+#include "GameStates/BookWiring.h"
 #include "GameStates/GameState.h"
 #include "GameStates/MiniGameId.h"
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
@@ -98,6 +99,7 @@ long appInitHook() {
   appPowerLowCallback(BookApp::PowerLow);
   appSuspendCallback(BookApp::SuspendApp);
   appResumeCallback(BookApp::ResumeApp);
+  bookscene::WireTitle();
   return 0;
 }
 
