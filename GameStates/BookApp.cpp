@@ -16,7 +16,6 @@
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
-#include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "IStage/ISCore.h"
 #include "Loading/LoadingManager.h"
 #include "Spreads/SpreadPage.h"
@@ -109,16 +108,9 @@ long BookApp::Enter() {
   AppGameManager* manager = appGet();
   Vireo::WqEngine::instance()->setBookName(manager->GetAppName());
   GetTitleArchiver()->load();
-  // The title's spreads run full pages, whose script classes the book scene
-  // registers with its others.
+  // The title's spreads run full pages (the book scene registers their
+  // script class with its others).
   RegisterSpreadPages();
-  static bool pageLuaHooked = false;
-  if (!pageLuaHooked) {
-    pageLuaHooked = true;
-    bookscene::hooks().luaClasses.push_back([] {
-      if (lua_State* L = ScriptManager::instance().GetLuaState()) RegisterSpreadPageLua(L);
-    });
-  }
   g_pGameStates = new GameState();
   manager->LaunchGameState(g_pGameStates);
   unsigned traceLevel = 0;

@@ -230,11 +230,19 @@ TEST_F(BookScene, ScriptsSeeTheEngineHudHintAndDrawingClasses) {
   lua_State* L = ScriptManager::instance().GetLuaState();
   ASSERT_NE(L, nullptr);
   for (const char* name : {"WqEngine", "VroInstance", "UIScriptInterface", "IndicatorDone",
-                           "DrawingInteractible", "InteractibleScene"}) {
+                           "DrawingInteractible", "InteractibleScene", "InteractibleSpreadPage"}) {
     lua_getglobal(L, name);
     EXPECT_FALSE(lua_isnil(L, -1)) << name;
     lua_pop(L, 1);
   }
+  // Each class is registered once, so the HUD's and the page's scene
+  // objects still pass as the scene class their methods come from.
+  ASSERT_EQ(luaL_dostring(L, "return rawget(UIScriptInterface, '__parent') == InteractibleScene and "
+                             "rawget(InteractibleSpreadPage, '__parent') == InteractibleScene and "
+                             "rawget(SpreadElement, '__parent') == InteractibleElement"),
+            0);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  lua_pop(L, 1);
 }
 
 TEST_F(BookScene, StartKeysOutsideTheBookOpenThePathsFirstPage) {
