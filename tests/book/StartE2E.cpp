@@ -35,9 +35,11 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 TEST(StartE2E, TheLauncherStartsTheBookBehindItsLogoAndThePagesTurnWithinAndAcrossSpreads) {
   BookRun book;
-  std::vector<Input> in = taps({50, 100});
-  in.push_back({150, "exit"});
-  bookrun::RunResult r = book.run(200, in, {2, 45, 60, 140});
+  // Loads run on the worker in real time while the frames run on the virtual
+  // clock: each step leaves the book tens of frames to get there.
+  std::vector<Input> in = taps({80, 120});
+  in.push_back({230, "exit"});
+  bookrun::RunResult r = book.run(260, in, {2, 70, 110, 200});
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   // The logo covers the screen until the first spread has loaded: a sun on
@@ -50,31 +52,31 @@ TEST(StartE2E, TheLauncherStartsTheBookBehindItsLogoAndThePagesTurnWithinAndAcro
 
   // Spread "Meadow" opens on its first page; the arrow turns to its second
   // page, then to the first page of "River" after a load.
-  EXPECT_EQ(pageAt(book, 45), 0);
-  EXPECT_EQ(pageAt(book, 60), 1);
-  EXPECT_EQ(pageAt(book, 140), 2);
+  EXPECT_EQ(pageAt(book, 70), 0);
+  EXPECT_EQ(pageAt(book, 110), 1);
+  EXPECT_EQ(pageAt(book, 200), 2);
   EXPECT_EQ(count(r.out, "Loading total time"), 2u) << r.out;
-  EXPECT_NE(r.out.find("sbrunner: ran 150 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sbrunner: ran 230 frames"), std::string::npos) << r.out;
 }
 
 TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {
   BookRun book;
-  std::vector<Input> first = taps({50, 100});
-  first.push_back({150, "exit"});
-  ASSERT_EQ(book.run(200, first, {140}).exitCode, 0);
-  ASSERT_EQ(pageAt(book, 140), 2);
+  std::vector<Input> first = taps({80, 120});
+  first.push_back({230, "exit"});
+  ASSERT_EQ(book.run(260, first, {200}).exitCode, 0);
+  ASSERT_EQ(pageAt(book, 200), 2);
   const std::string saved = sbtest::readFile(book.saveFile());
   ASSERT_GT(saved.size(), 12u);
   EXPECT_EQ(saved.compare(0, 4, "BOOK"), 0);
 
   // Started again: the book opens on its first page and the next turn goes
   // back to where it was left, not to the first page's neighbour.
-  std::vector<Input> again = taps({50});
-  again.push_back({150, "exit"});
-  bookrun::RunResult r = book.run(200, again, {45, 80});
+  std::vector<Input> again = taps({80});
+  again.push_back({170, "exit"});
+  bookrun::RunResult r = book.run(200, again, {70, 160});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(pageAt(book, 45), 0);
-  EXPECT_EQ(pageAt(book, 80), 2);
+  EXPECT_EQ(pageAt(book, 70), 0);
+  EXPECT_EQ(pageAt(book, 160), 2);
 
   // Each run logged its start and its exit, in order, in the usage log.
   const std::string log = book.usageLog();
@@ -87,8 +89,8 @@ TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {
   // Without the save file the same input turns to the first spread's
   // second page: the resume came from the file.
   ASSERT_EQ(std::remove(book.saveFile().c_str()), 0);
-  ASSERT_EQ(book.run(200, again, {80}).exitCode, 0);
-  EXPECT_EQ(pageAt(book, 80), 1);
+  ASSERT_EQ(book.run(200, again, {160}).exitCode, 0);
+  EXPECT_EQ(pageAt(book, 160), 1);
 }
 
 }  // namespace
