@@ -2,6 +2,7 @@
 
 #include "DataBase/BookAppConfig.h"
 #include "DataBase/Curriculum/CurriculumTypes.h"  // registers Vireo_EActivityType
+#include "GEBase/File.h"
 #include "GEBase/Math/Mat4x4MulCache.h"
 #include "GEBase/Trace.h"
 #include "GERender/GLPort.h"
@@ -25,6 +26,9 @@
 #include <cmath>
 
 namespace {
+
+// The badge type of a voice the child recorded for the current page.
+constexpr int kVoiceRecordedBadge = 13;
 
 GameState* g_pGameStates = nullptr;
 BootLogo gBootLogo;
@@ -150,10 +154,20 @@ long BookApp::PowerLow() {
   return 0;
 }
 
-long BookApp::SuspendApp() { return 0; }
+long BookApp::SuspendApp() {
+  // The child may record a voice while the title is away (the microphone
+  // widget runs as another application): the next resume looks for it.
+  Vireo::WqEngine::instance()->setCheckVoiceOnResume(true);
+  return 0;
+}
 
 long BookApp::ResumeApp() {
   Vireo::WqEngine* engine = Vireo::WqEngine::instance();
+  // Without a recording the check stays pending for the next resume.
+  if (engine->getCheckVoiceOnResume() && File::isFileExist(engine->getCurrentKidVoiceFullPath().c_str())) {
+    Vireo::WqEngine::CheckBadge(kVoiceRecordedBadge, nullptr);
+    engine->setCheckVoiceOnResume(false);
+  }
   engine->ResumeAmbient();
   engine->ResumeMusic();
   return 0;

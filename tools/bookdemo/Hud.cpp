@@ -223,8 +223,8 @@ void addConfiguration(Book& book) {
   c.book("MiniGameTocButtonCount", "int", "4");
   c.book("SpreadTocMapTable", "string", "<1,0-1><2,1-1><3,2-1><4,3-1>");
   c.book("MiniGameTocMapTable", "string", "<1,3-1><2,3-2><3,3-3><4,3-4>");
-  // A popup stays a second between sliding in and out.
-  c.book("BadgeIconIdleTime", "float", "1.0");
+  // (A popup stays "BadgeIconIdleTime" seconds, the skeleton's 1.0, between
+  // sliding in and out.)
 
   // The badges; each has a title and a description, so each shows a popup.
   struct Badge {
