@@ -2,6 +2,7 @@
 
 #include "DataBase/BookAppConfig.h"
 #include "DataBase/Curriculum/CurriculumTypes.h"  // registers Vireo_EActivityType
+#include "GEBase/File.h"
 #include "GEBase/Math/Mat4x4MulCache.h"
 #include "GEBase/Trace.h"
 #include "GERender/GLPort.h"
@@ -10,13 +11,13 @@
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
 #include "GameStates/BookSceneHooks.h"
+#include "GameStates/BookWiring.h"
 #include "GameStates/GameState.h"
 #include "GameStates/MiniGameId.h"
 #include "GameStates/PictureDictionary.h"
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
-#include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "IStage/ISCore.h"
 #include "Loading/LoadingManager.h"
 #include "Spreads/SpreadPage.h"
@@ -26,6 +27,9 @@
 #include <cmath>
 
 namespace {
+
+// The badge type of a voice the child recorded for the current page.
+constexpr int kVoiceRecordedBadge = 13;
 
 GameState* g_pGameStates = nullptr;
 BootLogo gBootLogo;
@@ -99,6 +103,7 @@ long appInitHook() {
   appPowerLowCallback(BookApp::PowerLow);
   appSuspendCallback(BookApp::SuspendApp);
   appResumeCallback(BookApp::ResumeApp);
+  bookscene::WireTitle();
   return 0;
 }
 
@@ -108,17 +113,10 @@ long BookApp::Enter() {
   AppGameManager* manager = appGet();
   Vireo::WqEngine::instance()->setBookName(manager->GetAppName());
   GetTitleArchiver()->load();
-  // The title's spreads run full pages, whose script classes the book scene
-  // registers with its others.
+  // The title's spreads run full pages (the book scene registers their
+  // script class with its others).
   RegisterSpreadPages();
   bookscene::RegisterPictureDictionary();
-  static bool pageLuaHooked = false;
-  if (!pageLuaHooked) {
-    pageLuaHooked = true;
-    bookscene::hooks().luaClasses.push_back([] {
-      if (lua_State* L = ScriptManager::instance().GetLuaState()) RegisterSpreadPageLua(L);
-    });
-  }
   g_pGameStates = new GameState();
   manager->LaunchGameState(g_pGameStates);
   unsigned traceLevel = 0;
@@ -158,10 +156,20 @@ long BookApp::PowerLow() {
   return 0;
 }
 
-long BookApp::SuspendApp() { return 0; }
+long BookApp::SuspendApp() {
+  // The child may record a voice while the title is away (the microphone
+  // widget runs as another application): the next resume looks for it.
+  Vireo::WqEngine::instance()->setCheckVoiceOnResume(true);
+  return 0;
+}
 
 long BookApp::ResumeApp() {
   Vireo::WqEngine* engine = Vireo::WqEngine::instance();
+  // Without a recording the check stays pending for the next resume.
+  if (engine->getCheckVoiceOnResume() && File::isFileExist(engine->getCurrentKidVoiceFullPath().c_str())) {
+    Vireo::WqEngine::CheckBadge(kVoiceRecordedBadge, nullptr);
+    engine->setCheckVoiceOnResume(false);
+  }
   engine->ResumeAmbient();
   engine->ResumeMusic();
   return 0;

@@ -19,6 +19,7 @@
 #include "Interactibles/InteractibleElement.h"
 #include "Interactibles/InteractibleScene.h"
 #include "Interactibles/SpreadElement.h"
+#include "Spreads/InteractibleSpreadPage.h"
 #include "Loading/LoadingManager.h"
 #include "MiniGames/Picture/STDisk.h"
 #include "Spreads/Spread.h"
@@ -71,6 +72,7 @@ void GameScene::EnterScene(RDataStreamShell&) {
     InteractibleElement::RegisterToLua(L);
     InteractibleScene::RegisterToLua(L);
     SpreadElement::RegisterToLua(L);
+    InteractibleSpreadPage::RegisterToLua(L);
     // The HUD's script class derives from the interactive scene's, so it
     // comes after it.
     UIScriptInterface::RegisterToLua(L);

@@ -133,8 +133,10 @@ PageGameMakers& pageGameMakers();
 // Back to the factories.
 void ResetPageGameMakers();
 
-// Makes spreads create SpreadPage objects and registers the page's script
-// classes' installer (the book scene calls RegisterSpreadPageLua with its
-// other script classes).
+// Makes spreads create SpreadPage objects and gives the pages' activities
+// their host.
 void RegisterSpreadPages();
+// Registers the script classes a page needs, for a Lua state of its own
+// (the book scene registers them with its other classes, each once: a class
+// registered again would no longer be the parent its subclasses name).
 void RegisterSpreadPageLua(lua_State* L);

@@ -70,6 +70,26 @@ inline constexpr std::uint32_t kDictionaryCardColour = 0xFFF4D6;
 inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 24,
                      kDictionaryCloseY = kDictionaryCardY + 24;
 
+// The HUD over the spread pages (Hud.cpp), where scripted taps and
+// screenshots find it. The menu button at the right edge opens the table of
+// contents: a panel whose upper row jumps to spreads 1..4 and whose lower row
+// to the four mini-games. The resume prompt's accept button covers
+// kNextX/kNextY; "No" forgets the saved page. A reward popup (a badge, a
+// level) is a card with a medal sliding in at the top middle of the screen.
+inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
+inline constexpr int HudTocSpreadX(int n) { return 82 + 100 * (n - 1); }
+inline constexpr int kHudTocSpreadY = 78;
+inline constexpr int HudTocGameX(int n) { return 82 + 100 * (n - 1); }
+inline constexpr int kHudTocGameY = 162;
+inline constexpr int kResumeNoX = 104, kResumeNoY = 238;
+inline constexpr std::uint32_t kHudPanelColour = 0x283C50;   // the table of contents, at (200, 120)
+inline constexpr std::uint32_t kResumeCardColour = 0xFAF0DC;  // the resume prompt, at (240, 190)
+inline constexpr std::uint32_t kRewardCardColour = 0xFFF5B4;  // a reward popup, at (320, 70)
+inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at (187, 62)
+// Badges of the demo (ids from 1, "Book.DemoBook.Achievements.<id>.*"):
+// 1 the River spread visited, 2 a tapped word heard to its end, 3 a picture-
+// dictionary word tapped, 4 an activity finished. Each shows one popup.
+
 // ---- pictures ---------------------------------------------------------------
 
 // An RGBA picture drawn in code.

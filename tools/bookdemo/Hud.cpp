@@ -1,8 +1,266 @@
 // The HUD pages and their scripts, the table of contents, the resume prompt, the reward and badge popups.
+//
+// Both pages lie in the book's UI folder ("Root.UIBasePath"):
+//   HUD_Mini.flx, scene "SpreadUI" (script HUD.lua): the menu button, the
+//     read-story button and the touch hint down the right edge; the table of
+//     contents (a panel with the spread buttons "Content1".."Content4" and
+//     the mini-game buttons "MiniGame1".."MiniGame4", hidden until the menu
+//     opens it); the resume prompt ("ResumePrompt" with "Title", "Text" and
+//     the buttons "Yes" and "No"). The engine finds these nodes by name.
+//   HUD_Reward.flx, scene "Scene 1" (script HUD_Reward.lua): the popup whose
+//     first two children hold the popup's text and title, sliding in with
+//     "BardgeTransIn" and out with "BardgeTransBack".
+// The scripts are hand-written, in samples/DemoBook/Data/DemoBook/UI/.
 #include "BookDemo.h"
+
+#include <algorithm>
+#include <sstream>
 
 namespace bookdemo {
 
-void BuildHud(Book&) {}
+namespace {
+
+const char kUi[] = "Data/DemoBook/UI/";
+const double kButtonTime = 0.16;  // four one-frame looks
+
+std::string n(double v) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << v;
+  return s.str();
+}
+
+struct Key {
+  double start, duration, x, y;
+};
+
+// A layer of several keys: a bitmap (`ref` names the image) or a sprite
+// (`ref` names the sprite), placed at each key's point.
+std::string keyedLayer(bool sprite, const std::string& name, const std::string& ref, const std::vector<Key>& keys) {
+  double end = 0;
+  for (const Key& k : keys) end = std::max(end, k.start + k.duration);
+  const char* kind = sprite ? "SpriteLayer" : "BitmapLayer";
+  std::string s = std::string("<") + kind + " Name=\"" + name + "\"" + (sprite ? " Sprite=\"" + ref + "\"" : "") +
+                  " KeyFrameCount=\"" + std::to_string(keys.size()) + "\" Duration=\"" + n(end) + "\">";
+  for (const Key& k : keys) {
+    s += "<Key StartTime=\"" + n(k.start) + "\" Duration=\"" + n(k.duration) + "\" X=\"" + n(k.x) + "\" Y=\"" +
+         n(k.y) + "\" TransformX=\"" + n(k.x) + "\" TransformY=\"" + n(k.y) + "\"";
+    s += sprite ? " Animation=\"" + ref + "\" NamedFrame=\"\" Loop=\"loop\"/>" : " Image=\"" + ref + "\"/>";
+  }
+  return s + "</" + kind + ">";
+}
+
+std::string labels(const std::vector<std::pair<std::string, std::pair<double, double>>>& frames) {
+  std::string s = "<NamedFrames KeyFrameCount=\"" + std::to_string(frames.size()) + "\">";
+  for (const auto& f : frames)
+    s += "<Frame Name=\"" + f.first + "\" StartTime=\"" + n(f.second.first) + "\" Duration=\"" +
+         n(f.second.second) + "\"/>";
+  return s + "</NamedFrames>";
+}
+
+std::string box(int w, int h, double duration) {
+  const std::string d = n(duration);
+  return "<BoundingBoxLayer Name=\"box\" KeyFrameCount=\"1\" Duration=\"" + d + "\"><Key StartTime=\"0\" Duration=\"" +
+         d + "\" BoxWidth=\"" + std::to_string(w) + "\" BoxHeight=\"" + std::to_string(h) + "\"/></BoundingBoxLayer>";
+}
+
+std::string sprite(const std::string& name, double duration, const std::string& head,
+                   const std::vector<std::string>& layers) {
+  std::string s = "<Sprite Name=\"" + name + "\" Duration=\"" + n(duration) + "\">" + head + "<Layers LayerCount=\"" +
+                  std::to_string(layers.size()) + "\">";
+  for (const std::string& l : layers) s += l;
+  return s + "</Layers></Sprite>";
+}
+
+// A button: a touch box over its face, an optional caption, and the four
+// looks the UI plays by name.
+std::string button(const std::string& name, const std::string& face, int w, int h, const std::string& caption = "",
+                   int captionSize = 14) {
+  std::vector<std::string> layers = {box(w, h, kButtonTime)};
+  if (!caption.empty())
+    layers.push_back(textLayer("caption", caption, 6, (h - captionSize) / 2 - 2, w - 8, captionSize + 6, captionSize,
+                               "FFFFFF", kButtonTime));
+  layers.push_back(bitmapLayer("face", face, 0, 0, kButtonTime));
+  return sprite(name, kButtonTime,
+                labels({{"Default", {0, 0.04}}, {"Pressed", {0.04, 0.04}}, {"Released", {0.08, 0.04}},
+                        {"Disabled", {0.12, 0.04}}}),
+                layers);
+}
+
+// A card with a white frame.
+Picture card(int w, int h, std::uint32_t rgb, int frame = 2) {
+  Picture p(w, h, 0xFFFFFF);
+  p.fill(frame, frame, w - 2 * frame, h - 2 * frame, rgb);
+  return p;
+}
+
+Picture roundButton(std::uint32_t rgb) {
+  Picture p(28, 28, 0, 0);
+  p.disc(14, 14, 13, 0xFFFFFF);
+  p.disc(14, 14, 11, rgb);
+  return p;
+}
+
+struct SpreadEntry {
+  const char* name;
+  std::uint32_t colour;
+};
+// The spreads as the skeleton colours their backdrops.
+const SpreadEntry kSpreads[] = {{"Meadow", 0x8CC864}, {"River", 0x5A96DC}, {"Learn", 0xE6B450}, {"Play", 0xC878C8}};
+
+void addSpreadHud(Book& book) {
+  SceneFileSpec file;
+  const std::string ui = kUi;
+  auto picture = [&](const std::string& name, const Picture& p) {
+    book.addPicture(ui + name + ".png", p);
+    file.addImage(name, name + ".png");
+  };
+
+  // Down the right edge: the menu (three bars), the read-story button (a
+  // speech bubble) and the touch hint (a star that blinks white).
+  Picture menu = roundButton(0x3C5A78);
+  for (int i = 0; i < 3; ++i) menu.fill(8, 8 + 5 * i, 12, 2, 0xFFFFFF);
+  picture("menu", menu);
+  Picture speech = roundButton(0xF08C28);
+  speech.fill(8, 9, 12, 8, 0xFFFFFF);
+  speech.fill(10, 17, 3, 3, 0xFFFFFF);
+  picture("readStory", speech);
+  Picture hint(28, 28, 0, 0);
+  hint.disc(14, 14, 12, 0xFFDC32);
+  hint.disc(14, 14, 5, 0xFFFFFF);
+  picture("hint", hint);
+  Picture hintLit(28, 28, 0, 0);
+  hintLit.disc(14, 14, 13, 0xFFFFFF);
+  picture("hintLit", hintLit);
+
+  file.sprites.push_back(button("menu", "menu", 28, 28));
+  file.sprites.push_back(button("readStory", "readStory", 28, 28));
+  // The hint: "Default" shown, "Blink" lit for a moment, "Press", "Out".
+  file.sprites.push_back(sprite(
+      "hint", 0.4,
+      labels({{"Default", {0, 0.04}}, {"Blink", {0.04, 0.16}}, {"Press", {0.2, 0.08}}, {"Out", {0.28, 0.12}}}),
+      {box(28, 28, 0.4), keyedLayer(false, "lit", "hintLit", {{0.04, 0.16, 0, 0}}), bitmapLayer("face", "hint", 0, 0, 0.4)}));
+
+  // The table of contents: a panel, a card per spread in its backdrop colour
+  // with its name, a card per mini-game.
+  picture("tocPanel", card(416, 168, kHudPanelColour));
+  for (int i = 0; i < 4; ++i) {
+    const std::string c = "content" + std::to_string(i + 1);
+    picture(c, card(92, 60, kSpreads[i].colour));
+    file.sprites.push_back(button(c, c, 92, 60, kSpreads[i].name, 14));
+  }
+  picture("game", card(92, 44, 0xA050A0));
+  for (int i = 0; i < 4; ++i)
+    file.sprites.push_back(button("game" + std::to_string(i + 1), "game", 92, 44, "Game " + std::to_string(i + 1), 12));
+  // The panel catches the touches that miss its buttons.
+  file.sprites.push_back(sprite("tocPanel", 1, "", {box(416, 168, 1), bitmapLayer("face", "tocPanel", 0, 0)}));
+
+  // The resume prompt: a card with the book's name, the question, and the
+  // two answers; the accept button is where the page's "next" arrow is.
+  picture("resumeCard", card(432, 208, kResumeCardColour, 3));
+  picture("yes", card(96, 44, 0x3CA03C));
+  picture("no", card(96, 44, 0xB43C3C));
+  file.sprites.push_back(button("yes", "yes", 96, 44, "Yes", 16));
+  file.sprites.push_back(button("no", "no", 96, 44, "No", 16));
+  file.sprites.push_back(sprite("prompt", 0.2, labels({{"Show", {0, 0.2}}}),
+                                {spriteLayer("Yes", "yes", 376, 216, 0.2), spriteLayer("No", "no", 56, 216, 0.2),
+                                 textLayer("Title", "DemoBook", 60, 72, 360, 26, 20, "3C2814", 0.2),
+                                 textLayer("Text", "Go on?", 60, 112, 390, 60, 16, "3C2814", 0.2),
+                                 bitmapLayer("card", "resumeCard", 40, 60, 0.2)}));
+
+  SceneSpec scene{"SpreadUI", 1.0, {}, ""};
+  scene.layers.push_back(spriteLayer("ResumePrompt", "prompt", 0, 0));
+  for (int i = 1; i <= 4; ++i) {
+    scene.layers.push_back(spriteLayer("Content" + std::to_string(i), "content" + std::to_string(i),
+                                       HudTocSpreadX(i) - 46, kHudTocSpreadY - 30));
+    scene.layers.push_back(spriteLayer("MiniGame" + std::to_string(i), "game" + std::to_string(i),
+                                       HudTocGameX(i) - 46, kHudTocGameY - 22));
+  }
+  scene.layers.push_back(spriteLayer("TocPanel", "tocPanel", 24, 32));
+  scene.layers.push_back(spriteLayer("Menu", "menu", kHudMenuX - 14, kHudMenuY - 14));
+  scene.layers.push_back(spriteLayer("ReadStory", "readStory", 444, 66));
+  scene.layers.push_back(spriteLayer("Indicator", "hint", 444, 100));
+  file.scenes.push_back(scene);
+  book.sceneFiles[ui + "HUD_Mini.flx"] = file;
+}
+
+void addRewardPopup(Book& book) {
+  SceneFileSpec file;
+  const std::string ui = kUi;
+  book.addPicture(ui + "rewardCard.png", card(200, 64, kRewardCardColour));
+  Picture medal(48, 48, 0, 0);
+  medal.disc(24, 24, 23, 0xFFFFFF);
+  medal.disc(24, 24, 20, kRewardMedalColour);
+  medal.disc(24, 24, 9, 0xFFF0A0);
+  book.addPicture(ui + "medal.png", medal);
+  file.addImage("rewardCard", "rewardCard.png");
+  file.addImage("medal", "medal.png");
+
+  // Each part slides down into place with "BardgeTransIn" and back up with
+  // "BardgeTransBack"; the stay between them is the engine's.
+  auto slide = [](bool isSprite, const std::string& name, const std::string& ref, double x, double y) {
+    return keyedLayer(isSprite, name, ref,
+                      {{0, 0.08, x, y - 48}, {0.08, 0.08, x, y - 24}, {0.16, 0.09, x, y},
+                       {0.25, 0.09, x, y}, {0.34, 0.08, x, y - 24}, {0.42, 0.08, x, y - 48}});
+  };
+  file.sprites.push_back(sprite("rewardText", 1, "", {textLayer("field", "", 0, 0, 100, 20, 12, "5A3C14")}));
+  file.sprites.push_back(sprite("rewardTitle", 1, "", {textLayer("field", "", 0, 0, 100, 22, 16, "3C2814")}));
+  // The page finds the text holder as the popup's first child, the title
+  // holder as its second.
+  file.sprites.push_back(sprite("rewardPopup", 0.5, labels({{"BardgeTransIn", {0, 0.25}}, {"BardgeTransBack", {0.25, 0.25}}}),
+                                {slide(true, "text", "rewardText", 72, 36), slide(true, "title", "rewardTitle", 72, 10),
+                                 slide(false, "medal", "medal", 8, 8), slide(false, "card", "rewardCard", 0, 0)}));
+  SceneSpec scene{"Scene 1", 1.0, {spriteLayer("popup", "rewardPopup", 140, 30)}, ""};
+  file.scenes.push_back(scene);
+  book.sceneFiles[ui + "HUD_Reward.flx"] = file;
+}
+
+void addConfiguration(Book& book) {
+  Config& c = book.config;
+  // The table of contents: four spreads, each opening on its first page, and
+  // the four mini-game pages of "Play".
+  c.book("SpreadTocButtonCount", "int", "4");
+  c.book("MiniGameTocButtonCount", "int", "4");
+  c.book("SpreadTocMapTable", "string", "<1,0-1><2,1-1><3,2-1><4,3-1>");
+  c.book("MiniGameTocMapTable", "string", "<1,3-1><2,3-2><3,3-3><4,3-4>");
+  // (A popup stays "BadgeIconIdleTime" seconds, the skeleton's 1.0, between
+  // sliding in and out.)
+
+  // The badges; each has a title and a description, so each shows a popup.
+  struct Badge {
+    const char* type;
+    const char* title;
+    const char* description;
+    const char* param;  // "name=value" or empty
+  };
+  const Badge badges[] = {
+      {"3", "River Explorer", "You found the river.", "story1Spread=1"},
+      {"16", "Good Listener", "You listened to a word.", ""},
+      {"15", "Word Finder", "You opened the picture dictionary.", ""},
+      {"5", "Busy Bee", "You finished an activity.", ""},
+  };
+  const int count = (int)(sizeof(badges) / sizeof(badges[0]));
+  c.book("Achievements.AchievementCount", "int", std::to_string(count));
+  for (int i = 0; i < count; ++i) {
+    const std::string key = "Achievements." + std::to_string(i + 1) + ".";
+    c.book(key + "type", "int", badges[i].type);
+    c.book(key + "goal", "int", "1");
+    c.book(key + "title", "string", badges[i].title);
+    c.book(key + "discription", "string", badges[i].description);
+    const std::string param = badges[i].param;
+    if (!param.empty()) {
+      const std::size_t eq = param.find('=');
+      c.book(key + param.substr(0, eq), "string", param.substr(eq + 1));
+    }
+  }
+}
+
+}  // namespace
+
+void BuildHud(Book& book) {
+  addSpreadHud(book);
+  addRewardPopup(book);
+  addConfiguration(book);
+}
 
 }  // namespace bookdemo

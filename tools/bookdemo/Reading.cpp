@@ -407,16 +407,7 @@ void addDictionary(Book& book) {
   spec.scenes.push_back(scene);
   book.sceneFiles[kDictionaryScene] = spec;
   book.config.book("VisualDictionary.FlashScene", "string", kDictionaryScene);
-  // A badge for the first word looked up: the next free achievement id, so
-  // the badges other pages configure before this one keep theirs.
-  int id = 1;
-  while (book.config.has(std::string("Book.") + kBookName + ".Achievements." + std::to_string(id) + ".type")) ++id;
-  const std::string badge = "Achievements." + std::to_string(id) + ".";
-  book.config.book(badge + "type", "int", "15");
-  book.config.book(badge + "goal", "int", "1");
-  book.config.book(badge + "title", "string", "Word Explorer");
-  book.config.book(badge + "discription", "string", "You looked a word up in the picture dictionary.");
-  book.config.book("Achievements.AchievementCount", "int", std::to_string(id));
+  // Looking a word up earns the HUD's picture-dictionary badge (type 15).
   book.config.book("VisualDictionary.VDDescSequenceFmt", "string", "VD_%s_Desc");
 }
 

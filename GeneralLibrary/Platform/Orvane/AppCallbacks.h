@@ -44,3 +44,4 @@ long appInitHook();
 // layer: they register where the application object hands the reason at exit.
 using TitleExitReasonFunc = void (*)(int reason);
 void appSetTitleExitReasonHandler(TitleExitReasonFunc f);
+TitleExitReasonFunc appGetTitleExitReasonHandler();

@@ -61,6 +61,7 @@ void deleteAndClear(T*& p) {
 }  // namespace
 
 void appSetTitleExitReasonHandler(TitleExitReasonFunc f) { gTitleExitReason = f; }
+TitleExitReasonFunc appGetTitleExitReasonHandler() { return gTitleExitReason; }
 
 EgApp* GetTheApp() { return gApp; }
 

@@ -1,15 +1,28 @@
 // The book scene on a small two-spread book: the start-up order, the first
 // spread load through the worker, a turn inside the spread (no load) and a
 // turn to the other spread (a load); the start-page keys; the frame step
-// limits; and drawing while a video plays.
+// limits; and drawing while a video plays. Then the same book wired as the
+// title wires it, with HUD files on disk: the spread HUD, reward popups, the
+// touch hints and their record, story-text services, the idle switch and the
+// usage log's exit reason.
 #include "DataBase/SpreadResource.h"
+#include "DataBase/StoryText.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashRenderManager.h"
 #include "GEBase/Rflx/Rflx.h"
 #include "GEBase/System.h"
 #include "GameStates/BookMiniGameHost.h"
 #include "GameStates/BookSceneHooks.h"
+#include "GameStates/BookWiring.h"
 #include "GameStates/GameScene.h"
+#include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
+#include "HudFixture.h"
+#include "IStage/ISCore.h"
+#include "Interactibles/SpreadElement.h"
+#include "UI/RewardBardge.h"
+#include "UI/UIBookServices.h"
+#include "Vireo/EngineArchive.h"
+#include "FlashRender/DataTypes/Text/TextLayer.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
@@ -120,14 +133,15 @@ protected:
     SetSpreadPageFactory(nullptr);
     sbtest::RenderTest::TearDown();
   }
-  void configure(const std::string& startSpread, const std::string& startPage) {
-    std::vector<El> root;
+  void configure(const std::string& startSpread, const std::string& startPage, std::vector<El> root = {},
+                 std::vector<El> book = {}) {
     if (!startSpread.empty()) root.push_back(El("P").a("name", "StartSpread").a("type", "int").a("value", startSpread));
     if (!startPage.empty()) root.push_back(El("P").a("name", "StartPage").a("type", "int").a("value", startPage));
+    book.push_back(prop("BookStructPath", "Data/Demo/Book/book.xml"));
     El config("Config");
     config.c(node("Root", root));
     config.c(El("Item").a("name", "Book").a("nodeType", "childNode").c(
-        node("Demo", {prop("BookStructPath", "Data/Demo/Book/book.xml")})));
+        node("Demo", book)));
     ASSERT_TRUE(write(box.title.file("config.xml"), config.document()));
     gConfigFile.unload();
     ASSERT_TRUE(gConfigFile.load(box.title.file("config.xml").c_str()));
@@ -227,11 +241,19 @@ TEST_F(BookScene, ScriptsSeeTheEngineHudHintAndDrawingClasses) {
   lua_State* L = ScriptManager::instance().GetLuaState();
   ASSERT_NE(L, nullptr);
   for (const char* name : {"WqEngine", "VroInstance", "UIScriptInterface", "IndicatorDone",
-                           "DrawingInteractible", "InteractibleScene"}) {
+                           "DrawingInteractible", "InteractibleScene", "InteractibleSpreadPage"}) {
     lua_getglobal(L, name);
     EXPECT_FALSE(lua_isnil(L, -1)) << name;
     lua_pop(L, 1);
   }
+  // Each class is registered once, so the HUD's and the page's scene
+  // objects still pass as the scene class their methods come from.
+  ASSERT_EQ(luaL_dostring(L, "return rawget(UIScriptInterface, '__parent') == InteractibleScene and "
+                             "rawget(InteractibleSpreadPage, '__parent') == InteractibleScene and "
+                             "rawget(SpreadElement, '__parent') == InteractibleElement"),
+            0);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  lua_pop(L, 1);
 }
 
 TEST_F(BookScene, MiniGamesReachTheShownPageThroughTheSceneHostWhileTheSceneLives) {
@@ -334,6 +356,144 @@ TEST_F(BookScene, AVideoCoversTheSceneAfterSixFramesUntilAFrameAfterItEnds) {
   // first call after it ended covered too; then drawing again.
   EXPECT_EQ(drawn, "D" "DDDDDD" "...." "." "D");
   EXPECT_EQ(videoRenders, 10);
+}
+
+
+// The book as the title wires it: the real UI manager, reward popups and
+// touch hints over HUD files of the test's own, story texts with a localised
+// resume text.
+class WiredBookScene : public BookScene {
+protected:
+  void SetUp() override {
+    BookScene::SetUp();
+    bookscene::hooks() = bookscene::Hooks();
+    bookscene::WireTitle();
+    Vireo::SetBookUI(&UIManager::instance());
+    ASSERT_TRUE(write("ui/HUD_Mini.flx", hudtest::hudXml()));
+    ASSERT_TRUE(write("ui/HUD_Reward.flx", hudtest::hudXml()));
+    StoryText resume("Shall we go on?", nullptr, nullptr, nullptr);
+    resume.m_text = "Shall we go on?";
+    StoryText story("A fox", nullptr, nullptr, nullptr);
+    writeTable("Data/Demo/Languages/Manual_US.stb", {{"System_Resume_Popup", resume}});
+    writeTable("Data/Demo/Languages/Story_US.stb",
+               {{"0_1_L1_Story", story}, {"0_1_L2_Story", story}, {"0_1_L3_Story", story}});
+  }
+  void TearDown() override {
+    // The UI manager and the popup manager outlive the test; the next
+    // scene's new scene graphs must not take their pages with them.
+    if (RewardBardgeManager::isCreated() && RewardBardgeManager::instance().GetPage())
+      RewardBardgeManager::instance().GetPage()->RemoveFromRender();
+    UIManager::instance().RemoveUI("SPREAD_UI");
+    IndicatorManager::instance().Init(nullptr);
+    Vireo::SetRewardPopup(nullptr);
+    UIBook::SetTextServices(nullptr);
+    UIBook::SetIndicatorRecord(nullptr);
+    SpreadElement::SetIdleAnimationSwitch(nullptr);
+    appSetTitleExitReasonHandler(nullptr);
+    BookScene::TearDown();
+  }
+  void writeTable(const std::string& path, const std::vector<std::pair<std::string, StoryText>>& entries) {
+    const std::vector<unsigned char> bytes = encodeStoryTextFile(0, entries);
+    ASSERT_TRUE(write(path, std::string(bytes.begin(), bytes.end())));
+  }
+  void start() {
+    configure("", "", {prop("UIBasePath", "ui/")}, {prop("StoryTextMdd", "Story"), prop("StoryTextManual", "Manual")});
+    enter();
+    playSpread();
+    ASSERT_EQ(scene->GetState(), GameScene::ePlaying);
+  }
+  void frames(int n, float dt = 0.1f) {
+    for (int i = 0; i < n; ++i) scene->OnUpdate(dt);
+  }
+  static FlashNode* hudNode(const char* name) {
+    UIPage* hud = UIManager::instance().GetUI("SPREAD_UI");
+    return hud && hud->GetFlashScene() ? hud->GetFlashScene()->GetChild(name, true) : nullptr;
+  }
+};
+
+TEST_F(WiredBookScene, TheSceneMakesTheHudAndTheHudReadsTheEnginesTexts) {
+  start();
+  UIPage* hud = UIManager::instance().GetUI("SPREAD_UI");
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(UIManager::instance().GetCurrentUI(), hud);
+  EXPECT_FALSE(hud->GetVisible());  // hidden until a page lands
+
+  // The read-story button follows the page's story text.
+  FlashNode* readStory = hudNode("ReadStory");
+  ASSERT_NE(readStory, nullptr);
+  WqEngine::instance()->setHUDShow(true);
+  EXPECT_TRUE(readStory->IsVisible());
+
+  // The resume prompt shows the story texts' localised line, not the
+  // configured one.
+  UIManager::instance().ShowResumePrompt();
+  auto* text = dynamic_cast<TextNode*>(hudNode("Text"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetText(), "Shall we go on?");
+}
+
+TEST_F(WiredBookScene, ABadgeShowsItsPopupWhileTheSpreadPlays) {
+  start();
+  WqEngine::ShowLevelUpPopUp();
+  ASSERT_TRUE(RewardBardgeManager::isCreated());
+  RewardBardgeManager& rewards = RewardBardgeManager::instance();
+  ASSERT_NE(rewards.GetPage(), nullptr);
+  EXPECT_TRUE(rewards.GetPage()->GetVisible());
+  // The scene's frames run the popup cycle: in, on screen, back, hidden.
+  frames(1);
+  EXPECT_EQ(rewards.GetState(), RewardBardgeManager::kTransitionIn);
+  EXPECT_EQ(rewards.GetPage()->GetTitleField()->GetText(), "Level Up!");
+  frames(60);
+  EXPECT_EQ(rewards.GetState(), RewardBardgeManager::kIdle);
+  EXPECT_FALSE(rewards.GetPage()->GetVisible());
+}
+
+TEST_F(WiredBookScene, TouchHintsRunEveryFrameAndADonePageIsSaved) {
+  start();
+  ArchiveMess* mess = GetTitleArchiver()->data_of<ArchiveMess>();
+  mess->mIndicators.clear();
+  Indicator hint;
+  hint.m_type = eIT_MNR;
+  std::vector<Indicator> hints = {hint};
+  IndicatorManager& manager = IndicatorManager::instance();
+  ASSERT_EQ(manager.GetNode(), dynamic_cast<SpriteNode*>(hudNode("Indicator")));
+  WqEngine::instance()->setHUDShow(true);  // as on a landed page
+  for (int visit = 0; visit < 2; ++visit) {
+    hints[0].m_state = IndicatorManager::kOpen;
+    manager.EnterNewPage(&hints);
+    manager.NotifyIndicatorDone(eIT_MNR);
+    ASSERT_EQ(manager.GetMode(), IndicatorManager::kPlayingOut);
+    frames(15);  // "Out" (one time unit) ends and the scene's frame hides the hint
+    EXPECT_EQ(manager.GetMode(), IndicatorManager::kAllDone);
+  }
+  // Spread 0, page 0 + 1, recorded once in the save file's record.
+  ASSERT_EQ(mess->mIndicators.size(), 1u);
+  EXPECT_EQ(mess->mIndicators.front().first, 0);
+  EXPECT_EQ(mess->mIndicators.front().second, 1);
+}
+
+TEST_F(WiredBookScene, IdleAnimationsFollowTheEnginesSwitch) {
+  ASSERT_TRUE(write("./idle.flx", "<?xml version=\"1.0\"?><FlashFile FrameRate=\"24\"><Sprites Count=\"1\">" +
+                                    hudtest::sprite("fox", {"Random0"}, {hudtest::box(10, 10, 1)}) +
+                                    "</Sprites><Scenes Count=\"0\"></Scenes></FlashFile>"));
+  FlashFile file;
+  ASSERT_TRUE(file.Load("./idle.flx"));
+  std::unique_ptr<SpriteNode> node(file.CreateSprite("fox"));
+  ASSERT_NE(node, nullptr);
+  SpreadElement fox;
+  fox.SetRenderObject(node.get());
+  WqEngine* engine = WqEngine::instance();
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    engine->enableIdleAnimation(on);
+    for (int i = 0; i < 7; ++i) fox.Update(1.0f);  // past the idle delay
+    EXPECT_EQ(node->IsPlaying(), on);
+  }
+  engine->enableIdleAnimation(true);
+}
+
+TEST_F(WiredBookScene, TheUsageLogHearsTheExitReason) {
+  EXPECT_EQ(appGetTitleExitReasonHandler(), &ISCore_OnTitleExitReason);
 }
 
 }  // namespace

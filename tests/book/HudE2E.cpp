@@ -1,0 +1,90 @@
+// The demo book's HUD from the launcher: the menu over a landed page, the
+// table of contents jumping to another spread, the badge popup for reaching
+// it, and on the next start the resume prompt, answered "No".
+#include "BookDemo.h"
+#include "support/BookRun.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using bookrun::BookRun;
+using bookrun::Input;
+using namespace bookdemo;
+
+void add(std::vector<Input>& in, const std::vector<Input>& more) { in.insert(in.end(), more.begin(), more.end()); }
+
+struct Shot {
+  sbtest::Image image;
+  std::uint32_t at(int x, int y) const { return bookrun::colourAt(image, x, y); }
+  bool is(int x, int y, std::uint32_t colour) const { return bookrun::near(at(x, y), colour); }
+  int page() const { return bookrun::pageShown(image); }
+};
+
+Shot shot(const BookRun& book, int frame) {
+  Shot s;
+  EXPECT_TRUE(book.screenshot(frame, s.image)) << "no screenshot of frame " << frame;
+  return s;
+}
+
+// The reward popup on screen: its card and its medal at their resting place.
+bool popupShown(const Shot& s) { return s.is(320, 70, kRewardCardColour) && s.is(187, 62, kRewardMedalColour); }
+
+TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResume) {
+  BookRun book;
+  // The first page lands, the menu opens the contents, "River" is chosen.
+  std::vector<Input> first;
+  add(first, bookrun::tap(50, kHudMenuX, kHudMenuY));
+  add(first, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
+  first.push_back({230, "exit"});
+  std::vector<int> frames = {45, 56, 200};
+  for (int f = 90; f <= 160; f += 10) frames.push_back(f);
+  bookrun::RunResult r = book.run(260, first, frames);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // The landed page shows the menu button (its blue ring below the bars),
+  // the contents closed.
+  const Shot landed = shot(book, 45);
+  EXPECT_EQ(landed.page(), 0);
+  EXPECT_TRUE(landed.is(kHudMenuX, kHudMenuY + 9, 0x3C5A78)) << std::hex << landed.at(kHudMenuX, kHudMenuY + 9);
+  EXPECT_FALSE(landed.is(200, 120, kHudPanelColour));
+
+  // Open: the panel over the page, the page itself still there.
+  const Shot open = shot(book, 56);
+  EXPECT_TRUE(open.is(200, 120, kHudPanelColour)) << std::hex << open.at(200, 120);
+  EXPECT_EQ(open.page(), 0);
+
+  // "River" loaded its spread and opened its first page, the contents closed.
+  const Shot river = shot(book, 200);
+  EXPECT_EQ(river.page(), 2);
+  EXPECT_FALSE(river.is(200, 120, kHudPanelColour));
+
+  // Reaching the river completes badge 1: its popup slides in, stays and
+  // goes; the badge is logged as earned and shown.
+  int popupFrames = 0;
+  for (int f = 90; f <= 160; f += 10) popupFrames += popupShown(shot(book, f)) ? 1 : 0;
+  EXPECT_GE(popupFrames, 3) << r.out;
+  EXPECT_FALSE(popupShown(river));
+  EXPECT_NE(r.out.find("AchievementEarned id: 1"), std::string::npos) << r.out;
+  // A book the child leaves is logged as left normally.
+  EXPECT_NE(r.out.find("TitleExit reason: 0"), std::string::npos) << r.out;
+
+  // Started again on its first page, the book offers to go back to the
+  // river; "No" closes the prompt and forgets it, so the next page is the
+  // first spread's second page.
+  std::vector<Input> again;
+  add(again, bookrun::tap(70, kResumeNoX, kResumeNoY));
+  add(again, bookrun::tap(90, kNextX, kNextY));
+  again.push_back({150, "exit"});
+  r = book.run(180, again, {60, 80, 140});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Shot prompt = shot(book, 60);
+  EXPECT_EQ(prompt.page(), 0);
+  EXPECT_TRUE(prompt.is(240, 190, kResumeCardColour)) << std::hex << prompt.at(240, 190);
+  EXPECT_FALSE(shot(book, 80).is(240, 190, kResumeCardColour));
+  EXPECT_EQ(shot(book, 140).page(), 1);
+}
+
+}  // namespace
