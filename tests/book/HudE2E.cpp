@@ -38,10 +38,12 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   std::vector<Input> first;
   add(first, bookrun::tap(50, kHudMenuX, kHudMenuY));
   add(first, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
-  first.push_back({230, "exit"});
+  // River1 reads itself aloud before it lands (about three seconds), and the
+  // badge is checked when it lands: the window after the jump covers both.
+  first.push_back({470, "exit"});
   std::vector<int> frames = {45, 56, 200};
-  for (int f = 90; f <= 160; f += 10) frames.push_back(f);
-  bookrun::RunResult r = book.run(260, first, frames);
+  for (int f = 210; f <= 450; f += 10) frames.push_back(f);
+  bookrun::RunResult r = book.run(500, first, frames);
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   // The landed page shows the menu button (its blue ring below the bars),
@@ -64,9 +66,10 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   // Reaching the river completes badge 1: its popup slides in, stays and
   // goes; the badge is logged as earned and shown.
   int popupFrames = 0;
-  for (int f = 90; f <= 160; f += 10) popupFrames += popupShown(shot(book, f)) ? 1 : 0;
+  for (int f = 210; f <= 450; f += 10) popupFrames += popupShown(shot(book, f)) ? 1 : 0;
   EXPECT_GE(popupFrames, 3) << r.out;
   EXPECT_FALSE(popupShown(river));
+  EXPECT_FALSE(popupShown(shot(book, 450)));
   EXPECT_NE(r.out.find("AchievementEarned id: 1"), std::string::npos) << r.out;
   // A book the child leaves is logged as left normally.
   EXPECT_NE(r.out.find("TitleExit reason: 0"), std::string::npos) << r.out;
