@@ -121,13 +121,12 @@ void addConfiguration(Book& book) {
   c.book("LvDownThreshold", "float", "0.75");
   c.book("BadgeIconIdleTime", "float", "1.0");
   c.book("ShowTitlePopup", "bool", "true");
-  c.book("AchievementCount", "int", "0");
   // Keys that belong to the content of another concern are set there: the
   // cue packages ("SequencePkg.Pkg_<n>.AudioFilePath"/"CuesFileFullPath"),
   // "Root.PLBDatabase" and "VisualDictionary.*" (reading), the table of
   // contents ("SpreadTocButtonCount", "SpreadTocMapTable", ...,
   // "Root.HUDPreview", "Root.HUDMiniGamePreview") and the badges
-  // ("Achievement<n>.*") (HUD), "MiniGame<n>.*" (mini-games) and the
+  // ("Achievements.AchievementCount", "Achievements.<n>.*") (HUD), "MiniGame<n>.*" (mini-games) and the
   // activities' own keys ("letter_tracing_*", the Strandfall ribbon).
 }
 
