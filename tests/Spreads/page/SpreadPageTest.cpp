@@ -466,6 +466,12 @@ TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
   EXPECT_EQ(game->exits, 1);
   EXPECT_FALSE(UIManager::instance().IsInputEnabled());
   game->over = true;
+  // A normal cue still playing holds the finished game.
+  HSEQ_INSTID normal = cue(0);
+  p.Update(0.016f);
+  EXPECT_FALSE(gameDestroyed);
+  EXPECT_EQ(p.m_state, eSPS_Minigame);
+  ISSnd_StopSequenceByInstId(normal, false);
   p.Update(0.016f);
   EXPECT_TRUE(gameDestroyed);
   EXPECT_EQ(p.m_state, eSPS_Outro);
