@@ -1,0 +1,114 @@
+#include "BookRun.h"
+
+#include "BookDemo.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace bookrun {
+
+namespace {
+
+// The runs keep the sanitizers' full checks; Mesa rasterizes on the calling
+// thread so no helper thread is alive at exit (the suppressions excuse the
+// driver's own blocks).
+const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1";
+const char kOneMesaThread[] = "LP_NUM_THREADS=0";
+
+}  // namespace
+
+std::vector<Input> tap(long frame, int x, int y) {
+  const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
+  return {{frame, "touch-down" + at}, {frame + 2, "touch-up" + at}};
+}
+
+BookRun::BookRun() = default;
+
+RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames) {
+  ++m_runs;
+  std::string script;
+  for (const Input& i : input) script += std::to_string(i.frame) + " " + i.command + "\n";
+  const std::string n = std::to_string(m_runs);
+  sbtest::writeFile(m_work.file("input" + n + ".txt"), script);
+  std::string shots;
+  for (int f : screenshotFrames) shots += (shots.empty() ? "" : ",") + std::to_string(f);
+  std::vector<std::string> args = {sbtest::env("SB_RUNNER"), "--headless", "--library", sbtest::env("SB_LAUNCHER_LIB"),
+                                   "--title", sbtest::env("SB_BOOK_TITLE_DIR") + "/", "--base",
+                                   sbtest::env("SB_BOOK_DEVICE_DIR") + "/", "--data", m_work.file("players"),
+                                   "--input", m_work.file("input" + n + ".txt"), "--frames", std::to_string(frames),
+                                   "--screenshots", m_work.file("shots" + n), "--audio-out", wavPath(),
+                                   "--journal", m_work.file("journal" + n + ".txt")};
+  if (!shots.empty()) {
+    args.push_back("--screenshot-frames");
+    args.push_back(shots);
+  }
+  RunResult r;
+  const int pid = sbtest::spawn(args, m_work.file("out" + n + ".txt"), m_work.file("err" + n + ".txt"),
+                                {kSanitizerChecks, kOneMesaThread,
+                                 "LSAN_OPTIONS=suppressions=" + sbtest::env("SB_LSAN_RUNNER")});
+  r.exitCode = pid > 0 ? sbtest::waitExit(pid) : -1;
+  r.out = sbtest::readFile(m_work.file("out" + n + ".txt"));
+  r.err = sbtest::readFile(m_work.file("err" + n + ".txt"));
+  return r;
+}
+
+std::string BookRun::screenshotPath(int frame) const {
+  char name[32];
+  std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
+  return m_work.file("shots" + std::to_string(m_runs) + "/" + name);
+}
+
+bool BookRun::screenshot(int frame, sbtest::Image& out) const { return sbtest::readPng(screenshotPath(frame), out); }
+
+std::string BookRun::wavPath() const { return m_work.file("sound" + std::to_string(m_runs) + ".wav"); }
+
+std::vector<std::int16_t> BookRun::wavSamples() const {
+  const std::string bytes = sbtest::readFile(wavPath());
+  std::vector<std::int16_t> samples;
+  if (bytes.size() <= 44) return samples;
+  samples.reserve((bytes.size() - 44) / 2);
+  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+    samples.push_back((std::int16_t)((unsigned char)bytes[i] | ((unsigned char)bytes[i + 1] << 8)));
+  return samples;
+}
+
+double BookRun::soundEnergy(double fromSeconds, double toSeconds) const {
+  const std::vector<std::int16_t> s = wavSamples();
+  const std::size_t from = 2 * (std::size_t)(fromSeconds * 44100), to = 2 * (std::size_t)(toSeconds * 44100);
+  double sum = 0;
+  for (std::size_t i = from; i < to && i < s.size(); ++i) sum += (double)s[i] * s[i];
+  return sum;
+}
+
+std::string BookRun::saveFolder() const { return m_work.file("players/1/StoryBook/"); }
+std::string BookRun::usageLog() const { return sbtest::readFile(m_work.file("players/1/UsageLog.txt")); }
+
+std::vector<std::string> BookRun::journal() const {
+  std::vector<std::string> lines;
+  std::istringstream in(sbtest::readFile(m_work.file("journal" + std::to_string(m_runs) + ".txt")));
+  for (std::string line; std::getline(in, line);) lines.push_back(sbtest::withoutTime(line));
+  return lines;
+}
+
+std::uint32_t colourAt(const sbtest::Image& img, int x, int y) {
+  const unsigned char* p = img.at(x, y);
+  return (std::uint32_t)p[0] << 16 | (std::uint32_t)p[1] << 8 | p[2];
+}
+
+bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+int pageShown(const sbtest::Image& img) {
+  // Right of the page's title text, inside the band.
+  const std::uint32_t c = colourAt(img, 400, 12);
+  for (int page = 0; page < 15; ++page)
+    if (near(c, bookdemo::PageBandColour(page), 8)) return page;
+  return -1;
+}
+
+}  // namespace bookrun

@@ -1,0 +1,70 @@
+#pragma once
+// The end-to-end harness of the demo book: runs the application manager
+// (sbrunner) headless on the launcher, which starts the book from its title
+// folder, with a scripted input, on the virtual clock; then gives the test
+// what the run left behind: screenshots, the mixed sound (WAV), the player's
+// save folder, the usage log, the platform journal and the runner's output.
+//
+// One BookRun is one player on one device: its runs share the player data
+// folder, so a second run starts where the first one left the book.
+#include "support/TestSupport.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bookrun {
+
+// One step of an input script, at a frame of the run.
+struct Input {
+  long frame;
+  std::string command;  // touch-down X Y, touch-up X Y, buttons MASK, exit, ...
+};
+// A tap: touch-down at `frame`, touch-up two frames later.
+std::vector<Input> tap(long frame, int x, int y);
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out, err;  // the runner's output (the title's traces included)
+};
+
+class BookRun {
+public:
+  BookRun();
+
+  // Runs `frames` frames with the given input, saving the listed frames as
+  // screenshots and the sound to a WAV. Each run gets its own screenshot
+  // folder and WAV (numbered); the player data stays.
+  RunResult run(int frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames);
+
+  // The screenshot of `frame` from the last run (false when missing).
+  bool screenshot(int frame, sbtest::Image& out) const;
+  std::string screenshotPath(int frame) const;
+  // The last run's WAV: 16-bit stereo samples at 44.1 kHz after the header.
+  std::string wavPath() const;
+  std::vector<std::int16_t> wavSamples() const;
+  // The sum of squares of the samples between two times of the last run.
+  double soundEnergy(double fromSeconds, double toSeconds) const;
+
+  // The player's data folder for the title (Book.dat, logs), ending in '/'.
+  std::string saveFolder() const;
+  std::string saveFile() const { return saveFolder() + "Book.dat"; }
+  std::string usageLog() const;
+  // The platform journal of the last run, clock times removed.
+  std::vector<std::string> journal() const;
+  const std::string& work() const { return m_work.path(); }
+
+private:
+  sbtest::TempDir m_work;
+  int m_runs = 0;
+};
+
+// The colour at a point of a screenshot as 0xRRGGBB.
+std::uint32_t colourAt(const sbtest::Image& img, int x, int y);
+// Whether two colours are within `tolerance` on every channel.
+bool near(std::uint32_t a, std::uint32_t b, int tolerance = 16);
+// The demo book's page shown in a screenshot, by the band at the top of its
+// placeholder pages: the page's number in the book, -1 when none matches.
+int pageShown(const sbtest::Image& img);
+
+}  // namespace bookrun

@@ -1,0 +1,415 @@
+#include "BookDemo.h"
+
+#include "FlashRender/FlashFile.h"
+#include "PngFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace bookdemo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string num(double v) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << v;
+  return s.str();
+}
+
+std::string printed(const TiXmlNode& root) {
+  TiXmlDocument doc;
+  doc.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  doc.InsertEndChild(root);
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  return printer.Str();
+}
+
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + (std::size_t)i] = (char)((v >> (8 * i)) & 0xFF);
+}
+
+// A scene file in both forms: the XML, and the binary cache the engine reads
+// first, written by the scene file's own writer from that XML.
+bool writeSceneFile(const std::string& titleDir, const std::string& path, const SceneFileSpec& spec) {
+  const std::string xml = spec.xml();
+  const std::string full = titleDir + "/" + path;
+  if (!writeFile(full, xml)) return false;
+  FlashFile file;
+  const std::string folder = fs::path(path).parent_path().string();
+  if (!file.LoadXmlFromMemory(xml.data(), (unsigned)xml.size(), folder)) {
+    std::fprintf(stderr, "bookdemo: the scene file %s does not load\n", path.c_str());
+    return false;
+  }
+  for (const SceneSpec& scene : spec.scenes)
+    if (!file.GetSceneDatas(scene.name.c_str())) {
+      std::fprintf(stderr, "bookdemo: scene %s of %s does not load\n", scene.name.c_str(), path.c_str());
+      return false;
+    }
+  if (!file.SaveToBin(FlashFile::BinaryName(full))) {
+    std::fprintf(stderr, "bookdemo: cannot write the scene cache of %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- pictures ---------------------------------------------------------------
+
+Picture::Picture(int w, int h, std::uint32_t rgb, std::uint8_t alpha)
+    : width(w), height(h), rgba((std::size_t)w * (std::size_t)h * 4) {
+  fill(0, 0, w, h, rgb, alpha);
+}
+
+void Picture::fill(int x, int y, int w, int h, std::uint32_t rgb, std::uint8_t alpha) {
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = std::min(width, x + w), y1 = std::min(height, y + h);
+  for (int yy = y0; yy < y1; ++yy)
+    for (int xx = x0; xx < x1; ++xx) {
+      std::uint8_t* p = at(xx, yy);
+      p[0] = (std::uint8_t)(rgb >> 16);
+      p[1] = (std::uint8_t)(rgb >> 8);
+      p[2] = (std::uint8_t)rgb;
+      p[3] = alpha;
+    }
+}
+
+void Picture::disc(int cx, int cy, int r, std::uint32_t rgb, std::uint8_t alpha) {
+  for (int yy = std::max(0, cy - r); yy < std::min(height, cy + r + 1); ++yy)
+    for (int xx = std::max(0, cx - r); xx < std::min(width, cx + r + 1); ++xx)
+      if ((xx - cx) * (xx - cx) + (yy - cy) * (yy - cy) <= r * r) fill(xx, yy, 1, 1, rgb, alpha);
+}
+
+std::string encodeUdi(const Picture& p) {
+  // Stored (not compressed) 32-bit red, green, blue, alpha: format code 1.
+  const std::size_t data = p.rgba.size();
+  std::string b(36, '\0');
+  b[0] = 'U';
+  b[1] = 'D';
+  b[2] = 'I';
+  put32(b, 8, (std::uint32_t)(36 + data));
+  put32(b, 12, (std::uint32_t)(36 + data));
+  b[16] = (char)(p.width & 0xFF);
+  b[17] = (char)((p.width >> 8) & 0xFF);
+  b[18] = (char)(p.height & 0xFF);
+  b[19] = (char)((p.height >> 8) & 0xFF);
+  b[24] = 1;
+  b[25] = 32;
+  b.append(reinterpret_cast<const char*>(p.rgba.data()), data);
+  return b;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), (std::streamsize)bytes.size());
+  out.close();
+  if (!out) std::fprintf(stderr, "bookdemo: cannot write %s\n", path.c_str());
+  return (bool)out;
+}
+
+// ---- scene files ------------------------------------------------------------
+
+SceneSpec* SceneFileSpec::scene(const std::string& name) {
+  for (SceneSpec& s : scenes)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+void SceneFileSpec::addImage(const std::string& name, const std::string& path) {
+  const std::string tag = "Name=\"" + name + "\"";
+  for (const std::string& i : images)
+    if (i.find(tag) != std::string::npos) return;
+  images.push_back("<Image " + tag + " Path=\"" + path + "\"/>");
+}
+
+std::string SceneFileSpec::xml() const {
+  std::ostringstream o;
+  auto list = [&](const char* element, const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    o << "  <" << element << " Count=\"" << items.size() << "\">\n";
+    for (const std::string& i : items) o << "    " << i << "\n";
+    o << "  </" << element << ">\n";
+  };
+  o << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<FlashFile FrameRate=\"" << num(frameRate) << "\">\n";
+  list("Images", images);
+  list("SpriteSheets", spriteSheets);
+  list("AnimatedElements", elements);
+  list("Sprites", sprites);
+  o << "  <Scenes Count=\"" << scenes.size() << "\">\n";
+  for (const SceneSpec& s : scenes) {
+    o << "    <Scene Name=\"" << s.name << "\" Duration=\"" << num(s.duration) << "\">\n";
+    if (!s.head.empty()) o << "      " << s.head << "\n";
+    o << "      <Layers LayerCount=\"" << s.layers.size() << "\">\n";
+    for (const std::string& l : s.layers) o << "        " << l << "\n";
+    o << "      </Layers>\n    </Scene>\n";
+  }
+  o << "  </Scenes>\n</FlashFile>\n";
+  return o.str();
+}
+
+std::string bitmapLayer(const std::string& name, const std::string& image, double x, double y, double duration) {
+  const std::string d = num(duration);
+  return "<BitmapLayer Name=\"" + name + "\" KeyFrameCount=\"1\" Duration=\"" + d + "\"><Key StartTime=\"0\" Duration=\"" +
+         d + "\" Image=\"" + image + "\" X=\"" + num(x) + "\" Y=\"" + num(y) + "\" TransformX=\"" + num(x) +
+         "\" TransformY=\"" + num(y) + "\"/></BitmapLayer>";
+}
+
+std::string spriteLayer(const std::string& name, const std::string& sprite, double x, double y, double duration) {
+  const std::string d = num(duration);
+  return "<SpriteLayer Name=\"" + name + "\" Sprite=\"" + sprite + "\" KeyFrameCount=\"1\" Duration=\"" + d +
+         "\"><Key StartTime=\"0\" Duration=\"" + d + "\" X=\"" + num(x) + "\" Y=\"" + num(y) + "\" TransformX=\"" +
+         num(x) + "\" TransformY=\"" + num(y) + "\" Animation=\"" + sprite +
+         "\" NamedFrame=\"\" Loop=\"loop\"/></SpriteLayer>";
+}
+
+std::string textLayer(const std::string& name, const std::string& text, double x, double y, int width, int height,
+                      int size, const std::string& colour, double duration) {
+  const std::string d = num(duration);
+  return "<TextLayer Name=\"" + name + "\" KeyFrameCount=\"1\" Duration=\"" + d + "\"><Key StartTime=\"0\" Duration=\"" +
+         d + "\" X=\"" + num(x) + "\" Y=\"" + num(y) + "\" TransformX=\"" + num(x) + "\" TransformY=\"" + num(y) +
+         "\" Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\" Size=\"" +
+         std::to_string(size) + "\" Text=\"" + text + "\" Color=\"" + colour + "\" Format=\"left\"/></TextLayer>";
+}
+
+std::string touchSprite(const std::string& name, const std::string& image, int width, int height) {
+  return "<Sprite Name=\"" + name +
+         "\" Duration=\"1\"><Layers LayerCount=\"2\"><BoundingBoxLayer Name=\"box\" KeyFrameCount=\"1\" "
+         "Duration=\"1\"><Key StartTime=\"0\" Duration=\"1\" BoxWidth=\"" +
+         std::to_string(width) + "\" BoxHeight=\"" + std::to_string(height) +
+         "\"/></BoundingBoxLayer><BitmapLayer Name=\"face\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" "
+         "Duration=\"1\" Image=\"" +
+         image + "\"/></BitmapLayer></Layers></Sprite>";
+}
+
+// ---- spreads and pages ------------------------------------------------------
+
+std::string PageSpec::name() const {
+  const char* n = xml.Attribute("Name");
+  return n ? n : "";
+}
+
+PageSpec& PageSpec::set(const char* attribute, const std::string& value) {
+  xml.SetAttribute(attribute, value.c_str());
+  return *this;
+}
+
+TiXmlElement& PageSpec::child(const char* name) {
+  if (TiXmlElement* e = xml.FirstChildElement(name)) return *e;
+  xml.InsertEndChild(TiXmlElement(name));
+  return *xml.LastChild()->ToElement();
+}
+
+PageSpec& PageSpec::addScript(const std::string& name, const std::string& path) {
+  TiXmlElement event("Event");
+  event.SetAttribute("Name", name.c_str());
+  event.SetAttribute("Path", path.c_str());
+  child("SceneEvents").InsertEndChild(event);
+  return *this;
+}
+
+PageSpec* SpreadSpec::page(const std::string& n) {
+  for (PageSpec& p : pages)
+    if (p.name() == n) return &p;
+  return nullptr;
+}
+
+// ---- configuration ----------------------------------------------------------
+
+Config::Node* Config::Node::child(const std::string& n) {
+  for (Node& c : children)
+    if (c.name == n) return &c;
+  children.push_back(Node{n, {}, {}});
+  return &children.back();
+}
+
+const Config::Node* Config::Node::find(const std::string& n) const {
+  for (const Node& c : children)
+    if (c.name == n) return &c;
+  return nullptr;
+}
+
+void Config::set(const std::string& key, const std::string& type, const std::string& value) {
+  Node* n = &m_root;
+  std::size_t start = 0;
+  for (std::size_t dot; (dot = key.find('.', start)) != std::string::npos; start = dot + 1)
+    n = n->child(key.substr(start, dot - start));
+  const std::string prop = key.substr(start);
+  for (auto& p : n->props)
+    if (p.first == prop) {
+      p.second = {type, value};
+      return;
+    }
+  n->props.push_back({prop, {type, value}});
+}
+
+void Config::book(const std::string& key, const std::string& type, const std::string& value) {
+  set(std::string("Book.") + kBookName + "." + key, type, value);
+}
+
+bool Config::has(const std::string& key) const {
+  const Node* n = &m_root;
+  std::size_t start = 0;
+  for (std::size_t dot; (dot = key.find('.', start)) != std::string::npos; start = dot + 1)
+    if (!(n = n->find(key.substr(start, dot - start)))) return false;
+  const std::string prop = key.substr(start);
+  for (const auto& p : n->props)
+    if (p.first == prop) return true;
+  return false;
+}
+
+void Config::write(const Node& n, TiXmlElement& into) const {
+  if (!n.props.empty()) {
+    TiXmlElement props("Props");
+    props.SetAttribute("nodeType", "nodeProperty");
+    for (const auto& p : n.props) {
+      TiXmlElement e("P");
+      e.SetAttribute("name", p.first.c_str());
+      e.SetAttribute("type", p.second.first.c_str());
+      e.SetAttribute("value", p.second.second.c_str());
+      props.InsertEndChild(e);
+    }
+    into.InsertEndChild(props);
+  }
+  for (const Node& c : n.children) {
+    TiXmlElement item("Item");
+    item.SetAttribute("name", c.name.c_str());
+    item.SetAttribute("nodeType", "childNode");
+    write(c, item);
+    into.InsertEndChild(item);
+  }
+}
+
+std::string Config::xml() const {
+  TiXmlElement root("Config");
+  write(m_root, root);
+  return printed(root);
+}
+
+// ---- the book ---------------------------------------------------------------
+
+SpreadSpec* Book::spread(const std::string& name) {
+  for (SpreadSpec& s : spreads)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+PageSpec* Book::page(const std::string& name) {
+  for (SpreadSpec& s : spreads)
+    if (PageSpec* p = s.page(name)) return p;
+  return nullptr;
+}
+
+int Book::spreadOf(const std::string& page) const {
+  for (std::size_t i = 0; i < spreads.size(); ++i)
+    for (const PageSpec& p : spreads[i].pages)
+      if (p.name() == page) return (int)i;
+  return -1;
+}
+
+void Book::addFile(const std::string& path, const std::string& bytes) { m_files[path] = bytes; }
+void Book::addPicture(const std::string& path, const Picture& picture) { m_pictures[path] = picture; }
+void Book::addStep(std::function<bool(const std::string&)> step) { m_steps.push_back(std::move(step)); }
+
+std::string Book::bookXml() const {
+  TiXmlElement book("Book");
+  TiXmlElement refs("References");
+  TiXmlElement flow("Reference");
+  flow.SetAttribute("Type", "eRT_FlowChart");
+  flow.SetAttribute("Path", "flow.xml");
+  refs.InsertEndChild(flow);
+  book.InsertEndChild(refs);
+  for (const SpreadSpec& s : spreads) {
+    TiXmlElement e("Spread");
+    e.SetAttribute("Name", s.name.c_str());
+    e.SetAttribute("Path", s.descriptionFile().c_str());
+    book.InsertEndChild(e);
+  }
+  return printed(book);
+}
+
+std::string Book::spreadXml(const SpreadSpec& s) const {
+  TiXmlElement root("Spread");
+  TiXmlElement refs("References");
+  TiXmlElement flash("Reference");
+  flash.SetAttribute("Type", "eRT_Flash");
+  flash.SetAttribute("Path", s.sceneFileName().c_str());
+  refs.InsertEndChild(flash);
+  root.InsertEndChild(refs);
+  TiXmlElement pages("Pages");
+  for (const PageSpec& p : s.pages) pages.InsertEndChild(p.xml);
+  root.InsertEndChild(pages);
+  return printed(root);
+}
+
+std::string Book::flowChartXml() const {
+  TiXmlElement root("FlowChart");
+  TiXmlElement start("Node");
+  start.SetAttribute("Type", "PathingNodeStart");
+  start.SetAttribute("Id", 0);
+  TiXmlElement link("Link");
+  link.SetAttribute("Node", 1);
+  start.InsertEndChild(link);
+  root.InsertEndChild(start);
+  for (std::size_t i = 0; i < spreads.size(); ++i) {
+    const SpreadSpec& s = spreads[i];
+    if (s.pages.empty()) continue;
+    TiXmlElement n("Node");
+    n.SetAttribute("Type", "PathingNodeRange");
+    n.SetAttribute("Id", (int)i + 1);
+    n.SetAttribute("SpreadName", s.name.c_str());
+    n.SetAttribute("StartPageName", s.pages.front().name().c_str());
+    n.SetAttribute("EndPageName", s.pages.back().name().c_str());
+    if (i + 1 < spreads.size()) {
+      TiXmlElement next("Link");
+      next.SetAttribute("Node", (int)i + 2);
+      n.InsertEndChild(next);
+    }
+    root.InsertEndChild(n);
+  }
+  return printed(root);
+}
+
+bool Book::write(const std::string& titleDir) const {
+  const std::string base = titleDir + "/" + kBookBase;
+  const std::string data = titleDir + "/Data/" + kBookName + "/";
+  if (!writeFile(data + "config.xml", config.xml())) return false;
+  if (!writeFile(base + "book.xml", bookXml())) return false;
+  if (!m_files.count(std::string(kBookBase) + "flow.xml") && !writeFile(base + "flow.xml", flowChartXml()))
+    return false;
+  for (const SpreadSpec& s : spreads) {
+    if (!writeFile(base + s.descriptionFile(), spreadXml(s))) return false;
+    if (!writeSceneFile(titleDir, std::string(kBookBase) + s.sceneFileName(), s.sceneFile)) return false;
+  }
+  for (const auto& f : sceneFiles)
+    if (!writeSceneFile(titleDir, f.first, f.second)) return false;
+  for (const auto& f : m_files)
+    if (!writeFile(titleDir + "/" + f.first, f.second)) return false;
+  for (const auto& p : m_pictures) {
+    const std::string path = titleDir + "/" + p.first;
+    const bool udi = path.size() > 4 && path.compare(path.size() - 4, 4, ".udi") == 0;
+    if (udi) {
+      if (!writeFile(path, encodeUdi(p.second))) return false;
+    } else {
+      std::error_code ec;
+      fs::create_directories(fs::path(path).parent_path(), ec);
+      if (!runner::writePngRgba(path, p.second.width, p.second.height, p.second.rgba.data())) {
+        std::fprintf(stderr, "bookdemo: cannot write %s\n", path.c_str());
+        return false;
+      }
+    }
+  }
+  for (const auto& step : m_steps)
+    if (!step(titleDir)) return false;
+  return true;
+}
+
+}  // namespace bookdemo

@@ -1,0 +1,229 @@
+#pragma once
+// The demo book as the generator builds it in memory before writing the title
+// folder. One source file per concern fills it in (Skeleton.cpp, Hud.cpp,
+// Reading.cpp, Activities.cpp, MiniGames.cpp, Toy.cpp); main.cpp calls them in
+// that order and then writes everything with the engine's own writers:
+//
+//   <title>/AppInfo.json, MetaInfo.txt              what the launcher reads
+//   <title>/Data/AppName.txt                         "DemoBook"
+//   <title>/Data/DemoBook/config.xml (+ .par)        the configuration tree
+//   <title>/Data/DemoBook/Book/book.xml              book structure
+//   <title>/Data/DemoBook/Book/flow.xml              reading path
+//   <title>/Data/DemoBook/Book/<Spread>.xml          spread descriptions
+//   <title>/Data/DemoBook/Book/<Spread>Scene.xml/.flb  each spread's scene file
+//   <title>/<any file added with Book::addFile / addPicture>
+//
+// Hand-written content (Lua scripts, XML written by hand) lives in
+// samples/DemoBook/ (laid out as the title folder) and is copied over the
+// title folder by the build (target demobook_content, title folder in
+// <build>/demobook/title, device folder in <build>/demobook/device).
+//
+// Page scripts: every page runs "CommonScripts/LuaInteractibleScene.lua",
+// which loads the page's "Event" scripts (PageSpec::addScript) and hands
+// every engine call (OnElementTouched, ProcessEvent, OnEvent, ...) to each of
+// them as handler(page, ...), `page.object` being the engine's page. A page
+// script is a Lua file returning a table of handlers; OnCreate(page) runs when
+// it is added (make the page's elements there). The placeholder pages carry
+// "Scripts/Turn.lua": arrows at the bottom corners that turn the page.
+//
+// Spreads and pages (the names are the contract between the owners):
+//   0 "Meadow": "Meadow1" read-aloud with a tappable dictionary word,
+//               "Meadow2" physics drag toy
+//   1 "River":  "River1" read-aloud at three levels, "River2" BinaryChoice
+//   2 "Learn":  "LearnShake", "LearnMarksman", "LearnStrandfall",
+//               "LearnWordBuild", "LearnDragDrop", "LearnTracing", "LearnEOB"
+//               (the last story page)
+//   3 "Play":   "Play1".."Play4", one mini-game each (ids 0..3)
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bookdemo {
+
+// The book's name: the application name, the book part of the configuration
+// keys and of "Data/<name>/".
+inline const char* const kBookName = "DemoBook";
+// Folder of the book-structure file, relative to the title folder; paths in
+// spread descriptions (scripts, curricula) are relative to it.
+inline const char* const kBookBase = "Data/DemoBook/Book/";
+
+// ---- pictures ---------------------------------------------------------------
+
+// An RGBA picture drawn in code.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4
+
+  Picture() = default;
+  Picture(int w, int h, std::uint32_t rgb = 0x000000, std::uint8_t alpha = 255);
+  // Fills a rectangle (clipped to the picture) with 0xRRGGBB.
+  void fill(int x, int y, int w, int h, std::uint32_t rgb, std::uint8_t alpha = 255);
+  // Fills a disc (clipped).
+  void disc(int cx, int cy, int r, std::uint32_t rgb, std::uint8_t alpha = 255);
+  std::uint8_t* at(int x, int y) { return &rgba[((std::size_t)y * (std::size_t)width + (std::size_t)x) * 4]; }
+};
+
+// ---- scene files ------------------------------------------------------------
+
+// One scene of a spread's scene file: its layers as XML text, front first
+// (the first layer draws on top), e.g.
+//   <BitmapLayer Name="sky" KeyFrameCount="1" Duration="1"><Key .../></BitmapLayer>
+struct SceneSpec {
+  std::string name;
+  double duration = 1.0;
+  std::vector<std::string> layers;
+  // Inner XML placed before <Layers> (a <Physics> block, named frames...).
+  std::string head;
+};
+
+// A spread's scene file: shared symbols and one scene per page. Symbols are
+// XML text of the file's own elements (<Image .../>, <Sprite>...</Sprite>,
+// <Element>...</Element>, <SpriteSheet .../>).
+struct SceneFileSpec {
+  std::vector<std::string> images;        // <Image Name=".." Path=".."/> (paths relative to the file)
+  std::vector<std::string> spriteSheets;  // <SpriteSheet Name=".." Path=".."/>
+  std::vector<std::string> elements;      // <Element ...>...</Element>
+  std::vector<std::string> sprites;       // <Sprite ...>...</Sprite>
+  std::vector<SceneSpec> scenes;
+  double frameRate = 24;
+
+  SceneSpec* scene(const std::string& name);
+  // Adds an image once (same name twice keeps the first).
+  void addImage(const std::string& name, const std::string& path);
+  // The whole file as XML text.
+  std::string xml() const;
+};
+
+// ---- spreads and pages ------------------------------------------------------
+
+// A page of a spread description: the "Page" element itself (attributes
+// Name, FlashScene, IntroAnim, LandingAnim, OutroAnim, Music, Ambient,
+// EnableRTM, LastStoryPage...; children Indicators, SceneEvents,
+// SceneObjects, DynamicObjects, MiniGame, Activity). Owners set attributes
+// and add children directly on `xml`.
+struct PageSpec {
+  TiXmlElement xml{"Page"};
+  std::string name() const;
+  PageSpec& set(const char* attribute, const std::string& value);
+  // A page script: an "Event" of "SceneEvents" whose path is relative to the
+  // book folder (kBookBase), e.g. addScript("Meadow1", "Scripts/Meadow1.lua").
+  PageSpec& addScript(const std::string& name, const std::string& path);
+  // The element named `child`, created when missing.
+  TiXmlElement& child(const char* name);
+};
+
+struct SpreadSpec {
+  std::string name;
+  std::vector<PageSpec> pages;
+  SceneFileSpec sceneFile;
+
+  PageSpec* page(const std::string& name);
+  // Spread description file and scene file, relative to kBookBase.
+  std::string descriptionFile() const { return name + ".xml"; }
+  std::string sceneFileName() const { return name + "Scene.xml"; }
+};
+
+// ---- configuration ----------------------------------------------------------
+
+// The configuration tree, by dotted key: set("Root.StartSpread", "int", "0")
+// makes node "Root" with property "StartSpread". The last segment is the
+// property; every segment before it a node. Types are the configuration
+// file's type names ("bool", "int", "float", "string", ...).
+class Config {
+public:
+  void set(const std::string& key, const std::string& type, const std::string& value);
+  // A key under "Book.DemoBook.".
+  void book(const std::string& key, const std::string& type, const std::string& value);
+  bool has(const std::string& key) const;
+  std::string xml() const;
+
+private:
+  struct Node {
+    std::string name;
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> props;  // name -> (type, value)
+    std::vector<Node> children;
+    Node* child(const std::string& n);
+    const Node* find(const std::string& n) const;
+  };
+  Node m_root;
+  void write(const Node& n, TiXmlElement& into) const;
+};
+
+// ---- the book ---------------------------------------------------------------
+
+class Book {
+public:
+  std::vector<SpreadSpec> spreads;
+  Config config;
+  // Scene files outside the spreads (loading scene, HUD pages), by path
+  // relative to the title folder; written as XML and as the binary cache.
+  std::map<std::string, SceneFileSpec> sceneFiles;
+
+  SpreadSpec* spread(const std::string& name);
+  // The page of that name in any spread.
+  PageSpec* page(const std::string& name);
+  // Index of the spread holding that page, -1 when none.
+  int spreadOf(const std::string& page) const;
+
+  // A file of the title folder (path relative to it), written as given.
+  void addFile(const std::string& path, const std::string& bytes);
+  // A picture written as PNG, or as ".udi" when the path ends so.
+  void addPicture(const std::string& path, const Picture& picture);
+  // A step run after every file above is written, with the title folder's
+  // path (for writers that need files on disk, like the scene caches).
+  void addStep(std::function<bool(const std::string& titleDir)> step);
+
+  // Writes the whole title folder; false (with a message on stderr) on the
+  // first failure.
+  bool write(const std::string& titleDir) const;
+
+  // Reading path: one range node per spread, linked in book order. Owners
+  // that need another path replace it.
+  std::string flowChartXml() const;
+  std::string bookXml() const;
+  std::string spreadXml(const SpreadSpec& s) const;
+
+private:
+  std::map<std::string, std::string> m_files;
+  std::map<std::string, Picture> m_pictures;
+  std::vector<std::function<bool(const std::string&)>> m_steps;
+};
+
+// Small helpers for writing scene XML.
+std::string bitmapLayer(const std::string& name, const std::string& image, double x, double y, double duration = 1.0);
+std::string spriteLayer(const std::string& name, const std::string& sprite, double x, double y,
+                        double duration = 1.0);
+std::string textLayer(const std::string& name, const std::string& text, double x, double y, int width, int height,
+                      int size, const std::string& colour, double duration = 1.0);
+// A sprite with a touch box the size of its picture and the picture itself.
+std::string touchSprite(const std::string& name, const std::string& image, int width, int height);
+
+// The colour of the band across the top of a placeholder page (24 pixels
+// high), by the page's number in the whole book: screenshots tell the pages
+// apart by it.
+inline std::uint32_t PageBandColour(int globalPage) {
+  static const std::uint32_t kColours[] = {0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8,
+                                           0x781E1E, 0x1E781E, 0x1E1E78, 0x78781E, 0x781E78, 0x1E7878,
+                                           0xFF8000, 0x0080FF, 0x80FF00};
+  const int n = (int)(sizeof(kColours) / sizeof(kColours[0]));
+  return kColours[((globalPage % n) + n) % n];
+}
+
+// Writers for the .udi picture form and raw files.
+std::string encodeUdi(const Picture& p);
+bool writeFile(const std::string& path, const std::string& bytes);
+
+// ---- the concerns, one source file each ------------------------------------
+
+void BuildSkeleton(Book& book);    // Skeleton.cpp: structure, config, logo, loading scene, placeholders
+void BuildHud(Book& book);         // Hud.cpp: HUD, TOC, resume prompt, reward and badge popups
+void BuildReading(Book& book);     // Reading.cpp: narration, cues, story texts, dictionary, levels
+void BuildActivities(Book& book);  // Activities.cpp: the activity pages
+void BuildMiniGames(Book& book);   // MiniGames.cpp: the mini-game pages
+void BuildToy(Book& book);         // Toy.cpp: the physics page and its drag toy
+
+}  // namespace bookdemo

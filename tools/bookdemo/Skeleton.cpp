@@ -1,0 +1,142 @@
+// The book's frame: what the launcher reads, the configuration, the four
+// spreads with their pages, the boot logo and the loading scene. Each page
+// starts as a placeholder (its spread's backdrop, a band in the page's own
+// colour, its name, and arrows that turn the page); the owners of the
+// other concerns replace or extend the pages they build.
+#include "BookDemo.h"
+
+#include <cstdio>
+
+namespace bookdemo {
+
+namespace {
+
+struct SpreadPlan {
+  const char* name;
+  std::uint32_t backdrop;
+  std::vector<const char*> pages;
+};
+
+const SpreadPlan kPlan[] = {
+    {"Meadow", 0x8CC864, {"Meadow1", "Meadow2"}},
+    {"River", 0x5A96DC, {"River1", "River2"}},
+    {"Learn", 0xE6B450,
+     {"LearnShake", "LearnMarksman", "LearnStrandfall", "LearnWordBuild", "LearnDragDrop", "LearnTracing",
+      "LearnEOB"}},
+    {"Play", 0xC878C8, {"Play1", "Play2", "Play3", "Play4"}},
+};
+
+// Folder of the pictures the spreads share (relative to kBookBase, where the
+// scene files are).
+const char kArt[] = "Art/";
+
+void addLoadingScene(Book& book) {
+  // A small scene "Scene 1": a dark card with three dots taking turns.
+  SceneFileSpec loading;
+  loading.addImage("card", "card.png");
+  loading.addImage("dot", "dot.png");
+  SceneSpec scene{"Scene 1", 0.9, {}, ""};
+  for (int i = 0; i < 3; ++i) {
+    const std::string x = std::to_string(204 + 28 * i);
+    std::string layer = "<BitmapLayer Name=\"dot" + std::to_string(i) +
+                        "\" KeyFrameCount=\"2\" Duration=\"0.9\">"
+                        "<Key StartTime=\"0\" Duration=\"0.3\" Image=\"dot\" X=\"" + x + "\" Y=\"" +
+                        std::to_string(i == 0 ? 120 : 128) + "\" TransformX=\"" + x + "\" TransformY=\"128\"/>";
+    layer += "<Key StartTime=\"0.3\" Duration=\"0.6\" Image=\"dot\" X=\"" + x + "\" Y=\"128\" TransformX=\"" + x +
+             "\" TransformY=\"128\"/></BitmapLayer>";
+    scene.layers.push_back(layer);
+  }
+  scene.layers.push_back(bitmapLayer("card", "card", 0, 0, 0.9));
+  loading.scenes.push_back(scene);
+  book.sceneFiles["Data/DemoBook/Loading/Loading.xml"] = loading;
+  book.addPicture("Data/DemoBook/Loading/card.png", Picture(480, 272, 0x202838));
+  Picture dot(16, 16, 0, 0);
+  dot.disc(8, 8, 7, 0xF0F0F0);
+  book.addPicture("Data/DemoBook/Loading/dot.png", dot);
+  book.config.book("LoadingScene.FlashBasePath", "string", "Data/DemoBook/Loading/");
+  book.config.book("LoadingScene.FlashFile", "string", "Loading.xml");
+}
+
+void addLogo(Book& book) {
+  // Shown until the first spread has loaded: a warm card with a sun.
+  Picture logo(480, 272, 0xF5E6C8);
+  logo.fill(0, 200, 480, 72, 0x6EAA50);
+  logo.disc(240, 120, 60, 0xF0B428);
+  book.addPicture(std::string("Data/") + kBookName + "/Logo_Screen/bg1.udi", logo);
+}
+
+void addConfiguration(Book& book) {
+  Config& c = book.config;
+  c.set("Debug.TraceLevel", "unsigned int", "1");
+  c.set("Debug.ShowFPS", "bool", "false");
+  c.set("Debug.ShowStat", "bool", "false");
+  c.set("Root.StartSpread", "int", "0");
+  c.set("Root.StartPage", "int", "1");
+  c.book("Language", "string", "US");
+  c.book("BookStructPath", "string", std::string(kBookBase) + "book.xml");
+  c.book("StoryTextMdd", "string", "Story");
+  c.book("StoryTextManual", "string", "Words");
+}
+
+void addPlaceholderPages(Book& book) {
+  // Arrows shared by every page: touching them turns the page (Turn.lua).
+  Picture arrow(32, 32, 0, 0);
+  for (int y = 0; y < 32; ++y) {
+    const int half = y < 16 ? y : 31 - y;
+    arrow.fill(4, y, half + 4, 1, 0xFFFFFF);
+  }
+  Picture back(32, 32, 0, 0);
+  for (int y = 0; y < 32; ++y) {
+    const int half = y < 16 ? y : 31 - y;
+    back.fill(28 - half - 4, y, half + 4, 1, 0xFFFFFF);
+  }
+  book.addPicture(std::string(kBookBase) + kArt + "next.png", arrow);
+  book.addPicture(std::string(kBookBase) + kArt + "prev.png", back);
+
+  int global = 0;
+  for (const SpreadPlan& plan : kPlan) {
+    SpreadSpec spread;
+    spread.name = plan.name;
+    const std::string backdrop = std::string("bg") + plan.name;
+    book.addPicture(std::string(kBookBase) + kArt + backdrop + ".png", Picture(480, 272, plan.backdrop));
+    spread.sceneFile.addImage(backdrop, std::string(kArt) + backdrop + ".png");
+    spread.sceneFile.addImage("next", std::string(kArt) + "next.png");
+    spread.sceneFile.addImage("prev", std::string(kArt) + "prev.png");
+    spread.sceneFile.sprites.push_back(touchSprite("next", "next", 32, 32));
+    spread.sceneFile.sprites.push_back(touchSprite("prev", "prev", 32, 32));
+    for (const char* name : plan.pages) {
+      const std::string band = std::string("band") + name;
+      book.addPicture(std::string(kBookBase) + kArt + band + ".png", Picture(480, 24, PageBandColour(global)));
+      spread.sceneFile.addImage(band, std::string(kArt) + band + ".png");
+      SceneSpec scene{name, 1.0, {}, ""};
+      scene.layers = {spriteLayer("next", "next", 440, 232), spriteLayer("prev", "prev", 8, 232),
+                      textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF"), bitmapLayer("band", band, 0, 0),
+                      bitmapLayer("backdrop", backdrop, 0, 0)};
+      spread.sceneFile.scenes.push_back(scene);
+      PageSpec page;
+      page.set("Name", name).set("FlashScene", name);
+      page.addScript("Turn", "Scripts/Turn.lua");
+      spread.pages.push_back(page);
+      ++global;
+    }
+    book.spreads.push_back(spread);
+  }
+  if (PageSpec* last = book.page("LearnEOB")) last->set("LastStoryPage", "true");
+}
+
+}  // namespace
+
+void BuildSkeleton(Book& book) {
+  book.addFile("AppInfo.json", "{\n  \"App\": \"libstorybook.so\"\n}\n");
+  book.addFile("MetaInfo.txt",
+               "# The demo book's metadata, as the device keeps it for an installed title.\n"
+               "ProductId 4711\nPartNumber DB-001\nPackageVersion 1.0.0\nTag Locale en-us\n");
+  book.addFile("Data/AppName.txt", std::string(kBookName) + "\n");
+  book.addFile("Data/Fonts/FontList.txt", "Sans\nData/Fonts/DejaVuSans.ttf\n");
+  addConfiguration(book);
+  addLogo(book);
+  addLoadingScene(book);
+  addPlaceholderPages(book);
+}
+
+}  // namespace bookdemo

@@ -1,0 +1,8 @@
+// The physics page (Meadow2) and its drag toy.
+#include "BookDemo.h"
+
+namespace bookdemo {
+
+void BuildToy(Book&) {}
+
+}  // namespace bookdemo
