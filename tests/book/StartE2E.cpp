@@ -1,22 +1,96 @@
-// The demo book from the launcher: start and boot logo, the first spread,
-// a page turn, and leaving the book and coming back to it.
+// The demo book from the launcher: start behind the boot logo, the first
+// spread, page turns within a spread and to the next spread (a load), and
+// leaving the book and starting it again where it was left.
+#include "BookDemo.h"
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 namespace {
 
 using bookrun::BookRun;
+using bookrun::Input;
 
-TEST(StartE2E, TheLauncherStartsTheBookOnItsFirstPageAndAnArrowTurnsThePage) {
-  BookRun book;
-  bookrun::RunResult r = book.run(240, bookrun::tap(150, 456, 248), {2, 3, 4, 140, 239});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+std::vector<Input> taps(std::vector<long> frames) {
+  std::vector<Input> in;
+  for (long f : frames)
+    for (const Input& i : bookrun::tap(f, bookdemo::kNextX, bookdemo::kNextY)) in.push_back(i);
+  return in;
+}
+
+int pageAt(const BookRun& book, int frame) {
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(140, shot));
-  EXPECT_EQ(bookrun::pageShown(shot), 0);
-  ASSERT_TRUE(book.screenshot(239, shot));
-  EXPECT_EQ(bookrun::pageShown(shot), 1);
+  if (!book.screenshot(frame, shot)) return -2;
+  return bookrun::pageShown(shot);
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(StartE2E, TheLauncherStartsTheBookBehindItsLogoAndThePagesTurnWithinAndAcrossSpreads) {
+  BookRun book;
+  // Loads run on the worker in real time while the frames run on the virtual
+  // clock: each step leaves the book tens of frames to get there.
+  std::vector<Input> in = taps({80, 120});
+  in.push_back({230, "exit"});
+  bookrun::RunResult r = book.run(260, in, {2, 70, 110, 200});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // The logo covers the screen until the first spread has loaded: a sun on
+  // a warm card above a green strip.
+  sbtest::Image logo;
+  ASSERT_TRUE(book.screenshot(2, logo));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(logo, 240, 120), 0xF0B428)) << std::hex << bookrun::colourAt(logo, 240, 120);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(logo, 20, 20), 0xF5E6C8));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(logo, 20, 250), 0x6EAA50));
+
+  // Spread "Meadow" opens on its first page; the arrow turns to its second
+  // page, then to the first page of "River" after a load.
+  EXPECT_EQ(pageAt(book, 70), 0);
+  EXPECT_EQ(pageAt(book, 110), 1);
+  EXPECT_EQ(pageAt(book, 200), 2);
+  EXPECT_EQ(count(r.out, "Loading total time"), 2u) << r.out;
+  EXPECT_NE(r.out.find("sbrunner: ran 230 frames"), std::string::npos) << r.out;
+}
+
+TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {
+  BookRun book;
+  std::vector<Input> first = taps({80, 120});
+  first.push_back({230, "exit"});
+  ASSERT_EQ(book.run(260, first, {200}).exitCode, 0);
+  ASSERT_EQ(pageAt(book, 200), 2);
+  const std::string saved = sbtest::readFile(book.saveFile());
+  ASSERT_GT(saved.size(), 12u);
+  EXPECT_EQ(saved.compare(0, 4, "BOOK"), 0);
+
+  // Started again: the book opens on its first page and the next turn goes
+  // back to where it was left, not to the first page's neighbour.
+  std::vector<Input> again = taps({80});
+  again.push_back({170, "exit"});
+  bookrun::RunResult r = book.run(200, again, {70, 160});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(pageAt(book, 70), 0);
+  EXPECT_EQ(pageAt(book, 160), 2);
+
+  // Each run logged its start and its exit, in order, in the usage log.
+  const std::string log = book.usageLog();
+  EXPECT_EQ(count(log, "TitleStart"), 2u) << log;
+  EXPECT_EQ(count(log, "TitleExit"), 2u) << log;
+  const std::size_t secondStart = log.rfind("TitleStart");
+  EXPECT_LT(log.find("TitleExit"), secondStart) << log;
+  EXPECT_NE(log.find("productId=4711"), std::string::npos) << log;
+
+  // Without the save file the same input turns to the first spread's
+  // second page: the resume came from the file.
+  ASSERT_EQ(std::remove(book.saveFile().c_str()), 0);
+  ASSERT_EQ(book.run(200, again, {160}).exitCode, 0);
+  EXPECT_EQ(pageAt(book, 160), 1);
 }
 
 }  // namespace

@@ -51,6 +51,12 @@ inline const char* const kBookName = "DemoBook";
 // spread descriptions (scripts, curricula) are relative to it.
 inline const char* const kBookBase = "Data/DemoBook/Book/";
 
+// Where a tap turns to the next page: the placeholder pages' "next" arrow
+// covers this point, and so does the resume prompt's accept button, so a run
+// that taps here after a restart comes back to where the book was left, with
+// the prompt or without it (a page's outro goes to the remembered page).
+inline constexpr int kNextX = 456, kNextY = 248;
+
 // ---- pictures ---------------------------------------------------------------
 
 // An RGBA picture drawn in code.
@@ -202,9 +208,11 @@ std::string textLayer(const std::string& name, const std::string& text, double x
 // A sprite with a touch box the size of its picture and the picture itself.
 std::string touchSprite(const std::string& name, const std::string& image, int width, int height);
 
-// The colour of the band across the top of a placeholder page (24 pixels
-// high), by the page's number in the whole book: screenshots tell the pages
-// apart by it.
+// The colour of the band across the top of every page (24 pixels high, the
+// layer "band" of the page's scene), by the page's number in the whole book:
+// the end-to-end tests tell the pages apart by it (bookrun::pageShown reads
+// it right of the page's name). Pages that replace the placeholder keep the
+// band layer; covering a few points of it is fine.
 inline std::uint32_t PageBandColour(int globalPage) {
   static const std::uint32_t kColours[] = {0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8,
                                            0x781E1E, 0x1E781E, 0x1E1E78, 0x78781E, 0x781E78, 0x1E7878,

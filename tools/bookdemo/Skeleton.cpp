@@ -66,16 +66,69 @@ void addLogo(Book& book) {
 }
 
 void addConfiguration(Book& book) {
+  // Every key the engine reads, with the demo's values; the owners of the
+  // other concerns replace the ones their content needs (Config::set keeps
+  // one value per key).
   Config& c = book.config;
+  // Frame and engine base.
   c.set("Debug.TraceLevel", "unsigned int", "1");
   c.set("Debug.ShowFPS", "bool", "false");
   c.set("Debug.ShowStat", "bool", "false");
+  c.set("Debug.ImageCacheEnable", "bool", "true");
+  c.set("Debug.ImageCacheMaxSizeMB", "unsigned int", "4");
+  c.set("Debug.EnableMicrophoneDebug", "bool", "false");
+  c.set("Debug.MatCacheEnable", "bool", "false");
+  // Where the book opens (spread from 0, page from 1).
   c.set("Root.StartSpread", "int", "0");
   c.set("Root.StartPage", "int", "1");
+  // HUD pages, the resume prompt's text (its first character is a marker),
+  // the highlight colour of tapped words.
+  c.set("Root.UIBasePath", "string", std::string("Data/") + kBookName + "/UI/");
+  c.set("Root.TitlePopupText", "string", "!Go on where you stopped?");
+  c.set("Root.SISIColorBlack", "string", "9900FF");
+  c.set("Root.OpenAllAchievementF9", "bool", "false");
+  // Book version and the cross level range of the reading levels.
+  c.set("Root.BookVerHigh", "unsigned short", "1");
+  c.set("Root.BookVerLow", "unsigned short", "0");
+  c.set("Root.LvRangeLow", "int", "1");
+  c.set("Root.LvRangeHigh", "int", "3");
+  // Device sensors: shake thresholds, tilt bands and tilt ranges.
+  c.set("Root.ShakeLevels", "string", "1.0,4.0,7.0");
+  c.set("Root.AccTiltLevels", "string", "2");
+  c.set("Root.TiltValueRange", "string", "18,4,-4,-18");
+  // The child's recordings, in seconds.
+  c.set("Book.RecordTimeSecond", "int", "10");
+  // Starting levels by grade.
+  c.set("AutoLeveling.bAccessEachActivity", "bool", "false");
+  c.set("AutoLeveling.EarlyPreKLevel", "int", "1");
+  c.set("AutoLeveling.PreKLevel", "int", "1");
+  c.set("AutoLeveling.KLevel", "int", "2");
+  c.set("AutoLeveling.GreaterKLevel", "int", "3");
+  // The book.
   c.book("Language", "string", "US");
   c.book("BookStructPath", "string", std::string(kBookBase) + "book.xml");
   c.book("StoryTextMdd", "string", "Story");
   c.book("StoryTextManual", "string", "Words");
+  c.book("SISIType", "string", "GlobalSISI");
+  // Reading levels: story ids "..._L1_..." to "..._L3_...", their names in
+  // the usage log, and the levelling window.
+  c.book("BookLevelSet", "string", "L0");
+  c.book("BookLvString", "string", "Level1,Level2,Level3");
+  c.book("CrossLeveling", "bool", "false");
+  c.book("GradeJudge", "bool", "true");
+  c.book("LvAssessment", "int", "4");
+  c.book("LvUpThreshold", "float", "0.75");
+  c.book("LvDownThreshold", "float", "0.75");
+  c.book("BadgeIconIdleTime", "float", "1.0");
+  c.book("ShowTitlePopup", "bool", "true");
+  c.book("AchievementCount", "int", "0");
+  // Keys that belong to the content of another concern are set there: the
+  // cue packages ("SequencePkg.Pkg_<n>.AudioFilePath"/"CuesFileFullPath"),
+  // "Root.PLBDatabase" and "VisualDictionary.*" (reading), the table of
+  // contents ("SpreadTocButtonCount", "SpreadTocMapTable", ...,
+  // "Root.HUDPreview", "Root.HUDMiniGamePreview") and the badges
+  // ("Achievement<n>.*") (HUD), "MiniGame<n>.*" (mini-games) and the
+  // activities' own keys ("letter_tracing_*", the Strandfall ribbon).
 }
 
 void addPlaceholderPages(Book& book) {
@@ -108,13 +161,19 @@ void addPlaceholderPages(Book& book) {
       const std::string band = std::string("band") + name;
       book.addPicture(std::string(kBookBase) + kArt + band + ".png", Picture(480, 24, PageBandColour(global)));
       spread.sceneFile.addImage(band, std::string(kArt) + band + ".png");
-      SceneSpec scene{name, 1.0, {}, ""};
+      // A still page: no intro or outro animation and a landing label of
+      // one frame (a page leaves only once its landing has played), so a
+      // page lands and leaves at once.
+      SceneSpec scene{name, 1.0, {},
+                      "<NamedFrames KeyFrameCount=\"1\"><Frame Name=\"Landing\" StartTime=\"0\" "
+                      "Duration=\"0.04\"/></NamedFrames>"};
       scene.layers = {spriteLayer("next", "next", 440, 232), spriteLayer("prev", "prev", 8, 232),
                       textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF"), bitmapLayer("band", band, 0, 0),
                       bitmapLayer("backdrop", backdrop, 0, 0)};
       spread.sceneFile.scenes.push_back(scene);
       PageSpec page;
       page.set("Name", name).set("FlashScene", name);
+      page.set("IntroAnim", "_none_").set("LandingAnim", "Landing").set("OutroAnim", "_none_");
       page.addScript("Turn", "Scripts/Turn.lua");
       spread.pages.push_back(page);
       ++global;

@@ -104,11 +104,21 @@ bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
 }
 
 int pageShown(const sbtest::Image& img) {
-  // Right of the page's title text, inside the band.
-  const std::uint32_t c = colourAt(img, 400, 12);
-  for (int page = 0; page < 15; ++page)
-    if (near(c, bookdemo::PageBandColour(page), 8)) return page;
-  return -1;
+  // Points along the band right of the page's title text; a HUD button or
+  // a toy may cover some of them, so the page whose colour most points show
+  // wins, with at least three.
+  int best = -1, bestVotes = 2;
+  for (int page = 0; page < 15; ++page) {
+    int votes = 0;
+    for (int x = 160; x < 480; x += 20)
+      for (int y : {5, 18})
+        if (near(colourAt(img, x, y), bookdemo::PageBandColour(page), 8)) ++votes;
+    if (votes > bestVotes) {
+      best = page;
+      bestVotes = votes;
+    }
+  }
+  return best;
 }
 
 }  // namespace bookrun

@@ -1,0 +1,125 @@
+// The frame in which the book turns to another page of the same spread: the
+// page is prepared synchronously in that frame (its textures, its scene, its
+// script and elements), against an ordinary frame of the same page. Runs the
+// book scene on the demo book's title folder on the headless context.
+#include "BookDemo.h"
+#include "GEBase/Rflx/Rflx.h"
+#include "GEBase/System.h"
+#include "GERender/RenderHeader.h"
+#include "GameStates/BookApp.h"
+#include "GameStates/BookSceneHooks.h"
+#include "GameStates/GameScene.h"
+#include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "Spreads/Spread.h"
+#include "Spreads/SpreadPage.h"
+#include "Vireo/WqEngine.h"
+#include "deviceplatform/HostSession.h"
+#include "deviceplatform/TesselOpenGLConfig.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Vireo::WqEngine;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The book scene on the demo book, playing its "Learn" spread (seven pages).
+GameScene* bookScene(benchmark::State& state) {
+  static GameScene* scene = nullptr;
+  static bool tried = false;
+  if (tried) {
+    if (!scene) state.SkipWithError("the demo book does not start");
+    return scene;
+  }
+  tried = true;
+  // The scene runs on its own here, without the book's game state.
+  if (BookApp::GetGameState()) return nullptr;
+  static Orvane::Tessel::TesselOpenGLConfig* context = new Orvane::Tessel::TesselOpenGLConfig();
+  if (!context->IsValid()) {
+    state.SkipWithError("no headless GL context");
+    return nullptr;
+  }
+  context->MakeCurrent();
+  RH_InitRenderSystem();
+  rflx::initialize();
+  sys::startGlobalTimer();
+  static char data[] = "/tmp/pageprepare-XXXXXX";
+  host::Session& session = host::Session::get();
+  session.setTitlePath(std::string(SB_DEMOBOOK_TITLE_DIR) + "/");
+  if (::mkdtemp(data)) session.setDataRoot(std::string(data) + "/");
+  if (::chdir(SB_DEMOBOOK_TITLE_DIR) != 0 ||
+      !gConfigFile.load((std::string("Data/") + bookdemo::kBookName + "/config.xml").c_str())) {
+    state.SkipWithError("no demo book title folder");
+    return nullptr;
+  }
+  WqEngine::instance()->setBookName(bookdemo::kBookName);
+  RegisterSpreadPages();
+  bookscene::hooks().luaClasses.push_back([] { RegisterSpreadPageLua(ScriptManager::instance().GetLuaState()); });
+  auto* s = new GameScene();
+  RDataStreamShell params{};
+  s->EnterScene(params);
+  WqEngine::instance()->GotoPage(2, 0);
+  for (int frames = 0; frames < 10000; ++frames) {
+    s->OnUpdate(kFrame);
+    s->OnRender();
+    if (s->GetState() == GameScene::ePlaying && s->GetCurrentSpreadIndex() == 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (s->GetState() != GameScene::ePlaying || s->GetCurrentSpreadIndex() != 2) {
+    state.SkipWithError("the demo book's third spread does not open");
+    return nullptr;
+  }
+  scene = s;
+  return scene;
+}
+
+// Each iteration turns to the next page of the spread (wrapping) and runs
+// the frame that prepares and opens it.
+void BM_FrameTurningWithinTheSpread(benchmark::State& state) {
+  GameScene* scene = bookScene(state);
+  if (!scene) return;
+  WqEngine* engine = WqEngine::instance();
+  const int pages = scene->GetCurrentSpread()->GetPageCount();
+  int page = scene->GetCurrentSpread()->GetCurrentPageIndex();
+  for (auto _ : state) {
+    page = (page + 1) % pages;
+    state.PauseTiming();
+    engine->GotoPage(2, page);
+    state.ResumeTiming();
+    scene->OnUpdate(kFrame);
+    scene->OnRender();
+  }
+  if (scene->GetCurrentSpread()->GetCurrentPageIndex() != page) state.SkipWithError("the page did not turn");
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_FrameTurningWithinTheSpread)->Unit(benchmark::kMillisecond);
+
+// An ordinary frame of the page, for comparison.
+void BM_FrameOnThePage(benchmark::State& state) {
+  GameScene* scene = bookScene(state);
+  if (!scene) return;
+  for (auto _ : state) {
+    scene->OnUpdate(kFrame);
+    scene->OnRender();
+  }
+}
+BENCHMARK(BM_FrameOnThePage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  // The book keeps its engine, scene and worker state for the whole run, as
+  // on the device; the process ends here without tearing them down.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
