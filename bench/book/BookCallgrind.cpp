@@ -1,10 +1,13 @@
 // bookcallgrind: runs the demo book headless under callgrind once per page,
 // one callgrind dump per frame, and prints for every page the engine's
-// instructions per frame (those executed in the title library's own code:
-// not the GL driver, the C library, the runner or the launcher) and the draw
-// calls the engine made per frame, then the busiest page against the goals
-// (1.3 million instructions and 10 draw calls a frame). Run by hand, never by
-// the tests: each page takes a minute or more under callgrind.
+// instructions per frame and the draw calls it made per frame, then the
+// busiest page against the goals (1.3 million instructions and 10 draw calls
+// a frame). The engine's instructions of a frame are those of the title's
+// EgApp::Update with the libraries it calls (C and C++ libraries, Box2D,
+// Lua, FreeType), less its calls into the GL driver and the host platform
+// (the device's services); the title library's own code alone is shown
+// beside them. Run by hand, never by the tests: each page takes a minute or
+// more under callgrind.
 //
 //   bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep]
 //
@@ -54,7 +57,7 @@ const Page kPages[] = {
 
 struct Figures {
   long frames = 0, measured = 0;
-  double engine = 0, total = 0, draws = 0;  // means per measured frame
+  double engine = 0, own = 0, total = 0, draws = 0;  // means per measured frame
   std::uint64_t engineMax = 0;
   bool ok = false;
 };
@@ -80,6 +83,8 @@ int run(const std::vector<std::string>& args, const std::string& log) {
     }
     // Mesa draws on the calling thread: no driver threads under callgrind.
     setenv("LP_NUM_THREADS", "0", 1);
+    // Named draw entry points (GlDrawNames.cpp).
+    setenv("LD_PRELOAD", SB_GL_DRAW_NAMES, 1);
     execvp(argv[0], argv.data());
     std::perror(argv[0]);
     _exit(127);
@@ -152,7 +157,12 @@ Figures measure(const fs::path& dir, long frames, long settle, bool keep, const 
   }
   // Dump n is written as frame n - 1 starts: it holds frame n - 2 (dump 1
   // the start-up). Launcher frames run no engine code.
-  const bookbench::DumpQuery query{"libstorybook.so", {"glDrawArrays", "glDrawElements"}, "SpreadPage::Activate()"};
+  const bookbench::DumpQuery query{"libstorybook.so",
+                                   {"???", "libGL", "libEGL", "libglapi", "_dri.so", "gallium", "sbgldrawnames",
+                                    "libdeviceplatform"},
+                                   {"glDrawArrays", "glDrawElements"},
+                                   "EgApp::Update()",
+                                   "SpreadPage::Activate()"};
   long page0 = -1, index = 0;
   for (int n = 2;; ++n, ++index) {
     const fs::path path = dir / ("cg.out." + std::to_string(n));
@@ -166,10 +176,11 @@ Figures measure(const fs::path& dir, long frames, long settle, bool keep, const 
     if (d.markerCalls > 0) break;  // the page was left
     if (index < page0 + settle) continue;
     ++f.measured;
-    f.engine += (double)d.objectSelf;
+    f.engine += (double)d.engine();
+    f.own += (double)d.objectSelf;
     f.total += (double)d.total;
     f.draws += (double)d.prefixCalls;
-    f.engineMax = std::max(f.engineMax, d.objectSelf);
+    f.engineMax = std::max(f.engineMax, d.engine());
   }
   // A dump a frame is large: only the figures are kept.
   std::error_code ec;
@@ -182,6 +193,7 @@ Figures measure(const fs::path& dir, long frames, long settle, bool keep, const 
     return f;
   }
   f.engine /= (double)f.measured;
+  f.own /= (double)f.measured;
   f.total /= (double)f.measured;
   f.draws /= (double)f.measured;
   f.ok = true;
@@ -228,8 +240,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-16s %7s %8s %16s %14s %14s %11s\n", "page", "frames", "measured", "engine Ir/frame",
-              "engine Ir max", "all Ir/frame", "draws/frame");
+  std::printf("%-16s %7s %8s %16s %14s %14s %14s %11s\n", "page", "frames", "measured", "engine Ir/frame",
+              "engine Ir max", "own code Ir", "all Ir/frame", "draws/frame");
   const Page* busiest = nullptr;
   Figures most;
   for (const Page& page : kPages) {
@@ -237,8 +249,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bookcallgrind: %s...\n", page.name);
     const Figures f = measure(root / page.name, frames, settle, keep, page);
     if (!f.ok) continue;
-    std::printf("%-16s %7ld %8ld %16.0f %14llu %14.0f %11.1f\n", page.name, f.frames, f.measured, f.engine,
-                (unsigned long long)f.engineMax, f.total, f.draws);
+    std::printf("%-16s %7ld %8ld %16.0f %14llu %14.0f %14.0f %11.1f\n", page.name, f.frames, f.measured, f.engine,
+                (unsigned long long)f.engineMax, f.own, f.total, f.draws);
     std::fflush(stdout);
     if (!busiest || f.engine > most.engine) {
       busiest = &page;
