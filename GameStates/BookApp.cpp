@@ -12,6 +12,7 @@
 #include "GameStates/BookSceneHooks.h"
 #include "GameStates/GameState.h"
 #include "GameStates/MiniGameId.h"
+#include "GameStates/PictureDictionary.h"
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
@@ -110,6 +111,7 @@ long BookApp::Enter() {
   // The title's spreads run full pages, whose script classes the book scene
   // registers with its others.
   RegisterSpreadPages();
+  bookscene::RegisterPictureDictionary();
   static bool pageLuaHooked = false;
   if (!pageLuaHooked) {
     pageLuaHooked = true;

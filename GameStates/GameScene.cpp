@@ -47,6 +47,7 @@ GameScene::~GameScene() {
   // The spreads and the popup live as long as the scene; the engine no longer
   // reaches a scene that is gone.
   if (WqEngine::instance()->getGameScene() == this) WqEngine::instance()->setGameScene(nullptr);
+  m_miniGameHost.Unregister();
   for (Spread* spread : m_spreads) delete spread;
   m_spreads.clear();
   delete m_visualDirectory;
@@ -91,6 +92,7 @@ void GameScene::EnterScene(RDataStreamShell&) {
 
   WqEngine* engine = WqEngine::instance();
   engine->setGameScene(this);
+  m_miniGameHost.Register();
 
   ArchiveMess* mess = GetTitleArchiver()->data_of<ArchiveMess>();
   if (mess->mValues[4] == 0) engine->setAutoTurnPage(true);

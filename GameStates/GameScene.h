@@ -8,6 +8,7 @@
 // Declared ahead of its implementation so the book's folders can be built
 // side by side; the book engine below reaches it only as a Vireo::IBookScene.
 #include "DataBase/PageTurningPair.h"
+#include "GameStates/BookMiniGameHost.h"
 #include "GeneralLibrary/BaseFramework/IScene.h"
 #include "Loading/LoadableSpread.h"
 #include "Vireo/BookSceneLinks.h"
@@ -64,6 +65,7 @@ private:
   int m_currentSpreadIndex = -1;
   Spread* m_currentSpread = nullptr;
   bookscene::IPictureDictionary* m_visualDirectory = nullptr;  // owned
+  BookMiniGameHost m_miniGameHost;  // registered while the scene lives
   SpreadLoadParam m_loadParam;  // the running load's argument
   float m_startLoadTime = 0.0f;
   // While set, nothing is drawn; set once a video has covered the screen for

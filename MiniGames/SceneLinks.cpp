@@ -3,7 +3,7 @@
 #include "FlashRender/Core/SceneGraph/FlashGroupNode.h"
 #include "FlashRender/DataTypes/Text/TextLayer.h"
 #include "GeneralLibrary/ConfigSystem/NumberText.h"
-#include "IStage/ISBookServices.h"
+#include "MiniGames/MiniGameHost.h"
 
 #include <charconv>
 #include <cmath>
@@ -46,7 +46,7 @@ void moveTo(FlashNode* node, float x, float y) {
 }
 
 void sendSpreadEvent(const char* name, int value) {
-  if (IStage::ISBookServices* book = IStage::ISGetBookServices()) book->SendSpreadEvent(name, value);
+  MiniGameHost().SendSpreadEvent(name, value);
 }
 
 std::string twoDecimals(float value) {

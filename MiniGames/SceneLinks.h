@@ -30,8 +30,8 @@ bool isPlaying(const FlashAnimatedElement* e);
 void show(FlashNode* node, bool visible);
 void moveTo(FlashNode* node, float x, float y);
 
-// Hands (name, value) to the current spread page's script through the book
-// services the book engine installs; nothing when none are installed.
+// Hands (name, value) to the current spread page's script through the
+// mini-games' host, the one way every game sends its page events.
 void sendSpreadEvent(const char* name, int value);
 
 // A text node whose authored text is a number of seconds, run down to 0 and

@@ -5,6 +5,7 @@
 #include "IStage/ISPhysics.h"
 #include "Interactibles/InteractibleSceneScript.h"
 #include "Interactibles/SpreadElement.h"
+#include "UI/Drawing/DrawingInteractible.h"
 #include "Vireo/WqEngine.h"
 
 InteractibleSpreadPage::~InteractibleSpreadPage() {
@@ -209,7 +210,17 @@ void InteractibleSpreadPage::EnableMic(bool on) {
 }
 
 SpreadElement* InteractibleSpreadPage::GetSpreadElement(const char* name) const {
-  return dynamic_cast<SpreadElement*>(GetElement(name));
+  InteractibleElement* e = GetElement(name);
+  if (dynamic_cast<DrawingInteractible*>(e)) return nullptr;
+  return dynamic_cast<SpreadElement*>(e);
+}
+
+void InteractibleSpreadPage::AddDrawingInteractible(const char* name) {
+  AddInteractible(new DrawingInteractible(), name ? name : "");
+}
+
+DrawingInteractible* InteractibleSpreadPage::GetDrawingInteractible(const char* name) const {
+  return dynamic_cast<DrawingInteractible*>(GetElement(name));
 }
 
 void InteractibleSpreadPage::RegisterToLua(lua_State* L) {
@@ -235,4 +246,6 @@ void InteractibleSpreadPage::RegisterToLua(lua_State* L) {
   lua_tinker::class_def<P>(L, "EnableAccelerometer", &P::EnableAccelerometer);
   lua_tinker::class_def<P>(L, "EnableMic", &P::EnableMic);
   lua_tinker::class_def<P>(L, "GetElement", &P::GetSpreadElement);
+  lua_tinker::class_def<P>(L, "AddDrawingInteractible", &P::AddDrawingInteractible);
+  lua_tinker::class_def<P>(L, "GetDrawingInteractible", &P::GetDrawingInteractible);
 }

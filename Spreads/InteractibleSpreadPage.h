@@ -7,6 +7,7 @@
 #include "Vireo/DeviceSensor.h"
 #include "Vireo/LipSyncPlayer.h"
 
+class DrawingInteractible;
 class SpreadElement;
 
 class InteractibleSpreadPage : public InteractibleScene {
@@ -75,8 +76,14 @@ public:
   void EnableMic(bool on);
   void DebugDraw() {}
 
-  // The element of that name when it is a spread element, else null.
+  // The element of that name when it is a plain spread element, else null
+  // (a drawing element is reached only through GetDrawingInteractible).
   SpreadElement* GetSpreadElement(const char* name) const;
+  // Adds a drawing element under `name`; its popup opens when the script
+  // starts it.
+  void AddDrawingInteractible(const char* name);
+  // The element of that name when it is a drawing element, else null.
+  DrawingInteractible* GetDrawingInteractible(const char* name) const;
 
   static void RegisterToLua(lua_State* L);
 

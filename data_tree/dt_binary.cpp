@@ -247,18 +247,18 @@ int dt_save_datatree_bin(dt_datatree_d* d, void** out_buffer, size_t* in_out_siz
 
 int dt_load_datatree_bin(dt_datatree_d* d, const void* buffer, size_t length) {
   DT_CHECK(dt_is_real_doc(d) && (buffer || !length), DT_LOAD_FAILED);
-  dt_value_clear(&d->root);
+  dt_clear_root(d);
   Reader r{nullptr, nullptr, nullptr};
   uint32_t status = readHeader(d, buffer, length, r);
   if (status == DT_OK) status = r.value(&d->root);
-  if (status != DT_OK) dt_value_clear(&d->root);
+  if (status != DT_OK) dt_clear_root(d);
   return int(status);
 }
 
 int dt_load_datatree_bin_sad(dt_datatree_d* d, dt_sad_handler_t* h, const void* buffer,
                              size_t length) {
   DT_CHECK(dt_is_real_doc(d) && h && (buffer || !length), DT_LOAD_FAILED);
-  dt_value_clear(&d->root);
+  dt_clear_root(d);
   Reader r{nullptr, nullptr, h};
   uint32_t status = readHeader(d, buffer, length, r);
   if (status == DT_OK) status = r.value(nullptr);

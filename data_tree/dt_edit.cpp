@@ -20,9 +20,14 @@ void unlinkMember(_dt_object_t* o, uint32_t pos) {
   renumber(o, pos);
 }
 
-int32_t findPosition(_dt_object_t* o, const _dt_value_t* key) {
-  RBNode* node = dt_object_lookup(o, key);
-  return node ? int32_t(static_cast<_dt_indexed_value_t*>(node->info)->position) : -1;
+// The member's position, or a status: DT_KEY_NOT_EXIST, or DT_OUT_OF_MEMORY
+// when the index could not be built.
+uint32_t findPosition(_dt_object_t* o, const _dt_value_t* key, uint32_t* position) {
+  RBNode* node = nullptr;
+  if (!dt_object_lookup(o, key, &node)) return DT_OUT_OF_MEMORY;
+  if (!node) return DT_KEY_NOT_EXIST;
+  *position = static_cast<_dt_indexed_value_t*>(node->info)->position;
+  return DT_OK;
 }
 
 bool resizeElems(_dt_array_t* a, uint32_t n) {
@@ -48,11 +53,12 @@ bool resizeElems(_dt_array_t* a, uint32_t n) {
 int dt_find_object_member_by_key(dt_datatree_d* d, dt_object_d* o, const dt_value_d* key,
                                  dt_value_d** out_value, int32_t* out_position) {
   DT_CHECK(d && o && key && (out_value || out_position), DT_KEY_NOT_EXIST);
-  RBNode* node = dt_object_lookup(o, key);
+  RBNode* node = nullptr;
+  const bool indexed = dt_object_lookup(o, key, &node);
   _dt_indexed_value_t* iv = node ? static_cast<_dt_indexed_value_t*>(node->info) : nullptr;
   if (out_value) *out_value = iv ? &iv->value : nullptr;
   if (out_position) *out_position = iv ? int32_t(iv->position) : -1;
-  return iv ? DT_OK : DT_KEY_NOT_EXIST;
+  return iv ? DT_OK : (indexed ? DT_KEY_NOT_EXIST : DT_OUT_OF_MEMORY);
 }
 
 int dt_object_member_count(dt_datatree_d* d, dt_object_d* o, uint32_t* out_count) {
@@ -82,7 +88,9 @@ int dt_insert_object_member(dt_datatree_d* d, dt_object_d* o, uint32_t position,
                             dt_value_d* key, dt_value_d* value) {
   DT_CHECK(d && o && key && value && position <= dt_count_of(o->count), DT_INDEX_OUT_OF_RANGE);
   if (dt_is_readonly(o->count)) return DT_READONLY;
-  if (dt_object_lookup(o, key)) return DT_KEY_EXISTS;
+  RBNode* existing = nullptr;
+  if (!dt_object_lookup(o, key, &existing)) return DT_OUT_OF_MEMORY;
+  if (existing) return DT_KEY_EXISTS;
   if (!dt_object_append_member(o)) return DT_OUT_OF_MEMORY;
   uint32_t last = dt_count_of(o->count) - 1;
   _dt_pair_t fresh = o->members[last];
@@ -101,9 +109,9 @@ int dt_insert_object_member(dt_datatree_d* d, dt_object_d* o, uint32_t position,
 int dt_remove_object_member_by_key(dt_datatree_d* d, dt_object_d* o, dt_value_d* key,
                                    dt_value_d* value_holder) {
   DT_CHECK(d && o && key && value_holder, DT_KEY_NOT_EXIST);
-  int32_t pos = findPosition(o, key);
-  if (pos < 0) return DT_KEY_NOT_EXIST;
-  return dt_remove_object_member_at(d, o, uint32_t(pos), key, value_holder);
+  uint32_t pos = 0;
+  if (uint32_t r = findPosition(o, key, &pos)) return int(r);
+  return dt_remove_object_member_at(d, o, pos, key, value_holder);
 }
 
 int dt_remove_object_member_at(dt_datatree_d* d, dt_object_d* o, uint32_t position,
@@ -131,9 +139,9 @@ int dt_remove_object_member_at(dt_datatree_d* d, dt_object_d* o, uint32_t positi
 
 int dt_delete_object_member_by_key(dt_datatree_d* d, dt_object_d* o, const dt_value_d* key) {
   DT_CHECK(d && o && key, DT_KEY_NOT_EXIST);
-  int32_t pos = findPosition(o, key);
-  if (pos < 0) return DT_KEY_NOT_EXIST;
-  return dt_delete_object_member_at(d, o, uint32_t(pos));
+  uint32_t pos = 0;
+  if (uint32_t r = findPosition(o, key, &pos)) return int(r);
+  return dt_delete_object_member_at(d, o, pos);
 }
 
 int dt_delete_object_member_at(dt_datatree_d* d, dt_object_d* o, uint32_t position) {
@@ -159,9 +167,9 @@ int dt_clear_object_member(dt_datatree_d* d, dt_object_d* o) {
 int dt_update_object_member_by_key(dt_datatree_d* d, dt_object_d* o, const dt_value_d* key,
                                    dt_value_d* value) {
   DT_CHECK(d && o && key && value, DT_KEY_NOT_EXIST);
-  int32_t pos = findPosition(o, key);
-  if (pos < 0) return DT_KEY_NOT_EXIST;
-  return dt_update_object_member_at(d, o, uint32_t(pos), value);
+  uint32_t pos = 0;
+  if (uint32_t r = findPosition(o, key, &pos)) return int(r);
+  return dt_update_object_member_at(d, o, pos, value);
 }
 
 int dt_update_object_member_at(dt_datatree_d* d, dt_object_d* o, uint32_t position,

@@ -59,9 +59,9 @@ struct _dt_object_t {
   uint32_t count;
   // The ordered key index, built on the first lookup or edit that needs it
   // (null until then): most objects of a loaded tree are only walked, and
-  // building then costs nothing. The index lives in the record itself.
+  // building then costs nothing, not even room in the record. The index lives
+  // in a block of its own (an RBTreeStorage); its nodes in the member records.
   RBTree* index;
-  RBTreeStorage indexStorage;
 };
 
 struct dt_bin_header_t {
@@ -70,13 +70,18 @@ struct dt_bin_header_t {
   char endian[2];
 };
 
+struct dt_arena;
+
 struct _dt_datatree_t {
   _dt_value_t root;  // first, so the document handle is also the root value
+  dt_arena* arena;   // holds the records of the tree in root, or null
+  dt_arena* spare_arena;  // emptied, kept for the next text load
   xpl_state scanner;
   void* userdata;
   dt_parse_error_t on_error;
   int indent;
   int compact;
+  size_t format_size;  // of the text formatted last
   unsigned char* bin_buffer;
   dt_bin_header_t header;
 };
@@ -107,28 +112,83 @@ struct dt_growbuf {
   size_t size = 0;
   size_t cap = 0;
   bool ok = true;
+  // Makes room for n more bytes and the zero after them; false once a growth
+  // has failed.
+  bool reserve(size_t n) { return (ok && size + n < cap) || expand(n); }
   void put(const void* p, size_t n) {
-    if (ok && size + n < cap) {  // room for the bytes and the zero after them
-      if (n) std::memcpy(data + size, p, n);
-      size += n;
-      data[size] = 0;
-      return;
-    }
-    grow(p, n);
+    if (!reserve(n)) return;
+    copy(data + size, static_cast<const unsigned char*>(p), n);
+    size += n;
+    data[size] = 0;
   }
-  // put's slow path: grows the block first.
-  void grow(const void* p, size_t n);
+  // Takes n bytes written at data + size after reserve(n).
+  void advance(size_t n) {
+    size += n;
+    data[size] = 0;
+  }
+  // reserve's slow path: grows the block.
+  bool expand(size_t n);
   // Hands the block to the caller (who frees it with dt_free); after a failure
   // the block is freed here and the result is null.
   void* take();
+
+private:
+  // Short runs, the common case, without a library call: two overlapping
+  // fixed-size moves that read and write only the n bytes.
+  static void copy(unsigned char* d, const unsigned char* s, size_t n) {
+    if (n >= 8 && n <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, s, 8);
+      std::memcpy(&b, s + n - 8, 8);
+      std::memcpy(d, &a, 8);
+      std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4);
+      std::memcpy(&b, s + n - 4, 4);
+      std::memcpy(d, &a, 4);
+      std::memcpy(d + n - 4, &b, 4);
+    } else if (n < 4) {
+      if (n) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+      }
+    } else {
+      std::memcpy(d, s, n);
+    }
+  }
 };
+
+// A document's arena: the records of the tree loaded last, allocated by
+// bumping a cursor and released at once (see dt_value.cpp).
+// The arena for a load into a document that kept `kept` (or null) from its
+// last tree. Null when the pools are off (sanitizer builds, a replaced
+// allocator) or memory ran out: records then come from dt_malloc.
+dt_arena* dt_arena_for_load(dt_arena* kept);
+// A block from the arena, or from dt_malloc for a null arena. Freed with
+// dt_free like any other block.
+void* dt_arena_alloc(dt_arena* a, size_t size);
+// Releases the tree loaded into arena `a` (null: an ordinary tree); `tree`
+// becomes null. Returns the arena, emptied for the next load, when the tree
+// was its own alone; else null (records that left the tree stay valid and
+// the arena goes with the last of them).
+dt_arena* dt_arena_close(dt_arena* a, _dt_value_t* tree);
+// Releases an arena that holds no records.
+void dt_arena_destroy(dt_arena* a);
+// Every move or copy of records between value holders calls this, so that
+// arenas know their trees may no longer be theirs alone.
+void dt_note_record_move();
+// Clears the document's root and releases its arena.
+void dt_clear_root(dt_datatree_d* d);
 
 void dt_value_init(_dt_value_t* v, uint32_t type);
 void dt_value_clear(_dt_value_t* v);  // destroys the content; v becomes null
 // Sets v (null) to a new string of n bytes; false when out of memory.
-bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n);
+// Records come from arena `a` (null: from dt_malloc).
+bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n, dt_arena* a = nullptr);
 // Sets v (null) to a new empty object; false when out of memory.
-bool dt_value_set_object(_dt_value_t* v);
+bool dt_value_set_object(_dt_value_t* v, dt_arena* a = nullptr);
 // Sets v (null) to a new array of n null elements; false when out of memory.
 bool dt_value_set_array(_dt_value_t* v, uint32_t n);
 int dt_value_cmp(const _dt_value_t* l, const _dt_value_t* r, bool strict);
@@ -138,6 +198,9 @@ void dt_set_readonly(_dt_value_t* v, bool on);
 // A new null value holder, or null when out of memory.
 _dt_value_t* dt_new_value();
 
+// A new member record (null key and value, not indexed) at `position`, from
+// arena `a` (null: from dt_malloc); false when out of memory.
+bool dt_new_member(dt_arena* a, uint32_t position, _dt_pair_t* out);
 // Appends a null member at the end of o and returns it (the key is entered into
 // the index later with dt_object_index_member). Null when out of memory.
 _dt_pair_t* dt_object_append_member(_dt_object_t* o);
@@ -146,16 +209,19 @@ _dt_pair_t* dt_object_append_member(_dt_object_t* o);
 void dt_object_index_member(_dt_object_t* o, _dt_value_t* key);
 // Takes the member out of the index (when it was entered).
 void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key);
-// Makes the object's key index empty.
+// Makes the object's key index empty (not built).
 void dt_reset_index(_dt_object_t* o);
 // The object's key index, built first when it is not yet. Building enters the
 // marked members in position order, which is the order they were marked in,
 // so the tree (and which of equal keys a lookup finds) is the one entering
-// them at once would have made. Needs no memory.
+// them at once would have made. Null when memory for it ran out.
 RBTree* dt_object_index(_dt_object_t* o);
-// The index node of the member with key `key`, or null.
-inline RBNode* dt_object_lookup(_dt_object_t* o, const _dt_value_t* key) {
-  return RBExactQuery(dt_object_index(o), key);
+// Looks up the member with key `key`: its index node, or null. False when the
+// index could not be built (out of memory).
+inline bool dt_object_lookup(_dt_object_t* o, const _dt_value_t* key, RBNode** out) {
+  RBTree* t = dt_object_index(o);
+  *out = t ? RBExactQuery(t, key) : nullptr;
+  return t != nullptr;
 }
 // Destroys a member's key and value and frees its records.
 void dt_object_free_member(_dt_pair_t* m);
@@ -165,12 +231,15 @@ bool dt_object_reserve(_dt_object_t* o, uint32_t n);
 // Types a popped text token the way the text form reads literals and stores
 // the result in v (null). `quoted_escaped` marks a double-quoted token that
 // held escapes: always a string. False when out of memory.
-bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped);
+bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped,
+                   dt_arena* a = nullptr);
 // The type code a token reads as (DT_STRING for anything not a literal).
 uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer);
 
 // Parses one text-form value at the scanner's cursor into v.
-uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token);
+// Records come from `arena` (null: from dt_malloc).
+uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token,
+                             dt_arena* arena = nullptr);
 // Reports a parse error at `pos` of `text` through the callback.
 void dt_report_error(dt_parse_error_t cb, uint32_t status, const char* message,
                      const char* text, const char* pos);

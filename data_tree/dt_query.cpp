@@ -450,7 +450,9 @@ uint32_t access(_dt_value_t* target, const Path* path, Got& got) {
       }
       continue;
     }
-    RBNode* member = cur->type == DT_OBJECT ? dt_object_lookup(cur->payload.obj, n.key) : nullptr;
+    RBNode* member = nullptr;
+    if (cur->type == DT_OBJECT && !dt_object_lookup(cur->payload.obj, n.key, &member))
+      return DTQ_OUT_OF_MEMORY;
     if (member) {
       cur = &static_cast<_dt_indexed_value_t*>(member->info)->value;
     } else if (n.kind == PATH_LEN) {
@@ -609,8 +611,11 @@ bool apply(int op, const Operand& l, const Operand& r, _dt_value_t* target, uint
       case TK_OR: result = lt || rt; break;
       case TK_IS: result = lv.value && rv.value && isType(lv.value, rv.value); break;
       case TK_HAS:
-        result = lv.value && rv.value && lv.value->type == DT_OBJECT &&
-                 dt_object_lookup(lv.value->payload.obj, rv.value) != nullptr;
+        if (lv.value && rv.value && lv.value->type == DT_OBJECT) {
+          RBNode* member = nullptr;
+          if (!dt_object_lookup(lv.value->payload.obj, rv.value, &member)) *status = DTQ_OUT_OF_MEMORY;
+          result = member != nullptr;
+        }
         break;
       default: break;
     }

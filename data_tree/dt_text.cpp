@@ -1,8 +1,10 @@
 // The text form: parsing with literal typing, escapes, error reports, the
 // formatter, file and string loaders and savers, and the streaming loaders.
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -112,11 +114,18 @@ void dt_open_text_scanner(xpl_state* sc, dt_separator_t extra, void* userdata) {
 
 // ---- literal typing ----
 
-static bool mayBeNumber(const char* s) {
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-  char c = *s;
-  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' ||
-         c == 'n' || c == 'N';
+// Whether the token may read as a number: after blanks a digit, sign or
+// point, or the start of "inf" or "nan" (in any case), the only words the
+// number readers take.
+static bool mayBeNumber(const char* s, size_t length) {
+  size_t i = 0;
+  while (i < length && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  if (i == length) return false;
+  const char c = s[i];
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') return true;
+  if (length - i < 3) return false;
+  const char a = char(c | 0x20), b = char(s[i + 1] | 0x20), d = char(s[i + 2] | 0x20);
+  return (a == 'i' && b == 'n' && d == 'f') || (a == 'n' && b == 'a' && d == 'n');
 }
 
 // The common integer form, read without the C library: an optional minus and
@@ -137,6 +146,36 @@ static bool readPlainInteger(const char* token, size_t length, long* out) {
   return true;
 }
 
+// The common real form, read exactly without the C library: an optional
+// minus, digits, a point and digits, at most 19 digits in all whose value is
+// below 2^53 and at most 22 after the point. Both the digits' value and the
+// power of ten are then exact doubles, and their one correctly rounded
+// quotient is the nearest double to the text, as strtod gives it. False for
+// anything else.
+static bool readPlainReal(const char* token, size_t length, double* out) {
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = token[0] == '-';
+  size_t i = negative ? 1 : 0;
+  const size_t first = i;
+  uint64_t m = 0;
+  while (i < length && unsigned((unsigned char)token[i] - '0') <= 9)
+    m = m * 10 + unsigned((unsigned char)token[i++] - '0');
+  const size_t whole = i - first;
+  if (whole == 0 || i == length || token[i] != '.') return false;
+  const size_t point = ++i;
+  while (i < length && unsigned((unsigned char)token[i] - '0') <= 9)
+    m = m * 10 + unsigned((unsigned char)token[i++] - '0');
+  const size_t fraction = i - point;
+  if (i != length || fraction == 0 || fraction > 22 || whole + fraction > 19 ||
+      m > (uint64_t(1) << 53))
+    return false;
+  const double d = double(m) / kPowers[fraction];
+  *out = negative ? -d : d;
+  return true;
+}
+
 uint32_t dt_token_type(const char* token, size_t length, double* real, long* integer) {
   if (length == 4 && std::memcmp(token, "null", 4) == 0) return DT_NULL;
   if (length == 4 && std::memcmp(token, "true", 4) == 0) {
@@ -147,12 +186,19 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
     *integer = 0;
     return DT_BOOL;
   }
-  if (length == 0 || !mayBeNumber(token)) return DT_STRING;
+  if (!mayBeNumber(token, length)) return DT_STRING;
   char* end = nullptr;
   long l = 0;
   // A point never belongs to an integer: such tokens skip the integer attempt.
-  if (readPlainInteger(token, length, &l)) end = const_cast<char*>(token + length);
-  else if (!std::memchr(token, '.', length)) l = xpl_strtol(token, &end, 0);
+  double d = 0;
+  if (readPlainInteger(token, length, &l)) {
+    end = const_cast<char*>(token + length);
+  } else if (readPlainReal(token, length, &d)) {
+    *real = d;
+    return length > 7 ? DT_DOUBLE : DT_SINGLE;
+  } else if (!std::memchr(token, '.', length)) {
+    l = xpl_strtol(token, &end, 0);
+  }
   if (end == token + length) {
     if (l > INT32_MAX) l = INT32_MAX;
     if (l < INT32_MIN) l = INT32_MIN;
@@ -162,8 +208,7 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
     if (l >= 0 && l <= 65535) return DT_USHORT;
     return DT_INT;
   }
-  double d = 0;
-  // The common plain decimal form takes the fast exact conversion; anything it
+  // Other decimal forms take the library's fast exact conversion; anything it
   // does not take whole (signs, hex, blanks, overflow) goes to strtod.
   auto fast = std::from_chars(token, token + length, d);
   // A NaN with a hexadecimal payload ("nan(0x1)") goes to strtod as well: of
@@ -188,7 +233,8 @@ uint32_t dt_token_type(const char* token, size_t length, double* real, long* int
   return DT_STRING;
 }
 
-bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped) {
+bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted_escaped,
+                   dt_arena* a) {
   double real = 0;
   long integer = 0;
   uint32_t t = quoted_escaped ? DT_STRING : dt_token_type(token, length, &real, &integer);
@@ -201,7 +247,7 @@ bool dt_type_token(_dt_value_t* v, const char* token, size_t length, bool quoted
     case DT_INT: v->payload.s32 = int32_t(integer); break;
     case DT_SINGLE: v->payload.f32 = float(real); break;
     case DT_DOUBLE: v->payload.f64 = real; break;
-    case DT_STRING: return dt_value_set_string(v, token, length);
+    case DT_STRING: return dt_value_set_string(v, token, length, a);
     default: break;
   }
   return true;
@@ -244,9 +290,41 @@ inline void skipBlanks(xpl_state* sc) {
   if (*c == '\'') xpl_skip_blanks(sc);
 }
 
+// The members or elements of the containers being read, so that each gets a
+// table of its exact size when it closes (nested ones stack above).
+struct ParseStack {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  size_t cap = 0;
+  ParseStack() = default;
+  ParseStack(const ParseStack&) = delete;
+  ParseStack& operator=(const ParseStack&) = delete;
+  ~ParseStack() { std::free(data); }
+  bool push(const void* p, size_t n) {
+    if (cap - size < n) {
+      size_t c = cap ? cap : 1024;
+      while (c - size < n) c *= 2;
+      void* q = std::realloc(data, c);
+      if (!q) return false;
+      data = static_cast<unsigned char*>(q);
+      cap = c;
+    }
+    std::memcpy(data + size, p, n);
+    size += n;
+    return true;
+  }
+};
+
+// The thread's stack, kept from parse to parse; a parse that starts while
+// another holds it (from a callback) uses its own.
+thread_local ParseStack tParseStack;
+thread_local bool tParseStackBusy = false;
+
 struct TreeParser {
   xpl_state* sc;
   xpl_buffer* tok;
+  dt_arena* arena;  // where the records go (null: dt_malloc)
+  ParseStack& stack;
   int depth = 0;
 
   void skip() { skipBlanks(sc); }
@@ -274,16 +352,29 @@ struct TreeParser {
     return r;
   }
 
+  uint32_t typed(_dt_value_t* v, const char* token, size_t n, bool escaped) {
+    return dt_type_token(v, token, n, escaped, arena) ? DT_OK : DT_OUT_OF_MEMORY;
+  }
+
   uint32_t scalar(_dt_value_t* v) {
-    // A quoted token without escapes is typed straight from the text: the
-    // closing quote stops every literal reader, so no copy is needed.
+    // Tokens are typed straight from the text where nothing after them can be
+    // read as part of them: a quoted one without escapes ends at its closing
+    // quote, a bare one at a separator that continues no literal. Only "("
+    // does (a NaN payload), and such tokens are copied.
     const char* open = sc->cursor;
-    if (*open == '"' && sc->escmap_ready && sc->escmap_for == sc->escape_detect) {
+    if (*open == '"') {
       const char* close = open + 1;
       while (!sc->escmap[(unsigned char)*close]) ++close;
       if (*close == '"') {
         sc->cursor = close + 1;
-        return dt_type_token(v, open + 1, size_t(close - open - 1), false) ? DT_OK : DT_OUT_OF_MEMORY;
+        return typed(v, open + 1, size_t(close - open - 1), false);
+      }
+    } else {
+      const char* end = open;
+      while (!sc->sepmap[(unsigned char)*end] && *end) ++end;
+      if (*end != '(') {
+        sc->cursor = end;
+        return typed(v, open, size_t(end - open), false);
       }
     }
     int quoted = 0, escaped = 0;
@@ -292,28 +383,46 @@ struct TreeParser {
     // A bad escape or a missing closing quote leaves the cursor at the opening
     // quote: the enclosing construct then fails there.
     if (r != XPL_OK) return DT_OK;
-    return dt_type_token(v, tok->data, tok->size, quoted && escaped) ? DT_OK : DT_OUT_OF_MEMORY;
+    return typed(v, tok->data, tok->size, quoted && escaped);
   }
 
   uint32_t object(_dt_value_t* v) {
     if (at() != '{') return DT_LEFT_BRACE_EXPECTED;
     ++sc->cursor;
-    if (!dt_value_set_object(v)) return DT_OUT_OF_MEMORY;
+    if (!dt_value_set_object(v, arena)) return DT_OUT_OF_MEMORY;
     _dt_object_t* o = v->payload.obj;
+    const size_t base = stack.size;
+    uint32_t n = 0;
+    uint32_t r = members(o, n);
+    // The members read, the last one perhaps in part, join the object even
+    // when reading failed, as they would have been appended one by one.
+    bool ok = true;
+    if (_dt_pair_t* table = takeTable<_dt_pair_t>(base, n, dt_object_free_member, ok)) {
+      o->members = table;
+      o->capacity = n;
+      o->count = n;
+    }
+    return ok ? r : (r ? r : uint32_t(DT_OUT_OF_MEMORY));
+  }
+
+  uint32_t members(_dt_object_t* o, uint32_t& n) {
     skip();
     if (at() != '}') {
       for (;;) {
-        _dt_pair_t* m = dt_object_append_member(o);
-        if (!m) return DT_OUT_OF_MEMORY;
-        _dt_value_t* key = m->key;
-        _dt_indexed_value_t* iv = m->value;
-        uint32_t r = value(key);
+        _dt_pair_t m;
+        if (n == DT_COUNT_MASK || !dt_new_member(arena, n, &m)) return DT_OUT_OF_MEMORY;
+        if (!stack.push(&m, sizeof m)) {
+          dt_object_free_member(&m);
+          return DT_OUT_OF_MEMORY;
+        }
+        ++n;
+        uint32_t r = value(m.key);
         if (r) return r;
-        if (dt_is_container(key)) dt_set_readonly(key, true);
+        if (dt_is_container(m.key)) dt_set_readonly(m.key, true);
         if (at() != ':') return DT_COLON_EXPECTED;
         ++sc->cursor;
-        if ((r = value(&iv->value))) return r;
-        dt_object_index_member(o, key);
+        if ((r = value(&m.value->value))) return r;
+        dt_object_index_member(o, m.key);
         if (at() != ',') break;
         ++sc->cursor;
       }
@@ -323,36 +432,56 @@ struct TreeParser {
     return DT_OK;
   }
 
+  // Takes the n entries above `base` off the stack into a table of their
+  // exact size (null for none). When that cannot be allocated, `drop` frees
+  // each entry and `ok` turns false.
+  template <class T, class Drop>
+  T* takeTable(size_t base, uint32_t n, Drop drop, bool& ok) {
+    T* pending = reinterpret_cast<T*>(stack.data + base);
+    stack.size = base;
+    ok = true;
+    if (n == 0) return nullptr;
+    T* table = static_cast<T*>(dt_arena_alloc(arena, size_t(n) * sizeof(T)));
+    if (!table) {
+      for (uint32_t i = 0; i < n; ++i) drop(&pending[i]);
+      ok = false;
+      return nullptr;
+    }
+    std::memcpy(table, pending, size_t(n) * sizeof(T));
+    return table;
+  }
+
   uint32_t array(_dt_value_t* v) {
     if (at() != '[') return DT_LEFT_SQUARE_EXPECTED;
     ++sc->cursor;
     dt_value_init(v, DT_ARRAY);
-    _dt_array_t* a = &v->payload.arr;
+    const size_t base = stack.size;
+    uint32_t n = 0;
+    uint32_t r = elements(n);
+    bool ok = true;
+    if (_dt_value_t* table = takeTable<_dt_value_t>(base, n, dt_value_clear, ok)) {
+      v->payload.arr.elems = table;
+      v->payload.arr.count = n;
+    }
+    return ok ? r : (r ? r : uint32_t(DT_OUT_OF_MEMORY));
+  }
+
+  uint32_t elements(uint32_t& n) {
     skip();
     if (at() != ']') {
-      uint32_t capacity = 0;
       for (;;) {
-        if (a->count == capacity) {
-          // Spare room while parsing; the table is cut to the exact count below.
-          uint32_t cap = capacity ? capacity * 2 : 4;
-          void* p = a->elems;
-          void* q = p ? dt_realloc(&p, cap * sizeof(_dt_value_t)) : dt_malloc(cap * sizeof(_dt_value_t));
-          if (!q || cap > DT_COUNT_MASK) return DT_OUT_OF_MEMORY;
-          a->elems = static_cast<_dt_value_t*>(q);
-          capacity = cap;
+        if (n == DT_COUNT_MASK) return DT_OUT_OF_MEMORY;
+        _dt_value_t e;
+        dt_value_init(&e, DT_NULL);
+        uint32_t r = value(&e);
+        if (!stack.push(&e, sizeof e)) {
+          dt_value_clear(&e);
+          return DT_OUT_OF_MEMORY;
         }
-        _dt_value_t* e = &a->elems[a->count];
-        dt_value_init(e, DT_NULL);
-        ++a->count;
-        uint32_t r = value(e);
+        ++n;
         if (r) return r;
         if (at() != ',') break;
         ++sc->cursor;
-      }
-      if (a->count < capacity) {
-        void* p = a->elems;
-        if (void* q = dt_realloc(&p, a->count * sizeof(_dt_value_t)))
-          a->elems = static_cast<_dt_value_t*>(q);
       }
     }
     if (at() != ']') return DT_RIGHT_SQUARE_EXPECTED;
@@ -456,13 +585,18 @@ struct Out : dt_growbuf {
 
 // Per byte: the escape letter that writes it (0 when it is written as it is),
 // and whether it keeps a string from being written bare.
+// And whether a text starting with it may read as a literal (null, true,
+// false or a number, after blanks): others are strings whatever follows.
 struct ByteClasses {
   char letter[256];
   bool notBare[256];
+  bool mayStartLiteral[256];
   ByteClasses() {
     for (int c = 0; c < 256; ++c) {
       letter[c] = escapeLetter((unsigned char)c);
       notBare[c] = letter[c] != 0 || _xpl_is_separator(c, dt_is_separator_char);
+      mayStartLiteral[c] = c == ' ' || (c >= '\t' && c <= '\r') || (c >= '0' && c <= '9') ||
+                           (c != 0 && std::strchr("+-.iInNtf", c) != nullptr);
     }
   }
 };
@@ -487,7 +621,8 @@ void formatString(Out& out, const char* s, size_t n) {
   }
   double real;
   long integer;
-  bool readsAsString = dt_token_type(s, n, &real, &integer) == DT_STRING;
+  bool readsAsString = (n > 0 && !bc.mayStartLiteral[(unsigned char)s[0]]) ||
+                       dt_token_type(s, n, &real, &integer) == DT_STRING;
   if (bare && readsAsString) {
     out.put(s, n);
     return;
@@ -515,12 +650,6 @@ void formatString(Out& out, const char* s, size_t n) {
   out.putc('"');
 }
 
-bool integerLike(const char* s, const char* end) {
-  for (; s < end; ++s)
-    if (!((*s >= '0' && *s <= '9') || *s == '-' || *s == '+')) return false;
-  return true;
-}
-
 // Single precision: the shortest text that reads back as the same float.
 // The text is read as a double and then narrowed, and for two floats of all
 // 2^32 (found by trying every one) the shortest text narrows to a neighbour;
@@ -532,63 +661,124 @@ bool shortestTextNarrowsWrongly(float f) {
   return (bits & 0x7FFFFFFFu) == 0x15AE43FDu;  // +-7.038531e-26
 }
 
+// Numbers are written straight into the output: room for the longest text.
+constexpr size_t kNumberRoom = 64;
+
+// The common single: not a whole number, 1 <= |f| < 10^7. Its shortest text
+// is the fixed form with the fewest decimals k (at most 8) whose nearest
+// k-decimal text reads back as f; the library would write that same text.
+// Exact: f * 10^k takes at most 24 + 19 bits, and for k <= 8 below 2^24 the
+// double read from such a text is never a tie between two floats, so reading
+// through a double narrows as reading straight to a float. Null when f is not
+// of that kind or its nearest text is a tie; the library writes it then.
+char* shortFixedSingle(char* b, float f) {
+  static const double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  const double a = std::fabs(double(f));
+  if (!(a >= 1.0 && a < 1e7) || a == double(int64_t(a))) return nullptr;
+  for (int k = 1; k <= 8; ++k) {
+    const double scaled = a * kPowers[k - 1];  // below 2^50: whole parts are exact
+    const double m = double(int64_t(scaled + 0.5));
+    if (m - scaled == 0.5) return nullptr;  // a tie: left to the library
+    if (float(m / kPowers[k - 1]) != float(a)) continue;
+    // m has at most 15 digits: the whole part, then k decimals.
+    char digits[24];
+    uint64_t v = uint64_t(m);
+    int n = 0;
+    do {
+      digits[n++] = char('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (n <= k) digits[n++] = '0';  // a whole part of at least one digit
+    char* p = b;
+    if (f < 0) *p++ = '-';
+    for (int i = n - 1; i >= k; --i) *p++ = digits[i];
+    *p++ = '.';
+    for (int i = k - 1; i >= 0; --i) *p++ = digits[i];
+    return p;
+  }
+  return nullptr;
+}
+
 void formatSingle(Out& out, float f) {
-  char buf[48];
-  char* end = shortestTextNarrowsWrongly(f)
-                  ? std::to_chars(buf, buf + 40, double(f), std::chars_format::general, 17).ptr
-                  : std::to_chars(buf, buf + 40, f).ptr;
-  if (integerLike(buf, end)) {
+  if (!out.reserve(kNumberRoom)) return;
+  char* const b = reinterpret_cast<char*>(out.data + out.size);
+  char* end = shortFixedSingle(b, f);
+  if (end) {  // has a point, is a number
+    if (end - b > 7) *end++ = 'f';
+    out.advance(size_t(end - b));
+    return;
+  }
+  end = shortestTextNarrowsWrongly(f)
+            ? std::to_chars(b, b + 40, double(f), std::chars_format::general, 17).ptr
+            : std::to_chars(b, b + 40, f).ptr;
+  bool integerLike = true, nan = false;
+  for (const char* p = b; p < end; ++p) {
+    const char c = *p;
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) integerLike = false;
+    if (c == 'n') nan = true;  // nan, inf
+  }
+  if (integerLike) {
     *end++ = '.';
     *end++ = '0';
   }
-  if (end - buf > 7 && !std::memchr(buf, 'n', size_t(end - buf))) *end++ = 'f';
-  out.put(buf, size_t(end - buf));
+  if (end - b > 7 && !nan) *end++ = 'f';
+  out.advance(size_t(end - b));
 }
 
 // Double precision: the shortest text that reads back as the same double,
 // padded to more than 7 characters so that it reads as a double.
 void formatDouble(Out& out, double d) {
-  char buf[48];
-  char* end = std::to_chars(buf, buf + 40, d).ptr;
-  const size_t n = size_t(end - buf);
-  if (std::memchr(buf, 'n', n)) {
-    if (std::memchr(buf, 'i', n)) {  // inf, -inf
-      out.put(buf, n);
-      out.put("inity", 5);
+  if (!out.reserve(kNumberRoom)) return;
+  char* const b = reinterpret_cast<char*>(out.data + out.size);
+  const size_t n = size_t(std::to_chars(b, b + 40, d).ptr - b);
+  bool point = false, letterN = false, letterI = false;
+  size_t mant = n;  // where the exponent starts
+  for (size_t i = 0; i < n; ++i) {
+    const char c = b[i];
+    if (c == '.') point = true;
+    else if (c == 'e') mant = i;
+    else if (c == 'n') letterN = true;
+    else if (c == 'i') letterI = true;
+  }
+  if (letterN) {
+    if (letterI) {  // inf, -inf
+      std::memcpy(b + n, "inity", 5);
+      out.advance(n + 5);
       return;
     }
     // nan, -nan. Parentheses end a bare token, so the padded form is quoted.
     char text[16];
     size_t k = 0;
     text[k++] = '"';
-    std::memcpy(text + k, buf, n);
+    std::memcpy(text + k, b, n);
     k += n;
     text[k++] = '(';
     while (k - 1 < 7) text[k++] = '0';
     text[k++] = ')';
     text[k++] = '"';
-    out.put(text, k);
+    std::memcpy(b, text, k);
+    out.advance(k);
     return;
   }
-  const char* e = static_cast<const char*>(std::memchr(buf, 'e', n));
-  const size_t mant = e ? size_t(e - buf) : n, exp = n - mant;
-  char text[64];
-  std::memcpy(text, buf, mant);
+  const size_t exp = n - mant;
+  char tail[8];
+  std::memcpy(tail, b + mant, exp);
   size_t k = mant;
-  if (!std::memchr(buf, '.', mant)) {
-    text[k++] = '.';
-    if (!exp) text[k++] = '0';
+  if (!point) {
+    b[k++] = '.';
+    if (!exp) b[k++] = '0';
   }
-  while (k + exp < 8) text[k++] = '0';
-  std::memcpy(text + k, buf + mant, exp);
-  out.put(text, k + exp);
+  while (k + exp < 8) b[k++] = '0';
+  std::memcpy(b + k, tail, exp);
+  out.advance(k + exp);
 }
 
 // Decimal text of an integer.
 template <class T>
 void formatInteger(Out& out, T v) {
-  char buf[24];
-  out.put(buf, size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+  if (!out.reserve(kNumberRoom)) return;
+  char* const b = reinterpret_cast<char*>(out.data + out.size);
+  out.advance(size_t(std::to_chars(b, b + 24, v).ptr - b));
 }
 
 struct Formatter {
@@ -637,7 +827,7 @@ struct Formatter {
           }
           item();
           value(o->members[i].key);
-          out.put(compact ? ":" : " : ");
+          compact ? out.put(":", 1) : out.put(" : ", 3);
           value(&o->members[i].value->value);
           separate(i + 1 == n);
         }
@@ -650,7 +840,6 @@ struct Formatter {
         for (uint32_t i = 0; i < n; ++i) {
           const _dt_value_t* elems = v->payload.arr.elems;
           if (i + 2 < n) prefetchTarget(&elems[i + 2]);
-          if (i + 1 < n && elems[i + 1].type == DT_OBJECT) __builtin_prefetch(elems[i + 1].payload.obj->members);
           item();
           value(&v->payload.arr.elems[i]);
           separate(i + 1 == n);
@@ -683,10 +872,15 @@ struct Formatter {
 
 uint32_t formatInto(dt_datatree_d* d, const _dt_value_t* v, char** out_text, bool compact) {
   Out out;
-  int level = dt_is_real_doc(d) ? d->indent : 0;
+  const bool real = dt_is_real_doc(d);
+  int level = real ? d->indent : 0;
   Formatter f{out, compact, level};
+  // A document's texts are mostly formatted again at about the same size:
+  // start with room for the last one rather than growing to it.
+  out.reserve(real ? d->format_size : 0);
   out.put("", 0);
   f.value(v);
+  if (real && out.ok) d->format_size = out.size;
   char* text = static_cast<char*>(out.take());
   if (!text) return DT_OUT_OF_MEMORY;
   *out_text = text;
@@ -722,7 +916,7 @@ int loadFile(const char* path, Load load) {
 // buffer, and reports a failure through the document's callback.
 template <class Parse>
 int loadText(dt_datatree_d* d, const char* text, Parse parse) {
-  dt_value_clear(&d->root);
+  dt_clear_root(d);
   xpl_load(&d->scanner, text);
   xpl_buffer token{nullptr, 0, 0};
   uint32_t status = parse(&token);
@@ -735,15 +929,27 @@ int loadText(dt_datatree_d* d, const char* text, Parse parse) {
 
 }  // namespace
 
-uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token) {
-  TreeParser p{sc, token};
-  return p.value(v);
+uint32_t dt_parse_text_value(xpl_state* sc, _dt_value_t* v, xpl_buffer* token, dt_arena* arena) {
+  xpl_ready_escape_map(sc);
+  if (tParseStackBusy) {
+    ParseStack own;
+    TreeParser p{sc, token, arena, own};
+    return p.value(v);
+  }
+  tParseStackBusy = true;
+  TreeParser p{sc, token, arena, tParseStack};
+  uint32_t r = p.value(v);
+  tParseStack.size = 0;
+  tParseStackBusy = false;
+  return r;
 }
 
 int dt_load_datatree_string(dt_datatree_d* d, const char* text) {
   DT_CHECK(dt_is_real_doc(d) && text, DT_LOAD_FAILED);
   return loadText(d, text, [d](xpl_buffer* token) {
-    uint32_t status = dt_parse_text_value(&d->scanner, &d->root, token);
+    d->arena = dt_arena_for_load(d->spare_arena);
+    d->spare_arena = nullptr;
+    uint32_t status = dt_parse_text_value(&d->scanner, &d->root, token, d->arena);
     return status == DT_OK && *d->scanner.cursor ? uint32_t(DT_UNPARSED_LEFT) : status;
   });
 }

@@ -1,6 +1,8 @@
 // Values, documents, the allocator, comparison and typed access.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 
 #include "data_tree/dt_internal.h"
@@ -221,8 +223,17 @@ void* allocBlock(size_t size) {
   return h + kHeader;
 }
 
+// Blocks of a document's arena (below) carry their arena in the header.
+bool isArenaBlock(uint64_t c) { return c >= kClasses && c != kLarge; }
+void arenaFree(void* p);
+size_t arenaBlockSize(void* p);
+
 void freeBlock(void* p) {
   uint64_t c = classOfBlock(p);
+  if (isArenaBlock(c)) {
+    arenaFree(p);
+    return;
+  }
   if (c == kLarge) {
     gFree(headerOf(p));
     return;
@@ -237,6 +248,18 @@ void freeBlock(void* p) {
 void* reallocBlock(void* p, size_t size) {
   if (!p) return allocBlock(size);
   uint64_t c = classOfBlock(p);
+  if (isArenaBlock(c)) {
+    // A loaded tree's block grows outside its arena (edits allocate from the
+    // pools): the tree now holds a block a wholesale release would not free.
+    const size_t old = arenaBlockSize(p);
+    if (size <= old) return p;
+    void* q = allocBlock(size);
+    if (!q) return nullptr;
+    std::memcpy(q, p, old);
+    arenaFree(p);
+    dt_note_record_move();
+    return q;
+  }
   if (c == kLarge) {  // stays a system block: its old size is known only there
     if (size > SIZE_MAX - kHeader) return nullptr;
     void* h = gRealloc(headerOf(p), size + kHeader);
@@ -250,7 +273,227 @@ void* reallocBlock(void* p, size_t size) {
   return q;
 }
 
+// ---- document arenas ----
+//
+// A loaded tree's records come from its document's arena: bump allocation out
+// of chunks, and the whole arena released at once when the tree goes, without
+// visiting a record. That is sound only while the tree holds exactly the
+// arena's records and nothing else holds any. Records move only through the
+// value moves and copies (dt_value_mem_swap, dt_value_mem_move, the removes
+// with holders built on them, dt_clone_value) and through a block grown out of
+// its arena; each of these advances a process-wide count. A tree whose arena
+// saw the count unchanged since its load is released whole; any other is
+// cleared record by record, and its arena lives on until the last of its
+// records, wherever it went, is freed.
+//
+// An arena block's header holds its arena's address (below bit 48) and its
+// size in 8-byte units (above); size 0 marks a block with a chunk of its own,
+// whose size the chunk head holds.
+
+struct ArenaChunk {
+  ArenaChunk* next;
+  size_t size;      // of the block, for a chunk holding one block; else 0
+  size_t capacity;  // bytes, this head included
+};
+
+constexpr uint64_t kArenaAddressMask = (uint64_t(1) << 48) - 1;
+constexpr size_t kArenaChunk = 64 * 1024;
+constexpr size_t kArenaOwnChunk = 4096;  // larger blocks get a chunk each
+
+std::atomic<uint64_t> gRecordMoves{0};
+
 }  // namespace
+
+struct dt_arena {
+  ArenaChunk* chunks;  // newest first; the last holds this record
+  ArenaChunk* spare;   // chunks kept from earlier loads
+  char* cursor;
+  size_t left;
+  uint64_t moves;      // the move count when the load began
+  int64_t allocated;   // written only by the loader that fills the arena
+  // Blocks allocated (added when the owner lets go) minus blocks freed: the
+  // arena goes when it reaches zero after that.
+  std::atomic<int64_t> live;
+};
+
+namespace {
+
+constexpr size_t kArenaRecord = (sizeof(dt_arena) + 15) & ~size_t(15);
+
+void freeChunks(ArenaChunk* c) {
+  while (c) {
+    ArenaChunk* next = c->next;
+    gFree(c);
+    c = next;
+  }
+}
+
+// A spare chunk for `size` bytes, taken off the spare list, or null: one of
+// the common size, or for a block of its own one not more than twice as large.
+ArenaChunk* takeSpare(dt_arena* a, size_t size) {
+  for (ArenaChunk** link = &a->spare; *link; link = &(*link)->next) {
+    ArenaChunk* c = *link;
+    if (size == kArenaChunk ? c->capacity == size : (c->capacity >= size && c->capacity / 2 <= size)) {
+      *link = c->next;
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+bool newArenaChunk(dt_arena* a, size_t blockSize) {
+  const bool own = blockSize > kArenaOwnChunk;
+  const size_t size = own ? sizeof(ArenaChunk) + kHeader + blockSize : kArenaChunk;
+  ArenaChunk* c = takeSpare(a, size);
+  if (!c) {
+    if (!(c = static_cast<ArenaChunk*>(gMalloc(size)))) return false;
+    c->capacity = size;
+  }
+  c->next = a->chunks;
+  c->size = blockSize;
+  a->chunks = c;
+  if (!own) {
+    a->cursor = reinterpret_cast<char*>(c + 1);
+    a->left = size - sizeof(ArenaChunk);
+  }
+  return true;
+}
+
+void releaseArena(dt_arena* a) {
+  freeChunks(a->spare);
+  freeChunks(a->chunks);  // the arena record goes with the last one
+}
+
+dt_arena* arenaOf(void* p) {
+  return reinterpret_cast<dt_arena*>(classOfBlock(p) & kArenaAddressMask);
+}
+
+size_t arenaBlockSize(void* p) {
+  const uint64_t units = classOfBlock(p) >> 48;
+  if (units) return size_t(units) * 8;
+  return (reinterpret_cast<ArenaChunk*>(headerOf(p)) - 1)->size;
+}
+
+void arenaFree(void* p) {
+  dt_arena* a = arenaOf(p);
+  DT_POISON(headerOf(p), kHeader + arenaBlockSize(p));
+  if (a->live.fetch_sub(1, std::memory_order_acq_rel) == 1) releaseArena(a);
+}
+
+}  // namespace
+
+void dt_note_record_move() { gRecordMoves.fetch_add(1, std::memory_order_relaxed); }
+
+static dt_arena* openArena() {
+  if (!gPooling) return nullptr;
+  ArenaChunk* c = static_cast<ArenaChunk*>(gMalloc(kArenaChunk));
+  if (!c) return nullptr;
+  if (reinterpret_cast<uint64_t>(c) & ~kArenaAddressMask) {  // beyond what a header holds
+    gFree(c);
+    return nullptr;
+  }
+  c->next = nullptr;
+  c->size = 0;
+  c->capacity = kArenaChunk;
+  // The arena record takes the front of its first chunk.
+  dt_arena* a = new (c + 1) dt_arena;
+  a->chunks = c;
+  a->spare = nullptr;
+  a->cursor = reinterpret_cast<char*>(c + 1) + kArenaRecord;
+  a->left = kArenaChunk - sizeof(ArenaChunk) - kArenaRecord;
+  a->moves = gRecordMoves.load(std::memory_order_relaxed);
+  a->allocated = 0;
+  a->live.store(0, std::memory_order_relaxed);
+  return a;
+}
+
+dt_arena* dt_arena_for_load(dt_arena* kept) {
+  if (!kept) return openArena();
+  if (!gPooling) {  // turned off since: the records go to the allocator in place
+    releaseArena(kept);
+    return nullptr;
+  }
+  kept->moves = gRecordMoves.load(std::memory_order_relaxed);
+  return kept;
+}
+
+void* dt_arena_alloc(dt_arena* a, size_t size) {
+  if (!a) return dt_malloc(size);
+  const size_t body = size ? (size + 7) & ~size_t(7) : 8;
+  if (body < size) return nullptr;
+  const size_t need = kHeader + body;
+  char* h;
+  uint64_t units = body / 8;
+  if (need <= a->left) {
+    h = a->cursor;
+    a->cursor += need;
+    a->left -= need;
+  } else if (body > kArenaOwnChunk) {
+    if (body > SIZE_MAX - kHeader - sizeof(ArenaChunk) || !newArenaChunk(a, body)) {
+      std::fprintf(stderr, "data tree: out of memory (ret)\n");
+      return nullptr;
+    }
+    h = reinterpret_cast<char*>(a->chunks + 1);
+    units = 0;
+  } else {
+    if (!newArenaChunk(a, 0)) {
+      std::fprintf(stderr, "data tree: out of memory (ret)\n");
+      return nullptr;
+    }
+    h = a->cursor;
+    a->cursor += need;
+    a->left -= need;
+  }
+  DT_UNPOISON(h, need);
+  *reinterpret_cast<uint64_t*>(h) = reinterpret_cast<uint64_t>(a) | (units << 48);
+  ++a->allocated;
+  return h + kHeader;
+}
+
+dt_arena* dt_arena_close(dt_arena* a, _dt_value_t* tree) {
+  if (!a) {
+    dt_value_clear(tree);
+    return nullptr;
+  }
+  if (a->moves == gRecordMoves.load(std::memory_order_relaxed)) {
+    // The tree is the arena's alone: forget it whole and keep the chunks for
+    // the next load (blocks of their own go back at once).
+    dt_value_init(tree, DT_NULL);
+    freeChunks(a->spare);  // not needed by this load: not kept for the next
+    a->spare = nullptr;
+    ArenaChunk* home = nullptr;
+    for (ArenaChunk* c = a->chunks; c;) {
+      ArenaChunk* next = c->next;
+      if (!next) {
+        home = c;
+      } else {
+        c->next = a->spare;
+        a->spare = c;
+        DT_POISON(c + 1, c->capacity - sizeof(ArenaChunk));
+      }
+      c = next;
+    }
+    DT_POISON(reinterpret_cast<char*>(home + 1) + kArenaRecord,
+              kArenaChunk - sizeof(ArenaChunk) - kArenaRecord);
+    a->chunks = home;
+    a->cursor = reinterpret_cast<char*>(home + 1) + kArenaRecord;
+    a->left = kArenaChunk - sizeof(ArenaChunk) - kArenaRecord;
+    a->allocated = 0;
+    return a;
+  }
+  // Records may have left the tree or joined it: clear it record by record;
+  // the arena goes with its last record, wherever that is now.
+  dt_value_clear(tree);
+  freeChunks(a->spare);
+  a->spare = nullptr;
+  const int64_t n = a->allocated;
+  if (a->live.fetch_add(n, std::memory_order_acq_rel) + n == 0) releaseArena(a);
+  return nullptr;
+}
+
+void dt_arena_destroy(dt_arena* a) {
+  if (a) releaseArena(a);
+}
 
 void* dt_malloc(size_t size) {
   void* p = allocBlock(size);
@@ -302,8 +545,8 @@ void dt_set_allocator(void* (*m)(size_t), void* (*r)(void*, size_t), void (*f)(v
   gFree = f ? f : std::free;
 }
 
-void dt_growbuf::grow(const void* p, size_t n) {
-  if (!ok) return;
+bool dt_growbuf::expand(size_t n) {
+  if (!ok) return false;
   if (size + n + 1 > cap) {
     size_t c = cap ? cap : 64;
     while (c < size + n + 1) c *= 2;
@@ -311,14 +554,12 @@ void dt_growbuf::grow(const void* p, size_t n) {
     void* q = old ? dt_realloc(&old, c) : dt_malloc(c);
     if (!q) {
       ok = false;
-      return;
+      return false;
     }
     data = static_cast<unsigned char*>(q);
     cap = c;
   }
-  if (n) std::memcpy(data + size, p, n);
-  size += n;
-  data[size] = 0;
+  return true;
 }
 
 void* dt_growbuf::take() {
@@ -341,11 +582,11 @@ _dt_value_t* dt_new_value() {
   return v;
 }
 
-bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n) {
+bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n, dt_arena* a) {
   dt_value_init(v, DT_NULL);
   if (n >= DT_COUNT_MASK) return false;
   uint32_t cap = roundUp16(uint64_t(n) + 1);
-  _dt_string_t* str = static_cast<_dt_string_t*>(dt_malloc(sizeof(_dt_string_t) + cap));
+  _dt_string_t* str = static_cast<_dt_string_t*>(dt_arena_alloc(a, sizeof(_dt_string_t) + cap));
   if (!str) return false;
   str->chars = reinterpret_cast<char*>(str + 1);
   str->capacity = cap;
@@ -357,11 +598,16 @@ bool dt_value_set_string(_dt_value_t* v, const char* s, size_t n) {
   return true;
 }
 
-bool dt_value_set_object(_dt_value_t* v) {
+bool dt_value_set_object(_dt_value_t* v, dt_arena* a) {
   dt_value_init(v, DT_NULL);
-  _dt_object_t* o = static_cast<_dt_object_t*>(dt_malloc(sizeof(_dt_object_t)));
+  _dt_object_t* o = static_cast<_dt_object_t*>(dt_arena_alloc(a, sizeof(_dt_object_t)));
   if (!o) return false;
-  std::memset(o, 0, sizeof *o);  // the index is built when first needed
+  // The index is built when first needed: its room is left as it is, so a
+  // new record touches only its first bytes.
+  o->members = nullptr;
+  o->capacity = 0;
+  o->count = 0;
+  o->index = nullptr;
   v->type = DT_OBJECT;
   v->payload.obj = o;
   return true;
@@ -393,25 +639,52 @@ bool dt_object_reserve(_dt_object_t* o, uint32_t n) {
   return true;
 }
 
-_dt_pair_t* dt_object_append_member(_dt_object_t* o) {
-  if (!dt_object_reserve(o, 1)) return nullptr;
-  MemberBlock* b = static_cast<MemberBlock*>(dt_malloc(sizeof(MemberBlock)));
-  if (!b) return nullptr;
+bool dt_new_member(dt_arena* a, uint32_t position, _dt_pair_t* out) {
+  MemberBlock* b = static_cast<MemberBlock*>(dt_arena_alloc(a, sizeof(MemberBlock)));
+  if (!b) return false;
   dt_value_init(&b->key, DT_NULL);
   dt_value_init(&b->indexed.value, DT_NULL);
   b->node.parent = nullptr;
+  b->indexed.position = position;
+  out->key = &b->key;
+  out->value = &b->indexed;
+  return true;
+}
+
+_dt_pair_t* dt_object_append_member(_dt_object_t* o) {
+  if (!dt_object_reserve(o, 1)) return nullptr;
   uint32_t n = dt_count_of(o->count);
-  b->indexed.position = n;
-  o->members[n].key = &b->key;
-  o->members[n].value = &b->indexed;
+  if (!dt_new_member(nullptr, n, &o->members[n])) return nullptr;
   o->count = (o->count & DT_READONLY_FLAG) | (n + 1);
   return &o->members[n];
 }
 
+// Room for an object's index: from the object's arena while no record has
+// moved since the load (the object is then certainly in its document's tree,
+// and a wholesale release takes the index with it); else from dt_malloc (the
+// tree is then cleared record by record, which frees it).
+static RBTreeStorage* newIndexStorage(_dt_object_t* o) {
+  const uint64_t c = classOfBlock(o);
+  dt_arena* a = isArenaBlock(c) ? arenaOf(o) : nullptr;
+  if (a && a->moves != gRecordMoves.load(std::memory_order_relaxed)) a = nullptr;
+  return static_cast<RBTreeStorage*>(dt_arena_alloc(a, sizeof(RBTreeStorage)));
+}
+
+static void freeIndex(_dt_object_t* o) {
+  if (!o->index) return;
+  RBTreeDestroy(o->index);
+  void* p = o->index;  // the tree is the front of its storage block
+  dt_free(&p);
+  o->index = nullptr;
+}
+
 void dt_reset_index(_dt_object_t* o) {
   // The index owns neither keys nor values (members do); its nodes are part
-  // of the member records and the tree part of the object record.
-  o->index = RBTreeInitExternal(&o->indexStorage, indexCompareKeys);
+  // of the member records.
+  freeIndex(o);
+  uint32_t n = dt_count_of(o->count);
+  for (uint32_t i = 0; i < n; ++i)
+    reinterpret_cast<MemberBlock*>(o->members[i].key)->node.parent = nullptr;
 }
 
 // Marks a member node as waiting for the index to be built.
@@ -419,7 +692,9 @@ static RBNode kWaitingForIndex;
 
 RBTree* dt_object_index(_dt_object_t* o) {
   if (o->index) return o->index;
-  dt_reset_index(o);
+  RBTreeStorage* storage = newIndexStorage(o);
+  if (!storage) return nullptr;
+  o->index = RBTreeInitExternal(storage, indexCompareKeys);
   uint32_t n = dt_count_of(o->count);
   for (uint32_t i = 0; i < n; ++i) {
     MemberBlock* b = reinterpret_cast<MemberBlock*>(o->members[i].key);
@@ -437,7 +712,11 @@ void dt_object_index_member(_dt_object_t* o, _dt_value_t* key) {
 
 void dt_object_unindex_member(_dt_object_t* o, _dt_value_t* key) {
   MemberBlock* b = reinterpret_cast<MemberBlock*>(key);
-  if (b->node.parent) RBDelete(dt_object_index(o), &b->node);
+  // A member waiting for the index is taken out of the index built first:
+  // which of equal keys a later lookup finds depends on that history.
+  if (b->node.parent) {
+    if (RBTree* t = dt_object_index(o)) RBDelete(t, &b->node);
+  }
   b->node.parent = nullptr;
 }
 
@@ -463,7 +742,7 @@ void dt_value_clear(_dt_value_t* v) {
     }
     case DT_OBJECT: {
       _dt_object_t* o = v->payload.obj;
-      if (o->index) RBTreeDestroy(o->index);
+      freeIndex(o);
       uint32_t n = dt_count_of(o->count);
       for (uint32_t i = 0; i < n; ++i) {
         if (i + 4 < n) __builtin_prefetch(o->members[i + 4].key);
@@ -567,9 +846,17 @@ int dt_create_datatree(dt_datatree_d** out, dt_parse_error_t on_error) {
   return DT_OK;
 }
 
+void dt_clear_root(dt_datatree_d* d) {
+  if (dt_arena* kept = dt_arena_close(d->arena, &d->root)) {
+    dt_arena_destroy(d->spare_arena);
+    d->spare_arena = kept;
+  }
+  d->arena = nullptr;
+}
+
 void dt_unload_datatree(dt_datatree_d* d) {
   DT_CHECK(dt_is_real_doc(d));
-  dt_value_clear(&d->root);
+  dt_clear_root(d);
 }
 
 void dt_destroy_datatree(dt_datatree_d* d) {
@@ -579,6 +866,8 @@ void dt_destroy_datatree(dt_datatree_d* d) {
     return;
   }
   xpl_close(&d->scanner);
+  dt_arena_destroy(d->arena);
+  dt_arena_destroy(d->spare_arena);
   if (d->bin_buffer) {
     void* p = d->bin_buffer;
     dt_free(&p);
@@ -710,6 +999,7 @@ void dt_destroy_value(dt_datatree_d* d, dt_value_d* v) {
 
 int dt_clone_value(dt_datatree_d* d, const dt_value_d* source, dt_value_d* target) {
   DT_CHECK(d && source && target && source != target, DT_LOAD_FAILED);
+  dt_note_record_move();  // the target may lie in a loaded tree
   dt_value_clear(target);
   if (!cloneInto(target, source)) {
     dt_value_clear(target);
@@ -803,10 +1093,12 @@ uint32_t dt_value_data_length(const dt_value_d* v) {
 
 void dt_value_mem_swap(dt_value_d* l, dt_value_d* r) {
   DT_CHECK(l && r);
+  dt_note_record_move();
   dt_memswap(l, r, sizeof(_dt_value_t));
 }
 
 void dt_value_mem_move(dt_value_d* l, const dt_value_d* r) {
   DT_CHECK(l && r);
+  dt_note_record_move();
   std::memcpy(l, r, sizeof(_dt_value_t));
 }

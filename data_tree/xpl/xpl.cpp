@@ -52,12 +52,7 @@ int popInto(xpl_state* s, Sink& sink, int* quoted, int* escaped) {
   sink.size = 0;
   if (!sink.reserve(0)) return sink.overflow();
   if (_xpl_is_dquote(*p)) {
-    if (!s->escmap_ready || s->escmap_for != s->escape_detect) {
-      for (int c = 0; c < 256; ++c)
-        s->escmap[c] = (c == 0 || c == '"' || (s->escape_detect && s->escape_detect((unsigned char)c))) ? 1 : 0;
-      s->escmap_for = s->escape_detect;
-      s->escmap_ready = 1;
-    }
+    xpl_ready_escape_map(s);
     ++p;
     for (;;) {
       const char* run = p;
@@ -148,6 +143,14 @@ void skipIfcondBody(xpl_state* s, bool stopAtElse) {
 }
 
 }  // namespace
+
+void xpl_ready_escape_map(xpl_state* s) {
+  if (s->escmap_ready && s->escmap_for == s->escape_detect) return;
+  for (int c = 0; c < 256; ++c)
+    s->escmap[c] = (c == 0 || c == '"' || (s->escape_detect && s->escape_detect((unsigned char)c))) ? 1 : 0;
+  s->escmap_for = s->escape_detect;
+  s->escmap_ready = 1;
+}
 
 long xpl_strtol(const char* text, char** end, int base) {
   return strtol_l(text, end, base, classicLocale());

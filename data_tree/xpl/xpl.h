@@ -88,6 +88,8 @@ int xpl_push_bool(xpl_state* s, int value);
 // `escaped` (optional) tell whether it was double-quoted and held escapes.
 // On failure the cursor stays where it was.
 int xpl_pop_token(xpl_state* s, xpl_buffer* out, int* quoted, int* escaped);
+// Builds `escmap` for the current escape detector (when it is not yet).
+void xpl_ready_escape_map(xpl_state* s);
 // Skips blanks and comments.
 void xpl_skip_blanks(xpl_state* s);
 // The keyword entry whose name stands at `text`, or null.

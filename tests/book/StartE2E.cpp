@@ -57,6 +57,8 @@ TEST(StartE2E, TheLauncherStartsTheBookBehindItsLogoAndThePagesTurnWithinAndAcro
   EXPECT_EQ(pageAt(book, 200), 2);
   EXPECT_EQ(count(r.out, "Loading total time"), 2u) << r.out;
   EXPECT_NE(r.out.find("sbrunner: ran 230 frames"), std::string::npos) << r.out;
+  // The sound of the whole run, on the virtual clock: 230 frames at 60 a second.
+  EXPECT_NEAR((double)book.wavSamples().size() / 2 / 44100, 230.0 / 60.0, 0.05);
 }
 
 TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {

@@ -1,8 +1,745 @@
-// The activity pages (River2 and the Learn spread) with their curricula and activity HUD pages.
+// The demo book's eight activity pages: the scene of each page (the nodes,
+// labels and records its activity binds), its "Activity" element with the
+// curriculum and the activity HUD, the activity cues of package 4 with their
+// sounds, the pictures the scenes show and the strokes of the letters the
+// tracing page asks for.
+//
+// Every cue that a curriculum names gets a short sound of its kind, so a
+// recording of a run tells what happened (ActivitySounds.h): prompts and
+// instructions one middle tone, each word a pitch of its own, right answers
+// a bright two-note call, wrong ones a low buzz, music a quiet four-note loop.
+#include "ActivityScenes.h"
+#include "ActivitySounds.h"
 #include "BookDemo.h"
+#include "GEBase/SafeXml.h"
+#include "SoundWriters.h"
+#include "data_tree/datatree.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 namespace bookdemo {
 
-void BuildActivities(Book&) {}
+namespace {
+
+using namespace scenexml;
+namespace fs = std::filesystem;
+
+// Folders and files of the activities, relative to the book folder.
+const char kArt[] = "Activities/Art/";
+const char kSounds[] = "Activities/Sounds/";
+const char kCues[] = "Activities/ActivityCues.xml";
+const char kLessons[] = "Activities/Letters/";
+const char kCurricula[] = "Curricula/";
+// The activity HUD, under the UI pages' folder ("Root.UIBasePath").
+const char kUiBase[] = "Data/DemoBook/UI/";
+const char kHudFile[] = "ActivityHud.xml";
+const char kHudScene[] = "ActivityHud";
+const char kHudScript[] = "ActivityHud.lua";
+
+struct ActivityPage {
+  std::string spread;        // the spread that holds the page
+  std::string page;          // page name, also the name of its scene
+  std::string activityType;  // the activity key
+  std::string curriculum;    // file name of its curriculum
+  bool randomAnswer = true;
+  std::vector<Label> sceneLabels;  // labels of the page scene itself
+  std::vector<std::string> layers; // scene layers, top first
+};
+
+struct ActivityContent {
+  std::vector<ActivityPage> pages;   // book order
+  std::vector<std::string> elements; // <Element> records
+  std::vector<std::string> sprites;  // <Sprite> records
+};
+
+struct Stroke {
+  float x0, y0, x1, y1;
+};
+
+// Letter id -> its strokes, in the letter's 100 x 100 box: "l" one stroke
+// down, "t" down and then across.
+std::vector<std::pair<std::string, std::vector<Stroke>>> letterStrokes() {
+  return {{"l", {{50, 10, 50, 90}}}, {"t", {{50, 10, 50, 90}, {20, 35, 80, 35}}}};
+}
+
+// ---- pictures ------------------------------------------------------------------
+
+// A card: rounded corners, a darker border.
+Picture card(int w, int h, std::uint32_t fill, std::uint32_t border, std::uint8_t alpha = 255) {
+  Picture p(w, h, 0, 0);
+  const int r = 8;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int cx = x < r ? r : (x >= w - r ? w - r - 1 : x), cy = y < r ? r : (y >= h - r ? h - r - 1 : y);
+      const double d = std::hypot(x - cx, y - cy);
+      if (d > r) continue;
+      const bool edge = d > r - 3 || x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
+      p.fill(x, y, 1, 1, edge ? border : fill, edge ? 255 : alpha);
+    }
+  return p;
+}
+
+Picture round(int size, std::uint32_t rgb) {
+  Picture p(size, size, 0, 0);
+  p.disc(size / 2, size / 2, size / 2, rgb);
+  return p;
+}
+
+std::vector<std::pair<std::string, Picture>> pictures() {
+  Picture rope(6, 150, 0xAA7832);
+  rope.fill(0, 0, 1, 150, 0x5A3C14);
+  rope.fill(5, 0, 1, 150, 0x5A3C14);
+  Picture water(80, 24, 0x286EDC, 190);
+  Picture bow(60, 60, 0, 0);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const double d = std::hypot(x - 60.0, y - 30.0);
+      if (d < 32 && d > 26) bow.fill(x, y, 1, 1, 0x784614);
+    }
+  bow.fill(38, 0, 1, 60, 0x3C3C3C);
+  return {
+      {"act_card", card(160, 90, 0xFFFAEB, 0x463C78)},
+      {"act_tile", card(40, 40, 0xFFE696, 0x965A14)},
+      {"act_slot", card(40, 40, 0xFFFFFF, 0x3C3C3C, 90)},
+      {"act_star", round(32, 0xFFDC00)},
+      {"act_dot", round(12, 0xFFFFFF)},
+      {"act_shade", Picture(48, 48, 0x000028, 70)},
+      {"act_rope", rope},
+      {"act_barrel", card(60, 50, 0x965A28, 0x50280A)},
+      {"act_water", water},
+      {"act_bow", bow},
+      {"act_cart", card(100, 40, 0xC83C32, 0x5A1414)},
+      {"act_ink", round(16, 0x285ADC)},
+      {"act_ribbon", Picture(16, 16, 0xFFF0B4, 200)},
+  };
+}
+
+// ---- labels and records shared by the pages ---------------------------------------
+
+// Every page scene's length, as the book lays its pages out; the activity
+// layers last as long, so they show as long as the page's own.
+constexpr float kPage = 1.0f;
+
+// A record with one picture that changes its tint with the labels: "Normal"
+// as drawn, a right answer green, a wrong one red.
+std::string tintedLayer(const std::string& name, const std::string& image, float x, float y,
+                        const std::vector<Label>& labels, const std::string& more = "") {
+  std::vector<std::string> keys;
+  for (const Label& l : labels) {
+    std::string tint;
+    if (l.name.rfind("CA", 0) == 0 || l.name.rfind("Right", 0) == 0 || l.name == "Correct")
+      tint = "PercentR=\"0.6\" PercentB=\"0.6\"";
+    else if (l.name.rfind("WA", 0) == 0 || l.name.rfind("Wrong", 0) == 0)
+      tint = "PercentG=\"0.55\" PercentB=\"0.55\"";
+    else if (l.name == "Hide" || l.name == "FadeOut" || l.name == "Drop" || l.name == "DropAnswer")
+      tint = "PercentA=\"0.4\"";
+    keys.push_back(key(l.start, l.duration, "Image=\"" + image + "\" " + at(x, y) + " " + tint + " " + more));
+  }
+  float end = labels.empty() ? 0.5f : labels.back().start + labels.back().duration;
+  return layer("BitmapLayer", name, end, keys);
+}
+
+float lengthOf(const std::vector<Label>& labels) {
+  float end = 0.5f;
+  for (const Label& l : labels) end = std::max(end, l.start + l.duration);
+  return end;
+}
+
+// An element that only carries labels (a timeline the activity plays and
+// waits for), drawn as nothing.
+std::string timing(const std::string& name, const std::vector<Label>& labels) {
+  return element(name, lengthOf(labels), labels, {});
+}
+
+// A short-lived star: invisible but for the labels named, where it shows at (x, y).
+std::string flashes(const std::string& name, const std::vector<Label>& labels, const std::set<std::string>& shown,
+                    float x, float y) {
+  std::vector<std::string> keys;
+  for (const Label& l : labels) {
+    const bool on = shown.count(l.name) > 0;
+    const bool wrong = l.name.find("WA") != std::string::npos || l.name.find("Wrong") != std::string::npos;
+    keys.push_back(key(l.start, l.duration,
+                       "Image=\"act_star\" " + at(x, y) + (on ? "" : " Visible=\"false\"") +
+                           (wrong ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
+  }
+  return element(name, lengthOf(labels), labels, {layer("BitmapLayer", "star", lengthOf(labels), keys)});
+}
+
+// A new page of the content, in book order.
+ActivityPage& addPage(ActivityContent& out, const char* spread, const char* page, const char* type,
+                      const char* curriculum) {
+  ActivityPage& added = out.pages.emplace_back();
+  added.spread = spread;
+  added.page = page;
+  added.activityType = type;
+  added.curriculum = curriculum;
+  return added;
+}
+
+// ---- the pages -----------------------------------------------------------------------
+
+// Binary choice: two answer cards; the child hears a word and taps it.
+// Card 1 covers (50, 100)-(210, 190) of the page, card 2 (270, 100)-(430, 190).
+void binaryChoice(ActivityContent& out) {
+  const auto cardLabels = labelsInRow({"Normal", "CA", "WA"});
+  out.elements.push_back(element("act/bc/content", 0.5f, labelsInRow({"Normal"}),
+                                 {text("Text", 0, 24, 160, 44, 30, "", "30207A", 0.5f),
+                                  bitmap("Yes", "act_star", 64, 28, 0.5f),
+                                  bitmap("No", "act_dot", 74, 38, 0.5f, "PercentG=\"0.2\" PercentB=\"0.2\""),
+                                  clip("Image", "act/empty", 40, 10, 0.5f)}));
+  out.sprites.push_back(spriteRecord("act/bc/answer", lengthOf(cardLabels), cardLabels,
+                                     {clip("Content", "act/bc/content", 0, 0, lengthOf(cardLabels)),
+                                      box("Bounding_Shape", 0, 0, 160, 90, lengthOf(cardLabels)),
+                                      tintedLayer("card", "act_card", 0, 0, cardLabels)}));
+  out.elements.push_back(element("act/bc/holder", 0.5f, {}, {sprite("Answer", "act/bc/answer", 0, 0, 0.5f)}));
+  out.sprites.push_back(spriteRecord("act/bc/mask", 0.5f, {},
+                                     {box("Bounding_Shape", 0, 0, 480, 272, 0.5f),
+                                      bitmap("shade", "act_shade", 0, 0, 0.5f, "ScaleX=\"10\" ScaleY=\"5.7\"")}));
+  const auto pressLabels = labelsInRow({"Idle", "Right", "Wrong"});
+  out.elements.push_back(flashes("act/bc/press", pressLabels, {"Right", "Wrong"}, -16, -16));
+  const auto effectLabels = labelsInRow({"Normal", "CA0", "CA1", "WA0", "WA1"});
+  std::vector<std::string> effectKeys;
+  for (const Label& l : effectLabels) {
+    const bool on = l.name != "Normal";
+    const float x = l.name.back() == '1' ? 334 : 114;
+    effectKeys.push_back(key(l.start, l.duration,
+                             "Image=\"act_star\" " + at(x, 70) + (on ? "" : " Visible=\"false\"") +
+                                 (l.name.rfind("WA", 0) == 0 ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
+  }
+  out.elements.push_back(element("act/bc/effects", lengthOf(effectLabels), effectLabels,
+                                 {layer("BitmapLayer", "star", lengthOf(effectLabels), effectKeys)}));
+  out.elements.push_back(element("act/bc/group", 0.5f, {},
+                                 {clip("PressEffect", "act/bc/press", 0, 0, 0.5f),
+                                  clip("Effects", "act/bc/effects", 0, 0, 0.5f),
+                                  sprite("Mask", "act/bc/mask", 0, 0, 0.5f),
+                                  clip("Answer1", "act/bc/holder", 50, 100, 0.5f),
+                                  clip("Answer2", "act/bc/holder", 270, 100, 0.5f)}));
+  out.elements.push_back(element("act/bc/intro", 3.0f, labelsInRow({"Level1", "Level2", "Level3"}, 1.0f),
+                                 {text("title", 20, 30, 370, 40, 24, "Which word do you hear?", "FFFFFF", 3.0f)}));
+
+  ActivityPage& page = addPage(out, "River", "River2", "eAT_BinaryChoice", "BinaryChoice.xml");
+  page.randomAnswer = false;  // the cards keep their authored order: a scripted run knows where to tap
+  page.layers = {clip("BinaryChoice", "act/bc/group", 0, 0, kPage, true), clip("Intro", "act/bc/intro", 0, 0, kPage)};
+}
+
+// Shake and drag: a sentence with blanks; shaking drops the missing words,
+// which the child drags back into place.
+void shakeAndDrag(ActivityContent& out) {
+  const auto wordLabels = labelsInRow({"Normal", "Shake", "Jump", "Dropped", "Correct", "Wrong", "Hide"});
+  out.elements.push_back(element("act/sad/wordtext", lengthOf(wordLabels), wordLabels,
+                                 {text("Text", 0, 0, 70, 24, 18, "", "20204A", lengthOf(wordLabels))}));
+  out.sprites.push_back(spriteRecord("Answer", lengthOf(wordLabels), wordLabels,
+                                     {clip("TextControl", "act/sad/wordtext", 0, 0, lengthOf(wordLabels)),
+                                      box("Bounding_Shape", 0, 0, 70, 24, lengthOf(wordLabels)),
+                                      tintedLayer("tile", "act_tile", 15, -8, wordLabels)}));
+  const auto rootLabels = labelsInRow({"Normal", "TransTo", "TransBack", "Popup", "Popdown"});
+  out.sprites.push_back(spriteRecord("act/sad/check", 1.0f, labelsInRow({"Normal", "Pressed"}),
+                                     {box("Bounding_Shape", 0, 0, 50, 30, 1.0f),
+                                      bitmap("face", "act_star", 9, -1, 1.0f)}));
+  out.elements.push_back(element("act/sad/notify", 1.0f, labelsInRow({"Normal", "Popup"}),
+                                 {text("words", 0, 0, 200, 30, 20, "Shake me!", "FFFF80", 1.0f)}));
+  out.elements.push_back(element("act/sad/mediatext", 0.5f, {},
+                                 {layer("StoryTextLayer", "Text", 0.5f,
+                                        {key(0, 0.5f, "X=\"0\" Y=\"0\" Width=\"440\" Height=\"70\" Size=\"20\" "
+                                                      "Color=\"20204A\" Format=\"left\"")})}));
+  out.elements.push_back(element("act/sad/root", lengthOf(rootLabels), rootLabels,
+                                 {sprite("Check", "act/sad/check", 420, 10, lengthOf(rootLabels)),
+                                  clip("ShakeNotify", "act/sad/notify", 140, 210, lengthOf(rootLabels)),
+                                  clip("MediaText", "act/sad/mediatext", 20, 40, lengthOf(rootLabels)),
+                                  sprite("Mask", "act/bc/mask", 0, 0, lengthOf(rootLabels))}));
+  ActivityPage& page = addPage(out, "Learn", "LearnShake", "eAT_ShakeAndDrag", "ShakeAndDrag.xml");
+  page.layers = {clip("ShakeAndDrag", "act/sad/root", 0, 0, kPage)};
+}
+
+// Marksman: a bow on the left, three words on the right; the child pulls the
+// bow back and lets go at the word heard.
+void marksman(ActivityContent& out) {
+  for (char c = 'a'; c <= 'z'; ++c) {
+    const std::string letter(1, c);
+    out.sprites.push_back(spriteRecord(letter, 0.5f, {},
+                                       {box("Bounding_Shape", 0, 0, 14, 24, 0.5f),
+                                        text("glyph", 0, 0, 14, 24, 20, letter, "30207A", 0.5f)}));
+  }
+  const auto bowLabels = labelsInRow({"Normal", "Prompt", "Dragging", "Shoot_1", "Shoot_2", "Shoot_3"});
+  out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", 0, 0, 60, 60, 0.5f),
+                                                           bitmap("bow", "act_bow", 0, 0, 0.5f)}));
+  out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {bitmap("bow", "act_bow", -12, 0, 0.5f)}));
+  // The drawn bow shows while "Dragging" plays, the resting one otherwise.
+  auto bowLook = [&](const char* name, const char* record, bool drawn) {
+    std::vector<std::string> keys;
+    for (const Label& l : bowLabels)
+      keys.push_back(key(l.start, l.duration,
+                         at(0, 0) + " NamedFrame=\"\" Loop=\"loop\"" +
+                             ((l.name == "Dragging") == drawn ? "" : " Visible=\"false\"")));
+    return layer("AnimatedElementLayer", name, lengthOf(bowLabels), keys,
+                 std::string("AnimatedElement=\"") + record + "\"");
+  };
+  out.elements.push_back(element("act/ms/bow", lengthOf(bowLabels), bowLabels,
+                                 {bowLook("Idle", "act/ms/idle", false), bowLook("Dragging", "act/ms/dragging", true)}));
+  const auto wordLabels = labelsInRow({"Normal", "Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"});
+  out.elements.push_back(timing("act/ms/word", wordLabels));
+  out.elements.push_back(element("act/ms/texts", 1.0f, labelsInRow({"Normal", "Prompt"}),
+                                 {clip("Text_0", "act/ms/word", 0, 0, 1.0f), clip("Text_1", "act/ms/word", 0, 0, 1.0f),
+                                  clip("Text_2", "act/ms/word", 0, 0, 1.0f)}));
+  const auto effectLabels = labelsInRow({"Normal", "Prompt", "Right", "Wrong", "Outro"});
+  out.elements.push_back(flashes("act/ms/effect", effectLabels, {"Right", "Wrong"}, 280, 30));
+  const auto rootLabels = labelsInRow({"Normal", "Learning", "Prompt", "Outro"});
+  out.elements.push_back(element("act/ms/root", lengthOf(rootLabels), rootLabels,
+                                 {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels)),
+                                  clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels)),
+                                  clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels), true, "Normal")}));
+  ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
+  page.sceneLabels = labelsInRow({"Learning", "Prompt"}, kPage / 2);
+  page.layers = {clip("Marksman", "act/ms/root", 0, 0, kPage)};
+  const float anchorY[3] = {200, 130, 60};
+  for (int i = 0; i < 3; ++i) {
+    page.layers.push_back(box("Bounding_Shape" + std::to_string(i + 1), 300, anchorY[i], 90, 24, kPage));
+    page.layers.push_back(bitmap("target" + std::to_string(i + 1), "act_card", 274, anchorY[i] - 8, kPage,
+                                 "ScaleX=\"0.7\" ScaleY=\"0.45\""));
+  }
+}
+
+// Strandfall: three words hang on ropes over barrels; the child swipes
+// through the rope of the word heard.
+void strandfall(ActivityContent& out) {
+  const auto ropeLabels = labelsInRow({"Normal", "Cut", "Drop", "FadeOut"});
+  out.elements.push_back(element("act/sf/rope", lengthOf(ropeLabels), ropeLabels,
+                                 {box("Bounding", -8, 0, 22, 150, lengthOf(ropeLabels)),
+                                  tintedLayer("line", "act_rope", 0, 0, ropeLabels)}));
+  out.elements.push_back(element("act/sf/text", 0.5f, {}, {text("TextControl", 0, 0, 90, 30, 22, "", "FFFFFF", 0.5f)}));
+  const auto answerLabels = labelsInRow({"Normal", "Drop", "DropAnswer", "Dazzle", "FadeOut", "WA"});
+  out.elements.push_back(element("act/sf/answer", lengthOf(answerLabels), answerLabels,
+                                 {clip("Text", "act/sf/text", -42, 8, lengthOf(answerLabels)),
+                                  tintedLayer("card", "act_tile", -20, 0, answerLabels)}));
+  out.elements.push_back(element("act/sf/hang", 2.0f, labelsInRow({"Normal", "Drop", "DropAnswer", "FadeOut"}),
+                                 {clip("Answer", "act/sf/answer", 0, 150, 2.0f), clip("Rope", "act/sf/rope", 0, 0, 2.0f)}));
+  const auto partLabels = labelsInRow({"Normal", "Normal1", "Normal2", "Normal3", "Drop", "DropAnswer", "Dazzle",
+                                       "FadeOut", "WA", "ShowCA_1", "ShowCA_2", "ShowCA_3"});
+  out.elements.push_back(element("act/sf/barrel", lengthOf(partLabels), partLabels,
+                                 {tintedLayer("wood", "act_barrel", 0, 0, partLabels)}));
+  out.elements.push_back(element("act/sf/water", lengthOf(partLabels), partLabels,
+                                 {bitmap("water", "act_water", 0, 0, lengthOf(partLabels))}));
+  out.elements.push_back(flashes("act/sf/star", partLabels, {"Dazzle", "ShowCA_1", "ShowCA_2", "ShowCA_3"}, 0, 0));
+  out.elements.push_back(timing("act/sf/curtain", partLabels));
+  std::vector<std::string> rootLayers = {clip("Congratulate", "act/sf/star", 224, 20, 0.5f),
+                                         clip("Curtain", "act/sf/curtain", 0, 0, 0.5f)};
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(k + 1);
+    const float x = 90.0f + 150 * k;
+    rootLayers.push_back(clip("Star" + n, "act/sf/star", x - 16, 150, 0.5f));
+    rootLayers.push_back(clip("HangAnswer" + n, "act/sf/hang", x, 0, 0.5f));
+    rootLayers.push_back(clip("BarrelFront" + n, "act/sf/barrel", x - 30, 214, 0.5f));
+    rootLayers.push_back(clip("Barrel" + n, "act/sf/barrel", x - 30, 210, 0.5f));
+    rootLayers.push_back(clip("Water" + n, "act/sf/water", x - 40, 246, 0.5f));
+  }
+  out.elements.push_back(element("act/sf/root", 0.5f, {}, rootLayers));
+  ActivityPage& page = addPage(out, "Learn", "LearnStrandfall", "eAT_Strandfall", "Strandfall.xml");
+  page.layers = {clip("Strandfall", "act/sf/root", 0, 0, kPage)};
+}
+
+// Word builder: a word with a gap ("d#g") and letter tiles to drag into it.
+void wordBuilder(ActivityContent& out) {
+  const auto tileLabels = labelsInRow({"Normal", "InstanceFrame", "WiredlessFrame", "Pressed", "OnFire"});
+  for (const char* l : {"a", "c", "d", "g", "i", "o", "p", "u"})
+    out.elements.push_back(element(std::string("Letters/") + l, 0.5f, {},
+                                   {text("glyph", 0, 6, 40, 30, 24, l, "402000", 0.5f)}));
+  out.elements.push_back(timing("act/wb/letteranim", tileLabels));
+  out.sprites.push_back(spriteRecord("act/wb/tile", lengthOf(tileLabels), tileLabels,
+                                     {clip("LetterAnim", "act/wb/letteranim", 0, 0, lengthOf(tileLabels)),
+                                      box("Bounding_Shape", 0, 0, 40, 40, lengthOf(tileLabels)),
+                                      tintedLayer("face", "act_tile", 0, 0, tileLabels)}));
+  out.sprites.push_back(spriteRecord("act/wb/slot", lengthOf(tileLabels), tileLabels,
+                                     {clip("LetterAnim", "act/wb/letteranim", 0, 0, lengthOf(tileLabels)),
+                                      box("Bounding_Shape", 0, 0, 40, 40, lengthOf(tileLabels)),
+                                      tintedLayer("face", "act_slot", 0, 0, tileLabels)}));
+  const auto fireLabels = labelsInRow({"Normal", "OnFire"});
+  out.elements.push_back(flashes("act/wb/fire", fireLabels, {"OnFire"}, 4, -30));
+  const auto tumbrikLabels = labelsInRow({"Normal", "TumbrikHappy", "TumbrikSad"});
+  out.elements.push_back(element("act/wb/tumbrik", lengthOf(tumbrikLabels), tumbrikLabels,
+                                 {tintedLayer("face", "act_barrel", 0, 0, tumbrikLabels)}));
+  out.sprites.push_back(spriteRecord("act/wb/check", 0.5f, labelsInRow({"Normal", "Pressed"}),
+                                     {box("Bounding_Shape", 0, 0, 40, 40, 1.0f), bitmap("face", "act_star", 4, 4, 1.0f)}));
+
+  ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
+  // The scene paces the word builder with a label per step and reading level.
+  std::vector<std::string> steps;
+  for (const char* step : {"Learning", "Intro", "Question"})
+    for (int level = 1; level <= 3; ++level) steps.push_back(step + std::to_string(level));
+  page.sceneLabels = labelsInRow(steps, kPage / (float)steps.size());
+  for (int k = 0; k < 3; ++k)
+    page.layers.push_back(sprite("AnswerFrame" + std::to_string(k), "act/wb/tile", 150.0f + 60 * k, 190, kPage));
+  for (int p = 0; p < 3; ++p) {
+    page.layers.push_back(sprite("QuestionFrame" + std::to_string(p), "act/wb/slot", 170.0f + 50 * p, 80, kPage));
+    page.layers.push_back(clip("FireWorks" + std::to_string(p), "act/wb/fire", 170.0f + 50 * p, 80, kPage));
+  }
+  page.layers.push_back(sprite("CheckComeOut", "act/wb/check", 410, 20, kPage));
+  page.layers.push_back(clip("Tumbrik", "act/wb/tumbrik", 30, 180, kPage));
+}
+
+// Drag and drop: a cart under a word with a gap rolls to the letter tile
+// that fills it.
+void dragAndDrop(ActivityContent& out) {
+  std::vector<std::string> names = {"Normal", "#", "#1", "Merge", "Done", "Wrong1", "Wrong2", "Question", "Answer"};
+  for (char c = 'a'; c <= 'z'; ++c) {
+    names.push_back(std::string(1, c));
+    names.push_back(std::string(1, c) + "1");
+  }
+  const auto letterLabels = labelsInRow(names, 0.25f);
+  // Each label shows its letter; "#" is the gap.
+  std::vector<std::string> glyphKeys;
+  for (const Label& l : letterLabels) {
+    std::string shown = l.name.substr(0, 1);
+    if (l.name.size() > 2) shown = " ";
+    glyphKeys.push_back(key(l.start, l.duration, at(0, 4) + " Width=\"30\" Height=\"30\" Size=\"22\" Text=\"" +
+                                                     (shown == "#" ? "_" : shown) +
+                                                     "\" Color=\"FFFFFF\" Format=\"center\""));
+  }
+  out.elements.push_back(element("act/dd/letter", lengthOf(letterLabels), letterLabels,
+                                 {layer("TextLayer", "glyph", lengthOf(letterLabels), glyphKeys)}));
+  out.elements.push_back(element("act/dd/box", lengthOf(letterLabels), letterLabels,
+                                 {bitmap("face", "act_tile", 0, 0, lengthOf(letterLabels), "ScaleX=\"0.8\" ScaleY=\"0.8\"")}));
+  out.sprites.push_back(spriteRecord("act/dd/cart", 0.5f, {}, {box("Bounding_Shape", 0, 0, 100, 40, 0.5f),
+                                                               bitmap("body", "act_cart", 0, 0, 0.5f)}));
+  out.elements.push_back(flashes("act/dd/stars", labelsInRow({"Normal", "Done"}), {"Done"}, 0, 0));
+
+  ActivityPage& page = addPage(out, "Learn", "LearnDragDrop", "eAT_DragAndDrop", "DragAndDrop.xml");
+  const auto sceneNames = std::vector<std::string>{"FadeIn", "Learn1", "Learn2", "Learn3", "Question",
+                                                   "Answer", "Drop",  "Right",  "Wrong"};
+  page.sceneLabels = labelsInRow(sceneNames, kPage / (float)sceneNames.size());
+  page.layers.push_back(clip("Stars", "act/dd/stars", 220, 60, kPage));
+  for (int i = 0; i < 11; ++i) {
+    page.layers.push_back(clip("Letter" + std::to_string(i), "act/dd/letter", 60.0f + 32 * i, 60, kPage));
+    page.layers.push_back(clip("Box" + std::to_string(i), "act/dd/box", 60.0f + 32 * i, 60, kPage));
+  }
+  page.layers.push_back(sprite("Cart", "act/dd/cart", 101, 138, kPage));
+}
+
+// Letter tracing: the letter sits in a box; the child follows its strokes
+// from the green dot.
+void letterTracing(ActivityContent& out) {
+  const auto dotLabels = labelsInRow({"Normal", "Touch"});
+  out.elements.push_back(element("act/lt/dot", lengthOf(dotLabels), dotLabels,
+                                 {box("hit", -6, -6, 12, 12, lengthOf(dotLabels)),
+                                  bitmap("face", "act_dot", -6, -6, lengthOf(dotLabels), "PercentR=\"0.2\" PercentB=\"0.2\"")}));
+  out.elements.push_back(element("act/lt/reddot", lengthOf(dotLabels), dotLabels,
+                                 {box("hit", -6, -6, 12, 12, lengthOf(dotLabels)),
+                                  bitmap("face", "act_dot", -6, -6, lengthOf(dotLabels), "PercentG=\"0.2\" PercentB=\"0.2\"")}));
+  out.elements.push_back(element("act/empty", 0.5f, {}, {}));
+  // The letters' own records: a 100 x 100 box with the letter drawn in it
+  // along the strokes of its ".task" file.
+  std::vector<std::string> symbolLabels = {"Normal", "Finish_Letter"};
+  for (int s = 1; s <= 2; ++s)
+    for (const char* l : {"Begin", "Finish", "OutSide"}) symbolLabels.push_back(l + std::to_string(s));
+  for (const auto& letter : letterStrokes()) {
+    std::vector<std::string> layers = {box("Bounding_Shape", 0, 0, 100, 100, 0.5f)};
+    int n = 0;
+    for (const auto& stroke : letter.second)
+      layers.push_back(bitmap("stroke" + std::to_string(n++), "act_slot", std::min(stroke.x0, stroke.x1) - 6,
+                              std::min(stroke.y0, stroke.y1) - 6, 0.5f,
+                              "ScaleX=\"" + num((std::fabs(stroke.x1 - stroke.x0) + 12) / 40) + "\" ScaleY=\"" +
+                                  num((std::fabs(stroke.y1 - stroke.y0) + 12) / 40) + "\""));
+    out.elements.push_back(element("Symbols/Symbol_" + letter.first, 3.5f, labelsInRow(symbolLabels), layers));
+  }
+  ActivityPage& page = addPage(out, "Learn", "LearnTracing", "eAT_LetterTracing", "LetterTracing.xml");
+  page.layers = {clip("GreenDot", "act/lt/dot", 0, 0, kPage), clip("RedDot", "act/lt/reddot", 0, 0, kPage),
+                 clip("Letter", "act/empty", 0, 0, kPage), box("Bounding_Shape", 90, 16, 300, 240, kPage)};
+}
+
+// End of book: a quiz on the story's words, three answer cards under the
+// question.
+void endOfBook(ActivityContent& out) {
+  const auto cardLabels = labelsInRow({"Normal", "CA", "WA"});
+  out.elements.push_back(element("act/eob/text", 0.5f, {}, {text("Text", 0, 0, 120, 40, 24, "", "30207A", 0.5f)}));
+  out.sprites.push_back(spriteRecord("act/eob/answer", lengthOf(cardLabels), cardLabels,
+                                     {clip("TextControl", "act/eob/text", 0, 20, lengthOf(cardLabels)),
+                                      clip("PicControl", "act/empty", 0, 0, lengthOf(cardLabels)),
+                                      box("Bounding_Shape", 0, 0, 120, 80, lengthOf(cardLabels)),
+                                      tintedLayer("card", "act_card", 0, 0, cardLabels, "ScaleX=\"0.75\" ScaleY=\"0.89\"")}));
+  out.elements.push_back(element("act/eob/question", 0.5f, labelsInRow({"Normal"}),
+                                 {clip("TextControl", "act/eob/text", 0, 0, 0.5f), clip("PicControl", "act/empty", 0, 0, 0.5f)}));
+  const auto effectLabels = labelsInRow({"Normal", "CA", "WA", "Outro"});
+  out.elements.push_back(flashes("act/eob/effects", effectLabels, {"CA", "WA"}, 224, 100));
+  const auto rootLabels = labelsInRow({"Normal", "Outro"});
+  std::vector<std::string> rootLayers = {clip("Effects", "act/eob/effects", 0, 0, lengthOf(rootLabels)),
+                                         clip("QuestionControl", "act/eob/question", 180, 40, lengthOf(rootLabels))};
+  for (int k = 0; k < 3; ++k)
+    rootLayers.push_back(sprite("AnswerControl" + std::to_string(k + 1), "act/eob/answer", 20.0f + 160 * k, 150,
+                                lengthOf(rootLabels), "Normal"));
+  out.elements.push_back(element("act/eob/root", lengthOf(rootLabels), rootLabels, rootLayers));
+  ActivityPage& page = addPage(out, "Learn", "LearnEOB", "eAT_EOB", "EndOfBook.xml");
+  page.layers = {clip("EndOfBook", "act/eob/root", 0, 0, kPage)};
+}
+
+// ---- cues and their sounds -----------------------------------------------------------
+
+// Every cue name a curriculum holds: element texts and attribute values that
+// start with the book's prefix.
+void collectCues(const TiXmlElement* e, std::set<std::string>& out) {
+  for (; e; e = e->NextSiblingElement()) {
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+      if (std::string(a->Value()).rfind("Demo_", 0) == 0) out.insert(a->Value());
+    if (const char* t = e->GetText())
+      if (std::string(t).rfind("Demo_", 0) == 0) out.insert(t);
+    collectCues(e->FirstChildElement(), out);
+  }
+}
+
+bool contains(const std::string& name, std::initializer_list<const char*> parts) {
+  for (const char* p : parts)
+    if (name.find(p) != std::string::npos) return true;
+  return false;
+}
+
+void append(soundgen::Pcm& to, const soundgen::Pcm& more) {
+  to.samples.insert(to.samples.end(), more.samples.begin(), more.samples.end());
+}
+
+enum class SoundKind { Prompt, Word, Right, Wrong, Music };
+
+SoundKind cueKind(const std::string& cue) {
+  if (contains(cue, {"_Music"})) return SoundKind::Music;
+  if (contains(cue, {"_Right", "_Yes", "_Cheer", "_Ding", "_Got_", "_Well_Done", "_Score_"})) return SoundKind::Right;
+  if (contains(cue, {"_Oops", "_Buzz", "_No", "_Splash", "_Try_Later", "_Stay", "_Keep"})) return SoundKind::Wrong;
+  if (contains(cue, {"_Word_", "_Letter_"})) return SoundKind::Word;
+  return SoundKind::Prompt;
+}
+
+// The sound file a cue plays, in package 4's audio folder: one per kind,
+// and one per word.
+std::string soundFile(const std::string& cue) {
+  switch (cueKind(cue)) {
+    case SoundKind::Music: return "act_music.wav";
+    case SoundKind::Right: return "act_right.wav";
+    case SoundKind::Wrong: return "act_wrong.wav";
+    case SoundKind::Word: return "w_" + cue + ".wav";
+    case SoundKind::Prompt: break;
+  }
+  return "act_prompt.wav";
+}
+
+// Each cue plays its sound and then waits a little, so the activities keep
+// the pace of a spoken book.
+void addSounds(Book& book, const std::set<std::string>& cues) {
+  const int rate = 22050;
+  const std::string folder = std::string(kBookBase) + kSounds;
+  auto wav = [](const soundgen::Pcm& pcm) { return soundgen::wavBytes(pcm); };
+  soundgen::Pcm music = soundgen::tone(392, 500, rate, 1, 0.12);
+  for (double hz : {494.0, 587.0, 494.0}) append(music, soundgen::tone(hz, 500, rate, 1, 0.12));
+  soundgen::Pcm right = soundgen::tone(kRightPitch, 180, rate);
+  append(right, soundgen::tone(kRightPitch * 1.5, 220, rate));
+  book.addFile(folder + "act_music.wav", wav(music));
+  book.addFile(folder + "act_right.wav", wav(right));
+  book.addFile(folder + "act_wrong.wav", wav(soundgen::tone(kWrongPitch, 400, rate, 1, 0.5)));
+  book.addFile(folder + "act_prompt.wav", wav(soundgen::tone(kPromptPitch, 450, rate, 1, 0.4)));
+  for (const std::string& cue : cues)
+    if (cueKind(cue) == SoundKind::Word)
+      book.addFile(folder + soundFile(cue), wav(soundgen::tone(WordPitch(cue), 350, rate, 1, 0.4)));
+}
+
+std::string cueFile(const std::set<std::string>& cues) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Cues Old_Fmt=\"\">\n";
+  for (const std::string& name : cues) {
+    const SoundKind kind = cueKind(name);
+    // The sound's own length, then a breath.
+    const int wait = kind == SoundKind::Music ? 2000 : kind == SoundKind::Prompt ? 600 : 450;
+    out += "  <Sequence Name=\"" + name + "\">\n    <SeqNode Type=\"Audio\" FilePath=\"" + soundFile(name) +
+           "\" Volume=\"100\"/>\n    <SeqNode Type=\"Wait\" Wait=\"" + std::to_string(wait) + "\"/>\n  </Sequence>\n";
+  }
+  return out + "</Cues>\n";
+}
+
+// A letter's strokes in the ".task" data-tree form, printed by the data
+// tree's own writer from the tree it parsed (so a stroke file that the
+// engine cannot read fails the build here).
+bool taskFile(const std::vector<Stroke>& strokes, std::string& out) {
+  std::string text = "{lines: [";
+  for (std::size_t i = 0; i < strokes.size(); ++i) {
+    const Stroke& s = strokes[i];
+    const float dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    text += std::string(i ? ", " : "") + "{radii: 12, segments: [{x0: " + num(s.x0) + ", y0: " + num(s.y0) +
+            ", x1: " + num(s.x1) + ", y1: " + num(s.y1) + ", control_points_x: [" + num(s.x0 + dx / 3) + ", " +
+            num(s.x0 + 2 * dx / 3) + "], control_points_y: [" + num(s.y0 + dy / 3) + ", " + num(s.y0 + 2 * dy / 3) +
+            "]}]}";
+  }
+  text += "]}";
+  dt_datatree_d* tree = nullptr;
+  char* printed = nullptr;
+  const bool ok = dt_create_datatree(&tree, nullptr) == 0 && dt_load_datatree_string(tree, text.c_str()) == 0 &&
+                  dt_save_datatree_string(tree, &printed, 0) == 0 && printed;
+  if (ok) out = printed;
+  if (printed) dt_free((void**)&printed);
+  if (tree) {
+    dt_unload_datatree(tree);
+    dt_destroy_datatree(tree);
+  }
+  return ok;
+}
+
+ActivityContent makeContent() {
+  ActivityContent out;
+  binaryChoice(out);
+  shakeAndDrag(out);
+  marksman(out);
+  strandfall(out);
+  wordBuilder(out);
+  dragAndDrop(out);
+  letterTracing(out);
+  endOfBook(out);
+  return out;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// The activity's labels join the scene's own (a scene reads one list of
+// named frames).
+void addSceneLabels(SceneSpec& scene, const std::vector<Label>& labels) {
+  if (labels.empty()) return;
+  const std::string open = "<NamedFrames KeyFrameCount=\"";
+  const std::size_t at = scene.head.find(open);
+  if (at == std::string::npos) {
+    scene.head += namedFrames(labels);
+    return;
+  }
+  const std::size_t countAt = at + open.size();
+  const int count = std::atoi(scene.head.c_str() + countAt);
+  const std::size_t close = scene.head.find("</NamedFrames>", countAt);
+  if (close == std::string::npos) return;
+  std::string frames = namedFrames(labels);
+  frames = frames.substr(frames.find("<Frame "));
+  frames = frames.substr(0, frames.rfind("</NamedFrames>"));
+  scene.head.insert(close, frames);
+  scene.head.replace(countAt, scene.head.find('"', countAt) - countAt, std::to_string(count + (int)labels.size()));
+}
+
+// The activity HUD page: "Exit" and "Restart" in the top right corner
+// (its script, ActivityHud.lua, is written by hand).
+void addActivityHud(Book& book) {
+  if (!book.config.has("Root.UIBasePath")) book.config.set("Root.UIBasePath", "string", kUiBase);
+  Picture exit(32, 32, 0, 0);
+  exit.disc(16, 16, 15, 0xC83232);
+  for (int i = 8; i < 24; ++i) {
+    exit.fill(i, i, 2, 2, 0xFFFFFF);
+    exit.fill(30 - i, i, 2, 2, 0xFFFFFF);
+  }
+  Picture restart(32, 32, 0, 0);
+  restart.disc(16, 16, 15, 0x32A046);
+  restart.disc(16, 16, 9, 0xFFFFFF);
+  restart.disc(16, 16, 6, 0x32A046);
+  restart.fill(16, 4, 12, 12, 0x32A046);
+  book.addPicture(std::string(kUiBase) + "act_exit.png", exit);
+  book.addPicture(std::string(kUiBase) + "act_restart.png", restart);
+  SceneFileSpec hud;
+  hud.addImage("exit", "act_exit.png");
+  hud.addImage("restart", "act_restart.png");
+  // A button's looks by its state: pressed and disabled fade.
+  const auto looks = labelsInRow({"Default", "Pressed", "Released", "Disabled"});
+  for (const char* button : {"Exit", "Restart"}) {
+    std::vector<std::string> keys;
+    for (const Label& l : looks)
+      keys.push_back(key(l.start, l.duration,
+                         std::string("Image=\"") + (button[0] == 'E' ? "exit" : "restart") + "\" " + at(0, 0) +
+                             (l.name == "Pressed" ? " PercentA=\"0.6\"" : l.name == "Disabled" ? " PercentA=\"0.3\"" : "")));
+    hud.sprites.push_back(spriteRecord(button, lengthOf(looks), looks,
+                                       {box("Bounding_Shape", 0, 0, 32, 32, lengthOf(looks)),
+                                        layer("BitmapLayer", "face", lengthOf(looks), keys)}));
+  }
+  hud.scenes.push_back(SceneSpec{kHudScene, 1.0,
+                                 {sprite("Exit", "Exit", 444, 30, 1.0f), sprite("Restart", "Restart", 404, 30, 1.0f)},
+                                 namedFrames(labelsInRow({"TransTo"}))});
+  book.sceneFiles[std::string(kUiBase) + kHudFile] = hud;
+}
+
+}  // namespace
+
+void BuildActivities(Book& book) {
+  const ActivityContent content = makeContent();
+
+  // Pictures, beside the scene files that name them.
+  for (const auto& p : pictures()) book.addPicture(std::string(kBookBase) + kArt + p.first + ".png", p.second);
+
+  std::set<std::string> spreadsDone;
+  for (const ActivityPage& a : content.pages) {
+    SpreadSpec* spread = book.spread(a.spread);
+    PageSpec* page = spread ? spread->page(a.page) : nullptr;
+    SceneSpec* scene = spread ? spread->sceneFile.scene(a.page) : nullptr;
+    if (!page || !scene) {
+      std::fprintf(stderr, "bookdemo: no page %s in spread %s for its activity\n", a.page.c_str(), a.spread.c_str());
+      continue;
+    }
+    // Every record goes into each spread file that holds an activity page.
+    if (spreadsDone.insert(a.spread).second) {
+      SceneFileSpec& file = spread->sceneFile;
+      for (const auto& p : pictures()) file.addImage(p.first, std::string(kArt) + p.first + ".png");
+      file.elements.insert(file.elements.end(), content.elements.begin(), content.elements.end());
+      file.sprites.insert(file.sprites.end(), content.sprites.begin(), content.sprites.end());
+    }
+    // The activity's nodes above the page's own (its title, band and backdrop
+    // stay behind them).
+    scene->layers.insert(scene->layers.begin(), a.layers.begin(), a.layers.end());
+    if (scene->duration != kPage)
+      std::fprintf(stderr, "bookdemo: page %s lasts %g s, its activity layers %g s\n", a.page.c_str(), scene->duration,
+                   (double)kPage);
+    addSceneLabels(*scene, a.sceneLabels);
+
+    TiXmlElement& activity = page->child("Activity");
+    activity.SetAttribute("Path", std::string(kCurricula) + a.curriculum);
+    activity.SetAttribute("ActivityType", a.activityType);
+    if (!a.randomAnswer) activity.SetAttribute("RandomAnswer", "false");
+    activity.SetAttribute("FlashResource", kHudFile);
+    activity.SetAttribute("FlashScene", kHudScene);
+    activity.SetAttribute("Script", kHudScript);
+  }
+
+  // The curricula as written by hand, and the cues they name.
+  std::set<std::string> cues;
+  for (const auto& entry : fs::directory_iterator(std::string(BOOKDEMO_SAMPLES_DIR) + "/Data/Curricula")) {
+    if (entry.path().extension() != ".xml") continue;
+    std::string bytes, why;
+    TiXmlDocument doc;
+    if (!readFile(entry.path().string(), bytes) || !sbxml::LoadBuffer(doc, bytes.data(), bytes.size(), &why)) {
+      std::fprintf(stderr, "bookdemo: curriculum %s: %s\n", entry.path().c_str(), why.c_str());
+      continue;
+    }
+    collectCues(doc.FirstChildElement(), cues);
+    book.addFile(std::string(kBookBase) + kCurricula + entry.path().filename().string(), bytes);
+  }
+  addSounds(book, cues);
+  book.addFile(std::string(kBookBase) + kCues, cueFile(cues));
+  book.config.book("SequencePkg.Pkg_4.AudioFilePath", "string", std::string(kBookBase) + kSounds);
+  book.config.book("SequencePkg.Pkg_4.CuesFileFullPath", "string", std::string(kBookBase) + kCues);
+
+  addActivityHud(book);
+
+  // Letter tracing: the letters' strokes, the ink and the line width.
+  for (const auto& letter : letterStrokes()) {
+    std::string task;
+    if (!taskFile(letter.second, task)) {
+      std::fprintf(stderr, "bookdemo: the strokes of %s do not print\n", letter.first.c_str());
+      continue;
+    }
+    book.addFile(std::string(kBookBase) + kLessons + letter.first + "/" + letter.first + ".task", task);
+  }
+  book.config.book("letter_tracing_lesson_path", "string", std::string(kBookBase) + kLessons);
+  // The ink's picture, named without its extension (the brush tries each).
+  book.config.book("letter_tracing_tex_path", "string", std::string(kBookBase) + kArt + "act_ink");
+  book.config.book("letter_tracing_line_size", "float", "14");
+  // The swipe trail of the rope game.
+  book.config.book("Activities.Strandfall.RibbonTexture", "string", std::string(kBookBase) + kArt + "act_ribbon.png");
+}
 
 }  // namespace bookdemo

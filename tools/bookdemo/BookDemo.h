@@ -57,6 +57,19 @@ inline const char* const kBookBase = "Data/DemoBook/Book/";
 // the prompt or without it (a page's outro goes to the remembered page).
 inline constexpr int kNextX = 456, kNextY = 248;
 
+// The read-aloud pages (Reading.cpp): their story text's top-left corner,
+// River1's three level buttons (a row of discs), Meadow1's read button
+// (reads the page), and the picture-dictionary
+// popup's card, with its close button in the card's top-right corner.
+inline constexpr int kStoryTextX = 24, kStoryTextY = 40;
+inline constexpr int kLevelButtonSize = 40, kLevelButtonY = 196;
+inline constexpr int kReadButtonSize = 40, kReadButtonX = 220, kReadButtonY = 196;  // Meadow1's read button
+constexpr int LevelButtonX(int level) { return 100 + 60 * level; }
+inline constexpr int kDictionaryCardX = 110, kDictionaryCardY = 40, kDictionaryCardW = 260, kDictionaryCardH = 184;
+inline constexpr std::uint32_t kDictionaryCardColour = 0xFFF4D6;
+inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 24,
+                     kDictionaryCloseY = kDictionaryCardY + 24;
+
 // ---- pictures ---------------------------------------------------------------
 
 // An RGBA picture drawn in code.

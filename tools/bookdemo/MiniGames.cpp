@@ -1,8 +1,191 @@
-// The mini-game pages of the Play spread and their configuration.
+// The mini-game pages of the Play spread and their configuration: one page
+// per game, each naming its game by id ("MiniGame" + id + 1 in the book
+// keys), with the nodes the game looks for in the page's scene and the
+// game's page script ("Scripts/MiniGame.lua", added when the game starts)
+// that prints every event the game sends:
+//
+//   Play1  id 0  "DrawAndRecord"  drawing board, crayons, tape, thumbnails
+//   Play2  id 1  "Puzzle"         the robot, its HUD with arrows, steps, Go
+//   Play3  id 2  "ZeroGravity"    falling objects, the hand, Close
+//   Play4  id 3  "StepByStep2"    a "CountDown" text running down
+//
+// The game layers go under the page arrows and over the placeholder's band,
+// which stays visible at the top so screenshots still tell the page.
 #include "BookDemo.h"
+
+#include <string>
+#include <vector>
 
 namespace bookdemo {
 
-void BuildMiniGames(Book&) {}
+namespace {
+
+const char kArt[] = "Art/Games/";
+// Where the drawing game looks for its pictures and brushes.
+const char kDrawingFolder[] = "Data/Vro7/MiniGames/DrawAndRecording/";
+
+std::string n(int v) { return std::to_string(v); }
+
+// An invisible box (hit tests, the drawing area) placed at (x, y).
+std::string boxLayer(const std::string& name, int x, int y, int width, int height) {
+  return "<BoundingBoxLayer Name=\"" + name + "\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" "
+         "Duration=\"1\" X=\"" + n(x) + "\" Y=\"" + n(y) + "\" TransformX=\"" + n(x) + "\" TransformY=\"" + n(y) +
+         "\" BoxWidth=\"" + n(width) + "\" BoxHeight=\"" + n(height) + "\"/></BoundingBoxLayer>";
+}
+
+// An instance of an element symbol (a group of named children).
+std::string elementLayer(const std::string& name, const std::string& element, int x, int y) {
+  return "<AnimatedElementLayer Name=\"" + name + "\" AnimatedElement=\"" + element +
+         "\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" Duration=\"1\" X=\"" + n(x) + "\" Y=\"" +
+         n(y) + "\" TransformX=\"" + n(x) + "\" TransformY=\"" + n(y) + "\" NamedFrame=\"\" Loop=\"loop\"/>"
+         "</AnimatedElementLayer>";
+}
+
+std::string element(const std::string& name, const std::vector<std::string>& layers) {
+  std::string xml = "<Element Name=\"" + name + "\" Duration=\"1\"><Layers LayerCount=\"" + n((int)layers.size()) +
+                    "\">";
+  for (const std::string& l : layers) xml += l;
+  return xml + "</Layers></Element>";
+}
+
+// The pictures and sprite symbols of one spread's games.
+struct Art {
+  Book& book;
+  SpreadSpec& spread;
+
+  // A touchable sprite symbol "<name>" showing a plain picture.
+  std::string sprite(const std::string& name, int width, int height, std::uint32_t rgb) {
+    const std::string image = "g" + name;
+    book.addPicture(std::string(kBookBase) + kArt + image + ".png", Picture(width, height, rgb));
+    spread.sceneFile.addImage(image, std::string(kArt) + image + ".png");
+    spread.sceneFile.sprites.push_back(touchSprite(name, image, width, height));
+    return name;
+  }
+};
+
+// Game layers go right under the arrows ("next", "prev" come first).
+void addLayers(SpreadSpec& spread, const std::string& page, const std::vector<std::string>& layers) {
+  SceneSpec* scene = spread.sceneFile.scene(page);
+  if (!scene) return;
+  const std::size_t at = scene->layers.size() < 2 ? scene->layers.size() : 2;
+  scene->layers.insert(scene->layers.begin() + (std::ptrdiff_t)at, layers.begin(), layers.end());
+}
+
+void configure(Book& book, PageSpec& page, int id, const std::string& game) {
+  page.child("MiniGame").SetAttribute("Id", id);
+  const std::string key = "MiniGame" + n(id + 1) + ".";
+  book.config.book(key + "Name", "string", game);
+  book.config.book(key + "Type", "string", "XUI");
+  // Added to the page's scripts when the game starts.
+  book.config.book(key + "Script", "string", "Scripts/MiniGame.lua");
+}
+
+// Five line-art pictures the child colours in: outlines on white, 200 x 150.
+void addDrawingPictures(Book& book) {
+  for (int k = 1; k <= 5; ++k) {
+    Picture p(200, 150, 0xFFFFFF);
+    p.fill(0, 0, 200, 3, 0x202020);
+    p.fill(0, 147, 200, 3, 0x202020);
+    p.fill(0, 0, 3, 150, 0x202020);
+    p.fill(197, 0, 3, 150, 0x202020);
+    for (int i = 0; i < k; ++i) {
+      const int cx = 30 + i * 35, cy = 75;
+      p.disc(cx, cy, 16, 0x202020);
+      p.disc(cx, cy, 13, 0xFFFFFF);
+    }
+    book.addPicture(std::string(kDrawingFolder) + "M_P" + n(k) + ".png", p);
+  }
+  // The crayon's two round brushes.
+  Picture small(8, 8, 0, 0), big(16, 16, 0, 0);
+  small.disc(4, 4, 3, 0xFFFFFF);
+  big.disc(8, 8, 7, 0xFFFFFF);
+  book.addPicture(std::string(kDrawingFolder) + "Brush.png", small);
+  book.addPicture(std::string(kDrawingFolder) + "BrushBig.png", big);
+}
+
+void buildDrawing(Book& book, SpreadSpec& spread, Art& art) {
+  addDrawingPictures(book);
+  std::vector<std::string> layers;
+  const char* buttons[] = {"Check", "RedCrayon", "BlueCrayon", "PurpleCrayon", "Eraser",
+                           "Tape",  "Play",      "Stop",       "Close"};
+  const std::uint32_t colours[] = {0x30B030, 0xE02020, 0x2040E0, 0xA030C0, 0xF0F0F0,
+                                   0x806040, 0x40C0C0, 0x404040, 0xC03030};
+  for (int i = 0; i < 9; ++i) {
+    art.sprite(std::string("dr") + buttons[i], 28, 28, colours[i]);
+    layers.push_back(spriteLayer(buttons[i], std::string("dr") + buttons[i], 250 + (i % 3) * 34, 40 + (i / 3) * 34));
+  }
+  art.sprite("drWheel", 40, 40, 0xE0C040);
+  layers.push_back(spriteLayer("ScrollWheel", "drWheel", 270, 150));
+  art.sprite("drSlot", 60, 45, 0xD8D8D8);
+  for (int i = 0; i < 3; ++i) layers.push_back(spriteLayer("Thumbnail" + n(i), "drSlot", 364, 40 + i * 55));
+  layers.push_back(boxLayer("Bounding_Shape", 30, 40, 200, 150));
+  addLayers(spread, "Play1", layers);
+}
+
+void buildPuzzle(SpreadSpec& spread, Art& art) {
+  art.sprite("rbRobot", 24, 24, 0x909090);
+  art.sprite("rbArrow", 24, 24, 0xF0D020);
+  art.sprite("rbStep", 20, 20, 0xFFFFFF);
+  art.sprite("rbGo", 40, 24, 0x30B030);
+  art.sprite("rbClose", 24, 24, 0xC03030);
+  art.sprite("rbMarker", 8, 8, 0x3060F0);
+  std::vector<std::string> arrows;
+  const char* names[] = {"L", "R", "U", "D"};
+  for (int i = 0; i < 4; ++i) arrows.push_back(spriteLayer(names[i], "rbArrow", i * 28, 0));
+  spread.sceneFile.elements.push_back(element("rbArrows", arrows));
+  std::vector<std::string> hud = {elementLayer("popmenu_bar", "rbArrows", 20, 200),
+                                  spriteLayer("go_btn", "rbGo", 140, 200),
+                                  spriteLayer("close_btn", "rbClose", 400, 30)};
+  for (int i = 1; i <= 5; ++i) hud.push_back(spriteLayer("step_btn_" + n(i), "rbStep", 200 + i * 24, 202));
+  spread.sceneFile.elements.push_back(element("rbHud", hud));
+  std::vector<std::string> track;
+  for (int i = 1; i <= 5; ++i) track.push_back(spriteLayer("t" + n(i), "rbMarker", 0, 0));
+  spread.sceneFile.elements.push_back(element("rbTrack", track));
+  addLayers(spread, "Play2", {elementLayer("HUD", "rbHud", 0, 0), elementLayer("track", "rbTrack", 0, 0),
+                              spriteLayer("robot", "rbRobot", 20, 120)});
+}
+
+void buildZeroGravity(SpreadSpec& spread, Art& art) {
+  std::vector<std::string> layers;
+  art.sprite("zgClose", 28, 28, 0xC03030);
+  layers.push_back(spriteLayer("Close", "zgClose", 440, 30));
+  // Caught objects fly to counters; wrong ones and the star are drawn apart.
+  const char* counted[] = {"Beverage", "Chocolate_Beans", "Fork", "Peanuts", "Sandwich", "Spoon", "Straw"};
+  const char* wrong[] = {"Bearing", "Flashlight", "Screwdriver"};
+  // Narrow enough that no falling object crosses x 400, where screenshots
+  // read the page's band.
+  art.sprite("zgGood", 30, 24, 0x40C040);
+  art.sprite("zgBad", 30, 24, 0x303030);
+  art.sprite("zgStar", 24, 24, 0xF0E020);
+  for (const char* o : counted) layers.push_back(spriteLayer(o, "zgGood", 0, -73));
+  for (const char* o : wrong) layers.push_back(spriteLayer(o, "zgBad", 0, -73));
+  layers.push_back(spriteLayer("Star", "zgStar", 0, -73));
+  // The hand the child moves with the device keys, risen from below.
+  art.sprite("zgHand", 120, 40, 0xF0A070);
+  layers.push_back(spriteLayer("Hand", "zgHand", 293, 342));
+  addLayers(spread, "Play3", layers);
+}
+
+void buildStepByStep(SpreadSpec& spread) {
+  addLayers(spread, "Play4", {textLayer("CountDown", "20", 200, 120, 120, 32, 28, "FFFFFF")});
+}
+
+}  // namespace
+
+void BuildMiniGames(Book& book) {
+  SpreadSpec* spread = book.spread("Play");
+  if (!spread) return;
+  Art art{book, *spread};
+  struct Slot {
+    const char* page;
+    const char* game;
+  } slots[] = {{"Play1", "DrawAndRecord"}, {"Play2", "Puzzle"}, {"Play3", "ZeroGravity"}, {"Play4", "StepByStep2"}};
+  for (int id = 0; id < 4; ++id)
+    if (PageSpec* page = spread->page(slots[id].page)) configure(book, *page, id, slots[id].game);
+  buildDrawing(book, *spread, art);
+  buildPuzzle(*spread, art);
+  buildZeroGravity(*spread, art);
+  buildStepByStep(*spread);
+}
 
 }  // namespace bookdemo

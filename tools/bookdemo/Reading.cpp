@@ -1,8 +1,506 @@
-// Narration, cue files, story texts, the word collection, picture-dictionary entries and the reading levels of the read-aloud pages (Meadow1, River1).
+// The read-aloud content of pages Meadow1 and River1: the spoken narration
+// (each word said by espeak-ng, trimmed and joined by sox, so every word's
+// narration time is known exactly), the story texts as ".stb" with those
+// times, the cue files of the narration, the spoken words and the
+// dictionary descriptions (one package in each of the cue file's three XML
+// dialects, the narration also in the binary ".cub"), the picture
+// dictionary's entry, popup scene and picture, and River1's three reading
+// levels with the buttons that switch between them.
+//
+// Meadow1 reads only when asked (its read button, or the HUD's read
+// button), so a child can tap its dictionary word "Fox", or turn the page,
+// at once; River1 reads its level's text aloud when it opens and again
+// after a level change.
 #include "BookDemo.h"
+#include "tools/soundgen/SoundWriters.h"
+#include "tools/stbmake/StbSource.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+extern char** environ;
 
 namespace bookdemo {
 
-void BuildReading(Book&) {}
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kAudio[] = "Data/DemoBook/Audio/";
+const char kLanguages[] = "Data/DemoBook/Languages/";
+const char kDictionary[] = "Data/DemoBook/Dictionary/";
+const char kDictionaryScene[] = "Data/DemoBook/Dictionary/VisualDictionary.xml";
+
+// Where a page's story text sits on the page (scene coordinates).
+const int kTextX = kStoryTextX, kTextY = kStoryTextY, kTextWidth = 432, kTextHeight = 90;
+
+struct StoryPlan {
+  std::string id;         // story-text key
+  std::string text;       // the words, blank-separated
+  std::string attributes; // per word, ';'-separated
+  std::string narration;  // narration cue name; empty: not read aloud
+};
+
+const char kDictionaryWord[] = "Fox";
+const char kDescription[] = "A fox is a wild dog with a bushy tail.";
+
+// The reading levels' names: the middle of each narration cue's name
+// ("<spread>_<page>_<level name>_Story_TXT") and the usage log's names.
+const char* const kLevelNames[] = {"Level1", "Level2", "Level3"};
+std::string levelName(int level) { return kLevelNames[level - 1]; }
+
+std::vector<StoryPlan> storyPlans() {
+  std::vector<StoryPlan> plans;
+  for (int level = 1; level <= 3; ++level)
+    plans.push_back({"0_1_L" + std::to_string(level) + "_Story", "Fox naps in the green meadow.", "VD:True",
+                     "0_1_" + levelName(level) + "_Story_TXT"});
+  const char* river[] = {"The duck swims.", "The duck swims down the river.",
+                         "The brown duck swims to the sea."};
+  for (int level = 1; level <= 3; ++level)
+    plans.push_back({"1_1_L" + std::to_string(level) + "_Story", river[level - 1], "",
+                     "1_1_" + levelName(level) + "_Story_TXT"});
+  return plans;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = (char)std::tolower((unsigned char)c);
+  return text;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+// Runs a program with its arguments (no shell); true when it exits with 0.
+bool run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "bookdemo: cannot start %s\n", argv[0]);
+    return false;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bookdemo: %s failed\n", argv[0]);
+    return false;
+  }
+  return true;
+}
+
+// Seconds of sound in a PCM WAV file made by sox: the "data" chunk's size
+// over the byte rate of its "fmt " chunk. Negative when the file is not
+// such a WAV.
+double wavSeconds(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](std::size_t at) -> std::uint32_t {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | (unsigned char)b[at + (std::size_t)i];
+    return v;
+  };
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return -1;
+  std::uint32_t byteRate = 0;
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    const std::uint32_t size = u32(at + 4);
+    if (b.compare(at, 4, "fmt ") == 0 && size >= 16 && at + 8 + 16 <= b.size()) byteRate = u32(at + 8 + 8);
+    if (b.compare(at, 4, "data") == 0) return byteRate ? (double)std::min<std::size_t>(size, b.size() - at - 8) / byteRate : -1;
+    if (size > b.size() - at - 8) return -1;
+    at += 8 + size + (size & 1u);
+  }
+  return -1;
+}
+
+// One word spoken, without the silence espeak-ng puts around it, followed
+// by a short pause: the pieces a narration is joined from.
+bool speakWord(const std::string& word, const std::string& out, const std::string& scratch) {
+  const std::string raw = scratch + "/raw.wav";
+  return run({"espeak-ng", "-v", "en-us", "-s", "160", "-w", raw, word}) &&
+         run({"sox", raw, "-r", "22050", "-c", "1", "-b", "16", out, "silence", "1", "0.02", "1%", "reverse",
+              "silence", "1", "0.02", "1%", "reverse", "pad", "0.02", "0.08"});
+}
+
+// Speaks the text word by word into one WAV; `ends` gets the second at
+// which each word has been said.
+bool narrate(const std::string& text, const std::string& out, const std::string& scratch, std::vector<double>& ends) {
+  std::vector<std::string> pieces = {"sox"};
+  double at = 0;
+  ends.clear();
+  int n = 0;
+  for (const std::string& w : words(text)) {
+    const std::string piece = scratch + "/w" + std::to_string(n++) + ".wav";
+    if (!speakWord(w, piece, scratch)) return false;
+    const double seconds = wavSeconds(piece);
+    if (seconds <= 0) {
+      std::fprintf(stderr, "bookdemo: no narration for \"%s\"\n", w.c_str());
+      return false;
+    }
+    at += seconds;
+    ends.push_back(at);
+    pieces.push_back(piece);
+  }
+  pieces.push_back(out);
+  return run(pieces);
+}
+
+std::string times(const std::vector<double>& ends) {
+  std::string s;
+  char buf[32];
+  for (double t : ends) {
+    std::snprintf(buf, sizeof buf, "%s%.3f", s.empty() ? "" : ";", t);
+    s += buf;
+  }
+  return s;
+}
+
+std::string stbEntry(const std::string& id, const std::string& text, const std::string& attributes,
+                     const std::string& narrationTimes, bool placed) {
+  std::string s = "[" + id + "]\ntext = " + text + "\n";
+  if (!attributes.empty()) s += "attributes = " + attributes + "\n";
+  if (!narrationTimes.empty()) s += "times = " + narrationTimes + "\n";
+  if (placed)
+    s += "geometry = X:" + std::to_string(kTextX) + ", Y:" + std::to_string(kTextY) +
+         ", Width:" + std::to_string(kTextWidth) + ", Height:" + std::to_string(kTextHeight) + "\n";
+  return s;
+}
+
+bool writeStb(const std::string& path, const std::string& source) {
+  std::vector<unsigned char> bytes;
+  std::string error;
+  if (!stbsource::compile(source, bytes, error)) {
+    std::fprintf(stderr, "bookdemo: story texts of %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// ---- the cue files --------------------------------------------------------
+
+struct Cue {
+  std::string name;
+  std::string file;
+};
+
+// The binary ".cub" form of a package of one-sound cues: version 3, the
+// package, the cue file's path and the audio folder, then each cue (name,
+// sequence name, id, its nodes). Texts are a length and the bytes padded to
+// four; numbers are 32-bit little-endian.
+std::string cubBytes(int package, const std::string& cuePath, const std::string& folder, const std::vector<Cue>& cues) {
+  std::string b;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += (char)((v >> (8 * i)) & 0xFF);
+  };
+  auto text = [&](const std::string& s) {
+    u32((std::uint32_t)s.size());
+    b += s;
+    b.append((4 - (s.size() & 3u)) & 3u, '\0');
+  };
+  const std::uint32_t kAudioNode = 1;
+  u32(3);
+  u32((std::uint32_t)package);
+  text(cuePath);
+  text(folder);
+  u32((std::uint32_t)cues.size());
+  std::uint32_t id = 1;
+  for (const Cue& c : cues) {
+    text(c.name);
+    text(c.name);
+    u32(id++);
+    u32(1);
+    u32(kAudioNode);
+    u32(100);
+    text(c.file);
+  }
+  return b;
+}
+
+// Dialect of "Sequence" elements with typed nodes.
+std::string sequenceDialect(const std::vector<Cue>& cues) {
+  std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Cues Old_Fmt=\"1\">\n";
+  for (const Cue& c : cues)
+    x += "  <Sequence Name=\"" + c.name + "\"><SeqNode Type=\"Audio\" FilePath=\"" + c.file +
+         "\" Volume=\"100\"/></Sequence>\n";
+  return x + "</Cues>\n";
+}
+
+// Dialect of "SoundCue" elements.
+std::string soundCueDialect(const std::vector<Cue>& cues) {
+  std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Cues>\n";
+  for (const Cue& c : cues)
+    x += "  <SoundCue SoundCueName=\"" + c.name + "\" SequenceName=\"" + c.name + "\"><SoundNode FilePath=\"" +
+         c.file + "\" Volume=\"100\"/></SoundCue>\n";
+  return x + "</Cues>\n";
+}
+
+// Dialect of spoken words: each sound names the letters it lights.
+std::string spokenWordDialect(const std::string& word, const std::string& file) {
+  const std::string lower = lowered(word);
+  std::string letters, ids;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    letters += (i ? "," : "") + lower.substr(i, 1);
+    ids += (i ? "," : "") + std::to_string(i);
+  }
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Words SISIData=\"1\">\n  <Sequence Name=\"SISI_" + lower +
+         "\" Text=\"" + word + "\"><Sound FilePath=\"" + file + "\" Highlight=\"" + letters + "\" SubId=\"" + ids +
+         "\"/></Sequence>\n</Words>\n";
+}
+
+void configurePackage(Book& book, int package, const std::string& cueFile) {
+  const std::string key = "SequencePkg.Pkg_" + std::to_string(package);
+  book.config.book(key + ".AudioFilePath", "string", kAudio);
+  book.config.book(key + ".CuesFileFullPath", "string", std::string(kAudio) + cueFile);
+}
+
+// ---- the pages -----------------------------------------------------------
+
+std::string storyLayer(const std::string& name) {
+  return "<StoryTextLayer Name=\"" + name + "\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" "
+         "Duration=\"1\" Width=\"" + std::to_string(kTextWidth) + "\" Height=\"" + std::to_string(kTextHeight) +
+         "\" Size=\"20\" Color=\"000000\" Format=\"left\"/></StoryTextLayer>";
+}
+
+// A white card behind the story text, so the words read on any backdrop.
+void addStoryLayers(SpreadSpec& spread, const std::string& page) {
+  SceneSpec* scene = spread.sceneFile.scene(page);
+  if (!scene) return;
+  spread.sceneFile.addImage("textcard", "Art/textcard.png");
+  std::vector<std::string> layers;
+  for (int level = 1; level <= 3; ++level) layers.push_back(storyLayer("P1L" + std::to_string(level)));
+  layers.push_back(bitmapLayer("textcard", "textcard", kTextX - 8, kTextY - 8));
+  scene->layers.insert(scene->layers.begin(), layers.begin(), layers.end());
+}
+
+void addLevelButtons(Book& book, SpreadSpec& spread, PageSpec& page) {
+  SceneSpec* scene = spread.sceneFile.scene(page.name());
+  if (!scene) return;
+  const std::uint32_t colours[] = {0xE05050, 0xE0A030, 0x50A050};
+  for (int level = 1; level <= 3; ++level) {
+    const std::string name = "level" + std::to_string(level);
+    Picture button(kLevelButtonSize, kLevelButtonSize, 0, 0);
+    button.disc(kLevelButtonSize / 2, kLevelButtonSize / 2, kLevelButtonSize / 2 - 1, colours[level - 1]);
+    for (int dot = 0; dot < level; ++dot) button.disc(10 + 10 * dot, kLevelButtonSize / 2, 3, 0xFFFFFF);
+    book.addPicture(std::string(kBookBase) + "Art/" + name + ".png", button);
+    spread.sceneFile.addImage(name, "Art/" + name + ".png");
+    spread.sceneFile.sprites.push_back(touchSprite(name, name, kLevelButtonSize, kLevelButtonSize));
+    scene->layers.insert(scene->layers.begin(),
+                         spriteLayer(name, name, LevelButtonX(level), kLevelButtonY));
+  }
+  page.addScript("Levels", "Scripts/Levels.lua");
+}
+
+// A button that reads the page on request; the page's script keeps it from
+// reading by itself.
+void addReadButton(Book& book, SpreadSpec& spread, PageSpec& page) {
+  SceneSpec* scene = spread.sceneFile.scene(page.name());
+  if (!scene) return;
+  Picture button(kReadButtonSize, kReadButtonSize, 0, 0);
+  button.disc(kReadButtonSize / 2, kReadButtonSize / 2, kReadButtonSize / 2 - 1, 0x3070C0);
+  // A "play" triangle pointing right.
+  for (int y = 10; y <= 30; ++y) button.fill(14, y, std::min(y - 10, 30 - y) * 3 / 2 + 1, 1, 0xFFFFFF);
+  book.addPicture(std::string(kBookBase) + "Art/read.png", button);
+  spread.sceneFile.addImage("read", "Art/read.png");
+  spread.sceneFile.sprites.push_back(touchSprite("read", "read", kReadButtonSize, kReadButtonSize));
+  scene->layers.insert(scene->layers.begin(), spriteLayer("read", "read", kReadButtonX, kReadButtonY));
+  page.addScript("ReadOnRequest", "Scripts/ReadOnRequest.lua");
+}
+
+// ---- the picture dictionary ------------------------------------------------
+
+std::string labelled(const std::string& name, const std::vector<std::pair<std::string, double>>& labels,
+                     const std::string& layers, int layerCount) {
+  double total = 0;
+  std::string frames;
+  for (const auto& [label, seconds] : labels) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "<Frame Name=\"%s\" StartTime=\"%.2f\" Duration=\"%.2f\"/>", label.c_str(), total,
+                  seconds);
+    frames += buf;
+    total += seconds;
+  }
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.2f", total);
+  return "<Sprite Name=\"" + name + "\" Duration=\"" + duration + "\"><NamedFrames KeyFrameCount=\"" +
+         std::to_string(labels.size()) + "\">" + frames + "</NamedFrames><Layers LayerCount=\"" +
+         std::to_string(layerCount) + "\">" + layers + "</Layers></Sprite>";
+}
+
+std::string boxLayer(int w, int h, double seconds) {
+  char d[32];
+  std::snprintf(d, sizeof d, "%.2f", seconds);
+  return std::string("<BoundingBoxLayer Name=\"box\" KeyFrameCount=\"1\" Duration=\"") + d +
+         "\"><Key StartTime=\"0\" Duration=\"" + d + "\" BoxWidth=\"" + std::to_string(w) + "\" BoxHeight=\"" +
+         std::to_string(h) + "\"/></BoundingBoxLayer>";
+}
+
+void addDictionary(Book& book) {
+  const std::string folder = kDictionary;
+  Picture card(kDictionaryCardW, kDictionaryCardH, kDictionaryCardColour);
+  card.fill(0, 0, kDictionaryCardW, 4, 0x805020);
+  Picture close(32, 32, 0xC03030);
+  for (int i = 6; i < 26; ++i) {
+    close.fill(i, i, 3, 3, 0xFFFFFF);
+    close.fill(31 - i - 2, i, 3, 3, 0xFFFFFF);
+  }
+  Picture replay(32, 32, 0x3070C0);
+  replay.disc(16, 16, 9, 0xFFFFFF);
+  replay.disc(16, 16, 5, 0x3070C0);
+  Picture fox(96, 72, 0, 0);
+  fox.disc(48, 44, 26, 0xE07020);
+  fox.disc(30, 22, 10, 0xE07020);
+  fox.disc(66, 22, 10, 0xE07020);
+  fox.disc(48, 54, 9, 0xFFFFFF);
+  Picture blank(96, 72, 0xF0F0F0);
+  book.addPicture(folder + "card.png", card);
+  book.addPicture(folder + "close.png", close);
+  book.addPicture(folder + "replay.png", replay);
+  book.addPicture(folder + "fox.png", fox);
+  book.addPicture(folder + "blank.png", blank);
+
+  SceneFileSpec spec;
+  for (const char* image : {"card", "close", "replay", "fox", "blank"})
+    spec.addImage(image, std::string(image) + ".png");
+  const std::string buttonLayers = boxLayer(32, 32, 0.2);
+  spec.sprites.push_back(labelled("closeButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
+                                  buttonLayers + bitmapLayer("face", "close", 0, 0, 0.2), 2));
+  spec.sprites.push_back(labelled("replayButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
+                                  buttonLayers + bitmapLayer("face", "replay", 0, 0, 0.2), 2));
+  spec.sprites.push_back(labelled("picture", {{"Normal", 0.1}, {"Press", 0.5}},
+                                  bitmapLayer("face", "blank", 0, 0, 0.6), 1));
+  // The word's picture: still for "Normal", a hop for "Press".
+  spec.elements.push_back(
+      "<Element Name=\"VD/" + std::string(kDictionaryWord) +
+      "\" Duration=\"0.6\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Normal\" StartTime=\"0\" Duration=\"0.1\"/>"
+      "<Frame Name=\"Press\" StartTime=\"0.1\" Duration=\"0.5\"/></NamedFrames><Layers LayerCount=\"1\">"
+      "<BitmapLayer Name=\"face\" KeyFrameCount=\"3\" Duration=\"0.6\">"
+      "<Key StartTime=\"0\" Duration=\"0.1\" Image=\"fox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
+      "<Key StartTime=\"0.1\" Duration=\"0.25\" Image=\"fox\" X=\"0\" Y=\"-12\" TransformX=\"0\" TransformY=\"-12\"/>"
+      "<Key StartTime=\"0.35\" Duration=\"0.25\" Image=\"fox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
+      "</BitmapLayer></Layers></Element>");
+  const std::string group =
+      "<StoryTextLayer Name=\"MediaText\" KeyFrameCount=\"1\" Duration=\"0.2\"><Key StartTime=\"0\" Duration=\"0.2\" "
+      "X=\"16\" Y=\"12\" TransformX=\"16\" TransformY=\"12\" Width=\"200\" Height=\"30\" Size=\"22\" "
+      "Color=\"000000\" Format=\"left\"/></StoryTextLayer>" +
+      spriteLayer("Close", "closeButton", kDictionaryCardW - 40, 8, 0.2) +
+      spriteLayer("Replay", "replayButton", kDictionaryCardW - 80, 8, 0.2) +
+      textLayer("MessageText", " ", 16, 132, kDictionaryCardW - 32, 40, 14, "202020", 0.2) +
+      spriteLayer("Animation", "picture", (kDictionaryCardW - 96) / 2, 50, 0.2) +
+      bitmapLayer("card", "card", 0, 0, 0.2);
+  spec.sprites.push_back("<Sprite Name=\"dictionaryGroup\" Duration=\"0.2\"><Layers LayerCount=\"6\">" + group +
+                         "</Layers></Sprite>");
+  SceneSpec scene{"VisualDirectory", 0.4, {}, ""};
+  scene.head =
+      "<NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Popup\" StartTime=\"0\" Duration=\"0.2\"/>"
+      "<Frame Name=\"Popdown\" StartTime=\"0.2\" Duration=\"0.2\"/></NamedFrames>";
+  scene.layers.push_back(spriteLayer("VisualDirectory", "dictionaryGroup", kDictionaryCardX, kDictionaryCardY, 0.4));
+  spec.scenes.push_back(scene);
+  book.sceneFiles[kDictionaryScene] = spec;
+  book.config.book("VisualDictionary.FlashScene", "string", kDictionaryScene);
+  // A badge for the first word looked up: the next free achievement id, so
+  // the badges other pages configure before this one keep theirs.
+  int id = 1;
+  while (book.config.has(std::string("Book.") + kBookName + ".Achievements." + std::to_string(id) + ".type")) ++id;
+  const std::string badge = "Achievements." + std::to_string(id) + ".";
+  book.config.book(badge + "type", "int", "15");
+  book.config.book(badge + "goal", "int", "1");
+  book.config.book(badge + "title", "string", "Word Explorer");
+  book.config.book(badge + "discription", "string", "You looked a word up in the picture dictionary.");
+  book.config.book("Achievements.AchievementCount", "int", std::to_string(id));
+  book.config.book("VisualDictionary.VDDescSequenceFmt", "string", "VD_%s_Desc");
+}
+
+// ---- the spoken content, made when the title folder is written ----------------
+
+bool writeSpokenContent(const std::string& title) {
+  const std::string scratch = title + "/.speech";
+  std::error_code ec;
+  fs::create_directories(scratch, ec);
+  fs::create_directories(title + "/" + kAudio, ec);
+
+  std::string story, manual;
+  std::vector<Cue> narration;
+  std::map<std::string, std::pair<std::string, std::string>> spoken;  // text -> file, narration times
+  for (const StoryPlan& plan : storyPlans()) {
+    std::string narrationTimes;
+    if (!plan.narration.empty()) {
+      // A text read at several levels is spoken once.
+      auto& [file, spokenTimes] = spoken[plan.text];
+      if (file.empty()) {
+        std::vector<double> ends;
+        file = plan.narration + ".wav";
+        if (!narrate(plan.text, title + "/" + kAudio + file, scratch, ends)) return false;
+        spokenTimes = times(ends);
+      }
+      narrationTimes = spokenTimes;
+      narration.push_back({plan.narration, file});
+    }
+    story += stbEntry(plan.id, plan.text, plan.attributes, narrationTimes, true) + "\n";
+  }
+  const std::string word = kDictionaryWord;
+  manual += stbEntry(word + "_Vd", word, "VD:True", "", false) + "\n";
+  const std::string lower = lowered(word);
+  manual += stbEntry(lower + "_desc", kDescription, "", "", false);
+  if (!writeStb(title + "/" + kLanguages + "Story_US.stb", story) ||
+      !writeStb(title + "/" + kLanguages + "Words_US.stb", manual))
+    return false;
+
+  // The word alone, and its description.
+  std::vector<double> ends;
+  if (!narrate(word, title + "/" + kAudio + "word_" + lower + ".wav", scratch, ends) ||
+      !narrate(kDescription, title + "/" + kAudio + "desc_" + lower + ".wav", scratch, ends))
+    return false;
+  narration.push_back({"UI_1_A_Visual_Dictionary_Pop_Up_Spread_SFX", "popup.wav"});
+  if (!soundgen::writeFile(title + "/" + kAudio + "popup.wav", soundgen::wavBytes(soundgen::chime(22050))))
+    return false;
+
+  const std::string narrationCues = std::string(kAudio) + "Narration.xml";
+  const std::vector<Cue> descriptions = {{"VD_" + word + "_Desc", "desc_" + lower + ".wav"}};
+  bool ok = writeFile(title + "/" + narrationCues, sequenceDialect(narration)) &&
+            writeFile(title + "/" + kAudio + "Narration.cub", cubBytes(0, narrationCues, kAudio, narration)) &&
+            writeFile(title + "/" + kAudio + "Descriptions.xml", soundCueDialect(descriptions)) &&
+            writeFile(title + "/" + kAudio + "Phonemes_US.xml", spokenWordDialect(word, "word_" + lower + ".wav"));
+  fs::remove_all(scratch, ec);
+  return ok;
+}
+
+}  // namespace
+
+void BuildReading(Book& book) {
+  SpreadSpec* meadow = book.spread("Meadow");
+  SpreadSpec* river = book.spread("River");
+  if (meadow) {
+    addStoryLayers(*meadow, "Meadow1");
+    if (PageSpec* page = meadow->page("Meadow1")) addReadButton(book, *meadow, *page);
+  }
+  if (river) {
+    addStoryLayers(*river, "River1");
+    if (PageSpec* page = river->page("River1")) addLevelButtons(book, *river, *page);
+  }
+  Picture card(kTextWidth + 16, kTextHeight + 16, 0xFFFFFF, 230);
+  book.addPicture(std::string(kBookBase) + "Art/textcard.png", card);
+  addDictionary(book);
+
+  // The highlight of the word being read: an opaque purple, read as a
+  // number with red in its lowest byte and alpha in its highest (without
+  // the alpha byte the highlighted word would not show at all).
+  book.config.set("Root.SISIColorBlack", "string", "FFFF0099");
+  book.config.book("BookLvString", "string",
+                    std::string(kLevelNames[0]) + "," + kLevelNames[1] + "," + kLevelNames[2]);
+  configurePackage(book, 0, "Narration.xml");
+  configurePackage(book, 3, "Phonemes_%s.xml");
+  configurePackage(book, 5, "Descriptions.xml");
+  book.addStep(writeSpokenContent);
+}
 
 }  // namespace bookdemo

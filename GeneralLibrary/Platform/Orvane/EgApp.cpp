@@ -117,6 +117,7 @@ void EgApp::Enter() {
 
 void EgApp::Update() {
   if (!mStarted) return;
+  expireCapture();
   sys::updateGlobalTimer();
   float dt = sys::getElapsedTime();
   if (dt <= 0.000001f) return;
@@ -172,6 +173,7 @@ void EgApp::Resume() {
     // A capture that ran before the suspension listens again, without a file:
     // the recording made before it stays as it was written.
     mMicPhoneHandle = 0;
+    mCaptureDeadlineUs = 0;
     startAudioCapture();
   }
 }
@@ -183,6 +185,7 @@ void EgApp::Exit() {
   if (mMicPhoneHandle) {
     if (mCamera) mCamera->StopAudioCapture(mMicPhoneHandle);
     mMicPhoneHandle = 0;
+    mCaptureDeadlineUs = 0;
     std::printf("EgApp::stopAudioCapture\n");
   }
   {
@@ -258,30 +261,45 @@ void EgApp::pushApp(const char* path) { CAppManager::Instance()->PushApp(Glib::u
 
 void EgApp::popApp() { CAppManager::Instance()->PopApp(); }
 
-bool EgApp::startCapture(const std::string& path, unsigned int limit) {
+bool EgApp::startCapture(const std::string& path, unsigned int limitSeconds) {
 #ifndef NDEBUG
   GE_ASSERT_MSG(mMicPhoneHandle == 0, "mMicPhoneHandle == 0", kSource, __LINE__);
   GE_ASSERT_MSG(mMicPhoneListener != nullptr, "mMicPhoneListener != 0", kSource, __LINE__);
 #endif
   if (mMicPhoneHandle != 0 || !mCamera) return false;
-  mMicPhoneHandle = mCamera->StartAudioCapture(path, mMicPhoneListener, limit, 0);
+  // The camera counts its limit in milliseconds; it caps what it writes, and
+  // expireCapture ends the capture itself once the limit has passed.
+  const std::uint32_t limitMs = limitSeconds > 4000000u ? 4000000000u : limitSeconds * 1000u;
+  mMicPhoneHandle = mCamera->StartAudioCapture(path, mMicPhoneListener, limitMs, 0);
+  mCaptureDeadlineUs = limitMs && mMicPhoneHandle ? kernelClock() + (std::uint64_t)limitMs * 1000u : 0;
   std::printf("EgApp::startAudioCapture\n");
   return true;
 }
 
+void EgApp::expireCapture() {
+  if (!mMicPhoneHandle || !mCaptureDeadlineUs || kernelClock() < mCaptureDeadlineUs) return;
+  stopAudioCapture();
+}
+
 bool EgApp::startAudioCapture() { return startCapture(std::string(), 0); }
 
-bool EgApp::startAudioCapture(const std::string& path, unsigned int limit) { return startCapture(path, limit); }
+bool EgApp::startAudioCapture(const std::string& path, unsigned int limitSeconds) {
+  return startCapture(path, limitSeconds);
+}
 
 bool EgApp::stopAudioCapture() {
   if (!mMicPhoneHandle) return false;
   if (mCamera) mCamera->StopAudioCapture(mMicPhoneHandle);
   mMicPhoneHandle = 0;
+  mCaptureDeadlineUs = 0;
   std::printf("EgApp::stopAudioCapture\n");
   return true;
 }
 
-bool EgApp::isAudioCaptureEnabled() { return mMicPhoneHandle != 0; }
+bool EgApp::isAudioCaptureEnabled() {
+  expireCapture();
+  return mMicPhoneHandle != 0;
+}
 
 bool EgApp::setMicrophoneParam(int param, int value) {
   if (!mCamera) return false;

@@ -50,7 +50,9 @@ public:
   void popApp();
 
   bool startAudioCapture() override;
-  bool startAudioCapture(const std::string& path, unsigned int limit);
+  // Capture into a WAV file for at most `limitSeconds` (0: no limit); once
+  // the limit has passed the capture ends and isAudioCaptureEnabled is false.
+  bool startAudioCapture(const std::string& path, unsigned int limitSeconds);
   bool stopAudioCapture() override;
   bool isAudioCaptureEnabled() override;
   bool setMicrophoneParam(int param, int value) override;
@@ -60,7 +62,9 @@ public:
   Orvane::Tessel::TesselOpenGLConfig* GetOpenGLConfig() const { return mOpenGLConfig; }
 
 private:
-  bool startCapture(const std::string& path, unsigned int limit);
+  bool startCapture(const std::string& path, unsigned int limitSeconds);
+  // Ends a capture whose time limit has passed.
+  void expireCapture();
   void unregisterListeners();
   bool registerListeners();
 
@@ -76,6 +80,7 @@ private:
   MyAccelerometerListener* mAccelerometerListener = nullptr;
   MicPhoneListener* mMicPhoneListener = nullptr;
   std::uint32_t mMicPhoneHandle = 0;
+  std::uint64_t mCaptureDeadlineUs = 0;  // 0: the capture has no time limit
   bool mStarted = false;  // the game manager started in Enter
   Qrm::CSystem* mSystem = nullptr;
   std::string mWorkingPath;

@@ -5,6 +5,7 @@
 // turn opens the first page with its own script.
 #include "BookDemo.h"
 #include "FlashRender/Core/FlashFactoryManager.h"
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashRenderManager.h"
 #include "GEBase/Rflx/Rflx.h"
 #include "GEBase/System.h"
@@ -128,6 +129,11 @@ TEST_F(DemoScene, EachStartUpStepFindsTheStepsBeforeItDoneAndTheFirstTurnOpensTh
   } while (scene->GetState() != GameScene::ePlaying && ++frames < 5000);
   ASSERT_EQ(scene->GetState(), GameScene::ePlaying);
   EXPECT_EQ(scene->GetCurrentSpreadIndex(), 0);
+  // The loading animation is the book's own, found through its book keys.
+  FlashScene* loading = LoadingManager::instance().GetLoadingScene();
+  ASSERT_NE(loading, nullptr);
+  EXPECT_NE(loading->GetChild("card", false), nullptr);
+  EXPECT_NE(loading->GetChild("dot0", false), nullptr);
   auto* page = dynamic_cast<SpreadPage*>(scene->GetCurrentSpread()->GetCurrentPage());
   ASSERT_NE(page, nullptr);
   ASSERT_NE(page->m_scene, nullptr);

@@ -3,9 +3,11 @@
 // turn to the other spread (a load); the start-page keys; the frame step
 // limits; and drawing while a video plays.
 #include "DataBase/SpreadResource.h"
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashRenderManager.h"
 #include "GEBase/Rflx/Rflx.h"
 #include "GEBase/System.h"
+#include "GameStates/BookMiniGameHost.h"
 #include "GameStates/BookSceneHooks.h"
 #include "GameStates/GameScene.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
@@ -13,6 +15,10 @@
 #include "GeneralLibrary/InputSystem/InputMessage.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "Loading/LoadingManager.h"
+#include "MiniGames/SceneLinks.h"
+#include "GeneralLibrary/Platform/Orvane/EgApp.h"
+#include "deviceplatform/CameraHub.h"
+#include "deviceplatform/HostSession.h"
 #include "Spreads/PlainSpreadPage.h"
 #include "Spreads/Spread.h"
 #include "UserArchive/ArchiveMess.h"
@@ -22,6 +28,8 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -47,6 +55,9 @@ struct LogPage : PlainSpreadPage {
   bool ProcessInputs(const InputMessage&) override {
     log("input " + name);
     return true;
+  }
+  void SentEventToScript(const char* event, int value) override {
+    log("event " + name + " " + event + " " + std::to_string(value));
   }
 };
 
@@ -221,6 +232,66 @@ TEST_F(BookScene, ScriptsSeeTheEngineHudHintAndDrawingClasses) {
     EXPECT_FALSE(lua_isnil(L, -1)) << name;
     lua_pop(L, 1);
   }
+}
+
+TEST_F(BookScene, MiniGamesReachTheShownPageThroughTheSceneHostWhileTheSceneLives) {
+  configure("", "");
+  minigame::sendSpreadEvent("Early", 1);  // no scene yet: the silent host
+  enter();
+  EXPECT_NE(dynamic_cast<BookMiniGameHost*>(&MiniGameHost()), nullptr);
+  playSpread();
+  gLog.clear();
+  minigame::sendSpreadEvent("Go", 3);
+  MiniGameHost().SendSpreadEvent("Saved_btn", 0);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"event P1 Go 3", "event P1 Saved_btn 0"}));
+  EXPECT_EQ(MiniGameHost().GetSpreadPageString(), "0_1");  // pages counted from 1
+  EXPECT_EQ(MiniGameHost().GetFlashScene(), static_cast<FlashGroupNode*>(WqEngine::instance()->getFlashScene()));
+  EXPECT_FALSE(MiniGameHost().IsAnyCuePlaying());
+  scene.reset();
+  EXPECT_EQ(dynamic_cast<BookMiniGameHost*>(&MiniGameHost()), nullptr);
+  gLog.clear();
+  minigame::sendSpreadEvent("Late", 1);
+  EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(BookScene, TheHostRecordsWithATimeLimitAndLeavesAnotherCaptureAlone) {
+  BookMiniGameHost host;
+  const std::string voice = box.data.file("record.wav");
+  EXPECT_FALSE(host.StartAudioCapture(voice, 30));  // no application object yet
+  std::unique_ptr<EgApp> app(new EgApp(nullptr));
+  app->initDevice();
+
+  EXPECT_FALSE(host.StartAudioCapture("", 30));
+  ASSERT_TRUE(host.StartAudioCapture(voice, 2));
+  EXPECT_TRUE(host.IsAudioCaptureRunning());
+  host::Session::get().advanceClock(1900000);
+  EXPECT_TRUE(host.IsAudioCaptureRunning());
+  host::Session::get().advanceClock(200000);
+  EXPECT_FALSE(host.IsAudioCaptureRunning());  // the limit ended it
+  struct stat st;
+  ASSERT_EQ(::stat(voice.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 44 + 2 * host::kMicrophoneRate * 2);
+
+  // A page sensor holds the microphone: the game may not take it over, and
+  // stopping the game's recording leaves the sensor listening.
+  ASSERT_TRUE(app->startAudioCapture());
+  EXPECT_FALSE(host.StartAudioCapture(voice, 30));
+  host.StopAudioCapture();
+  EXPECT_TRUE(app->isAudioCaptureEnabled());
+  EXPECT_TRUE(app->stopAudioCapture());
+
+  // Stopped by the game before its limit; a registered host stops its
+  // capture when it is taken back.
+  ASSERT_TRUE(host.StartAudioCapture(voice, 30));
+  host.StopAudioCapture();
+  EXPECT_FALSE(host.IsAudioCaptureRunning());
+  EXPECT_EQ(host::runningCaptureCount(), 0);
+  host.Register();
+  ASSERT_TRUE(host.StartAudioCapture(voice, 30));
+  host.Unregister();
+  EXPECT_EQ(host::runningCaptureCount(), 0);
+  EXPECT_EQ(dynamic_cast<BookMiniGameHost*>(&MiniGameHost()), nullptr);
+  app->Exit();
 }
 
 TEST_F(BookScene, StartKeysOutsideTheBookOpenThePathsFirstPage) {

@@ -289,6 +289,25 @@ TEST_F(AppLifetime, SuspendStopsTheClockAndTheCaptureResumeRestartsBoth) {
   EXPECT_FALSE(app->stopAudioCapture());
 }
 
+TEST_F(AppLifetime, ACaptureWithATimeLimitEndsByItselfAndKeepsItsRecording) {
+  std::string voice = box->data.file("limited.wav");
+  ASSERT_TRUE(app->startAudioCapture(voice, 2));
+  host::Session::get().advanceClock(1500000);
+  EXPECT_TRUE(app->isAudioCaptureEnabled());
+  host::Session::get().advanceClock(1000000);
+  EXPECT_FALSE(app->isAudioCaptureEnabled());
+  EXPECT_EQ(host::runningCaptureCount(), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(voice.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 44 + 2 * 16000 * 2);  // two seconds, not the 2.5 that passed
+  EXPECT_FALSE(app->stopAudioCapture());
+  // Without a limit the capture runs until it is stopped.
+  ASSERT_TRUE(app->startAudioCapture(voice, 0));
+  host::Session::get().advanceClock(60000000);
+  EXPECT_TRUE(app->isAudioCaptureEnabled());
+  EXPECT_TRUE(app->stopAudioCapture());
+}
+
 TEST_F(AppLifetime, AFailedRegistrationOnResumeSkipsTheRest) {
   app->Suspend();
   host::setRegistrationFails(true);

@@ -8,8 +8,8 @@
 #include "FlashRender/DataTypes/Text/TextLayer.h"
 #include "FlashRender/FlashFile.h"
 #include "GEBase/System.h"
-#include "IStage/ISBookServices.h"
 #include "MiniGames/MiniGameBase.h"
+#include "MiniGames/MiniGameHost.h"
 #include "deviceplatform/HostSession.h"
 #include "support/TestSupport.h"
 
@@ -92,13 +92,11 @@ private:
   }
 };
 
-// The spread events the games send, in order.
-class Events : public IStage::ISBookServices {
+// The spread events the games send through their host, in order.
+class Events : public SilentMiniGameHost {
 public:
-  Events() { IStage::ISSetBookServices(this); }
-  ~Events() override { IStage::ISSetBookServices(nullptr); }
-  std::string GetBookName() const override { return "Test"; }
-  std::string GetLanguage() const override { return "US"; }
+  Events() { SetMiniGameHost(this); }
+  ~Events() override { SetMiniGameHost(nullptr); }
   void SendSpreadEvent(const char* name, int value) override { sent.emplace_back(name, value); }
 
   int count(const std::string& name) const {

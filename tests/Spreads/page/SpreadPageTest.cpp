@@ -14,6 +14,7 @@
 #include "Spreads/InteractibleSpreadPage.h"
 #include "Spreads/PageActivityHost.h"
 #include "Spreads/SpreadPage.h"
+#include "UI/Drawing/DrawingInteractible.h"
 #include "UI/SpreadUI.h"
 #include "UI/UIManager.h"
 #include "HudFixture.h"
@@ -71,6 +72,7 @@ protected:
     ASSERT_TRUE(sbtest::writeFile(dir.file("ScriptManager.lua"), itest::kScriptManagerLua));
     ASSERT_TRUE(ScriptManager::instance().Init(dir.file("ScriptManager.lua").c_str()));
     RegisterSpreadPageLua(ScriptManager::instance().GetLuaState());
+    DrawingInteractible::RegisterToLua(ScriptManager::instance().GetLuaState());
   }
   static void TearDownTestSuite() {
     delete file;
@@ -504,6 +506,27 @@ TEST_F(PageTest, ACollisionReachesTheScriptOnceForEachElementWithItsRecord) {
   const auto calls = scriptLog();
   EXPECT_EQ(count(calls, "ball 1 50 0"), 1);
   EXPECT_EQ(count(calls, "crate 1 50 0"), 1);
+}
+
+TEST_F(PageTest, AScriptAddsADrawingElementThatOnlyTheDrawingLookupFinds) {
+  show(0, 0, Vireo::eRM_NoNarration);
+  InteractibleSpreadPage& s = *page->m_scene;
+  Lua::lua(
+      "hooks.OnEvent = function(self, name) "
+      "  local page = self.scene "
+      "  page:AddDrawingInteractible('pad') "
+      "  local pad = page:GetDrawingInteractible('pad') "
+      "  log[#log + 1] = 'got ' .. tostring(pad ~= nil) .. ' ' .. tostring(pad and pad:IsFinish()) "
+      "    .. ' ' .. tostring(page:GetElement('pad')) .. ' ' .. tostring(page:GetDrawingInteractible('ball')) "
+      "    .. ' ' .. tostring(page:GetDrawingInteractible('nobody')) .. ' ' .. tostring(page:GetElement('ball') ~= nil) "
+      "end");
+  scriptLog();
+  s.SendEvent("draw", 0);
+  EXPECT_EQ(count(scriptLog(), "got true false nil nil nil true"), 1);
+  ASSERT_NE(s.GetDrawingInteractible("pad"), nullptr);
+  EXPECT_STREQ(s.GetDrawingInteractible("pad")->GetName(), "pad");
+  EXPECT_EQ(s.GetSpreadElement("pad"), nullptr);
+  EXPECT_EQ(s.GetDrawingInteractible("crate"), nullptr);
 }
 
 TEST_F(PageTest, ThePageHasAPhysicsWorldThatStandsStillUntilLanding) {

@@ -69,7 +69,9 @@ protected:
     bookKeys.push_back(enginetest::prop("StoryTextManual", "Manual"));
     El config("Config");
     config.c(node("Root", std::move(rootKeys)));
-    config.c(El("Item").a("name", "Book").a("nodeType", "childNode").c(node("Demo", bookKeys, achievementNodes())));
+    std::vector<El> children = achievementNodes();
+    children.insert(children.end(), bookNodes.begin(), bookNodes.end());
+    config.c(El("Item").a("name", "Book").a("nodeType", "childNode").c(node("Demo", bookKeys, std::move(children))));
     ASSERT_TRUE(enginetest::write(box.title.file("config.xml"), config.document()));
     gConfigFile.unload();
     ASSERT_TRUE(gConfigFile.load(box.title.file("config.xml").c_str()));
@@ -126,6 +128,8 @@ protected:
   std::unique_ptr<EngineArchiveLink> link{new EngineArchiveLink(profile.get())};
   std::map<std::string, StoryText> story, manual;
   std::vector<int> titled;
+  // Further child nodes of "Book.Demo" (dotted book keys).
+  std::vector<El> bookNodes;
   WqEngine* engine = nullptr;
 };
 

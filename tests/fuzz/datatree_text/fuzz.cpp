@@ -40,6 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     freeText(saved);
   }
+  // The same text loaded into a document arena (the pools on) gives the same
+  // status and the same tree, what a failed load keeps included.
+  dt_set_pooling(1);
+  dt_datatree_d* pooled = nullptr;
+  if (dt_create_datatree(&pooled, nullptr) == DT_OK) {
+    const int status = dt_load_datatree_string(pooled, text.c_str());
+    const bool plainOk = dt_load_datatree_string(d, text.c_str()) == DT_OK;
+    if ((status == DT_OK) != plainOk || dt_value_compare(dt_root_value(d), dt_root_value(pooled), 1) != 0)
+      std::abort();
+    dt_unload_datatree(pooled);
+    dt_destroy_datatree(pooled);
+  }
+  dt_set_allocator(nullptr, nullptr, nullptr);  // the build's default again
   dt_unload_datatree(d);
   dt_sad_handler_t h{ignoreValue, ignore, ignore, ignore, ignore};
   dt_load_datatree_string_sad(d, &h, text.c_str());

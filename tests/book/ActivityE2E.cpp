@@ -1,0 +1,176 @@
+// The binary choice of River2 played to its end from the launcher: the child
+// hears "big", taps "bag" (the card turns red and "bag" is spoken, then the
+// question again), then taps "big" (the card turns green, "big" is spoken),
+// and the activity ends: the page goes on to its outro and the HUD's exit
+// button goes with the activity. The usage log holds the activity's start,
+// the wrong and the right answer and its exit; the save file keeps the run.
+#include "support/BookRun.h"
+
+#include "ActivitySounds.h"
+#include "BookDemo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using bookrun::BookRun;
+
+constexpr int kFps = 60;
+
+// The cards of River2: "big" left, "bag" right, in their authored order.
+constexpr int kBigX = 130, kBagX = 350, kCardY = 160;
+// A point of each card's face, clear of its word.
+constexpr int kFaceY = 182;
+
+// The power of one frequency in the recording (left channel) between two
+// frames, per sample: a Goertzel filter, so a spoken word is told from the
+// others by its pitch.
+double toneAt(const std::vector<std::int16_t>& stereo, double hz, int fromFrame, int toFrame) {
+  const double rate = 44100;
+  const std::size_t from = (std::size_t)(fromFrame * rate / kFps), to = (std::size_t)(toFrame * rate / kFps);
+  const double k = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  std::size_t n = 0;
+  for (std::size_t i = from; i < to && 2 * i < stereo.size(); ++i, ++n) {
+    const double s0 = stereo[2 * i] / 32768.0 + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return n ? (s1 * s1 + s2 * s2 - k * s1 * s2) / (double)n : 0;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A card's face: tinted red, tinted green or as drawn (the shade over the
+// page while an answer is judged darkens all three alike).
+int redOverGreen(std::uint32_t c) { return (int)(c >> 16 & 0xFF) - (int)(c >> 8 & 0xFF); }
+bool red(std::uint32_t c) { return redOverGreen(c) > 60; }
+bool green(std::uint32_t c) { return redOverGreen(c) < -60; }
+bool untinted(std::uint32_t c) { return std::abs(redOverGreen(c)) < 25; }
+
+// The words of River2's question at each reading level: right, then wrong.
+struct Words {
+  const char* right;
+  const char* wrong;
+};
+Words wordsOfLevel(int level) {
+  static const Words kWords[] = {{"Big", "Bag"}, {"Ship", "Shop"}, {"Train", "Trail"}};
+  return kWords[level >= 1 && level <= 3 ? level - 1 : 0];
+}
+
+TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
+  // Meadow1 -> Meadow2 -> River1 by the page arrows (the River spread loads
+  // on the worker in real time: it is given two hundred frames), River2 at
+  // once from there; then the question: the wrong card first, the right one
+  // after the prompt has played again.
+  constexpr int kToRiver2 = 400, kWrongTap = 700, kRightTap = 880, kFrames = 1000;
+  std::vector<bookrun::Input> input;
+  for (const auto& t : {bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY),
+                        bookrun::tap(120, bookdemo::kNextX, bookdemo::kNextY),
+                        bookrun::tap(kToRiver2, bookdemo::kNextX, bookdemo::kNextY),
+                        bookrun::tap(kWrongTap, kBagX, kCardY), bookrun::tap(kRightTap, kBigX, kCardY)})
+    input.insert(input.end(), t.begin(), t.end());
+  BookRun book;
+  const bookrun::RunResult r =
+      book.run(kFrames, input, {kToRiver2 - 10, kWrongTap - 5, kWrongTap + 10, kRightTap + 10});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // The run's usage log: the binary choice's run, from its start to the
+  // next activity's (the book goes on to the Learn spread afterwards).
+  const std::string whole = book.usageLog();
+  const std::size_t start = whole.find("ActivityStart activity=\"BC\"");
+  ASSERT_NE(start, std::string::npos) << whole;
+  EXPECT_EQ(count(whole, "ActivityStart activity=\"BC\""), 1);
+  const std::string log = whole.substr(start, whole.find("ActivityStart", start + 1) - start);
+  // Its reading level names the words asked ("level=\"Level2\"").
+  const std::size_t digit = log.find_first_of("123", log.find("level=\""));
+  ASSERT_NE(digit, std::string::npos) << log;
+  const Words words = wordsOfLevel(log[digit] - '0');
+
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kToRiver2 - 10, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 2) << "the arrows did not lead to River1";
+  // Waiting for the answer: the page's band, both cards plain.
+  ASSERT_TRUE(book.screenshot(kWrongTap - 5, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 3);
+  const std::uint32_t plain = bookrun::colourAt(shot, kBigX - 60, kFaceY);
+  EXPECT_TRUE(bookrun::near(plain, 0xFFFAEB, 24)) << std::hex << plain;
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kBagX - 60, kFaceY), plain, 8));
+  // The wrong card turns red, the other stays; then the right one turns green.
+  ASSERT_TRUE(book.screenshot(kWrongTap + 10, shot));
+  EXPECT_TRUE(red(bookrun::colourAt(shot, kBagX - 60, kFaceY))) << std::hex << bookrun::colourAt(shot, kBagX - 60, kFaceY);
+  EXPECT_TRUE(untinted(bookrun::colourAt(shot, kBigX - 60, kFaceY)));
+  ASSERT_TRUE(book.screenshot(kRightTap + 10, shot));
+  EXPECT_TRUE(green(bookrun::colourAt(shot, kBigX - 60, kFaceY))) << std::hex << bookrun::colourAt(shot, kBigX - 60, kFaceY);
+  EXPECT_TRUE(untinted(bookrun::colourAt(shot, kBagX - 60, kFaceY)));
+
+  // Each tap speaks the word touched, and only that word.
+  const std::vector<std::int16_t> sound = book.wavSamples();
+  const double right = bookdemo::WordPitch(std::string("Demo_Word_") + words.right);
+  const double wrong = bookdemo::WordPitch(std::string("Demo_Word_") + words.wrong);
+  ASSERT_NE(right, wrong);
+  const int afterWrong = kWrongTap + 2, afterRight = kRightTap + 2;
+  EXPECT_GT(toneAt(sound, wrong, afterWrong, afterWrong + 24), 100 * toneAt(sound, right, afterWrong, afterWrong + 24));
+  EXPECT_GT(toneAt(sound, right, afterRight, afterRight + 24), 100 * toneAt(sound, wrong, afterRight, afterRight + 24));
+
+  // The answers in order, then the end of the activity: the curriculum
+  // logged the wrong and the right answer to the one question, and the
+  // activity's exit followed.
+  const std::size_t wrongAt = log.find("WrongAnswer"), rightAt = log.find("CorrectAnswer"),
+                    exitAt = log.find("ActivityExit");
+  ASSERT_NE(wrongAt, std::string::npos) << log;
+  ASSERT_NE(rightAt, std::string::npos) << log;
+  ASSERT_NE(exitAt, std::string::npos) << log;
+  EXPECT_LT(wrongAt, rightAt);
+  EXPECT_LT(rightAt, exitAt);
+  EXPECT_EQ(log.substr(log.find("questionID=", wrongAt), 14), log.substr(log.find("questionID=", rightAt), 14));
+  EXPECT_EQ(count(log, "WrongAnswer"), 1);
+  EXPECT_EQ(count(log, "CorrectAnswer"), 1);
+  EXPECT_EQ(count(log, "ActivityExit"), 1);
+  // Leaving the book saved the player's progress.
+  std::ifstream save(book.saveFile(), std::ios::binary);
+  EXPECT_TRUE(save.good());
+}
+
+// The exit button of the activity HUD.
+constexpr int kExitX = 460, kExitY = 46;
+
+TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
+  // River2, then each page of the Learn spread in turn: every activity finds
+  // the scene nodes, curriculum questions, letters and pictures it needs, and
+  // the HUD's exit button ends it (the page then turns to the next one). The
+  // taps come every hundred frames; a tap between two activities hits nothing.
+  std::vector<bookrun::Input> input;
+  for (long frame : {80, 120, 400})
+    for (const auto& t : bookrun::tap(frame, bookdemo::kNextX, bookdemo::kNextY)) input.push_back(t);
+  for (long frame = 480; frame <= 1480; frame += 100)
+    for (const auto& t : bookrun::tap(frame, kExitX, kExitY)) input.push_back(t);
+  BookRun book;
+  const bookrun::RunResult r = book.run(1550, input, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::string log = book.usageLog();
+  std::vector<std::string> started;
+  for (std::size_t at = log.find("ActivityStart activity=\""); at != std::string::npos;
+       at = log.find("ActivityStart activity=\"", at + 1)) {
+    const std::size_t from = at + 24;
+    started.push_back(log.substr(from, log.find('"', from) - from));
+  }
+  EXPECT_EQ(started, (std::vector<std::string>{"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT", "EOB"})) << log;
+  EXPECT_EQ(count(log, "ActivityExit"), 8) << log;
+  // No activity gave up on missing content.
+  for (const char* complaint : {"the activity ends", "the scene lacks", "no letter symbol", "no word anchor",
+                                "OnInitResources() failed", "Load task failed", "ribbon texture",
+                                "has no question in level"})
+    EXPECT_EQ(r.out.find(complaint), std::string::npos) << complaint;
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The demo book read aloud: River1's story read with the highlight moving
+// word by word and its narration in the sound, a level change that shows and
+// reads the other level's text, and Meadow1's dictionary word tapped: the
+// word and its description are spoken, a badge is earned, and the picture
+// dictionary opens, keeps the page from every touch, and closes on its
+// button, after which the page reads on request.
+#include "BookDemo.h"
+#include "support/BookRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using bookrun::BookRun;
+using bookrun::Input;
+
+// The story text's area on the page.
+const int kTextLeft = bookdemo::kStoryTextX, kTextTop = bookdemo::kStoryTextY, kTextRight = 456, kTextBottom = 130;
+
+// The highlight colour of a story word being read: a strong purple or
+// magenta (red and blue, no green), never the black of the other words.
+bool highlighted(std::uint32_t c) {
+  const int r = (int)(c >> 16) & 0xFF, g = (int)(c >> 8) & 0xFF, b = (int)c & 0xFF;
+  return r > 90 && g < 70 && b > 90;
+}
+bool dark(std::uint32_t c) { return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; }
+
+struct TextPixels {
+  int highlighted = 0, dark = 0;
+  double highlightX = -1;  // mean x of the highlighted pixels
+};
+
+TextPixels textPixels(const BookRun& book, int frame) {
+  TextPixels out;
+  sbtest::Image shot;
+  if (!book.screenshot(frame, shot)) return out;
+  double sumX = 0;
+  for (int y = kTextTop; y < kTextBottom; ++y)
+    for (int x = kTextLeft; x < kTextRight; ++x) {
+      const std::uint32_t c = bookrun::colourAt(shot, x, y);
+      if (highlighted(c)) {
+        ++out.highlighted;
+        sumX += x;
+      } else if (dark(c)) {
+        ++out.dark;
+      }
+    }
+  if (out.highlighted) out.highlightX = sumX / out.highlighted;
+  return out;
+}
+
+// Text-area pixels inked (dark or highlighted) in one screenshot but not in
+// the other: near zero for the same text, large for another text.
+int inkChanged(const BookRun& book, int frameA, int frameB) {
+  sbtest::Image a, b;
+  if (!book.screenshot(frameA, a) || !book.screenshot(frameB, b)) return -1;
+  int changed = 0;
+  for (int y = kTextTop; y < kTextBottom; ++y)
+    for (int x = kTextLeft; x < kTextRight; ++x) {
+      const std::uint32_t ca = bookrun::colourAt(a, x, y), cb = bookrun::colourAt(b, x, y);
+      if ((dark(ca) || highlighted(ca)) != (dark(cb) || highlighted(cb))) ++changed;
+    }
+  return changed;
+}
+
+void add(std::vector<Input>& in, const std::vector<Input>& more) { in.insert(in.end(), more.begin(), more.end()); }
+
+bool started(const std::vector<std::string>& journal, const std::string& file) {
+  for (const std::string& line : journal)
+    if (line.rfind("StartAudio", 0) == 0 && line.find(file) != std::string::npos) return true;
+  return false;
+}
+
+TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOtherText) {
+  BookRun book;
+  // To Meadow2, then to River1 (a spread load); River1 reads its level's
+  // text as it opens (the start level comes from the player's grade). Then
+  // level 1, and once that is read, level 3: whatever the start level, one
+  // of the two is a change.
+  std::vector<Input> in = bookrun::tap(50, bookdemo::kNextX, bookdemo::kNextY);
+  add(in, bookrun::tap(100, bookdemo::kNextX, bookdemo::kNextY));
+  add(in, bookrun::tap(330, bookdemo::LevelButtonX(1) + 20, bookdemo::kLevelButtonY + 20));
+  add(in, bookrun::tap(520, bookdemo::LevelButtonX(3) + 20, bookdemo::kLevelButtonY + 20));
+  in.push_back({600, "exit"});
+  const std::vector<int> shots = {135, 150, 175, 200, 225, 250, 310, 360, 390, 510, 550, 580};
+  bookrun::RunResult r = book.run(620, in, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // The reading: the first word lit, then words further right, while the
+  // page stays on River1; the highlight is gone once the narration ends.
+  sbtest::Image first;
+  ASSERT_TRUE(book.screenshot(150, first));
+  ASSERT_EQ(bookrun::pageShown(first), 2);
+  std::vector<double> centres;
+  for (int frame : {135, 150, 175, 200, 225, 250}) {
+    const TextPixels p = textPixels(book, frame);
+    if (p.highlighted > 20) centres.push_back(p.highlightX);
+  }
+  ASSERT_GE(centres.size(), 2u) << "the highlight was seen in fewer than two screenshots";
+  EXPECT_GT(centres.back(), centres.front() + 20) << "the highlight did not move on";
+  const TextPixels after = textPixels(book, 310);
+  EXPECT_EQ(after.highlighted, 0);
+  EXPECT_GT(after.dark, 100);  // the text stays shown
+
+  // The narration plays: its file starts and the sound is loud while the
+  // page reads, against the quiet first page.
+  const std::vector<std::string> journal = book.journal();
+  int levelsRead = 0;
+  for (const char* level : {"Level1", "Level2", "Level3"})
+    if (started(journal, std::string("1_1_") + level + "_Story_TXT.wav")) ++levelsRead;
+  EXPECT_GE(levelsRead, 1);
+  EXPECT_GT(book.soundEnergy(2.4, 3.4), 50 * book.soundEnergy(0.4, 0.7) + 1e6);
+
+  // A level change: another level's text replaces the first one and is read
+  // aloud at once.
+  EXPECT_GE(levelsRead, 2);
+  const bool firstChanged = inkChanged(book, 310, 390) > 200, secondChanged = inkChanged(book, 510, 580) > 200;
+  EXPECT_TRUE(firstChanged || secondChanged);
+  if (firstChanged) EXPECT_GT(textPixels(book, 360).highlighted + textPixels(book, 390).highlighted, 20);
+  if (secondChanged) EXPECT_GT(textPixels(book, 550).highlighted + textPixels(book, 580).highlighted, 20);
+}
+
+TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesOnItsButton) {
+  BookRun book;
+  // Meadow1 reads only when asked: its word can be tapped at once.
+  std::vector<Input> in = bookrun::tap(60, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12);
+  add(in, bookrun::tap(150, bookdemo::kNextX, bookdemo::kNextY));  // taken by the open popup
+  add(in, bookrun::tap(330, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
+  // The page has its input again: its read button reads the story.
+  add(in, bookrun::tap(360, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20));
+  in.push_back({440, "exit"});
+  bookrun::RunResult r = book.run(460, in, {55, 120, 200, 355, 390, 410});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const int cardX = bookdemo::kDictionaryCardX + 12, cardY = bookdemo::kDictionaryCardY + bookdemo::kDictionaryCardH - 12;
+  auto cardShown = [&](int frame) {
+    sbtest::Image shot;
+    return book.screenshot(frame, shot) &&
+           bookrun::near(bookrun::colourAt(shot, cardX, cardY), bookdemo::kDictionaryCardColour);
+  };
+  sbtest::Image before;
+  ASSERT_TRUE(book.screenshot(55, before));
+  EXPECT_EQ(bookrun::pageShown(before), 0);
+  EXPECT_FALSE(cardShown(55));
+  EXPECT_EQ(textPixels(book, 55).highlighted, 0);  // not read by itself
+  EXPECT_TRUE(cardShown(120));
+  EXPECT_TRUE(cardShown(200));  // the arrow tap went to the popup
+  sbtest::Image open;
+  ASSERT_TRUE(book.screenshot(200, open));
+  EXPECT_EQ(bookrun::pageShown(open), 0);
+  EXPECT_FALSE(cardShown(355));
+  EXPECT_GT(textPixels(book, 390).highlighted + textPixels(book, 410).highlighted, 20);
+
+  // The word's own cue, then its description, both heard; then the page's
+  // narration.
+  const std::vector<std::string> journal = book.journal();
+  EXPECT_TRUE(started(journal, "word_fox.wav"));
+  EXPECT_TRUE(started(journal, "desc_fox.wav"));
+  EXPECT_TRUE(started(journal, "popup.wav"));
+  EXPECT_TRUE(started(journal, "0_1_"));
+  EXPECT_GT(book.soundEnergy(1.2, 3.5), 50 * book.soundEnergy(0.4, 0.9) + 1e6);
+
+  // The word earned the dictionary badge, announced with a reward popup
+  // (an earned badge with a popup goes to the player's profile).
+  EXPECT_NE(r.out.find("AchievementEarned id:"), std::string::npos) << r.out;
+}
+
+}  // namespace
