@@ -13,7 +13,8 @@
 //
 // Each run starts the launcher, which starts the book on the page measured
 // (a copy of the title folder whose configuration names that page as the
-// start page), for N frames (default 240). The page's figures are the means
+// start page), for N frames (default 360: the worker thread that loads the spread runs in
+// real time under callgrind, the frames on the virtual clock). The page's figures are the means
 // over its frames from the one in which it is activated, leaving out the
 // first --settle frames (default 30: intro and landing). No input is given:
 // reading pages read, activity pages run their first question, the toy lies
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
   return 2;
 #endif
   std::string out = "bookcallgrind-out";
-  long frames = 240, settle = 30;
+  long frames = 360, settle = 30;
   bool keep = false;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
