@@ -13,10 +13,11 @@
 //
 // Each run starts the launcher, which starts the book on the page measured
 // (a copy of the title folder whose configuration names that page as the
-// start page), for N frames (default 360: the worker thread that loads the spread runs in
-// real time under callgrind, the frames on the virtual clock). The page's figures are the means
-// over its frames from the one in which it is activated, leaving out the
-// first --settle frames (default 30: intro and landing). No input is given:
+// start page), for N frames (default 360: the worker that loads the spread
+// runs in real time under callgrind, the frames on the virtual clock, so a
+// load may take many frames). The page's figures are the means over its
+// frames from the one in which it is activated, leaving out the first
+// --settle frames (default 30: intro and landing). No input is given:
 // reading pages read, activity pages run their first question, the toy lies
 // on the meadow.
 //
