@@ -15,7 +15,9 @@
 #include "Spreads/PageActivityHost.h"
 #include "Spreads/SpreadPage.h"
 #include "UI/Drawing/DrawingInteractible.h"
+#include "UI/SpreadUI.h"
 #include "UI/UIManager.h"
+#include "HudFixture.h"
 #include "Vireo/WqEngine.h"
 #include "support/BookDoubles.h"
 #include "support/BookFixture.h"
@@ -94,7 +96,8 @@ protected:
                                                                 booktest::range(1, "A", "P1", "P3", &toB),
                                                                 booktest::range(2, "B", "Q1", "Q1", nullptr)})));
     engine = WqEngine::instance();
-    ASSERT_TRUE(engine->loadBook("Book/book.xml"));
+    openBook();
+    if (HasFatalFailure()) return;
     engine->setGameScene(&scene);
     // The UI manager registers itself as the book's HUD; the double replaces it.
     UIManager::instance().SetInputEnabled(true);
@@ -128,6 +131,7 @@ protected:
   }
   void TearDown() override {
     page.reset();
+    UIManager::instance().RemoveUI("SPREAD_UI");
     ResetPageGameMakers();
     Vireo::SetBookUI(nullptr);
     engine->setGameScene(nullptr);
@@ -155,15 +159,23 @@ protected:
     page->m_scene->AddBasicInteractible("crate", false, 0, 0, 0, false);
     log.clear();
   }
-  // The config keys of mini-game 0 of the book "Demo".
-  void configureGame(const std::string& name, const std::string& type) {
+  // The book on disk opened by the engine; a fixture may start the engine
+  // on it instead.
+  virtual void openBook() { ASSERT_TRUE(engine->loadBook("Book/book.xml")); }
+  // A configuration of "Root" keys and keys of the book "Demo".
+  void configure(std::vector<El> root, std::vector<El> book, std::vector<El> bookNodes = {}) {
     El config("Config");
-    config.c(El("Item").a("name", "Book").a("nodeType", "childNode").c(enginetest::node(
-        "Demo", {}, {enginetest::node("MiniGame1", {enginetest::prop("Name", name), enginetest::prop("Type", type)})})));
+    config.c(enginetest::node("Root", std::move(root)));
+    config.c(El("Item").a("name", "Book").a("nodeType", "childNode").c(
+        enginetest::node("Demo", std::move(book), std::move(bookNodes))));
     ASSERT_TRUE(sbtest::writeFile(box.title.file("config.xml"), config.document()));
     gConfigFile.unload();
     ASSERT_TRUE(gConfigFile.load(box.title.file("config.xml").c_str()));
     engine->setBookName("Demo");
+  }
+  // The config keys of mini-game 0 of the book "Demo".
+  void configureGame(const std::string& name, const std::string& type) {
+    configure({}, {}, {enginetest::node("MiniGame1", {enginetest::prop("Name", name), enginetest::prop("Type", type)})});
   }
   static std::vector<std::string> scriptLog() { return Lua::takeLog(); }
   static int count(const std::vector<std::string>& calls, const std::string& prefix) {
@@ -456,6 +468,12 @@ TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
   EXPECT_EQ(game->exits, 1);
   EXPECT_FALSE(UIManager::instance().IsInputEnabled());
   game->over = true;
+  // A normal cue still playing holds the finished game.
+  HSEQ_INSTID normal = cue(0);
+  p.Update(0.016f);
+  EXPECT_FALSE(gameDestroyed);
+  EXPECT_EQ(p.m_state, eSPS_Minigame);
+  ISSnd_StopSequenceByInstId(normal, false);
   p.Update(0.016f);
   EXPECT_TRUE(gameDestroyed);
   EXPECT_EQ(p.m_state, eSPS_Outro);
@@ -533,6 +551,180 @@ TEST_F(PageTest, TheTitleRegistersFullPagesAndTheActivityHost) {
   EXPECT_EQ(pageActivityHost().GetUIButton("Exit"), nullptr);
   SetSpreadPageFactory(nullptr);
   ActivityServices::SetHost(nullptr);
+}
+
+// The spread HUD over the page, loaded from the HUD tests' scene file, that
+// keeps every message it is given and consumes it when told to.
+struct Hud : SpreadUI {
+  bool consume = false;
+  std::vector<InputMessage> seen;
+  bool ProcessInputs(const InputMessage& msg) override {
+    seen.push_back(msg);
+    return consume;
+  }
+};
+
+class HudPageTest : public PageTest {
+protected:
+  Hud* makeHud() {
+    EXPECT_TRUE(enginetest::write("ui/HUD_Mini.flx", hudtest::hudXml()));
+    configure({enginetest::prop("UIBasePath", "ui/")}, {});
+    auto* made = new Hud();
+    if (!UIManager::instance().CreateUI(made, "SPREAD_UI", "HUD_Mini.flx", "SpreadUI", "HUD.lua", true)) {
+      delete made;
+      return nullptr;
+    }
+    return made;
+  }
+  // The page in Landing with its nodes laid out, so a touch can find the ball.
+  void land() {
+    show(0, 0, Vireo::eRM_NoNarration);
+    page->Update(0.016f);
+    ASSERT_EQ(page->m_state, eSPS_Landing);
+    page->m_root->Update(0.0f, true);
+    scriptLog();
+  }
+  bool touchBall() { return page->ProcessInputs(itest::touch(IMT_TouchDown, 110, 110)); }
+};
+
+TEST_F(HudPageTest, TheHudSeesTheMaskedMessageFirstAndWhatItTakesGoesNoFurther) {
+  Hud* hud = makeHud();
+  ASSERT_NE(hud, nullptr);
+  hud->consume = true;
+  // In read to me, a touch the HUD takes does not cancel the story.
+  show(0, 0, Vireo::eRM_ReadToMe);
+  EXPECT_TRUE(page->ProcessInputs(InputMessage::make(IMT_KeyPressed, 0x13, 0)));
+  ASSERT_EQ(hud->seen.size(), 1u);
+  EXPECT_EQ(hud->seen[0].keys, 0x3u);
+  EXPECT_TRUE(page->ProcessInputs(itest::touch(IMT_TouchDown, 5, 5)));
+  EXPECT_FALSE(page->m_storyCanceled);
+  EXPECT_EQ(count(scriptLog(), "OnEvent OnCanelStory"), 0);
+
+  // In Landing a touch the HUD takes never reaches the page's elements; one it
+  // leaves does.
+  land();
+  EXPECT_TRUE(touchBall());
+  EXPECT_EQ(count(scriptLog(), "OnElementTouched"), 0);
+  hud->consume = false;
+  touchBall();
+  EXPECT_EQ(count(scriptLog(), "OnElementTouched"), 1);
+
+  // A HUD switched off (an activity being left) is passed by.
+  hud->seen.clear();
+  UIManager::instance().SetInputEnabled(false);
+  touchBall();
+  EXPECT_TRUE(hud->seen.empty());
+}
+
+TEST_F(HudPageTest, WhileTheResumePromptShowsTheHudStillHearsButThePageSwallowsTheRest) {
+  Hud* hud = makeHud();
+  ASSERT_NE(hud, nullptr);
+  land();
+  hud->ShowResumePrompt();
+  ASSERT_TRUE(page->IsResumePromptVisible());
+  EXPECT_TRUE(touchBall());
+  EXPECT_EQ(hud->seen.size(), 1u);
+  EXPECT_EQ(count(scriptLog(), "OnElementTouched"), 0);
+  // The landing still reports its idle time.
+  page->Update(0.1f);
+  EXPECT_EQ(count(scriptLog(), "OnEvent OnIdle 100"), 1);
+}
+
+TEST_F(HudPageTest, ABreakableVideoTakesEveryMessageBeforeTheHudAndATouchStopsIt) {
+  Hud* hud = makeHud();
+  ASSERT_NE(hud, nullptr);
+  // The host's stand-in player plays a file for the length written beside it.
+  ASSERT_TRUE(enginetest::write("Video/clip.mp4", "not really a video"));
+  ASSERT_TRUE(enginetest::write("Video/clip.mp4.length", "5000"));
+  show(0, 0, Vireo::eRM_ReadToMe);
+  SpreadPage& p = *page;
+  ASSERT_TRUE(engine->playVideo("clip.mp4", true));
+  EXPECT_TRUE(p.ProcessInputs(InputMessage::make(IMT_KeyPressed, 0x1, 0)));
+  EXPECT_TRUE(p.ProcessInputs(itest::touch(IMT_TouchUp, 5, 5)));
+  EXPECT_TRUE(engine->isVideoPlaying());
+  EXPECT_TRUE(p.ProcessInputs(itest::touch(IMT_TouchDown, 5, 5)));
+  EXPECT_FALSE(engine->isVideoPlaying());
+  EXPECT_TRUE(hud->seen.empty());
+  EXPECT_FALSE(p.m_storyCanceled);
+
+  // A video that may not be interrupted holds nothing back and plays on.
+  ASSERT_TRUE(engine->playVideo("clip.mp4", false));
+  EXPECT_FALSE(p.ProcessInputs(itest::touch(IMT_TouchDown, 5, 5)));  // the intro's answer
+  EXPECT_EQ(hud->seen.size(), 1u);
+  EXPECT_TRUE(p.m_storyCanceled);
+  EXPECT_TRUE(engine->isVideoPlaying());
+  engine->stopVideo();
+}
+
+// The engine started on the book, with story texts for the second page of
+// spread 0 at every level, and level names of which the third is too long
+// for a cue name.
+class StoryPageTest : public PageTest {
+protected:
+  void openBook() override {
+    configure({}, {enginetest::prop("BookStructPath", "Book/book.xml"), enginetest::prop("StoryTextMdd", "Story"),
+                   enginetest::prop("BookLvString", "1 Two " + longName())});
+    std::vector<std::pair<std::string, StoryText>> entries;
+    for (int level = 1; level <= 3; ++level) entries.push_back({"0_2_L" + std::to_string(level) + "_Story", StoryText()});
+    const std::vector<unsigned char> bytes = encodeStoryTextFile(0, entries);
+    ASSERT_TRUE(enginetest::write("Data/Demo/Languages/Story_US.stb", std::string(bytes.begin(), bytes.end())));
+    WqEngine::startUp();
+    ASSERT_EQ(engine->spreadNum(), 2);
+  }
+  static std::string longName() { return std::string(120, 'x'); }
+  static std::string sequence(const std::string& name) {
+    return "<Sequence Name=\"" + name + "\"><SeqNode Type=\"Audio\" FilePath=\"s.wav\"/></Sequence>";
+  }
+};
+
+TEST_F(StoryPageTest, TheLipSyncCueIsNamedBySpreadPageAndLevelNameWhenTheNameFits) {
+  const std::string tooLong = "1_1_" + longName() + "_Story_TXT";  // 134 characters
+  package(0, "<Cues Old_Fmt=\"\">" + sequence("1_1_1_Story_TXT") + sequence("1_1_Two_Story_TXT") +
+                 sequence(tooLong) + "</Cues>");
+  struct Case {
+    int level;
+    const char* name;
+  };
+  for (const Case& c : {Case{1, "1_1_1_Story_TXT"}, Case{2, "1_1_Two_Story_TXT"}, Case{3, ""}}) {
+    SCOPED_TRACE(c.level);
+    engine->setReadLevel((Vireo::ELevelId)c.level);
+    ASSERT_EQ(engine->getReadLevel(), c.level);
+    show(1, 0, Vireo::eRM_ReadAloud);
+    SpreadPage& p = *page;
+    p.Update(0.016f);
+    ASSERT_EQ(p.m_state, eSPS_ReadStory);
+    EXPECT_EQ(p.LipSyncCueName(), c.name);
+    const bool lipSync = *c.name != 0;
+    EXPECT_EQ(p.m_scene->IsPlayingLipSink(), lipSync);
+    // The reading lasts as long as its lip sync; without one it ends at once.
+    p.Update(0.016f);
+    EXPECT_EQ(p.m_state, lipSync ? eSPS_ReadStory : eSPS_Landing);
+  }
+}
+
+TEST_F(StoryPageTest, AfterTheLastStoryPageReadToMeStartsAgainFromTheFirstPageReadingAloud) {
+  struct Case {
+    int pageIndex;  // page 1 has story text, page 0 none
+    bool lastStoryPage;
+    int turnedTo;  // page index in spread 0
+    Vireo::EReadMode modeAfter;
+  };
+  const Case cases[] = {
+      {1, true, 0, Vireo::eRM_ReadAloud},
+      {0, true, 1, Vireo::eRM_ReadToMe},
+      {0, false, 1, Vireo::eRM_ReadToMe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pageIndex) + (c.lastStoryPage ? " last" : ""));
+    show(0, c.pageIndex, Vireo::eRM_ReadToMe);
+    SpreadPage& p = *page;
+    p.m_resource->m_lastStoryPage = c.lastStoryPage;
+    p.SetState(eSPS_Outro);
+    p.Update(0.016f);
+    EXPECT_TRUE(sceneTurnedTo(0, c.turnedTo));
+    EXPECT_EQ(engine->getReadMode(), c.modeAfter);
+    p.m_resource->m_lastStoryPage = false;
+  }
 }
 
 }  // namespace

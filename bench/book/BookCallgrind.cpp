@@ -1,0 +1,273 @@
+// bookcallgrind: runs the demo book headless under callgrind once per page,
+// one callgrind dump per frame, and prints for every page the engine's
+// instructions per frame and the draw calls it made per frame, then the
+// busiest page against the goals (1.3 million instructions and 10 draw calls
+// a frame). The engine's instructions of a frame are those of the title's
+// EgApp::Update with the libraries it calls (C and C++ libraries, Box2D,
+// Lua, FreeType), less its calls into the GL driver and the host platform
+// (the device's services); the title library's own code alone is shown
+// beside them. Run by hand, never by the tests: each page takes a minute or
+// more under callgrind.
+//
+//   bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep]
+//
+// Each run starts the launcher, which starts the book on the page measured
+// (a copy of the title folder whose configuration names that page as the
+// start page), for N frames (default 360: the worker that loads the spread
+// runs in real time under callgrind, the frames on the virtual clock, so a
+// load may take many frames). The page's figures are the means over its
+// frames from the one in which it is activated, leaving out the first
+// --settle frames (default 30: intro and landing). No input is given:
+// reading pages read, activity pages run their first question, the toy lies
+// on the meadow.
+//
+// Build it in a tree without the sanitizers (valgrind cannot run them), in
+// RelWithDebInfo for figures close to the device's optimised title.
+#include "CallgrindDump.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kInstructionGoal = 1.3e6;
+constexpr double kDrawCallGoal = 10.0;
+
+// The demo book's pages, with their spread and their number in it (from 1,
+// as "Root.StartPage" counts).
+struct Page {
+  const char* name;
+  int spread, page;
+};
+const Page kPages[] = {
+    {"Meadow1", 0, 1},       {"Meadow2", 0, 2},        {"River1", 1, 1},          {"River2", 1, 2},
+    {"LearnShake", 2, 1},    {"LearnMarksman", 2, 2},  {"LearnStrandfall", 2, 3}, {"LearnWordBuild", 2, 4},
+    {"LearnDragDrop", 2, 5}, {"LearnTracing", 2, 6},   {"LearnEOB", 2, 7},        {"Play1", 3, 1},
+    {"Play2", 3, 2},         {"Play3", 3, 3},          {"Play4", 3, 4},
+};
+
+struct Figures {
+  long frames = 0, measured = 0;
+  double engine = 0, own = 0, total = 0, draws = 0;  // means per measured frame
+  std::uint64_t engineMax = 0;
+  bool ok = false;
+};
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string piece; std::getline(in, piece, ',');)
+    if (!piece.empty()) out.push_back(piece);
+  return out;
+}
+
+int run(const std::vector<std::string>& args, const std::string& log) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (FILE* f = std::fopen(log.c_str(), "w")) {
+      dup2(fileno(f), 1);
+      dup2(fileno(f), 2);
+    }
+    // Mesa draws on the calling thread: no driver threads under callgrind.
+    setenv("LP_NUM_THREADS", "0", 1);
+    // Named draw entry points (GlDrawNames.cpp).
+    setenv("LD_PRELOAD", SB_GL_DRAW_NAMES, 1);
+    execvp(argv[0], argv.data());
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Sets the value of the configuration property `name` (written by the
+// generator as <P name="NAME" type=".." value=".."/>).
+bool setProperty(std::string& xml, const std::string& name, const std::string& value) {
+  const std::size_t at = xml.find("name=\"" + name + "\"");
+  if (at == std::string::npos) return false;
+  const std::size_t v = xml.find("value=\"", at);
+  const std::size_t end = v == std::string::npos ? v : xml.find('"', v + 7);
+  if (end == std::string::npos || xml.find('>', at) < v) return false;
+  xml.replace(v + 7, end - v - 7, value);
+  return true;
+}
+
+// A title folder that starts on `page`: links to everything of the book's
+// folder but its configuration, which is a copy naming that start page (the
+// title reads the XML form first).
+bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
+  std::error_code ec;
+  const fs::path configDir = fs::path("Data") / "DemoBook";
+  fs::create_directories(to / configDir, ec);
+  for (const fs::path& dir : {fs::path(), fs::path("Data"), configDir})
+    for (const fs::directory_entry& e : fs::directory_iterator(from / dir, ec)) {
+      const fs::path rel = dir / e.path().filename();
+      if (rel == fs::path("Data") || rel == configDir || rel == configDir / "config.xml" ||
+          rel == configDir / "config.par")
+        continue;
+      fs::create_symlink(fs::absolute(e.path()), to / rel, ec);
+      if (ec) return false;
+    }
+  std::string config = readText(from / configDir / "config.xml");
+  if (!setProperty(config, "StartSpread", std::to_string(page.spread)) ||
+      !setProperty(config, "StartPage", std::to_string(page.page)))
+    return false;
+  std::ofstream(to / configDir / "config.xml", std::ios::binary) << config;
+  return true;
+}
+
+Figures measure(const fs::path& dir, long frames, long settle, bool keep, const Page& page) {
+  Figures f;
+  if (!makeTitle(SB_TITLE_DIR, dir / "title", page)) {
+    std::fprintf(stderr, "bookcallgrind: cannot make a title folder for %s in %s\n", page.name, dir.c_str());
+    return f;
+  }
+  const std::vector<std::string> cmd = {
+      "valgrind", "--tool=callgrind", "--callgrind-out-file=" + (dir / "cg.out").string(),
+      "--dump-before=EgApp::Update()", "--compress-strings=no", "--compress-pos=no",
+      SB_RUNNER, "--headless", "--library", SB_LAUNCHER_LIBRARY, "--title", (dir / "title").string() + "/",
+      "--base", std::string(SB_DEVICE_DIR) + "/", "--data", (dir / "data").string(), "--frames",
+      std::to_string(frames)};
+  const int rc = run(cmd, (dir / "run.log").string());
+  if (rc != 0) {
+    std::fprintf(stderr, "bookcallgrind: %s: the run ended with %d (see %s)\n", page.name, rc,
+                 (dir / "run.log").c_str());
+    return f;
+  }
+  // Dump n is written as frame n - 1 starts: it holds frame n - 2 (dump 1
+  // the start-up). Launcher frames run no engine code.
+  const bookbench::DumpQuery query{"libstorybook.so",
+                                   {"???", "libGL", "libEGL", "libglapi", "_dri.so", "gallium", "sbgldrawnames",
+                                    "libdeviceplatform"},
+                                   {"glDrawArrays", "glDrawElements"},
+                                   "EgApp::Update()",
+                                   "SpreadPage::Activate()"};
+  long page0 = -1, index = 0;
+  for (int n = 2;; ++n, ++index) {
+    const fs::path path = dir / ("cg.out." + std::to_string(n));
+    if (!fs::exists(path)) break;
+    const bookbench::DumpFigures d = bookbench::readDump(path.string(), query);
+    ++f.frames;
+    if (page0 < 0) {
+      if (d.markerCalls > 0) page0 = index;
+      continue;
+    }
+    if (d.markerCalls > 0) break;  // the page was left
+    if (index < page0 + settle) continue;
+    ++f.measured;
+    f.engine += (double)d.engine();
+    f.own += (double)d.objectSelf;
+    f.total += (double)d.total;
+    f.draws += (double)d.prefixCalls;
+    f.engineMax = std::max(f.engineMax, d.engine());
+  }
+  // A dump a frame is large: only the figures are kept.
+  std::error_code ec;
+  if (!keep)
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+      if (e.path().filename().string().rfind("cg.out", 0) == 0) fs::remove(e.path(), ec);
+  if (f.measured == 0) {
+    std::fprintf(stderr, "bookcallgrind: %s was %s\n", page.name,
+                 page0 < 0 ? "never activated" : "left before it settled");
+    return f;
+  }
+  f.engine /= (double)f.measured;
+  f.own /= (double)f.measured;
+  f.total /= (double)f.measured;
+  f.draws /= (double)f.measured;
+  f.ok = true;
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SB_SANITIZED_BUILD
+  std::fprintf(stderr,
+               "bookcallgrind: this build tree uses the sanitizers, which valgrind cannot run; build it in a tree "
+               "configured without STORYBOOK_SANITIZE (RelWithDebInfo for figures like the device's)\n");
+  return 2;
+#endif
+  std::string out = "bookcallgrind-out";
+  long frames = 360, settle = 30;
+  bool keep = false;
+  std::vector<std::string> only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (a == "--frames" && i + 1 < argc) {
+      frames = std::atol(argv[++i]);
+    } else if (a == "--settle" && i + 1 < argc) {
+      settle = std::atol(argv[++i]);
+    } else if (a == "--only" && i + 1 < argc) {
+      only = split(argv[++i]);
+    } else if (a == "--keep") {
+      keep = true;
+    } else {
+      std::fprintf(stderr,
+                   "usage: bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep]\n");
+      return 2;
+    }
+  }
+  std::error_code ec;
+  const fs::path root = fs::absolute(out);
+  fs::remove_all(root, ec);
+  fs::create_directories(root, ec);
+  if (ec) {
+    std::fprintf(stderr, "bookcallgrind: cannot create %s\n", root.c_str());
+    return 1;
+  }
+
+  std::printf("%-16s %7s %8s %16s %14s %14s %14s %11s\n", "page", "frames", "measured", "engine Ir/frame",
+              "engine Ir max", "own code Ir", "all Ir/frame", "draws/frame");
+  const Page* busiest = nullptr;
+  Figures most;
+  for (const Page& page : kPages) {
+    if (!only.empty() && std::find(only.begin(), only.end(), page.name) == only.end()) continue;
+    std::fprintf(stderr, "bookcallgrind: %s...\n", page.name);
+    const Figures f = measure(root / page.name, frames, settle, keep, page);
+    if (!f.ok) continue;
+    std::printf("%-16s %7ld %8ld %16.0f %14llu %14.0f %14.0f %11.1f\n", page.name, f.frames, f.measured, f.engine,
+                (unsigned long long)f.engineMax, f.own, f.total, f.draws);
+    std::fflush(stdout);
+    if (!busiest || f.engine > most.engine) {
+      busiest = &page;
+      most = f;
+    }
+  }
+  if (!busiest) {
+    std::fprintf(stderr, "bookcallgrind: no page could be measured\n");
+    return 1;
+  }
+  std::printf("\nbusiest page: %s\n", busiest->name);
+  std::printf("  engine instructions per frame: %.0f (goal %.0f: %s)\n", most.engine, kInstructionGoal,
+              most.engine <= kInstructionGoal ? "met" : "missed");
+  std::printf("  draw calls per frame:          %.1f (goal %.0f: %s)\n", most.draws, kDrawCallGoal,
+              most.draws <= kDrawCallGoal ? "met" : "missed");
+  if (!keep) fs::remove_all(root, ec);
+  return 0;
+}
