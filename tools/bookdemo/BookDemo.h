@@ -266,5 +266,13 @@ void BuildReading(Book& book);     // Reading.cpp: narration, cues, story texts,
 void BuildActivities(Book& book);  // Activities.cpp: the activity pages
 void BuildMiniGames(Book& book);   // MiniGames.cpp: the mini-game pages
 void BuildToy(Book& book);         // Toy.cpp: the physics page and its drag toy
+void BuildWords(Book& book);       // Words.cpp: word collection, sliding phonemes, tapped words' cues
+
+// Reading.cpp's speech, shared with Words.cpp: speaks the text word by word
+// (espeak-ng, trimmed and joined by sox) into one WAV; `ends` gets the second
+// at which each word has been said. `scratch` is a folder for the pieces.
+bool Speak(const std::string& text, const std::string& outWav, const std::string& scratch, std::vector<double>& ends);
+// The audio folder and cue file of sequencer package `package` (book keys).
+void ConfigurePackage(Book& book, int package, const std::string& audioFolder, const std::string& cueFile);
 
 }  // namespace bookdemo

@@ -1,9 +1,9 @@
 // The read-aloud content of pages Meadow1 and River1: the spoken narration
 // (each word said by espeak-ng, trimmed and joined by sox, so every word's
 // narration time is known exactly), the story texts as ".stb" with those
-// times, the cue files of the narration, the spoken words and the
-// dictionary descriptions (one package in each of the cue file's three XML
-// dialects, the narration also in the binary ".cub"), the picture
+// times, the cue files of the narration and the dictionary descriptions
+// (the narration also in the binary ".cub"; the tapped words' cues, in the
+// third XML dialect, come from Words.cpp), the picture
 // dictionary's entry, popup scene and picture, and River1's three reading
 // levels with the buttons that switch between them.
 //
@@ -132,29 +132,6 @@ bool speakWord(const std::string& word, const std::string& out, const std::strin
               "silence", "1", "0.02", "1%", "reverse", "pad", "0.02", "0.08"});
 }
 
-// Speaks the text word by word into one WAV; `ends` gets the second at
-// which each word has been said.
-bool narrate(const std::string& text, const std::string& out, const std::string& scratch, std::vector<double>& ends) {
-  std::vector<std::string> pieces = {"sox"};
-  double at = 0;
-  ends.clear();
-  int n = 0;
-  for (const std::string& w : words(text)) {
-    const std::string piece = scratch + "/w" + std::to_string(n++) + ".wav";
-    if (!speakWord(w, piece, scratch)) return false;
-    const double seconds = wavSeconds(piece);
-    if (seconds <= 0) {
-      std::fprintf(stderr, "bookdemo: no narration for \"%s\"\n", w.c_str());
-      return false;
-    }
-    at += seconds;
-    ends.push_back(at);
-    pieces.push_back(piece);
-  }
-  pieces.push_back(out);
-  return run(pieces);
-}
-
 std::string times(const std::vector<double>& ends) {
   std::string s;
   char buf[32];
@@ -242,25 +219,6 @@ std::string soundCueDialect(const std::vector<Cue>& cues) {
     x += "  <SoundCue SoundCueName=\"" + c.name + "\" SequenceName=\"" + c.name + "\"><SoundNode FilePath=\"" +
          c.file + "\" Volume=\"100\"/></SoundCue>\n";
   return x + "</Cues>\n";
-}
-
-// Dialect of spoken words: each sound names the letters it lights.
-std::string spokenWordDialect(const std::string& word, const std::string& file) {
-  const std::string lower = lowered(word);
-  std::string letters, ids;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    letters += (i ? "," : "") + lower.substr(i, 1);
-    ids += (i ? "," : "") + std::to_string(i);
-  }
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Words SISIData=\"1\">\n  <Sequence Name=\"SISI_" + lower +
-         "\" Text=\"" + word + "\"><Sound FilePath=\"" + file + "\" Highlight=\"" + letters + "\" SubId=\"" + ids +
-         "\"/></Sequence>\n</Words>\n";
-}
-
-void configurePackage(Book& book, int package, const std::string& cueFile) {
-  const std::string key = "SequencePkg.Pkg_" + std::to_string(package);
-  book.config.book(key + ".AudioFilePath", "string", kAudio);
-  book.config.book(key + ".CuesFileFullPath", "string", std::string(kAudio) + cueFile);
 }
 
 // ---- the pages -----------------------------------------------------------
@@ -430,7 +388,7 @@ bool writeSpokenContent(const std::string& title) {
       if (file.empty()) {
         std::vector<double> ends;
         file = plan.narration + ".wav";
-        if (!narrate(plan.text, title + "/" + kAudio + file, scratch, ends)) return false;
+        if (!Speak(plan.text, title + "/" + kAudio + file, scratch, ends)) return false;
         spokenTimes = times(ends);
       }
       narrationTimes = spokenTimes;
@@ -446,10 +404,10 @@ bool writeSpokenContent(const std::string& title) {
       !writeStb(title + "/" + kLanguages + "Words_US.stb", manual))
     return false;
 
-  // The word alone, and its description.
+  // The word's description (the word itself is spoken through the tapped
+  // words' cues, Words.cpp).
   std::vector<double> ends;
-  if (!narrate(word, title + "/" + kAudio + "word_" + lower + ".wav", scratch, ends) ||
-      !narrate(kDescription, title + "/" + kAudio + "desc_" + lower + ".wav", scratch, ends))
+  if (!Speak(kDescription, title + "/" + kAudio + "desc_" + lower + ".wav", scratch, ends))
     return false;
   narration.push_back({"UI_1_A_Visual_Dictionary_Pop_Up_Spread_SFX", "popup.wav"});
   if (!soundgen::writeFile(title + "/" + kAudio + "popup.wav", soundgen::wavBytes(soundgen::chime(22050))))
@@ -459,13 +417,39 @@ bool writeSpokenContent(const std::string& title) {
   const std::vector<Cue> descriptions = {{"VD_" + word + "_Desc", "desc_" + lower + ".wav"}};
   bool ok = writeFile(title + "/" + narrationCues, sequenceDialect(narration)) &&
             writeFile(title + "/" + kAudio + "Narration.cub", cubBytes(0, narrationCues, kAudio, narration)) &&
-            writeFile(title + "/" + kAudio + "Descriptions.xml", soundCueDialect(descriptions)) &&
-            writeFile(title + "/" + kAudio + "Phonemes_US.xml", spokenWordDialect(word, "word_" + lower + ".wav"));
+            writeFile(title + "/" + kAudio + "Descriptions.xml", soundCueDialect(descriptions));
   fs::remove_all(scratch, ec);
   return ok;
 }
 
 }  // namespace
+
+bool Speak(const std::string& text, const std::string& out, const std::string& scratch, std::vector<double>& ends) {
+  std::vector<std::string> pieces = {"sox"};
+  double at = 0;
+  ends.clear();
+  int n = 0;
+  for (const std::string& w : words(text)) {
+    const std::string piece = scratch + "/w" + std::to_string(n++) + ".wav";
+    if (!speakWord(w, piece, scratch)) return false;
+    const double seconds = wavSeconds(piece);
+    if (seconds <= 0) {
+      std::fprintf(stderr, "bookdemo: no narration for \"%s\"\n", w.c_str());
+      return false;
+    }
+    at += seconds;
+    ends.push_back(at);
+    pieces.push_back(piece);
+  }
+  pieces.push_back(out);
+  return run(pieces);
+}
+
+void ConfigurePackage(Book& book, int package, const std::string& audioFolder, const std::string& cueFile) {
+  const std::string key = "SequencePkg.Pkg_" + std::to_string(package);
+  book.config.book(key + ".AudioFilePath", "string", audioFolder);
+  book.config.book(key + ".CuesFileFullPath", "string", audioFolder + cueFile);
+}
 
 void BuildReading(Book& book) {
   SpreadSpec* meadow = book.spread("Meadow");
@@ -488,9 +472,8 @@ void BuildReading(Book& book) {
   book.config.set("Root.SISIColorBlack", "string", "FFFF0099");
   book.config.book("BookLvString", "string",
                     std::string(kLevelNames[0]) + "," + kLevelNames[1] + "," + kLevelNames[2]);
-  configurePackage(book, 0, "Narration.xml");
-  configurePackage(book, 3, "Phonemes_%s.xml");
-  configurePackage(book, 5, "Descriptions.xml");
+  ConfigurePackage(book, 0, kAudio, "Narration.xml");
+  ConfigurePackage(book, 5, kAudio, "Descriptions.xml");
   book.addStep(writeSpokenContent);
 }
 

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   bookdemo::BuildSkeleton(book);
   bookdemo::BuildHud(book);
   bookdemo::BuildReading(book);
+  bookdemo::BuildWords(book);
   bookdemo::BuildActivities(book);
   bookdemo::BuildMiniGames(book);
   bookdemo::BuildToy(book);

@@ -1,0 +1,182 @@
+// The words of pages Meadow1 and River1 as the book's word collection, and
+// how each is sounded out when a child taps it: letter group by letter group
+// (its phoneme lit while it sounds), then the whole word.
+//
+// One cue file serves both readers of sequencer package 3: its "Sequence"
+// elements are the tapped words' cues ("SISI_<word>") that the sequencer
+// plays, its "WordSpell" elements the sliding-phoneme database, which the
+// engine reads from the ".sldb" cache written beside it by the database's
+// own writer. The collection itself is a data-tree file written by the
+// data tree's writer.
+#include "BookDemo.h"
+#include "DataBase/SlidingSisiBase.h"
+#include "data_tree/datatree.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bookdemo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kAudio[] = "Data/DemoBook/Audio/";
+const char kCueFile[] = "Phonemes_%s.xml";
+const char kCollection[] = "Data/%s/Words/Collection.dt";
+
+// A letter group of a word and the sound it makes (a key of kSounds).
+struct Grapheme {
+  const char* spell;
+  const char* sound;
+};
+
+struct CollectionWord {
+  const char* word;
+  int spread, page;
+  bool sightWord;
+  std::vector<Grapheme> graphemes;
+};
+
+// Every word of the two read-aloud pages' texts (all levels), in reading
+// order of first appearance.
+const std::vector<CollectionWord>& collectionWords() {
+  static const std::vector<CollectionWord> words = {
+      {"fox", 0, 1, false, {{"f", "f"}, {"o", "o"}, {"x", "ks"}}},
+      {"naps", 0, 1, false, {{"n", "n"}, {"a", "a"}, {"p", "p"}, {"s", "s"}}},
+      {"in", 0, 1, false, {{"i", "i"}, {"n", "n"}}},
+      {"the", 0, 1, true, {{"th", "th"}, {"e", "uh"}}},
+      {"green", 0, 1, false, {{"g", "g"}, {"r", "r"}, {"ee", "ee"}, {"n", "n"}}},
+      {"meadow", 0, 1, false, {{"m", "m"}, {"ea", "eh"}, {"d", "d"}, {"ow", "oh"}}},
+      {"duck", 1, 1, false, {{"d", "d"}, {"u", "u"}, {"ck", "k"}}},
+      {"swims", 1, 1, false, {{"s", "s"}, {"w", "w"}, {"i", "i"}, {"m", "m"}, {"s", "s"}}},
+      {"down", 1, 1, false, {{"d", "d"}, {"ow", "ow"}, {"n", "n"}}},
+      {"river", 1, 1, false, {{"r", "r"}, {"i", "i"}, {"v", "v"}, {"er", "er"}}},
+      {"brown", 1, 1, false, {{"b", "b"}, {"r", "r"}, {"ow", "ow"}, {"n", "n"}}},
+      {"to", 1, 1, true, {{"t", "t"}, {"o", "oo"}}},
+      {"sea", 1, 1, false, {{"s", "s"}, {"ea", "ee"}}},
+  };
+  return words;
+}
+
+// Each sound's phonemes in espeak-ng's phoneme input.
+const std::map<std::string, std::string> kSounds = {
+    {"a", "a"},   {"b", "b"},   {"d", "d"},  {"ee", "i:"}, {"eh", "E"}, {"er", "3:"}, {"f", "f"},
+    {"g", "g"},   {"i", "I"},   {"k", "k"},  {"ks", "ks"}, {"m", "m"},  {"n", "n"},   {"o", "0"},
+    {"oh", "oU"}, {"oo", "u:"}, {"ow", "aU"}, {"p", "p"},  {"r", "r"},  {"s", "s"},   {"t", "t"},
+    {"th", "D"},  {"u", "V"},   {"uh", "@"}, {"v", "v"},   {"w", "w"},
+};
+
+std::string soundFile(const std::string& sound) { return "ph_" + sound + ".wav"; }
+std::string wordFile(const std::string& word) { return "word_" + word + ".wav"; }
+
+// The phoneme cue file: each word's tapped-word cue for the sequencer and
+// its spelling for the sliding-phoneme database, side by side under one
+// root (each reader skips the other's elements).
+std::string cueFileXml() {
+  std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root SISIData=\"1\">\n";
+  for (const CollectionWord& w : collectionWords()) {
+    const std::string word = w.word;
+    x += "  <Sequence Name=\"SISI_" + word + "\" Text=\"" + word + "\">";
+    std::size_t at = 0;
+    for (const Grapheme& g : w.graphemes) {
+      x += "<Sound FilePath=\"" + soundFile(g.sound) + "\" Volume=\"100\" Highlight=\"" + g.spell + "\" SubId=\"" +
+           std::to_string(at) + "\"/>";
+      at += std::string(g.spell).size();
+    }
+    x += "<Sound FilePath=\"" + wordFile(word) + "\" Volume=\"100\" Highlight=\"" + word + "\" SubId=\"0\"/>";
+    x += "</Sequence>\n";
+  }
+  for (const CollectionWord& w : collectionWords()) {
+    const std::string word = w.word;
+    x += "  <WordSpell Spell=\"" + word + "\" FilePath=\"" + wordFile(word) + "\" Volume=\"100\"" +
+         (w.sightWord ? " SightWord=\"true\"" : "") + ">";
+    std::size_t at = 0;
+    for (const Grapheme& g : w.graphemes) {
+      x += "<Letter Spell=\"" + std::string(g.spell) + "\" FilePath=\"" + soundFile(g.sound) +
+           "\" Volume=\"100\" Index=\"" + std::to_string(at) + "\"/>";
+      at += std::string(g.spell).size();
+    }
+    x += "</WordSpell>\n";
+  }
+  return x + "</Root>\n";
+}
+
+// The collection in the data tree's text form: parsed and written back by
+// the data tree itself, so the file is exactly what its reader expects.
+bool writeCollection(const std::string& path) {
+  std::string text = "[";
+  for (const CollectionWord& w : collectionWords()) {
+    char item[256];
+    std::snprintf(item, sizeof item,
+                  "%s{Spread: %d, Page: %d, Level: 0, Component: \"%s\", ItemDesc: \"%s\", ItemName: \"\", "
+                  "Sequence: \"SISI_%s\"}",
+                  text.size() > 1 ? ", " : "", w.spread, w.page, w.sightWord ? "sightword" : "word", w.word, w.word);
+    text += item;
+  }
+  text += "]";
+  dt_datatree_d* tree = nullptr;
+  if (dt_create_datatree(&tree, nullptr) != DT_OK) return false;
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  const bool ok = dt_load_datatree_string(tree, text.c_str()) == DT_OK &&
+                  dt_save_datatree_file(tree, path.c_str(), 0) == DT_OK;
+  dt_unload_datatree(tree);
+  dt_destroy_datatree(tree);
+  if (!ok) std::fprintf(stderr, "bookdemo: cannot write the word collection %s\n", path.c_str());
+  return ok;
+}
+
+bool writeWordContent(const std::string& title) {
+  const std::string audio = title + "/" + kAudio, scratch = title + "/.phonemes";
+  std::error_code ec;
+  fs::create_directories(scratch, ec);
+  fs::create_directories(audio, ec);
+  std::vector<double> ends;
+  std::set<std::string> sounds;
+  bool ok = true;
+  for (const CollectionWord& w : collectionWords()) {
+    ok = ok && Speak(w.word, audio + wordFile(w.word), scratch, ends);
+    for (const Grapheme& g : w.graphemes) sounds.insert(g.sound);
+  }
+  for (const std::string& sound : sounds) {
+    auto phonemes = kSounds.find(sound);
+    ok = ok && phonemes != kSounds.end() &&
+         Speak("[[" + phonemes->second + "]]", audio + soundFile(sound), scratch, ends);
+  }
+  fs::remove_all(scratch, ec);
+  if (!ok) return false;
+
+  char cueName[64];
+  std::snprintf(cueName, sizeof cueName, kCueFile, "US");
+  const std::string xml = cueFileXml(), cuePath = audio + cueName;
+  // The database's classes are reflected: the registry is set up first.
+  if (rflx::initialize() != rflx::rflx_ok) return false;
+  SlidingSisiBase sliding;
+  if (!writeFile(cuePath, xml) || !sliding.loadFromXmlMemory(xml.data(), xml.size()) ||
+      sliding.mSlidingWords.size() != collectionWords().size() || !sliding.saveToBin(cuePath)) {
+    std::fprintf(stderr, "bookdemo: cannot write the sliding phonemes of %s\n", cuePath.c_str());
+    return false;
+  }
+  char collection[128];
+  std::snprintf(collection, sizeof collection, kCollection, kBookName);
+  return writeCollection(title + "/" + collection);
+}
+
+}  // namespace
+
+void BuildWords(Book& book) {
+  // Tapped words are sounded out letter group by letter group; the word
+  // collection is loaded only for books of this kind.
+  book.config.book("SISIType", "string", "SlidingSISI");
+  ConfigurePackage(book, 3, kAudio, kCueFile);
+  book.config.set("Root.PLBDatabase", "string", kCollection);
+  book.addStep(writeWordContent);
+}
+
+}  // namespace bookdemo
