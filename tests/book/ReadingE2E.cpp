@@ -3,7 +3,8 @@
 // reads the other level's text, and Meadow1's dictionary word tapped: the
 // word and its description are spoken, a badge is earned, and the picture
 // dictionary opens, keeps the page from every touch, and closes on its
-// button, after which the page reads on request.
+// button, after which the page reads on request; before it, a collection
+// word tapped is sounded out phoneme by phoneme from the sliding-phoneme cues.
 #include "BookDemo.h"
 #include "support/BookRun.h"
 
@@ -17,6 +18,8 @@ namespace {
 using bookrun::BookRun;
 using bookrun::Input;
 
+// Inside Meadow1's second word, "naps".
+const int kNapsX = bookdemo::kStoryTextX + 62;
 // The story text's area on the page.
 const int kTextLeft = bookdemo::kStoryTextX, kTextTop = bookdemo::kStoryTextY, kTextRight = 456, kTextBottom = 130;
 
@@ -125,8 +128,11 @@ TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOt
 
 TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesOnItsButton) {
   BookRun book;
-  // Meadow1 reads only when asked: its word can be tapped at once.
-  std::vector<Input> in = bookrun::tap(60, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12);
+  // Meadow1 reads only when asked: its words can be tapped at once. First
+  // the collection word "naps" (the second word), sounded out until the
+  // dictionary word "Fox" is tapped.
+  std::vector<Input> in = bookrun::tap(57, kNapsX, bookdemo::kStoryTextY + 12);
+  add(in, bookrun::tap(95, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12));
   add(in, bookrun::tap(150, bookdemo::kNextX, bookdemo::kNextY));  // taken by the open popup
   add(in, bookrun::tap(330, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
   // The page has its input again: its read button reads the story.
@@ -162,6 +168,22 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   EXPECT_TRUE(started(journal, "popup.wav"));
   EXPECT_TRUE(started(journal, "0_1_"));
   EXPECT_GT(book.soundEnergy(1.2, 3.5), 50 * book.soundEnergy(0.4, 0.9) + 1e6);
+
+  // The tapped collection word: the book's word collection and its
+  // sliding phonemes loaded, and the word's cue from that cue file played
+  // letter sound by letter sound (the "Fox" tap may cut it before the
+  // whole word).
+  EXPECT_EQ(r.out.find("Load PLB database failed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Sliding Sisi"), std::string::npos) << r.out;
+  auto startedAt = [&](const std::string& file) {
+    for (std::size_t i = 0; i < journal.size(); ++i)
+      if (journal[i].rfind("StartAudio", 0) == 0 && journal[i].find(file) != std::string::npos) return (long)i;
+    return -1L;
+  };
+  const long n = startedAt("ph_n.wav"), a = startedAt("ph_a.wav"), p = startedAt("ph_p.wav");
+  EXPECT_GE(n, 0);
+  EXPECT_GT(a, n);
+  EXPECT_GT(p, a);
 
   // The word earned the dictionary badge, announced with a reward popup
   // (an earned badge with a popup goes to the player's profile).
