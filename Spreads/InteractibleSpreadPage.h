@@ -21,7 +21,7 @@ public:
     float pointY = 0.0f;
   };
 
-  class SceneSensorCallback : public Vireo::DeviceSensorCallback {
+  class SceneSensorCallback final : public Vireo::DeviceSensorCallback {
   public:
     explicit SceneSensorCallback(InteractibleSpreadPage* page) : m_page(page) {}
     void onShakeDeviceNotify(int level, float value) override { m_page->OnDeviceShake(level, value); }

@@ -51,6 +51,7 @@ int result(lua_State* L, R value) {
 // then calls.
 template <typename R, typename... A, typename F, std::size_t... I>
 int callWith(lua_State* L, int first, bool nilText, F&& fn, std::index_sequence<I...>) {
+  (void)nilText;  // unread by operations without arguments
   std::tuple<std::remove_cv_t<std::remove_reference_t<A>>...> args{
       arg<std::remove_cv_t<std::remove_reference_t<A>>>(L, first + (int)I, nilText)...};
   if constexpr (std::is_void_v<R>) {
