@@ -122,8 +122,12 @@ TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOt
   EXPECT_GE(levelsRead, 2);
   const bool firstChanged = inkChanged(book, 310, 390) > 200, secondChanged = inkChanged(book, 510, 580) > 200;
   EXPECT_TRUE(firstChanged || secondChanged);
-  if (firstChanged) EXPECT_GT(textPixels(book, 360).highlighted + textPixels(book, 390).highlighted, 20);
-  if (secondChanged) EXPECT_GT(textPixels(book, 550).highlighted + textPixels(book, 580).highlighted, 20);
+  if (firstChanged) {
+    EXPECT_GT(textPixels(book, 360).highlighted + textPixels(book, 390).highlighted, 20);
+  }
+  if (secondChanged) {
+    EXPECT_GT(textPixels(book, 550).highlighted + textPixels(book, 580).highlighted, 20);
+  }
 }
 
 TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesOnItsButton) {
