@@ -433,10 +433,14 @@ void dragAndDrop(ActivityContent& out) {
                                                    "Answer", "Drop",  "Right",  "Wrong"};
   page.sceneLabels = labelsInRow(sceneNames, kPage / (float)sceneNames.size());
   page.layers.push_back(clip("Stars", "act/dd/stars", 220, 60, kPage));
-  for (int i = 0; i < 11; ++i) {
+  // Every letter over every box rather than each over its own: the boxes
+  // then draw in one batch and the letters in one text pass, where pairs
+  // would switch between the two eleven times. A letter (30 wide) covers
+  // only its own box (32 apart).
+  for (int i = 0; i < 11; ++i)
     page.layers.push_back(clip("Letter" + std::to_string(i), "act/dd/letter", 60.0f + 32 * i, 60, kPage));
+  for (int i = 0; i < 11; ++i)
     page.layers.push_back(clip("Box" + std::to_string(i), "act/dd/box", 60.0f + 32 * i, 60, kPage));
-  }
   page.layers.push_back(sprite("Cart", "act/dd/cart", 101, 138, kPage));
 }
 
