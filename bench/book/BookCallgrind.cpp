@@ -9,7 +9,7 @@
 // beside them. Run by hand, never by the tests: each page takes a minute or
 // more under callgrind.
 //
-//   bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep]
+//   bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep] [--title DIR]
 //
 // Each run starts the launcher, which starts the book on the page measured
 // (a copy of the title folder whose configuration names that page as the
@@ -19,7 +19,8 @@
 // frames from the one in which it is activated, leaving out the first
 // --settle frames (default 30: intro and landing). No input is given:
 // reading pages read, activity pages run their first question, the toy lies
-// on the meadow.
+// on the meadow. --title measures another copy of the book's title folder
+// (one kept from before a change, say) in place of this build tree's.
 //
 // Build it in a tree without the sanitizers (valgrind cannot run them), in
 // RelWithDebInfo for figures close to the device's optimised title.
@@ -139,9 +140,9 @@ bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
   return true;
 }
 
-Figures measure(const fs::path& dir, long frames, long settle, bool keep, const Page& page) {
+Figures measure(const fs::path& title, const fs::path& dir, long frames, long settle, bool keep, const Page& page) {
   Figures f;
-  if (!makeTitle(SB_TITLE_DIR, dir / "title", page)) {
+  if (!makeTitle(title, dir / "title", page)) {
     std::fprintf(stderr, "bookcallgrind: cannot make a title folder for %s in %s\n", page.name, dir.c_str());
     return f;
   }
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
   return 2;
 #endif
   std::string out = "bookcallgrind-out";
+  fs::path title = SB_TITLE_DIR;
   long frames = 360, settle = 30;
   bool keep = false;
   std::vector<std::string> only;
@@ -227,9 +229,11 @@ int main(int argc, char** argv) {
       only = split(argv[++i]);
     } else if (a == "--keep") {
       keep = true;
+    } else if (a == "--title" && i + 1 < argc) {
+      title = fs::absolute(argv[++i]);
     } else {
       std::fprintf(stderr,
-                   "usage: bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep]\n");
+                   "usage: bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep] [--title DIR]\n");
       return 2;
     }
   }
@@ -249,7 +253,7 @@ int main(int argc, char** argv) {
   for (const Page& page : kPages) {
     if (!only.empty() && std::find(only.begin(), only.end(), page.name) == only.end()) continue;
     std::fprintf(stderr, "bookcallgrind: %s...\n", page.name);
-    const Figures f = measure(root / page.name, frames, settle, keep, page);
+    const Figures f = measure(title, root / page.name, frames, settle, keep, page);
     if (!f.ok) continue;
     std::printf("%-16s %7ld %8ld %16.0f %14llu %14.0f %14.0f %11.1f\n", page.name, f.frames, f.measured, f.engine,
                 (unsigned long long)f.engineMax, f.own, f.total, f.draws);

@@ -130,6 +130,22 @@ std::vector<std::pair<std::string, Picture>> pictures() {
 // layers last as long, so they show as long as the page's own.
 constexpr float kPage = 1.0f;
 
+// The pictures of the activity pages are frames of their spread's sheet, so
+// the pictures of a page draw in one batch (a picture of its own is a texture
+// of its own, and each change of texture costs a draw call).
+
+std::string frameOf(const std::string& image) { return "Frame=\"" + image + "\""; }
+
+std::string pictureLayer(const std::string& name, float duration, const std::vector<std::string>& keys) {
+  return layer("SpriteSheetLayer", name, duration, keys, std::string("SpriteSheet=\"") + kSpreadSheet + "\"");
+}
+
+// One picture at (x, y); `more` are further key attributes (scale, tint).
+std::string picture(const std::string& name, const std::string& image, float x, float y, float duration,
+                    const std::string& more = "") {
+  return pictureLayer(name, duration, {key(0, duration, frameOf(image) + " " + at(x, y) + (more.empty() ? "" : " " + more))});
+}
+
 // A record with one picture that changes its tint with the labels: "Normal"
 // as drawn, a right answer green, a wrong one red.
 std::string tintedLayer(const std::string& name, const std::string& image, float x, float y,
@@ -143,10 +159,10 @@ std::string tintedLayer(const std::string& name, const std::string& image, float
       tint = "PercentG=\"0.55\" PercentB=\"0.55\"";
     else if (l.name == "Hide" || l.name == "FadeOut" || l.name == "Drop" || l.name == "DropAnswer")
       tint = "PercentA=\"0.4\"";
-    keys.push_back(key(l.start, l.duration, "Image=\"" + image + "\" " + at(x, y) + " " + tint + " " + more));
+    keys.push_back(key(l.start, l.duration, frameOf(image) + " " + at(x, y) + " " + tint + " " + more));
   }
   float end = labels.empty() ? 0.5f : labels.back().start + labels.back().duration;
-  return layer("BitmapLayer", name, end, keys);
+  return pictureLayer(name, end, keys);
 }
 
 float lengthOf(const std::vector<Label>& labels) {
@@ -169,10 +185,10 @@ std::string flashes(const std::string& name, const std::vector<Label>& labels, c
     const bool on = shown.count(l.name) > 0;
     const bool wrong = l.name.find("WA") != std::string::npos || l.name.find("Wrong") != std::string::npos;
     keys.push_back(key(l.start, l.duration,
-                       "Image=\"act_star\" " + at(x, y) + (on ? "" : " Visible=\"false\"") +
+                       frameOf("act_star") + " " + at(x, y) + (on ? "" : " Visible=\"false\"") +
                            (wrong ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
   }
-  return element(name, lengthOf(labels), labels, {layer("BitmapLayer", "star", lengthOf(labels), keys)});
+  return element(name, lengthOf(labels), labels, {pictureLayer("star", lengthOf(labels), keys)});
 }
 
 // A new page of the content, in book order.
@@ -194,8 +210,8 @@ void binaryChoice(ActivityContent& out) {
   const auto cardLabels = labelsInRow({"Normal", "CA", "WA"});
   out.elements.push_back(element("act/bc/content", 0.5f, labelsInRow({"Normal"}),
                                  {text("Text", 0, 24, 160, 44, 30, "", "30207A", 0.5f),
-                                  bitmap("Yes", "act_star", 64, 28, 0.5f),
-                                  bitmap("No", "act_dot", 74, 38, 0.5f, "PercentG=\"0.2\" PercentB=\"0.2\""),
+                                  picture("Yes", "act_star", 64, 28, 0.5f),
+                                  picture("No", "act_dot", 74, 38, 0.5f, "PercentG=\"0.2\" PercentB=\"0.2\""),
                                   clip("Image", "act/empty", 40, 10, 0.5f)}));
   out.sprites.push_back(spriteRecord("act/bc/answer", lengthOf(cardLabels), cardLabels,
                                      {clip("Content", "act/bc/content", 0, 0, lengthOf(cardLabels)),
@@ -204,7 +220,7 @@ void binaryChoice(ActivityContent& out) {
   out.elements.push_back(element("act/bc/holder", 0.5f, {}, {sprite("Answer", "act/bc/answer", 0, 0, 0.5f)}));
   out.sprites.push_back(spriteRecord("act/bc/mask", 0.5f, {},
                                      {box("Bounding_Shape", 0, 0, 480, 272, 0.5f),
-                                      bitmap("shade", "act_shade", 0, 0, 0.5f, "ScaleX=\"10\" ScaleY=\"5.7\"")}));
+                                      picture("shade", "act_shade", 0, 0, 0.5f, "ScaleX=\"10\" ScaleY=\"5.7\"")}));
   const auto pressLabels = labelsInRow({"Idle", "Right", "Wrong"});
   out.elements.push_back(flashes("act/bc/press", pressLabels, {"Right", "Wrong"}, -16, -16));
   const auto effectLabels = labelsInRow({"Normal", "CA0", "CA1", "WA0", "WA1"});
@@ -213,11 +229,11 @@ void binaryChoice(ActivityContent& out) {
     const bool on = l.name != "Normal";
     const float x = l.name.back() == '1' ? 334 : 114;
     effectKeys.push_back(key(l.start, l.duration,
-                             "Image=\"act_star\" " + at(x, 70) + (on ? "" : " Visible=\"false\"") +
+                             frameOf("act_star") + " " + at(x, 70) + (on ? "" : " Visible=\"false\"") +
                                  (l.name.rfind("WA", 0) == 0 ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
   }
   out.elements.push_back(element("act/bc/effects", lengthOf(effectLabels), effectLabels,
-                                 {layer("BitmapLayer", "star", lengthOf(effectLabels), effectKeys)}));
+                                 {pictureLayer("star", lengthOf(effectLabels), effectKeys)}));
   out.elements.push_back(element("act/bc/group", 0.5f, {},
                                  {clip("PressEffect", "act/bc/press", 0, 0, 0.5f),
                                   clip("Effects", "act/bc/effects", 0, 0, 0.5f),
@@ -245,7 +261,7 @@ void shakeAndDrag(ActivityContent& out) {
   const auto rootLabels = labelsInRow({"Normal", "TransTo", "TransBack", "Popup", "Popdown"});
   out.sprites.push_back(spriteRecord("act/sad/check", 1.0f, labelsInRow({"Normal", "Pressed"}),
                                      {box("Bounding_Shape", 0, 0, 50, 30, 1.0f),
-                                      bitmap("face", "act_star", 9, -1, 1.0f)}));
+                                      picture("face", "act_star", 9, -1, 1.0f)}));
   out.elements.push_back(element("act/sad/notify", 1.0f, labelsInRow({"Normal", "Popup"}),
                                  {text("words", 0, 0, 200, 30, 20, "Shake me!", "FFFF80", 1.0f)}));
   out.elements.push_back(element("act/sad/mediatext", 0.5f, {},
@@ -272,8 +288,8 @@ void marksman(ActivityContent& out) {
   }
   const auto bowLabels = labelsInRow({"Normal", "Prompt", "Dragging", "Shoot_1", "Shoot_2", "Shoot_3"});
   out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", 0, 0, 60, 60, 0.5f),
-                                                           bitmap("bow", "act_bow", 0, 0, 0.5f)}));
-  out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {bitmap("bow", "act_bow", -12, 0, 0.5f)}));
+                                                           picture("bow", "act_bow", 0, 0, 0.5f)}));
+  out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {picture("bow", "act_bow", -12, 0, 0.5f)}));
   // The drawn bow shows while "Dragging" plays, the resting one otherwise.
   auto bowLook = [&](const char* name, const char* record, bool drawn) {
     std::vector<std::string> keys;
@@ -304,7 +320,7 @@ void marksman(ActivityContent& out) {
   const float anchorY[3] = {200, 130, 60};
   for (int i = 0; i < 3; ++i) {
     page.layers.push_back(box("Bounding_Shape" + std::to_string(i + 1), 300, anchorY[i], 90, 24, kPage));
-    page.layers.push_back(bitmap("target" + std::to_string(i + 1), "act_card", 274, anchorY[i] - 8, kPage,
+    page.layers.push_back(picture("target" + std::to_string(i + 1), "act_card", 274, anchorY[i] - 8, kPage,
                                  "ScaleX=\"0.7\" ScaleY=\"0.45\""));
   }
 }
@@ -328,7 +344,7 @@ void strandfall(ActivityContent& out) {
   out.elements.push_back(element("act/sf/barrel", lengthOf(partLabels), partLabels,
                                  {tintedLayer("wood", "act_barrel", 0, 0, partLabels)}));
   out.elements.push_back(element("act/sf/water", lengthOf(partLabels), partLabels,
-                                 {bitmap("water", "act_water", 0, 0, lengthOf(partLabels))}));
+                                 {picture("water", "act_water", 0, 0, lengthOf(partLabels))}));
   out.elements.push_back(flashes("act/sf/star", partLabels, {"Dazzle", "ShowCA_1", "ShowCA_2", "ShowCA_3"}, 0, 0));
   out.elements.push_back(timing("act/sf/curtain", partLabels));
   std::vector<std::string> rootLayers = {clip("Congratulate", "act/sf/star", 224, 20, 0.5f),
@@ -368,7 +384,7 @@ void wordBuilder(ActivityContent& out) {
   out.elements.push_back(element("act/wb/tumbrik", lengthOf(tumbrikLabels), tumbrikLabels,
                                  {tintedLayer("face", "act_barrel", 0, 0, tumbrikLabels)}));
   out.sprites.push_back(spriteRecord("act/wb/check", 0.5f, labelsInRow({"Normal", "Pressed"}),
-                                     {box("Bounding_Shape", 0, 0, 40, 40, 1.0f), bitmap("face", "act_star", 4, 4, 1.0f)}));
+                                     {box("Bounding_Shape", 0, 0, 40, 40, 1.0f), picture("face", "act_star", 4, 4, 1.0f)}));
 
   ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
   // The scene paces the word builder with a label per step and reading level.
@@ -407,9 +423,9 @@ void dragAndDrop(ActivityContent& out) {
   out.elements.push_back(element("act/dd/letter", lengthOf(letterLabels), letterLabels,
                                  {layer("TextLayer", "glyph", lengthOf(letterLabels), glyphKeys)}));
   out.elements.push_back(element("act/dd/box", lengthOf(letterLabels), letterLabels,
-                                 {bitmap("face", "act_tile", 0, 0, lengthOf(letterLabels), "ScaleX=\"0.8\" ScaleY=\"0.8\"")}));
+                                 {picture("face", "act_tile", 0, 0, lengthOf(letterLabels), "ScaleX=\"0.8\" ScaleY=\"0.8\"")}));
   out.sprites.push_back(spriteRecord("act/dd/cart", 0.5f, {}, {box("Bounding_Shape", 0, 0, 100, 40, 0.5f),
-                                                               bitmap("body", "act_cart", 0, 0, 0.5f)}));
+                                                               picture("body", "act_cart", 0, 0, 0.5f)}));
   out.elements.push_back(flashes("act/dd/stars", labelsInRow({"Normal", "Done"}), {"Done"}, 0, 0));
 
   ActivityPage& page = addPage(out, "Learn", "LearnDragDrop", "eAT_DragAndDrop", "DragAndDrop.xml");
@@ -417,10 +433,14 @@ void dragAndDrop(ActivityContent& out) {
                                                    "Answer", "Drop",  "Right",  "Wrong"};
   page.sceneLabels = labelsInRow(sceneNames, kPage / (float)sceneNames.size());
   page.layers.push_back(clip("Stars", "act/dd/stars", 220, 60, kPage));
-  for (int i = 0; i < 11; ++i) {
+  // Every letter over every box rather than each over its own: the boxes
+  // then draw in one batch and the letters in one text pass, where pairs
+  // would switch between the two eleven times. A letter (30 wide) covers
+  // only its own box (32 apart).
+  for (int i = 0; i < 11; ++i)
     page.layers.push_back(clip("Letter" + std::to_string(i), "act/dd/letter", 60.0f + 32 * i, 60, kPage));
+  for (int i = 0; i < 11; ++i)
     page.layers.push_back(clip("Box" + std::to_string(i), "act/dd/box", 60.0f + 32 * i, 60, kPage));
-  }
   page.layers.push_back(sprite("Cart", "act/dd/cart", 101, 138, kPage));
 }
 
@@ -430,10 +450,10 @@ void letterTracing(ActivityContent& out) {
   const auto dotLabels = labelsInRow({"Normal", "Touch"});
   out.elements.push_back(element("act/lt/dot", lengthOf(dotLabels), dotLabels,
                                  {box("hit", -6, -6, 12, 12, lengthOf(dotLabels)),
-                                  bitmap("face", "act_dot", -6, -6, lengthOf(dotLabels), "PercentR=\"0.2\" PercentB=\"0.2\"")}));
+                                  picture("face", "act_dot", -6, -6, lengthOf(dotLabels), "PercentR=\"0.2\" PercentB=\"0.2\"")}));
   out.elements.push_back(element("act/lt/reddot", lengthOf(dotLabels), dotLabels,
                                  {box("hit", -6, -6, 12, 12, lengthOf(dotLabels)),
-                                  bitmap("face", "act_dot", -6, -6, lengthOf(dotLabels), "PercentG=\"0.2\" PercentB=\"0.2\"")}));
+                                  picture("face", "act_dot", -6, -6, lengthOf(dotLabels), "PercentG=\"0.2\" PercentB=\"0.2\"")}));
   out.elements.push_back(element("act/empty", 0.5f, {}, {}));
   // The letters' own records: a 100 x 100 box with the letter drawn in it
   // along the strokes of its ".task" file.
@@ -444,7 +464,7 @@ void letterTracing(ActivityContent& out) {
     std::vector<std::string> layers = {box("Bounding_Shape", 0, 0, 100, 100, 0.5f)};
     int n = 0;
     for (const auto& stroke : letter.second)
-      layers.push_back(bitmap("stroke" + std::to_string(n++), "act_slot", std::min(stroke.x0, stroke.x1) - 6,
+      layers.push_back(picture("stroke" + std::to_string(n++), "act_slot", std::min(stroke.x0, stroke.x1) - 6,
                               std::min(stroke.y0, stroke.y1) - 6, 0.5f,
                               "ScaleX=\"" + num((std::fabs(stroke.x1 - stroke.x0) + 12) / 40) + "\" ScaleY=\"" +
                                   num((std::fabs(stroke.y1 - stroke.y0) + 12) / 40) + "\""));
@@ -664,13 +684,17 @@ void addActivityHud(Book& book) {
   book.sceneFiles[std::string(kUiBase) + kHudFile] = hud;
 }
 
+bool loadedByPath(const std::string& picture) { return picture == "act_ink" || picture == "act_ribbon"; }
+
 }  // namespace
 
 void BuildActivities(Book& book) {
   const ActivityContent content = makeContent();
 
-  // Pictures, beside the scene files that name them.
-  for (const auto& p : pictures()) book.addPicture(std::string(kBookBase) + kArt + p.first + ".png", p.second);
+  // The ink and the ribbon, which the activities load by path; the other
+  // pictures go on the sheets of the spreads below.
+  for (const auto& p : pictures())
+    if (loadedByPath(p.first)) book.addPicture(std::string(kBookBase) + kArt + p.first + ".png", p.second);
 
   std::set<std::string> spreadsDone;
   for (const ActivityPage& a : content.pages) {
@@ -684,7 +708,8 @@ void BuildActivities(Book& book) {
     // Every record goes into each spread file that holds an activity page.
     if (spreadsDone.insert(a.spread).second) {
       SceneFileSpec& file = spread->sceneFile;
-      for (const auto& p : pictures()) file.addImage(p.first, std::string(kArt) + p.first + ".png");
+      for (const auto& p : pictures())
+        if (!loadedByPath(p.first)) spread->sheet.add(p.first, p.second);
       file.elements.insert(file.elements.end(), content.elements.begin(), content.elements.end());
       file.sprites.insert(file.sprites.end(), content.sprites.begin(), content.sprites.end());
     }

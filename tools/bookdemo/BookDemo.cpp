@@ -1,5 +1,6 @@
 #include "BookDemo.h"
 
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/FlashFile.h"
 #include "PngFile.h"
 
@@ -54,6 +55,39 @@ bool writeSceneFile(const std::string& titleDir, const std::string& path, const 
     }
   if (!file.SaveToBin(FlashFile::BinaryName(full))) {
     std::fprintf(stderr, "bookdemo: cannot write the scene cache of %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+int powerOfTwo(int v) {
+  int p = 1;
+  while (p < v) p *= 2;
+  return p;
+}
+
+bool writePng(const std::string& path, const Picture& p) {
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  if (runner::writePngRgba(path, p.width, p.height, p.rgba.data())) return true;
+  std::fprintf(stderr, "bookdemo: cannot write %s\n", path.c_str());
+  return false;
+}
+
+// A sheet at `path` (no extension): its page as PNG, its description as XML
+// and the description's binary cache, written by the sheet's own writer.
+bool writeSheet(const std::string& path, const SheetSpec& spec) {
+  Picture page;
+  std::string xml;
+  if (!spec.pack(page, xml, fs::path(path).filename().string() + ".png")) {
+    std::fprintf(stderr, "bookdemo: the pictures of %s do not fit on a %d x %d sheet\n", path.c_str(), kMaxSheetSide,
+                 kMaxSheetSide);
+    return false;
+  }
+  if (!writePng(path + ".png", page) || !writeFile(path + ".xml", xml)) return false;
+  SpriteSheet sheet;
+  if (!sheet.LoadXmlFromMemory(xml.data(), (unsigned)xml.size()) || !sheet.SaveToBin(SpriteSheet::BinaryName(path + ".xml"))) {
+    std::fprintf(stderr, "bookdemo: cannot write the sheet cache of %s\n", path.c_str());
     return false;
   }
   return true;
@@ -188,6 +222,97 @@ std::string touchSprite(const std::string& name, const std::string& image, int w
          "\"/></BoundingBoxLayer><BitmapLayer Name=\"face\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" "
          "Duration=\"1\" Image=\"" +
          image + "\"/></BitmapLayer></Layers></Sprite>";
+}
+
+// ---- sprite sheets ----------------------------------------------------------
+
+void SheetSpec::add(const std::string& frame, const Picture& picture) {
+  for (const auto& f : frames)
+    if (f.first == frame) return;
+  frames.emplace_back(frame, picture);
+}
+
+bool SheetSpec::pack(Picture& page, std::string& xml, const std::string& pagePath) const {
+  // Rows left to right, a gap around every frame so the linear filter of a
+  // scaled frame never reaches its neighbour's pixels; the page a power of
+  // two on each side, as every texture loader takes it.
+  constexpr int kGap = 2, kRowWidth = kMaxSheetSide;
+  struct Place {
+    int x, y;
+  };
+  std::vector<Place> places;
+  int x = kGap, y = kGap, rowHeight = 0, width = 0;
+  for (const auto& f : frames) {
+    if (x > kGap && x + f.second.width + kGap > kRowWidth) {
+      x = kGap;
+      y += rowHeight + kGap;
+      rowHeight = 0;
+    }
+    places.push_back({x, y});
+    x += f.second.width + kGap;
+    width = std::max(width, x);
+    rowHeight = std::max(rowHeight, f.second.height);
+  }
+  if (width > kMaxSheetSide || y + rowHeight + kGap > kMaxSheetSide) return false;
+  page = Picture(powerOfTwo(width), powerOfTwo(y + rowHeight + kGap), 0, 0);
+  TiXmlElement root("SpriteSheet");
+  TiXmlElement pages("Pages");
+  pages.SetAttribute("Count", 1);
+  TiXmlElement pageXml("Page");
+  pageXml.SetAttribute("Path", pagePath);
+  pageXml.SetAttribute("Width", page.width);
+  pageXml.SetAttribute("Height", page.height);
+  pages.InsertEndChild(pageXml);
+  root.InsertEndChild(pages);
+  TiXmlElement framesXml("Frames");
+  framesXml.SetAttribute("Count", (int)frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Picture& p = frames[i].second;
+    // The frame, its edge pixels repeated once around it: a scaled frame
+    // filtered at its edge meets its own colour, as a texture of its own
+    // clamped at the edge would.
+    for (int row = -1; p.width > 0 && row <= p.height; ++row)
+      for (int col = -1; col <= p.width; ++col) {
+        const int sx = std::clamp(col, 0, p.width - 1), sy = std::clamp(row, 0, p.height - 1);
+        const std::uint8_t* from = &p.rgba[((std::size_t)sy * (std::size_t)p.width + (std::size_t)sx) * 4];
+        std::copy_n(from, 4, page.at(places[i].x + col, places[i].y + row));
+      }
+    TiXmlElement frame("Frame");
+    frame.SetAttribute("Name", frames[i].first);
+    frame.SetAttribute("RegionCount", 1);
+    TiXmlElement region("Region");
+    region.SetAttribute("PageIndex", 0);
+    region.SetAttribute("Filter", "LINEAR");
+    region.SetAttribute("X", places[i].x);
+    region.SetAttribute("Y", places[i].y);
+    region.SetAttribute("Width", p.width);
+    region.SetAttribute("Height", p.height);
+    region.SetAttribute("DeltaX", 0);
+    region.SetAttribute("DeltaY", 0);
+    frame.InsertEndChild(region);
+    framesXml.InsertEndChild(frame);
+  }
+  root.InsertEndChild(framesXml);
+  xml = printed(root);
+  return true;
+}
+
+std::string sheetLayer(const std::string& name, const std::string& sheet, const std::string& frame, double x, double y,
+                       double duration, const std::string& more) {
+  const std::string d = num(duration);
+  return "<SpriteSheetLayer Name=\"" + name + "\" SpriteSheet=\"" + sheet + "\" KeyFrameCount=\"1\" Duration=\"" + d +
+         "\"><Key StartTime=\"0\" Duration=\"" + d + "\" Frame=\"" + frame + "\" X=\"" + num(x) + "\" Y=\"" + num(y) +
+         "\" TransformX=\"" + num(x) + "\" TransformY=\"" + num(y) + "\"" + (more.empty() ? "" : " " + more) +
+         "/></SpriteSheetLayer>";
+}
+
+std::string touchSheetSprite(const std::string& name, const std::string& sheet, const std::string& frame, int width,
+                             int height) {
+  return "<Sprite Name=\"" + name +
+         "\" Duration=\"1\"><Layers LayerCount=\"2\"><BoundingBoxLayer Name=\"box\" KeyFrameCount=\"1\" "
+         "Duration=\"1\"><Key StartTime=\"0\" Duration=\"1\" BoxWidth=\"" +
+         std::to_string(width) + "\" BoxHeight=\"" + std::to_string(height) + "\"/></BoundingBoxLayer>" +
+         sheetLayer("face", sheet, frame, 0, 0) + "</Layers></Sprite>";
 }
 
 // ---- spreads and pages ------------------------------------------------------
@@ -387,7 +512,14 @@ bool Book::write(const std::string& titleDir) const {
     return false;
   for (const SpreadSpec& s : spreads) {
     if (!writeFile(base + s.descriptionFile(), spreadXml(s))) return false;
-    if (!writeSceneFile(titleDir, std::string(kBookBase) + s.sceneFileName(), s.sceneFile)) return false;
+    SceneFileSpec sceneFile = s.sceneFile;
+    if (!s.sheet.frames.empty()) {
+      const std::string sheet = std::string("Art/") + s.name + "Sheet";
+      if (!writeSheet(base + sheet, s.sheet)) return false;
+      sceneFile.spriteSheets.push_back(std::string("<SpriteSheet Name=\"") + kSpreadSheet + "\" Path=\"" + sheet +
+                                       ".xml\"/>");
+    }
+    if (!writeSceneFile(titleDir, std::string(kBookBase) + s.sceneFileName(), sceneFile)) return false;
   }
   for (const auto& f : sceneFiles)
     if (!writeSceneFile(titleDir, f.first, f.second)) return false;
@@ -398,13 +530,8 @@ bool Book::write(const std::string& titleDir) const {
     const bool udi = path.size() > 4 && path.compare(path.size() - 4, 4, ".udi") == 0;
     if (udi) {
       if (!writeFile(path, encodeUdi(p.second))) return false;
-    } else {
-      std::error_code ec;
-      fs::create_directories(fs::path(path).parent_path(), ec);
-      if (!runner::writePngRgba(path, p.second.width, p.second.height, p.second.rgba.data())) {
-        std::fprintf(stderr, "bookdemo: cannot write %s\n", path.c_str());
-        return false;
-      }
+    } else if (!writePng(path, p.second)) {
+      return false;
     }
   }
   for (const auto& step : m_steps)

@@ -106,6 +106,26 @@ struct Picture {
   std::uint8_t* at(int x, int y) { return &rgba[((std::size_t)y * (std::size_t)width + (std::size_t)x) * 4]; }
 };
 
+// ---- sprite sheets ----------------------------------------------------------
+
+// Pictures packed on the one page of a sprite sheet. Quads of one texture go
+// to the GL in one draw call, while each picture of its own is a texture of
+// its own and breaks the batch: pictures that share a sheet draw together.
+// Frames are named like the pictures they hold.
+inline constexpr int kMaxSheetSide = 512;
+struct SheetSpec {
+  std::vector<std::pair<std::string, Picture>> frames;
+  // Adds a frame (a name already there keeps its first picture).
+  void add(const std::string& frame, const Picture& picture);
+  // The packed page and the sheet's description naming it `pagePath`
+  // (relative to the description); false when the frames do not fit on a
+  // page of kMaxSheetSide (the largest texture the device loads).
+  bool pack(Picture& page, std::string& xml, const std::string& pagePath) const;
+};
+
+// Every spread's scene file names its sheet (SpreadSpec::sheet) so.
+inline const char* const kSpreadSheet = "spread";
+
 // ---- scene files ------------------------------------------------------------
 
 // One scene of a spread's scene file: its layers as XML text, front first
@@ -159,6 +179,10 @@ struct SpreadSpec {
   std::string name;
   std::vector<PageSpec> pages;
   SceneFileSpec sceneFile;
+  // The pictures of the spread's scenes, shown by sheetLayer/touchSheetSprite
+  // with the sheet kSpreadSheet: Book::write packs them into
+  // "Art/<name>Sheet.png" with its description and names it in the scene file.
+  SheetSpec sheet;
 
   PageSpec* page(const std::string& name);
   // Spread description file and scene file, relative to kBookBase.
@@ -240,6 +264,14 @@ std::string textLayer(const std::string& name, const std::string& text, double x
                       int size, const std::string& colour, double duration = 1.0);
 // A sprite with a touch box the size of its picture and the picture itself.
 std::string touchSprite(const std::string& name, const std::string& image, int width, int height);
+// A layer showing one frame of a sheet, its top-left corner at (x, y);
+// `more` are further key attributes (ScaleX="60" ...). A plain colour is best
+// a small frame scaled up, which keeps the sheet small.
+std::string sheetLayer(const std::string& name, const std::string& sheet, const std::string& frame, double x, double y,
+                       double duration = 1.0, const std::string& more = "");
+// touchSprite with its picture a frame of a sheet.
+std::string touchSheetSprite(const std::string& name, const std::string& sheet, const std::string& frame, int width,
+                             int height);
 
 // The colour of the band across the top of every page (24 pixels high, the
 // layer "band" of the page's scene), by the page's number in the whole book:

@@ -48,7 +48,8 @@ std::string element(const std::string& name, const std::vector<std::string>& lay
   return xml + "</Layers></Element>";
 }
 
-// The pictures and sprite symbols of one spread's games.
+// The pictures and sprite symbols of one spread's games. The pictures are
+// frames of the spread's sheet, so a game's buttons draw in one batch.
 struct Art {
   Book& book;
   SpreadSpec& spread;
@@ -56,9 +57,8 @@ struct Art {
   // A touchable sprite symbol "<name>" showing a plain picture.
   std::string sprite(const std::string& name, int width, int height, std::uint32_t rgb) {
     const std::string image = "g" + name;
-    book.addPicture(std::string(kBookBase) + kArt + image + ".png", Picture(width, height, rgb));
-    spread.sceneFile.addImage(image, std::string(kArt) + image + ".png");
-    spread.sceneFile.sprites.push_back(touchSprite(name, image, width, height));
+    spread.sheet.add(image, Picture(width, height, rgb));
+    spread.sceneFile.sprites.push_back(touchSheetSprite(name, kSpreadSheet, image, width, height));
     return name;
   }
 };

@@ -233,10 +233,13 @@ std::string storyLayer(const std::string& name) {
 void addStoryLayers(SpreadSpec& spread, const std::string& page) {
   SceneSpec* scene = spread.sceneFile.scene(page);
   if (!scene) return;
-  spread.sceneFile.addImage("textcard", "Art/textcard.png");
   std::vector<std::string> layers;
   for (int level = 1; level <= 3; ++level) layers.push_back(storyLayer("P1L" + std::to_string(level)));
-  layers.push_back(bitmapLayer("textcard", "textcard", kTextX - 8, kTextY - 8));
+  // A plain colour: a small frame of the spread's sheet scaled to the card.
+  spread.sheet.add("textcard", Picture(2, 2, 0xFFFFFF, 230));
+  layers.push_back(sheetLayer("textcard", kSpreadSheet, "textcard", kTextX - 8, kTextY - 8, 1.0,
+                              "ScaleX=\"" + std::to_string((kTextWidth + 16) / 2) + "\" ScaleY=\"" +
+                                  std::to_string((kTextHeight + 16) / 2) + "\""));
   scene->layers.insert(scene->layers.begin(), layers.begin(), layers.end());
 }
 
@@ -249,9 +252,8 @@ void addLevelButtons(Book& book, SpreadSpec& spread, PageSpec& page) {
     Picture button(kLevelButtonSize, kLevelButtonSize, 0, 0);
     button.disc(kLevelButtonSize / 2, kLevelButtonSize / 2, kLevelButtonSize / 2 - 1, colours[level - 1]);
     for (int dot = 0; dot < level; ++dot) button.disc(10 + 10 * dot, kLevelButtonSize / 2, 3, 0xFFFFFF);
-    book.addPicture(std::string(kBookBase) + "Art/" + name + ".png", button);
-    spread.sceneFile.addImage(name, "Art/" + name + ".png");
-    spread.sceneFile.sprites.push_back(touchSprite(name, name, kLevelButtonSize, kLevelButtonSize));
+    spread.sheet.add(name, button);
+    spread.sceneFile.sprites.push_back(touchSheetSprite(name, kSpreadSheet, name, kLevelButtonSize, kLevelButtonSize));
     scene->layers.insert(scene->layers.begin(),
                          spriteLayer(name, name, LevelButtonX(level), kLevelButtonY));
   }
@@ -267,9 +269,8 @@ void addReadButton(Book& book, SpreadSpec& spread, PageSpec& page) {
   button.disc(kReadButtonSize / 2, kReadButtonSize / 2, kReadButtonSize / 2 - 1, 0x3070C0);
   // A "play" triangle pointing right.
   for (int y = 10; y <= 30; ++y) button.fill(14, y, std::min(y - 10, 30 - y) * 3 / 2 + 1, 1, 0xFFFFFF);
-  book.addPicture(std::string(kBookBase) + "Art/read.png", button);
-  spread.sceneFile.addImage("read", "Art/read.png");
-  spread.sceneFile.sprites.push_back(touchSprite("read", "read", kReadButtonSize, kReadButtonSize));
+  spread.sheet.add("read", button);
+  spread.sceneFile.sprites.push_back(touchSheetSprite("read", kSpreadSheet, "read", kReadButtonSize, kReadButtonSize));
   scene->layers.insert(scene->layers.begin(), spriteLayer("read", "read", kReadButtonX, kReadButtonY));
   page.addScript("ReadOnRequest", "Scripts/ReadOnRequest.lua");
 }
@@ -462,8 +463,6 @@ void BuildReading(Book& book) {
     addStoryLayers(*river, "River1");
     if (PageSpec* page = river->page("River1")) addLevelButtons(book, *river, *page);
   }
-  Picture card(kTextWidth + 16, kTextHeight + 16, 0xFFFFFF, 230);
-  book.addPicture(std::string(kBookBase) + "Art/textcard.png", card);
   addDictionary(book);
 
   // The highlight of the word being read: an opaque purple, read as a

@@ -142,24 +142,25 @@ void addPlaceholderPages(Book& book) {
     const int half = y < 16 ? y : 31 - y;
     back.fill(28 - half - 4, y, half + 4, 1, 0xFFFFFF);
   }
-  book.addPicture(std::string(kBookBase) + kArt + "next.png", arrow);
-  book.addPicture(std::string(kBookBase) + kArt + "prev.png", back);
 
   int global = 0;
   for (const SpreadPlan& plan : kPlan) {
     SpreadSpec spread;
     spread.name = plan.name;
+    // The backdrop, the bands and the arrows on the spread's sheet: with
+    // the pictures the owners add to it, a page's pictures draw in a few
+    // batches rather than one each.
     const std::string backdrop = std::string("bg") + plan.name;
-    book.addPicture(std::string(kBookBase) + kArt + backdrop + ".png", Picture(480, 272, plan.backdrop));
-    spread.sceneFile.addImage(backdrop, std::string(kArt) + backdrop + ".png");
-    spread.sceneFile.addImage("next", std::string(kArt) + "next.png");
-    spread.sceneFile.addImage("prev", std::string(kArt) + "prev.png");
-    spread.sceneFile.sprites.push_back(touchSprite("next", "next", 32, 32));
-    spread.sceneFile.sprites.push_back(touchSprite("prev", "prev", 32, 32));
+    // Plain colours: small frames scaled to the page (480 x 272, the bands
+    // 480 x 24).
+    spread.sheet.add(backdrop, Picture(8, 8, plan.backdrop));
+    spread.sheet.add("next", arrow);
+    spread.sheet.add("prev", back);
+    spread.sceneFile.sprites.push_back(touchSheetSprite("next", kSpreadSheet, "next", 32, 32));
+    spread.sceneFile.sprites.push_back(touchSheetSprite("prev", kSpreadSheet, "prev", 32, 32));
     for (const char* name : plan.pages) {
       const std::string band = std::string("band") + name;
-      book.addPicture(std::string(kBookBase) + kArt + band + ".png", Picture(480, 24, PageBandColour(global)));
-      spread.sceneFile.addImage(band, std::string(kArt) + band + ".png");
+      spread.sheet.add(band, Picture(8, 8, PageBandColour(global)));
       // A still page: no intro or outro animation and a landing label of
       // one frame (a page leaves only once its landing has played), so a
       // page lands and leaves at once.
@@ -167,8 +168,9 @@ void addPlaceholderPages(Book& book) {
                       "<NamedFrames KeyFrameCount=\"1\"><Frame Name=\"Landing\" StartTime=\"0\" "
                       "Duration=\"0.04\"/></NamedFrames>"};
       scene.layers = {spriteLayer("next", "next", 440, 232), spriteLayer("prev", "prev", 8, 232),
-                      textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF"), bitmapLayer("band", band, 0, 0),
-                      bitmapLayer("backdrop", backdrop, 0, 0)};
+                      textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF"),
+                      sheetLayer("band", kSpreadSheet, band, 0, 0, 1.0, "ScaleX=\"60\" ScaleY=\"3\""),
+                      sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, 1.0, "ScaleX=\"60\" ScaleY=\"34\"")};
       spread.sceneFile.scenes.push_back(scene);
       PageSpec page;
       page.set("Name", name).set("FlashScene", name);

@@ -57,7 +57,7 @@ void BuildToy(Book& book) {
   scene->head += ground();
   // Behind the page arrows and the title, in front of the band and backdrop.
   std::size_t at = 0;
-  while (at < scene->layers.size() && scene->layers[at].find("<BitmapLayer") == std::string::npos) ++at;
+  while (at < scene->layers.size() && scene->layers[at].find(" Name=\"band\"") == std::string::npos) ++at;
   scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("toy", "toy", kToyStartX, kToyStartY));
   page->addScript("Toy", "Scripts/Toy.lua");
 }
