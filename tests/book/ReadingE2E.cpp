@@ -4,7 +4,8 @@
 // word and its description are spoken, a badge is earned, and the picture
 // dictionary opens, keeps the page from every touch, and closes on its
 // button, after which the page reads on request; before it, a collection
-// word tapped is sounded out phoneme by phoneme from the sliding-phoneme cues.
+// word tapped is sounded out phoneme by phoneme from the sliding-phoneme cues,
+// and during the reading a tap on it only stops the reading.
 #include "BookDemo.h"
 #include "support/BookRun.h"
 
@@ -141,8 +142,13 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   add(in, bookrun::tap(330, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
   // The page has its input again: its read button reads the story.
   add(in, bookrun::tap(360, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20));
-  in.push_back({440, "exit"});
-  bookrun::RunResult r = book.run(460, in, {55, 120, 200, 355, 390, 410});
+  // The narration lasts about three seconds (180 frames). A tap on "naps"
+  // while it plays only stops the reading; the next tap, with the page
+  // landed again, sounds the word out.
+  add(in, bookrun::tap(470, kNapsX, bookdemo::kStoryTextY + 12));
+  add(in, bookrun::tap(500, kNapsX, bookdemo::kStoryTextY + 12));
+  in.push_back({560, "exit"});
+  bookrun::RunResult r = book.run(580, in, {55, 120, 200, 355, 390, 410, 480});
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   const int cardX = bookdemo::kDictionaryCardX + 12, cardY = bookdemo::kDictionaryCardY + bookdemo::kDictionaryCardH - 12;
@@ -188,6 +194,17 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   EXPECT_GE(n, 0);
   EXPECT_GT(a, n);
   EXPECT_GT(p, a);
+
+  // The tap during the reading stopped it (no highlight left while the
+  // narration would still be playing) and sounded nothing; the tap after
+  // it sounded the word out once.
+  EXPECT_EQ(textPixels(book, 480).highlighted, 0);
+  const long narration = startedAt("0_1_");
+  ASSERT_GT(narration, p);
+  int soundedAgain = 0;
+  for (std::size_t i = (std::size_t)narration; i < journal.size(); ++i)
+    if (journal[i].rfind("StartAudio", 0) == 0 && journal[i].find("ph_n.wav") != std::string::npos) ++soundedAgain;
+  EXPECT_EQ(soundedAgain, 1);
 
   // The word earned the dictionary badge, announced with a reward popup
   // (an earned badge with a popup goes to the player's profile).
