@@ -14,7 +14,7 @@
 namespace {
 
 using bookdemo::Picture;
-using bookdemo::SheetSpec;
+using bookdemo::SheetLayout;
 
 const std::uint8_t* pixel(const Picture& p, int x, int y) {
   return &p.rgba[((std::size_t)y * (std::size_t)p.width + (std::size_t)x) * 4];
@@ -36,17 +36,17 @@ Picture pattern(int w, int h, std::uint8_t seed) {
 }
 
 TEST(DemoBookSheet, FramesComeBackFromTheEngineReaderWithTheirPixelsAndRepeatedEdges) {
-  SheetSpec spec;
+  SheetLayout layout;
   // Wide enough that the third frame needs a second row.
-  spec.add("wide", pattern(300, 20, 1));
-  spec.add("small", pattern(8, 8, 2));
-  spec.add("tall", pattern(250, 60, 3));
-  spec.add("small", pattern(4, 4, 9));  // a second "small" keeps the first
-  ASSERT_EQ(spec.frames.size(), 3u);
+  layout.add("wide", pattern(300, 20, 1));
+  layout.add("small", pattern(8, 8, 2));
+  layout.add("tall", pattern(250, 60, 3));
+  layout.add("small", pattern(4, 4, 9));  // a second "small" keeps the first
+  ASSERT_EQ(layout.frames.size(), 3u);
 
   Picture page;
   std::string xml;
-  ASSERT_TRUE(spec.pack(page, xml, "pics.png"));
+  ASSERT_TRUE(layout.pack(page, xml, "pics.png"));
   for (int side : {page.width, page.height}) {
     EXPECT_LE(side, bookdemo::kMaxSheetSide);
     EXPECT_EQ(side & (side - 1), 0) << side << " is not a power of two";
@@ -59,7 +59,7 @@ TEST(DemoBookSheet, FramesComeBackFromTheEngineReaderWithTheirPixelsAndRepeatedE
   EXPECT_EQ(sheet.GetPageAt(0)->Width, page.width);
   EXPECT_EQ(sheet.GetPageAt(0)->Height, page.height);
   ASSERT_EQ(sheet.GetFrameCount(), 3);
-  for (const auto& f : spec.frames) {
+  for (const auto& f : layout.frames) {
     SCOPED_TRACE(f.first);
     SpriteFrame* frame = sheet.GetFrame(f.first.c_str());
     ASSERT_NE(frame, nullptr);
@@ -85,17 +85,17 @@ TEST(DemoBookSheet, FramesComeBackFromTheEngineReaderWithTheirPixelsAndRepeatedE
 }
 
 TEST(DemoBookSheet, PicturesBeyondTheLargestTextureAreRefused) {
-  SheetSpec rows;
+  SheetLayout rows;
   for (int i = 0; i < 5; ++i) rows.add("band" + std::to_string(i), Picture(480, 110, 0x123456));
   Picture page;
   std::string xml;
   EXPECT_FALSE(rows.pack(page, xml, "p.png"));
 
-  SheetSpec wide;
+  SheetLayout wide;
   wide.add("too wide", Picture(bookdemo::kMaxSheetSide, 8, 0x123456));
   EXPECT_FALSE(wide.pack(page, xml, "p.png"));
 
-  SheetSpec fits;
+  SheetLayout fits;
   fits.add("just fits", Picture(bookdemo::kMaxSheetSide - 4, bookdemo::kMaxSheetSide - 4, 0x123456));
   EXPECT_TRUE(fits.pack(page, xml, "p.png"));
   EXPECT_EQ(page.width, bookdemo::kMaxSheetSide);

@@ -627,7 +627,7 @@ bool readFile(const std::string& path, std::string& out) {
 
 // The activity's labels join the scene's own (a scene reads one list of
 // named frames).
-void addSceneLabels(SceneSpec& scene, const std::vector<Label>& labels) {
+void addSceneLabels(SceneLayout& scene, const std::vector<Label>& labels) {
   if (labels.empty()) return;
   const std::string open = "<NamedFrames KeyFrameCount=\"";
   const std::size_t at = scene.head.find(open);
@@ -663,7 +663,7 @@ void addActivityHud(Book& book) {
   restart.fill(16, 4, 12, 12, 0x32A046);
   book.addPicture(std::string(kUiBase) + "act_exit.png", exit);
   book.addPicture(std::string(kUiBase) + "act_restart.png", restart);
-  SceneFileSpec hud;
+  SceneFileLayout hud;
   hud.addImage("exit", "act_exit.png");
   hud.addImage("restart", "act_restart.png");
   // A button's looks by its state: pressed and disabled fade.
@@ -678,7 +678,7 @@ void addActivityHud(Book& book) {
                                        {box("Bounding_Shape", 0, 0, 32, 32, lengthOf(looks)),
                                         layer("BitmapLayer", "face", lengthOf(looks), keys)}));
   }
-  hud.scenes.push_back(SceneSpec{kHudScene, 1.0,
+  hud.scenes.push_back(SceneLayout{kHudScene, 1.0,
                                  {sprite("Exit", "Exit", 444, 30, 1.0f), sprite("Restart", "Restart", 404, 30, 1.0f)},
                                  namedFrames(labelsInRow({"TransTo"}))});
   book.sceneFiles[std::string(kUiBase) + kHudFile] = hud;
@@ -698,16 +698,16 @@ void BuildActivities(Book& book) {
 
   std::set<std::string> spreadsDone;
   for (const ActivityPage& a : content.pages) {
-    SpreadSpec* spread = book.spread(a.spread);
-    PageSpec* page = spread ? spread->page(a.page) : nullptr;
-    SceneSpec* scene = spread ? spread->sceneFile.scene(a.page) : nullptr;
+    SpreadLayout* spread = book.spread(a.spread);
+    PageLayout* page = spread ? spread->page(a.page) : nullptr;
+    SceneLayout* scene = spread ? spread->sceneFile.scene(a.page) : nullptr;
     if (!page || !scene) {
       std::fprintf(stderr, "bookdemo: no page %s in spread %s for its activity\n", a.page.c_str(), a.spread.c_str());
       continue;
     }
     // Every record goes into each spread file that holds an activity page.
     if (spreadsDone.insert(a.spread).second) {
-      SceneFileSpec& file = spread->sceneFile;
+      SceneFileLayout& file = spread->sceneFile;
       for (const auto& p : pictures())
         if (!loadedByPath(p.first)) spread->sheet.add(p.first, p.second);
       file.elements.insert(file.elements.end(), content.elements.begin(), content.elements.end());

@@ -38,8 +38,8 @@ void put32(std::string& b, std::size_t at, std::uint32_t v) {
 
 // A scene file in both forms: the XML, and the binary cache the engine reads
 // first, written by the scene file's own writer from that XML.
-bool writeSceneFile(const std::string& titleDir, const std::string& path, const SceneFileSpec& spec) {
-  const std::string xml = spec.xml();
+bool writeSceneFile(const std::string& titleDir, const std::string& path, const SceneFileLayout& layout) {
+  const std::string xml = layout.xml();
   const std::string full = titleDir + "/" + path;
   if (!writeFile(full, xml)) return false;
   FlashFile file;
@@ -48,7 +48,7 @@ bool writeSceneFile(const std::string& titleDir, const std::string& path, const 
     std::fprintf(stderr, "bookdemo: the scene file %s does not load\n", path.c_str());
     return false;
   }
-  for (const SceneSpec& scene : spec.scenes)
+  for (const SceneLayout& scene : layout.scenes)
     if (!file.GetSceneDatas(scene.name.c_str())) {
       std::fprintf(stderr, "bookdemo: scene %s of %s does not load\n", scene.name.c_str(), path.c_str());
       return false;
@@ -76,10 +76,10 @@ bool writePng(const std::string& path, const Picture& p) {
 
 // A sheet at `path` (no extension): its page as PNG, its description as XML
 // and the description's binary cache, written by the sheet's own writer.
-bool writeSheet(const std::string& path, const SheetSpec& spec) {
+bool writeSheet(const std::string& path, const SheetLayout& layout) {
   Picture page;
   std::string xml;
-  if (!spec.pack(page, xml, fs::path(path).filename().string() + ".png")) {
+  if (!layout.pack(page, xml, fs::path(path).filename().string() + ".png")) {
     std::fprintf(stderr, "bookdemo: the pictures of %s do not fit on a %d x %d sheet\n", path.c_str(), kMaxSheetSide,
                  kMaxSheetSide);
     return false;
@@ -152,20 +152,20 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 
 // ---- scene files ------------------------------------------------------------
 
-SceneSpec* SceneFileSpec::scene(const std::string& name) {
-  for (SceneSpec& s : scenes)
+SceneLayout* SceneFileLayout::scene(const std::string& name) {
+  for (SceneLayout& s : scenes)
     if (s.name == name) return &s;
   return nullptr;
 }
 
-void SceneFileSpec::addImage(const std::string& name, const std::string& path) {
+void SceneFileLayout::addImage(const std::string& name, const std::string& path) {
   const std::string tag = "Name=\"" + name + "\"";
   for (const std::string& i : images)
     if (i.find(tag) != std::string::npos) return;
   images.push_back("<Image " + tag + " Path=\"" + path + "\"/>");
 }
 
-std::string SceneFileSpec::xml() const {
+std::string SceneFileLayout::xml() const {
   std::ostringstream o;
   auto list = [&](const char* element, const std::vector<std::string>& items) {
     if (items.empty()) return;
@@ -179,7 +179,7 @@ std::string SceneFileSpec::xml() const {
   list("AnimatedElements", elements);
   list("Sprites", sprites);
   o << "  <Scenes Count=\"" << scenes.size() << "\">\n";
-  for (const SceneSpec& s : scenes) {
+  for (const SceneLayout& s : scenes) {
     o << "    <Scene Name=\"" << s.name << "\" Duration=\"" << num(s.duration) << "\">\n";
     if (!s.head.empty()) o << "      " << s.head << "\n";
     o << "      <Layers LayerCount=\"" << s.layers.size() << "\">\n";
@@ -226,13 +226,13 @@ std::string touchSprite(const std::string& name, const std::string& image, int w
 
 // ---- sprite sheets ----------------------------------------------------------
 
-void SheetSpec::add(const std::string& frame, const Picture& picture) {
+void SheetLayout::add(const std::string& frame, const Picture& picture) {
   for (const auto& f : frames)
     if (f.first == frame) return;
   frames.emplace_back(frame, picture);
 }
 
-bool SheetSpec::pack(Picture& page, std::string& xml, const std::string& pagePath) const {
+bool SheetLayout::pack(Picture& page, std::string& xml, const std::string& pagePath) const {
   // Rows left to right, a gap around every frame so the linear filter of a
   // scaled frame never reaches its neighbour's pixels; the page a power of
   // two on each side, as every texture loader takes it.
@@ -317,23 +317,23 @@ std::string touchSheetSprite(const std::string& name, const std::string& sheet, 
 
 // ---- spreads and pages ------------------------------------------------------
 
-std::string PageSpec::name() const {
+std::string PageLayout::name() const {
   const char* n = xml.Attribute("Name");
   return n ? n : "";
 }
 
-PageSpec& PageSpec::set(const char* attribute, const std::string& value) {
+PageLayout& PageLayout::set(const char* attribute, const std::string& value) {
   xml.SetAttribute(attribute, value.c_str());
   return *this;
 }
 
-TiXmlElement& PageSpec::child(const char* name) {
+TiXmlElement& PageLayout::child(const char* name) {
   if (TiXmlElement* e = xml.FirstChildElement(name)) return *e;
   xml.InsertEndChild(TiXmlElement(name));
   return *xml.LastChild()->ToElement();
 }
 
-PageSpec& PageSpec::addScript(const std::string& name, const std::string& path) {
+PageLayout& PageLayout::addScript(const std::string& name, const std::string& path) {
   TiXmlElement event("Event");
   event.SetAttribute("Name", name.c_str());
   event.SetAttribute("Path", path.c_str());
@@ -341,8 +341,8 @@ PageSpec& PageSpec::addScript(const std::string& name, const std::string& path) 
   return *this;
 }
 
-PageSpec* SpreadSpec::page(const std::string& n) {
-  for (PageSpec& p : pages)
+PageLayout* SpreadLayout::page(const std::string& n) {
+  for (PageLayout& p : pages)
     if (p.name() == n) return &p;
   return nullptr;
 }
@@ -421,21 +421,21 @@ std::string Config::xml() const {
 
 // ---- the book ---------------------------------------------------------------
 
-SpreadSpec* Book::spread(const std::string& name) {
-  for (SpreadSpec& s : spreads)
+SpreadLayout* Book::spread(const std::string& name) {
+  for (SpreadLayout& s : spreads)
     if (s.name == name) return &s;
   return nullptr;
 }
 
-PageSpec* Book::page(const std::string& name) {
-  for (SpreadSpec& s : spreads)
-    if (PageSpec* p = s.page(name)) return p;
+PageLayout* Book::page(const std::string& name) {
+  for (SpreadLayout& s : spreads)
+    if (PageLayout* p = s.page(name)) return p;
   return nullptr;
 }
 
 int Book::spreadOf(const std::string& page) const {
   for (std::size_t i = 0; i < spreads.size(); ++i)
-    for (const PageSpec& p : spreads[i].pages)
+    for (const PageLayout& p : spreads[i].pages)
       if (p.name() == page) return (int)i;
   return -1;
 }
@@ -452,7 +452,7 @@ std::string Book::bookXml() const {
   flow.SetAttribute("Path", "flow.xml");
   refs.InsertEndChild(flow);
   book.InsertEndChild(refs);
-  for (const SpreadSpec& s : spreads) {
+  for (const SpreadLayout& s : spreads) {
     TiXmlElement e("Spread");
     e.SetAttribute("Name", s.name.c_str());
     e.SetAttribute("Path", s.descriptionFile().c_str());
@@ -461,7 +461,7 @@ std::string Book::bookXml() const {
   return printed(book);
 }
 
-std::string Book::spreadXml(const SpreadSpec& s) const {
+std::string Book::spreadXml(const SpreadLayout& s) const {
   TiXmlElement root("Spread");
   TiXmlElement refs("References");
   TiXmlElement flash("Reference");
@@ -470,7 +470,7 @@ std::string Book::spreadXml(const SpreadSpec& s) const {
   refs.InsertEndChild(flash);
   root.InsertEndChild(refs);
   TiXmlElement pages("Pages");
-  for (const PageSpec& p : s.pages) pages.InsertEndChild(p.xml);
+  for (const PageLayout& p : s.pages) pages.InsertEndChild(p.xml);
   root.InsertEndChild(pages);
   return printed(root);
 }
@@ -485,7 +485,7 @@ std::string Book::flowChartXml() const {
   start.InsertEndChild(link);
   root.InsertEndChild(start);
   for (std::size_t i = 0; i < spreads.size(); ++i) {
-    const SpreadSpec& s = spreads[i];
+    const SpreadLayout& s = spreads[i];
     if (s.pages.empty()) continue;
     TiXmlElement n("Node");
     n.SetAttribute("Type", "PathingNodeRange");
@@ -510,9 +510,9 @@ bool Book::write(const std::string& titleDir) const {
   if (!writeFile(base + "book.xml", bookXml())) return false;
   if (!m_files.count(std::string(kBookBase) + "flow.xml") && !writeFile(base + "flow.xml", flowChartXml()))
     return false;
-  for (const SpreadSpec& s : spreads) {
+  for (const SpreadLayout& s : spreads) {
     if (!writeFile(base + s.descriptionFile(), spreadXml(s))) return false;
-    SceneFileSpec sceneFile = s.sceneFile;
+    SceneFileLayout sceneFile = s.sceneFile;
     if (!s.sheet.frames.empty()) {
       const std::string sheet = std::string("Art/") + s.name + "Sheet";
       if (!writeSheet(base + sheet, s.sheet)) return false;

@@ -19,7 +19,7 @@
 // <build>/demobook/title, device folder in <build>/demobook/device).
 //
 // Page scripts: every page runs "CommonScripts/LuaInteractibleScene.lua",
-// which loads the page's "Event" scripts (PageSpec::addScript) and hands
+// which loads the page's "Event" scripts (PageLayout::addScript) and hands
 // every engine call (OnElementTouched, ProcessEvent, OnEvent, ...) to each of
 // them as handler(page, ...), `page.object` being the engine's page. A page
 // script is a Lua file returning a table of handlers; OnCreate(page) runs when
@@ -113,7 +113,7 @@ struct Picture {
 // its own and breaks the batch: pictures that share a sheet draw together.
 // Frames are named like the pictures they hold.
 inline constexpr int kMaxSheetSide = 512;
-struct SheetSpec {
+struct SheetLayout {
   std::vector<std::pair<std::string, Picture>> frames;
   // Adds a frame (a name already there keeps its first picture).
   void add(const std::string& frame, const Picture& picture);
@@ -123,7 +123,7 @@ struct SheetSpec {
   bool pack(Picture& page, std::string& xml, const std::string& pagePath) const;
 };
 
-// Every spread's scene file names its sheet (SpreadSpec::sheet) so.
+// Every spread's scene file names its sheet (SpreadLayout::sheet) so.
 inline const char* const kSpreadSheet = "spread";
 
 // ---- scene files ------------------------------------------------------------
@@ -131,7 +131,7 @@ inline const char* const kSpreadSheet = "spread";
 // One scene of a spread's scene file: its layers as XML text, front first
 // (the first layer draws on top), e.g.
 //   <BitmapLayer Name="sky" KeyFrameCount="1" Duration="1"><Key .../></BitmapLayer>
-struct SceneSpec {
+struct SceneLayout {
   std::string name;
   double duration = 1.0;
   std::vector<std::string> layers;
@@ -142,15 +142,15 @@ struct SceneSpec {
 // A spread's scene file: shared symbols and one scene per page. Symbols are
 // XML text of the file's own elements (<Image .../>, <Sprite>...</Sprite>,
 // <Element>...</Element>, <SpriteSheet .../>).
-struct SceneFileSpec {
+struct SceneFileLayout {
   std::vector<std::string> images;        // <Image Name=".." Path=".."/> (paths relative to the file)
   std::vector<std::string> spriteSheets;  // <SpriteSheet Name=".." Path=".."/>
   std::vector<std::string> elements;      // <Element ...>...</Element>
   std::vector<std::string> sprites;       // <Sprite ...>...</Sprite>
-  std::vector<SceneSpec> scenes;
+  std::vector<SceneLayout> scenes;
   double frameRate = 24;
 
-  SceneSpec* scene(const std::string& name);
+  SceneLayout* scene(const std::string& name);
   // Adds an image once (same name twice keeps the first).
   void addImage(const std::string& name, const std::string& path);
   // The whole file as XML text.
@@ -164,27 +164,27 @@ struct SceneFileSpec {
 // EnableRTM, LastStoryPage...; children Indicators, SceneEvents,
 // SceneObjects, DynamicObjects, MiniGame, Activity). Owners set attributes
 // and add children directly on `xml`.
-struct PageSpec {
+struct PageLayout {
   TiXmlElement xml{"Page"};
   std::string name() const;
-  PageSpec& set(const char* attribute, const std::string& value);
+  PageLayout& set(const char* attribute, const std::string& value);
   // A page script: an "Event" of "SceneEvents" whose path is relative to the
   // book folder (kBookBase), e.g. addScript("Meadow1", "Scripts/Meadow1.lua").
-  PageSpec& addScript(const std::string& name, const std::string& path);
+  PageLayout& addScript(const std::string& name, const std::string& path);
   // The element named `child`, created when missing.
   TiXmlElement& child(const char* name);
 };
 
-struct SpreadSpec {
+struct SpreadLayout {
   std::string name;
-  std::vector<PageSpec> pages;
-  SceneFileSpec sceneFile;
+  std::vector<PageLayout> pages;
+  SceneFileLayout sceneFile;
   // The pictures of the spread's scenes, shown by sheetLayer/touchSheetSprite
   // with the sheet kSpreadSheet: Book::write packs them into
   // "Art/<name>Sheet.png" with its description and names it in the scene file.
-  SheetSpec sheet;
+  SheetLayout sheet;
 
-  PageSpec* page(const std::string& name);
+  PageLayout* page(const std::string& name);
   // Spread description file and scene file, relative to kBookBase.
   std::string descriptionFile() const { return name + ".xml"; }
   std::string sceneFileName() const { return name + "Scene.xml"; }
@@ -220,15 +220,15 @@ private:
 
 class Book {
 public:
-  std::vector<SpreadSpec> spreads;
+  std::vector<SpreadLayout> spreads;
   Config config;
   // Scene files outside the spreads (loading scene, HUD pages), by path
   // relative to the title folder; written as XML and as the binary cache.
-  std::map<std::string, SceneFileSpec> sceneFiles;
+  std::map<std::string, SceneFileLayout> sceneFiles;
 
-  SpreadSpec* spread(const std::string& name);
+  SpreadLayout* spread(const std::string& name);
   // The page of that name in any spread.
-  PageSpec* page(const std::string& name);
+  PageLayout* page(const std::string& name);
   // Index of the spread holding that page, -1 when none.
   int spreadOf(const std::string& page) const;
 
@@ -248,7 +248,7 @@ public:
   // that need another path replace it.
   std::string flowChartXml() const;
   std::string bookXml() const;
-  std::string spreadXml(const SpreadSpec& s) const;
+  std::string spreadXml(const SpreadLayout& s) const;
 
 private:
   std::map<std::string, std::string> m_files;

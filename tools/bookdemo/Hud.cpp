@@ -109,7 +109,7 @@ struct SpreadEntry {
 const SpreadEntry kSpreads[] = {{"Meadow", 0x8CC864}, {"River", 0x5A96DC}, {"Learn", 0xE6B450}, {"Play", 0xC878C8}};
 
 void addSpreadHud(Book& book) {
-  SceneFileSpec file;
+  SceneFileLayout file;
   const std::string ui = kUi;
   auto picture = [&](const std::string& name, const Picture& p) {
     book.addPicture(ui + name + ".png", p);
@@ -168,7 +168,7 @@ void addSpreadHud(Book& book) {
                                  textLayer("Text", "Go on?", 60, 112, 390, 60, 16, "3C2814", 0.2),
                                  bitmapLayer("card", "resumeCard", 40, 60, 0.2)}));
 
-  SceneSpec scene{"SpreadUI", 1.0, {}, ""};
+  SceneLayout scene{"SpreadUI", 1.0, {}, ""};
   scene.layers.push_back(spriteLayer("ResumePrompt", "prompt", 0, 0));
   for (int i = 1; i <= 4; ++i) {
     scene.layers.push_back(spriteLayer("Content" + std::to_string(i), "content" + std::to_string(i),
@@ -185,7 +185,7 @@ void addSpreadHud(Book& book) {
 }
 
 void addRewardPopup(Book& book) {
-  SceneFileSpec file;
+  SceneFileLayout file;
   const std::string ui = kUi;
   book.addPicture(ui + "rewardCard.png", card(200, 64, kRewardCardColour));
   Picture medal(48, 48, 0, 0);
@@ -210,7 +210,7 @@ void addRewardPopup(Book& book) {
   file.sprites.push_back(sprite("rewardPopup", 0.5, labels({{"BardgeTransIn", {0, 0.25}}, {"BardgeTransBack", {0.25, 0.25}}}),
                                 {slide(true, "text", "rewardText", 72, 36), slide(true, "title", "rewardTitle", 72, 10),
                                  slide(false, "medal", "medal", 8, 8), slide(false, "card", "rewardCard", 0, 0)}));
-  SceneSpec scene{"Scene 1", 1.0, {spriteLayer("popup", "rewardPopup", 140, 30)}, ""};
+  SceneLayout scene{"Scene 1", 1.0, {spriteLayer("popup", "rewardPopup", 140, 30)}, ""};
   file.scenes.push_back(scene);
   book.sceneFiles[ui + "HUD_Reward.flx"] = file;
 }

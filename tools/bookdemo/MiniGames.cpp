@@ -52,7 +52,7 @@ std::string element(const std::string& name, const std::vector<std::string>& lay
 // frames of the spread's sheet, so a game's buttons draw in one batch.
 struct Art {
   Book& book;
-  SpreadSpec& spread;
+  SpreadLayout& spread;
 
   // A touchable sprite symbol "<name>" showing a plain picture.
   std::string sprite(const std::string& name, int width, int height, std::uint32_t rgb) {
@@ -64,14 +64,14 @@ struct Art {
 };
 
 // Game layers go right under the arrows ("next", "prev" come first).
-void addLayers(SpreadSpec& spread, const std::string& page, const std::vector<std::string>& layers) {
-  SceneSpec* scene = spread.sceneFile.scene(page);
+void addLayers(SpreadLayout& spread, const std::string& page, const std::vector<std::string>& layers) {
+  SceneLayout* scene = spread.sceneFile.scene(page);
   if (!scene) return;
   const std::size_t at = scene->layers.size() < 2 ? scene->layers.size() : 2;
   scene->layers.insert(scene->layers.begin() + (std::ptrdiff_t)at, layers.begin(), layers.end());
 }
 
-void configure(Book& book, PageSpec& page, int id, const std::string& game) {
+void configure(Book& book, PageLayout& page, int id, const std::string& game) {
   page.child("MiniGame").SetAttribute("Id", id);
   const std::string key = "MiniGame" + n(id + 1) + ".";
   book.config.book(key + "Name", "string", game);
@@ -103,7 +103,7 @@ void addDrawingPictures(Book& book) {
   book.addPicture(std::string(kDrawingFolder) + "BrushBig.png", big);
 }
 
-void buildDrawing(Book& book, SpreadSpec& spread, Art& art) {
+void buildDrawing(Book& book, SpreadLayout& spread, Art& art) {
   addDrawingPictures(book);
   std::vector<std::string> layers;
   const char* buttons[] = {"Check", "RedCrayon", "BlueCrayon", "PurpleCrayon", "Eraser",
@@ -122,7 +122,7 @@ void buildDrawing(Book& book, SpreadSpec& spread, Art& art) {
   addLayers(spread, "Play1", layers);
 }
 
-void buildPuzzle(SpreadSpec& spread, Art& art) {
+void buildPuzzle(SpreadLayout& spread, Art& art) {
   art.sprite("rbRobot", 24, 24, 0x909090);
   art.sprite("rbArrow", 24, 24, 0xF0D020);
   art.sprite("rbStep", 20, 20, 0xFFFFFF);
@@ -145,7 +145,7 @@ void buildPuzzle(SpreadSpec& spread, Art& art) {
                               spriteLayer("robot", "rbRobot", 20, 120)});
 }
 
-void buildZeroGravity(SpreadSpec& spread, Art& art) {
+void buildZeroGravity(SpreadLayout& spread, Art& art) {
   std::vector<std::string> layers;
   art.sprite("zgClose", 28, 28, 0xC03030);
   layers.push_back(spriteLayer("Close", "zgClose", 440, 30));
@@ -166,14 +166,14 @@ void buildZeroGravity(SpreadSpec& spread, Art& art) {
   addLayers(spread, "Play3", layers);
 }
 
-void buildStepByStep(SpreadSpec& spread) {
+void buildStepByStep(SpreadLayout& spread) {
   addLayers(spread, "Play4", {textLayer("CountDown", "20", 200, 120, 120, 32, 28, "FFFFFF")});
 }
 
 }  // namespace
 
 void BuildMiniGames(Book& book) {
-  SpreadSpec* spread = book.spread("Play");
+  SpreadLayout* spread = book.spread("Play");
   if (!spread) return;
   Art art{book, *spread};
   struct Slot {
@@ -181,7 +181,7 @@ void BuildMiniGames(Book& book) {
     const char* game;
   } slots[] = {{"Play1", "DrawAndRecord"}, {"Play2", "Puzzle"}, {"Play3", "ZeroGravity"}, {"Play4", "StepByStep2"}};
   for (int id = 0; id < 4; ++id)
-    if (PageSpec* page = spread->page(slots[id].page)) configure(book, *page, id, slots[id].game);
+    if (PageLayout* page = spread->page(slots[id].page)) configure(book, *page, id, slots[id].game);
   buildDrawing(book, *spread, art);
   buildPuzzle(*spread, art);
   buildZeroGravity(*spread, art);

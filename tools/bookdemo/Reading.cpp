@@ -230,8 +230,8 @@ std::string storyLayer(const std::string& name) {
 }
 
 // A white card behind the story text, so the words read on any backdrop.
-void addStoryLayers(SpreadSpec& spread, const std::string& page) {
-  SceneSpec* scene = spread.sceneFile.scene(page);
+void addStoryLayers(SpreadLayout& spread, const std::string& page) {
+  SceneLayout* scene = spread.sceneFile.scene(page);
   if (!scene) return;
   std::vector<std::string> layers;
   for (int level = 1; level <= 3; ++level) layers.push_back(storyLayer("P1L" + std::to_string(level)));
@@ -243,8 +243,8 @@ void addStoryLayers(SpreadSpec& spread, const std::string& page) {
   scene->layers.insert(scene->layers.begin(), layers.begin(), layers.end());
 }
 
-void addLevelButtons(Book& book, SpreadSpec& spread, PageSpec& page) {
-  SceneSpec* scene = spread.sceneFile.scene(page.name());
+void addLevelButtons(Book& book, SpreadLayout& spread, PageLayout& page) {
+  SceneLayout* scene = spread.sceneFile.scene(page.name());
   if (!scene) return;
   const std::uint32_t colours[] = {0xE05050, 0xE0A030, 0x50A050};
   for (int level = 1; level <= 3; ++level) {
@@ -262,8 +262,8 @@ void addLevelButtons(Book& book, SpreadSpec& spread, PageSpec& page) {
 
 // A button that reads the page on request; the page's script keeps it from
 // reading by itself.
-void addReadButton(Book& book, SpreadSpec& spread, PageSpec& page) {
-  SceneSpec* scene = spread.sceneFile.scene(page.name());
+void addReadButton(Book& book, SpreadLayout& spread, PageLayout& page) {
+  SceneLayout* scene = spread.sceneFile.scene(page.name());
   if (!scene) return;
   Picture button(kReadButtonSize, kReadButtonSize, 0, 0);
   button.disc(kReadButtonSize / 2, kReadButtonSize / 2, kReadButtonSize / 2 - 1, 0x3070C0);
@@ -327,18 +327,18 @@ void addDictionary(Book& book) {
   book.addPicture(folder + "fox.png", fox);
   book.addPicture(folder + "blank.png", blank);
 
-  SceneFileSpec spec;
+  SceneFileLayout layout;
   for (const char* image : {"card", "close", "replay", "fox", "blank"})
-    spec.addImage(image, std::string(image) + ".png");
+    layout.addImage(image, std::string(image) + ".png");
   const std::string buttonLayers = boxLayer(32, 32, 0.2);
-  spec.sprites.push_back(labelled("closeButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
+  layout.sprites.push_back(labelled("closeButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
                                   buttonLayers + bitmapLayer("face", "close", 0, 0, 0.2), 2));
-  spec.sprites.push_back(labelled("replayButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
+  layout.sprites.push_back(labelled("replayButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
                                   buttonLayers + bitmapLayer("face", "replay", 0, 0, 0.2), 2));
-  spec.sprites.push_back(labelled("picture", {{"Normal", 0.1}, {"Press", 0.5}},
+  layout.sprites.push_back(labelled("picture", {{"Normal", 0.1}, {"Press", 0.5}},
                                   bitmapLayer("face", "blank", 0, 0, 0.6), 1));
   // The word's picture: still for "Normal", a hop for "Press".
-  spec.elements.push_back(
+  layout.elements.push_back(
       "<Element Name=\"VD/" + std::string(kDictionaryWord) +
       "\" Duration=\"0.6\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Normal\" StartTime=\"0\" Duration=\"0.1\"/>"
       "<Frame Name=\"Press\" StartTime=\"0.1\" Duration=\"0.5\"/></NamedFrames><Layers LayerCount=\"1\">"
@@ -356,15 +356,15 @@ void addDictionary(Book& book) {
       textLayer("MessageText", " ", 16, 132, kDictionaryCardW - 32, 40, 14, "202020", 0.2) +
       spriteLayer("Animation", "picture", (kDictionaryCardW - 96) / 2, 50, 0.2) +
       bitmapLayer("card", "card", 0, 0, 0.2);
-  spec.sprites.push_back("<Sprite Name=\"dictionaryGroup\" Duration=\"0.2\"><Layers LayerCount=\"6\">" + group +
+  layout.sprites.push_back("<Sprite Name=\"dictionaryGroup\" Duration=\"0.2\"><Layers LayerCount=\"6\">" + group +
                          "</Layers></Sprite>");
-  SceneSpec scene{"VisualDirectory", 0.4, {}, ""};
+  SceneLayout scene{"VisualDirectory", 0.4, {}, ""};
   scene.head =
       "<NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Popup\" StartTime=\"0\" Duration=\"0.2\"/>"
       "<Frame Name=\"Popdown\" StartTime=\"0.2\" Duration=\"0.2\"/></NamedFrames>";
   scene.layers.push_back(spriteLayer("VisualDirectory", "dictionaryGroup", kDictionaryCardX, kDictionaryCardY, 0.4));
-  spec.scenes.push_back(scene);
-  book.sceneFiles[kDictionaryScene] = spec;
+  layout.scenes.push_back(scene);
+  book.sceneFiles[kDictionaryScene] = layout;
   book.config.book("VisualDictionary.FlashScene", "string", kDictionaryScene);
   // Looking a word up earns the HUD's picture-dictionary badge (type 15).
   book.config.book("VisualDictionary.VDDescSequenceFmt", "string", "VD_%s_Desc");
@@ -453,15 +453,15 @@ void ConfigurePackage(Book& book, int package, const std::string& audioFolder, c
 }
 
 void BuildReading(Book& book) {
-  SpreadSpec* meadow = book.spread("Meadow");
-  SpreadSpec* river = book.spread("River");
+  SpreadLayout* meadow = book.spread("Meadow");
+  SpreadLayout* river = book.spread("River");
   if (meadow) {
     addStoryLayers(*meadow, "Meadow1");
-    if (PageSpec* page = meadow->page("Meadow1")) addReadButton(book, *meadow, *page);
+    if (PageLayout* page = meadow->page("Meadow1")) addReadButton(book, *meadow, *page);
   }
   if (river) {
     addStoryLayers(*river, "River1");
-    if (PageSpec* page = river->page("River1")) addLevelButtons(book, *river, *page);
+    if (PageLayout* page = river->page("River1")) addLevelButtons(book, *river, *page);
   }
   addDictionary(book);
 

@@ -32,10 +32,10 @@ const char kArt[] = "Art/";
 
 void addLoadingScene(Book& book) {
   // A small scene "Scene 1": a dark card with three dots taking turns.
-  SceneFileSpec loading;
+  SceneFileLayout loading;
   loading.addImage("card", "card.png");
   loading.addImage("dot", "dot.png");
-  SceneSpec scene{"Scene 1", 0.9, {}, ""};
+  SceneLayout scene{"Scene 1", 0.9, {}, ""};
   for (int i = 0; i < 3; ++i) {
     const std::string x = std::to_string(204 + 28 * i);
     std::string layer = "<BitmapLayer Name=\"dot" + std::to_string(i) +
@@ -145,7 +145,7 @@ void addPlaceholderPages(Book& book) {
 
   int global = 0;
   for (const SpreadPlan& plan : kPlan) {
-    SpreadSpec spread;
+    SpreadLayout spread;
     spread.name = plan.name;
     // The backdrop, the bands and the arrows on the spread's sheet: with
     // the pictures the owners add to it, a page's pictures draw in a few
@@ -164,7 +164,7 @@ void addPlaceholderPages(Book& book) {
       // A still page: no intro or outro animation and a landing label of
       // one frame (a page leaves only once its landing has played), so a
       // page lands and leaves at once.
-      SceneSpec scene{name, 1.0, {},
+      SceneLayout scene{name, 1.0, {},
                       "<NamedFrames KeyFrameCount=\"1\"><Frame Name=\"Landing\" StartTime=\"0\" "
                       "Duration=\"0.04\"/></NamedFrames>"};
       scene.layers = {spriteLayer("next", "next", 440, 232), spriteLayer("prev", "prev", 8, 232),
@@ -172,7 +172,7 @@ void addPlaceholderPages(Book& book) {
                       sheetLayer("band", kSpreadSheet, band, 0, 0, 1.0, "ScaleX=\"60\" ScaleY=\"3\""),
                       sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, 1.0, "ScaleX=\"60\" ScaleY=\"34\"")};
       spread.sceneFile.scenes.push_back(scene);
-      PageSpec page;
+      PageLayout page;
       page.set("Name", name).set("FlashScene", name);
       page.set("IntroAnim", "_none_").set("LandingAnim", "Landing").set("OutroAnim", "_none_");
       page.addScript("Turn", "Scripts/Turn.lua");
@@ -181,7 +181,7 @@ void addPlaceholderPages(Book& book) {
     }
     book.spreads.push_back(spread);
   }
-  if (PageSpec* last = book.page("LearnEOB")) last->set("LastStoryPage", "true");
+  if (PageLayout* last = book.page("LearnEOB")) last->set("LastStoryPage", "true");
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ Picture toyPicture() {
 }  // namespace
 
 void BuildToy(Book& book) {
-  SpreadSpec* meadow = book.spread("Meadow");
-  PageSpec* page = book.page(kToyPage);
-  SceneSpec* scene = meadow ? meadow->sceneFile.scene(kToyPage) : nullptr;
+  SpreadLayout* meadow = book.spread("Meadow");
+  PageLayout* page = book.page(kToyPage);
+  SceneLayout* scene = meadow ? meadow->sceneFile.scene(kToyPage) : nullptr;
   if (!page || !scene) {
     std::fprintf(stderr, "bookdemo: no page %s to put the toy on\n", kToyPage);
     return;
