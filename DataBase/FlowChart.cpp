@@ -146,15 +146,14 @@ bool FlowChart::Init(const std::string& path) {
   if (m_firstNode) m_firstNode->m_parents.clear();
 
   // Nodes nothing links to and that link nowhere are not on the path; the
-  // first node stays even when the path is that one node.
-  for (auto it = m_nodes.begin(); it != m_nodes.end();) {
-    if ((*it)->IsOrphanNode() && *it != m_firstNode) {
-      delete *it;
-      it = m_nodes.erase(it);
-    } else {
-      ++it;
-    }
+  // first node stays even when the path is that one node. One pass: the kept
+  // nodes move up in their order, the list is cut once.
+  std::size_t kept = 0;
+  for (PathingBaseNode* node : m_nodes) {
+    if (node->IsOrphanNode() && node != m_firstNode) delete node;
+    else m_nodes[kept++] = node;
   }
+  m_nodes.resize(kept);
 
   for (PathingBaseNode* node : m_nodes) {
     if (node->m_type != PathingBaseNode::eNT_Unique) continue;

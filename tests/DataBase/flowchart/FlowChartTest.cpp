@@ -154,6 +154,25 @@ TEST_F(FlowChartTest, ReadingDropsOrphansUnknownKindsAndBrokenLinks) {
   EXPECT_TRUE(chart.GetTurningPairFromPageId(id["b3"]).IsNone());
 }
 
+// Orphans before, between and after the path's nodes go; the path keeps the
+// order of the file.
+TEST_F(FlowChartTest, OrphansAnywhereInTheFileAreDroppedAndThePathKeepsItsOrder) {
+  read({
+      unique(10, "S1", "b4", nullptr),
+      unique(11, "S1", "b3", nullptr),
+      start(0, 1),
+      unique(12, "S1", "b2", nullptr),
+      unique(1, "S0", "a0", &kTo2),
+      unique(13, "S1", "b0", nullptr),
+      unique(14, "S1", "b1", nullptr),
+      range(2, "S1", "b1", "b3", nullptr),
+      unique(15, "S0", "a2", nullptr),
+  });
+  EXPECT_EQ(nodeIds(), (std::vector<int>{0, 1, 2}));
+  ASSERT_TRUE(chart.GoToFirstPage());
+  EXPECT_EQ(chart.GetNextPageId(), id["b1"]);
+}
+
 TEST_F(FlowChartTest, APathOfOneNodeKeepsItsNode) {
   read({start(0, 1), unique(1, "S1", "b0", nullptr)});
   EXPECT_EQ(nodeIds(), (std::vector<int>{0, 1}));
