@@ -46,57 +46,35 @@ namespace {
   std::abort();
 }
 
+// The engine's call-site forms take their blocks from the process's one
+// operator new, so that whichever module releases a block (with a plain
+// delete, possibly from another library) pairs it with the allocation that
+// made it.
 void* allocate(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
+  void* p = ::operator new(size, std::nothrow);
   if (!p) outOfMemory(size);
   return p;
 }
 
-void* allocateAligned(std::size_t size, std::align_val_t align) {
-  std::size_t a = (std::size_t)align;
-  if (a < sizeof(void*)) a = sizeof(void*);
-  void* p = nullptr;
-  if (::posix_memalign(&p, a, size ? size : 1) != 0 || !p) outOfMemory(size);
+void* allocateArray(std::size_t size) {
+  void* p = ::operator new[](size, std::nothrow);
+  if (!p) outOfMemory(size);
   return p;
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  void* p = nullptr;
-  std::size_t al = (std::size_t)a < sizeof(void*) ? sizeof(void*) : (std::size_t)a;
-  return ::posix_memalign(&p, al, size ? size : 1) == 0 ? p : nullptr;
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t& nt) noexcept {
-  return operator new(size, a, nt);
-}
+// Only the engine's own forms are defined here: the standard allocation
+// operators stay the process's, shared by every library in it.
 void* operator new(std::size_t size, unsigned) { return allocate(size); }
-void* operator new[](std::size_t size, unsigned) { return allocate(size); }
+void* operator new[](std::size_t size, unsigned) { return allocateArray(size); }
 void* operator new(std::size_t size, const char*, const char*, long) { return allocate(size); }
-void* operator new[](std::size_t size, const char*, const char*, long) { return allocate(size); }
+void* operator new[](std::size_t size, const char*, const char*, long) { return allocateArray(size); }
 void* operator new(std::size_t size, unsigned, const char*, const char*, long) { return allocate(size); }
-void* operator new[](std::size_t size, unsigned, const char*, const char*, long) { return allocate(size); }
+void* operator new[](std::size_t size, unsigned, const char*, const char*, long) { return allocateArray(size); }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, unsigned) noexcept { std::free(p); }
-void operator delete[](void* p, unsigned) noexcept { std::free(p); }
-void operator delete(void* p, const char*, const char*, long) noexcept { std::free(p); }
-void operator delete[](void* p, const char*, const char*, long) noexcept { std::free(p); }
-void operator delete(void* p, unsigned, const char*, const char*, long) noexcept { std::free(p); }
-void operator delete[](void* p, unsigned, const char*, const char*, long) noexcept { std::free(p); }
+void operator delete(void* p, unsigned) noexcept { ::operator delete(p); }
+void operator delete[](void* p, unsigned) noexcept { ::operator delete[](p); }
+void operator delete(void* p, const char*, const char*, long) noexcept { ::operator delete(p); }
+void operator delete[](void* p, const char*, const char*, long) noexcept { ::operator delete[](p); }
+void operator delete(void* p, unsigned, const char*, const char*, long) noexcept { ::operator delete(p); }
+void operator delete[](void* p, unsigned, const char*, const char*, long) noexcept { ::operator delete[](p); }

@@ -1,6 +1,9 @@
 #pragma once
-// The engine's one heap. Every entry goes to the system allocator; memory from
-// any entry may be released by any release entry.
+// The engine's heap entries. A block is released by the pair of the entry
+// that made it: gf_/gfh_ allocations by gf_/gfh_free, the call-site forms of
+// new below by delete (they take their blocks from the process's operator
+// new, which every library in the process shares: an object the engine makes
+// may be deleted by another library).
 #include <cstddef>
 
 extern "C" {
@@ -31,8 +34,9 @@ void gf_showMemoryReport();
 }
 
 // Placement-style forms that carry a call site or an extra number; both are
-// ignored. A new-expression never yields null: exhaustion is reported through
-// the trace and ends the program, since no caller could recover from it.
+// ignored. A new-expression of one of these forms never yields null: exhaustion
+// is reported through the trace and ends the program, since no caller could
+// recover from it.
 void* operator new(std::size_t size, unsigned extra);
 void* operator new[](std::size_t size, unsigned extra);
 void* operator new(std::size_t size, const char* file, const char* func, long line);

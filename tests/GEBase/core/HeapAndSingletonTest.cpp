@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -21,22 +22,27 @@ TEST(GFHeap, NewExpressionNeverYieldsNullItStopsWithAReport) {
   EXPECT_DEATH(
       {
         volatile std::size_t huge = SIZE_MAX / 4;
-        char* p = new char[huge];
+        char* p = new ("file", "func", 12L) char[huge];
         p[0] = 1;
       },
       "out of memory");
 }
 
-TEST(GFHeap, AnyReleaseEntryTakesAnyBlock) {
-  int* a = new int(5);
-  gf_free(a);
-  void* b = gf_malloc(16);
-  operator delete(b);
+// Each block goes back through the pair of the entry that made it; the
+// call-site forms pair with a plain delete, as an object the engine made is
+// released by whichever library holds it last.
+TEST(GFHeap, EachBlockIsReleasedByItsOwnPair) {
+  int* a = new (7u) int(5);
+  EXPECT_EQ(*a, 5);
+  delete a;
   char* c = new ("file", "func", 12L) char[8];
-  gfh_free_d(c, "f", "g", 1);
+  delete[] c;
+  auto* d = new (1u, "file", "func", 12L) std::string(40, 'x');
+  delete d;
+  void* b = gf_malloc(16);
+  gfh_free_d(b, "f", "g", 1);
   gf_free(nullptr);
   gfh_free(nullptr);
-  operator delete(nullptr);
   void* r = gf_realloc(nullptr, 8);
   r = gfh_realloc_d(r, 64, "f", "g", 2);
   ASSERT_NE(r, nullptr);

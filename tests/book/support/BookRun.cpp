@@ -11,11 +11,8 @@ namespace {
 
 // The runs keep the sanitizers' full checks; Mesa rasterizes on the calling
 // thread so no helper thread is alive at exit (the suppressions excuse the
-// driver's own blocks). The title's allocator is the library's own and
-// hidden, so a block that a system library (libsigc++) frees with its
-// operator delete looks to the sanitizer like a malloc freed with delete;
-// it is malloc and free underneath, so that one check is off.
-const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=0";
+// driver's own blocks).
+const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1";
 const char kOneMesaThread[] = "LP_NUM_THREADS=0";
 
 }  // namespace
