@@ -49,27 +49,71 @@ std::string textAttr(const TiXmlElement* e, const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// The file's base name: folders in either slash style dropped.
+// The file's base name: folders in either slash style dropped. A name that
+// is only a folder step ("." or "..") names no file.
 std::string baseName(const std::string& file) {
   std::string path = std::string(StrSoundsPath) + file;
   std::replace(path.begin(), path.end(), '\\', '/');
   std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Waits are capped; each dialect warns once per run.
-int clampWait(int ms, bool& warned, const char* format, const std::string& cuePath) {
-  if (ms <= ISSequencer::kMaxWaitMs) return ms;
-  if (!warned) {
-    warned = true;
-    GE_TRACE(kSource, format, cuePath.c_str(), ISSequencer::kMaxWaitMs);
-  }
-  return ISSequencer::kMaxWaitMs;
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return (base == "." || base == "..") ? std::string() : base;
 }
 
 const char* const kDefaultClamp = "Sequence Delay Time Too Long in File %s! Please Check! Current quota is %d.\n";
 const char* const kNewClamp = "Sequence Delay Time Too Long in File %s! Please Check!";
-bool gWarnedDefault = false, gWarnedOld = false, gWarnedSisi = false;
+
+// What each form warns with when it caps a wait, once per run.
+struct WaitWarning {
+  const char* format;
+  bool warned;
+};
+WaitWarning gWarnDefault{kDefaultClamp, false}, gWarnOld{kNewClamp, false}, gWarnSisi{kNewClamp, false},
+    gWarnBin{kNewClamp, false};
+
+// The checks every cue passes, whichever form it was read from: waits within
+// 0 .. the cap (the first cap of each form warns), sound files reduced to
+// their base name so that no cue reaches outside its package's audio folder
+// (a sound node left with no file plays nothing).
+void settleNodes(ISSequencer::SoundCue& cue, WaitWarning& warning, const std::string& cuePath) {
+  for (ISSequencer::SeqNode& node : cue.nodes) {
+    if (node.kind == ISSequencer::eNK_Wait) {
+      if (node.value > ISSequencer::kMaxWaitMs) {
+        if (!warning.warned) {
+          warning.warned = true;
+          GE_TRACE(kSource, warning.format, cuePath.c_str(), ISSequencer::kMaxWaitMs);
+        }
+        node.value = ISSequencer::kMaxWaitMs;
+      } else if (node.value < 0) {
+        node.value = 0;
+      }
+    } else if (node.kind == ISSequencer::eNK_Audio || node.kind == ISSequencer::eNK_SisiSound) {
+      // Most names are base names already and are kept as they are.
+      if (node.file.find_first_of("/\\") != std::string::npos || node.file == "." || node.file == "..")
+        node.file = baseName(node.file);
+      if (node.file.empty()) node = ISSequencer::SeqNode();
+    }
+  }
+}
+
+// A path read from the book's configuration, relative to the title folder:
+// false when it is absolute or its ".." steps climb above the title folder.
+bool staysInTitle(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
+  int depth = 0;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    const std::string step = path.substr(start, end - start);
+    if (step == "..") {
+      if (--depth < 0) return false;
+    } else if (!step.empty() && step != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return true;
+}
 
 ISSequencer::SeqNode makeNode(int kind, int value, std::string file = {}) {
   ISSequencer::SeqNode n;
@@ -81,7 +125,9 @@ ISSequencer::SeqNode makeNode(int kind, int value, std::string file = {}) {
 
 // Enters a cue read from XML; a name already present discards it and keeps
 // the id counter where it was.
-void acceptXmlCue(std::unique_ptr<ISSequencer::SoundCue> cue, int& nextId, ISSequencer::MapNameToCue& map) {
+void acceptXmlCue(std::unique_ptr<ISSequencer::SoundCue> cue, int& nextId, ISSequencer::MapNameToCue& map,
+                  WaitWarning& warning, const std::string& cuePath) {
+  settleNodes(*cue, warning, cuePath);
   cue->SequenceId = nextId;
   std::string name = cue->name;
   if (!map.Add(std::move(cue))) {
@@ -111,12 +157,13 @@ ISSequencer::MapNameToCue* ISSequencer::s_NameToSoundCue[kPackageCount] = {};
 
 const ISSequencer::SoundCue* ISSequencer::MapNameToCue::Find(const char* name) const {
   if (!name) return nullptr;
-  auto it = cuesByName.find(name);
+  auto it = cuesByName.find(std::string_view(name));
   return it == cuesByName.end() ? nullptr : it->second.get();
 }
 
 bool ISSequencer::MapNameToCue::Add(std::unique_ptr<SoundCue> cue) {
-  return cuesByName.emplace(cue->name, std::move(cue)).second;
+  const std::string_view key = cue->name;  // the cue's own name, which moves with it
+  return cuesByName.emplace(key, std::move(cue)).second;
 }
 
 const ISSequencer::SoundCue* ISSequencer::FindCue(int package, const char* name) {
@@ -135,55 +182,50 @@ bool ISSequencer::MapNameToCue::LoadFromBin(const std::string& cuePath) {
                             : cuePath.substr(0, dot + 1) + "cub";
   std::vector<unsigned char> bytes;
   if (!readFileBytes(binPath.c_str(), bytes)) return false;
-  return LoadFromBinBytes(bytes.data(), bytes.size());
+  return LoadFromBinBytes(bytes.data(), bytes.size(), binPath);
 }
 
-bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std::size_t size) {
+bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std::size_t size,
+                                                 const std::string& source) {
   cuesByName.clear();
   namesById.clear();
-  ByteReader in(data, size);
-  std::uint32_t ver = 0;
-  if (!in.u32(ver) || ver != kCueFileVersion) {
-    version = (int)ver;
-    GE_TRACE(kSource, "SoundCues: invalid file version!");
-    return false;
-  }
-  version = (int)ver;
-  // A cut-short file must not count as read: whatever it held would leave the
+  // A refused file leaves nothing behind: whatever it held would leave the
   // package half filled while looking loaded.
-  auto cut = [&]() {
-    GE_TRACE(kSource, "SoundCues: binary cue file cut short!");
+  auto refuse = [&](const char* reason) {
+    GE_TRACE(kSource, "%s (%s)", reason, source.c_str());
     cuesByName.clear();
     namesById.clear();
     return false;
   };
+  ByteReader in(data, size);
+  std::uint32_t ver = 0;
+  const bool hasVersion = in.u32(ver);
+  version = (int)ver;
+  if (!hasVersion || ver != kCueFileVersion) return refuse("SoundCues: invalid file version!");
+  // The package, the cue file's path and the audio folder it stores are the
+  // writer's: the package is loaded where the caller says, from its folder.
   std::int32_t pkg = 0;
   std::string path, folder;
   std::uint32_t count = 0;
-  if (!in.s32(pkg) || !readText(in, path) || !readText(in, folder) || !in.u32(count)) return cut();
-  packageId = pkg;
-  cueFilePath = path;
-  audioFolder = folder;
+  if (!in.s32(pkg) || !readText(in, path) || !readText(in, folder) || !in.u32(count))
+    return refuse("SoundCues: binary cue file cut short!");
   for (std::uint32_t c = 0; c < count; ++c) {
     auto cue = std::make_unique<SoundCue>();
     std::int32_t id = 0;
     std::uint32_t nodeCount = 0;
-    if (!readText(in, cue->name)) return cut();
-    if (cuesByName.count(cue->name)) {
-      GE_TRACE(kSource, "Sound Sequencer load bin file failed!");
-      cuesByName.clear();
-      namesById.clear();
-      return false;
-    }
-    if (!readText(in, cue->sequenceName) || !in.s32(id) || !in.u32(nodeCount)) return cut();
+    if (!readText(in, cue->name)) return refuse("SoundCues: binary cue file cut short!");
+    if (cuesByName.count(cue->name)) return refuse("Sound Sequencer load bin file failed! A cue name is given twice.");
+    if (!readText(in, cue->sequenceName) || !in.s32(id) || !in.u32(nodeCount))
+      return refuse("SoundCues: binary cue file cut short!");
+    if (namesById.count(id)) return refuse("Sound Sequencer load bin file failed! A cue id is given twice.");
     // Every node takes at least its 4-byte kind word.
-    if (nodeCount > in.remaining() / 4) return cut();
+    if (nodeCount > in.remaining() / 4) return refuse("SoundCues: binary cue file cut short!");
     cue->SequenceId = id;
     cue->nodes.reserve(nodeCount);
     for (std::uint32_t n = 0; n < nodeCount; ++n) {
       SeqNode node;
       std::int32_t kind = 0, value = 0;
-      if (!in.s32(kind)) return cut();
+      if (!in.s32(kind)) return refuse("SoundCues: binary cue file cut short!");
       node.kind = kind;
       bool ok = true;
       switch (kind) {
@@ -200,13 +242,13 @@ bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std:
         default:
           break;
       }
-      if (!ok) return cut();
+      if (!ok) return refuse("SoundCues: binary cue file cut short!");
       node.value = value;
       cue->nodes.push_back(std::move(node));
     }
-    std::string name = cue->name;
-    namesById[id] = name;
-    cuesByName.emplace(name, std::move(cue));
+    settleNodes(*cue, gWarnBin, source);
+    namesById[id] = cue->name;
+    Add(std::move(cue));
   }
   return true;
 }
@@ -218,26 +260,32 @@ void ISSequencer::Unload(MapNameToCue& map) {
 }
 
 int ISSequencer::Load(const std::string& audioFolder, const std::string& cuePath, int package, MapNameToCue& map) {
+  // The configured paths are the title's own: one that leads out of the
+  // title folder is refused before anything is read.
+  for (const std::string* path : {&cuePath, &audioFolder}) {
+    if (!staysInTitle(*path)) {
+      GE_TRACE(kSource, "SoundCues: package %d refused: %s leads out of the title folder", package, path->c_str());
+      return 1;
+    }
+  }
   // A failed attempt leaves the package as it was before the call.
   MapNameToCue fresh;
-  if (fresh.LoadFromBin(cuePath)) {
-    map = std::move(fresh);
-    return 0;
-  }
-  if (!File::isFileExist(cuePath.c_str())) {
-    GE_TRACE(kSource, "SoundCues: file %s not found!", cuePath.c_str());
-    return 1;
-  }
-  TiXmlDocument doc;
-  if (!sbxml::LoadFile(doc, cuePath.c_str())) {
-    GE_TRACE(kSource, "Load SoundCues %s config failed.\n", cuePath.c_str());
-    return 1;
-  }
-  const TiXmlElement* root = doc.FirstChildElement();
-  if (root) {
-    if (root->Attribute("Old_Fmt")) Load2(root, cuePath, package, fresh);
-    else if (root->Attribute("SISIData")) LoadSisiData(root, cuePath, package, fresh);
-    else Load1(root, cuePath, package, fresh);
+  if (!fresh.LoadFromBin(cuePath)) {
+    if (!File::isFileExist(cuePath.c_str())) {
+      GE_TRACE(kSource, "SoundCues: file %s not found!", cuePath.c_str());
+      return 1;
+    }
+    TiXmlDocument doc;
+    if (!sbxml::LoadFile(doc, cuePath.c_str())) {
+      GE_TRACE(kSource, "Load SoundCues %s config failed.\n", cuePath.c_str());
+      return 1;
+    }
+    const TiXmlElement* root = doc.FirstChildElement();
+    if (root) {
+      if (root->Attribute("Old_Fmt")) Load2(root, cuePath, package, fresh);
+      else if (root->Attribute("SISIData")) LoadSisiData(root, cuePath, package, fresh);
+      else Load1(root, cuePath, package, fresh);
+    }
   }
   fresh.packageId = package;
   fresh.audioFolder = audioFolder;
@@ -258,11 +306,11 @@ void ISSequencer::Load1(const TiXmlElement* root, const std::string& cuePath, in
       int signal = intAttr(n, StrSignalInXml), wait = intAttr(n, StrWaitTimeInXml);
       std::string file = textAttr(n, StrFilePathInXml);
       if (signal != 0) cue->nodes.push_back(makeNode(eNK_Signal, signal));
-      if (wait > 0) cue->nodes.push_back(makeNode(eNK_Wait, clampWait(wait, gWarnedDefault, kDefaultClamp, cuePath)));
-      if (!file.empty()) cue->nodes.push_back(makeNode(eNK_Audio, intAttr(n, StrVolumeInXml), baseName(file)));
+      if (wait > 0) cue->nodes.push_back(makeNode(eNK_Wait, wait));
+      if (!file.empty()) cue->nodes.push_back(makeNode(eNK_Audio, intAttr(n, StrVolumeInXml), file));
       else cue->nodes.push_back(makeNode(eNK_Empty, 0));
     }
-    acceptXmlCue(std::move(cue), nextId, map);
+    acceptXmlCue(std::move(cue), nextId, map, gWarnDefault, cuePath);
   }
 }
 
@@ -278,15 +326,14 @@ void ISSequencer::Load2(const TiXmlElement* root, const std::string& cuePath, in
       if (type == StrTypeAudio) {
         std::string file = textAttr(n, StrFilePathInXml);
         if (file.empty()) cue->nodes.push_back(makeNode(eNK_Empty, 0));
-        else cue->nodes.push_back(makeNode(eNK_Audio, intAttr(n, StrVolumeInXml), baseName(file)));
+        else cue->nodes.push_back(makeNode(eNK_Audio, intAttr(n, StrVolumeInXml), file));
       } else if (type == StrTypeWait) {
-        cue->nodes.push_back(
-            makeNode(eNK_Wait, clampWait(intAttr(n, StrWaitTimeInNewXml), gWarnedOld, kNewClamp, cuePath)));
+        cue->nodes.push_back(makeNode(eNK_Wait, intAttr(n, StrWaitTimeInNewXml)));
       } else if (type == StrTypeSignal) {
         cue->nodes.push_back(makeNode(eNK_Signal, intAttr(n, StrSignalInXml)));
       }
     }
-    acceptXmlCue(std::move(cue), nextId, map);
+    acceptXmlCue(std::move(cue), nextId, map, gWarnOld, cuePath);
   }
 }
 
@@ -301,15 +348,15 @@ void ISSequencer::LoadSisiData(const TiXmlElement* root, const std::string& cueP
          n = n->NextSiblingElement(StrSisiSoundNode)) {
       int wait = intAttr(n, StrWaitTimeInXml);
       std::string file = textAttr(n, StrFilePathInXml);
-      if (wait > 0) cue->nodes.push_back(makeNode(eNK_Wait, clampWait(wait, gWarnedSisi, kNewClamp, cuePath)));
+      if (wait > 0) cue->nodes.push_back(makeNode(eNK_Wait, wait));
       if (!file.empty()) {
-        SeqNode node = makeNode(eNK_SisiSound, intAttr(n, StrVolumeInXml), baseName(file));
+        SeqNode node = makeNode(eNK_SisiSound, intAttr(n, StrVolumeInXml), file);
         node.highlight = textAttr(n, StrSisiHightText);
         node.subId = textAttr(n, StrSisiSubId);
         cue->nodes.push_back(std::move(node));
       }
     }
-    acceptXmlCue(std::move(cue), nextId, map);
+    acceptXmlCue(std::move(cue), nextId, map, gWarnSisi, cuePath);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TiXmlElement;
@@ -104,14 +105,17 @@ public:
     int packageId = -1;
     std::string cueFilePath;
     std::string audioFolder;
-    std::map<std::string, std::unique_ptr<SoundCue>> cuesByName;
+    // Keyed by a view of the cue's own name, so that each name is held once.
+    std::map<std::string_view, std::unique_ptr<SoundCue>, std::less<>> cuesByName;
     std::map<int, std::string> namesById;
 
-    // Reads the ".cub" beside cuePath; false when it is missing, damaged, of
-    // another version or holds a name twice.
+    // Reads the cues of the ".cub" beside cuePath; false when it is missing,
+    // damaged, of another version or holds a name or an id twice. The
+    // package, folder and path it stores are not taken: the caller's are.
     bool LoadFromBin(const std::string& cuePath);
-    // Reads a ".cub" already in memory (what LoadFromBin does after reading the file).
-    bool LoadFromBinBytes(const unsigned char* data, std::size_t size);
+    // Reads a ".cub" already in memory (what LoadFromBin does after reading
+    // the file); source names it in the traces.
+    bool LoadFromBinBytes(const unsigned char* data, std::size_t size, const std::string& source = "(memory)");
     const SoundCue* Find(const char* name) const;
     // False (the cue discarded) when the name is taken.
     bool Add(std::unique_ptr<SoundCue> cue);

@@ -91,16 +91,18 @@ TEST_F(CueFiles, BinaryFormRoundTripsAndIsPreferredToTheXml) {
   std::string bytes = sbtest::cubBytes(sampleCub());
   ASSERT_TRUE(map.LoadFromBinBytes((const unsigned char*)bytes.data(), bytes.size()));
   EXPECT_EQ(map.version, 3);
-  EXPECT_EQ(map.packageId, 2);
-  EXPECT_EQ(map.audioFolder, "binaudio/");
+  // The package, folder and path the writer stored are not taken.
+  EXPECT_EQ(map.packageId, -1);
+  EXPECT_EQ(map.audioFolder, "");
+  EXPECT_EQ(map.cueFilePath, "");
   ASSERT_TRUE(map.Find("hop"));
   EXPECT_EQ(describe(*map.Find("hop")), "A70:hop.wav W300 S5 H60:h.ogg[1,2|s] E K9");
   EXPECT_EQ(map.Find("hop")->sequenceName, "hopSeq");
   EXPECT_EQ(map.Find("abc")->SequenceId, -3);
   EXPECT_EQ(map.namesById.at(7), "hop");
 
-  // Both files beside each other: the binary one wins, with its own folder.
-  // The dot of a folder name is not an extension.
+  // Both files beside each other: the binary one wins, with the caller's
+  // folder. The dot of a folder name is not an extension.
   std::filesystem::create_directories(box.title.file("v1.2"));
   ASSERT_TRUE(sbtest::writeFile(box.title.file("v1.2/cues.cub"), bytes));
   ASSERT_TRUE(sbtest::writeFile(box.title.file("v1.2/cues.xml"), kSisiXml));
@@ -108,7 +110,9 @@ TEST_F(CueFiles, BinaryFormRoundTripsAndIsPreferredToTheXml) {
   ISSequencer::MapNameToCue& pkg = *ISSequencer::s_NameToSoundCue[2];
   ASSERT_EQ(ISSequencer::Load("audio/", "v1.2/cues.xml", 2, pkg), 0);
   EXPECT_TRUE(pkg.Find("hop"));
-  EXPECT_EQ(pkg.audioFolder, "binaudio/");
+  EXPECT_EQ(pkg.audioFolder, "audio/");
+  EXPECT_EQ(pkg.packageId, 2);
+  EXPECT_EQ(pkg.cueFilePath, "v1.2/cues.xml");
   ISSequencer::MapNameToCue other;
   ASSERT_EQ(ISSequencer::Load("audio/", "v1.2/cues", 2, other), 0);  // "v1.2/cues.cub"
   EXPECT_TRUE(other.Find("hop"));
@@ -136,20 +140,58 @@ TEST_F(CueFiles, DamagedBinaryFilesAreRefusedWhole) {
     for (int i = 0; i < 4; ++i) b[at + i] = (char)((word >> (8 * i)) & 0xFF);
     return b;
   };
-  // Counts and lengths that the bytes cannot hold, a name given twice.
+  // Counts and lengths that the bytes cannot hold, a name or an id given twice.
   sbtest::CubFile twice = sampleCub();
   twice.cues[1].name = "hop";
+  sbtest::CubFile sameId = sampleCub();
+  sameId.cues[1].id = sameId.cues[0].id;
   const std::string damaged[] = {
       patched(8, 0xFFFFFFF0u),                 // cue-file path length
       patched(8 + 4 + 12 + 4 + 12, 0x7FFFFFFFu),  // cue count
       patched(8 + 4 + 12 + 4 + 12 + 4 + 4 + 4 + 4 + 8 + 4, 0xFFFFFFFFu),  // node count of "hop"
       sbtest::cubBytes(twice),
+      sbtest::cubBytes(sameId),
   };
   for (const std::string& b : damaged) {
     ISSequencer::MapNameToCue map;
     EXPECT_FALSE(map.LoadFromBinBytes((const unsigned char*)b.data(), b.size()));
     EXPECT_TRUE(map.cuesByName.empty());
   }
+}
+
+// A binary file passes the checks of the XML: waits capped, sound files
+// reduced to their base name; its stored folder and package are not taken, so
+// every sound it names is looked for in the caller's folder.
+TEST_F(CueFiles, ABinaryFileCannotLeadOutOfTheTitleFolder) {
+  sbtest::CubFile f = sampleCub();
+  f.package = 5;
+  f.audioFolder = "../outside-title/";
+  f.cues[0].nodes = {{1, 70, "../../outside-title/hop.wav"}, {2, 99999}, {3, 60, "..\\up\\h.ogg", "1,2", "s"},
+                     {1, 50, "snd/.."}, {2, -20}};
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("pkg.cub"), sbtest::cubBytes(f)));
+  ISSequencer::MapNameToCue& pkg = *ISSequencer::s_NameToSoundCue[2];
+  ASSERT_EQ(ISSequencer::Load("audio/", "pkg.xml", 2, pkg), 0);
+  EXPECT_EQ(pkg.packageId, 2);
+  EXPECT_EQ(pkg.audioFolder, "audio/");
+  ASSERT_TRUE(pkg.Find("hop"));
+  EXPECT_EQ(describe(*pkg.Find("hop")), "A70:hop.wav W10000 H60:h.ogg[1,2|s] E W0");
+  int unused = 0;
+  EXPECT_EQ(ISSnd_GetSequenceNodeFile(unused, "hop", 0, 2), "audio/hop.wav");
+  EXPECT_EQ(ISSnd_GetSequenceNodeFile(unused, "hop", 1, 2), "audio/h.ogg");
+
+  // Configured paths are the title's own: one leading out of it is refused
+  // and the package stays as it was.
+  for (const auto& [folder, cues] : std::vector<std::pair<std::string, std::string>>{
+           {"../outside-title/", "pkg.xml"},
+           {"audio/", "/tmp/pkg.xml"},
+           {"audio/../../", "pkg.xml"},
+           {"audio/", "audio\\..\\..\\pkg.xml"},
+       }) {
+    EXPECT_EQ(ISSequencer::Load(folder, cues, 2, pkg), 1) << folder << " " << cues;
+    EXPECT_EQ(pkg.audioFolder, "audio/");
+  }
+  EXPECT_EQ(ISSequencer::Load("sub/../audio/", "./pkg.xml", 2, pkg), 0);  // steps that stay inside
+  EXPECT_EQ(pkg.audioFolder, "sub/../audio/");
 }
 
 TEST_F(CueFiles, AFailedLoadLeavesThePackageAsItWas) {
@@ -221,6 +263,20 @@ TEST(CueCorpus, SeedsAreWhatOurWritersMake) {
   sbtest::CubFile empty;
   sbtest::CubFile old = sampleCub();
   old.version = 2;
+  // A list of cues as the book's packages hold them, one of each node kind
+  // among them; and the same list naming folders that lead out of the title,
+  // with too long waits and an id given twice.
+  sbtest::CubFile list;
+  list.cuePath = "Data/Book/Audio/Narration.xml";
+  list.audioFolder = "Data/Book/Audio/";
+  for (int i = 0; i < 12; ++i)
+    list.cues.push_back({"Page" + std::to_string(i) + "_Narration", "Page" + std::to_string(i) + "_Narration", i + 1,
+                         {{1, 100, "page" + std::to_string(i) + ".wav"}, {2, 250 * i}, {4, i},
+                          {3, 90, "w" + std::to_string(i) + ".ogg", "0," + std::to_string(i), "w"}, {0}}});
+  sbtest::CubFile outside = list;
+  outside.audioFolder = "../outside-title/";
+  outside.cues[0].nodes = {{1, 100, "../../outside-title/a.wav"}, {2, 600000}, {3, 90, "..\\b.ogg", "", ""}};
+  outside.cues[2].id = outside.cues[1].id;
   const std::vector<std::pair<std::string, std::string>> seeds = {
       {"cue_xml/corpus/default.xml", kDefaultXml},
       {"cue_xml/corpus/old_fmt.xml", kOldXml},
@@ -228,6 +284,8 @@ TEST(CueCorpus, SeedsAreWhatOurWritersMake) {
       {"cue_bin/corpus/sample.cub", sbtest::cubBytes(sampleCub())},
       {"cue_bin/corpus/empty.cub", sbtest::cubBytes(empty)},
       {"cue_bin/corpus/version2.cub", sbtest::cubBytes(old)},
+      {"cue_bin/corpus/cue_list.cub", sbtest::cubBytes(list)},
+      {"cue_bin/corpus/outside_title.cub", sbtest::cubBytes(outside)},
   };
   const bool write = sbtest::env("SB_WRITE_CORPUS") == "1";
   for (const auto& [name, bytes] : seeds) {

@@ -1,0 +1,137 @@
+// Each binary cache of the demo book against the XML it is made from, loaded
+// the way the title loads it: the cue package (".cub"), the scenes (".flb"),
+// the sprite sheets (".ssb") and the configuration (".par"). The book's data
+// folder is copied twice, once whole and once without its caches, so the same
+// paths read one form or the other. After the table, each kind's XML time
+// over its cache time.
+#include "BenchRatio.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
+#include "FlashRender/FlashFile.h"
+#include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "IStage/ISSequencer.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kBook = "Data/DemoBook";
+
+// The two copies of the book's data folder, made once.
+struct Copies {
+  std::string root, cached, xmlOnly;
+  std::vector<std::string> scenes, sheets;  // XML paths relative to a copy
+  bool ok = false;
+
+  Copies() {
+    char folder[] = "/tmp/sbcachebenchXXXXXX";
+    if (!::mkdtemp(folder)) return;
+    root = folder;
+    cached = root + "/cached/";
+    xmlOnly = root + "/xml/";
+    std::error_code ec;
+    for (const std::string& to : {cached, xmlOnly}) {
+      fs::create_directories(to + "Data", ec);
+      fs::copy(std::string(SB_DEMOBOOK_TITLE_DIR) + "/" + kBook, to + kBook, fs::copy_options::recursive, ec);
+      if (ec) return;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(xmlOnly + kBook)) {
+      const std::string ext = entry.path().extension().string();
+      const std::string xml = fs::relative(entry.path(), xmlOnly).replace_extension(".xml").string();
+      if (ext == ".flb") scenes.push_back(xml);
+      if (ext == ".ssb") sheets.push_back(xml);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(xmlOnly + kBook)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext == ".flb" || ext == ".ssb" || ext == ".cub" || ext == ".par") fs::remove(entry.path(), ec);
+    }
+    ok = !scenes.empty() && !sheets.empty();
+  }
+  ~Copies() {
+    std::error_code ec;
+    if (!root.empty()) fs::remove_all(root, ec);
+  }
+};
+
+const Copies& copies() {
+  static Copies c;
+  return c;
+}
+
+// Runs load() in the copy with or without the caches.
+template <class Load>
+void run(benchmark::State& state, bool cached, Load load) {
+  const Copies& c = copies();
+  if (!c.ok || ::chdir((cached ? c.cached : c.xmlOnly).c_str()) != 0) {
+    state.SkipWithError("no copy of the demo book");
+    return;
+  }
+  for (auto _ : state)
+    if (!load()) state.SkipWithError("not loaded");
+}
+
+bool loadCues() {
+  IStage::ISSequencer::MapNameToCue map;
+  const std::string folder = std::string(kBook) + "/Audio/";
+  return IStage::ISSequencer::Load(folder, folder + "Narration.xml", 0, map) == 0 && !map.cuesByName.empty();
+}
+void BM_CuesXml(benchmark::State& state) { run(state, false, loadCues); }
+void BM_CuesCub(benchmark::State& state) { run(state, true, loadCues); }
+BENCHMARK(BM_CuesXml)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CuesCub)->Unit(benchmark::kMicrosecond);
+
+bool loadScenes() {
+  for (const std::string& path : copies().scenes) {
+    FlashFile file;
+    if (!file.Load(path)) return false;
+  }
+  return true;
+}
+void BM_ScenesXml(benchmark::State& state) { run(state, false, loadScenes); }
+void BM_ScenesFlb(benchmark::State& state) { run(state, true, loadScenes); }
+BENCHMARK(BM_ScenesXml)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScenesFlb)->Unit(benchmark::kMicrosecond);
+
+bool loadSheets() {
+  for (const std::string& path : copies().sheets) {
+    SpriteSheet sheet;
+    if (!sheet.Load(fs::path(path).stem().string(), path)) return false;
+  }
+  return true;
+}
+void BM_SheetsXml(benchmark::State& state) { run(state, false, loadSheets); }
+void BM_SheetsSsb(benchmark::State& state) { run(state, true, loadSheets); }
+BENCHMARK(BM_SheetsXml)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SheetsSsb)->Unit(benchmark::kMicrosecond);
+
+void BM_ConfigXml(benchmark::State& state) {
+  run(state, false, [] {
+    ConfigFile config;
+    return config.loadFromXMLFile((std::string(kBook) + "/config.xml").c_str());
+  });
+}
+void BM_ConfigPar(benchmark::State& state) {
+  run(state, true, [] {
+    ConfigFile config;
+    return config.loadFromBinaryFile((std::string(kBook) + "/config.par").c_str());
+  });
+}
+BENCHMARK(BM_ConfigXml)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConfigPar)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return sbbench::runWithRatios(argc, argv,
+                                {{"BM_CuesXml", "BM_CuesCub", "the narration cues: XML over .cub"},
+                                 {"BM_ScenesXml", "BM_ScenesFlb", "the book's scenes: XML over .flb"},
+                                 {"BM_SheetsXml", "BM_SheetsSsb", "the book's sprite sheets: XML over .ssb"},
+                                 {"BM_ConfigXml", "BM_ConfigPar", "the book's configuration: XML over .par"}});
+}
