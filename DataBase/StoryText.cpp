@@ -7,6 +7,7 @@
 #include "DataBase/PlimbWordBase.h"
 #include "DataBase/StrictReader.h"
 #include "GEBase/BinaryAccess.h"
+#include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "GEBase/tUtils.h"
 #include "GERender/FTFont.h"
@@ -230,9 +231,20 @@ StoryText::StoryText(const char* text, const char* times, const char* attributes
 
 StoryTextDatabase* openStoryText(const char* path) {
   if (!path) return nullptr;
+  const std::string stb = replaceLastExtension(path, ".stb");
   StrictReader in;
-  if (!in.load(replaceLastExtension(path, ".stb"))) return nullptr;
-  return readDatabase(in);
+  if (!in.load(stb)) {
+    // A book without this file has no such texts; one that is there but
+    // cannot be read is said.
+    if (File::isFileExist(stb.c_str()))
+      GE_TRACE("DataBase/StoryText", "Story text file %s refused: it cannot be read", stb.c_str());
+    return nullptr;
+  }
+  StoryTextDatabase* db = readDatabase(in);
+  if (!db)
+    GE_TRACE("DataBase/StoryText", "Story text file %s refused: damaged (a count or a text runs past its end)",
+             stb.c_str());
+  return db;
 }
 
 StoryTextDatabase* openStoryTextFromMemory(const void* data, size_t size) {

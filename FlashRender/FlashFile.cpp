@@ -3,6 +3,7 @@
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
+#include "GEBase/File.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/System.h"
 #include "FlashRender/Core/FlashTrace.h"
@@ -41,7 +42,11 @@ bool FlashFile::Load(std::string path) {
   const size_t slash = path.find_last_of('/');
   m_baseFolder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   TiXmlDocument doc;
-  if (!sbxml::LoadFile(doc, path.c_str())) return false;
+  if (!sbxml::LoadFile(doc, path.c_str())) {
+    GE_TRACE(kSource, "Scene %s not loaded: neither %s nor its XML could be read", path.c_str(),
+             BinaryName(path).c_str());
+    return false;
+  }
   return loadXml(doc);
 }
 
@@ -104,8 +109,15 @@ void FlashFile::LoadScenes(const TiXmlElement* section) { loadTable(section, m_s
 
 bool FlashFile::LoadFromBin(const std::string& path) {
   FlashBinaryReader r;
-  if (!r.Load(path)) return false;
-  return LoadFromMemory(r.GetBytes().data(), r.GetSize());
+  if (!r.Load(path)) {
+    // No binary form is the usual case; one that is there but does not read
+    // is said.
+    if (File::isFileExist(path.c_str())) GE_TRACE(kSource, "Scene file %s refused: it cannot be read", path.c_str());
+    return false;
+  }
+  if (LoadFromMemory(r.GetBytes().data(), r.GetSize())) return true;
+  GE_TRACE(kSource, "Scene file %s refused: damaged or of another version; its XML is read instead", path.c_str());
+  return false;
 }
 
 bool FlashFile::LoadFromMemory(const void* bytes, unsigned size) {

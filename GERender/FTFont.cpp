@@ -8,6 +8,7 @@
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
 
+#include <sys/stat.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -510,11 +511,16 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   info->key = key;
   info->lineSpacing = config->lineSpacing;
   FT_Face face = nullptr;
-  if (FT_New_Face(ctx.library, path, 0, &face) != 0) {
+  if (const FT_Error error = FT_New_Face(ctx.library, path, 0, &face)) {
+    struct stat st;
+    GE_TRACE(__FILE__, "font %s refused: %s (FreeType error %d)", path,
+             ::stat(path, &st) != 0 ? "not found" : "damaged or not a font", (int)error);
     freeEntry(info);
     return nullptr;
   }
-  if (FT_Set_Char_Size(face, (FT_F26Dot6)config->pointSize * 64, 0, (FT_UInt)config->resolution, 0) != 0) {
+  if (const FT_Error error = FT_Set_Char_Size(face, (FT_F26Dot6)config->pointSize * 64, 0, (FT_UInt)config->resolution, 0)) {
+    GE_TRACE(__FILE__, "font %s refused: its size %d at %d dpi cannot be set (FreeType error %d)", path,
+             (int)config->pointSize, (int)config->resolution, (int)error);
     FT_Done_Face(face);
     freeEntry(info);
     return nullptr;

@@ -104,12 +104,20 @@ bool VrolMainState::installMicrophoneWidget() {
   return true;
 }
 
+bool VrolMainState::ReadTitleApp(Glib::ustring& app) {
+  const Glib::ustring path = CSystemData::Instance()->GetCurrentTitlePath() + "AppInfo.json";
+  Qrm::CJSonFile json(path, 0);
+  std::string why;
+  if (!json.Load()) why = json.GetError();
+  else if ((app = json.GetRoot()["App"].asString()).empty()) why = "no \"App\" names the title's library";
+  if (why.empty()) return true;
+  T::CDebugHub(kDebugModule).DebugOut(1, "[VrolMainState] %s refused: %s\n", path.c_str(), why.c_str());
+  return false;
+}
+
 void VrolMainState::launchTitle() {
-  const Glib::ustring title = CSystemData::Instance()->GetCurrentTitlePath();
-  auto json = std::make_shared<Qrm::CJSonFile>(title + "AppInfo.json", 0);
-  json->Load();
-  const Glib::ustring app = json->GetRoot()["App"].asString();
-  CAppManager::Instance()->PushApp(title + app, nullptr);
+  Glib::ustring app;
+  if (ReadTitleApp(app)) CAppManager::Instance()->PushApp(CSystemData::Instance()->GetCurrentTitlePath() + app, nullptr);
 }
 
 void VrolMainState::exitApp() { CAppManager::Instance()->PopApp(); }

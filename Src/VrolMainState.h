@@ -21,6 +21,10 @@ public:
   void Exit() override;
 
   void launchTitle();
+  // The library the title's "AppInfo.json" names under "App"; false (with
+  // the file named and the reason in the debug output) when the file is
+  // missing or damaged or names none.
+  static bool ReadTitleApp(Glib::ustring& app);
   void exitApp();
   // Copies the widget package shipped in the title into the device's program
   // folder and renames its "res/ui" folder to "res/UI"; false when it failed.

@@ -2,6 +2,7 @@
 // microphone widget of the book engine.
 #include "DataBase/BookAppConfig.h"
 #include "DataBase/StoryText.h"
+#include "DataBase/StrictReader.h"
 #include "DataBase/TextCase.h"
 #include "GEBase/Trace.h"
 #include "GERender/FTFont.h"
@@ -92,7 +93,9 @@ StoryText* WqEngine::getStoryText(int page, int level, int spread) {
   }
   if (!text) {
     TraceCategoryGuard guard(4);
-    trace(kTraceFile, __LINE__, false, false, false, "Story text is empty!");
+    const std::string file = replaceLastExtension(storyTextFileName(), ".stb");
+    trace(kTraceFile, __LINE__, false, false, false, "Story text is empty! (%s %s)", file.c_str(),
+          base ? ("has no text " + storyTextId(page, level, spread)).c_str() : "was not loaded");
   }
   return text;
 }

@@ -103,6 +103,17 @@ TEST(StbTool, CommandLineWritesTheTableTheTitleOpens) {
   EXPECT_NE(getStoryText(db, "menu_back"), nullptr);
   closeStoryText(db, nullptr);
 
+  // A table cut short is refused with its file named; a missing one is not
+  // there to refuse.
+  const std::string whole = sbtest::readFile(dir.file("Story_US.stb"));
+  ASSERT_TRUE(sbtest::writeFile(dir.file("Words_US.stb"), whole.substr(0, whole.size() / 2)));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(openStoryText(dir.file("Words_US.xml").c_str()), nullptr);
+  EXPECT_EQ(openStoryText(dir.file("Missing_US.xml").c_str()), nullptr);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Story text file " + dir.file("Words_US.stb") + " refused: damaged"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Missing_US"), std::string::npos) << said;
+
   ASSERT_TRUE(sbtest::writeFile(dir.file("bad.txt"), "[k]\nnope\n"));
   const std::string bad =
       std::string(STBMAKE_PATH) + " " + dir.file("bad.txt") + " " + dir.file("bad.stb") + " 2>/dev/null";

@@ -169,12 +169,24 @@ TEST_F(SceneFileTest, DamagedBinaryFilesAreRefusedAndTheXmlFormIsRead) {
   unknownType[find(unknownType, "PlainLayer") + 9] = 'X';
   EXPECT_FALSE(f.LoadFromMemory(unknownType.data(), (unsigned)unknownType.size()));
 
-  // Load passes a damaged binary form over and reads the XML one.
-  ASSERT_TRUE(writeBytes(FlashFile::BinaryName(xmlPath), unknownType));
+  // Load passes a damaged binary form over, says so naming it, and reads the
+  // XML one; with the XML gone as well the message names both files.
+  const std::string flb = FlashFile::BinaryName(xmlPath);
+  ASSERT_TRUE(writeBytes(flb, unknownType));
   FlashFile again;
+  testing::internal::CaptureStdout();
   ASSERT_TRUE(again.Load(xmlPath));
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Scene file " + flb + " refused: damaged"), std::string::npos) << said;
   EXPECT_EQ(again.GetAnimationCount(), 2);
   EXPECT_FALSE(again.GetBaseFolder().empty());
+  std::remove(xmlPath.c_str());
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(again.Load(xmlPath));
+  said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Scene file " + flb + " refused: damaged"), std::string::npos) << said;
+  EXPECT_NE(said.find("Scene " + xmlPath + " not loaded: neither " + flb + " nor its XML"), std::string::npos)
+      << said;
 }
 
 TEST_F(SceneFileTest, MissingOrMalformedXmlLeavesTheFileEmpty) {

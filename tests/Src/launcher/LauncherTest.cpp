@@ -119,6 +119,30 @@ TEST_F(LauncherRun, AGoodDeviceStartsTheTitleNamedInItsAppInfo) {
   expectColour(img, 475, 265, {26, 26, 51});  // outside the demo scene
 }
 
+// An application file that cannot be read, or names no library, stops the
+// launcher at once; the runner's exit code says the title did not start and
+// the debug output names the file and the reason.
+TEST_F(LauncherRun, ADamagedAppInfoStopsTheLaunchWithTheFileNamed) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"{\"App\": \"libtesttitle.so\"", "not a JSON document"},
+      {"{\"Name\": \"Book\"}", "no \"App\""},
+      {nullptr, "cannot open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (c.text) ASSERT_TRUE(sbtest::writeFile(title + "AppInfo.json", c.text));
+    else fs::remove(title + "AppInfo.json");
+    EXPECT_EQ(run(""), 4);
+    EXPECT_FALSE(journalHas("PushApp"));
+    const std::string err = sbtest::readFile(work.file("err.txt")) + out();
+    EXPECT_NE(err.find(title + "AppInfo.json refused: "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+  }
+}
+
 TEST_F(LauncherRun, ASmallScreenShowsTheCompatibilityErrorWithItsMessage) {
   for (const char* screen : {"479x272", "480x271", "320x240"}) {
     SCOPED_TRACE(screen);

@@ -53,6 +53,29 @@ TEST_F(Media, StoryTextIdsFollowTheLevelLetterAndFallBackToTheWildcard) {
   }
 }
 
+// No text for the page says which table it was looked for in, and whether
+// that table was read at all (a damaged one is not).
+TEST_F(Media, AMissingStoryTextNamesItsTable) {
+  story["1_1_L1_Story"] = text("elsewhere");
+  start({});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(engine->getStoryText(0, 1, 2), nullptr);
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Story text is empty! (Data/Demo/Languages/Story_US.stb has no text 2_1_L1_Story)"),
+            std::string::npos)
+      << said;
+
+  ASSERT_TRUE(enginetest::write("Data/Demo/Languages/Story_US.stb", std::string("\0\0\0\0\7\0\0\0", 8)));
+  testing::internal::CaptureStdout();
+  restart();
+  EXPECT_EQ(engine->getStoryText(0, 1, 2), nullptr);
+  said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Story text file Data/Demo/Languages/Story_US.stb refused: damaged"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Story text is empty! (Data/Demo/Languages/Story_US.stb was not loaded)"), std::string::npos)
+      << said;
+}
+
 TEST_F(Media, CurrentValuesStandInForMinusOne) {
   story["-1_0_L2_Story"] = text("before any page");
   start({}, {}, 255);  // grade 255: level 2
