@@ -115,7 +115,10 @@ bool FlashFile::LoadFromBin(const std::string& path) {
     if (File::isFileExist(path.c_str())) GE_TRACE(kSource, "Scene file %s refused: it cannot be read", path.c_str());
     return false;
   }
-  if (LoadFromMemory(r.GetBytes().data(), r.GetSize())) return true;
+  // Read where it was loaded, without a second copy of the bytes.
+  Free();
+  if (readBinary(r)) return true;
+  Free();
   GE_TRACE(kSource, "Scene file %s refused: damaged or of another version; its XML is read instead", path.c_str());
   return false;
 }

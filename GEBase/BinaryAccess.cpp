@@ -1,6 +1,7 @@
 #include "GEBase/BinaryAccess.h"
 
 #include "GEBase/File.h"
+#include "GEBase/WholeFile.h"
 #include "deviceplatform/AtomicFile.h"
 
 #include <cstdio>
@@ -19,16 +20,8 @@ bool SaveDiskFile::Save(const std::string& path, const unsigned char* bytes, uns
 }
 
 bool LoadDiskFile::Load(const std::string& path) {
-  File file;
-  if (!file.open(path.c_str(), "rb")) return false;
-  if (file.seek(0, SEEK_END) != 0) return false;
-  long length = file.tell();
-  if (length < 0 || (unsigned long)length > 0xFFFFFFFFul || file.seek(0, SEEK_SET) != 0)
-    return false;
-  mBytes.assign((std::size_t)length, 0);
   mPos = 0;
-  unsigned got = length ? file.read(mBytes.data(), 1, (unsigned)length) : 0;
-  return got == (unsigned)length && !file.error();
+  return readWholeFile(path.c_str(), mBytes, 0xFFFFFFFFul);
 }
 
 void LoadDiskFile::LoadFromMemory(const void* bytes, unsigned n) {

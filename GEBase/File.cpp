@@ -1,11 +1,15 @@
 #include "GEBase/File.h"
 
 #include "GEBase/Endian.h"
+#include "GEBase/WholeFile.h"
 
 #include "deviceplatform/AtomicFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -200,4 +204,30 @@ const char* File::getRootPath() { return sRootPath; }
 void File::enableFileNameCheck(bool enable) {
   std::lock_guard<std::mutex> l(_fileEvnMutex);
   sFileNameCheck = enable;
+}
+
+bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes) {
+  out.clear();
+  if (!path) return false;
+  std::string name(path);
+  if (!File::checkFilePath(name, 1)) return false;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+            (unsigned long long)info.st_size <= (unsigned long long)maxBytes;
+  std::vector<unsigned char> data;
+  if (ok) {
+    data.resize((std::size_t)info.st_size);
+    std::size_t got = 0;
+    while (ok && got < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;  // an error, or the file got shorter than its size
+      else got += (std::size_t)n;
+    }
+  }
+  ::close(fd);
+  if (ok) out.swap(data);
+  return ok;
 }

@@ -1,14 +1,8 @@
 #include "GERender/ByteReader.h"
 
-#include "GEBase/File.h"
+#include "GEBase/WholeFile.h"
 
-#include <cerrno>
 #include <cstring>
-#include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 bool ByteReader::skip(std::size_t n) {
   if (n > remaining()) return false;
@@ -60,28 +54,4 @@ bool ByteReader::f32(float& out) {
   return true;
 }
 
-bool readFileBytes(const char* path, std::vector<unsigned char>& out) {
-  out.clear();
-  if (!path) return false;
-  std::string name(path);
-  if (!File::checkFilePath(name, 1)) return false;
-  // Open, size, one read, close: no buffered stream in between.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
-  std::vector<unsigned char> data;
-  if (ok) {
-    data.resize((std::size_t)info.st_size);
-    std::size_t got = 0;
-    while (ok && got < data.size()) {
-      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;  // an error, or the file got shorter than its size
-      else got += (std::size_t)n;
-    }
-  }
-  ::close(fd);
-  if (ok) out.swap(data);
-  return ok;
-}
+bool readFileBytes(const char* path, std::vector<unsigned char>& out) { return readWholeFile(path, out); }
