@@ -1,6 +1,7 @@
 #pragma once
 // The letters of a text as book content writes them: UTF-8 characters, so a
 // letter such as é is one tile, one slot or one sprite, not two.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ inline std::vector<std::string> split(const std::string& text) {
       out.emplace_back(1, static_cast<char>(c));
   }
   return out;
+}
+
+// How many entries split gives, without building them.
+inline std::size_t count(const std::string& text) {
+  std::size_t n = 0;
+  bool first = true;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80 || first) ++n;
+    first = false;
+  }
+  return n;
 }
 
 }  // namespace textletters

@@ -83,13 +83,22 @@ void FlashFile::LoadImageResources(const TiXmlElement* images) {
 void FlashFile::LoadSpriteSheets(const TiXmlElement* sheets) {
   const std::uint32_t start = sys::getTimeMS();
   const int count = XmlReaderToolkit::GetBoundedCount(sheets, "Count");
-  m_spriteSheets.clear();
+  m_spriteSheets.assign((size_t)count, SpriteSheetEntry{});
+  m_sheets.clear();
+  for (int i = 0; i < count; ++i) m_sheets.push_back(std::make_unique<SpriteSheet>());
   const TiXmlElement* child = sheets->FirstChildElement();
-  for (int i = 0; i < count; ++i, child = child->NextSiblingElement())
-    m_spriteSheets.push_back({XmlReaderToolkit::GetAttributeStringValue(child, "Name", ""),
-                              m_baseFolder + "/" + XmlReaderToolkit::GetAttributeStringValue(child, "Path", "")});
-  loadSpriteSheets();
+  for (int i = 0; i < count; ++i, child = child->NextSiblingElement()) LoadSpriteSheet(i, child);
   traceDuration("--------------------Flash file::Load spriteSheet duration = %.4f", start, __LINE__);
+}
+
+bool FlashFile::LoadSpriteSheet(int index, const TiXmlElement* sheet) {
+  if (!sheet || index < 0 || index >= (int)m_sheets.size()) return false;
+  SpriteSheetEntry& entry = m_spriteSheets[(size_t)index];
+  entry.name = XmlReaderToolkit::GetAttributeStringValue(sheet, "Name", "");
+  entry.path = m_baseFolder + "/" + XmlReaderToolkit::GetAttributeStringValue(sheet, "Path", "");
+  m_sheets[(size_t)index] = std::make_unique<SpriteSheet>();
+  m_sheets[(size_t)index]->Load(entry.name, entry.path);
+  return true;
 }
 
 template <class T>

@@ -58,6 +58,11 @@ public:
   const std::vector<SpriteSheetEntry>& GetSpriteSheetEntries() const { return m_spriteSheets; }
   // The loaded sheet of that name; null when the table has none.
   SpriteSheet* GetSpriteSheet(const std::string& name) const;
+  int GetSpriteSheetCount() const { return (int)m_sheets.size(); }
+  // The i-th sheet of the table; null outside 0 to count - 1.
+  SpriteSheet* GetSpriteSheetAt(int i) const {
+    return i >= 0 && i < (int)m_sheets.size() ? m_sheets[(size_t)i].get() : nullptr;
+  }
   AnimationDatas* GetAnimationDatas(const std::string& name);
   SpriteInfos* GetspriteInfos(const std::string& name);
   AnimationDatas* GetSceneDatas(const char* name);
@@ -80,6 +85,9 @@ public:
   // The XML sections, each from its element.
   void LoadImageResources(const TiXmlElement* images);
   void LoadSpriteSheets(const TiXmlElement* sheets);
+  // Table entry `index` from its element ("Name", and "Path" under the base
+  // folder), its sheet loaded; false for an index outside the table.
+  bool LoadSpriteSheet(int index, const TiXmlElement* sheet);
   void LoadAnimatedElements(const TiXmlElement* section);
   void LoadSprites(const TiXmlElement* section);
   void LoadScenes(const TiXmlElement* section);

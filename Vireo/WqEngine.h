@@ -226,6 +226,7 @@ public:
   int clampToBookLv(int level) const;
   int transToLevelRange(ELevelId level) const;
   int ReadingLevelToCrossLevel(ELevelId level) const { return m_lvRangeLow + level - 1; }
+  int getLvRangeHigh() const { return m_lvRangeHigh; }
   ELevelId CrossLevelToReadingLevel(int cross) const { return static_cast<ELevelId>(cross - m_lvRangeLow + 1); }
   bool CheckCrossLevelingChanged(int, bool) { return true; }
   void SaveCrossLeveling(ELevelId level, bool raised);

@@ -99,8 +99,10 @@ void WqEngine::initLeveling() {
   BookAppConfig::GetValue(configNode("Root.BookVerHigh"), m_bookVerHigh);
   BookAppConfig::GetValue(configNode("Root.BookVerLow"), m_bookVerLow);
   m_bookVersion = (std::uint32_t)m_bookVerHigh * 65536u + m_bookVerLow;
-  gConfigFile.getProperty_Int("Root.LvRangeHigh", m_lvRangeHigh);
-  gConfigFile.getProperty_Int("Root.LvRangeLow", m_lvRangeLow);
+  // Read whatever their type: a bool gives 1 or 0, a text the number it
+  // starts with.
+  BookAppConfig::GetValue(configNode("Root.LvRangeHigh"), m_lvRangeHigh);
+  BookAppConfig::GetValue(configNode("Root.LvRangeLow"), m_lvRangeLow);
   readBookKey(m_bookName, "CrossLeveling", m_crossLeveling);
   readBookKey(m_bookName, "GradeJudge", m_gradeJudge);
 

@@ -32,7 +32,8 @@ const char* const kVdSuffix = "_Vd";
 const char* const kDescSuffix = "_Desc";
 const char* const kMicrophoneWidget = "MicrophoneWidget";
 
-bool gs_VideoBreakable = false;
+// A touch may stop a video unless the one playing said otherwise.
+bool gs_VideoBreakable = true;
 
 std::string printf2(const char* format, int a, int b, int c) {
   char buf[64];

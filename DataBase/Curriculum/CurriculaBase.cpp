@@ -58,6 +58,7 @@ void CurriculaBase::ClearBank() {
   mQuestions.clear();
   mHeaders.clear();
   mCurIndex = 0;
+  DoClearBank();
 }
 
 bool CurriculaBase::Load(const std::string& path) {

@@ -165,6 +165,10 @@ protected:
   virtual void DoConstructQuestion(int index, QuestionItemBase* item);
   virtual void DoShuffleAllQuestion();
   virtual bool IsAbleToNextRound() { return IsRoundFinished(); }
+  // Drops what the kind read from a file besides the questions and headers
+  // (its own header): called before every load attempt and after a failed
+  // one, so a failed load leaves the curriculum as new.
+  virtual void DoClearBank() {}
 
   // Question `index` of the current round, null outside it.
   _QuestionItem* QuestionAt(int index) const;

@@ -2,6 +2,7 @@
 
 #include "DataBase/Curriculum/CurriculumLevelParts.h"
 #include "DataBase/Curriculum/CurriculumXml.h"
+#include "DataBase/TextLetters.h"
 
 RFLX_IMPLEMENT_CLASS(Curricular_DragAndDrop, CurriculaBase)
 
@@ -29,7 +30,8 @@ namespace {
 
 // Why the activity could not show or judge the question; null when it can.
 const char* cartFault(const DragAndDropDataBase& q) {
-  if (q.mCartText.empty() || q.mCartText.size() > Curricular_DragAndDrop::kCartSlots)
+  // Letters as the cart lays them out: "é" fills one slot.
+  if (q.mCartText.empty() || textletters::count(q.mCartText) > Curricular_DragAndDrop::kCartSlots)
     return "the cart text must have one to five letters";
   if (q.mCartText.find('#') == std::string::npos) return "the cart text has no \"#\" gap";
   if (q.mCaAnswers.size() + q.mWaAnswers.size() != Curricular_DragAndDrop::kAnswers)

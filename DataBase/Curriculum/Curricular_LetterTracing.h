@@ -68,6 +68,7 @@ public:
 protected:
   void DoParseQuestion(TiXmlElement* root) override;
   void DoComposeHeader(TiXmlElement* root) override;
+  void DoClearBank() override { mHeader = CurricularHeader_LatterTracing(); }
   void DoConstructQuestion(int index, QuestionItemBase* item) override;
   bool IsAbleToNextRound() override { return IsCurRoundAllCa(); }
 

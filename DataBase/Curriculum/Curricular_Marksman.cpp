@@ -2,6 +2,7 @@
 
 #include "DataBase/Curriculum/CurriculumLevelParts.h"
 #include "DataBase/Curriculum/CurriculumXml.h"
+#include "DataBase/TextLetters.h"
 
 RFLX_IMPLEMENT_CLASS(Curricular_Marksman, CurriculaBase)
 
@@ -31,7 +32,7 @@ void Curricular_Marksman::DoParseQuestion(TiXmlElement* root) {
         return;
       }
       int letters = 0;
-      for (const WordWrapper& a : q->mAnswers) letters += static_cast<int>(a.mText.size());
+      for (const WordWrapper& a : q->mAnswers) letters += static_cast<int>(textletters::count(a.mText));
       if (letters > kMaxInsertedNodes) {
         RefuseQuestion(level, round, q->mId, "more letters than the scene can hold");
         return;

@@ -54,6 +54,7 @@ public:
 protected:
   void DoParseQuestion(TiXmlElement* root) override;
   void DoComposeHeader(TiXmlElement* root) override;
+  void DoClearBank() override { mHeader = CurricularHeader_ShakeAndDrag(); }
   void DoConstructQuestion(int index, QuestionItemBase* item) override;
 
   CurricularHeader_ShakeAndDrag mHeader;

@@ -56,6 +56,7 @@ public:
 protected:
   void DoParseQuestion(TiXmlElement* root) override;
   void DoComposeHeader(TiXmlElement* root) override;
+  void DoClearBank() override { mHeader = CurricularHeader_Strandfall(); }
   void DoConstructQuestion(int index, QuestionItemBase* item) override;
 
   CurricularHeader_Strandfall mHeader;

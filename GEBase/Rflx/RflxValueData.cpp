@@ -3,6 +3,7 @@
 #include "GEBase/Rflx/RflxInternal.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -358,7 +359,12 @@ bool ValueData::toString(std::string& out, const CustomDataHandler* handler) con
     case vdt_ulong: os << data.ul; break;
     case vdt_ullong: os << data.ull; break;
     case vdt_float: os << data.f; break;
-    case vdt_double: os << data.d; break;
+    case vdt_double: {
+      // The shortest text that reads back as the same double, in no locale.
+      char buffer[32];
+      out.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, data.d).ptr);
+      return true;
+    }
     case vdt_enum: {
       const EnumValue* item = data.en.info ? data.en.info->findItemByValue(data.en.value) : nullptr;
       if (!item) return false;

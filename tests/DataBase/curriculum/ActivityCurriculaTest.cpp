@@ -554,6 +554,70 @@ TEST_F(ActivityCurricula, ContentBeyondTheActivitiesLimitsIsRefusedWithATrace) {
   }
 }
 
+// A load that fails keeps nothing of its file: the next load starts from a
+// new curriculum of that kind, whatever the kind reads besides questions.
+TEST_F(ActivityCurricula, AFailedLoadLeavesEachKindAsNew) {
+  struct Case {
+    const char* what;
+    std::string failing, good;
+    CurriculaBase* (*make)();
+    std::string (*probe)(CurriculaBase&);
+    std::string afterGood;
+  };
+  El sfGood("Activity");
+  sfGood.c(sfLevel("1", {sfRound(0, {sfQuestion(1, sfThree("a"))})}));
+  El sfStale("Activity");
+  sfStale.c(textEl("Music", "stale"));
+  El ltStale("Activity");
+  ltStale.c(El("EndCompose_2").c(textEl("Seq", "stale")));
+  const Case cases[] = {
+      {"letter tracing", ltStale.document(), ltBook(), &makeKind<Curricular_LetterTracing>,
+       [](CurriculaBase& b) { return static_cast<Curricular_LetterTracing&>(b).EndCompose_2(0); }, "e1"},
+      {"rope cutting", sfStale.document(), sfGood.document(), &makeKind<Curricular_Strandfall>,
+       [](CurriculaBase& b) { return static_cast<Curricular_Strandfall&>(b).GetCurrientMusic(); }, ""},
+      {"shake and drag", sadDocument({}, {sadSeq("MUS", "stale")}), sadBook(), &makeKind<Curricular_ShakeAndDrag>,
+       [](CurriculaBase& b) {
+         const auto& cues = static_cast<Curricular_ShakeAndDrag&>(b).GetHeader().mSequences;
+         return cues.count("MUS") ? cues.at("MUS") : std::string();
+       },
+       "tune"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CurriculaBase> bank(c.make());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_FALSE(bank->Load(write(c.failing, "failing.xml")));
+      EXPECT_FALSE(bank->IsLoad());
+      EXPECT_EQ(c.probe(*bank), "");
+    }
+    ASSERT_TRUE(bank->Load(write(c.good, "good.xml")));
+    EXPECT_EQ(c.probe(*bank), c.afterGood);
+  }
+}
+
+// Limits count letters as the activities lay them out, not bytes: "é" is one.
+TEST_F(ActivityCurricula, LetterLimitsCountLettersNotBytes) {
+  std::vector<std::pair<std::string, std::string>> three = {{"eAT_CA", "a"}, {"", "b"}, {"", "c"}};
+  std::string e16;
+  for (int i = 0; i < 16; ++i) e16 += "\xC3\xA9";  // 16 letters, 32 bytes
+  const std::vector<RefusedCase> cases = {
+      {"cart: five letters in six bytes",
+       typedDocument({typedLevel("Level", 1, {typedRound(0, {typedQuestion("1", three, "c#t"),
+                                                             typedQuestion("2", three, "\xC3\xA9" "co#e")})})}),
+       &makeKind<Curricular_DragAndDrop>},
+      {"marksman: 48 letters in 96 bytes",
+       typedDocument({typedLevel("Level", 1, {typedRound(0, {typedQuestion("1", three),
+                                                             typedQuestion("2", {{"eAT_CA", e16}, {"", e16}, {"", e16}})})})}),
+       &makeKind<Curricular_Marksman>},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CurriculaBase> bank(c.make());
+    ASSERT_TRUE(bank->Load(write(c.keptAndRefused, "letters.xml")));
+    EXPECT_EQ(idsOf(*bank, 1, 0), (std::set<int>{1, 2}));
+  }
+}
+
 // ---- the demo title's files -------------------------------------------------------------
 
 // Every round of every level, in order, answered all right: a run at a new

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -199,6 +200,37 @@ TEST_F(SceneFileTest, MissingOrMalformedXmlLeavesTheFileEmpty) {
   ASSERT_TRUE(f.Load(xmlPath));
   EXPECT_EQ(f.GetSceneCount(), 2);
   EXPECT_EQ(f.GetFrameRate(), 24);
+}
+
+TEST_F(SceneFileTest, SpriteSheetsByIndexAndOneEntryLoadedFromItsElement) {
+  const std::string sheet =
+      sbtest::readFile(sbtest::sourceDir() + "/tests/FlashRender/layers/fixtures/sheet.xml");
+  ASSERT_TRUE(sbtest::writeFile(dir.file("trees.xml"), sheet));
+  ASSERT_TRUE(sbtest::writeFile(dir.file("rocks.xml"), sheet));
+  ASSERT_TRUE(sbtest::writeFile(
+      xmlPath, R"(<F><SpriteSheets Count="2"><E Name="trees" Path="trees.xml"/><E Name="none" Path="no.xml"/>)"
+               R"(</SpriteSheets></F>)"));
+  FlashFile f;
+  ASSERT_TRUE(f.Load(xmlPath));
+  ASSERT_EQ(f.GetSpriteSheetCount(), 2);
+  ASSERT_NE(f.GetSpriteSheetAt(0), nullptr);
+  EXPECT_EQ(f.GetSpriteSheetAt(0), f.GetSpriteSheet("trees"));
+  EXPECT_EQ(f.GetSpriteSheetAt(0)->GetPageCount(), 2);
+  ASSERT_NE(f.GetSpriteSheetAt(1), nullptr);  // unreadable: an empty sheet
+  EXPECT_EQ(f.GetSpriteSheetAt(1)->GetPageCount(), 0);
+  EXPECT_EQ(f.GetSpriteSheetAt(-1), nullptr);
+  EXPECT_EQ(f.GetSpriteSheetAt(2), nullptr);
+
+  TiXmlElement rocks("E");
+  rocks.SetAttribute("Name", "rocks");
+  rocks.SetAttribute("Path", "rocks.xml");
+  EXPECT_TRUE(f.LoadSpriteSheet(1, &rocks));
+  EXPECT_EQ(f.GetSpriteSheetAt(1), f.GetSpriteSheet("rocks"));
+  EXPECT_EQ(f.GetSpriteSheetAt(1)->GetPageCount(), 2);
+  EXPECT_EQ(f.GetSpriteSheetEntries()[1].path, dir.path() + "rocks.xml");
+  EXPECT_FALSE(f.LoadSpriteSheet(2, &rocks));
+  EXPECT_FALSE(f.LoadSpriteSheet(-1, &rocks));
+  EXPECT_EQ(f.GetSpriteSheetCount(), 2);
 }
 
 TEST(SceneFileNameTest, BinaryNameReplacesTheFileNamesExtensionOnly) {

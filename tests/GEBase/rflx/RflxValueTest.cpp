@@ -71,6 +71,8 @@ std::vector<RoundTrip> roundTrips() {
       {ValueData(1.5f), "1.5"},
       {ValueData(-0.125), "-0.125"},
       {ValueData(1e20), "1e+20"},
+      {ValueData(123.456789), "123.456789"},
+      {ValueData(0.1 + 0.2), "0.30000000000000004"},
       {ValueData("two words"), "two words"},
       {ValueData(L"wide"), "wide"},
       {colour, "Colour::Green"},

@@ -74,6 +74,7 @@ TEST_F(ConfiguredBook, LoadingTakesGoalsFromTheConfigurationAndDropsUnknownIds) 
   saved.setAchievementNotified(2, true);
   saved.checkAchievement(4, "x");
   saved.setAchievementContentRealValue(1, "best", 2.5);
+  saved.setAchievementContentRealValue(1, "exact", 123.456789);
   saved.setAchievementContentStringValue(1, "who", "fox");
 
   ArchiveAchievement loaded;
@@ -88,6 +89,8 @@ TEST_F(ConfiguredBook, LoadingTakesGoalsFromTheConfigurationAndDropsUnknownIds) 
   double best = 0;
   EXPECT_TRUE(loaded.getAchievementContentRealValue(1, "best", best));
   EXPECT_EQ(best, 2.5);
+  EXPECT_TRUE(loaded.getAchievementContentRealValue(1, "exact", best));
+  EXPECT_EQ(best, 123.456789);  // every digit kept
   const char* who = nullptr;
   ASSERT_TRUE(loaded.getAchievementContentStringValue(1, "who", who));
   EXPECT_STREQ(who, "fox");

@@ -125,6 +125,21 @@ TEST_F(Levels, AssessmentScenarios) {
   host::Session::get().setPlayerId(1);
 }
 
+TEST_F(Levels, TheCrossLevelRangeIsReadWhateverItsType) {
+  struct Case {
+    const char* type;
+    const char* value;
+    int expected;
+  };
+  for (Case c : {Case{"int", "4", 4}, Case{"bool", "true", 1}, Case{"bool", "false", 0}, Case{"string", "6 and up", 6},
+                 Case{"string", "none", 0}}) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+    start(levelling(false), {typed("LvRangeHigh", c.type, c.value), typed("LvRangeLow", c.type, c.value)});
+    EXPECT_EQ(engine->getLvRangeHigh(), c.expected);
+    EXPECT_EQ(engine->ReadingLevelToCrossLevel(Vireo::ELEVEL_1), c.expected);
+  }
+}
+
 TEST_F(Levels, AQuestionCountsOncePerPeriodAndOddIdsAreSkipped) {
   startAtLevel(1);
   engine->assessAnswers(answers({{1, 7}, {1, 7}, {1, -1}, {1, 1024}, {1, 99999}, {2, 8}}));

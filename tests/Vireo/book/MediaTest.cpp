@@ -4,6 +4,7 @@
 #include <deviceplatform/AppManager.h>
 #include <deviceplatform/JsonFile.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -104,6 +105,12 @@ TEST_F(Media, WordTextsKeepTheirCaseExceptDescriptions) {
   engine->_playVDWord(nullptr);
   EXPECT_EQ(log.calls, std::vector<std::string>{"scene PopupVDScene"});
   engine->setGameScene(nullptr);
+}
+
+TEST_F(Media, AVideoIsBreakableUntilOneIsPlayedOtherwise) {
+  // In a fresh process, where no video has been played yet.
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(std::_Exit(WqEngine::instance()->isVideoBreakable() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Media, VideoPausesThePageUntilItEndsAndAMissingFileIsRefused) {

@@ -4,7 +4,18 @@
 // numbers convert.
 #include "AchievementFixture.h"
 #include "BookEngineFixture.h"
+#include "GESound/GESound.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "IStage/ISMediaText.h"
+#include "IStage/ISSequencer.h"
+#include "IStage/ISSndApi.h"
+#include "Vireo/MusicAndAmbient.h"
+#include "SoundWriters.h"
+
+#include <deviceplatform/AudioHub.h>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -117,6 +128,204 @@ TEST_F(Script, EveryMethodAndGlobalTakesGoodNilAndNumberArguments) {
   EXPECT_EQ(report.find("/good"), std::string::npos);
   EXPECT_EQ(report.find("/number"), std::string::npos);
   EXPECT_NE(report.find("a text is expected"), std::string::npos);
+  engine->setGameScene(nullptr);
+}
+
+// Each Lua name reaches its own engine operation: every row runs one name
+// (getters beside the setter they read back) and records what the script
+// got, what reached the scene and HUD doubles, and which engine state moved.
+// Rows run in order on one book: two spreads, a mini-game page, a music cue.
+TEST_F(Script, EveryNameReachesItsOwnOperation) {
+  StoryText fox("fox", nullptr, nullptr, nullptr);
+  fox.m_text = "fox";
+  manual["Fox_Vd"] = fox;
+  start({});
+  achievements()->mConfigs.clear();
+  achievements()->mData.clear();
+  archtest::addAchievement(*achievements(), 5, 2);
+  ASSERT_TRUE(enginetest::write("Book/book.xml", enginetest::bookXml({enginetest::reference("eRT_FlowChart", "flow.xml")},
+                                                                     {enginetest::spread("A", "a.xml"),
+                                                                      enginetest::spread("B", "b.xml")})));
+  ASSERT_TRUE(enginetest::write(
+      "Book/a.xml", enginetest::spreadDescription({}, {booktest::page("P1"), booktest::page("P2").c(El("MiniGame").a("Id", "3"))})));
+  ASSERT_TRUE(enginetest::write("Book/b.xml", enginetest::spreadDescription({}, {booktest::page("Q1")})));
+  int toB = 2;
+  ASSERT_TRUE(enginetest::write("Book/flow.xml",
+                                booktest::flowChartXml({booktest::start(0, 1), booktest::range(1, "A", "P1", "P2", &toB),
+                                                        booktest::range(2, "B", "Q1", "Q1", nullptr)})));
+  ASSERT_TRUE(engine->loadBook("Book/book.xml"));
+  const auto wav = soundgen::wavBytes(soundgen::tone(440, 60000));
+  ASSERT_TRUE(enginetest::write("audio/tone.wav", std::string(wav.begin(), wav.end())));
+  ASSERT_TRUE(enginetest::write("audio/cues.xml", "<Cues Old_Fmt=\"\"><Sequence Name=\"tune\"><SeqNode Type=\"Audio\" "
+                                            "FilePath=\"tone.wav\"/></Sequence></Cues>"));
+  ASSERT_EQ(IStage::ISSequencer::Load("audio/", "audio/cues.xml", 0, *IStage::ISSequencer::s_NameToSoundCue[0]), 0);
+  ASSERT_TRUE(enginetest::write("Video/clip.mp4", "not really a video"));
+  ASSERT_TRUE(enginetest::write("Video/clip.mp4.length", "500"));
+  enginetest::CallLog log;
+  enginetest::Scene scene(log);
+  ISMediaText storyText;  // the read level's text; its highlight colour is seen
+  scene.spread.page.media[1] = &storyText;
+  enginetest::UI ui(log);
+  ui.spreadToc = {1, 0};
+  ui.miniGameToc = {0, 1};
+  engine->setGameScene(&scene);
+  Vireo::SetBookUI(&ui);
+  ASSERT_TRUE(engine->turnToPage(PageTurningPair{0, 0}));
+  engine->applyPendingTurn();
+  WqEngine::RegisterToLua(L);
+
+  auto yes = [](bool b) { return std::string(b ? "1" : "0"); };
+  auto state = [&]() {
+    std::map<std::string, std::string> s;
+    s["at"] = std::to_string(engine->getCurrentSpread()) + "-" + std::to_string(engine->getCurrentPage());
+    s["last"] = std::to_string(engine->getLastPage().spreadIndex) + "-" + std::to_string(engine->getLastPage().pageIndex);
+    s["level"] = std::to_string((int)engine->getReadLevel());
+    s["mode"] = std::to_string((int)engine->getReadMode());
+    s["record"] = yes(engine->isUserRecordEnable());
+    s["idle"] = yes(engine->isIdelAnimationEnabled());
+    s["mic"] = yes(engine->isMicEnabled());
+    s["tilt"] = yes(engine->isAccelerometerEnabled());
+    s["fade"] = yes(GESound::sndIsAutoFadeEnable());
+    s["tutorial"] = yes(engine->isTutorialChecked(1));
+    s["music"] = engine->getMusicAndAmbient()->musicCue() + yes(engine->IsPlayingMusic()) + yes(engine->IsPausedMusic());
+    s["ambient"] =
+        engine->getMusicAndAmbient()->ambientCue() + yes(engine->IsPlayingAmbient()) + yes(engine->IsPausedAmbient());
+    s["video"] = yes(engine->isVideoPlaying()) + yes(engine->isVideoBreakable());
+    s["colour"] = std::to_string(storyText.GetHighlightColor().x.raw);
+    const AchievementData* badge = achievements()->getAchievementData(1);
+    std::string b = yes(badge->mCompleted) + yes(badge->mUnlocked) + std::to_string(badge->mCompleteCount) + "/" +
+                    std::to_string(badge->mItems.size());
+    for (const auto& [name, value] : badge->mContent) {
+      std::string text;
+      value.toString(text);
+      b += " " + name + "=" + text;
+    }
+    s["badge"] = b;
+    return s;
+  };
+  // "results | calls | changes", as the row's expectation is written.
+  auto observe = [&](const std::string& body) {
+    const std::map<std::string, std::string> before = state();
+    log.clear();
+    host::Session::get().clearJournal();
+    const std::string err = run("local function pack(...) local t = {} for i = 1, select('#', ...) do "
+                                "t[i] = tostring((select(i, ...))) end return table.concat(t, ',') end "
+                                "out = pack((function() local V = VroInstance " + body + " end)())");
+    if (!err.empty()) return "error " + err;
+    engine->applyPendingTurn();
+    // One frame, so that the sound engine has started or paused what the
+    // sequencer was asked.
+    host::Session::get().advanceClock(20 * 1000);
+    GESound::sndUpdate(0.02f);
+    host::pumpAudio();
+    ISSnd_RunSequencer(20);
+    std::string calls, changes;
+    std::vector<std::string> seen = log.calls;
+    // The sound engine's pauses, named by what they paused.
+    for (const std::string& j : sbtest::journalWithoutTimes())
+      if (j.rfind("PauseAudio", 0) == 0 || j.rfind("ResumeAudio", 0) == 0) seen.push_back(j.substr(0, j.find(' ')));
+    for (const std::string& c : seen) calls += (calls.empty() ? "" : "; ") + c;
+    for (const auto& [key, value] : state())
+      if (before.at(key) != value) changes += (changes.empty() ? "" : " ") + key + ":" + before.at(key) + ">" + value;
+    return global("out") + " | " + calls + " | " + changes;
+  };
+
+  struct Row {
+    const char* name;
+    const char* body;
+    const char* seen;
+  };
+  const Row rows[] = {
+      {"HavePrevPage", "return V:HavePrevPage()", "false |  | "},
+      {"HaveNextPage", "return V:HaveNextPage()", "true |  | "},
+      {"LaunchNextPage", "V:LaunchNextPage()", " | spread LaunchNextPage | "},
+      {"GotoPage", "return V:GotoPage(0, 1)", " | scene TurnToPage 0-1 | at:0-0>0-1"},
+      {"GetCurrentSpread", "return V:GetCurrentSpread()", "0 |  | "},
+      {"GetCurrentPage", "return V:GetCurrentPage()", "1 |  | "},
+      {"GotoPrevPage", "return V:GotoPrevPage()", " | scene TurnToPage 0-0 | at:0-1>0-0"},
+      {"SetLastPage", "V:SetLastPage(1, 0)", " |  | last:-1--1>1-0"},
+      {"JumpBySpreadToc", "return V:JumpBySpreadToc('any')", " | scene TurnToPage 1-0 | at:0-0>1-0"},
+      {"CheckSpreadToc", "return V:CheckSpreadToc('any')", "true |  | "},
+      {"CheckMiniGameToc", "return V:CheckMiniGameToc('any')", "false |  | "},
+      {"JumpByMiniGameToc", "return V:JumpByMiniGameToc('any')", " | scene TurnToPage 0-1 | at:1-0>0-1"},
+      {"SetHUDShow", "V:SetHUDShow(true)", " | ui visible on | "},
+      {"ReadStory", "V:ReadStory()", " | page ReadStory | "},
+      {"ForceReadStory", "V:ForceReadStory()", " | page ForceReadStory | "},
+      {"ManualReadStory", "V:ManualReadStory()", " | page manualReadStory | "},
+      {"StopStory", "V:StopStory()", " | page StopReadStoryAndChangeState | "},
+      {"SetReadLevel", "V:SetReadLevel(2)", " | page event OnInterrupt 0; page ReadStory | level:3>2"},
+      {"GetReadLevel", "return V:GetReadLevel()", "2 |  | "},
+      {"SetReadMode", "return V:SetReadMode(2, false)", "true | page event OnInterrupt 0; page StopReadStory | mode:1>2"},
+      {"GetReadMode", "return V:GetReadMode()", "2 |  | "},
+      {"EnterPause", "V:EnterPause()", " | page EnterPause | "},
+      {"ExitPause", "V:ExitPause()", " | page ExitPause | "},
+      {"ExitActivity", "V:ExitActivity()", " | page ExitActivity | "},
+      {"RestartActivity", "V:RestartActivity()", " | page RestartActivity | "},
+      {"ExitMiniGame", "V:ExitMiniGame()", " | page ExitMiniGame | "},
+      {"RestartMiniGame", "V:RestartMiniGame()", " | page RestartMiniGame | "},
+      {"SendUIEvent", "V:SendUIEvent('Hud', 4)", " | ui event Hud 4 | "},
+      {"SendSpreadEvent", "V:SendSpreadEvent('Go', 5)", " | page event Go 5 | "},
+      {"EnableUIInput", "V:EnableUIInput(false)", " | ui input off | "},
+      {"EnableSpreadInput", "V:EnableSpreadInput(false)", " | page input off | "},
+      {"SetUserRecordEnable", "V:SetUserRecordEnable(true)", " |  | record:0>1"},
+      {"GetUserRecordEnable", "local a = V:GetUserRecordEnable() V:SetUserRecordEnable(false) return a, V:GetUserRecordEnable()",
+       "true,false |  | record:1>0"},
+      {"LoadMicrophoneWidget", "return V:LoadMicrophoneWidget()", "false |  | record:0>1"},
+      {"SetTutorialChecked", "V:SetTutorialChecked(1)", " |  | tutorial:0>1"},
+      {"GetTutorialChecked", "return V:GetTutorialChecked(1), V:GetTutorialChecked(2)", "true,false |  | "},
+      {"PlayWordHighLight", "V:PlayWordHighLight('fox')", " |  | "},
+      {"StopWordHighLight", "V:StopWordHighLight()", " |  | "},
+      {"SetWordHighLight", "V:SetWordHighLight(255)", " |  | colour:2458>4096"},
+      {"PlayVDWord", "V:PlayVDWord('Fox')", " | scene PopupVDScene | "},
+      {"IsVDPlaying", "return V:IsVDPlaying()", "false |  | "},
+      {"EnableIdleAnimation", "V:EnableIdleAnimation(false)", " |  | idle:1>0"},
+      {"IsIdelAnimationEnabled", "local a = V:IsIdelAnimationEnabled() V:EnableIdleAnimation(true) return a, V:IsIdelAnimationEnabled()",
+       "false,true |  | idle:0>1"},
+      {"EnableMic", "V:EnableMic(true)", " |  | mic:0>1"},
+      {"IsMicEnabled", "local a = V:IsMicEnabled() V:EnableMic(false) return a, V:IsMicEnabled()", "true,false |  | mic:1>0"},
+      {"EnableAccelerometer", "V:EnableAccelerometer(true)", " |  | tilt:0>1"},
+      {"IsAccelerometerEnabled",
+       "local a = V:IsAccelerometerEnabled() V:EnableAccelerometer(false) return a, V:IsAccelerometerEnabled()",
+       "true,false |  | tilt:1>0"},
+      {"EnableSoundAutoFade", "V:EnableSoundAutoFade(false)", " |  | fade:1>0"},
+      {"PlayMusic", "V:PlayMusic('tune', true)", " |  | music:00>tune10"},
+      {"IsPlayingMusic", "return V:IsPlayingMusic(), V:IsPlayingAmbient()", "true,false |  | "},
+      {"PauseMusic", "return V:PauseMusic()", " | PauseAudio | "},
+      {"ResumeMusic", "return V:ResumeMusic()", " | ResumeAudio | "},
+      {"PlayAmbient", "V:PlayAmbient('tune', true)", " |  | ambient:00>tune10"},
+      {"IsPlayingAmbient", "V:PlayMusic('none', true) return V:IsPlayingAmbient(), V:IsPlayingMusic()",
+       "true,false |  | music:tune10>none00"},
+      {"PauseAmbient", "V:PauseAmbient()", " | PauseAudio | ambient:tune10>tune11"},
+      {"ResumeAmbient", "V:ResumeAmbient()", " | ResumeAudio | ambient:tune11>tune10"},
+      {"PlayVideo", "return V:PlayVideo('clip.mp4', false)", "true | page ExitPause; page EnterPause | video:01>10"},
+      {"IsVideoPlaying", "return V:IsVideoPlaying()", "true |  | "},
+      {"StopVideo", "V:StopVideo()", " | page ExitPause | video:10>00"},
+      {"SetBadgeContentIntValue", "return SetBadgeContentIntValue(1, 'i', 3)", "true |  | badge:000/0>000/0 i=3"},
+      {"SetBadgeContentBoolValue", "return SetBadgeContentBoolValue(1, 'b', true)", "true |  | badge:000/0 i=3>000/0 b=true i=3"},
+      {"SetBadgeContentRealValue", "return SetBadgeContentRealValue(1, 'r', 2.5)", "true |  | badge:000/0 b=true i=3>000/0 b=true i=3 r=2.5"},
+      {"SetBadgeContentStringValue", "return SetBadgeContentStringValue(1, 's', 'fox')",
+       "true |  | badge:000/0 b=true i=3 r=2.5>000/0 b=true i=3 r=2.5 s=fox"},
+      {"GetBadgeContentIntValue", "return GetBadgeContentIntValue(1, 'i')", "3 |  | "},
+      {"GetBadgeContentBoolValue", "return GetBadgeContentBoolValue(1, 'b')", "true |  | "},
+      {"GetBadgeContentRealValue", "return GetBadgeContentRealValue(1, 'r')", "2.5 |  | "},
+      {"GetBadgeContentStringValue", "return GetBadgeContentStringValue(1, 's')", "fox |  | "},
+      {"UnlockBadge", "UnlockBadge(1)", " |  | badge:000/0 b=true i=3 r=2.5 s=fox>010/0 b=true i=3 r=2.5 s=fox"},
+      {"IsBadgeUnlocked", "return IsBadgeUnlocked(1), IsBadgeCompleted(1)", "true,false |  | "},
+      {"CheckBadge", "return CheckBadge(5, 'Activity0')",
+       "false |  | badge:010/0 b=true i=3 r=2.5 s=fox>011/1 b=true i=3 r=2.5 s=fox"},
+      {"CompleteBadge", "return CompleteBadge(1)",
+       "true |  | badge:011/1 b=true i=3 r=2.5 s=fox>111/1 b=true i=3 r=2.5 s=fox"},
+      {"IsBadgeCompleted", "return IsBadgeCompleted(1), IsBadgeUnlocked(1)", "true,true |  | "},
+      {"GetAchivementCompleteCount", "return GetAchivementCompleteCount(1)", "1 |  | "},
+  };
+  std::set<std::string> covered;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(observe(r.body), r.seen);
+    covered.insert(r.name);
+  }
+  EXPECT_EQ(covered.size(), 73u);  // every method and global
+  Vireo::SetBookUI(nullptr);
   engine->setGameScene(nullptr);
 }
 
