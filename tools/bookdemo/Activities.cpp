@@ -536,9 +536,9 @@ void endOfBook(ActivityContent& out) {
                                       tintedLayer("card", "act_card", 0, 0, cardLabels, "ScaleX=\"0.75\" ScaleY=\"0.89\"",
                                                   kSettle)}));
   const auto questionLabels = labelsInRow({"Normal", "CA", "WA"});
+  // The question is a word (no picture node: the quiz asks by words).
   out.elements.push_back(element("act/eob/question", lengthOf(questionLabels), questionLabels,
-                                 {clip("TextControl", "act/eob/text", 0, 0, lengthOf(questionLabels)),
-                                  clip("PicControl", "act/empty", 0, 0, lengthOf(questionLabels))}));
+                                 {clip("TextControl", "act/eob/text", 0, 0, lengthOf(questionLabels))}));
   // A star over the answer tapped: "CA0".."CA2" and "WA0".."WA2".
   const auto effectLabels = settled(labelsInRow({"Normal", "CA0", "CA1", "CA2", "WA0", "WA1", "WA2", "Outro"}));
   std::vector<std::string> effectKeys;
