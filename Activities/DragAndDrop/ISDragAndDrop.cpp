@@ -1,6 +1,5 @@
 #include "Activities/DragAndDrop/ISDragAndDrop.h"
 
-#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
 #include "DataBase/TextLetters.h"
@@ -50,9 +49,10 @@ std::string firstLetter(const std::string& text) {
 }  // namespace
 
 ISDragAndDrop::~ISDragAndDrop() {
-  // No activity cue may call back into a deleted activity; the music has no
-  // callbacks.
+  // No activity cue may call back into a deleted activity; the music, which
+  // has no callbacks, does not outlive it either.
   mOwnedCues.StopAll();
+  ActivityCues::Stop(mMusicInstId);
 }
 
 void ISDragAndDrop::Destroy() { mCurricula = nullptr; }
@@ -102,7 +102,7 @@ bool ISDragAndDrop::BindControls() {
 // ---- sound
 
 void ISDragAndDrop::PlayMusic() {
-  ActivityMusic::SilenceBook();
+  mBookSound.Silence();
   const CurricularHeader* header = mCurricula ? mCurricula->GetCurricularHeader() : nullptr;
   if (!header || header->mMusic.empty()) return;
   // Looped by the sequencer, without callbacks.
@@ -111,7 +111,7 @@ void ISDragAndDrop::PlayMusic() {
 }
 
 void ISDragAndDrop::StopMusic() {
-  ActivityMusic::StopAndGiveBackAmbience(mMusicInstId);
+  ActivityMusic::StopAndGiveBack(mMusicInstId, mBookSound);
 }
 
 void ISDragAndDrop::StopPlayingSequence() { ActivityCues::Stop(mSeqInstId); }

@@ -8,6 +8,7 @@
 // is judged. A right word moves on, a wrong one repeats the question, up to
 // three misses.
 #include "Activities/ActivityBase.h"
+#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityServices.h"
 #include "DataBase/Curriculum/Curricular_DragAndDrop.h"
 #include "IStage/ISSequencer.h"
@@ -123,4 +124,5 @@ private:
   int mBlankPos = -1;
   // Every activity cue started, so none can call back into a deleted activity.
   ActivityCues::OwnedCues mOwnedCues;
+  ActivityMusic::BookPause mBookSound;  // the book's music and ambience, paused while this plays
 };

@@ -56,7 +56,8 @@ void EndOfBook::BindControls() {
   }
   mQuestionControl = Child<FlashAnimatedElement>(mRoot, "QuestionControl");
   mQuestionText = Child<TextNode>(Child<FlashGroupNode>(mQuestionControl, "TextControl"), "Text");
-  SetIgnoreFlags(mQuestionText, FLASH_IGNORE_VISIBILITY | FLASH_IGNORE_ANIMATION);
+  // Its text is set here, not by the text layer's keys (as the answers').
+  SetIgnoreFlags(mQuestionText, FLASH_IGNORE_TEXT | FLASH_IGNORE_VISIBILITY);
   Show(mQuestionText, false);
   mQuestionPic = Child<FlashAnimatedElement>(mQuestionControl, "PicControl");
   SetIgnoreFlags(mQuestionPic, FLASH_IGNORE_VISIBILITY | FLASH_IGNORE_ANIMATION);

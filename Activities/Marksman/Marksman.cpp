@@ -1,6 +1,5 @@
 #include "Activities/Marksman/Marksman.h"
 
-#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
 #include "DataBase/TextLetters.h"
@@ -152,7 +151,7 @@ void Marksman::BindCurricular() {
 // ---- sound
 
 void Marksman::PlayMusic() {
-  ActivityMusic::SilenceBook();
+  mBookSound.Silence();
   const CurricularHeader* header = mCurricula ? mCurricula->GetCurricularHeader() : nullptr;
   if (!header || header->mMusic.empty()) return;
   if (ActivityCues::Play(header->mMusic.c_str(), 0, 1, 0, mMusicNotify, mMusicInstId) < 0)
@@ -167,7 +166,7 @@ void Marksman::MusicStateChangedCallback(const ISSequencerStateChanged& record) 
 }
 
 void Marksman::StopMusic() {
-  ActivityMusic::StopAndGiveBackAmbience(mMusicInstId);
+  ActivityMusic::StopAndGiveBack(mMusicInstId, mBookSound);
 }
 
 void Marksman::StopPlayingSequence() { ActivityCues::Stop(mSeqInstId); }
@@ -405,8 +404,10 @@ bool Marksman::ProcessInputs(const InputMessage& message) {
   const int y = message.pos.y;
   switch (message.type) {
     case IMT_TouchDown: {
-      FlashNode* picked = mRoot->PickNode(FlashNode::Vector{static_cast<float>(x), static_cast<float>(y)});
-      if (picked && picked == mBowIdle) mTouching = true;
+      // The pick is the deepest node hit: the bow's drawing or a box inside it.
+      for (FlashNode* node = mRoot->PickNode(FlashNode::Vector{static_cast<float>(x), static_cast<float>(y)});
+           node && node != mRoot && !mTouching; node = node->GetParent())
+        mTouching = mBowIdle && node == mBowIdle;
       break;
     }
     case IMT_TouchDrag:

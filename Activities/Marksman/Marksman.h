@@ -5,6 +5,7 @@
 // edge and lets go to shoot. Hitting the right word moves on; a miss removes
 // that word and lets the child shoot again, three shots per question.
 #include "Activities/ActivityBase.h"
+#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityServices.h"
 #include "Activities/ICombinedAction.h"
 #include "DataBase/Curriculum/Curricular_Marksman.h"
@@ -125,4 +126,5 @@ private:
   bool mReadyToFire = false;
   // Every activity cue started, so none can call back into a deleted activity.
   ActivityCues::OwnedCues mOwnedCues;
+  ActivityMusic::BookPause mBookSound;  // the book's music and ambience, paused while this plays
 };

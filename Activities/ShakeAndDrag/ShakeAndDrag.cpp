@@ -39,8 +39,6 @@ std::string lowered(const std::string& s) {
 
 }  // namespace
 
-bool ShakeAndDrag::WASequenceCompleted = false;
-
 ShakeAndDrag::ShakeAndDrag() {
   mSensor = new Vireo::DeviceSensor(this);
   mSensor->EnableAccelerometer(false);
@@ -359,6 +357,7 @@ void ShakeAndDrag::OnUpdateCheckAnswer() {
 }
 
 void ShakeAndDrag::OnStartWrong() {
+  mWASequenceCompleted = false;
   ++mWrongCount;
   if (mWrongCount <= 2) {
     mNextState = kDropWords;
@@ -376,12 +375,12 @@ void ShakeAndDrag::OnUpdateWrong() {
   // Once the transition is marked the wait is over; only the cue's end is
   // still to come.
   if (mTransDone[kWrong] || IsPlayingSequence()) return;
-  if (WASequenceCompleted) {
-    WASequenceCompleted = false;
+  if (mWASequenceCompleted) {
+    mWASequenceCompleted = false;
     TransEnd(kWrong);
     return;
   }
-  WASequenceCompleted = true;
+  mWASequenceCompleted = true;
   if (mNextState == kDropWords) PlaySequence(IsHaveCorrectAnswer() ? sSequenceSCA : sSequenceWA, true);
 }
 

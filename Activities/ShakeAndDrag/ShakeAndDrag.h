@@ -52,9 +52,6 @@ public:
   static constexpr int kDropGap = 30;
   static constexpr float kGroundY = 250.0f;
 
-  // Splits the wrong state's wait into two phases, for every activity.
-  static bool WASequenceCompleted;
-
   ShakeAndDrag();
   ~ShakeAndDrag() override;
 
@@ -163,6 +160,9 @@ private:
   ISSndSeqNotifyDelegates mNotify;
   std::uint32_t mSeqTag = ActivityCues::kNone;
   // The looping music: the stop-all of the outro leaves unmanaged cues alone.
+  // The wrong state's wait has two phases: its sound, then the "WA" or
+  // "SCA" cue; set once the second has started.
+  bool mWASequenceCompleted = false;
   std::uint32_t mMusicInstId = ActivityCues::kNone;
   float mStateTime = 0.0f;
   Vireo::DeviceSensor* mSensor = nullptr;

@@ -119,7 +119,10 @@ int Strandfall::PlaySequence(const char* name, unsigned long tag, std::uint32_t&
 }
 
 void Strandfall::SetCurrentState(int state) {
-  if (state == mState) return;
+  if (state != mState) EnterState(state);
+}
+
+void Strandfall::EnterState(int state) {
   mState = state;
   switch (state) {
     case kLearning: OnStartLearning(); break;
@@ -410,8 +413,10 @@ void Strandfall::Restart() {
     Show(rope.mBarrel, true);
     Play(rope.mBarrel, "Normal" + rope.Number(), 2, 0);
   }
+  // The prompt cue stops without a callback, so the prompt is entered anew
+  // (also when it is the current state) and its cue is played again.
   StopPlayingSequence();
-  SetCurrentState(kPrompt);
+  EnterState(kPrompt);
 }
 
 void Strandfall::PushDown() {

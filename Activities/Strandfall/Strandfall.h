@@ -93,6 +93,8 @@ public:
 private:
   void SequenceStateChangedCallback(const ISSequencerStateChanged& changed);
   void SetCurrentState(int state);
+  // Enters the state and runs its entry, also when it is the current one.
+  void EnterState(int state);
   void UpdateCurrentState(float dt);
   void BindControls();
   void RefreshAnswerContent();

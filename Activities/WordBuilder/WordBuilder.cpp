@@ -1,6 +1,5 @@
 #include "Activities/WordBuilder/WordBuilder.h"
 
-#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityNodes.h"
 #include "Activities/ActivityServices.h"
 #include "DataBase/TextLetters.h"
@@ -41,8 +40,8 @@ void showRestart(bool visible) { ActivityServices::ShowControl(ActivityServices:
 }  // namespace
 
 WordBuilder::~WordBuilder() {
-  // The music (started without callbacks) may loop on after the activity is
-  // gone; no activity cue may call back into it.
+  // Every cue of the activity goes with it, its looping music included (the
+  // book's own sound comes back with mBookSound).
   mOwnedCues.StopAll();
   for (auto* list : {&mLetters, &mSlots, &mPairLetters, &mPairSlots})
     for (WordBuildItem* item : *list) delete item;
@@ -83,10 +82,10 @@ void WordBuilder::Init(FlashScene* scene, CurriculaBase* curricula) {
 }
 
 void WordBuilder::playMusic() {
-  ActivityMusic::SilenceBook();
-  // No callbacks: the music may outlive the activity.
+  mBookSound.Silence();
+  // No callbacks; it loops through the outro and goes with the activity.
   ActivityCues::Play(mMusic.c_str(), kTagMusic, 1, ActivityCues::kLoopManaged, ISSndSeqNotifyDelegates{},
-                     mMusicInstId);
+                     mMusicInstId, &mOwnedCues);
 }
 
 void WordBuilder::BindControls() {

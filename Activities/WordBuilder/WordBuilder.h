@@ -9,6 +9,7 @@
 // again, up to three wrong words per question. A learning part and an intro
 // come first, an outro after the round's last question.
 #include "Activities/ActivityBase.h"
+#include "Activities/ActivityMusic.h"
 #include "Activities/ActivityServices.h"
 #include "Activities/ICombinedAction.h"
 #include "Activities/WordBuilder/WordBuildItem.h"
@@ -164,4 +165,5 @@ private:
   ISSndSeqNotifyDelegates mNotify;
   // Every activity cue started, so none can call back into a deleted activity.
   ActivityCues::OwnedCues mOwnedCues;
+  ActivityMusic::BookPause mBookSound;  // the book's music and ambience, paused while this plays
 };

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -47,6 +48,52 @@ int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// One activity's records in the usage log: from its start to the next
+// activity's start (empty when it never started).
+std::string runOf(const std::string& log, const std::string& activity) {
+  const std::size_t start = log.find("ActivityStart activity=\"" + activity + "\"");
+  if (start == std::string::npos) return "";
+  return log.substr(start, log.find("ActivityStart", start + 1) - start);
+}
+
+// A run played to its end through one wrong and then one right answer: the
+// curriculum logged both for the same question, and the activity's exit
+// followed.
+void expectWrongThenRightThenExit(const std::string& run) {
+  const std::size_t wrongAt = run.find("WrongAnswer"), rightAt = run.find("CorrectAnswer"),
+                    exitAt = run.find("ActivityExit");
+  ASSERT_NE(wrongAt, std::string::npos) << run;
+  ASSERT_NE(rightAt, std::string::npos) << run;
+  ASSERT_NE(exitAt, std::string::npos) << run;
+  EXPECT_LT(wrongAt, rightAt);
+  EXPECT_LT(rightAt, exitAt);
+  EXPECT_EQ(run.substr(run.find("questionID=", wrongAt), 14), run.substr(run.find("questionID=", rightAt), 14));
+  EXPECT_EQ(count(run, "WrongAnswer"), 1);
+  EXPECT_EQ(count(run, "CorrectAnswer"), 1);
+  EXPECT_EQ(count(run, "ActivityExit"), 1);
+}
+
+// Leaving the book saved the player's progress.
+void expectSaved(const BookRun& book) {
+  std::ifstream save(book.saveFile(), std::ios::binary | std::ios::ate);
+  ASSERT_TRUE(save.good());
+  EXPECT_GT(save.tellg(), 0);
+}
+
+// Lines of the runner's output that say something failed, was refused or
+// was not found.
+std::vector<std::string> complaints(const std::string& out) {
+  std::vector<std::string> found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    for (const char* word : {"failed", "refused", "not found", "lacks", "the activity ends"})
+      if (line.find(word) != std::string::npos) {
+        found.push_back(line);
+        break;
+      }
+  return found;
 }
 
 // A card's face: tinted red, tinted green or as drawn (the shade over the
@@ -121,23 +168,9 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   EXPECT_GT(toneAt(sound, wrong, afterWrong, afterWrong + 24), 100 * toneAt(sound, right, afterWrong, afterWrong + 24));
   EXPECT_GT(toneAt(sound, right, afterRight, afterRight + 24), 100 * toneAt(sound, wrong, afterRight, afterRight + 24));
 
-  // The answers in order, then the end of the activity: the curriculum
-  // logged the wrong and the right answer to the one question, and the
-  // activity's exit followed.
-  const std::size_t wrongAt = log.find("WrongAnswer"), rightAt = log.find("CorrectAnswer"),
-                    exitAt = log.find("ActivityExit");
-  ASSERT_NE(wrongAt, std::string::npos) << log;
-  ASSERT_NE(rightAt, std::string::npos) << log;
-  ASSERT_NE(exitAt, std::string::npos) << log;
-  EXPECT_LT(wrongAt, rightAt);
-  EXPECT_LT(rightAt, exitAt);
-  EXPECT_EQ(log.substr(log.find("questionID=", wrongAt), 14), log.substr(log.find("questionID=", rightAt), 14));
-  EXPECT_EQ(count(log, "WrongAnswer"), 1);
-  EXPECT_EQ(count(log, "CorrectAnswer"), 1);
-  EXPECT_EQ(count(log, "ActivityExit"), 1);
-  // Leaving the book saved the player's progress.
-  std::ifstream save(book.saveFile(), std::ios::binary);
-  EXPECT_TRUE(save.good());
+  // The answers in order, then the end of the activity.
+  expectWrongThenRightThenExit(log);
+  expectSaved(book);
 }
 
 // The exit button of the activity HUD.
@@ -171,6 +204,106 @@ TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
                                 "OnInitResources() failed", "Load task failed", "ribbon texture",
                                 "has no question in level"})
     EXPECT_EQ(r.out.find(complaint), std::string::npos) << complaint;
+}
+
+// ---- the Learn spread ------------------------------------------------------------
+
+// The taps to River2 by the page arrows, then the HUD's exit button at each
+// of the frames given: each ends the activity in front, and the page turns
+// to the next one.
+std::vector<bookrun::Input> leaving(const std::vector<long>& exits) {
+  std::vector<bookrun::Input> input;
+  for (long frame : {80L, 120L, 400L})
+    for (const auto& t : bookrun::tap(frame, bookdemo::kNextX, bookdemo::kNextY)) input.push_back(t);
+  for (long frame : exits)
+    for (const auto& t : bookrun::tap(frame, kExitX, kExitY)) input.push_back(t);
+  return input;
+}
+// The exits that lead, in turn, past the binary choice, shake and drag, the
+// marksman, the rope game, the word builder (its learning part, then its
+// run), drag and drop and letter tracing.
+const std::vector<long> kExits = {480, 580, 680, 780, 880, 980, 1080, 1180};
+std::vector<long> exitsBefore(std::size_t activities) { return {kExits.begin(), kExits.begin() + (long)activities}; }
+
+void add(std::vector<bookrun::Input>& to, const std::vector<bookrun::Input>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+// The runner's complaints once the activities began, but for the spread
+// HUD's own cues.
+std::vector<std::string> activityComplaints(const std::string& out) {
+  std::vector<std::string> found;
+  const std::size_t from = out.find("ActivityStart");
+  for (const std::string& line : complaints(from == std::string::npos ? out : out.substr(from)))
+    if (line.find("UI_HUD_") == std::string::npos) found.push_back(line);
+  return found;
+}
+
+TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
+  // The bow rests at (20, 110)-(80, 170); the words hang on three targets,
+  // the written order from the bottom: "cat" (right), "cot", "cut". A shot:
+  // grab the bow, move to the target's row, pull it to the left edge, let go.
+  auto shot = [](long frame, int row) {
+    return std::vector<bookrun::Input>{{frame, "touch-down 50 140"},
+                                       {frame + 2, "touch-move 60 " + std::to_string(row)},
+                                       {frame + 4, "touch-move 30 " + std::to_string(row)},
+                                       {frame + 6, "touch-up 30 " + std::to_string(row)}};
+  };
+  constexpr int kTopRow = 60, kBottomRow = 200, kWrongShot = 1120, kRightShot = 1600;
+  std::vector<bookrun::Input> input = leaving(exitsBefore(2));
+  add(input, shot(kWrongShot, kTopRow));
+  add(input, shot(kRightShot, kBottomRow));
+  BookRun book;
+  const bookrun::RunResult r = book.run(2200, input, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::string log = book.usageLog();
+  const std::string run = runOf(log, "MS");
+  ASSERT_FALSE(run.empty()) << log;
+  expectWrongThenRightThenExit(run);
+  // The page went on to the rope game.
+  EXPECT_FALSE(runOf(log, "ZRT").empty()) << log;
+  expectSaved(book);
+  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+}
+
+TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
+  // The question "duck" over three cards in their written order: "duck"
+  // (right), "frog", "goat"; the wrong card first, then the right one.
+  constexpr int kCardY = 190, kFaceY = 165, kQuestionAt = 1325, kWrongTap = 1330, kRightTap = 1480;
+  auto cardX = [](int k) { return 80 + 160 * k; };
+  std::vector<bookrun::Input> input = leaving(exitsBefore(8));
+  add(input, bookrun::tap(kWrongTap, cardX(1), kCardY));
+  add(input, bookrun::tap(kRightTap, cardX(0), kCardY));
+  BookRun book;
+  const bookrun::RunResult r = book.run(1800, input, {kQuestionAt, kWrongTap + 15, kRightTap + 10});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::string run = runOf(book.usageLog(), "EOB");
+  ASSERT_FALSE(run.empty()) << book.usageLog();
+  expectWrongThenRightThenExit(run);
+  expectSaved(book);
+  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+
+  // The question word shows above the cards (its ink, dark blue, at the top
+  // middle), and no card is lit before a tap.
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kQuestionAt, shot));
+  int ink = 0;
+  for (int y = 44; y < 72; ++y)
+    for (int x = 200; x < 280; ++x) ink += bookrun::near(bookrun::colourAt(shot, x, y), 0x30207A, 60);
+  EXPECT_GT(ink, 20) << "no question word";
+  for (int k = 0; k < 3; ++k)
+    EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(k) - 45, kFaceY))) << k << std::hex << " "
+                                                                       << bookrun::colourAt(shot, cardX(k) - 45, kFaceY);
+  // The wrong card turns red alone; then the right one green.
+  ASSERT_TRUE(book.screenshot(kWrongTap + 15, shot));
+  EXPECT_TRUE(red(bookrun::colourAt(shot, cardX(1) - 45, kFaceY)));
+  EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(0) - 45, kFaceY)));
+  EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(2) - 45, kFaceY)));
+  ASSERT_TRUE(book.screenshot(kRightTap + 10, shot));
+  EXPECT_TRUE(green(bookrun::colourAt(shot, cardX(0) - 45, kFaceY)));
+  EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(2) - 45, kFaceY)));
 }
 
 }  // namespace

@@ -66,10 +66,28 @@ struct Stroke {
   float x0, y0, x1, y1;
 };
 
-// Letter id -> its strokes, in the letter's 100 x 100 box: "l" one stroke
-// down, "t" down and then across.
+// The small letters the tracing page asks for (the curriculum names them
+// "LC" + letter) -> their strokes, in the letter's 100 x 100 box: "l" one
+// stroke down, "t" down and then across. A letter's files sit in the folder
+// named by the letter, named "lower_" + letter: its strokes (".task") and
+// its mask (".png", where the ink may go), and its record in the scene is
+// "Symbols/Symbol_lower_" + letter.
 std::vector<std::pair<std::string, std::vector<Stroke>>> letterStrokes() {
   return {{"l", {{50, 10, 50, 90}}}, {"t", {{50, 10, 50, 90}, {20, 35, 80, 35}}}};
+}
+std::string letterFile(const std::string& letter) { return "lower_" + letter; }
+
+// The ink's mask of a letter: opaque along its strokes (as wide as the
+// tracing window around them), clear elsewhere; the tracing stage lays it
+// 320 x 240 over the letter's box from its corner.
+Picture letterMask(const std::vector<Stroke>& strokes) {
+  Picture mask(320, 240, 0, 0);
+  for (const Stroke& s : strokes)
+    for (int step = 0; step <= 40; ++step) {
+      const float t = step / 40.0f;
+      mask.disc((int)(s.x0 + (s.x1 - s.x0) * t), (int)(s.y0 + (s.y1 - s.y0) * t), 18, 0xFFFFFF);
+    }
+  return mask;
 }
 
 // ---- pictures ------------------------------------------------------------------
@@ -146,12 +164,29 @@ std::string picture(const std::string& name, const std::string& image, float x, 
   return pictureLayer(name, duration, {key(0, duration, frameOf(image) + " " + at(x, y) + (more.empty() ? "" : " " + more))});
 }
 
+// A label played once ends a hundredth of a second past its last frame, on
+// what the timeline shows there. Labels a little shorter than their slot,
+// whose keys fill the whole slot, so end on their own look, not on the
+// next label's.
+constexpr float kSettle = 0.05f;
+std::vector<Label> settled(std::vector<Label> labels) {
+  for (Label& l : labels) l.duration -= kSettle;
+  return labels;
+}
+// The time from a label's start to the next one's (the last one's own
+// length, and the settling time when its labels are settled).
+float slotOf(const std::vector<Label>& labels, std::size_t i, float tail) {
+  return i + 1 < labels.size() ? labels[i + 1].start - labels[i].start : labels[i].duration + tail;
+}
+
 // A record with one picture that changes its tint with the labels: "Normal"
-// as drawn, a right answer green, a wrong one red.
+// as drawn, a right answer green, a wrong one red. `tail`: the settling
+// time after the last label, when the labels are settled.
 std::string tintedLayer(const std::string& name, const std::string& image, float x, float y,
-                        const std::vector<Label>& labels, const std::string& more = "") {
+                        const std::vector<Label>& labels, const std::string& more = "", float tail = 0) {
   std::vector<std::string> keys;
-  for (const Label& l : labels) {
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const Label& l = labels[i];
     std::string tint;
     if (l.name.rfind("CA", 0) == 0 || l.name.rfind("Right", 0) == 0 || l.name == "Correct")
       tint = "PercentR=\"0.6\" PercentB=\"0.6\"";
@@ -159,9 +194,9 @@ std::string tintedLayer(const std::string& name, const std::string& image, float
       tint = "PercentG=\"0.55\" PercentB=\"0.55\"";
     else if (l.name == "Hide" || l.name == "FadeOut" || l.name == "Drop" || l.name == "DropAnswer")
       tint = "PercentA=\"0.4\"";
-    keys.push_back(key(l.start, l.duration, frameOf(image) + " " + at(x, y) + " " + tint + " " + more));
+    keys.push_back(key(l.start, slotOf(labels, i, tail), frameOf(image) + " " + at(x, y) + " " + tint + " " + more));
   }
-  float end = labels.empty() ? 0.5f : labels.back().start + labels.back().duration;
+  float end = labels.empty() ? 0.5f : labels.back().start + labels.back().duration + tail;
   return pictureLayer(name, end, keys);
 }
 
@@ -259,9 +294,10 @@ void shakeAndDrag(ActivityContent& out) {
                                       box("Bounding_Shape", 0, 0, 70, 24, lengthOf(wordLabels)),
                                       tintedLayer("tile", "act_tile", 15, -8, wordLabels)}));
   const auto rootLabels = labelsInRow({"Normal", "TransTo", "TransBack", "Popup", "Popdown"});
-  out.sprites.push_back(spriteRecord("act/sad/check", 1.0f, labelsInRow({"Normal", "Pressed"}),
-                                     {box("Bounding_Shape", 0, 0, 50, 30, 1.0f),
-                                      picture("face", "act_star", 9, -1, 1.0f)}));
+  const auto checkLabels = labelsInRow({"Normal", "Pressed", "Popup", "Popdown"});
+  out.sprites.push_back(spriteRecord("act/sad/check", lengthOf(checkLabels), checkLabels,
+                                     {box("Bounding_Shape", 0, 0, 50, 30, lengthOf(checkLabels)),
+                                      picture("face", "act_star", 9, -1, lengthOf(checkLabels))}));
   out.elements.push_back(element("act/sad/notify", 1.0f, labelsInRow({"Normal", "Popup"}),
                                  {text("words", 0, 0, 200, 30, 20, "Shake me!", "FFFF80", 1.0f)}));
   out.elements.push_back(element("act/sad/mediatext", 0.5f, {},
@@ -304,17 +340,27 @@ void marksman(ActivityContent& out) {
                                  {bowLook("Idle", "act/ms/idle", false), bowLook("Dragging", "act/ms/dragging", true)}));
   const auto wordLabels = labelsInRow({"Normal", "Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"});
   out.elements.push_back(timing("act/ms/word", wordLabels));
-  out.elements.push_back(element("act/ms/texts", 1.0f, labelsInRow({"Normal", "Prompt"}),
-                                 {clip("Text_0", "act/ms/word", 0, 0, 1.0f), clip("Text_1", "act/ms/word", 0, 0, 1.0f),
-                                  clip("Text_2", "act/ms/word", 0, 0, 1.0f)}));
-  const auto effectLabels = labelsInRow({"Normal", "Prompt", "Right", "Wrong", "Outro"});
-  out.elements.push_back(flashes("act/ms/effect", effectLabels, {"Right", "Wrong"}, 280, 30));
+  // A shot plays "Right_" or "Wrong_" with the target's number on the words
+  // and on the effect.
+  std::vector<std::string> shotNames = {"Normal", "Prompt"};
+  for (const char* kind : {"Right_", "Wrong_"})
+    for (int n = 1; n <= 3; ++n) shotNames.push_back(kind + std::to_string(n));
+  const auto textsLabels = labelsInRow(shotNames);
+  out.elements.push_back(element("act/ms/texts", lengthOf(textsLabels), textsLabels,
+                                 {clip("Text_0", "act/ms/word", 0, 0, lengthOf(textsLabels)),
+                                  clip("Text_1", "act/ms/word", 0, 0, lengthOf(textsLabels)),
+                                  clip("Text_2", "act/ms/word", 0, 0, lengthOf(textsLabels))}));
+  shotNames.push_back("Outro");
+  const auto effectLabels = labelsInRow(shotNames);
+  out.elements.push_back(flashes("act/ms/effect", effectLabels,
+                                 {"Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"}, 280, 30));
   const auto rootLabels = labelsInRow({"Normal", "Learning", "Prompt", "Outro"});
   out.elements.push_back(element("act/ms/root", lengthOf(rootLabels), rootLabels,
                                  {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels)),
                                   clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels)),
                                   clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels), true, "Normal")}));
   ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
+  page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.sceneLabels = labelsInRow({"Learning", "Prompt"}, kPage / 2);
   page.layers = {clip("Marksman", "act/ms/root", 0, 0, kPage)};
   const float anchorY[3] = {200, 130, 60};
@@ -360,6 +406,7 @@ void strandfall(ActivityContent& out) {
   }
   out.elements.push_back(element("act/sf/root", 0.5f, {}, rootLayers));
   ActivityPage& page = addPage(out, "Learn", "LearnStrandfall", "eAT_Strandfall", "Strandfall.xml");
+  page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.layers = {clip("Strandfall", "act/sf/root", 0, 0, kPage)};
 }
 
@@ -468,7 +515,7 @@ void letterTracing(ActivityContent& out) {
                               std::min(stroke.y0, stroke.y1) - 6, 0.5f,
                               "ScaleX=\"" + num((std::fabs(stroke.x1 - stroke.x0) + 12) / 40) + "\" ScaleY=\"" +
                                   num((std::fabs(stroke.y1 - stroke.y0) + 12) / 40) + "\""));
-    out.elements.push_back(element("Symbols/Symbol_" + letter.first, 3.5f, labelsInRow(symbolLabels), layers));
+    out.elements.push_back(element("Symbols/Symbol_" + letterFile(letter.first), 3.5f, labelsInRow(symbolLabels), layers));
   }
   ActivityPage& page = addPage(out, "Learn", "LearnTracing", "eAT_LetterTracing", "LetterTracing.xml");
   page.layers = {clip("GreenDot", "act/lt/dot", 0, 0, kPage), clip("RedDot", "act/lt/reddot", 0, 0, kPage),
@@ -478,25 +525,42 @@ void letterTracing(ActivityContent& out) {
 // End of book: a quiz on the story's words, three answer cards under the
 // question.
 void endOfBook(ActivityContent& out) {
-  const auto cardLabels = labelsInRow({"Normal", "CA", "WA"});
+  // The quiz plays its labels once, each ending on its own look.
+  const auto cardLabels = settled(labelsInRow({"Normal", "CA", "WA"}));
+  const float cardLength = lengthOf(cardLabels) + kSettle;
   out.elements.push_back(element("act/eob/text", 0.5f, {}, {text("Text", 0, 0, 120, 40, 24, "", "30207A", 0.5f)}));
-  out.sprites.push_back(spriteRecord("act/eob/answer", lengthOf(cardLabels), cardLabels,
-                                     {clip("TextControl", "act/eob/text", 0, 20, lengthOf(cardLabels)),
-                                      clip("PicControl", "act/empty", 0, 0, lengthOf(cardLabels)),
-                                      box("Bounding_Shape", 0, 0, 120, 80, lengthOf(cardLabels)),
-                                      tintedLayer("card", "act_card", 0, 0, cardLabels, "ScaleX=\"0.75\" ScaleY=\"0.89\"")}));
-  out.elements.push_back(element("act/eob/question", 0.5f, labelsInRow({"Normal"}),
-                                 {clip("TextControl", "act/eob/text", 0, 0, 0.5f), clip("PicControl", "act/empty", 0, 0, 0.5f)}));
-  const auto effectLabels = labelsInRow({"Normal", "CA", "WA", "Outro"});
-  out.elements.push_back(flashes("act/eob/effects", effectLabels, {"CA", "WA"}, 224, 100));
+  out.sprites.push_back(spriteRecord("act/eob/answer", cardLength, cardLabels,
+                                     {clip("TextControl", "act/eob/text", 0, 20, cardLength),
+                                      clip("PicControl", "act/empty", 0, 0, cardLength),
+                                      box("Bounding_Shape", 0, 0, 120, 80, cardLength),
+                                      tintedLayer("card", "act_card", 0, 0, cardLabels, "ScaleX=\"0.75\" ScaleY=\"0.89\"",
+                                                  kSettle)}));
+  const auto questionLabels = labelsInRow({"Normal", "CA", "WA"});
+  // The question is a word (no picture node: the quiz asks by words).
+  out.elements.push_back(element("act/eob/question", lengthOf(questionLabels), questionLabels,
+                                 {clip("TextControl", "act/eob/text", 0, 0, lengthOf(questionLabels))}));
+  // A star over the answer tapped: "CA0".."CA2" and "WA0".."WA2".
+  const auto effectLabels = settled(labelsInRow({"Normal", "CA0", "CA1", "CA2", "WA0", "WA1", "WA2", "Outro"}));
+  std::vector<std::string> effectKeys;
+  for (std::size_t i = 0; i < effectLabels.size(); ++i) {
+    const Label& l = effectLabels[i];
+    const bool on = l.name.size() == 3;
+    const float x = on ? 64.0f + 160 * (float)(l.name[2] - '0') : 0.0f;
+    effectKeys.push_back(key(l.start, slotOf(effectLabels, i, kSettle),
+                             frameOf("act_star") + " " + at(x, 110) + (on ? "" : " Visible=\"false\"") +
+                                 (l.name.rfind("WA", 0) == 0 ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
+  }
+  out.elements.push_back(element("act/eob/effects", lengthOf(effectLabels) + kSettle, effectLabels,
+                                 {pictureLayer("star", lengthOf(effectLabels) + kSettle, effectKeys)}));
   const auto rootLabels = labelsInRow({"Normal", "Outro"});
-  std::vector<std::string> rootLayers = {clip("Effects", "act/eob/effects", 0, 0, lengthOf(rootLabels)),
+  std::vector<std::string> rootLayers = {clip("Effects", "act/eob/effects", 0, 0, lengthOf(rootLabels), false, "Normal"),
                                          clip("QuestionControl", "act/eob/question", 180, 40, lengthOf(rootLabels))};
   for (int k = 0; k < 3; ++k)
     rootLayers.push_back(sprite("AnswerControl" + std::to_string(k + 1), "act/eob/answer", 20.0f + 160 * k, 150,
                                 lengthOf(rootLabels), "Normal"));
   out.elements.push_back(element("act/eob/root", lengthOf(rootLabels), rootLabels, rootLayers));
   ActivityPage& page = addPage(out, "Learn", "LearnEOB", "eAT_EOB", "EndOfBook.xml");
+  page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.layers = {clip("EndOfBook", "act/eob/root", 0, 0, kPage)};
 }
 
@@ -731,7 +795,8 @@ void BuildActivities(Book& book) {
   }
 
   // The curricula as written by hand, and the cues they name.
-  std::set<std::string> cues;
+  // The marksman's own cues, for drawing the bow and for the shot, besides.
+  std::set<std::string> cues = {"5_5_A2_B1_Activity_Arrow_SFX", "Marksman_Shot_SFX"};
   for (const auto& entry : fs::directory_iterator(std::string(BOOKDEMO_SAMPLES_DIR) + "/Data/Curricula")) {
     if (entry.path().extension() != ".xml") continue;
     std::string bytes, why;
@@ -757,7 +822,9 @@ void BuildActivities(Book& book) {
       std::fprintf(stderr, "bookdemo: the strokes of %s do not print\n", letter.first.c_str());
       continue;
     }
-    book.addFile(std::string(kBookBase) + kLessons + letter.first + "/" + letter.first + ".task", task);
+    const std::string files = std::string(kBookBase) + kLessons + letter.first + "/" + letterFile(letter.first);
+    book.addFile(files + ".task", task);
+    book.addPicture(files + ".png", letterMask(letter.second));
   }
   book.config.book("letter_tracing_lesson_path", "string", std::string(kBookBase) + kLessons);
   // The ink's picture, named without its extension (the brush tries each).

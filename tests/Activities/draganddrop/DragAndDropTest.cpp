@@ -339,7 +339,18 @@ TEST_F(DragAndDropTest, ExitDuringTheLearningPartGoesToThePromptAndLaterEndsTheR
   EXPECT_TRUE(rig.Finished());
   EXPECT_EQ(exits(), 1);
   EXPECT_EQ(rig.host.ambientResumes, 1);
+  EXPECT_EQ(rig.host.musicResumes, 1);
   EXPECT_FALSE(rig.cues.IsPlaying("m1"));
+}
+
+TEST_F(DragAndDropTest, APageLeftMidQuestionStopsTheMusicAndGivesTheBookItsSoundBack) {
+  ASSERT_TRUE(start(book({dog()})));
+  toDrop();
+  ASSERT_TRUE(rig.cues.IsPlaying("m1"));
+  rig.Drop();
+  EXPECT_TRUE(rig.cues.Playing().empty());
+  EXPECT_EQ(rig.host.musicResumes, 1);
+  EXPECT_EQ(rig.host.ambientResumes, 1);
 }
 
 TEST_F(DragAndDropTest, ASceneMissingACartNodeEndsTheActivityInsteadOfStopping) {

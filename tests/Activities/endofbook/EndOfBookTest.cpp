@@ -115,6 +115,8 @@ TEST_F(EndOfBookTest, RightTapsWalkOneRoundToTheOutroWithoutATimer) {
     EXPECT_TRUE(rig.cues.IsPlaying("p" + w.substr(1)));
     EXPECT_EQ(questionText->GetText(), w);
     EXPECT_TRUE(questionText->IsVisible());
+    // The word is the activity's: the keys of its text layer do not write it.
+    EXPECT_NE(questionText->GetAnimationIgnoreFlag() & FLASH_IGNORE_TEXT, 0);
     const std::string right = texts[0]->GetText();
     EXPECT_EQ(texts[1]->GetText(), right + "x");  // the written order
     tap(0);

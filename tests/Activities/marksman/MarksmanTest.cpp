@@ -206,6 +206,16 @@ TEST_F(MarksmanTest, TheFingerRowPicksTheTargetAndTiltsTheBow) {
   EXPECT_EQ(rig.cues.Requests(Marksman::kDrawCue), 0);
 }
 
+TEST_F(MarksmanTest, ABowDrawnAsAClipHoldingItsGrabBoxIsGrabbedThroughTheBox) {
+  bow->RemoveChild(std::string("Idle"), true);
+  rig.scene->Box(rig.scene->Clip(bow, "Idle"), "Bounding_Shape", 10, 120, 60, 60);
+  rig.scene->Refresh();
+  ASSERT_TRUE(start(book(1)));
+  toWaitInput();
+  shoot(targetOf(true));
+  EXPECT_EQ(state(), Marksman::Drag);
+}
+
 TEST_F(MarksmanTest, AHitIsRightAndMovesToTheNextQuestion) {
   ASSERT_TRUE(start(book(2)));
   toWaitInput();
@@ -337,6 +347,10 @@ TEST_F(MarksmanTest, ExitEndsTheRunStopsTheMusicAndGivesTheAmbienceBack) {
   EXPECT_EQ(exits(), 1);
   EXPECT_FALSE(rig.cues.IsPlaying("m1"));
   EXPECT_EQ(rig.host.ambientResumes, 1);
+  EXPECT_EQ(rig.host.musicResumes, 1);
+  rig.Frame();
+  ASSERT_TRUE(rig.Destroyed());
+  EXPECT_EQ(rig.host.musicResumes, 1);  // given back once
 }
 
 TEST_F(MarksmanTest, APageLeftMidQuestionLeavesNoCueToCallBack) {
@@ -354,6 +368,8 @@ TEST_F(MarksmanTest, APageLeftMidQuestionLeavesNoCueToCallBack) {
   ASSERT_TRUE(rig.cues.IsPlaying(Marksman::kDrawCue));
   rig.Drop();
   EXPECT_TRUE(rig.cues.Playing().empty());
+  EXPECT_EQ(rig.host.musicResumes, 1);
+  EXPECT_EQ(rig.host.ambientResumes, 1);
 }
 
 TEST_F(MarksmanTest, MusicStartsAgainWhenItEndsAndAnEmptyNamePlaysNone) {

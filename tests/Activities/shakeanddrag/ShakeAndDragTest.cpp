@@ -55,7 +55,6 @@ class ShakeAndDragTest : public flashtest::FlashRenderTest {
 protected:
   void SetUp() override {
     flashtest::FlashRenderTest::SetUp();
-    ShakeAndDrag::WASequenceCompleted = false;
     GScreenWidth = 480;
     GScreenHeight = 272;
     rig.scene = std::make_unique<acttest::RigScene>(
@@ -148,6 +147,17 @@ protected:
   void pressCheck() {
     rig.Touch(IMT_TouchDown, 430, 20);
     rig.Touch(IMT_TouchUp, 430, 20);
+  }
+  // After the prompt, cat and dog each in the other's blank, checked: the
+  // wrong state.
+  void checkSwappedWords() {
+    rig.cues.End(prompt());
+    dragInto("cat", "dog");
+    dragInto("dog", "cat");
+    rig.Frame();
+    pressCheck();
+    rig.cues.End("h_Confirm");
+    ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kWrong; }));
   }
   std::vector<int> answers() const {
     std::vector<int> out;
@@ -373,13 +383,7 @@ TEST_F(ShakeAndDragTest, ThirdWrongCheckPlaysOnlyTheWrongSoundAndMovesOn) {
     SCOPED_TRACE(attempt);
     ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kDragWords; }));
     if (attempt == 1) first = prompt();
-    rig.cues.End(prompt());
-    dragInto("cat", "dog");
-    dragInto("dog", "cat");
-    rig.Frame();
-    pressCheck();
-    rig.cues.End("h_Confirm");
-    ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kWrong; }));
+    ASSERT_NO_FATAL_FAILURE(checkSwappedWords());
     const int before = rig.cues.Requests("h_WA");
     rig.cues.End("h_WA_SFX");
     if (attempt < 3) {
@@ -390,6 +394,18 @@ TEST_F(ShakeAndDragTest, ThirdWrongCheckPlaysOnlyTheWrongSoundAndMovesOn) {
     ASSERT_TRUE(rig.RunUntil([&] { return state() == ShakeAndDrag::kLearning; }));
     EXPECT_EQ(rig.cues.Requests("h_WA"), before);
     EXPECT_NE(prompt(), first) << "the next question";
+  }
+}
+
+TEST_F(ShakeAndDragTest, APageLeftDuringTheWrongCueLeavesTheNextRunItsOwnWrongCue) {
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    startCatAndDog();
+    toDragState();
+    ASSERT_NO_FATAL_FAILURE(checkSwappedWords());
+    rig.cues.End("h_WA_SFX");
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.cues.IsPlaying("h_WA"); }));
+    rig.Drop();  // the page is left while "WA" plays
   }
 }
 

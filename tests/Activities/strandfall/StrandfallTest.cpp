@@ -294,6 +294,11 @@ TEST_F(StrandfallTest, RestartAsksTheSameQuestionAgainAndExitStopsEverything) {
   EXPECT_EQ(state(), Strandfall::kPrompt);
   EXPECT_EQ(prompt(), asked);
   EXPECT_EQ(rig.cues.Requests(asked), 2);
+  // Again while the prompt plays: it is asked once more, and its end lets
+  // the child cut.
+  rig.Restart();
+  EXPECT_EQ(rig.cues.Requests(asked), 3);
+  endPrompt();
   rig.Exit();
   EXPECT_TRUE(rig.Finished());
   EXPECT_TRUE(rig.cues.Playing().empty());

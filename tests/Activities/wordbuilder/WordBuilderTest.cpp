@@ -337,8 +337,11 @@ TEST_F(WordBuilderTest, WrongWordsPlayTheirFeedbackAndTheThirdMovesOnToTheOutroE
   rig.cues.End("o2");
   ASSERT_TRUE(rig.RunUntil([&] { return rig.Destroyed(); }));
   EXPECT_EQ(exits(), 1);
-  // The music, looping and managed, does not hold the page up.
-  EXPECT_TRUE(rig.cues.IsPlaying("m1"));
+  // The music, looping and managed, did not hold the page up; it went with
+  // the activity, and the book's music and ambience came back.
+  EXPECT_FALSE(rig.cues.IsPlaying("m1"));
+  EXPECT_EQ(rig.host.musicResumes, 1);
+  EXPECT_EQ(rig.host.ambientResumes, 1);
 }
 
 TEST_F(WordBuilderTest, ARightAnswerOnTheLastQuestionEndsTheRunAndPlaysTheOutro) {
