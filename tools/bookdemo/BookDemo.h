@@ -297,6 +297,8 @@ void BuildHud(Book& book);         // Hud.cpp: HUD, TOC, resume prompt, reward a
 void BuildReading(Book& book);     // Reading.cpp: narration, cues, story texts, dictionary, levels
 void BuildActivities(Book& book);  // Activities.cpp: the activity pages
 void BuildMiniGames(Book& book);   // MiniGames.cpp: the mini-game pages
+// RobotPage.cpp: the robot puzzle's nodes on the page `page` of the spread.
+void BuildRobotPage(SpreadLayout& spread, const std::string& page);
 void BuildToy(Book& book);         // Toy.cpp: the physics page and its drag toy
 void BuildWords(Book& book);       // Words.cpp: word collection, sliding phonemes, tapped words' cues
 
