@@ -14,8 +14,10 @@
 //   tutorial record     Scripts/Media.lua marks Meadow2's tutorial as seen
 //
 // Every cue here is one of package 0, written with the narration's
-// (Book::narrationPackageCues). The film button is a frame of the Meadow
-// spread's sheet.
+// (Book::narrationPackageCues), but for the HUD's own sounds (a badge's
+// popup, the resume prompt, the dictionary's close button), which are the
+// cues of package 1 ("Audio/UI/UiCues.xml"). The film button is a frame of
+// the Meadow spread's sheet.
 #include "BookDemo.h"
 #include "SoundWriters.h"
 
@@ -92,6 +94,26 @@ bool writeVideo(const std::string& title) {
   return writeFile(video, bytes) && writeFile(video + ".length", "2000\n");
 }
 
+// Package 1: the HUD's sounds.
+const char kUiAudio[] = "Data/DemoBook/Audio/UI/";
+const char kUiCues[] = "UiCues.xml";
+const std::pair<const char*, const char*> kUiSounds[] = {{"UI_HUD_Icon_BadgeAlert_BadgeAlert", "badge.wav"},
+                                                         {"UI_HUD_ResumeGame", "resume.wav"},
+                                                         {"UI_HUD_Icon_RedX_RedX", "close.wav"}};
+
+bool writeUiSounds(const std::string& title) {
+  const std::string folder = title + "/" + kUiAudio;
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Cues Old_Fmt=\"1\">\n";
+  for (const auto& [cue, file] : kUiSounds)
+    xml += std::string("  <Sequence Name=\"") + cue + "\"><SeqNode Type=\"Audio\" FilePath=\"" + file +
+           "\" Volume=\"100\"/></Sequence>\n";
+  xml += "</Cues>\n";
+  return writeFile(folder + kUiCues, xml) &&
+         writeFile(folder + "badge.wav", soundgen::wavBytes(soundgen::chime(22050))) &&
+         writeFile(folder + "resume.wav", soundgen::wavBytes(soundgen::tone(523, 200, 22050, 1, 0.3))) &&
+         writeFile(folder + "close.wav", soundgen::wavBytes(soundgen::tone(392, 150, 22050, 1, 0.3)));
+}
+
 void addHints(PageLayout& page, const char* type, const char* cue) {
   TiXmlElement hint("Indicator");
   hint.SetAttribute("Type", type);
@@ -110,6 +132,8 @@ void BuildMedia(Book& book) {
   cues.push_back({"Hint_Tap", "hint_tap.wav"});
   cues.push_back({"Hint_Drag", "hint_drag.wav"});
   book.addStep(writeSounds);
+  book.addStep(writeUiSounds);
+  ConfigurePackage(book, 1, kUiAudio, kUiCues);
   book.addStep(writeVideo);
 
   if (PageLayout* page = book.page("Meadow1")) addHints(*page, "TNR", "Hint_Tap");

@@ -127,7 +127,22 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
   // Narrow enough that no falling object crosses x 400, where screenshots
   // read the page's band.
   art.sprite("zgGood", 30, 24, 0x40C040);
-  art.sprite("zgBad", 30, 24, 0x303030);
+  // A wrong object shows "Normal" as it falls and "Catch" (red) when the
+  // hand takes it, which the game waits for before sending it up again.
+  spread.sheet.add("gzgBad", Picture(30, 24, 0x303030));
+  const std::string face = "<Key StartTime=\"%s\" Duration=\"%s\" Frame=\"gzgBad\" X=\"0\" Y=\"0\" TransformX=\"0\" "
+                           "TransformY=\"0\"%s/>";
+  const auto keyAt = [&face](const char* start, const char* duration, const char* more) {
+    std::string k = face;
+    for (const char* v : {start, duration, more}) k.replace(k.find("%s"), 2, v);
+    return k;
+  };
+  spread.sceneFile.sprites.push_back(
+      "<Sprite Name=\"zgBad\" Duration=\"0.6\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Normal\" StartTime=\"0\" "
+      "Duration=\"0.05\"/><Frame Name=\"Catch\" StartTime=\"0.1\" Duration=\"0.4\"/></NamedFrames><Layers LayerCount=\"2\">" +
+      boxLayer("box", 0, 0, 30, 24) + "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + kSpreadSheet +
+      "\" KeyFrameCount=\"2\" Duration=\"0.6\">" + keyAt("0", "0.1", "") +
+      keyAt("0.1", "0.5", " PercentR=\"3\" PercentG=\"0.5\" PercentB=\"0.5\"") + "</SpriteSheetLayer></Layers></Sprite>");
   art.sprite("zgStar", 24, 24, 0xF0E020);
   for (const char* o : counted) layers.push_back(spriteLayer(o, "zgGood", 0, -73));
   for (const char* o : wrong) layers.push_back(spriteLayer(o, "zgBad", 0, -73));
