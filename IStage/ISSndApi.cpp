@@ -230,7 +230,11 @@ int ISSnd_LoadSequencerPackage(int package) {
   std::string prefix = "SequencePkg.Pkg_" + std::to_string(package);
   std::string folder, cuePath;
   formatLanguagePath(bookText(bookName, prefix + ".AudioFilePath"), language, folder);
-  formatLanguagePath(bookText(bookName, prefix + ".CuesFileFullPath"), language, cuePath);
+  const std::string configured = bookText(bookName, prefix + ".CuesFileFullPath");
+  // A package the book does not use names no cue file: nothing to load, and
+  // nothing is missing.
+  if (configured.empty()) return 1;
+  formatLanguagePath(configured, language, cuePath);
   return ISSequencer::Load(folder, cuePath, package, *map);
 }
 

@@ -2,6 +2,7 @@
 // stop and cancel a reading.
 #include "DataBase/SpreadResource.h"
 #include "GESound/GESound.h"
+#include "IStage/ISSequencer.h"
 #include "Spreads/InteractibleSpreadPage.h"
 #include "Spreads/SpreadPage.h"
 #include "UI/UIManager.h"
@@ -52,7 +53,9 @@ void SpreadPage::StartReadStory() {
   if (m_kidVoiceSound != -1) return;
   m_highlighter.Play(e.getCurrentSpread(), e.getCurrentPage() + 1, (int)e.getReadLevel());
   const std::string cue = LipSyncCueName();
-  if (m_scene && !cue.empty()) m_scene->StartLipSync(cue.c_str(), 0);
+  // A page without narration (no cue of that name) reads without lip sync.
+  if (m_scene && !cue.empty() && IStage::ISSequencer::FindCue(0, cue.c_str()))
+    m_scene->StartLipSync(cue.c_str(), 0);
 }
 
 void SpreadPage::OnReadStrory(float dt) {

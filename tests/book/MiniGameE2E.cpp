@@ -1,9 +1,10 @@
 // The demo book's mini-games played by scripted input, each run opening the
 // book on its game's page of the Play spread (a copy of the title folder
 // whose configuration names that start page): the drawing game draws,
-// records a voice note through the microphone and saves both; the
-// zero-gravity game moves its hand with a device key and is closed, after
-// which the page goes on to the next one.
+// records a voice note through the microphone and saves both, and its wheel
+// turns to another picture; the robot puzzle is solved; the zero-gravity
+// game moves its hand with a device key and is closed; the step-by-step
+// stones are tapped in order. Each game's end takes the page on.
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ bool printed(const bookrun::RunResult& r, const std::string& event) {
 }
 
 // Global page numbers of the Play spread's pages (after 2 + 2 + 7 pages).
-constexpr int kPlay3 = 13, kPlay4 = 14;
+constexpr int kPlay2 = 12, kPlay3 = 13, kPlay4 = 14;
 // The frame by which the game has surely started: the spread's load on the
 // worker takes tens of frames, then the zero-gravity hand rises for 70;
 // both were done by frame 210 in quiet runs, and a busy machine gets the
@@ -103,6 +104,97 @@ TEST_F(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   EXPECT_GT(noteBytes, 44u + 16000u);      // more than half a second
   EXPECT_LT(noteBytes, 44u + 2u * 32000u);  // and less than two
   EXPECT_TRUE(fs::exists(book.saveFolder() + "3_1-PictureMap"));
+}
+
+TEST_F(MiniGameE2E, TheDrawingGamesWheelTurnsToAnotherPicture) {
+  BookRun book;
+  ASSERT_TRUE(titleStartingAt(book.work(), 1));
+  // Half a turn round the wheel (centre 290, 170), from its top clockwise.
+  std::vector<Input> input = {{kReady, "touch-down 290 152"}, {kReady + 3, "touch-move 303 157"},
+                              {kReady + 6, "touch-move 308 170"}, {kReady + 9, "touch-move 303 183"},
+                              {kReady + 12, "touch-move 290 188"}, {kReady + 15, "touch-move 277 183"},
+                              {kReady + 18, "touch-up 277 183"}};
+  bookrun::RunResult r = book.run(kReady + 60, input, {kReady - 1, kReady + 59});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "Game_Spinner 1"));
+  EXPECT_TRUE(printed(r, "Game_Image3 0")) << "the third picture of five, half a turn on";
+  // The third picture's third ring (board at 30, 40; rings 35 apart).
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 100), 0xFFFFFF)) << "the first picture has one ring";
+  ASSERT_TRUE(book.screenshot(kReady + 59, shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 100), 0x202020, 40)) << "the third picture's third ring";
+}
+
+// The robot puzzle's map is placed at random from the clock when a run
+// starts: the replay pressed at a fixed frame of the virtual clock always
+// lays the same map (obstacles at column 4, rows 1 and 2, and at column 13,
+// row 3; a grey stone at column 6, row 2), which the programs below walk
+// round, five steps each, to the goal past the last column on row 2.
+TEST_F(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace) {
+  BookRun book;
+  ASSERT_TRUE(titleStartingAt(book.work(), 2));
+  const int kStripY = 256, kGoX = 314, kReplayX = 358, kCloseX = 398;
+  const auto arrowX = [](char way) { return way == 'L' ? 70 : way == 'R' ? 94 : way == 'U' ? 118 : 142; };
+  std::vector<Input> input = bookrun::tap(kReady, kReplayX, kStripY);
+  // The count-in runs two seconds after the replay; touches wait for it.
+  long frame = kReady + 160;
+  for (const char* program : {"RRDRR", "URRRR", "RRRRR", "RRRRR", "RRRRR", "RRRRR", "UDUDR"}) {
+    for (const char* way = program; *way; ++way, frame += 8) add(input, bookrun::tap(frame, arrowX(*way), kStripY));
+    add(input, bookrun::tap(frame, kGoX, kStripY));
+    frame += 300;  // time to walk five cells, turning and collecting on the way
+  }
+  std::vector<int> shots = {kReady - 1};
+  for (long f = frame - 300; f < frame + 400; f += 20) shots.push_back((int)f);
+  const int last = (int)frame + 500;
+  shots.push_back(last - 1);
+  bookrun::RunResult r = book.run(last, input, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "Replay 0"));
+  EXPECT_TRUE(printed(r, "CollectStone 1")) << "the grey stone on the way";
+  EXPECT_FALSE(printed(r, "Obstacle")) << "the map was not the one the programs were written for";
+  EXPECT_FALSE(printed(r, "OutScreen"));
+  EXPECT_TRUE(printed(r, "Win 0"));
+  EXPECT_TRUE(printed(r, "Outro 1")) << "one kind of stone collected";
+
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), kPlay2);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kCloseX, kStripY), 0xC03030)) << "the close button";
+  // The well-done banner over the page seen from the far end: the goal's
+  // flag on screen, the controls where they were.
+  bool won = false;
+  for (std::size_t i = 1; i + 1 < shots.size() && !won; ++i) {
+    ASSERT_TRUE(book.screenshot(shots[i], shot));
+    if (!bookrun::near(bookrun::colourAt(shot, 150, 100), 0xFFE040)) continue;
+    won = true;
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 452, 128), 0xE02020)) << "the goal's flag, frame " << shots[i];
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kCloseX, kStripY), 0xC03030)) << "frame " << shots[i];
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kReplayX, kStripY), 0x3090E0)) << "frame " << shots[i];
+  }
+  EXPECT_TRUE(won) << "no screenshot shows the well-done banner";
+  ASSERT_TRUE(book.screenshot(last - 1, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), kPlay3) << "the solved game's page went on to the next page";
+}
+
+TEST_F(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
+  BookRun book;
+  ASSERT_TRUE(titleStartingAt(book.work(), 4));
+  // The second stone out of turn starts the row again; then all three.
+  std::vector<Input> input = bookrun::tap(kReady, 258, 198);
+  for (int i = 0; i < 3; ++i) add(input, bookrun::tap(kReady + 10 + 10 * i, 168 + 90 * i, 198));
+  bookrun::RunResult r = book.run(kReady + 150, input, {kReady - 1, kReady + 149});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("StepByStep: step 2 out of turn"), std::string::npos);
+  const std::size_t first = r.out.find("StepByStep: step 1"), done = r.out.find("StepByStep: all steps done");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(done, std::string::npos);
+  EXPECT_LT(first, done);
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
+  ASSERT_TRUE(book.screenshot(kReady + 149, shot));
+  EXPECT_NE(bookrun::pageShown(shot), kPlay4) << "the ended game's page went on";
 }
 
 TEST_F(MiniGameE2E, TheZeroGravityHandFollowsTheKeyAndCloseEndsTheGameAndThePage) {

@@ -44,7 +44,14 @@ bool writeSceneFile(const std::string& titleDir, const std::string& path, const 
   if (!writeFile(full, xml)) return false;
   FlashFile file;
   const std::string folder = fs::path(path).parent_path().string();
-  if (!file.LoadXmlFromMemory(xml.data(), (unsigned)xml.size(), folder)) {
+  // The files a scene file names (its sprite sheets) are found from the
+  // title folder, as the title finds them.
+  std::error_code ec;
+  const fs::path was = fs::current_path(ec);
+  fs::current_path(titleDir, ec);
+  const bool loaded = file.LoadXmlFromMemory(xml.data(), (unsigned)xml.size(), folder);
+  fs::current_path(was, ec);
+  if (!loaded) {
     std::fprintf(stderr, "bookdemo: the scene file %s does not load\n", path.c_str());
     return false;
   }

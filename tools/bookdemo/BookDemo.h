@@ -77,6 +77,8 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 // kNextX/kNextY; "No" forgets the saved page. A reward popup (a badge, a
 // level) is a card with a medal sliding in at the top middle of the screen.
 inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
+// The read-mode button under the touch hint: each press the next read mode.
+inline constexpr int kHudReadModeX = 458, kHudReadModeY = 148;
 inline constexpr int HudTocSpreadX(int n) { return 82 + 100 * (n - 1); }
 inline constexpr int kHudTocSpreadY = 78;
 inline constexpr int HudTocGameX(int n) { return 82 + 100 * (n - 1); }
@@ -225,6 +227,10 @@ public:
   // Scene files outside the spreads (loading scene, HUD pages), by path
   // relative to the title folder; written as XML and as the binary cache.
   std::map<std::string, SceneFileLayout> sceneFiles;
+  // Cues of package 0 added by other owners than the narration's (music,
+  // ambience, hint sounds): cue name and sound file in the narration's
+  // audio folder; written into package 0's cue files with the narration.
+  std::vector<std::pair<std::string, std::string>> narrationPackageCues;
 
   SpreadLayout* spread(const std::string& name);
   // The page of that name in any spread.
@@ -297,8 +303,13 @@ void BuildHud(Book& book);         // Hud.cpp: HUD, TOC, resume prompt, reward a
 void BuildReading(Book& book);     // Reading.cpp: narration, cues, story texts, dictionary, levels
 void BuildActivities(Book& book);  // Activities.cpp: the activity pages
 void BuildMiniGames(Book& book);   // MiniGames.cpp: the mini-game pages
+// RobotPage.cpp: the robot puzzle's nodes on the page `page` of the spread.
+void BuildRobotPage(SpreadLayout& spread, const std::string& page);
 void BuildToy(Book& book);         // Toy.cpp: the physics page and its drag toy
 void BuildWords(Book& book);       // Words.cpp: word collection, sliding phonemes, tapped words' cues
+void BuildMedia(Book& book);       // Media.cpp: music, ambience, touch hints, video
+// Meadow2's film button (Media.cpp), top-left corner.
+inline constexpr int kFilmX = 24, kFilmY = 36;
 
 // Reading.cpp's speech, shared with Words.cpp: speaks the text word by word
 // (espeak-ng, trimmed and joined by sox) into one WAV; `ends` gets the second

@@ -134,6 +134,15 @@ void addSpreadHud(Book& book) {
   picture("hintLit", hintLit);
 
   file.sprites.push_back(button("menu", "menu", 28, 28));
+  // The read-mode button: the menu's picture in orange (one texture with the
+  // menu, drawn next to it).
+  file.sprites.push_back(sprite("readMode", kButtonTime,
+                                labels({{"Default", {0, 0.04}}, {"Pressed", {0.04, 0.04}}, {"Released", {0.08, 0.04}},
+                                        {"Disabled", {0.12, 0.04}}}),
+                                {box(28, 28, kButtonTime),
+                                 "<BitmapLayer Name=\"face\" KeyFrameCount=\"1\" Duration=\"" + n(kButtonTime) +
+                                     "\"><Key StartTime=\"0\" Duration=\"" + n(kButtonTime) +
+                                     "\" Image=\"menu\" PercentG=\"0.7\" PercentB=\"0.2\" PercentR=\"2\"/></BitmapLayer>"}));
   file.sprites.push_back(button("readStory", "readStory", 28, 28));
   // The hint: "Default" shown, "Blink" lit for a moment, "Press", "Out".
   file.sprites.push_back(sprite(
@@ -178,6 +187,7 @@ void addSpreadHud(Book& book) {
   }
   scene.layers.push_back(spriteLayer("TocPanel", "tocPanel", 24, 32));
   scene.layers.push_back(spriteLayer("Menu", "menu", kHudMenuX - 14, kHudMenuY - 14));
+  scene.layers.push_back(spriteLayer("ReadMode", "readMode", kHudReadModeX - 14, kHudReadModeY - 14));
   scene.layers.push_back(spriteLayer("ReadStory", "readStory", 444, 66));
   scene.layers.push_back(spriteLayer("Indicator", "hint", 444, 100));
   file.scenes.push_back(scene);

@@ -33,21 +33,6 @@ std::string boxLayer(const std::string& name, int x, int y, int width, int heigh
          "\" BoxWidth=\"" + n(width) + "\" BoxHeight=\"" + n(height) + "\"/></BoundingBoxLayer>";
 }
 
-// An instance of an element symbol (a group of named children).
-std::string elementLayer(const std::string& name, const std::string& element, int x, int y) {
-  return "<AnimatedElementLayer Name=\"" + name + "\" AnimatedElement=\"" + element +
-         "\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" Duration=\"1\" X=\"" + n(x) + "\" Y=\"" +
-         n(y) + "\" TransformX=\"" + n(x) + "\" TransformY=\"" + n(y) + "\" NamedFrame=\"\" Loop=\"loop\"/>"
-         "</AnimatedElementLayer>";
-}
-
-std::string element(const std::string& name, const std::vector<std::string>& layers) {
-  std::string xml = "<Element Name=\"" + name + "\" Duration=\"1\"><Layers LayerCount=\"" + n((int)layers.size()) +
-                    "\">";
-  for (const std::string& l : layers) xml += l;
-  return xml + "</Layers></Element>";
-}
-
 // The pictures and sprite symbols of one spread's games. The pictures are
 // frames of the spread's sheet, so a game's buttons draw in one batch.
 struct Art {
@@ -114,35 +99,22 @@ void buildDrawing(Book& book, SpreadLayout& spread, Art& art) {
     art.sprite(std::string("dr") + buttons[i], 28, 28, colours[i]);
     layers.push_back(spriteLayer(buttons[i], std::string("dr") + buttons[i], 250 + (i % 3) * 34, 40 + (i / 3) * 34));
   }
-  art.sprite("drWheel", 40, 40, 0xE0C040);
-  layers.push_back(spriteLayer("ScrollWheel", "drWheel", 270, 150));
+  // The wheel that picks the picture: centred on its node, so a drag round
+  // it (Scripts/Wheel.lua) turns it about its middle; the notch shows where
+  // it points.
+  Picture wheel(40, 40, 0, 0);
+  wheel.disc(20, 20, 19, 0xE0C040);
+  wheel.disc(20, 6, 4, 0x804000);
+  spread.sheet.add("gdrWheel", wheel);
+  spread.sceneFile.sprites.push_back(
+      "<Sprite Name=\"drWheel\" Duration=\"1\"><Layers LayerCount=\"2\">" +
+      boxLayer("box", -20, -20, 40, 40) + sheetLayer("face", kSpreadSheet, "gdrWheel", -20, -20) + "</Layers></Sprite>");
+  layers.push_back(spriteLayer("ScrollWheel", "drWheel", 290, 170));
   art.sprite("drSlot", 60, 45, 0xD8D8D8);
   for (int i = 0; i < 3; ++i) layers.push_back(spriteLayer("Thumbnail" + n(i), "drSlot", 364, 40 + i * 55));
   layers.push_back(boxLayer("Bounding_Shape", 30, 40, 200, 150));
   addLayers(spread, "Play1", layers);
-}
-
-void buildPuzzle(SpreadLayout& spread, Art& art) {
-  art.sprite("rbRobot", 24, 24, 0x909090);
-  art.sprite("rbArrow", 24, 24, 0xF0D020);
-  art.sprite("rbStep", 20, 20, 0xFFFFFF);
-  art.sprite("rbGo", 40, 24, 0x30B030);
-  art.sprite("rbClose", 24, 24, 0xC03030);
-  art.sprite("rbMarker", 8, 8, 0x3060F0);
-  std::vector<std::string> arrows;
-  const char* names[] = {"L", "R", "U", "D"};
-  for (int i = 0; i < 4; ++i) arrows.push_back(spriteLayer(names[i], "rbArrow", i * 28, 0));
-  spread.sceneFile.elements.push_back(element("rbArrows", arrows));
-  std::vector<std::string> hud = {elementLayer("popmenu_bar", "rbArrows", 20, 200),
-                                  spriteLayer("go_btn", "rbGo", 140, 200),
-                                  spriteLayer("close_btn", "rbClose", 400, 30)};
-  for (int i = 1; i <= 5; ++i) hud.push_back(spriteLayer("step_btn_" + n(i), "rbStep", 200 + i * 24, 202));
-  spread.sceneFile.elements.push_back(element("rbHud", hud));
-  std::vector<std::string> track;
-  for (int i = 1; i <= 5; ++i) track.push_back(spriteLayer("t" + n(i), "rbMarker", 0, 0));
-  spread.sceneFile.elements.push_back(element("rbTrack", track));
-  addLayers(spread, "Play2", {elementLayer("HUD", "rbHud", 0, 0), elementLayer("track", "rbTrack", 0, 0),
-                              spriteLayer("robot", "rbRobot", 20, 120)});
+  if (PageLayout* page = spread.page("Play1")) page->addScript("Wheel", "Scripts/Wheel.lua");
 }
 
 void buildZeroGravity(SpreadLayout& spread, Art& art) {
@@ -155,7 +127,22 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
   // Narrow enough that no falling object crosses x 400, where screenshots
   // read the page's band.
   art.sprite("zgGood", 30, 24, 0x40C040);
-  art.sprite("zgBad", 30, 24, 0x303030);
+  // A wrong object shows "Normal" as it falls and "Catch" (red) when the
+  // hand takes it, which the game waits for before sending it up again.
+  spread.sheet.add("gzgBad", Picture(30, 24, 0x303030));
+  const std::string face = "<Key StartTime=\"%s\" Duration=\"%s\" Frame=\"gzgBad\" X=\"0\" Y=\"0\" TransformX=\"0\" "
+                           "TransformY=\"0\"%s/>";
+  const auto keyAt = [&face](const char* start, const char* duration, const char* more) {
+    std::string k = face;
+    for (const char* v : {start, duration, more}) k.replace(k.find("%s"), 2, v);
+    return k;
+  };
+  spread.sceneFile.sprites.push_back(
+      "<Sprite Name=\"zgBad\" Duration=\"0.6\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Normal\" StartTime=\"0\" "
+      "Duration=\"0.05\"/><Frame Name=\"Catch\" StartTime=\"0.1\" Duration=\"0.4\"/></NamedFrames><Layers LayerCount=\"2\">" +
+      boxLayer("box", 0, 0, 30, 24) + "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + kSpreadSheet +
+      "\" KeyFrameCount=\"2\" Duration=\"0.6\">" + keyAt("0", "0.1", "") +
+      keyAt("0.1", "0.5", " PercentR=\"3\" PercentG=\"0.5\" PercentB=\"0.5\"") + "</SpriteSheetLayer></Layers></Sprite>");
   art.sprite("zgStar", 24, 24, 0xF0E020);
   for (const char* o : counted) layers.push_back(spriteLayer(o, "zgGood", 0, -73));
   for (const char* o : wrong) layers.push_back(spriteLayer(o, "zgBad", 0, -73));
@@ -166,8 +153,31 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
   addLayers(spread, "Play3", layers);
 }
 
-void buildStepByStep(SpreadLayout& spread) {
-  addLayers(spread, "Play4", {textLayer("CountDown", "20", 200, 120, 120, 32, 28, "FFFFFF")});
+// The page's own game (Scripts/StepByStep.lua): three stones to tap in
+// order while the countdown runs; the last one, or "Close", ends the game.
+void buildStepByStep(SpreadLayout& spread, Art& art) {
+  art.sprite("sbClose", 28, 28, 0xC03030);
+  std::vector<std::string> layers = {spriteLayer("Close", "sbClose", 400, 40)};
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "Step" + n(i), look = "sbStep" + n(i);
+    // "done" shows the stone lit.
+    spread.sheet.add("g" + look, Picture(36, 36, 0x5A78B4 + 0x101010 * (std::uint32_t)i));
+    spread.sceneFile.sprites.push_back(
+        "<Sprite Name=\"" + look + "\" Duration=\"0.08\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"normal\" "
+        "StartTime=\"0\" Duration=\"0.04\"/><Frame Name=\"done\" StartTime=\"0.04\" Duration=\"0.04\"/></NamedFrames>"
+        "<Layers LayerCount=\"2\">" + boxLayer("box", 0, 0, 36, 36) +
+        "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + kSpreadSheet + "\" KeyFrameCount=\"2\" Duration=\"0.08\">"
+        "<Key StartTime=\"0\" Duration=\"0.04\" Frame=\"g" + look + "\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
+        "<Key StartTime=\"0.04\" Duration=\"0.04\" Frame=\"g" + look + "\" X=\"0\" Y=\"0\" TransformX=\"0\" "
+        "TransformY=\"0\" PercentR=\"1.8\" PercentG=\"1.8\" PercentB=\"0.4\"/></SpriteSheetLayer></Layers></Sprite>");
+    layers.push_back("<SpriteLayer Name=\"" + name + "\" Sprite=\"" + look + "\" KeyFrameCount=\"1\" Duration=\"1\">"
+                     "<Key StartTime=\"0\" Duration=\"1\" X=\"" + n(60 + 90 * i) + "\" Y=\"180\" TransformX=\"" +
+                     n(60 + 90 * i) + "\" TransformY=\"180\" Animation=\"" + look +
+                     "\" NamedFrame=\"normal\" Loop=\"stop\"/></SpriteLayer>");
+  }
+  layers.push_back(textLayer("CountDown", "20", 200, 120, 120, 32, 28, "FFFFFF"));
+  addLayers(spread, "Play4", layers);
+  if (PageLayout* page = spread.page("Play4")) page->addScript("StepByStep", "Scripts/StepByStep.lua");
 }
 
 }  // namespace
@@ -183,9 +193,9 @@ void BuildMiniGames(Book& book) {
   for (int id = 0; id < 4; ++id)
     if (PageLayout* page = spread->page(slots[id].page)) configure(book, *page, id, slots[id].game);
   buildDrawing(book, *spread, art);
-  buildPuzzle(*spread, art);
+  BuildRobotPage(*spread, "Play2");
   buildZeroGravity(*spread, art);
-  buildStepByStep(*spread);
+  buildStepByStep(*spread, art);
 }
 
 }  // namespace bookdemo

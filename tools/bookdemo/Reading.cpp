@@ -372,7 +372,7 @@ void addDictionary(Book& book) {
 
 // ---- the spoken content, made when the title folder is written ----------------
 
-bool writeSpokenContent(const std::string& title) {
+bool writeSpokenContent(const std::string& title, const std::vector<std::pair<std::string, std::string>>& moreCues) {
   const std::string scratch = title + "/.speech";
   std::error_code ec;
   fs::create_directories(scratch, ec);
@@ -414,6 +414,7 @@ bool writeSpokenContent(const std::string& title) {
   if (!soundgen::writeFile(title + "/" + kAudio + "popup.wav", soundgen::wavBytes(soundgen::chime(22050))))
     return false;
 
+  for (const auto& [cue, file] : moreCues) narration.push_back({cue, file});
   const std::string narrationCues = std::string(kAudio) + "Narration.xml";
   const std::vector<Cue> descriptions = {{"VD_" + word + "_Desc", "desc_" + lower + ".wav"}};
   bool ok = writeFile(title + "/" + narrationCues, sequenceDialect(narration)) &&
@@ -473,7 +474,7 @@ void BuildReading(Book& book) {
                     std::string(kLevelNames[0]) + "," + kLevelNames[1] + "," + kLevelNames[2]);
   ConfigurePackage(book, 0, kAudio, "Narration.xml");
   ConfigurePackage(book, 5, kAudio, "Descriptions.xml");
-  book.addStep(writeSpokenContent);
+  book.addStep([&book](const std::string& title) { return writeSpokenContent(title, book.narrationPackageCues); });
 }
 
 }  // namespace bookdemo

@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
   bookdemo::BuildActivities(book);
   bookdemo::BuildMiniGames(book);
   bookdemo::BuildToy(book);
+  bookdemo::BuildMedia(book);
   return book.write(argv[1]) ? 0 : 1;
 }

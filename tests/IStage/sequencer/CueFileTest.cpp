@@ -241,6 +241,12 @@ TEST_F(CueFiles, PackagesComeFromTheBooksConfiguredPaths) {
   EXPECT_EQ(pkg.cueFilePath, "lang_fr/words.xml");
   EXPECT_EQ(ISSnd_LoadSequencerPackage(4), 1);  // "%d" is refused, nothing read
   EXPECT_EQ(ISSequencer::s_NameToSoundCue[4]->packageId, -1);
+  // A package the book does not configure has no file to miss: nothing is
+  // read and nothing is reported.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ISSnd_LoadSequencerPackage(2), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(ISSequencer::s_NameToSoundCue[2]->packageId, -1);
 
   // Loaded: nothing is read again until an unload.
   ASSERT_TRUE(sbtest::writeFile(box.title.file("lang_fr/words.xml"), kOldXml));

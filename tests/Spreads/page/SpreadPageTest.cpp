@@ -702,6 +702,21 @@ TEST_F(StoryPageTest, TheLipSyncCueIsNamedBySpreadPageAndLevelNameWhenTheNameFit
   }
 }
 
+TEST_F(StoryPageTest, APageWithoutANarrationCueReadsWithoutLipSyncAndReportsNothing) {
+  package(0, "<Cues Old_Fmt=\"\">" + sequence("0_1_1_Story_TXT") + "</Cues>");
+  engine->setReadLevel((Vireo::ELevelId)1);
+  testing::internal::CaptureStdout();
+  show(1, 0, Vireo::eRM_ReadAloud);
+  SpreadPage& p = *page;
+  p.Update(0.016f);
+  ASSERT_EQ(p.m_state, eSPS_ReadStory);
+  EXPECT_EQ(p.LipSyncCueName(), "1_1_1_Story_TXT");
+  EXPECT_FALSE(p.m_scene->IsPlayingLipSink());
+  p.Update(0.016f);
+  EXPECT_EQ(p.m_state, eSPS_Landing);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("failed"), std::string::npos);
+}
+
 TEST_F(StoryPageTest, AfterTheLastStoryPageReadToMeStartsAgainFromTheFirstPageReadingAloud) {
   struct Case {
     int pageIndex;  // page 1 has story text, page 0 none

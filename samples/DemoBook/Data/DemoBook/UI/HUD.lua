@@ -7,6 +7,11 @@
 -- "HideHUD" and sends every button press as ProcessEvent("Pressed", name).
 -- It shows the resume prompt, the read-story button and the touch hint
 -- itself; this script hides the prompt again when it is answered.
+--
+-- The read-mode button switches between the book's read modes in turn:
+-- read aloud page by page (1, the start), read to me (0: pages are read and
+-- turned by themselves; the engine asks with "AutoTurnPage" when a page is
+-- over) and no narration (2).
 local Hud = {}
 
 local kTocButtons = { "Content1", "Content2", "Content3", "Content4",
@@ -29,6 +34,7 @@ function Hud.OnCreate(page)
   local ui = page.object
   ui:RegisterButton("Menu", kFireOnDown)
   ui:RegisterButton("ReadStory", kFireOnDown)
+  ui:RegisterButton("ReadMode", kFireOnDown)
   for _, name in ipairs(kTocButtons) do ui:RegisterButton(name, kFireOnRelease) end
   ui:RegisterButton("Yes", kFireOnDown)
   ui:RegisterButton("No", kFireOnDown)
@@ -38,14 +44,21 @@ function Hud.OnCreate(page)
   ui:AddBasicInteractible("ResumePrompt", false, 0, 0, 0, false)
   showToc(page, false)
   setVisible(page, "Menu", false)
+  setVisible(page, "ReadMode", false)
 end
+
+local kNextMode = { [1] = 0, [0] = 2, [2] = 1 }
 
 function Hud.OnEvent(page, name, value)
   if name == "ShowHUD" then
     setVisible(page, "Menu", true)
+    setVisible(page, "ReadMode", true)
   elseif name == "HideHUD" then
     setVisible(page, "Menu", false)
+    setVisible(page, "ReadMode", false)
     showToc(page, false)
+  elseif name == "AutoTurnPage" then
+    VroInstance:LaunchNextPage()
   end
 end
 
@@ -55,6 +68,10 @@ function Hud.ProcessEvent(page, event, name)
     -- The resume prompt is answered first.
     if page.object:IsElementVisible("ResumePrompt") then return end
     showToc(page, not page.tocOpen)
+  elseif name == "ReadMode" then
+    local mode = VroInstance:GetReadMode()
+    VroInstance:SetReadMode(kNextMode[mode] or 1, false)
+    print("HUD: read mode " .. tostring(VroInstance:GetReadMode()))
   elseif name == "ReadStory" then
     showToc(page, false)
     VroInstance:ManualReadStory()

@@ -30,6 +30,8 @@ function Toy.OnEndDrag(page, name)
   if name == "toy" then
     local toy = page.object:GetElement("toy")
     if toy then toy:OnFinishInteracting(false) end
+    -- The page's drag hint ("DNR") has been followed.
+    IndicatorDone(1)
   end
 end
 

@@ -1,0 +1,164 @@
+// The book's media beyond narration, and the pages that use them:
+//
+//   music and ambience  Meadow2's ambience is a breeze (Ogg Vorbis); Play1
+//                       plays a tune (MIDI, through the sound font) with the
+//                       same breeze, both of which the drawing game pauses
+//                       while it records and gives back afterwards
+//   touch hints         Meadow1 (tap the dictionary word, "TNR") and Meadow2
+//                       (drag the block, "DNR", done by Scripts/Toy.lua):
+//                       the HUD's blinking star, its show and touch sounds,
+//                       and each hint's own cue
+//   video               Meadow2's film button plays a short video (made here,
+//                       a still of the logo's sun rising, two seconds long)
+//                       that a touch breaks off (Scripts/Media.lua)
+//   tutorial record     Scripts/Media.lua marks Meadow2's tutorial as seen
+//
+// Every cue here is one of package 0, written with the narration's
+// (Book::narrationPackageCues), but for the HUD's own sounds (a badge's
+// popup, the resume prompt, the dictionary's close button), which are the
+// cues of package 1 ("Audio/UI/UiCues.xml"). The film button is a frame of
+// the Meadow spread's sheet.
+#include "BookDemo.h"
+#include "SoundWriters.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace bookdemo {
+
+namespace {
+
+const char kAudio[] = "Data/DemoBook/Audio/";
+const char kVideo[] = "Data/DemoBook/Video/";
+
+// Cue names (package 0) and their files in the audio folder.
+const char kTuneCue[] = "PlayTune";
+const char kBreezeCue[] = "MeadowBreeze";
+const char kHintShowCue[] = "UI_1_A_Interactable_Popup_Spread_SFX";
+const char kHintTouchCue[] = "UI_1_A_Interactable_Icon_Spread_SFX";
+
+// A soft chord that rises and falls over two seconds, looped as ambience.
+soundgen::Pcm breeze() {
+  soundgen::Pcm pcm;
+  pcm.rate = 22050;
+  const int frames = pcm.rate * 2;
+  for (int i = 0; i < frames; ++i) {
+    const double t = (double)i / pcm.rate;
+    const double swell = 0.5 - 0.5 * std::cos(2 * M_PI * t / 2.0);
+    pcm.samples.push_back((float)(0.18 * swell * (std::sin(2 * M_PI * 220 * t) + 0.6 * std::sin(2 * M_PI * 330 * t))));
+  }
+  return pcm;
+}
+
+// Eight notes up and down a major scale, a quarter each (two seconds).
+std::vector<soundgen::Note> playTune() {
+  const int keys[] = {60, 64, 67, 72, 67, 64, 62, 60};
+  std::vector<soundgen::Note> notes;
+  for (int i = 0; i < 8; ++i) notes.push_back({i * 480, 420, keys[i], 96});
+  return notes;
+}
+
+bool writeSounds(const std::string& title) {
+  const std::string audio = title + "/" + kAudio;
+  const std::string ogg = soundgen::oggBytes(breeze());
+  if (ogg.empty()) {
+    std::fprintf(stderr, "bookdemo: the ambience does not encode\n");
+    return false;
+  }
+  return writeFile(audio + "breeze.ogg", ogg) && writeFile(audio + "tune.mid", soundgen::midiBytes(playTune(), 73)) &&
+         writeFile(audio + "hint_show.wav", soundgen::wavBytes(soundgen::tone(988, 120, 22050, 1, 0.3))) &&
+         writeFile(audio + "hint_touch.wav", soundgen::wavBytes(soundgen::chime(22050))) &&
+         writeFile(audio + "hint_tap.wav", soundgen::wavBytes(soundgen::tone(659, 300, 22050, 1, 0.4))) &&
+         writeFile(audio + "hint_drag.wav", soundgen::wavBytes(soundgen::tone(784, 300, 22050, 1, 0.4)));
+}
+
+// The video: our own small still-frame file (the logo's sun over the meadow,
+// 120 x 68, RGB) and its length beside it, which is all the host's player
+// reads of a video.
+bool writeVideo(const std::string& title) {
+  const int w = 120, h = 68;
+  std::string bytes = "SBVIDEO1 120 68 1\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int dx = x - 60, dy = y - 40;
+      const bool sun = dx * dx + dy * dy < 15 * 15;
+      const unsigned rgb = y > 48 ? 0x5AA03C : sun ? 0xFFD232 : 0x8CC8FF;
+      bytes += (char)((rgb >> 16) & 0xFF);
+      bytes += (char)((rgb >> 8) & 0xFF);
+      bytes += (char)(rgb & 0xFF);
+    }
+  const std::string video = title + "/" + kVideo + "Sunrise.vid";
+  return writeFile(video, bytes) && writeFile(video + ".length", "2000\n");
+}
+
+// Package 1: the HUD's sounds.
+const char kUiAudio[] = "Data/DemoBook/Audio/UI/";
+const char kUiCues[] = "UiCues.xml";
+const std::pair<const char*, const char*> kUiSounds[] = {{"UI_HUD_Icon_BadgeAlert_BadgeAlert", "badge.wav"},
+                                                         {"UI_HUD_ResumeGame", "resume.wav"},
+                                                         {"UI_HUD_Icon_RedX_RedX", "close.wav"}};
+
+bool writeUiSounds(const std::string& title) {
+  const std::string folder = title + "/" + kUiAudio;
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Cues Old_Fmt=\"1\">\n";
+  for (const auto& [cue, file] : kUiSounds)
+    xml += std::string("  <Sequence Name=\"") + cue + "\"><SeqNode Type=\"Audio\" FilePath=\"" + file +
+           "\" Volume=\"100\"/></Sequence>\n";
+  xml += "</Cues>\n";
+  return writeFile(folder + kUiCues, xml) &&
+         writeFile(folder + "badge.wav", soundgen::wavBytes(soundgen::chime(22050))) &&
+         writeFile(folder + "resume.wav", soundgen::wavBytes(soundgen::tone(523, 200, 22050, 1, 0.3))) &&
+         writeFile(folder + "close.wav", soundgen::wavBytes(soundgen::tone(392, 150, 22050, 1, 0.3)));
+}
+
+void addHints(PageLayout& page, const char* type, const char* cue) {
+  TiXmlElement hint("Indicator");
+  hint.SetAttribute("Type", type);
+  hint.SetAttribute("Sequence", cue);
+  page.child("Indicators").InsertEndChild(hint);
+}
+
+}  // namespace
+
+void BuildMedia(Book& book) {
+  auto& cues = book.narrationPackageCues;
+  cues.push_back({kTuneCue, "tune.mid"});
+  cues.push_back({kBreezeCue, "breeze.ogg"});
+  cues.push_back({kHintShowCue, "hint_show.wav"});
+  cues.push_back({kHintTouchCue, "hint_touch.wav"});
+  cues.push_back({"Hint_Tap", "hint_tap.wav"});
+  cues.push_back({"Hint_Drag", "hint_drag.wav"});
+  book.addStep(writeSounds);
+  book.addStep(writeUiSounds);
+  ConfigurePackage(book, 1, kUiAudio, kUiCues);
+  book.addStep(writeVideo);
+
+  if (PageLayout* page = book.page("Meadow1")) addHints(*page, "TNR", "Hint_Tap");
+  if (PageLayout* page = book.page("Meadow2")) {
+    addHints(*page, "DNR", "Hint_Drag");
+    page->set("Ambient", kBreezeCue);
+    page->addScript("Media", "Scripts/Media.lua");
+  }
+  if (PageLayout* page = book.page("Play1")) page->set("Music", kTuneCue).set("Ambient", kBreezeCue);
+
+  // The film button, top left under the band.
+  SpreadLayout* meadow = book.spread("Meadow");
+  SceneLayout* scene = meadow ? meadow->sceneFile.scene("Meadow2") : nullptr;
+  if (!scene) return;
+  Picture film(32, 24, 0x303030);
+  for (int x = 3; x < 32; x += 7) {
+    film.fill(x, 2, 3, 3, 0xF0F0F0);
+    film.fill(x, 19, 3, 3, 0xF0F0F0);
+  }
+  film.fill(8, 7, 16, 10, 0xFFD232);
+  meadow->sheet.add("film", film);
+  meadow->sceneFile.sprites.push_back(touchSheetSprite("film", kSpreadSheet, "film", 32, 24));
+  // Right under the page arrows.
+  const std::size_t at = scene->layers.size() < 2 ? scene->layers.size() : 2;
+  scene->layers.insert(scene->layers.begin() + (std::ptrdiff_t)at, spriteLayer("film", "film", kFilmX, kFilmY));
+}
+
+}  // namespace bookdemo
