@@ -51,11 +51,13 @@ std::uint32_t toVertexColour(const FTVector4& c, std::uint8_t alpha) {
          (std::uint32_t)toByte(c.z) << 16 | (std::uint32_t)alpha << 24;
 }
 
-// Width of a space: s + the advance of the pre-rendered space.
+// Width of a space: s + the advance of the pre-rendered space (rendered
+// when first needed).
 FTInt spaceWidth(_FTFont* font) {
   FTFInfo* info = font->info;
-  FTInt advance = info->table.size() > kSpace ? info->table[kSpace].advance : 0;
-  return info->config.charSpacing + advance;
+  const FTCharData* space =
+      info->config.preRender && info->table.size() > kSpace ? _findGlyph(font, kSpace, nullptr) : nullptr;
+  return info->config.charSpacing + (space ? space->advance : 0);
 }
 
 // The 20.12 point (px, py) through the matrix.
