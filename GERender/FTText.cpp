@@ -160,9 +160,11 @@ void drawLine(Form form, _FTFont* font, FTInt x, FTInt y, const wchar_t* text, F
       if (!glyph || !page) continue;
       if (page == info->cachePage) ++glyph->useCount;
       const bool glow = (flags & FTF_GLOW) != 0;
-      // No open batch (buffered drawing without FTF_Begin) or no room: the
-      // glyph is not drawn, the pen still moves.
-      if (!r2d.swapTexture(page, 1, 0.0f, glow ? 25 : 1)) {
+      // A run of glyphs on one page takes its slot once. No open batch
+      // (buffered drawing without FTF_Begin) or no room: the glyph is not
+      // drawn, the pen still moves.
+      const unsigned quads = glow ? 25 : 1;
+      if (!r2d.hasRoom(page, quads) && !r2d.swapTexture(page, 1, 0.0f, quads)) {
         X += glyph->advance + info->config.charSpacing;
         continue;
       }
