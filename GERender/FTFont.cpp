@@ -29,6 +29,9 @@ namespace {
 struct FTContext {
   FT_Library library = nullptr;
   std::map<std::string, FTFInfo*> faces;
+  // Entries without a handle that are kept for a later creation, the one
+  // given back first at the front. They stay in `faces`.
+  std::vector<FTFInfo*> kept;
   ~FTContext();
 };
 
@@ -49,6 +52,10 @@ constexpr int kMaxPageWidth = 1024;
 constexpr int kMaxPageHeight = 512;
 constexpr int kMaxCachePage = 512;
 constexpr int kCacheCells = 256;
+// The glyph page is sized for this many glyphs of the face's typical size:
+// a book's texts use the letters, digits and punctuation; what does not fit
+// goes to the glyph cache page.
+constexpr int kPageGlyphs = 128;
 
 std::map<std::string, std::string> gs_FontMap;
 
@@ -88,10 +95,9 @@ std::int32_t texCoord(int pixel, int page) {
   return (std::int32_t)(((std::int64_t)pixel * 4096 * 4096) / ((std::int64_t)page * 4096));
 }
 
-void releaseEntry(FTFInfo* info) {
+// Frees an entry with its pages and face and forgets its key.
+void destroyEntry(FTFInfo* info) {
   FTContext& ctx = _context();
-  GE_ASSERT_MSG(info, "pFont", __FILE__, __LINE__);
-  if (--info->refCount > 0) return;
   if (_FTFConfig.destroyTexture) {
     _FTFConfig.destroyTexture(info->glyphPage);
     _FTFConfig.destroyTexture(info->cachePage);
@@ -101,13 +107,59 @@ void releaseEntry(FTFInfo* info) {
   freeEntry(info);
 }
 
+// Gives back one handle's hold on the entry. The last one keeps the entry
+// for a later creation while the engine runs; the entry given back longest
+// ago goes when more than kKeptFaces are kept.
+// Writes w x h luminance-alpha texels into the page at (x, y), leaving the
+// bound texture and the unpack alignment as they were.
+void uploadTexels(_FTTexture* page, int x, int y, int w, int h, const std::uint16_t* texels) {
+  if (w <= 0 || h <= 0) return;
+  GLint bound = 0, alignment = 4;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glBindTexture(GL_TEXTURE_2D, page->GetID());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+}
+
+void releaseEntry(FTFInfo* info) {
+  FTContext& ctx = _context();
+  GE_ASSERT_MSG(info, "pFont", __FILE__, __LINE__);
+  if (--info->refCount > 0) return;
+  if (!ctx.library) {
+    destroyEntry(info);
+    return;
+  }
+  ctx.kept.push_back(info);
+  if ((int)ctx.kept.size() > kKeptFaces) {
+    FTFInfo* oldest = ctx.kept.front();
+    ctx.kept.erase(ctx.kept.begin());
+    destroyEntry(oldest);
+  }
+}
+
+void destroyKeptEntries() {
+  FTContext& ctx = _context();
+  std::vector<FTFInfo*> kept;
+  kept.swap(ctx.kept);
+  for (FTFInfo* info : kept) destroyEntry(info);
+}
+
 _FTFont* newHandle(FTFInfo* info) {
   _FTFont* font = (_FTFont*)RH_ALLOC(sizeof(_FTFont));
   if (!font) return nullptr;
   font->info = info;
   if (info->refCount++ == 0) {
-    bool inserted = _context().faces.emplace(info->key, info).second;
-    GE_ASSERT_MSG(inserted, "ret", __FILE__, __LINE__);
+    FTContext& ctx = _context();
+    auto kept = std::find(ctx.kept.begin(), ctx.kept.end(), info);
+    if (kept != ctx.kept.end()) {
+      ctx.kept.erase(kept);
+    } else {
+      bool inserted = ctx.faces.emplace(info->key, info).second;
+      GE_ASSERT_MSG(inserted, "ret", __FILE__, __LINE__);
+    }
   }
   return font;
 }
@@ -153,6 +205,13 @@ FTBool _destroy_texture_gl(_FTTexture* texture) {
   return 1;
 }
 
+bool inRanges(const FTFGenConfig& config, unsigned code) {
+  if (config.rangeCount == 0 || !config.ranges) return true;
+  for (FTUInt i = 0; i < config.rangeCount; ++i)
+    if (code >= config.ranges[2 * i] && code <= config.ranges[2 * i + 1]) return true;
+  return false;
+}
+
 void readFontList() {
   gs_FontMap.clear();
   std::FILE* f = std::fopen(kFontList, "rb");
@@ -173,6 +232,8 @@ void readFontList() {
 FTInt _glowDrawAlpha[24] = {0};
 std::uint64_t _glyphRenderCount = 0;
 extern const std::int8_t _glowDraw[24][2];
+
+int _keptFaceCount() { return (int)_context().kept.size(); }
 
 float _gaussianDistribution(float x, float y, float sigma) {
   const float pi = 3.14159265358979f;
@@ -300,13 +361,7 @@ FTCharData* _dynamicLoadBitmap(_FTFont* font, FTDWORD code) {
       for (int x = 0; x < record.width; ++x)
         texels[(size_t)(y + 1) * info->cellWidth + (x + 1)] = record.pixels[y * srcWidth + x];
   }
-  glBindTexture(GL_TEXTURE_2D, info->cachePage->GetID());
-  GLint alignment = 4;
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, cellX, cellY, info->cellWidth, info->cellHeight,
-                  GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  uploadTexels(info->cachePage, cellX, cellY, info->cellWidth, info->cellHeight, texels.data());
 
   record.s0 = texCoord(cellX, info->pageSize);
   record.s1 = texCoord(cellX + record.width + 2, info->pageSize);
@@ -318,13 +373,59 @@ FTCharData* _dynamicLoadBitmap(_FTFont* font, FTDWORD code) {
   return &(info->cache[code] = record);
 }
 
+namespace {
+
+// Packs a rendered glyph (texels ready for upload) onto the next free place
+// of the glyph page's shelves and sets its texture rectangle, with a clear
+// texel around it. False, with nothing changed, when the page is full.
+bool placeOnGlyphPage(FTFInfo* info, FTCharData& record) {
+  const int W = info->pageWidth, H = info->pageHeight;
+  int x = info->shelfX, y = info->shelfY, h = info->shelfHeight;
+  if (x + record.width + 1 >= W) {
+    y = y + h + 2;
+    x = 1;
+    h = 0;
+  }
+  if (x + record.width + 1 >= W || y + record.rows + 1 > H) return false;
+  if (record.pixels) uploadTexels(info->glyphPage, x, y, record.width, record.rows, record.pixels);
+  record.s0 = texCoord(x - 1, W);
+  record.s1 = texCoord(x + record.width + 1, W);
+  record.t0 = texCoord(y - 1, H);
+  record.t1 = texCoord(y + record.rows + 1, H);
+  info->shelfX = x + record.width + 2;
+  info->shelfY = y;
+  info->shelfHeight = std::max(h, record.rows);
+  return true;
+}
+
+// Renders a code of the pre-rendered range the first time it is needed:
+// onto the glyph page, or into the glyph cache when the page is full. A
+// glyph the face cannot render keeps its empty record, as it would have on
+// a page rendered whole.
+void renderTableGlyph(FTFInfo* info, FTDWORD code) {
+  FTCharData& record = info->table[code];
+  std::uint8_t& state = info->tableState[code];
+  if (!inRanges(info->config, code) || !_loadFontBitmap(info, code, record, 1)) {
+    record = FTCharData{};
+    state = kOnGlyphPage;
+    return;
+  }
+  state = placeOnGlyphPage(info, record) ? kOnGlyphPage : kInGlyphCache;
+  freeRecordPixels(record);
+}
+
+}  // namespace
+
 FTCharData* _findGlyph(_FTFont* font, FTDWORD code, _FTTexture** page) {
   FTFInfo* info = font->info;
   code &= 0xFFFF;
   const FTDWORD n = info->config.preRender ? (FTDWORD)info->table.size() : 0;
   if (code < n) {
-    if (page) *page = info->glyphPage;
-    return &info->table[code];
+    if (info->tableState[code] == kNotRendered) renderTableGlyph(info, code);
+    if (info->tableState[code] == kOnGlyphPage) {
+      if (page) *page = info->glyphPage;
+      return &info->table[code];
+    }
   }
   auto it = info->cache.find(code);
   if (it != info->cache.end()) {
@@ -365,6 +466,7 @@ void FTF_Uninitialize() {
     RH_MemFree(_DefaultFont);
     _DefaultFont = nullptr;
   }
+  destroyKeptEntries();
   if (ctx.library) {
     // Closing the library closes every face still open; entries that
     // outlive it must not close theirs again.
@@ -383,91 +485,33 @@ FTFGenConfig* FTF_InitConfig(FTFGenConfig* config) {
 
 namespace {
 
-bool inRanges(const FTFGenConfig& config, unsigned code) {
-  if (config.rangeCount == 0 || !config.ranges) return true;
-  for (FTUInt i = 0; i < config.rangeCount; ++i)
-    if (code >= config.ranges[2 * i] && code <= config.ranges[2 * i + 1]) return true;
-  return false;
-}
-
-// Renders the pre-rendered range and packs it into one page, shelf by
-// shelf, tallest glyphs first. False when the page cannot be made.
+// Makes the face's glyph page, blank: glyphs of the pre-rendered range are
+// rendered onto it the first time they are needed. The page is sized for
+// kPageGlyphs glyphs of the face's line height and half as wide, with their
+// clear borders; it always holds the widest glyph the face can have. False
+// when the page cannot be made.
 bool buildGlyphPage(FTFInfo* info) {
   const FTFGenConfig& config = info->config;
   const int count = (int)config.lastChar - (int)config.firstChar + 1;
   info->table.assign((size_t)std::max(count, 0), FTCharData{});
-  std::uint64_t area = 0;
-  int widest = 0;
-  if (config.preRender) {
-    for (int code = config.firstChar; code <= (int)config.lastChar; ++code) {
-      if (!inRanges(config, (unsigned)code)) continue;
-      FTCharData& record = info->table[(size_t)code];
-      if (_loadFontBitmap(info, (FTDWORD)code, record, 0)) {
-        area += (std::uint64_t)(record.width + 2) * (record.rows + 2);
-        widest = std::max(widest, record.width);
-      }
-    }
+  info->tableState.assign(info->table.size(), kNotRendered);
+  int W = 4, H = 4;
+  if (config.preRender && count > 0) {
+    const int lineHeight = std::max(1, std::min(info->height, kMaxPageHeight));
+    const std::uint64_t area = (std::uint64_t)kPageGlyphs * (lineHeight / 2 + 3) * (lineHeight + 2);
+    W = pageSide((int)std::sqrt((double)area));
+    const int widest = std::min(info->bboxWidth, kMaxPageWidth);
+    if (widest + 3 > W) W = pageSide(widest + 3);
+    W = std::min(W, kMaxPageWidth);
+    H = std::min(pageSide((int)((area + (std::uint64_t)W - 1) / (std::uint64_t)W)), kMaxPageHeight);
+    H = std::max(H, std::min(pageSide(lineHeight + 3), kMaxPageHeight));
   }
-  const int s = (int)std::sqrt((double)area);
-  int W = s <= 1 ? 1 : pageSide(s);
-  // Every glyph must fit on a shelf of its own.
-  if (widest + 2 >= W) W = pageSide(widest + 3);
-
-  std::vector<FTCharData*> order;
-  order.reserve(info->table.size());
-  for (FTCharData& record : info->table) order.push_back(&record);
-  std::stable_sort(order.begin(), order.end(), [](const FTCharData* a, const FTCharData* b) {
-    const int ha = a->y1 - a->y0, hb = b->y1 - b->y0;
-    if (ha != hb) return ha > hb;
-    return (a->x1 - a->x0) > (b->x1 - b->x0);
-  });
-
-  // Place every record first, so the page size is known (and checked)
-  // before a texel is written.
-  struct Place {
-    int x, y;
-  };
-  std::vector<Place> places(order.size());
-  int x = 1, y = 1, h = 0, m = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const FTCharData& record = *order[i];
-    if (x + record.width + 1 >= W) {
-      y = y + h + 2;
-      m = std::max(m, y);
-      x = 1;
-      h = 0;
-    }
-    places[i] = {x, y};
-    h = std::max(h, record.rows);
-    x = x + record.width + 2;
-  }
-  const int used = std::max(m, y + h + 2);
-  const int H = used <= 1 ? 1 : pageSide(used);
-  if (H > kMaxPageHeight || W > kMaxPageWidth) {
-    TraceCategoryGuard guard(0xFFFFFFFFu);
-    trace(__FILE__, __LINE__, false, false, false,
-          "font %s: glyph page %d x %d exceeds %d x %d", info->key.c_str(), W, H, kMaxPageWidth,
-          kMaxPageHeight);
-    return false;
-  }
-
+  info->pageWidth = W;
+  info->pageHeight = H;
+  info->shelfX = 1;
+  info->shelfY = 1;
+  info->shelfHeight = 0;
   std::vector<std::uint16_t> buffer((size_t)W * H, 0x00FF);  // luminance 255, alpha 0
-  for (size_t i = 0; i < order.size(); ++i) {
-    FTCharData& record = *order[i];
-    const Place p = places[i];
-    if (record.pixels) {
-      for (int ry = 0; ry < record.rows; ++ry)
-        for (int rx = 0; rx < record.width; ++rx) {
-          const unsigned g = record.pixels[ry * record.width + rx] & 0xFF;
-          buffer[(size_t)(p.y + ry) * W + (p.x + rx)] = (std::uint16_t)((g << 8) | 0xFF);
-        }
-    }
-    record.s0 = texCoord(p.x - 1, W);
-    record.s1 = texCoord(p.x + record.width + 1, W);
-    record.t0 = texCoord(p.y - 1, H);
-    record.t1 = texCoord(p.y + record.rows + 1, H);
-    freeRecordPixels(record);
-  }
   char name[300];
   std::snprintf(name, sizeof name, "<FontTexture %s>%d", info->key.c_str(), 0);
   info->glyphPage = _FTFConfig.createTexture(W, H, buffer.data(), name);

@@ -6,9 +6,12 @@
 //
 // Fonts with the same file and settings share one face entry (its glyph
 // page, metrics and caches); every creation returns its own handle, which
-// FTF_DestroyFont gives back. Codes 0-255 are rendered into one page when a
-// face is made; any other character enters the face's glyph cache page on
-// first use.
+// FTF_DestroyFont gives back. An entry whose last handle is given back is
+// kept for a while (the few used last), so a font made again - the next
+// page's text in the same face and size - costs no rendering. Codes 0-255
+// enter the face's glyph page the first time they are measured or drawn;
+// any other character, or one that no longer fits that page, enters the
+// face's glyph cache page on first use.
 #include "GEBase/Math/tMath.h"
 
 #include <cstdint>
@@ -152,6 +155,8 @@ struct FTFInfo {
   std::map<std::pair<FTInt, std::wstring>, FTWStringVector> lineCache;
   std::string key;
   std::vector<FTCharData> table;
+  // Per table record: kNotRendered, kOnGlyphPage or kInGlyphCache.
+  std::vector<std::uint8_t> tableState;
   std::map<std::uint32_t, FTCharData> cache;
   _FTTexture* cachePage = nullptr;
   void* face = nullptr;  // FT_Face
@@ -164,7 +169,16 @@ struct FTFInfo {
   std::int32_t columns = 16;
   std::int32_t cellCount = 256;
   std::int32_t pageSize = 256;
+  // Glyph page geometry and its shelf cursor: glyphs are packed left to
+  // right on shelves, a new shelf below the tallest glyph of the last one.
+  std::int32_t pageWidth = 0;
+  std::int32_t pageHeight = 0;
+  std::int32_t shelfX = 1;
+  std::int32_t shelfY = 1;
+  std::int32_t shelfHeight = 0;
 };
+
+enum : std::uint8_t { kNotRendered = 0, kOnGlyphPage = 1, kInGlyphCache = 2 };
 
 FTBool _loadFontBitmap(FTFInfo* info, FTDWORD code, FTCharData& record, FTBool forUpload);
 FTCharData* _dynamicLoadBitmap(_FTFont* font, FTDWORD code);
@@ -184,5 +198,8 @@ float _gaussianDistribution(float x, float y, float sigma);
 extern FTInt _glowDrawAlpha[24];
 // Glyphs rendered by FreeType since start (for tests and benchmarks).
 extern std::uint64_t _glyphRenderCount;
+// Face entries kept without a handle, at most kKeptFaces of them.
+constexpr int kKeptFaces = 8;
+int _keptFaceCount();
 
 }  // namespace FTF_Internal

@@ -51,11 +51,13 @@ std::uint32_t toVertexColour(const FTVector4& c, std::uint8_t alpha) {
          (std::uint32_t)toByte(c.z) << 16 | (std::uint32_t)alpha << 24;
 }
 
-// Width of a space: s + the advance of the pre-rendered space.
+// Width of a space: s + the advance of the pre-rendered space (rendered
+// when first needed).
 FTInt spaceWidth(_FTFont* font) {
   FTFInfo* info = font->info;
-  FTInt advance = info->table.size() > kSpace ? info->table[kSpace].advance : 0;
-  return info->config.charSpacing + advance;
+  const FTCharData* space =
+      info->config.preRender && info->table.size() > kSpace ? _findGlyph(font, kSpace, nullptr) : nullptr;
+  return info->config.charSpacing + (space ? space->advance : 0);
 }
 
 // The 20.12 point (px, py) through the matrix.
@@ -158,9 +160,11 @@ void drawLine(Form form, _FTFont* font, FTInt x, FTInt y, const wchar_t* text, F
       if (!glyph || !page) continue;
       if (page == info->cachePage) ++glyph->useCount;
       const bool glow = (flags & FTF_GLOW) != 0;
-      // No open batch (buffered drawing without FTF_Begin) or no room: the
-      // glyph is not drawn, the pen still moves.
-      if (!r2d.swapTexture(page, 1, 0.0f, glow ? 25 : 1)) {
+      // A run of glyphs on one page takes its slot once. No open batch
+      // (buffered drawing without FTF_Begin) or no room: the glyph is not
+      // drawn, the pen still moves.
+      const unsigned quads = glow ? 25 : 1;
+      if (!r2d.hasRoom(page, quads) && !r2d.swapTexture(page, 1, 0.0f, quads)) {
         X += glyph->advance + info->config.charSpacing;
         continue;
       }

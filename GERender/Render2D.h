@@ -59,6 +59,12 @@ public:
   // writing nothing, when no batch is open, no slot was selected or the slot is full.
   bool writeQuad(const std::int32_t* xy8, const std::int32_t* st8, const std::uint32_t* rgba4);
 
+  // True when the open batch's current slot holds `texture` and has room
+  // for `quads` more: the writer may go on without swapTexture.
+  bool hasRoom(const GLTexture* texture, unsigned quads) const {
+    const BatchBuffer& slot = mSlots[mCurrent];
+    return mOpen && slot.used && slot.texture == texture && slot.quadCount() + quads <= kMaxQuads;
+  }
   bool isOpen() const { return mOpen; }
   unsigned flags() const { return mFlags; }
   BatchBuffer& currentBuffer() { return mSlots[mCurrent]; }

@@ -1,6 +1,7 @@
 #include "GERender/FTFont.h"
 #include "GERender/GLTexture.h"
 #include "GERender/Render2D.h"
+#include "GERender/TextureManager.h"
 #include "rendertest/Draw2D.h"
 #include "rendertest/FontFiles.h"
 #include "rendertest/GLTestSupport.h"
@@ -118,7 +119,9 @@ TEST_F(TextTest, NonAsciiLineGoesThroughTheGlyphCacheOnce) {
   FTF_Begin();
   FTF_BufferedDrawText(font, L"Ωжé", 20, 100, green, 300, 40, 0x10, nullptr);
   FTF_Flush();
-  EXPECT_EQ(FTF_Internal::_glyphRenderCount - rendered, 2u);  // é is pre-rendered
+  // Ω and ж enter the glyph cache; é and the space (the line's tab width)
+  // enter the glyph page, each the first time it is needed.
+  EXPECT_EQ(FTF_Internal::_glyphRenderCount - rendered, 4u);
   Box b = litBox(sbtest::readFrame());
   ASSERT_FALSE(b.empty());
   EXPECT_GE(b.x0, 20);
@@ -131,7 +134,7 @@ TEST_F(TextTest, NonAsciiLineGoesThroughTheGlyphCacheOnce) {
   FTF_Begin();
   FTF_BufferedDrawText(font, L"Ωжé", 20, 100, green, 300, 40, 0x10, nullptr);
   FTF_Flush();
-  EXPECT_EQ(FTF_Internal::_glyphRenderCount - rendered, 2u);
+  EXPECT_EQ(FTF_Internal::_glyphRenderCount - rendered, 4u);
   EXPECT_EQ(font->info->cache.at(0x3A9).useCount, 3u);
 }
 
@@ -283,6 +286,83 @@ TEST_F(TextTest, FacesAreSharedByFileAndSettingsButNotAcrossResolutions) {
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("font " + path + " refused: " + reason), std::string::npos) << said;
   }
+}
+
+TEST_F(TextTest, AFaceIsRenderedOnlyAsFarAsItIsUsedAndKeptForTheNextCreation) {
+  // A new face renders nothing until a glyph is needed.
+  FTFGenConfig big = config(96, 30);
+  const std::uint64_t start = FTF_Internal::_glyphRenderCount;
+  _FTFont* face = FTF_CreateFont(kDejaVu, &big);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(FTF_Internal::_glyphRenderCount, start);
+  EXPECT_EQ(FTF_GetStringWidth(face, L"abba"), 2 * FTF_GetStringWidth(face, L"ab"));
+  EXPECT_EQ(FTF_Internal::_glyphRenderCount - start, 2u);
+
+  // Its last handle given back, the entry is kept: made again, it is the
+  // same entry and renders nothing.
+  FTF_Internal::FTFInfo* entry = face->info;
+  FTF_DestroyFont(face);
+  EXPECT_EQ(FTF_Internal::_keptFaceCount(), 1);
+  face = FTF_CreateFont(kDejaVu, &big);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->info, entry);
+  EXPECT_EQ(FTF_Internal::_keptFaceCount(), 0);
+  FTF_GetStringWidth(face, L"abba");
+  EXPECT_EQ(FTF_Internal::_glyphRenderCount - start, 2u);
+  FTF_DestroyFont(face);
+
+  // Only the faces given back last are kept; their pages go with them.
+  GLTextureManager2& textures = *gxGetTextureManager2();
+  const int pages = textures.GetTextureCount();
+  for (int size = 10; size < 10 + FTF_Internal::kKeptFaces + 3; ++size) {
+    FTFGenConfig c = config(96, size);
+    FTF_DestroyFont(FTF_CreateFont(kDejaVu, &c));
+  }
+  EXPECT_EQ(FTF_Internal::_keptFaceCount(), FTF_Internal::kKeptFaces);
+  // The 30-point face went (given back first), the fixture's 17-point face
+  // has its handle; the last eight of the others are kept.
+  EXPECT_EQ(textures.GetTextureCount(), pages - 1 + FTF_Internal::kKeptFaces);
+}
+
+TEST_F(TextTest, GlyphsRenderedOnDemandShareThePageWithoutOverlapAndOverflowIntoTheCache) {
+  std::wstring all;
+  for (wchar_t c = 33; c < 256; ++c) all += c;
+  glClear(GL_COLOR_BUFFER_BIT);
+  FTF_DrawText(font, all.c_str(), 0, 0, colours, 480, 272, 0, nullptr);
+  FTF_Internal::FTFInfo* info = font->info;
+  struct Rect {
+    std::int32_t s0, t0, s1, t1;
+  };
+  std::vector<Rect> placed;
+  int cached = 0;
+  for (wchar_t c = 33; c < 256; ++c) {
+    _FTTexture* page = nullptr;
+    const FTF_Internal::FTCharData* g = FTF_Internal::_findGlyph(font, (FTDWORD)c, &page);
+    ASSERT_NE(g, nullptr) << (int)c;
+    if (page == info->cachePage) {
+      ++cached;
+      continue;
+    }
+    ASSERT_EQ(page, info->glyphPage) << (int)c;
+    // Inside the page, and apart from every glyph placed before it (the
+    // rectangles include each glyph's clear border, which two glyphs may share).
+    EXPECT_GE(g->s0, 0);
+    EXPECT_LE(g->s1, 4096);
+    EXPECT_GE(g->t0, 0);
+    EXPECT_LE(g->t1, 4096);
+    const std::int32_t onePixelS = 4096 / info->pageWidth, onePixelT = 4096 / info->pageHeight;
+    for (const Rect& r : placed)
+      EXPECT_FALSE(g->s0 + onePixelS < r.s1 && r.s0 + onePixelS < g->s1 && g->t0 + onePixelT < r.t1 &&
+                   r.t0 + onePixelT < g->t1)
+          << (int)c;
+    placed.push_back({g->s0, g->t0, g->s1, g->t1});
+  }
+  EXPECT_GT(placed.size(), 64u);
+  EXPECT_GT(cached, 0) << "the page holds the usual glyphs, not the whole range";
+  // A glyph of either page draws.
+  glClear(GL_COLOR_BUFFER_BIT);
+  FTF_DrawText(font, L"\u00FF", 100, 50, colours, 200, 50, 0, nullptr);
+  EXPECT_FALSE(litBox(sbtest::readFrame()).empty());
 }
 
 TEST_F(TextTest, FontListNamesAndTheDefaultFont) {
