@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
   host::setScreenSize(o.screenWidth, o.screenHeight);
   bool virtualClock = !windowed && !o.realClock;
   s.useVirtualClock(virtualClock);
+  s.keepJournal(!o.journal.empty());
   if (!host::makeFolders(s.dataRoot())) fail(3, "cannot create player data folder " + s.dataRoot());
 
   // The sound stream starts with the run, at the clock's present time.

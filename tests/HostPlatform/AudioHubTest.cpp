@@ -282,9 +282,17 @@ TEST_F(AudioHub, TimeEventsReachTheListenerBetweenFramesAndStopWithIt) {
   EXPECT_EQ(host::deliverEvents(), 0);
 }
 
-TEST_F(AudioHub, EveryCallIsJournalledWithItsClockTime) {
+TEST_F(AudioHub, EveryCallIsJournalledWithItsClockTimeOnceAskedFor) {
   std::string path = level("level.wav", 100);
+  // Not asked for: polling a playing sound leaves no trace.
+  host::Session::get().keepJournal(false);
   host::Session::get().clearJournal();
+  T::tAudioID polled = hub.StartAudio(path, 100, 128, 0);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(hub.IsAudioPlaying(polled));
+  hub.StopAudio(polled, false);
+  EXPECT_TRUE(host::Session::get().journal().empty());
+
+  sbtest::startJournal();
   std::uint64_t now = host::Session::get().nowUsecs();
   T::tAudioID id = hub.StartAudio(path, 0, 200, -50);
   advance(20);
