@@ -242,17 +242,28 @@ SFXInstID sndPlayEx(SoundFXID fx, eSoundType type, const char* fileName, const P
 
 HSndErr sndStopSound(SFXInstID id, bool notify) { return sys()->stopSFXInstance(id, -1, notify); }
 
+namespace {
+// Stops the slot's sound. The listener hears "ended" inside the stop and may
+// start the next sound of the type at once: the slot is cleared only while it
+// still names the stopped sound. True when the slot was left empty.
+bool stopSlot(Slot& slot, int type, bool notify, HSndErr& result) {
+  const SFXInstID stopped = slot.id;
+  result = sys()->stopSFXInstance(stopped, type, notify);
+  if (result < 0 || slot.id != stopped) return false;
+  slot.clear();
+  return true;
+}
+}  // namespace
+
 HSndErr sndStopMusic(bool notify) {
-  Facade& f = facade();
-  HSndErr r = sys()->stopSFXInstance(f.music.id, kSoundMusic, notify);
-  if (r >= 0) f.music.clear();
+  HSndErr r;
+  stopSlot(facade().music, kSoundMusic, notify, r);
   return r;
 }
 
 HSndErr sndStopAmbient(bool notify) {
-  Facade& f = facade();
-  HSndErr r = sys()->stopSFXInstance(f.ambient.id, kSoundAmbient, notify);
-  if (r >= 0) f.ambient.clear();
+  HSndErr r;
+  stopSlot(facade().ambient, kSoundAmbient, notify, r);
   return r;
 }
 
@@ -263,12 +274,12 @@ void sndStopSpeech(bool notify) {
     LogManager::instance().writeLog(kSoundLog, "Try to stop paused speech!");
     return;
   }
-  if (sys()->stopSFXInstance(f.speech.id, kSoundSpeech, notify) < 0) return;
-  if (f.autoFade) {
+  HSndErr r;
+  // A speech started from the "ended" notice keeps its slot and its ducking.
+  if (stopSlot(f.speech, kSoundSpeech, notify, r) && f.autoFade) {
     sndFadeMusicTo(sys()->fader(kSoundMusic).volume, 500, false, true);
     sndFadeAmbientTo(sys()->fader(kSoundAmbient).volume, 500, false, true);
   }
-  f.speech.clear();
 }
 
 void sndStopNormalSounds() { sys()->stopSFXInstance((int)kSoundNormal, true, nullptr); }

@@ -40,11 +40,17 @@ bool tISUpdater<T>::IsActive(const T* t) {
 }
 
 template <class T>
-void tISUpdater<T>::AddPending(T* t) {
-  auto& pending = ISUpdateItem::s_vTmpUpdateItems;
+bool tISUpdater<T>::IsPending(const T* t) {
+  const auto& pending = ISUpdateItem::s_vTmpUpdateItems;
   auto it = std::lower_bound(pending.begin(), pending.end(), t, HigherFirst<T>());
-  if (it != pending.end() && *it == t) return;
-  pending.insert(it, t);
+  return it != pending.end() && *it == t;
+}
+
+template <class T>
+void tISUpdater<T>::AddPending(T* t) {
+  if (IsPending(t)) return;
+  auto& pending = ISUpdateItem::s_vTmpUpdateItems;
+  pending.insert(std::lower_bound(pending.begin(), pending.end(), t, HigherFirst<T>()), t);
 }
 
 template <class T>
@@ -103,18 +109,23 @@ int ISSequencer::CheckSoundType(const char* fileName) {
 }
 
 void ISSequencer::SoundCueInstance::Reset() {
-  if (first) {
-    if (stopEvent) stopEvent(seqId);
-    FXMemoryPool_Simple& pool = CuePool();
-    for (SeqNodeInstance* n = first; n;) {
-      SeqNodeInstance* next = n->next;
-      n->~SeqNodeInstance();
-      pool.Free(n);
-      n = next;
-    }
-  }
+  // The cue is ended before anyone hears of it, so that a stop-event delegate
+  // which stops cues (this one included) finds nothing left to end here.
+  SeqNodeInstance* nodes = first;
   name = sequenceName = nullptr;
   first = current = nullptr;
+  if (!nodes) return;
+  if (stopEvent) {
+    StopEventDelegate delegate = stopEvent;  // it may rebind every instance's delegate
+    delegate(seqId);
+  }
+  FXMemoryPool_Simple& pool = CuePool();
+  for (SeqNodeInstance* n = nodes; n;) {
+    SeqNodeInstance* next = n->next;
+    n->~SeqNodeInstance();
+    pool.Free(n);
+    n = next;
+  }
 }
 
 ISSequencer::~ISSequencer() {
@@ -171,8 +182,10 @@ HSEQ_INSTID ISSequencer::Play(const char* szName, bool notify, int type, int nPa
   m_userData = userData;
   m_stateDelegate = delegates ? delegates->stateChanged : nullptr;
   m_eventDelegate = delegates ? delegates->event : nullptr;
-  ChangeState(eSS_Playing, false);
+  // Listed before the start is announced: from then on the instance is busy,
+  // and a cue started by a callback goes to another one.
   Updater::AddPending(this);
+  ChangeState(eSS_Playing, false);
   int zero = 0;
   if (Update(zero) == 0) return 0;
   // An exclusive cue refused beside playing speech has stopped already.

@@ -70,6 +70,7 @@ struct tISUpdater {
     static std::vector<T*> s_vTmpUpdateItems;
   };
   static bool IsActive(const T* t);
+  static bool IsPending(const T* t);
   static void AddPending(T* t);
   static void Forget(T* t);  // out of the pending list, flagged removed in the active one
   static void Run(int ms);   // T::Update(int&) == 0 removes the item

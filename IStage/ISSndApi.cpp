@@ -259,7 +259,10 @@ int ISSnd_PlaySequence(const char* szName, HSEQID seqId, int nType, int nPackage
                 "nType >= ISSequencer::eST_UnDefine && nType <= ISSequencer::eST_Ambient", kSource, __LINE__);
   ISSequencer* free = nullptr;
   for (ISSequencer* s : GSequencer) {
-    if (s && s->GetState() == ISSequencer::eSS_Stopped && !IStage::tISUpdater<ISSequencer>::IsActive(s)) {
+    // Busy until the tick has taken it off its lists: a cue stopped before its
+    // first tick is still waiting in the pending list.
+    if (s && s->GetState() == ISSequencer::eSS_Stopped && !IStage::tISUpdater<ISSequencer>::IsActive(s) &&
+        !IStage::tISUpdater<ISSequencer>::IsPending(s)) {
       free = s;
       break;
     }

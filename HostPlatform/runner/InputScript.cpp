@@ -23,7 +23,7 @@ const std::map<std::string, std::vector<Range>>& commands() {
   static const std::map<std::string, std::vector<Range>> c = {
       {"touch-down", {x, y}}, {"touch-move", {x, y}}, {"touch-up", {x, y}}, {"buttons", {{0, UINT32_MAX}}},
       {"tilt", {i32, i32, i32}}, {"orientation", {i32}}, {"power-low", {}}, {"audio-trigger", {}},
-      {"suspend", {}}, {"resume", {}}, {"exit", {}},
+      {"suspend", {}}, {"resume", {}}, {"exit", {}}, {"memory", {}},
   };
   return c;
 }

@@ -16,7 +16,7 @@ const char kUsage[] =
     "  --input FILE        headless input script, a line each: FRAME COMMAND [NUMBERS]\n"
     "                      touch-down X Y, touch-move X Y, touch-up X Y, buttons MASK,\n"
     "                      tilt X Y Z, orientation CODE, power-low, audio-trigger,\n"
-    "                      suspend, resume, exit\n"
+    "                      suspend, resume, exit, memory (prints the resident memory)\n"
     "  --screenshot-frames LIST  comma-separated frame numbers to save as PNG\n"
     "  --screenshots DIR   where screenshots go (default ./screenshots)\n"
     "  --data DIR          the player data root (default ./player-data)\n"

@@ -154,6 +154,14 @@ struct AppStack : CAppManager::Handler {
   CAppInterface* top() { return apps.empty() ? nullptr : apps.back()->app.get(); }
 };
 
+// The process's resident memory ("VmRSS") in kB, -1 when unknown.
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +202,7 @@ int main(int argc, char** argv) {
   host::setScreenSize(o.screenWidth, o.screenHeight);
   bool virtualClock = !windowed && !o.realClock;
   s.useVirtualClock(virtualClock);
+  s.keepJournal(!o.journal.empty());
   if (!host::makeFolders(s.dataRoot())) fail(3, "cannot create player data folder " + s.dataRoot());
 
   // The sound stream starts with the run, at the clock's present time.
@@ -259,6 +268,7 @@ int main(int argc, char** argv) {
         stack.top()->Resume();
         suspended = false;
       } else if (e.command == "exit") exitNow = true;
+      else if (e.command == "memory") std::printf("sbrunner: memory at frame %ld: %ld kB\n", frame, residentKb());
     }
     if (windowed) window.poll(input);
     if (exitNow || input.quitRequested || gStopRequested) break;

@@ -149,34 +149,92 @@ void quietFluid(int level, const char* message, void*) {
   if (level <= FLUID_ERR) host::Session::get().debugOut(0, 1, std::string("audio: synthesiser: ") + message);
 }
 
-class MidiSource : public AudioSource {
-public:
-  explicit MidiSource(MidiSong song) : mSong(std::move(song)) {}
-  ~MidiSource() override {
-    if (mSynth) delete_fluid_synth(mSynth);
-    if (mSettings) delete_fluid_settings(mSettings);
+// A synthesiser with a sound font loaded. Loading the font takes longer than
+// a frame (a 6 MB font: over 100 ms), so a synthesiser outlives its song and
+// serves the next one: each font is read once per process.
+struct Synth {
+  std::string font;
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  ~Synth() {
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
   }
-  bool open(const std::string& font, std::string& error) {
+};
+
+class SynthShelf {
+public:
+  // Never destroyed: songs still held by the mixer give their synthesisers
+  // back while the process ends.
+  static SynthShelf& get() {
+    static SynthShelf* shelf = new SynthShelf;
+    return *shelf;
+  }
+
+  std::unique_ptr<Synth> take(const std::string& font, std::string& error) {
+    std::unique_ptr<Synth> s;
+    {
+      std::lock_guard<std::mutex> l(mLock);
+      auto it = std::find_if(mIdle.begin(), mIdle.end(), [&](const std::unique_ptr<Synth>& i) { return i->font == font; });
+      if (it != mIdle.end()) {
+        s = std::move(*it);
+        mIdle.erase(it);
+      }
+    }
+    if (s) {
+      fluid_synth_system_reset(s->synth);  // silent, every channel as a new synthesiser has it
+      return s;
+    }
+    return load(font, error);
+  }
+
+  void give(std::unique_ptr<Synth> s) {
+    if (!s) return;
+    std::lock_guard<std::mutex> l(mLock);
+    if (mIdle.size() < kMaxIdle) mIdle.push_back(std::move(s));
+  }
+
+private:
+  static constexpr std::size_t kMaxIdle = 2;  // songs rarely overlap; one each is plenty
+
+  static std::unique_ptr<Synth> load(const std::string& font, std::string& error) {
     static std::once_flag logOnce;
     std::call_once(logOnce, [] {
       for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, quietFluid, nullptr);
     });
-    mSettings = new_fluid_settings();
-    if (!mSettings) {
+    auto s = std::make_unique<Synth>();
+    s->font = font;
+    s->settings = new_fluid_settings();
+    if (!s->settings) {
       error = "cannot set up the synthesiser";
-      return false;
+      return nullptr;
     }
-    fluid_settings_setnum(mSettings, "synth.sample-rate", (double)kAudioRate);
-    fluid_settings_setint(mSettings, "synth.cpu-cores", 1);
-    fluid_settings_setint(mSettings, "synth.threadsafe-api", 0);
-    fluid_settings_setint(mSettings, "synth.reverb.active", 0);
-    fluid_settings_setint(mSettings, "synth.chorus.active", 0);
-    mSynth = new_fluid_synth(mSettings);
-    if (!mSynth || fluid_synth_sfload(mSynth, font.c_str(), 1) == FLUID_FAILED) {
+    fluid_settings_setnum(s->settings, "synth.sample-rate", (double)kAudioRate);
+    fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
+    fluid_settings_setint(s->settings, "synth.threadsafe-api", 0);
+    fluid_settings_setint(s->settings, "synth.reverb.active", 0);
+    fluid_settings_setint(s->settings, "synth.chorus.active", 0);
+    s->synth = new_fluid_synth(s->settings);
+    if (!s->synth || fluid_synth_sfload(s->synth, font.c_str(), 1) == FLUID_FAILED) {
       error = "cannot load the sound font " + font;
-      return false;
+      return nullptr;
     }
+    return s;
+  }
+
+  std::mutex mLock;
+  std::vector<std::unique_ptr<Synth>> mIdle;
+};
+
+class MidiSource : public AudioSource {
+public:
+  explicit MidiSource(MidiSong song) : mSong(std::move(song)) {}
+  ~MidiSource() override { SynthShelf::get().give(std::move(mOwned)); }
+  bool open(const std::string& font, std::string& error) {
+    mOwned = SynthShelf::get().take(font, error);
+    if (!mOwned) return false;
+    mSynth = mOwned->synth;
     return true;
   }
   int rate() const override { return kAudioRate; }
@@ -219,7 +277,7 @@ private:
   }
 
   MidiSong mSong;
-  fluid_settings_t* mSettings = nullptr;
+  std::unique_ptr<Synth> mOwned;
   fluid_synth_t* mSynth = nullptr;
   std::uint64_t mPos = 0;
   std::size_t mNext = 0;

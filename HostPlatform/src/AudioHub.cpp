@@ -198,6 +198,7 @@ Mixer& mixer() {
 // Every hub call is journalled with the clock time at which it happened.
 void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void journal(const char* format, ...) {
+  if (!Session::get().journalKept()) return;  // polled every frame: no formatting for nobody
   char text[1024];
   va_list args;
   va_start(args, format);

@@ -91,7 +91,10 @@ void Session::debugOut(unsigned module, int level, const std::string& text) {
   }
 }
 
+void Session::keepJournal(bool on) { mKeepJournal.store(on, std::memory_order_relaxed); }
+
 void Session::record(const std::string& call) {
+  if (!journalKept()) return;
   std::lock_guard<std::mutex> l(mLock);
   mJournal.push_back(call);
 }

@@ -25,6 +25,7 @@
 // Build it in a tree without the sanitizers (valgrind cannot run them), in
 // RelWithDebInfo for figures close to the device's optimised title.
 #include "CallgrindDump.h"
+#include "RunProcess.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,27 +75,12 @@ std::vector<std::string> split(const std::string& text) {
 }
 
 int run(const std::vector<std::string>& args, const std::string& log) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (FILE* f = std::fopen(log.c_str(), "w")) {
-      dup2(fileno(f), 1);
-      dup2(fileno(f), 2);
-    }
+  return benchbook::runProcess(args, log, log, [] {
     // Mesa draws on the calling thread: no driver threads under callgrind.
     setenv("LP_NUM_THREADS", "0", 1);
     // Named draw entry points (GlDrawNames.cpp).
     setenv("LD_PRELOAD", SB_GL_DRAW_NAMES, 1);
-    execvp(argv[0], argv.data());
-    std::perror(argv[0]);
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
 }
 
 std::string readText(const fs::path& p) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,10 @@ TEST_F(AudioHub, EachKindDecodesToItsLengthAtTheMixRate) {
 TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
   std::string path = write("tune.mid", soundgen::midiBytes(soundgen::tune()));
   if (!host::soundFontPath().empty()) {
+    // A font of this test's own, so that it is read for the first time here.
+    std::string font = box.title.file("font.sf2");
+    std::filesystem::copy_file(host::soundFontPath(), font);
+    host::setSoundFontPath(font);
     T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
     ASSERT_NE(id, T::kNoAudioID) << debug;
     advance(1000);
@@ -258,6 +263,13 @@ TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
     EXPECT_FALSE(hub.IsAudioPlaying(id));
     Stereo s = take();
     EXPECT_GT(s.rms(0, 0, kRate), 0.01);
+    // The font is read once per process: the next song does not read the file again.
+    ASSERT_TRUE(soundgen::writeFile(font, "not a sound font"));
+    id = hub.StartAudio(path, 100, 128, 0);
+    ASSERT_NE(id, T::kNoAudioID) << debug;
+    advance(500);
+    EXPECT_GT(take().rms(0, 0, kRate / 2), 0.01);
+    hub.StopAudio(id, false);
   }
   host::setSoundFontPath(box.title.file("no-such-font.sf2"));
   debug.clear();
@@ -282,9 +294,17 @@ TEST_F(AudioHub, TimeEventsReachTheListenerBetweenFramesAndStopWithIt) {
   EXPECT_EQ(host::deliverEvents(), 0);
 }
 
-TEST_F(AudioHub, EveryCallIsJournalledWithItsClockTime) {
+TEST_F(AudioHub, EveryCallIsJournalledWithItsClockTimeOnceAskedFor) {
   std::string path = level("level.wav", 100);
+  // Not asked for: polling a playing sound leaves no trace.
+  host::Session::get().keepJournal(false);
   host::Session::get().clearJournal();
+  T::tAudioID polled = hub.StartAudio(path, 100, 128, 0);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(hub.IsAudioPlaying(polled));
+  hub.StopAudio(polled, false);
+  EXPECT_TRUE(host::Session::get().journal().empty());
+
+  sbtest::startJournal();
   std::uint64_t now = host::Session::get().nowUsecs();
   T::tAudioID id = hub.StartAudio(path, 0, 200, -50);
   advance(20);

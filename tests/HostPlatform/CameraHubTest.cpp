@@ -66,7 +66,7 @@ TEST(CameraHub, TriggerReachesTheListenerOnlyWhileItsCaptureRuns) {
 }
 
 TEST(CameraHub, MicrophoneParametersAndServiceJournal) {
-  host::Session::get().clearJournal();
+  sbtest::startJournal();
   T::CCameraHub camera;
   EXPECT_EQ(camera.GetMicrophoneParam(0), 32767);
   EXPECT_EQ(camera.SetMicrophoneParam(1, 500), 1);

@@ -170,7 +170,7 @@ struct RecordingHandler : CAppManager::Handler {
 
 TEST(AppManager, CallsAreJournalledAndHandedToTheRunner) {
   CAppManager* m = CAppManager::Instance();
-  host::Session::get().clearJournal();
+  sbtest::startJournal();
   EXPECT_FALSE(m->PushApp("/titles/x", nullptr));  // nobody to start it
   RecordingHandler h;
   m->SetHandler(&h);

@@ -99,6 +99,7 @@ TEST(RunnerInputScript, NumbersOutsideTheirFieldAreRefusedWithTheLine) {
       {"2 orientation 1e10\n", "orientation number 1"},
       {"2 touch-down 5\n", "touch-down takes 2 numbers"},
       {"2 exit 5\n", "exit takes 0 numbers"},
+      {"2 memory 5\n", "memory takes 0 numbers"},
       {"2 wiggle\n", "unknown command 'wiggle'"},
   };
   for (const Case& c : cases) {

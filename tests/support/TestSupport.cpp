@@ -117,6 +117,11 @@ std::string withoutTime(const std::string& line) {
   return space == std::string::npos ? line : line.substr(space + 1);
 }
 
+void startJournal() {
+  host::Session::get().keepJournal(true);
+  host::Session::get().clearJournal();
+}
+
 std::vector<std::string> journalWithoutTimes() {
   std::vector<std::string> lines = host::Session::get().journal();
   for (std::string& line : lines) line = withoutTime(line);

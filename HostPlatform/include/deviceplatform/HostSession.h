@@ -45,6 +45,10 @@ public:
 
   // One journal of the platform services' calls, in the order they came
   // (application manager, display, audio, camera), for tests and the runner.
+  // Kept only once asked for: a title polls the audio hub every frame, and an
+  // unread journal would only grow.
+  void keepJournal(bool on);
+  bool journalKept() const { return mKeepJournal.load(std::memory_order_relaxed); }
   void record(const std::string& call);
   std::vector<std::string> journal();
   void clearJournal();
@@ -62,6 +66,7 @@ private:
   std::atomic<bool> mVirtual{false};
   std::atomic<std::uint64_t> mVirtualNow{0};
   std::atomic<std::uint64_t> mRealOrigin{0};
+  std::atomic<bool> mKeepJournal{false};
   std::mutex mClockLock;  // writers of the clock only
   std::mutex mLock;
   DebugSink mDebugSink;

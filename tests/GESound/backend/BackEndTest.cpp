@@ -59,7 +59,7 @@ TEST_F(BackEnd, InitialiseMakesTwentyChannelsOfThreeKindsOnce) {
 
 TEST_F(Channels, APlayCommitsItsSettingsAtOnceAndTheMixFollowsThem) {
   std::string file = level("level.wav", 2000);
-  host::Session::get().clearJournal();
+  sbtest::startJournal();
   PlayParams p;
   p.volume = 255;
   p.priority = 200;
@@ -101,7 +101,7 @@ TEST_F(Channels, CommittedValuesFollowTheDeviceScales) {
   };
   for (const Case& c : cases) {
     host::resetAudio();
-    host::Session::get().clearJournal();
+    sbtest::startJournal();
     PlayParams p;
     p.volume = c.volume;
     p.pan = c.pan;
@@ -157,7 +157,7 @@ TEST_F(Channels, TheOneMidiChannelIsTakenOverByTheNextMidi) {
 }
 
 TEST_F(Channels, AMissingFileIsTracedTwiceAndNeverReachesThePlatform) {
-  host::Session::get().clearJournal();
+  sbtest::startJournal();
   CaptureStdout();
   HSndErr r = 0;
   EXPECT_EQ(start("Data/none.wav", PlayParams(), &r), nullptr);
@@ -277,7 +277,7 @@ TEST_F(Channels, FadesMoveBothWaysAndPauseChannelActsOnEveryChannelInUse) {
   EXPECT_EQ(system->pauseChannel(&one, false, 1), 0);
   EXPECT_TRUE(b->playing);
   EXPECT_FALSE(a->playing);
-  host::Session::get().clearJournal();
+  sbtest::startJournal();
   system->suspend();
   system->resume();
   EXPECT_EQ(calls(), (std::vector<std::string>{"PauseAudioSystem", "ResumeAudioSystem"}));

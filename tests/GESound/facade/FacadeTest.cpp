@@ -181,6 +181,49 @@ TEST_F(Facade, ListenersMayPlayAndStopFromInsideTheirNotifications) {
   EXPECT_FALSE(sndIsCurrentMusicFinished());
 }
 
+TEST_F(Facade, ASoundStartedFromTheEndedNoticeOfAStopKeepsItsSlot) {
+  std::string music = level("music.wav", 4000), sound = level("sound.wav", 2000);
+  PlayParams m = params(kSoundMusic, -128, kPlayLoop);
+  struct Case {
+    int type;
+    std::function<void()> stop;
+    std::function<SFXInstID()> slot;
+  };
+  const Case cases[] = {
+      {kSoundSpeech, [] { sndStopSpeech(true); }, sndGetSpeechHandle},
+      {kSoundMusic, [] { sndStopMusic(true); }, sndGetMusicHandle},
+      {kSoundAmbient, [] { sndStopAmbient(true); }, sndGetAmbientHandle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    sndStopAll(false, nullptr);
+    if (c.type == kSoundSpeech) {
+      ASSERT_NE(sndPlayByFileName(music.c_str(), &m), -1);
+      run(60);  // faded in
+    }
+    Recorder first;
+    SFXInstID next = -1;
+    first.action = [&](const GESoundFXInstance*, eSFXCallbackMsgType msg) {
+      PlayParams p = params(c.type);
+      if (msg == kSFXEnded && next == -1) next = sndPlayByFileName(sound.c_str(), &p);
+    };
+    PlayParams p = params(c.type);
+    SFXInstID stopped = sndPlayByFileName(sound.c_str(), &p, &first);
+    ASSERT_NE(stopped, -1);
+    run(520);
+    c.stop();
+    ASSERT_NE(next, -1);
+    EXPECT_EQ(c.slot(), next);
+    EXPECT_TRUE(sndIsCurrentSoundFinished(stopped));
+    EXPECT_FALSE(sndIsCurrentSoundFinished(next));
+    if (c.type == kSoundSpeech) {
+      run(520);
+      EXPECT_TRUE(sndIsPlayingSpeech());
+      EXPECT_EQ(sndGetCurrentMusicVolume(), 150u);  // still lowered under the new speech
+    }
+  }
+}
+
 TEST_F(Facade, PausedSpeechIsNotStoppedAndPausesNotifyAsAsked) {
   std::string music = level("music.wav", 3000), speech = level("speech.wav", 2000);
   Recorder musicListener, ambientListener;

@@ -325,7 +325,7 @@ TEST_F(AppLifetime, AFailedRegistrationOnResumeSkipsTheRest) {
 
 TEST_F(AppLifetime, ExitTearsDownInOrderAndRestoresTheDirectory) {
   CAppManager::Instance()->SetExitState(4);
-  host::Session::get().clearJournal();
+  sbtest::startJournal();
   gCalls.clear();
   app->Exit();
   EXPECT_EQ(gExitReason, 3);

@@ -1,5 +1,6 @@
 // The list sequencer: lists played in turn with one callback at the end, and
 // single cues played once or looped.
+#include "GEBase/MemoryPool.h"
 #include "IStage/LLSequencer.h"
 #include "SequencerSupport.h"
 
@@ -88,6 +89,49 @@ TEST_F(Lists, SingleCuesReplaceEachOtherAndLoopsRestartOnNotifiedStops) {
   EXPECT_FALSE(single.isPlayingSingle());
   run(100);
   EXPECT_FALSE(single.isPlayingSingle());
+}
+
+TEST_F(Lists, ACueStoppedBeforeItsFirstTickHandsOverToAnotherInstance) {
+  FXMemoryPool_Simple& pool = ISSequencer::CuePool();
+  const unsigned idle = pool.usedCount();
+  // A loop stopped with notice in the frame it started starts again elsewhere,
+  // and a silent stop ends it for good.
+  LLSequencer single;
+  ASSERT_EQ(single.PlaySingle("a", 4, nullptr, true), 0);
+  HSEQ_INSTID first = single.SingleInstId();
+  single.StopAll(true);
+  EXPECT_TRUE(single.isPlayingSingle());
+  EXPECT_NE(single.SingleInstId(), first);
+  single.StopAll(false);
+  run(200);
+  EXPECT_FALSE(single.isPlayingSingle());
+  EXPECT_EQ(pool.usedCount(), idle);
+
+  // A list stopped with notice before its first tick goes on with its next cue.
+  LLSequencer list;
+  std::vector<std::string> heard;
+  list.PlayList({"a", "b"}, 4, [&](const ISSequencerStateChanged& c) { heard.push_back(str(c)); });
+  list.StopPlayList(true);
+  EXPECT_TRUE(list.isPlayingList());
+  run(200);
+  EXPECT_EQ(heard, (std::vector<std::string>{"0>1", "1>0"}));
+
+  // A start notice that stops its own cue and starts another: the new cue
+  // keeps its id.
+  HSEQ_INSTID next = 0;
+  ISSndSeqCallback d;
+  d.stateChanged = [&](const ISSequencerStateChanged& c) {
+    if (c.newState != 1 || next) return;
+    ISSnd_StopSequence(false, 7, 4);
+    ISSnd_PlaySequence("b", 8, -1, 4, 0, nullptr, false, nullptr, &next);
+  };
+  HSEQ_INSTID own = 0;
+  ISSnd_PlaySequence("a", 7, -1, 4, 0, nullptr, true, &d, &own);
+  ASSERT_GT(next, 0u);
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(next));
+  EXPECT_NE(own, next);
+  run(200);
+  EXPECT_EQ(pool.usedCount(), idle);
 }
 
 TEST_F(Lists, DestroyingTheObjectStopsItsCues) {

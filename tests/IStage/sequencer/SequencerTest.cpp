@@ -4,6 +4,8 @@
 #include "GEBase/MemoryPool.h"
 #include "SequencerSupport.h"
 
+#include <functional>
+
 namespace {
 
 using namespace seqtest;
@@ -237,6 +239,35 @@ TEST_F(Cues, CallbacksMayStopPauseAndStartCues) {
   run(140);
   EXPECT_GT(chained, start);
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(chained));
+}
+
+TEST_F(Cues, AStopEventThatStopsCuesFiresOncePerCue) {
+  // The delegate stops every cue of its tag, the one that is ending included.
+  int stops = 0;
+  ISSnd_BindSequenceStopEvent([&](HSEQID) {
+    ISSnd_StopSequence(true, 5, 0);
+    return (long)++stops;
+  });
+  struct Case {
+    const char* how;
+    std::function<void(HSEQ_INSTID)> end;
+  };
+  const Case cases[] = {
+      {"runs out", [&](HSEQ_INSTID) { run(200); }},
+      {"its sound stopped by a request", [&](HSEQ_INSTID) { GESound::sndStopNormalSounds(); }},
+      {"stopped", [&](HSEQ_INSTID id) { ISSnd_StopSequenceByInstId(id, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    stops = 0;
+    Heard h;
+    HSEQ_INSTID id = play("one", h);
+    ASSERT_GT(id, 0u);
+    c.end(id);
+    run(40);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(id));
+  }
 }
 
 TEST_F(Cues, TheNodePoolCutsALongCueShort) {

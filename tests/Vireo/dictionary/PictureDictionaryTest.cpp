@@ -110,6 +110,7 @@ protected:
   void SetUp() override {
     BookEngine::SetUp();
     host::resetAudio();
+    sbtest::startJournal();
     std::filesystem::create_directories(box.title.file("audio"));
     std::filesystem::create_directories(box.title.file("Data"));
     ASSERT_TRUE(sbtest::installDefaultFont(box.title.path(), kFont));

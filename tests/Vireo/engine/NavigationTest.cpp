@@ -153,7 +153,7 @@ TEST_F(Navigation, SetReadMode) {
     ASSERT_EQ(engine->getReadMode(), c.from);
     engine->setAutoTurnPage(c.autoTurnBefore);
     log.clear();
-    host::Session::get().clearJournal();
+    sbtest::startJournal();
     EXPECT_EQ(engine->setReadMode(static_cast<Vireo::EReadMode>(c.to), c.keep), c.result);
     EXPECT_EQ(engine->getReadMode(), c.modeAfter);
     EXPECT_EQ(engine->getAutoTurnPage(), c.autoTurnAfter);

@@ -120,7 +120,7 @@ TEST_F(Channels, PauseAndResumeGoToTheSoundEngine) {
   ASSERT_EQ(channels.playMusic(true), 0);
   run(40);
   ASSERT_TRUE(GESound::sndFindInstInfo(GESound::sndGetMusicHandle()));
-  host::Session::get().clearJournal();
+  sbtest::startJournal();
   EXPECT_TRUE(channels.pauseMusic());
   EXPECT_TRUE(channels.resumeMusic());
   EXPECT_TRUE(channels.resumeMusic());  // the flag stays: the engine is asked again
