@@ -7,6 +7,7 @@
 #include "BenchRatio.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/FlashFile.h"
+#include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "IStage/ISSequencer.h"
 
@@ -45,6 +46,7 @@ struct Copies {
     for (const auto& entry : fs::recursive_directory_iterator(xmlOnly + kBook)) {
       const std::string ext = entry.path().extension().string();
       const std::string xml = fs::relative(entry.path(), xmlOnly).replace_extension(".xml").string();
+      if (!fs::exists(xmlOnly + xml)) continue;  // a cache made without an XML beside it
       if (ext == ".flb") scenes.push_back(xml);
       if (ext == ".ssb") sheets.push_back(xml);
     }
@@ -129,6 +131,7 @@ BENCHMARK(BM_ConfigPar)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  setTraceLevel(0);  // the load-duration traces would fill the table
   return sbbench::runWithRatios(argc, argv,
                                 {{"BM_CuesXml", "BM_CuesCub", "the narration cues: XML over .cub"},
                                  {"BM_ScenesXml", "BM_ScenesFlb", "the book's scenes: XML over .flb"},

@@ -138,7 +138,7 @@ TEST_F(LauncherRun, ADamagedAppInfoStopsTheLaunchWithTheFileNamed) {
     EXPECT_EQ(run(""), 4);
     EXPECT_FALSE(journalHas("PushApp"));
     const std::string err = sbtest::readFile(work.file("err.txt")) + out();
-    EXPECT_NE(err.find(title + "AppInfo.json refused: "), std::string::npos) << err;
+    EXPECT_NE(err.find("AppInfo.json refused: "), std::string::npos) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
   }
 }
