@@ -1,6 +1,7 @@
 #include "Spreads/SpreadLoader.h"
 
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "GERender/TextureManager.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
@@ -62,6 +63,13 @@ void SpreadLoader::AddTexture(std::string name) {
 
 void SpreadLoader::PopulateTextureList(StringCollection& names) {
   for (int i = 0; i < names.Count(); ++i) AddTexture(names.GetAt(i));
+}
+
+void SpreadLoader::PopulateTextureList(SpriteSheet* sheet) {
+  if (!sheet) return;
+  StringCollection names;
+  sheet->GetTextureList(names);
+  PopulateTextureList(names);
 }
 
 void SpreadLoader::GetNeededTextures(Vireo::IBookPage* page, StringCollection& names) {

@@ -9,6 +9,7 @@
 #include <string>
 
 class Spread;
+class SpriteSheet;
 namespace Vireo {
 class IBookPage;
 }
@@ -34,6 +35,8 @@ public:
   bool LoadNextTexture(bool force);
   void AddTexture(std::string name);
   void PopulateTextureList(StringCollection& names);
+  // The texture of each page of the sheet; nothing for no sheet.
+  void PopulateTextureList(SpriteSheet* sheet);
   void GetNeededTextures(Vireo::IBookPage* page, StringCollection& names);
   void MarkUnusedTextures(StringCollection& names);
   void Finish();

@@ -281,12 +281,7 @@ void SpreadPage::StartLanding() {
 
 void SpreadPage::OnLanding(float dt) {
   m_idleTime += dt;
-  InputManager& in = InputManager::instance();
-  GameAccelerometer& accel = in.accelerometer();
-  if (in.gamePad().pressed() != 0 || in.isMicrophoneTriggered() || in.touchScreen().isPointerHit() ||
-      in.touchScreen().isPointerPressed() || accel.isTurnLeft() || accel.isTurnRight() || accel.isTurnUp() ||
-      accel.isTurnDown())
-    m_idleTime = 0.0f;
+  if (InputManager::instance().hadUserActivity()) m_idleTime = 0.0f;
   SentEventToScript("OnIdle", (int)(m_idleTime * 1000.0f));
   if (!IsResumePromptVisible() && m_scene) m_scene->Update(dt);
 }

@@ -134,7 +134,8 @@ void SpreadPage::StartMinigame() {
   PlayRootAnimation(m_landingAnim, FLASH_CHILD_PLAY_ON);
   const int id = m_resource ? m_resource->m_miniGameId : -1;
   LaunchMiniGame(id);
-  WqEngine::SetBadgeContentBoolValue(1, MiniGameStartedKey(id).c_str(), true);
+  // Only a game that really started lets a later visit skip the intro.
+  if (m_miniGame) WqEngine::SetBadgeContentBoolValue(1, MiniGameStartedKey(id).c_str(), true);
 }
 
 bool SpreadPage::LaunchMiniGame(int id) {

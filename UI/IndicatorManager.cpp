@@ -71,12 +71,8 @@ int IndicatorManager::CueCount() const {
   return (int)(*m_indicators)[m_current].m_sequences.size();
 }
 
-bool IndicatorManager::HadUserInput() {
-  InputManager& input = InputManager::instance();
-  GameAccelerometer& accel = input.accelerometer();
-  return input.gamePad().pressed() != 0 || input.isMicrophoneTriggered() || input.touchScreen().isPointerHit() ||
-         accel.isTurnLeft() || accel.isTurnRight() || accel.isTurnUp() || accel.isTurnDown();
-}
+// The page's own idle rule: a finger held down (a drag) is not idleness.
+bool IndicatorManager::HadUserInput() { return InputManager::instance().hadUserActivity(); }
 
 void IndicatorManager::EnterNewPage() {
   PageResource* page = Vireo::WqEngine::instance()->getCurrentPageResource();
@@ -101,9 +97,11 @@ void IndicatorManager::EnterNewPage(std::vector<Indicator>* hints) {
     if (hint.m_state == kOpen) {
       m_current = i;
       shown = true;
-    } else if (hint.m_state == kDoneNow) {
-      hint.m_state = kDoneBefore;
-      m_reshowPending = true;
+    } else {
+      // Done on this visit or on any earlier one: it may come back once the
+      // child has been idle.
+      if (hint.m_state == kDoneNow) hint.m_state = kDoneBefore;
+      if (hint.m_state == kDoneBefore) m_reshowPending = true;
     }
   }
   if (m_node) {

@@ -31,7 +31,9 @@ enum BUTTON_FIRE_MODE : int {
 
 class UIElement : public InteractibleElement {
 public:
-  UIElement() { m_type = "UIElement"; }
+  // The UI elements keep the element type "InteractibleElement": scripts
+  // tell them apart by name, not by type.
+  UIElement() = default;
 
   void Update(float dt) override;
   void OnTouched(const Vector& point) override;
@@ -63,7 +65,7 @@ class UIButton : public UIElement {
 public:
   static constexpr float kRepeatPeriod = 0.5f;
 
-  UIButton() { m_type = "UIButton"; }
+  UIButton() = default;
 
   void Update(float dt) override;
   void OnStateChanged() override;
@@ -80,7 +82,7 @@ protected:
 
 class UICheckButton : public UIButton {
 public:
-  UICheckButton() { m_type = "UICheckButton"; }
+  UICheckButton() = default;
 
   void ProcessDefaultState() override;
   bool IsChecked() const { return mChecked; }

@@ -85,6 +85,11 @@ void InputManager::update() {
   mMicTriggeredRaw = false;
 }
 
+bool InputManager::hadUserActivity() {
+  return mPad.pressed() != 0 || mMicTriggered || mTouch.isPointerHit() || mTouch.isPointerPressed() ||
+         mAccel.isTurnLeft() || mAccel.isTurnRight() || mAccel.isTurnUp() || mAccel.isTurnDown();
+}
+
 void InputManager::reset() {
   mPad.reset();
   mTouch.reset();

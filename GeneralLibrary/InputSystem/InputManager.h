@@ -167,6 +167,10 @@ public:
   int captureCount() const { return mCaptureCount; }
   int cachedMicrophoneParam(MicrophoneParam p) const { return mMicParams[p]; }
 
+  // The child did something this frame: a key newly pressed, a microphone
+  // trigger, a finger down (new or held) or a tilt. Idle timers start over.
+  bool hadUserActivity();
+
 private:
   bool mMicTriggered = false;
   bool mMicTriggeredRaw = false;

@@ -18,7 +18,11 @@
 #include "UI/SpreadUI.h"
 #include "UI/UIManager.h"
 #include "HudFixture.h"
+#include "UserArchive/EngineArchiveLink.h"
+#include "UserArchive/PlayerProfile.h"
+#include "Vireo/EngineArchive.h"
 #include "Vireo/WqEngine.h"
+#include "AchievementFixture.h"
 #include "support/BookDoubles.h"
 #include "support/BookFixture.h"
 
@@ -455,6 +459,14 @@ TEST_F(PageTest, AFinishedActivityWaitsForSpeechButNotForMusic) {
 }
 
 TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
+  // A save record holding badge 1, where the started-flags are kept.
+  PlayerProfile profile(box.data.file("Book.dat"));
+  EngineArchiveLink archive(&profile);
+  archtest::addAchievement(*profile.data_of<ArchiveAchievement>(), 1, 1);
+  Vireo::SetEngineArchive(&archive);
+  struct Uninstall {
+    ~Uninstall() { Vireo::SetEngineArchive(nullptr); }
+  } uninstall;
   configureGame("Fake", "XUI");
   show(0, 2);
   SpreadPage& p = *page;
@@ -464,6 +476,7 @@ TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
   EXPECT_EQ(gameParams["GameNum"], "MiniGame1");
   EXPECT_EQ(gameParams["GameName"], "Fake");
   EXPECT_EQ(gameParams["GameType"], "XUI");
+  EXPECT_TRUE(WqEngine::GetBadgeContentBoolValue(1, "_MINIGAME_0"));  // the intro may be skipped next time
   p.ExitMiniGame();
   EXPECT_EQ(game->exits, 1);
   EXPECT_FALSE(UIManager::instance().IsInputEnabled());
@@ -483,11 +496,14 @@ TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
     SCOPED_TRACE(std::string(name) + " " + type);
     configureGame(name, type);
     game = nullptr;
+    ASSERT_TRUE(WqEngine::SetBadgeContentBoolValue(1, "_MINIGAME_0", false));
     show(0, 2);
     SpreadPage& q = *page;
     q.Update(0.016f);
     EXPECT_EQ(game, nullptr);
     EXPECT_EQ(q.m_state, eSPS_Outro);
+    // Nothing started: the next visit's intro still plays out.
+    EXPECT_FALSE(WqEngine::GetBadgeContentBoolValue(1, "_MINIGAME_0"));
   }
 }
 

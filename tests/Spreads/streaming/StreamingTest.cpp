@@ -1,6 +1,7 @@
 // Page texture streaming against a small texture budget, and a spread's page
 // switching and forwarding with counting pages.
 #include "DataBase/SpreadResource.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "GEBase/System.h"
 #include "GERender/GLTexture.h"
 #include "GERender/TextureManager.h"
@@ -82,6 +83,23 @@ TEST_F(StreamTest, TheFloorHoldsBackFrameStreamingButNotThePreparationBurst) {
   EXPECT_TRUE(loader().IsComplete());
   EXPECT_EQ(loader().GetQueuedCount(), 0);
   EXPECT_TRUE(loader().Update());  // nothing left
+}
+
+TEST_F(StreamTest, ASpriteSheetQueuesTheTextureOfEachOfItsPages) {
+  const std::string p0 = png("page0.png"), p1 = png("page1.png");
+  ASSERT_TRUE(sbtest::writeFile(sandbox.title.file("sheet.xml"),
+                                R"(<SpriteSheet><Pages Count="2"><Page Path="page0.png" Width="64" Height="64"/>)"
+                                R"(<Page Path="page1.png" Width="64" Height="64"/></Pages><Frames Count="0"/>)"
+                                R"(</SpriteSheet>)"));
+  SpriteSheet sheet;
+  ASSERT_EQ(sheet.Load("sheet", sandbox.title.file("sheet.xml")), 1);
+  loader().PopulateTextureList(nullptr);
+  EXPECT_TRUE(loader().IsComplete());
+  loader().PopulateTextureList(&sheet);
+  EXPECT_EQ(loader().GetQueuedCount(), 2);
+  loader().Finish();
+  EXPECT_TRUE(loaded(p0));
+  EXPECT_TRUE(loaded(p1));
 }
 
 // Pages that log what the spread asks of them.

@@ -1,6 +1,7 @@
 // Touch hints: showing, blinking, touching with its cue chain, hints done,
 // the idle re-show and a page change while the hint goes out.
 #include "HudFixture.h"
+#include "GeneralLibrary/InputSystem/InputManager.h"
 #include "UI/UIBookServices.h"
 #include "support/BookDoubles.h"
 
@@ -14,13 +15,14 @@ using Vec = tMath::tVector<float, 2>;
 struct Hints : IndicatorManager {
   std::vector<std::string> cues;  // "name tag"
   bool input = false;
+  bool device = false;  // the input manager's own state decides
   int nextId = 100;
   int PlaySequence(const char* name, unsigned long tag, unsigned long) override {
     cues.push_back(std::string(name) + " " + std::to_string(tag));
     m_instId = nextId++;
     return 0;
   }
-  bool HadUserInput() override { return input; }
+  bool HadUserInput() override { return device ? IndicatorManager::HadUserInput() : input; }
   std::vector<std::string> take() { return std::exchange(cues, {}); }
 };
 
@@ -157,25 +159,52 @@ TEST_F(TouchHints, AllDoneGoesOutAndRecordsThePageOnce) {
 }
 
 TEST_F(TouchHints, HintsDoneBeforeComeBackAfterFiveIdleSeconds) {
-  std::vector<Indicator> page = {hint(eIT_MNR, {}, 2), hint(eIT_DNR, {}, 2)};
+  // Done on the visit before (2), or two visits ago and not done again (1).
+  for (int state : {2, 1}) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    hints.EnterNewPage(nullptr);
+    std::vector<Indicator> page = {hint(eIT_MNR, {}, state), hint(eIT_DNR, {}, state)};
+    hints.EnterNewPage(&page);
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(hints.take().empty());
+    EXPECT_EQ(page[0].m_state, 1);
+    EXPECT_TRUE(hints.IsReshowPending());
+    // Input keeps the idle time at zero.
+    hints.input = true;
+    run(6.0f);
+    EXPECT_FALSE(shown());
+    hints.input = false;  // the last frame with input counted its own time
+    run(4.75f);
+    EXPECT_FALSE(shown());
+    run(0.25f);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(hints.GetCurrent(), 0);
+    EXPECT_EQ(hints.take(), std::vector<std::string>{kShow});
+    EXPECT_EQ(label(sprite), "Default");
+    EXPECT_FALSE(hints.IsReshowPending());
+  }
+}
+
+TEST_F(TouchHints, AFingerHeldDownIsNotIdle) {
+  std::vector<Indicator> page = {hint(eIT_MNR, {}, 2)};
   hints.EnterNewPage(&page);
+  hints.device = true;
+  InputManager& input = InputManager::instance();
+  input.reset();
+  input.touchScreen().setTpData(TPData{100, 100, true});
+  // A long drag: the finger went down once and stays down.
+  for (int frame = 0; frame < 30; ++frame) {
+    input.update();
+    run(0.25f);
+  }
   EXPECT_FALSE(shown());
-  EXPECT_TRUE(hints.take().empty());
-  EXPECT_EQ(page[0].m_state, 1);
-  EXPECT_TRUE(hints.IsReshowPending());
-  // Input keeps the idle time at zero.
-  hints.input = true;
-  run(6.0f);
-  EXPECT_FALSE(shown());
-  hints.input = false;  // the last frame with input counted its own time
-  run(4.75f);
-  EXPECT_FALSE(shown());
-  run(0.25f);
+  input.touchScreen().setTpData(TPData{100, 100, false});
+  for (int frame = 0; frame < 21; ++frame) {
+    input.update();
+    run(0.25f);
+  }
   EXPECT_TRUE(shown());
-  EXPECT_EQ(hints.GetCurrent(), 0);
-  EXPECT_EQ(hints.take(), std::vector<std::string>{kShow});
-  EXPECT_EQ(label(sprite), "Default");
-  EXPECT_FALSE(hints.IsReshowPending());
+  input.reset();
 }
 
 TEST_F(TouchHints, ANewPageWhileTheLastHintGoesOut) {

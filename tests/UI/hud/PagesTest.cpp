@@ -185,9 +185,12 @@ TEST_F(Buttons, CheckButtonLookAndScriptQueries) {
   ASSERT_NE(check, nullptr);
   // Through the script's own calls.
   lua("hooks.OnEvent = function(self, name, v) self.scene:SetButtonChecked('Go', v == 1) "
-      "answer = self.scene:IsButtonChecked('Go') other = self.scene:IsButtonChecked('Ok') end");
+      "answer = self.scene:IsButtonChecked('Go') other = self.scene:IsButtonChecked('Ok') "
+      "types = self.scene:GetElement('Ok'):GetType() .. ',' .. self.scene:GetElement('Go'):GetType() end");
   page->SentEventToScript("check", 1);
   lua("assert(answer == true and other == false)");
+  // Buttons are elements like any other to a script.
+  lua("assert(types == 'InteractibleElement,InteractibleElement', types)");
   EXPECT_TRUE(check->IsChecked());
   EXPECT_EQ(label(check->GetFlashNode()), "NormalChecked");
   EXPECT_FALSE(si.IsButtonChecked("Nope"));
