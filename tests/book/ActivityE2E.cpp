@@ -267,6 +267,37 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
 }
 
+// The HUD's restart button.
+constexpr int kRestartX = 420, kRestartY = 46;
+
+TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
+  // Three ropes at x 90, 240 and 390 hang "fish" (right), "dish" and
+  // "wish". While the child may cut, restart asks the question again; a
+  // second restart while that prompt plays asks it once more, and the ropes
+  // can be cut after it. Then a wrong cut, and the right one.
+  auto cut = [](long frame, int x) {
+    return std::vector<bookrun::Input>{{frame, "touch-down " + std::to_string(x - 30) + " 80"},
+                                       {frame + 2, "touch-move " + std::to_string(x) + " 80"},
+                                       {frame + 4, "touch-move " + std::to_string(x + 30) + " 80"},
+                                       {frame + 6, "touch-up " + std::to_string(x + 30) + " 80"}};
+  };
+  std::vector<bookrun::Input> input = leaving(exitsBefore(3));
+  add(input, bookrun::tap(920, kRestartX, kRestartY));
+  add(input, bookrun::tap(945, kRestartX, kRestartY));
+  add(input, cut(1100, 240));
+  add(input, cut(1450, 90));
+  BookRun book;
+  const bookrun::RunResult r = book.run(2100, input, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::string log = book.usageLog();
+  const std::string run = runOf(log, "ZRT");
+  ASSERT_FALSE(run.empty()) << log;
+  expectWrongThenRightThenExit(run);
+  expectSaved(book);
+  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+}
+
 TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   // The question "duck" over three cards in their written order: "duck"
   // (right), "frog", "goat"; the wrong card first, then the right one.

@@ -374,21 +374,24 @@ void marksman(ActivityContent& out) {
 // Strandfall: three words hang on ropes over barrels; the child swipes
 // through the rope of the word heard.
 void strandfall(ActivityContent& out) {
-  const auto ropeLabels = labelsInRow({"Normal", "Cut", "Drop", "FadeOut"});
+  const auto ropeLabels = labelsInRow({"Normal", "Cut", "Drop", "FadeOut", "Dazzle"});
   out.elements.push_back(element("act/sf/rope", lengthOf(ropeLabels), ropeLabels,
                                  {box("Bounding", -8, 0, 22, 150, lengthOf(ropeLabels)),
                                   tintedLayer("line", "act_rope", 0, 0, ropeLabels)}));
   out.elements.push_back(element("act/sf/text", 0.5f, {}, {text("TextControl", 0, 0, 90, 30, 22, "", "FFFFFF", 0.5f)}));
-  const auto answerLabels = labelsInRow({"Normal", "Drop", "DropAnswer", "Dazzle", "FadeOut", "WA"});
+  const auto answerLabels =
+      labelsInRow({"Normal", "Drop", "DropAnswer", "Dazzle", "FadeOut", "WA", "ShowCA_1", "ShowCA_2", "ShowCA_3"});
   out.elements.push_back(element("act/sf/answer", lengthOf(answerLabels), answerLabels,
                                  {clip("Text", "act/sf/text", -42, 8, lengthOf(answerLabels)),
                                   tintedLayer("card", "act_tile", -20, 0, answerLabels)}));
   out.elements.push_back(element("act/sf/hang", 2.0f, labelsInRow({"Normal", "Drop", "DropAnswer", "FadeOut"}),
                                  {clip("Answer", "act/sf/answer", 0, 150, 2.0f), clip("Rope", "act/sf/rope", 0, 0, 2.0f)}));
   const auto partLabels = labelsInRow({"Normal", "Normal1", "Normal2", "Normal3", "Drop", "DropAnswer", "Dazzle",
-                                       "FadeOut", "WA", "ShowCA_1", "ShowCA_2", "ShowCA_3"});
-  out.elements.push_back(element("act/sf/barrel", lengthOf(partLabels), partLabels,
-                                 {tintedLayer("wood", "act_barrel", 0, 0, partLabels)}));
+                                       "FadeOut", "WA1", "WA2", "WA3", "ShowCA_1", "ShowCA_2", "ShowCA_3"});
+  // The barrels play "Normal" + n once and stay on it.
+  const auto barrelLabels = settled(partLabels);
+  out.elements.push_back(element("act/sf/barrel", lengthOf(barrelLabels) + kSettle, barrelLabels,
+                                 {tintedLayer("wood", "act_barrel", 0, 0, barrelLabels, "", kSettle)}));
   out.elements.push_back(element("act/sf/water", lengthOf(partLabels), partLabels,
                                  {picture("water", "act_water", 0, 0, lengthOf(partLabels))}));
   out.elements.push_back(flashes("act/sf/star", partLabels, {"Dazzle", "ShowCA_1", "ShowCA_2", "ShowCA_3"}, 0, 0));
