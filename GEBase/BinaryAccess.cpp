@@ -18,12 +18,13 @@ bool SaveDiskFile::Save(const std::string& path, const unsigned char* bytes, uns
   return ok;
 }
 
-bool LoadDiskFile::Load(const std::string& path) {
+bool LoadDiskFile::Load(const std::string& path, unsigned long maxBytes) {
   File file;
   if (!file.open(path.c_str(), "rb")) return false;
   if (file.seek(0, SEEK_END) != 0) return false;
   long length = file.tell();
-  if (length < 0 || (unsigned long)length > 0xFFFFFFFFul || file.seek(0, SEEK_SET) != 0)
+  if (length < 0 || (unsigned long)length > 0xFFFFFFFFul || (unsigned long)length > maxBytes ||
+      file.seek(0, SEEK_SET) != 0)
     return false;
   mBytes.assign((std::size_t)length, 0);
   mPos = 0;
