@@ -65,8 +65,10 @@ public:
 // Loads a whole file into memory for reading.
 class LoadDiskFile {
 public:
-  // False for a missing or unreadable file; on success the read position is 0.
-  bool Load(const std::string& path);
+  // False for a missing or unreadable file, and for one larger than
+  // `maxBytes` (refused before anything is allocated); on success the read
+  // position is 0.
+  bool Load(const std::string& path, unsigned long maxBytes = 0xFFFFFFFFul);
   // The same from bytes already in memory.
   void LoadFromMemory(const void* bytes, unsigned n);
 

@@ -17,7 +17,10 @@ constexpr const char* kSource = "GEBase/SafeXml.cpp";
 constexpr std::size_t kPadding = 16;
 
 bool fail(std::string* error, const char* name, const std::string& why) {
-  GE_TRACE(kSource, "Error: XML %s refused: %s\n", name ? name : "(buffer)", why.c_str());
+  // Also reached from the spread loading worker: the category goes with the
+  // call, the process-wide one stays the main thread's.
+  traceInCategory(0xFFFFFFFFu, kSource, __LINE__, false, false, false, "Error: XML %s refused: %s\n",
+                  name ? name : "(buffer)", why.c_str());
   if (error) *error = why;
   return false;
 }

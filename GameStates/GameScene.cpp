@@ -45,6 +45,9 @@ int _ISSnd_PlaySequenceUI(const char* name) { return ISSnd_PlaySequenceUI(name ?
 GameScene::GameScene() = default;
 
 GameScene::~GameScene() {
+  // A spread still loading is the worker's until it has stopped: the spreads
+  // and the load argument go with the scene, whichever way the title ends.
+  if (LoadingManager::isCreated()) LoadingManager::instance().StopLoad();
   // The spreads and the popup live as long as the scene; the engine no longer
   // reaches a scene that is gone.
   if (WqEngine::instance()->getGameScene() == this) WqEngine::instance()->setGameScene(nullptr);

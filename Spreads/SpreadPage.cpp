@@ -168,8 +168,13 @@ void SpreadPage::Free() {
     m_miniGame = nullptr;
     pageGameMakers().destroyMiniGame(gone);
   }
-  delete m_scene;
-  m_scene = nullptr;
+  if (m_scene) {
+    // Freed while the page is whole: the script's "OnTerminate" may still
+    // call on the page's lip sync, sensors and physics world.
+    m_scene->Free();
+    delete m_scene;
+    m_scene = nullptr;
+  }
   if (m_root) {
     // The game graph owns what is added to it: take the scene back first.
     if (FlashGroupNode* parent = m_root->GetParent()) parent->RemoveChild(m_root, false);

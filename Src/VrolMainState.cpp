@@ -59,21 +59,16 @@ void VrolMainState::Enter(void*) {
       mDebug.DebugOut(4, "\tFirmware and Device OK...\n");
       mLaunched = true;
       mDebug.DebugOut(4, "\tChecking Microphone Widget...\n");
-      bool ready = true;
       if (CSystemData::Instance()->FindWidget(kWidgetName).empty()) {
         mDebug.DebugOut(4, "\tCan't find Microphone Widget!!!!\nTrying to install...\n");
-        ready = installMicrophoneWidget();
+        // A failed install is traced by the install itself; the title starts
+        // anyway (it only cannot record).
+        installMicrophoneWidget();
       } else {
         mDebug.DebugOut(4, "\tMicrophone widget OK...\n");
       }
-      if (ready) {
-        mDebug.DebugOut(4, "\tLaunching Title...\n");
-        launchTitle();
-      } else {
-        // Without its widget the title cannot record: say so instead of
-        // starting it half-installed.
-        compatibilityError();
-      }
+      mDebug.DebugOut(4, "\tLaunching Title...\n");
+      launchTitle();
     }
   }
   T::CEventHub().RegisterEventListener(&mTouchQueue, 0);
@@ -93,9 +88,13 @@ bool VrolMainState::installMicrophoneWidget() {
     mDebug.DebugOut(1, "\tWidget copy from %s failed: %s\n", source.c_str(), ec.message().c_str());
     return false;
   }
+  // Safe to repeat: an earlier install's "res/UI" gives way to the fresh copy.
   const fs::path lower = target / "res" / "ui";
+  const fs::path upper = target / "res" / "UI";
   if (fs::is_directory(lower, ec)) {
-    fs::rename(lower, target / "res" / "UI", ec);
+    if (!fs::equivalent(lower, upper, ec)) fs::remove_all(upper, ec);
+    ec.clear();
+    fs::rename(lower, upper, ec);
     if (ec) {
       mDebug.DebugOut(1, "\tWidget rename in %s failed: %s\n", target.c_str(), ec.message().c_str());
       return false;

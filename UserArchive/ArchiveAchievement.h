@@ -51,6 +51,10 @@ const AchievementBookHooks& achievementBookHooks();
 
 class ArchiveAchievement : public ISerializable, public ProfileData<1> {
 public:
+  // Most a saved record can hold: room for every badge's counted keys and
+  // content values far beyond what a book stores (a few kilobytes).
+  static constexpr std::uint32_t kMaxSavedBytes = 4u << 20;
+
   ArchiveAchievement();
   ~ArchiveAchievement() override;
 

@@ -10,6 +10,9 @@
 class ArchiveLevel : public ISerializable, public ProfileData<0> {
 public:
   static constexpr int kBlockCount = 16;
+  // The record is always this long: seven values, the assessed set, the
+  // blocks (a flag, level, round and two sets each) and the change flag.
+  static constexpr std::uint32_t kMaxSavedBytes = 4 * (7 + 32 + kBlockCount * (3 + 32 + 32) + 1);
 
   ArchiveLevel();
   ~ArchiveLevel() override;

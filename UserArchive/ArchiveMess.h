@@ -20,6 +20,10 @@ struct IndicatorMess {
 class ArchiveMess : public ISerializable, public ProfileData<2> {
 public:
   static constexpr int kMiniGameSlots = 3;
+  // Most a saved record can hold: its fixed items and room for the word
+  // collection, the kept texts and the indicator pairs far beyond what a
+  // book stores (a few kilobytes).
+  static constexpr std::uint32_t kMaxSavedBytes = 4u << 20;
 
   ArchiveMess();
   ~ArchiveMess() override;

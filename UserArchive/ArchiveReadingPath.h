@@ -18,6 +18,10 @@ public:
   static constexpr int kAlternatives = 4;
   static constexpr int kClues = 8;
   static constexpr int kMinigameChoices = 8;
+  // The record is always this long: three words, the spreads' pages, the
+  // clue and branch count, the branches, the choices and the used clues.
+  static constexpr std::uint32_t kMaxSavedBytes =
+      4 * (3 + 2 * kPageSpreads + 2 + kBranchEntries * (3 + kAlternatives) + kMinigameChoices + 1);
 
   using MINIGAME_CHOICE_TYPE = int;  // choice slot 0..7
 

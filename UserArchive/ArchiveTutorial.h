@@ -10,6 +10,7 @@ using ETutorialType = int;
 class ArchiveTutorial : public ISerializable, public ProfileData<3> {
 public:
   static constexpr unsigned kTutorialCount = 12;
+  static constexpr std::uint32_t kMaxSavedBytes = 4;  // the checked bits
 
   ArchiveTutorial();
   ~ArchiveTutorial() override;

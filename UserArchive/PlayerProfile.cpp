@@ -1,14 +1,26 @@
 #include "UserArchive/PlayerProfile.h"
 
 #include "GEBase/Trace.h"
+#include "UserArchive/ArchiveAchievement.h"
+#include "UserArchive/ArchiveLevel.h"
+#include "UserArchive/ArchiveMess.h"
+#include "UserArchive/ArchiveReadingPath.h"
+#include "UserArchive/ArchiveTutorial.h"
+#include "deviceplatform/AtomicFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 // Never written: the title archive stamps its own magic and version first.
 constexpr std::uint32_t kUnsetMagic = 0;
 constexpr std::uint32_t kUnsetVersion = 0;
 }  // namespace
+
+const std::uint32_t PlayerProfile::kMaxFileBytes = 8 + ArchiveLevel::kMaxSavedBytes +
+                                                   ArchiveAchievement::kMaxSavedBytes + ArchiveMess::kMaxSavedBytes +
+                                                   ArchiveTutorial::kMaxSavedBytes + ArchiveReadingPath::kMaxSavedBytes;
 
 PlayerProfile::PlayerProfile(const std::string& path)
     : mPath(path), mVersion(kUnsetVersion), mMagic(kUnsetMagic) {}
@@ -24,6 +36,14 @@ void PlayerProfile::save() {
   BinaryAccess::Writer writer;
   writer << mMagic << mVersion;
   for (auto& entry : mRecords) entry.second->serialize(writer);
+  if (mRefused) {
+    // The refused file may hold a child's progress in a form this title
+    // cannot read: it is kept beside the new one, not overwritten.
+    mRefused = false;
+    const std::string kept = mPath + ".refused";
+    if (std::rename(mPath.c_str(), kept.c_str()) == 0)
+      GE_TRACE("PlayerProfile", "PlayerProfile: the refused %s is kept as %s\n", mPath.c_str(), kept.c_str());
+  }
   // One write of the whole file through the atomic replacement: the old file
   // stays whole unless the new one was written, synced and renamed over it.
   if (!writer.Save(mPath))
@@ -31,12 +51,20 @@ void PlayerProfile::save() {
 }
 
 void PlayerProfile::load() {
+  removeAtomicLeftovers(mPath.c_str());
   BinaryAccess::Reader reader;
-  if (!reader.Load(mPath)) {
+  if (!reader.Load(mPath, kMaxFileBytes)) {
     GE_TRACE("PlayerProfile", "Saved data not available.\n");
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(mPath, ec);
+    if (ec) return;  // missing: a new player
+    mRefused = true;
+    if (size > kMaxFileBytes)
+      GE_TRACE("PlayerProfile", "PlayerProfile: %s refused: %ju bytes, more than a profile holds (%u)\n",
+               mPath.c_str(), size, (unsigned)kMaxFileBytes);
     return;
   }
-  parse(reader);
+  mRefused = !parse(reader);
 }
 
 void PlayerProfile::loadFromMemory(const void* bytes, std::size_t size) {
@@ -45,22 +73,23 @@ void PlayerProfile::loadFromMemory(const void* bytes, std::size_t size) {
   parse(reader);
 }
 
-void PlayerProfile::parse(BinaryAccess::Reader& reader) {
+bool PlayerProfile::parse(BinaryAccess::Reader& reader) {
   std::uint32_t magic = 0;
   if (!reader.Read(magic) || magic != mMagic) {
     GE_TRACE("PlayerProfile", "Invalid file header. Abort loading.\n");
-    return;
+    return false;
   }
   std::uint32_t version = 0;
   if (!reader.Read(version) || version != mVersion) {
     GE_TRACE("PlayerProfile", "Different profile schema. Abort loading.\n");
-    return;
+    return false;
   }
   for (auto& entry : mRecords) {
     if (!entry.second->deserialize(reader)) {
       GE_TRACE("PlayerProfile", "Deserialize player profile data [%d] failed.\n", entry.first);
-      return;
+      return false;
     }
   }
   GE_TRACE("PlayerProfile", "Save data loaded.\n");
+  return true;
 }

@@ -30,15 +30,21 @@ class PlayerProfile {
 public:
   static constexpr std::uint32_t kTitleMagic = 0x4B4F4F42;    // "BOOK"
   static constexpr std::uint32_t kTitleVersion = 0x18290028;
+  // The header and the most each of the title's five records can hold.
+  static const std::uint32_t kMaxFileBytes;
 
   explicit PlayerProfile(const std::string& path);
   virtual ~PlayerProfile();
   PlayerProfile(const PlayerProfile&) = delete;
   PlayerProfile& operator=(const PlayerProfile&) = delete;
 
-  // Writes the whole file atomically; failures are traced only.
+  // Writes the whole file atomically; failures are traced only. The first
+  // save after a refused load keeps the refused file as path() + ".refused"
+  // (one copy, replaced each time) instead of overwriting it.
   void save();
-  // Reads the file into the records; failures are traced only.
+  // Reads the file into the records; failures are traced only. A file
+  // larger than any profile (kMaxFileBytes) is not read. Temporaries left by
+  // killed saves are removed first.
   void load();
   // The same from the bytes of a file already in memory.
   void loadFromMemory(const void* bytes, std::size_t size);
@@ -62,12 +68,14 @@ public:
   void setVersion(std::uint32_t version) { mVersion = version; }
 
 private:
-  void parse(BinaryAccess::Reader& reader);
+  // False when the data was refused (header, schema or a record).
+  bool parse(BinaryAccess::Reader& reader);
 
   std::string mPath;
   std::map<int, ISerializable*> mRecords;
   std::uint32_t mVersion;
   std::uint32_t mMagic;
+  bool mRefused = false;  // the file on disk was refused and not yet kept aside
 };
 
 // The title's profile on the current player's data path, with its records

@@ -92,7 +92,11 @@ void VisualDirectory::Play(const Word* word) {
     if (m_messageText) m_messageText->SetText(description);
   m_descSequence = GetVDDescSequence(word->m_text);
 
-  // Opened again while showing: the root is moved, never added twice.
+  // Opened again while showing: the root is moved, never added twice. The
+  // word player and the popup's own cue let go of the old word before its
+  // nodes are replaced.
+  StopSequence();
+  m_sisi.Stop();
   RemoveRootFromGraph();
   if (FlashRenderManager::isCreated() && FlashRenderManager::instance().GetSceneGraphCount() > 0)
     FlashRenderManager::instance().GetSceneGraph(0)->AddNode(m_root, true);

@@ -80,7 +80,7 @@ bool isTemporaryOf(const std::string& base, const char* name) {
 }
 
 // A save killed before its commit leaves its temporary behind. The next save
-// of the same target removes such leftovers: only that target's temporaries,
+// or load of the same target removes such leftovers: only that target's temporaries,
 // only regular files, and only those no writer holds (each writer keeps its
 // temporary locked until it commits or gives up, and a killed writer's lock
 // is gone with it).
@@ -154,6 +154,10 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   std::lock_guard<std::mutex> l(pendingLock());
   pending()[f] = Pending{target, temp};
   return f;
+}
+
+void removeAtomicLeftovers(const char* path) {
+  if (path && *path) removeStaleTemporaries(path);
 }
 
 int fcloseAtomic(FILE* stream) {

@@ -61,6 +61,18 @@ TEST(StartE2E, TheLauncherStartsTheBookBehindItsLogoAndThePagesTurnWithinAndAcro
   EXPECT_NEAR((double)book.wavSamples().size() / 2 / 44100, 230.0 / 60.0, 0.05);
 }
 
+TEST(StartE2E, LeavingTheBookWhileTheNextSpreadLoadsEndsCleanly) {
+  BookRun book;
+  // The second tap turns to "River": its load starts in the frame the tap is
+  // lifted, and the child leaves in the next one.
+  std::vector<Input> in = taps({80, 120});
+  in.push_back({123, "exit"});
+  bookrun::RunResult r = book.run(160, in, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("sbrunner: ran 123 frames"), std::string::npos) << r.out;
+}
+
 TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {
   BookRun book;
   std::vector<Input> first = taps({80, 120});

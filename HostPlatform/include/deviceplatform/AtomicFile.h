@@ -7,7 +7,10 @@
 // ("a" modes start from a copy of the old content); fcloseAtomic flushes,
 // fsyncs, renames it over the target and fsyncs the folder. A process killed
 // before that leaves the old file whole; its leftover temporary is removed by
-// the next fopenAtomic of the same target. Returns 0 on success, EOF on
-// failure (the target is then unchanged).
+// the next fopenAtomic of the same target, or by removeAtomicLeftovers.
+// Returns 0 on success, EOF on failure (the target is then unchanged).
 DP_API FILE* fopenAtomic(const char* path, const char* mode);
 DP_API int fcloseAtomic(FILE* stream);
+// Removes the temporaries that killed writes of `path` left behind (none that
+// a running writer still holds); a reader calls it before it reads the file.
+DP_API void removeAtomicLeftovers(const char* path);

@@ -4,7 +4,12 @@
 #include <string>
 
 #include "GEBase/SafeXml.h"
+#include "GEBase/Trace.h"
+#include "GEBase/tinythread.h"
 #include "support/TestSupport.h"
+
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -90,6 +95,31 @@ TEST(SafeXml, LoadsFilesAndNamesMissingOnes) {
   EXPECT_FALSE(sbxml::LoadFile(doc, dir.file("missing.xml").c_str(), &why));
   EXPECT_EQ(why, "cannot be opened");
   EXPECT_EQ(doc.RootElement(), nullptr);
+}
+
+// The process-wide trace category each time a trace line reached the output.
+std::vector<unsigned> gCategoryAtWrite;
+ssize_t noteCategory(void*, const char*, size_t n) {
+  gCategoryAtWrite.push_back(getTraceCategory());
+  return (ssize_t)n;
+}
+
+TEST(SafeXml, ARefusalOnTheLoadingWorkerLeavesTheMainThreadsTraceCategoryAlone) {
+  const unsigned level = getTraceLevel(), category = getTraceCategory();
+  setTraceLevel(1);
+  setTraceCategory(0);  // the main thread's own traces are off
+  gCategoryAtWrite.clear();
+  FILE* console = stdout;
+  stdout = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, noteCategory, nullptr, nullptr});
+  ASSERT_NE(stdout, nullptr);
+  tthread::thread worker([](void*) { load("<Book>"); }, nullptr);
+  worker.join();
+  std::fclose(stdout);
+  stdout = console;
+  setTraceLevel(level);
+  setTraceCategory(category);
+  // The refusal is traced, and nothing the main thread reads was changed.
+  EXPECT_EQ(gCategoryAtWrite, std::vector<unsigned>{0u});
 }
 
 }  // namespace

@@ -339,6 +339,35 @@ TEST_F(BookScene, StartKeysOutsideTheBookOpenThePathsFirstPage) {
   }
 }
 
+// A worker that is slow to begin, as a long file read would be.
+LoadingManager::WorkerFn gSlowFn = nullptr;
+void* gSlowArg = nullptr;
+void slowWorker(void*) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  gSlowFn(gSlowArg);
+}
+tthread::thread* slowStarter(LoadingManager::WorkerFn fn, void* arg) {
+  gSlowFn = fn;
+  gSlowArg = arg;
+  return new tthread::thread(slowWorker, nullptr);
+}
+
+TEST_F(BookScene, LeavingInTheFrameAfterASpreadLoadStartsStopsTheWorkerFirst) {
+  configure("", "");
+  enter();
+  LoadingManager::SetThreadStarter(slowStarter);
+  struct Restore {
+    ~Restore() { LoadingManager::SetThreadStarter(nullptr); }
+  } restore;
+  scene->OnUpdate(0.016f);  // the first spread starts loading
+  ASSERT_EQ(scene->GetState(), GameScene::eLoading);
+  ASSERT_TRUE(LoadingManager::instance().HasWorker());
+  scene->OnUpdate(0.016f);
+  // The title leaves: the scene goes with its spreads and the load argument.
+  scene.reset();
+  EXPECT_FALSE(LoadingManager::instance().HasWorker());
+}
+
 TEST_F(BookScene, AVideoCoversTheSceneAfterSixFramesUntilAFrameAfterItEnds) {
   FlashRenderManager::instance().Init(2);
   bool playing = false;

@@ -545,6 +545,23 @@ TEST_F(PageTest, AScriptAddsADrawingElementThatOnlyTheDrawingLookupFinds) {
   EXPECT_EQ(s.GetDrawingInteractible("crate"), nullptr);
 }
 
+TEST_F(PageTest, TheScriptsTerminateCallsOnAWholePage) {
+  show(0, 0, Vireo::eRM_NoNarration);
+  page->Update(0.016f);
+  ASSERT_EQ(page->m_state, eSPS_Landing);
+  Lua::lua(
+      "hooks.OnTerminate = function(self) "
+      "  local page = self.scene "
+      "  page:SetGravityForce(5) "
+      "  page:EnableScenePhysics(false) "
+      "  log[#log + 1] = 'terminate ' .. tostring(page:IsPlayingLipSink()) .. ' ' .. page:GetLipSyncSignalCount() "
+      "end");
+  scriptLog();
+  page->Desactivate();
+  EXPECT_EQ(count(scriptLog(), "terminate false 0"), 1);
+  EXPECT_EQ(page->m_scene, nullptr);
+}
+
 TEST_F(PageTest, ThePageHasAPhysicsWorldThatStandsStillUntilLanding) {
   show(0, 0, Vireo::eRM_NoNarration);
   SpreadPage& p = *page;

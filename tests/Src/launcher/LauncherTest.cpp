@@ -228,14 +228,24 @@ TEST_F(LauncherRun, TheWidgetIsInstalledFromATitlePathWithShellCharactersWithout
   EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so"));
   for (const auto& e : fs::recursive_directory_iterator(work.path()))
     EXPECT_EQ(e.path().filename().string().rfind("pwned", 0), std::string::npos) << e.path();
+
+  // The device still does not find the widget where it looks: the next
+  // launch installs it again over the first install and starts the title.
+  fs::remove(work.file("journal.txt"));
+  ASSERT_EQ(run(""), 0) << sbtest::readFile(work.file("err.txt"));
+  EXPECT_TRUE(fs::exists(installed + "UI/widget.txt"));
+  EXPECT_FALSE(fs::exists(installed + "ui"));
+  EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so")) << out();
 }
 
-TEST_F(LauncherRun, AFailedWidgetInstallShowsTheErrorInsteadOfStartingTheTitle) {
+TEST_F(LauncherRun, AFailedWidgetInstallStillStartsTheTitle) {
   fs::remove_all(base + "widgets/MicrophoneWidget");
   fs::remove_all(title + "KWIX-0x001E0003-000003");
-  ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0);
-  EXPECT_FALSE(journalHas("PushApp"));
-  expectColour(shot(5), 200, 190, kUsBar);
+  ASSERT_EQ(run("", {"--screenshot-frames", "20"}), 0);
+  const std::string traces = out() + sbtest::readFile(work.file("err.txt"));
+  EXPECT_NE(traces.find("Widget copy from"), std::string::npos) << traces;
+  EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so"));
+  expectColour(shot(20), 30, 30, {255, 0, 0});  // the title's picture, not an alert
 }
 
 }  // namespace

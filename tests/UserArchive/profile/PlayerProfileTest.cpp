@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 
 using testing::internal::CaptureStdout;
@@ -114,6 +115,8 @@ TEST_F(Profile, DamagedHeadersAreRefusedBeforeAnyRecordIsRead) {
       {file.substr(0, 7), "Different profile schema. Abort loading."},
       {file.substr(0, 4) + std::string("\x29\x00\x29\x18", 4) + file.substr(8),
        "Different profile schema. Abort loading."},
+      // Larger than any profile: never read into memory.
+      {file.substr(0, 8) + std::string(PlayerProfile::kMaxFileBytes - 7, '\0'), "Saved data not available."},
   };
   for (const Case& c : cases) {
     sbtest::writeFile(path, c.bytes);
@@ -122,6 +125,10 @@ TEST_F(Profile, DamagedHeadersAreRefusedBeforeAnyRecordIsRead) {
     p.data_of<ArchiveTutorial>()->mChecked = 0x55;
     EXPECT_NE(load(p).find(c.message), std::string::npos) << c.bytes.size();
     EXPECT_EQ(p.data_of<ArchiveTutorial>()->mChecked, 0x55u);
+    // The next save keeps the refused file beside the new one.
+    save(p);
+    EXPECT_TRUE(sbtest::readFile(path + ".refused") == c.bytes) << c.bytes.size();
+    EXPECT_EQ(sbtest::readFile(path).size(), file.size());
   }
 
   PlayerProfile missing(dir.file("none/Book.dat"));
@@ -261,6 +268,9 @@ TEST_F(Profile, SaveKilledAtRandomPointsLeavesOldOrNewProfile) {
     PlayerProfile check(path);
     addRecords(check);
     EXPECT_NE(load(check).find("Save data loaded."), std::string::npos);
+    // Loading removes what a killed save left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().filename().string().rfind("Book.dat.tmp", 0), 0u) << "round " << round;
   }
   EXPECT_GT(sawNew, 0);
 }

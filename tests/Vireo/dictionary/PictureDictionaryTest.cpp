@@ -297,6 +297,21 @@ TEST_F(PictureDictionary, ReplayDuringTheDescriptionSaysTheWordAgainThenDescribe
   EXPECT_TRUE(runUntil(VisualDirectory::Open));
 }
 
+TEST_F(PictureDictionary, OpenedAgainWhileSayingAWordItSaysTheNewWordOnly) {
+  open();
+  popup->Play(word("Fox_Vd"));
+  ASSERT_TRUE(runUntil(VisualDirectory::SayingWord));
+  ASSERT_TRUE(popup->GetWordPlayer().IsPlaying());
+  // Another dictionary word while the first is spoken: the old word's node
+  // is replaced, and its cue ends without reaching it.
+  popup->Play(word("Owl_Vd"));
+  EXPECT_FALSE(popup->GetWordPlayer().IsPlaying());
+  EXPECT_EQ(popup->GetState(), VisualDirectory::PoppingUp);
+  ASSERT_TRUE(runUntil(VisualDirectory::SayingWord));
+  EXPECT_EQ(popup->GetWordPlayer().GetCueName(), "SISI_owl");
+  EXPECT_TRUE(runUntil(VisualDirectory::Open));
+}
+
 TEST_F(PictureDictionary, PausedMusicStaysPausedAndAmbienceComesBack) {
   open();
   // The music cue paused where the channel's query looks (its cue), the
