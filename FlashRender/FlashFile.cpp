@@ -40,6 +40,7 @@ bool FlashFile::Load(std::string path) {
   if (LoadFromBin(BinaryName(path))) return true;
   const size_t slash = path.find_last_of('/');
   m_baseFolder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  m_source = path;
   TiXmlDocument doc;
   if (!sbxml::LoadFile(doc, path.c_str())) return false;
   return loadXml(doc);
@@ -48,6 +49,7 @@ bool FlashFile::Load(std::string path) {
 bool FlashFile::LoadXmlFromMemory(const void* bytes, unsigned size, const std::string& baseFolder) {
   Free();
   m_baseFolder = baseFolder;
+  m_source = baseFolder + "/(scene XML in memory)";
   TiXmlDocument doc;
   if (!sbxml::LoadBuffer(doc, bytes, size)) return false;
   return loadXml(doc);
@@ -105,10 +107,16 @@ void FlashFile::LoadScenes(const TiXmlElement* section) { loadTable(section, m_s
 bool FlashFile::LoadFromBin(const std::string& path) {
   FlashBinaryReader r;
   if (!r.Load(path)) return false;
-  return LoadFromMemory(r.GetBytes().data(), r.GetSize());
+  m_source = path;
+  return readBinaryMemory(r.GetBytes().data(), r.GetSize());
 }
 
 bool FlashFile::LoadFromMemory(const void* bytes, unsigned size) {
+  m_source = "(binary scene in memory)";
+  return readBinaryMemory(bytes, size);
+}
+
+bool FlashFile::readBinaryMemory(const void* bytes, unsigned size) {
   FlashBinaryReader r;
   r.LoadFromMemory(bytes, size);
   Free();
