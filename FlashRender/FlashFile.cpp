@@ -41,6 +41,7 @@ bool FlashFile::Load(std::string path) {
   if (LoadFromBin(BinaryName(path))) return true;
   const size_t slash = path.find_last_of('/');
   m_baseFolder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  m_source = path;
   TiXmlDocument doc;
   if (!sbxml::LoadFile(doc, path.c_str())) {
     GE_TRACE(kSource, "Scene %s not loaded: neither %s nor its XML could be read", path.c_str(),
@@ -53,6 +54,7 @@ bool FlashFile::Load(std::string path) {
 bool FlashFile::LoadXmlFromMemory(const void* bytes, unsigned size, const std::string& baseFolder) {
   Free();
   m_baseFolder = baseFolder;
+  m_source = baseFolder + "/(scene XML in memory)";
   TiXmlDocument doc;
   if (!sbxml::LoadBuffer(doc, bytes, size)) return false;
   return loadXml(doc);
@@ -126,6 +128,7 @@ bool FlashFile::LoadFromBin(const std::string& path) {
   }
   // Read where it was loaded, without a second copy of the bytes.
   Free();
+  m_source = path;
   if (readBinary(r)) return true;
   Free();
   GE_TRACE(kSource, "Scene file %s refused: damaged or of another version; its XML is read instead", path.c_str());
@@ -133,6 +136,11 @@ bool FlashFile::LoadFromBin(const std::string& path) {
 }
 
 bool FlashFile::LoadFromMemory(const void* bytes, unsigned size) {
+  m_source = "(binary scene in memory)";
+  return readBinaryMemory(bytes, size);
+}
+
+bool FlashFile::readBinaryMemory(const void* bytes, unsigned size) {
   FlashBinaryReader r;
   r.LoadFromMemory(bytes, size);
   Free();

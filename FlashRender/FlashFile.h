@@ -81,6 +81,9 @@ public:
 
   int GetFrameRate() const { return m_frameRate; }
   const std::string& GetBaseFolder() const { return m_baseFolder; }
+  // The file being read or last read (its path, or a note for bytes given
+  // in memory): the traces about its records name it.
+  const std::string& GetSourceName() const { return m_source; }
 
   // The XML sections, each from its element.
   void LoadImageResources(const TiXmlElement* images);
@@ -98,6 +101,7 @@ private:
     return i >= 0 && i < (int)table.size() ? table[(size_t)i].get() : nullptr;
   }
   bool readBinary(FlashBinaryReader& r);
+  bool readBinaryMemory(const void* bytes, unsigned size);
   template <class T>
   bool readTable(FlashBinaryReader& r, std::vector<std::unique_ptr<T>>& table);
   template <class T>
@@ -108,6 +112,7 @@ private:
 
   BitmapResourceManager m_bitmaps;
   std::string m_baseFolder;
+  std::string m_source;
   std::vector<std::unique_ptr<SpriteInfos>> m_sprites;
   std::vector<std::unique_ptr<AnimationDatas>> m_animations;
   std::vector<std::unique_ptr<AnimationDatas>> m_scenes;

@@ -591,6 +591,18 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
 }
 
 _FTFont* FTF_CreatUesrFont(FTFGenConfig config, const char* name) {
+  // Whatever a caller passes on from content stops here, before the font
+  // engine's own checks (which are fatal).
+  const bool sizeOk = config.pointSize >= 0 && config.pointSize <= kFTFMaxUserPointSize;
+  const bool resolutionOk = config.resolution >= 0 && config.resolution <= 0xFFFF;
+  const bool spacingOk = config.lineSpacing >= -kFTFMaxUserSpacing && config.lineSpacing <= kFTFMaxUserSpacing &&
+                         config.charSpacing >= -kFTFMaxUserSpacing && config.charSpacing <= kFTFMaxUserSpacing;
+  if (!sizeOk || !resolutionOk || !spacingOk) {
+    GE_TRACE(__FILE__, "font %s refused: point size %d, resolution %d, spacing %d/%d (sizes 0 to %d, spacing %d)",
+             name ? name : "(default)", (int)config.pointSize, (int)config.resolution, (int)config.lineSpacing,
+             (int)config.charSpacing, (int)kFTFMaxUserPointSize, (int)kFTFMaxUserSpacing);
+    return nullptr;
+  }
   FTFGenConfig c;
   FTF_InitConfig(&c);
   c.resolution = config.resolution;

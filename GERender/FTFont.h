@@ -97,6 +97,12 @@ void FTF_Uninitialize();
 bool FTF_HasInitialized();
 FTFGenConfig* FTF_InitConfig(FTFGenConfig* config);
 _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config);
+// Fonts asked for by content (text layers of scene files, story texts):
+// sizes and spacings beyond these limits are refused with a trace and give
+// null. The limits are what a 480 x 272 page can show, well inside what the
+// font engine accepts at all.
+constexpr FTInt kFTFMaxUserPointSize = 256;
+constexpr FTInt kFTFMaxUserSpacing = 4096;
 _FTFont* FTF_CreatUesrFont(FTFGenConfig config, const char* name);
 _FTFont* FTF_GetDefaultFont();
 FTBool FTF_DestroyFont(_FTFont* font);

@@ -2,6 +2,7 @@
 
 #include "DataBase/StoryText.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "GEBase/CheckedNumber.h"
 #include "GEBase/Trace.h"
 #include "GERender/GLDynamicRender.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
@@ -36,19 +37,6 @@ bool readInt(const char*& p, int& out) {
   p = end;
   return true;
 }
-
-// A whole number from an authored float (keyframe or story-text box):
-// truncated toward zero and kept within [lo, hi]; not-a-number gives lo.
-int authoredInt(double v, int lo, int hi) {
-  if (!(v >= (double)lo)) return lo;
-  if (v > (double)hi) return hi;
-  return (int)v;
-}
-
-// Font settings kept to what a page can show (the text engine itself stops
-// at 4095 points, with a fatal check).
-constexpr int kMaxPointSize = 256;
-constexpr int kMaxSpacing = 1 << 12;
 
 }  // namespace
 
@@ -100,10 +88,10 @@ void ISMediaText::SetNodeInfos(FrameInfos* frame) {
   FTF_InitConfig(&m_fontSettings);
   m_fontSettings.resolution = 72;
   // A damaged keyframe's numbers are kept to what the text engine takes.
-  m_fontSettings.pointSize = authoredInt(f->Size, 1, kMaxPointSize);
+  m_fontSettings.pointSize = ge::ClampToInt(f->Size, 1, kFTFMaxUserPointSize);
   m_fontSettings.italic = 0;
-  m_fontSettings.lineSpacing = authoredInt(f->LineSpace, -kMaxSpacing, kMaxSpacing);
-  m_fontSettings.charSpacing = authoredInt(f->CharSpace, -kMaxSpacing, kMaxSpacing);
+  m_fontSettings.lineSpacing = ge::ClampToInt(f->LineSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
+  m_fontSettings.charSpacing = ge::ClampToInt(f->CharSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
   m_fontSettings.bold = 0;
   m_fontSettings.antialias = 1;
   m_fontSettings.preRender = 1;
@@ -285,7 +273,7 @@ void ISMediaText::RefreshWordsLayout() {
   }
   AlignLine(lineStart, count, x);
 
-  const int freeSpace = authoredInt((double)m_boxHeight - (double)(line + 1) * lineHeight, INT_MIN / 2, INT_MAX / 2);
+  const int freeSpace = ge::ClampToInt((double)m_boxHeight - (double)(line + 1) * lineHeight, INT_MIN / 2, INT_MAX / 2);
   int dy = 0;
   if (m_format & FORMAT_VCENTER)
     dy = freeSpace / 2;

@@ -145,11 +145,11 @@ int luaLoop(lua_State* L) {
   return 1;
 }
 int luaStop(lua_State* L) {
-  IStage::StopSequence((int)luaL_checknumber(L, 1));
+  IStage::StopSequence(lua_tinker::check_int(L, 1));
   return 0;
 }
 int luaIsPlaying(lua_State* L) {
-  lua_pushboolean(L, IStage::IsPlayingSequence((int)luaL_checknumber(L, 1)));
+  lua_pushboolean(L, IStage::IsPlayingSequence(lua_tinker::check_int(L, 1)));
   return 1;
 }
 

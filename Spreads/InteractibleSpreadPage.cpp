@@ -2,6 +2,8 @@
 
 #include "FlashRender/DataTypes/Animation/PhysicsInfo.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "GEBase/Trace.h"
+#include "IStage/ISSequencer.h"
 #include "IStage/ISPhysics.h"
 #include "Interactibles/InteractibleSceneScript.h"
 #include "Interactibles/SpreadElement.h"
@@ -178,7 +180,14 @@ void InteractibleSpreadPage::SendEvent(const char* name, int value) {
 void InteractibleSpreadPage::OnMicTrigger() { CallScript("OnMicTrigger"); }
 
 void InteractibleSpreadPage::StartLipSync(const char* name, int package) {
-  m_lipSync.setNameInfo(name ? name : "", package);
+  // Scripts call this: a cue without a name, or in a package that does not
+  // exist, is refused here, before the player's and sequencer's fatal checks.
+  if (!name || !*name || package < 0 || package >= IStage::ISSequencer::kPackageCount) {
+    GE_TRACE("Spreads/InteractibleSpreadPage", "StartLipSync refuses cue \"%s\" in package %d\n", name ? name : "",
+             package);
+    return;
+  }
+  m_lipSync.setNameInfo(name, package);
   m_lipSync.playSequence();
 }
 

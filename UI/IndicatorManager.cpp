@@ -15,8 +15,11 @@ void playOnce(SpriteNode* node, const char* label) {
   if (node) node->PlayAnimation(label, FLASH_PLAY_ONCE_2, FLASH_CHILD_STOP_AT_END, 0);
 }
 
+// A number that names no hint kind matches no hint.
 int luaIndicatorDone(lua_State* L) {
-  IndicatorManager::instance().NotifyIndicatorDone(static_cast<IndicatorType>((int)luaL_checknumber(L, 1)));
+  const int code = lua_tinker::check_int(L, 1);
+  const bool known = code >= eIT_MNR && code <= eIT_TNR;
+  IndicatorManager::instance().NotifyIndicatorDone(known ? static_cast<IndicatorType>(code) : eIT_None);
   return 0;
 }
 }  // namespace

@@ -11,6 +11,8 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include "GEBase/CheckedNumber.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -95,12 +97,15 @@ struct lua_value {
 // ---- numbers ----------------------------------------------------------------
 // Lua numbers are doubles; integers are taken truncated toward zero, and out
 // of range or NaN values are clamped instead of being undefined.
-inline std::int64_t truncate_number(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 9.2233720368547758e18) return INT64_MAX;
-  if (v <= -9.2233720368547758e18) return INT64_MIN;
-  return static_cast<std::int64_t>(v);
-}
+inline std::int64_t truncate_number(double v) { return ge::ClampToInt<std::int64_t>(v); }
+
+// A number argument of a hand-written binding as an int: truncated toward
+// zero and clamped to int's range, not-a-number giving 0. check_int raises
+// Lua's argument error when the argument is not a number; to_int reads
+// anything that is not a number as 0. Bindings narrow the result further
+// to what they accept.
+inline int check_int(lua_State* L, int index) { return ge::ClampToInt<int>(luaL_checknumber(L, index)); }
+inline int to_int(lua_State* L, int index) { return ge::ClampToInt<int>(lua_tonumber(L, index)); }
 
 void push_int64(lua_State* L, std::int64_t v, bool isUnsigned);
 std::int64_t read_int64(lua_State* L, int index);

@@ -1,6 +1,7 @@
 #include "IStage/ISTracing/ISBrush.h"
 
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
+#include "GEBase/CheckedNumber.h"
 #include "GERender/RenderHeader.h"
 
 #include <cfloat>
@@ -32,7 +33,8 @@ void Brush::SetSize(float size) {
 }
 
 void Brush::rebuildStamp() {
-  const int edge = std::isfinite(m_size) && m_size > 0.0f && m_size < 4096.0f ? (int)m_size : 0;
+  int edge = 0;  // a size that is not 1 to the canvas limit gives no stamp
+  ge::ToIntChecked(m_size, 1, PixelBuffer::kMaxSide, edge);
   m_stamp = PixelBuffer(edge, edge);
   if (edge == 0 || !m_picture.GetBuffer()) return;
   m_stamp.Draw(0, 0, edge, edge, m_picture.GetBuffer(), 0, 0, m_picture.GetWidth(), m_picture.GetHeight(),

@@ -17,12 +17,12 @@ namespace {
 std::unique_ptr<SaveBuffer> gBuffer;
 
 int luaInit(lua_State* L) {
-  lua_pushboolean(L, STDisk::Init((int)lua_tointeger(L, 1), (int)lua_tointeger(L, 2)));
+  lua_pushboolean(L, STDisk::Init(lua_tinker::to_int(L, 1), lua_tinker::to_int(L, 2)));
   return 1;
 }
 
 int luaDraw(lua_State* L) {
-  lua_pushboolean(L, STDisk::Draw(lua_tostring(L, 1), (int)lua_tointeger(L, 2), (int)lua_tointeger(L, 3)));
+  lua_pushboolean(L, STDisk::Draw(lua_tostring(L, 1), lua_tinker::to_int(L, 2), lua_tinker::to_int(L, 3)));
   return 1;
 }
 

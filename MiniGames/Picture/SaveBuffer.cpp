@@ -5,12 +5,14 @@
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "GEBase/Assert.h"
+#include "GEBase/CheckedNumber.h"
 #include "GERender/GLTexture.h"
 #include "GERender/Image.h"
 #include "MiniGames/MiniGameHost.h"
 #include "UserArchive/ArchivePicture.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 
 namespace {
@@ -22,6 +24,16 @@ bool bothVisible(const FlashNode* node) { return node->IsVisible() && node->IsAn
 bool plainPixels(const ImageData& image) {
   return image.PaletteKind() == 0 && image.Pixels() != nullptr && image.BitsPerPixel() % 8 == 0 &&
          image.DataBytes() >= (std::uint64_t)image.RowBytes() * image.Height();
+}
+
+// Positions and source corners come from scripts and scene files. Beyond
+// this distance they lie far outside any picture (sides stop at 1024), so
+// each is clamped to it before any arithmetic: what is copied stays the
+// same, and no sum below leaves int's range.
+constexpr int kFarOffset = 1 << 20;
+int nearby(double v) { return ge::ClampToInt(v, -kFarOffset, kFarOffset); }
+void bringNear(std::initializer_list<int*> values) {
+  for (int* v : values) *v = nearby(*v);
 }
 
 // A negative start moves to 0 and pushes its partner along by as much.
@@ -46,6 +58,7 @@ SaveBuffer::SaveBuffer(unsigned width, unsigned height, unsigned bitsPerPixel, b
 bool SaveBuffer::DrawToBufferWithFileName(int x, int y, const char* file, int srcLeft, int srcTop, int srcRight,
                                           int srcBottom) {
   if (file == nullptr || mPixels.empty()) return false;
+  bringNear({&x, &y, &srcLeft, &srcTop, &srcRight, &srcBottom});
   ImageData image;
   if (!image.Load(file) || !plainPixels(image)) return false;
   const int iw = (int)image.Width(), ih = (int)image.Height();
@@ -108,9 +121,9 @@ bool SaveBuffer::DrawToBuffer(int x, int y, SpriteFrameRegion* region) {
   if (texture == nullptr) return false;
   if (!texture->InVRAM()) texture->Prefetch();
   const float W = (float)texture->width(), H = (float)texture->height();
-  return DrawToBufferWithFileName(x + region->DeltaX, y + region->DeltaY, texture->path().c_str(),
-                                  (int)(W * region->u0), (int)(H * region->v0), (int)(W * region->u1),
-                                  (int)(H * region->v1));
+  return DrawToBufferWithFileName(nearby((double)x + region->DeltaX), nearby((double)y + region->DeltaY),
+                                  texture->path().c_str(), nearby(W * region->u0), nearby(H * region->v0),
+                                  nearby(W * region->u1), nearby(H * region->v1));
 }
 
 bool SaveBuffer::DrawToBuffer(int x, int y, SpriteSheet* sheet) {
@@ -135,7 +148,7 @@ bool SaveBuffer::drawFrame(int x, int y, SpriteSheet* sheet, const char* frameNa
 bool SaveBuffer::DrawToBuffer(int x, int y, SpriteSheetNode* node) {
   if (node == nullptr || !bothVisible(node)) return false;
   const FlashNode::Vector& p = node->GetPosition();
-  return drawFrame((int)((float)x + p.x), (int)((float)y + p.y), node->GetSpriteSheet(),
+  return drawFrame(nearby((float)x + p.x), nearby((float)y + p.y), node->GetSpriteSheet(),
                    node->GetCurrentFrameName().c_str());
 }
 
@@ -146,7 +159,7 @@ bool SaveBuffer::DrawToBuffer(int x, int y, FlashAnimatedElement* element) {
     auto* child = dynamic_cast<SpriteSheetNode*>(element->GetChildAt(i));
     if (child == nullptr) continue;
     const FlashNode::Vector& c = child->GetPosition();
-    if (!drawFrame((int)(c.x + e.x + (float)x), (int)(c.y + e.y + (float)y), child->GetSpriteSheet(),
+    if (!drawFrame(nearby(c.x + e.x + (float)x), nearby(c.y + e.y + (float)y), child->GetSpriteSheet(),
                    child->GetCurrentFrameName().c_str()))
       return false;
   }
@@ -156,7 +169,7 @@ bool SaveBuffer::DrawToBuffer(int x, int y, FlashAnimatedElement* element) {
 bool SaveBuffer::DrawToBuffer(int x, int y, SpriteNode* node) {
   if (node == nullptr || !bothVisible(node)) return false;
   const FlashNode::Vector& p = node->GetPosition();
-  const int cx = (int)((float)x + p.x), cy = (int)((float)y + p.y);
+  const int cx = nearby((float)x + p.x), cy = nearby((float)y + p.y);
   for (int i = 0; i < node->GetChildCount(); ++i) {
     FlashNode* child = node->GetChildAt(i);
     if (auto* sheetNode = dynamic_cast<SpriteSheetNode*>(child))
@@ -192,6 +205,7 @@ bool SaveBuffer::DrawToBuffer(int x, int y, GLTexture* texture, int srcLeft, int
 bool SaveBuffer::DrawToBufferWithData(int x, int y, const char* src, int srcWidth, int srcHeight, int srcLeft,
                                       int srcTop, int srcRight, int srcBottom) {
   if (src == nullptr || mPixels.empty() || srcWidth <= 0 || srcHeight <= 0) return true;
+  bringNear({&x, &y, &srcLeft, &srcTop, &srcRight, &srcBottom});
   // Keep the rectangle inside the source and the copy inside the buffer.
   srcLeft = std::max(srcLeft, 0);
   srcTop = std::max(srcTop, 0);

@@ -8,6 +8,7 @@
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
 #include "FlashRender/FlashFile.h"
+#include "GEBase/CheckedNumber.h"
 #include "GEBase/StringCollection.h"
 
 #include <cmath>
@@ -199,7 +200,8 @@ void LayerTimeline::OnFrame() {
   if (!m_node || !m_currentKey || !m_currentKey->onFrame || !gs_funOnFrameChanged || m_node->GetName().empty()) return;
   const FlashScene* scene = m_node->GetScene();
   const int rate = scene ? scene->GetFrameRate() : FlashFile::kDefaultFrameRate;
-  gs_funOnFrameChanged(m_node->GetName(), (int)((float)rate * m_frameStart + 0.001f));
+  // The start time is the scene file's: a damaged one gives a clamped frame number.
+  gs_funOnFrameChanged(m_node->GetName(), ge::ClampToInt<int>((float)rate * m_frameStart + 0.001f));
 }
 
 int LayerTimeline::GetFrameIndex(float t) const { return m_layer ? m_layer->GetActiveFrameIndexAt(t) : -1; }

@@ -5,6 +5,8 @@
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
 #include "GEBase/StringCollection.h"
 #include "FlashRender/Core/FlashTrace.h"
+#include "FlashRender/FlashFile.h"
+#include "GEBase/CheckedNumber.h"
 
 #include <tinyxml.h>
 
@@ -54,6 +56,17 @@ void FrameInfos::SaveToBin(FlashBinaryWriter& w) const {
   w << startTime << duration << onFrame << visible << position.x << position.y << scale.x << scale.y << skew.x
     << skew.y << anchor.x << anchor.y << color.a << color.r << color.g << color.b << (std::int32_t)tweenType << p1x
     << p1y << p2x << p2y;
+}
+
+bool FrameInfos::KeepWithin(float& value, const char* field, int lo, int hi) const {
+  int whole = 0;
+  if (ge::ToIntChecked(value, lo, hi, whole)) return true;
+  const int kept = ge::ClampToInt(value, lo, hi);
+  FLASH_TRACE(kSource, "scene file %s, layer %s, keyframe %d: %s %g is outside %d to %d, %d used",
+              m_file ? m_file->GetSourceName().c_str() : "(none)", m_layer ? m_layer->GetName().c_str() : "(none)",
+              m_index, field, (double)value, lo, hi, kept);
+  value = (float)kept;
+  return false;
 }
 
 bool FrameInfos::LoadDatas(const TiXmlElement* e) {

@@ -97,6 +97,14 @@ public:
   float p1x = 0.0f, p1y = 0.0f, p2x = 0.0f, p2y = 0.0f;
   bool onFrame = false;
 
+protected:
+  // For the kinds' loaders: a number of the kind's own that the engine will
+  // take as a whole number within [lo, hi]. A value that is not finite or
+  // lies outside is traced, naming the scene file, the layer, the keyframe
+  // and the field, and replaced by the nearest bound (not-a-number counts as
+  // 0). False when it was replaced.
+  bool KeepWithin(float& value, const char* field, int lo, int hi) const;
+
 private:
   LayerInfos* m_layer = nullptr;
   int m_index = 0;

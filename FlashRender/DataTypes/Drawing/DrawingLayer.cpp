@@ -1,7 +1,9 @@
 #include "FlashRender/DataTypes/Drawing/DrawingLayer.h"
 
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
+#include "FlashRender/Core/FlashTrace.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
+#include "GEBase/CheckedNumber.h"
 #include "GERender/GLTexture.h"
 #include "GERender/TextureManager.h"
 
@@ -12,10 +14,21 @@
 
 using XRT = XmlReaderToolkit;
 
+namespace {
+const char* const kSource = "FlashRender/DataTypes/Drawing";
+}  // namespace
+
 FrameInfos* DrawingLayerInfos::CreateFrame() { return new DrawingFrameInfos(); }
 
 bool DrawingFrameInfos::LoadFromBin(FlashBinaryReader& r) {
-  return FrameInfos::LoadFromBin(r) && r.Read(Width) && r.Read(Height);
+  if (!(FrameInfos::LoadFromBin(r) && r.Read(Width) && r.Read(Height))) return false;
+  keepSizeUsable();
+  return true;
+}
+
+void DrawingFrameInfos::keepSizeUsable() {
+  KeepWithin(Width, "Width", 0, PixelBuffer::kMaxSide);
+  KeepWithin(Height, "Height", 0, PixelBuffer::kMaxSide);
 }
 
 void DrawingFrameInfos::SaveToBin(FlashBinaryWriter& w) const {
@@ -27,11 +40,14 @@ bool DrawingFrameInfos::LoadDatas(const TiXmlElement* e) {
   if (!FrameInfos::LoadDatas(e)) return false;
   Width = XRT::GetAttributeFloatValue(e, "Width", 0);
   Height = XRT::GetAttributeFloatValue(e, "Height", 0);
+  keepSizeUsable();
   return true;
 }
 
 void DrawingFrameInfos::ApplyCustomDataToNode(AnimationController*, FlashNode* node) {
-  if (auto* canvas = dynamic_cast<DrawingNode*>(node)) canvas->SetSize((int)Width, (int)Height);
+  // Sizes beyond the limit reach SetSize as one past it, which refuses them.
+  auto side = [](float v) { return ge::ClampToInt(v, 0, PixelBuffer::kMaxSide + 1); };
+  if (auto* canvas = dynamic_cast<DrawingNode*>(node)) canvas->SetSize(side(Width), side(Height));
 }
 
 DrawingNode::~DrawingNode() {
@@ -40,6 +56,11 @@ DrawingNode::~DrawingNode() {
 
 void DrawingNode::SetSize(int width, int height) {
   if (m_buffer || width <= 0 || height <= 0) return;
+  if (width > PixelBuffer::kMaxSide || height > PixelBuffer::kMaxSide) {
+    FLASH_TRACE(kSource, "canvas %s of %d x %d refused: canvases may be at most %d x %d", m_name.c_str(), width,
+                height, PixelBuffer::kMaxSide, PixelBuffer::kMaxSide);
+    return;
+  }
   static std::atomic<unsigned> s_canvases{0};
   m_buffer = std::make_unique<PixelBuffer>(width, height);
   m_textureName = "DrawingTexture#" + std::to_string(++s_canvases);
@@ -81,11 +102,12 @@ void DrawingNode::Clear() {
 void DrawingNode::DrawLine(const DrawingBrush& brush, const Vector& from, const Vector& to) {
   const float dx = to.x - from.x, dy = to.y - from.y;
   const float length = std::sqrt(dx * dx + dy * dy);
-  if (!(length > 0.0f) || !m_buffer) return;
+  if (!(length > 0.0f) || !std::isfinite(length) || !m_buffer) return;
   const float ux = dx * (1.0f / length), uy = dy * (1.0f / length);
   for (int k = 0; (float)k < length; ++k) {
     const float px = from.x + (float)k * ux, py = from.y + (float)k * uy;
-    Draw((int)(px - 2), (int)(py - 2), brush.GetBuffer(), brush.GetWidth(), brush.GetHeight());
+    Draw(ge::ClampToInt<int>(px - 2), ge::ClampToInt<int>(py - 2), brush.GetBuffer(), brush.GetWidth(),
+         brush.GetHeight());
   }
 }
 

@@ -25,6 +25,10 @@ public:
 
   float Width = 0;
   float Height = 0;
+
+private:
+  // Each side 0 to PixelBuffer::kMaxSide; what is outside is traced and replaced.
+  void keepSizeUsable();
 };
 
 class DrawingNode : public FlashNode {
@@ -33,6 +37,7 @@ public:
   ~DrawingNode() override;
 
   // The first call makes the canvas and its texture; later ones change nothing.
+  // A side above PixelBuffer::kMaxSide is refused with a trace.
   void SetSize(int width, int height);
 
   // Painting: nothing on a canvas not sized yet.

@@ -21,8 +21,16 @@ std::uint32_t alphaOf(std::uint32_t word) { return word >> 24; }
 
 // --- PixelBuffer
 
+static_assert(PixelBuffer::kMaxSide <= (int)kMaxImageSide, "canvases beyond the texture limit");
+
+namespace {
+bool usableSize(int width, int height) {
+  return width > 0 && height > 0 && width <= PixelBuffer::kMaxSide && height <= PixelBuffer::kMaxSide;
+}
+}  // namespace
+
 PixelBuffer::PixelBuffer(int width, int height)
-    : m_width(width > 0 && height > 0 ? width : 0), m_height(width > 0 && height > 0 ? height : 0) {
+    : m_width(usableSize(width, height) ? width : 0), m_height(usableSize(width, height) ? height : 0) {
   m_pixels.assign((size_t)m_width * (size_t)m_height, 0u);
   m_mask.assign((size_t)m_width * (size_t)m_height, kPaintable);
 }

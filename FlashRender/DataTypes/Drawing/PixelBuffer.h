@@ -17,8 +17,11 @@ class GLTexture;
 class PixelBuffer {
 public:
   static constexpr int kDefaultMaskThreshold = 120;
+  // The largest side: a canvas becomes a texture, and textures stop at 1024.
+  static constexpr int kMaxSide = 1024;
 
-  // Transparent black, everywhere paintable. A negative size gives an empty canvas.
+  // Transparent black, everywhere paintable. A side that is not positive or
+  // is above kMaxSide gives an empty canvas.
   PixelBuffer(int width, int height);
 
   int GetWidth() const { return m_width; }

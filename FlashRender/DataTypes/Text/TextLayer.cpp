@@ -2,6 +2,7 @@
 
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
+#include "GEBase/CheckedNumber.h"
 
 #include <tinyxml.h>
 
@@ -15,6 +16,10 @@ namespace {
 
 const Fixed kOne = Fixed::fromRaw(4096);
 const Fixed kZero = Fixed::fromRaw(0);
+
+// Text boxes and offsets are page coordinates; beyond this they mean nothing
+// and would overflow the layout's sums.
+constexpr int kMaxBoxSide = 1 << 14;
 
 // An 8-bit channel as 20.12 fixed point, rounded to nearest, halves up.
 Fixed channel(std::uint32_t v) { return Fixed::fromRaw((std::int32_t)((v & 0xFF) * 4096 * 2 + 255) / 510); }
@@ -41,8 +46,19 @@ FrameInfos* TextLayerInfos::CreateFrame() { return new TextFrameInfos(); }
 // --- TextFrameInfos
 
 bool TextFrameInfos::LoadFromBin(FlashBinaryReader& r) {
-  return FrameInfos::LoadFromBin(r) && r.Read(Width) && r.Read(Height) && r.Read(Size) && r.Read(Text) &&
-         r.Read(Font) && r.Read(Format) && r.Read(Color) && r.Read(CharSpace) && r.Read(LineSpace);
+  if (!(FrameInfos::LoadFromBin(r) && r.Read(Width) && r.Read(Height) && r.Read(Size) && r.Read(Text) &&
+        r.Read(Font) && r.Read(Format) && r.Read(Color) && r.Read(CharSpace) && r.Read(LineSpace)))
+    return false;
+  keepNumbersUsable();
+  return true;
+}
+
+void TextFrameInfos::keepNumbersUsable() {
+  KeepWithin(Width, "Width", -kMaxBoxSide, kMaxBoxSide);
+  KeepWithin(Height, "Height", -kMaxBoxSide, kMaxBoxSide);
+  KeepWithin(Size, "Size", 0, kFTFMaxUserPointSize);
+  KeepWithin(CharSpace, "CharSpace", -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
+  KeepWithin(LineSpace, "LineSpace", -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
 }
 
 void TextFrameInfos::SaveToBin(FlashBinaryWriter& w) const {
@@ -61,6 +77,7 @@ bool TextFrameInfos::LoadDatas(const TiXmlElement* e) {
   ReadHexColorAttribute(e, "Color", Color);
   CharSpace = XRT::GetAttributeFloatValue(e, "CharSpace", 0);
   LineSpace = XRT::GetAttributeFloatValue(e, "LineSpace", 0);
+  keepNumbersUsable();
   return true;
 }
 
@@ -86,10 +103,12 @@ void TextNode::SetNodeInfos(FrameInfos* frame) {
   SetSize(f->Width, f->Height);
   FTF_InitConfig(&m_fontSettings);
   m_fontSettings.resolution = 72;
-  m_fontSettings.pointSize = (int)f->Size;
+  // The loaders have traced what was out of range; a keyframe filled in by
+  // code is held to the same limits here.
+  m_fontSettings.pointSize = ge::ClampToInt(f->Size, 0, kFTFMaxUserPointSize);
   m_fontSettings.italic = 0;
-  m_fontSettings.lineSpacing = (int)f->LineSpace;
-  m_fontSettings.charSpacing = (int)f->CharSpace;
+  m_fontSettings.lineSpacing = ge::ClampToInt(f->LineSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
+  m_fontSettings.charSpacing = ge::ClampToInt(f->CharSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
   m_fontSettings.bold = 0;
   m_fontSettings.antialias = 1;
   m_fontSettings.preRender = 1;
@@ -134,6 +153,7 @@ bool TextNode::HitTest(const Vector& point) {
 
 void TextNode::PerformDraw() {
   if (!m_font) return;
-  FlashRenderer::instance().AddText(m_font, m_wideText.c_str(), (int)m_drawOffsetX, (int)m_drawOffsetY, m_colours,
-                                    (int)m_boxWidth, (int)m_boxHeight, (unsigned)m_format);
+  auto side = [](float v) { return ge::ClampToInt(v, -kMaxBoxSide, kMaxBoxSide); };
+  FlashRenderer::instance().AddText(m_font, m_wideText.c_str(), side(m_drawOffsetX), side(m_drawOffsetY), m_colours,
+                                    side(m_boxWidth), side(m_boxHeight), (unsigned)m_format);
 }

@@ -44,6 +44,11 @@ public:
   std::int32_t Format = TEXT_FORMAT_NONE;
   float CharSpace = 0;
   float LineSpace = 0;
+
+private:
+  // Size and spacings to what the font engine takes, the box to page
+  // coordinates; what is out of range is traced and replaced.
+  void keepNumbersUsable();
 };
 
 class TextNode : public FlashNode {

@@ -58,6 +58,12 @@ TEST(FuzzSeedsTest, SceneFileCorporaMatchTheWriter) {
   checkSeed(flb + "animated.flb", std::string(animatedFlb.begin(), animatedFlb.end()));
   checkSeed(xml + "animated.xml", animated);
   checkSeed(xml + "small.xml", kSmallXml);
+  // Text and canvas layers: font sizes, spacings and canvas sizes to mutate.
+  const std::string textCanvas = sbtest::readFile(src + "/tests/FlashRender/files/fixtures/text_canvas.xml");
+  ASSERT_FALSE(textCanvas.empty());
+  const std::vector<unsigned char> textCanvasFlb = binaryOf(textCanvas);
+  checkSeed(flb + "text_canvas.flb", std::string(textCanvasFlb.begin(), textCanvasFlb.end()));
+  checkSeed(xml + "text_canvas.xml", textCanvas);
 }
 
 }  // namespace

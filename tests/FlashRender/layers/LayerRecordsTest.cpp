@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -428,6 +432,126 @@ TEST(DrawingLayerRecords, CanvasSizeInBothForms) {
     EXPECT_FLOAT_EQ(k->Height, 50.0f);
     EXPECT_EQ(BothForms::frame<DrawingFrameInfos>(*file, 0, 1)->Width, 0.0f);
   }
+}
+
+// --- damaged numbers of text and canvas keyframes
+
+// The binary form the writer makes of the XML, with the one float equal to
+// `marker` replaced by `value`: a damaged .flb no XML could give any more.
+std::vector<unsigned char> binaryWith(const std::string& text, float marker, float value) {
+  FlashFile f;
+  EXPECT_TRUE(f.LoadXmlFromMemory(text.data(), (unsigned)text.size(), "Data"));
+  std::vector<unsigned char> bytes = f.SaveToMemory();
+  unsigned char from[4], to[4];
+  std::memcpy(from, &marker, 4);
+  std::memcpy(to, &value, 4);
+  int found = 0;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+    if (std::memcmp(&bytes[i], from, 4) == 0) {
+      std::memcpy(&bytes[i], to, 4);
+      ++found;
+    }
+  EXPECT_EQ(found, 1) << "marker " << marker;
+  return bytes;
+}
+
+TEST(DamagedLayerNumbers, TextAndCanvasKeyframesAreKeptToWhatTheDeviceHolds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  // The value goes into the field named, either as XML text (every value a
+  // float can print) or into the binary form.
+  struct Case {
+    const char* field;  // Size, LineSpace, CharSpace, Width (text box), CanvasWidth, CanvasHeight
+    float value;
+    float kept;
+  } cases[] = {
+      {"Size", 5000.0f, 256.0f},       {"Size", 4096.0f, 256.0f},     {"Size", 1e10f, 256.0f},
+      {"Size", nan, 0.0f},             {"Size", -3.0f, 0.0f},         {"LineSpace", 1e12f, 4096.0f},
+      {"CharSpace", -inf, -4096.0f},   {"Width", 3e9f, 16384.0f},     {"CanvasWidth", 100000.0f, 1024.0f},
+      {"CanvasWidth", 46341.0f, 1024.0f}, {"CanvasHeight", 12000.0f, 1024.0f}, {"CanvasHeight", nan, 0.0f},
+  };
+  const float kMarker = 77.25f;  // inside every field's range, so the writer keeps it
+  for (const Case& c : cases) {
+    for (bool binary : {false, true}) {
+      SCOPED_TRACE(std::string(c.field) + (binary ? " in the binary form" : " in the XML form"));
+      const bool canvas = std::strncmp(c.field, "Canvas", 6) == 0;
+      const std::string attribute = canvas ? c.field + 6 : c.field;
+      auto keyframe = [&](float v) {
+        std::map<std::string, float> values = {{"Size", 12.0f}, {"Width", 100.0f}, {"Height", 40.0f}};
+        values[attribute] = v;
+        std::ostringstream k;
+        k << "<K";
+        for (const auto& [name, number] : values) k << " " << name << "=\"" << number << "\"";
+        k << "/>";
+        return k.str();
+      };
+      const std::string layer = canvas ? "DrawingCanvasLayer" : "TextLayer";
+      auto scene = [&](float v) {
+        return sceneWith("<" + layer + " Name=\"damaged\" KeyFrameCount=\"1\" Duration=\"1\">" + keyframe(v) +
+                             "</" + layer + ">",
+                         1);
+      };
+      FlashFile file;
+      testing::internal::CaptureStdout();
+      if (binary) {
+        const std::vector<unsigned char> bytes = binaryWith(scene(kMarker), kMarker, c.value);
+        ASSERT_TRUE(file.LoadFromMemory(bytes.data(), (unsigned)bytes.size()));
+      } else {
+        const std::string text = scene(c.value);
+        ASSERT_TRUE(file.LoadXmlFromMemory(text.data(), (unsigned)text.size(), "Data"));
+      }
+      const std::string traced = testing::internal::GetCapturedStdout();
+      EXPECT_NE(traced.find(binary ? "(binary scene in memory)" : "Data/(scene XML in memory)"), std::string::npos)
+          << traced;
+      EXPECT_NE(traced.find("layer damaged"), std::string::npos) << traced;
+      EXPECT_NE(traced.find(attribute), std::string::npos) << traced;
+
+      // Played, the keyframe makes a font the engine can make and a canvas
+      // the device can hold; nothing stops the program.
+      std::unique_ptr<FlashAnimatedElement> e(file.CreateAnimatedNode("e"));
+      e->PlayAnimation(0, FLASH_LOOP);
+      e->Update(0.1f, false);
+      FlashNode* node = e->GetChildAt(0);
+      if (canvas) {
+        DrawingFrameInfos* k = BothForms::frame<DrawingFrameInfos>(file, 0, 0);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(attribute == "Width" ? k->Width : k->Height, c.kept);
+        const PixelBuffer* pixels = dynamic_cast<DrawingNode*>(node)->GetPixelBuffer();
+        if (c.kept > 0) {
+          ASSERT_NE(pixels, nullptr);
+          EXPECT_EQ(attribute == "Width" ? pixels->GetWidth() : pixels->GetHeight(), (int)c.kept);
+        } else {
+          EXPECT_EQ(pixels, nullptr);
+        }
+      } else {
+        TextFrameInfos* k = BothForms::frame<TextFrameInfos>(file, 0, 0);
+        ASSERT_NE(k, nullptr);
+        const float kept = attribute == "Size"        ? k->Size
+                           : attribute == "LineSpace" ? k->LineSpace
+                           : attribute == "CharSpace" ? k->CharSpace
+                                                      : k->Width;
+        EXPECT_EQ(kept, c.kept);
+        ASSERT_NE(dynamic_cast<TextNode*>(node), nullptr);
+      }
+    }
+  }
+  // Keyframes filled in by code, past the loaders, meet the same limits
+  // when applied.
+  TextFrameInfos text;
+  text.Size = 5000.0f;
+  text.LineSpace = nan;
+  TextNode textNode;
+  text.ApplyCustomDataToNode(nullptr, &textNode);
+  DrawingFrameInfos sized;
+  sized.Width = 12000.0f;
+  sized.Height = 12000.0f;
+  DrawingNode canvasNode;
+  sized.ApplyCustomDataToNode(nullptr, &canvasNode);
+  EXPECT_EQ(canvasNode.GetPixelBuffer(), nullptr);
+  canvasNode.SetSize(100000, 2);
+  EXPECT_EQ(canvasNode.GetPixelBuffer(), nullptr);
+  canvasNode.SetSize(1024, 2);
+  ASSERT_NE(canvasNode.GetPixelBuffer(), nullptr);
+  EXPECT_EQ(canvasNode.GetPixelBuffer()->GetWidth(), 1024);
 }
 
 TEST(LayerKinds, RegisteredUnderTheirNames) {

@@ -378,6 +378,20 @@ TEST_F(TextTest, FontListNamesAndTheDefaultFont) {
   EXPECT_EQ(unlisted->info, def->info);
   FTF_DestroyFont(listed);
   FTF_DestroyFont(unlisted);
+  // Settings from content that the engine's own checks would stop the
+  // program for (or no page could show) are refused with null.
+  struct Bad {
+    int pointSize, resolution, lineSpacing, charSpacing;
+  } bad[] = {{5000, 72, 0, 0}, {4096, 72, 0, 0}, {257, 72, 0, 0}, {-1, 72, 0, 0},
+             {12, 0x10000, 0, 0}, {12, 72, 1 << 20, 0}, {12, 72, 0, -(1 << 20)}};
+  for (const Bad& b : bad) {
+    FTFGenConfig c = config();
+    c.pointSize = b.pointSize;
+    c.resolution = b.resolution;
+    c.lineSpacing = b.lineSpacing;
+    c.charSpacing = b.charSpacing;
+    EXPECT_EQ(FTF_CreatUesrFont(c, "StoryFont"), nullptr) << b.pointSize << " " << b.resolution;
+  }
 }
 
 TEST_F(TextTest, ColourBufferColoursEachGlyphFromIndexZeroOnEveryLine) {

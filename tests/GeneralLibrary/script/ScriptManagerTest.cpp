@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 using testing::internal::CaptureStdout;
@@ -179,6 +180,19 @@ TEST(LuaValues, ReadConvertsAsTheBinderDefines) {
     EXPECT_EQ(lua_tinker::read<short>(L, -1), c.asShort);
     EXPECT_EQ(lua_tinker::read<unsigned char>(L, -1), c.asUChar);
     EXPECT_EQ(lua_tinker::read<bool>(L, -1), c.asBool);
+    lua_settop(L, 0);
+  }
+  // The hand-written bindings' reads: clamped to int's range, not wrapped.
+  struct IntCase {
+    const char* lua;
+    int value;
+  } ints[] = {{"-7.9", -7},  {"2147483647.5", INT_MAX}, {"4294967301", INT_MAX}, {"-1e300", INT_MIN},
+              {"0/0", 0},    {"1/0", INT_MAX},          {"'12'", 12}};
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(c.lua);
+    luaL_dostring(L, (std::string("return ") + c.lua).c_str());
+    EXPECT_EQ(lua_tinker::check_int(L, -1), c.value);
+    EXPECT_EQ(lua_tinker::to_int(L, -1), c.value);
     lua_settop(L, 0);
   }
   lua_pushnumber(L, 5);

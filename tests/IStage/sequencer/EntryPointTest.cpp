@@ -79,6 +79,12 @@ bad = PlaySequence("nothing")
 onceBefore = IsPlayingSequence(once)
 StopSequence(once)
 onceAfter = IsPlayingSequence(once)
+-- Numbers no cue id can be: they name no cue and stop nothing.
+for _, far in ipairs({0/0, 1/0, -1/0, 1e300, -1e300, looped + 4294967296}) do
+  StopSequence(far)
+  farPlaying = farPlaying or IsPlayingSequence(far)
+end
+loopedAfterFar = IsPlayingSequence(looped)
 )"));
   ASSERT_TRUE(ScriptManager::instance().PlayScript("page.lua"));
   lua_State* L = ScriptManager::instance().GetLuaState();
@@ -100,6 +106,8 @@ onceAfter = IsPlayingSequence(once)
   EXPECT_EQ(number("bad"), 0u);
   EXPECT_TRUE(boolean("onceBefore"));
   EXPECT_FALSE(boolean("onceAfter"));
+  EXPECT_FALSE(boolean("farPlaying"));
+  EXPECT_TRUE(boolean("loopedAfterFar"));
   run(600);  // three times the sound: the loop goes on
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(looped));
   HSEQ_INSTID unmanaged = 0;

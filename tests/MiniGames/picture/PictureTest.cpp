@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,17 @@ TEST_F(Picture, CopiesFromFilesStopShortOfTheLastRowAndColumnAndClipToTheBuffer)
   EXPECT_FALSE(right.DrawToBufferWithFileName(0, 0, "missing.png", 0, 0, 0, 0));
   SaveBuffer deep(10, 10, 32, true);
   EXPECT_FALSE(deep.DrawToBufferWithFileName(0, 0, "ramp.png", 0, 0, 0, 0));
+  // Positions and corners at the ends of int's range copy nothing and never
+  // overflow the arithmetic.
+  const int far[][6] = {{INT_MIN, 0, 0, 0, 0, 0},       {0, INT_MIN, 0, 0, 0, 0},
+                        {0, 0, INT_MIN, INT_MIN, 0, 0}, {INT_MAX, INT_MAX, 0, 0, 0, 0},
+                        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX}};
+  for (const auto& f : far) {
+    EXPECT_FALSE(right.DrawToBufferWithFileName(f[0], f[1], "ramp.png", f[2], f[3], f[4], f[5]));
+    const unsigned char raw[12] = {};
+    EXPECT_TRUE(right.DrawToBufferWithData(f[0], f[1], (const char*)raw, 2, 2, f[2], f[3], f[4], f[5]));
+  }
+  EXPECT_EQ((int)at(right, 39, 2)[0], 4);
 }
 
 TEST_F(Picture, SixteenBitPixelsAreConvertedByTheirFormat) {
@@ -198,6 +212,13 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
   EXPECT_EQ((int)at(buffer, 16, 13)[1], 2);
   EXPECT_EQ((int)at(buffer, 19, 16)[0], 5);
   EXPECT_EQ((int)at(buffer, 20, 13)[2], 0);
+  // Positions no picture reaches, from a script: nothing drawn, nothing
+  // overflows on the way.
+  const std::vector<unsigned char> before(buffer.Pixels(), buffer.Pixels() + 32 * 32 * 3);
+  for (const char* far : {"return Draw('Hat', -2147483648, 0)", "return Draw('Hat', 0, -2147483648)",
+                          "return Draw('Hat', 2147483647, 2147483647)", "return Draw('Hat', -1e300, 0/0)"})
+    EXPECT_FALSE(run(L, far)) << far;
+  EXPECT_EQ(std::memcmp(before.data(), buffer.Pixels(), before.size()), 0);
   hat->SetVisible(false, false);
   EXPECT_FALSE(run(L, "return Draw('Hat', 0, 0)"));
   SetMiniGameHost(nullptr);

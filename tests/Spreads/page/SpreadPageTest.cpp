@@ -562,6 +562,23 @@ TEST_F(PageTest, TheScriptsTerminateCallsOnAWholePage) {
   EXPECT_EQ(page->m_scene, nullptr);
 }
 
+TEST_F(PageTest, ALipSyncCueWithoutANameOrPackageIsRefusedNotFatal) {
+  show(0, 0, Vireo::eRM_NoNarration);
+  InteractibleSpreadPage& s = *page->m_scene;
+  Lua::lua(
+      "hooks.OnEvent = function(self, name) "
+      "  local page = self.scene "
+      "  page:StartLipSync('', 0) "
+      "  page:StartLipSync('one', 6) "
+      "  page:StartLipSync('one', -1) "
+      "  page:StartLipSync('one', 1e300) "
+      "  log[#log + 1] = 'lip ' .. tostring(page:IsPlayingLipSink()) "
+      "end");
+  scriptLog();
+  s.SendEvent("lips", 0);
+  EXPECT_EQ(count(scriptLog(), "lip false"), 1);
+}
+
 TEST_F(PageTest, ThePageHasAPhysicsWorldThatStandsStillUntilLanding) {
   show(0, 0, Vireo::eRM_NoNarration);
   SpreadPage& p = *page;
