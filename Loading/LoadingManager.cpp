@@ -32,6 +32,7 @@ void LoadSpread(void* param) {
   SpreadLoadParam* load = static_cast<SpreadLoadParam*>(param);
   const std::uint32_t t0 = sys::getTimeMS();
   load->spread->Active();
+  if (!tthread::this_thread::stop_requested()) load->spread->DecodePageImages(load->page);
   const std::uint32_t t1 = sys::getTimeMS();
   // The worker must not change the process-wide trace category the main
   // thread's traces read: it passes its own.
