@@ -320,7 +320,14 @@ int GLTexture::LoadFromfile(const char* path) {
   return LoadImageContent();
 }
 
-int GLTexture::LoadImageContent() {
+int GLTexture::LoadFromDecoded(const char* path, ImageData& decoded) {
+  if (!path || !*path) return TEX_E_FAIL;
+  mPath = path;
+  mFromFile = true;
+  return LoadImageContent(&decoded);
+}
+
+int GLTexture::LoadImageContent(ImageData* decoded) {
   ImgCacheGuard caching;
   Imgc_Cache(mPath);
   int rc = LoadFromCache();
@@ -328,8 +335,9 @@ int GLTexture::LoadImageContent() {
     mResident = true;
     return TEX_OK;
   }
-  ImageData image;
-  if (!image.Load(mPath.c_str())) return rc;
+  ImageData own;
+  ImageData& image = decoded && decoded->IsLoaded() ? *decoded : own;
+  if (&image == &own && !image.Load(mPath.c_str())) return rc;
   if (image.Width() > kMaxFileTextureSize || image.Height() > kMaxFileTextureSize) {
     {
       TraceCategoryGuard guard(2);

@@ -21,6 +21,8 @@ enum : int {
 // Largest width or height of a texture loaded from a file.
 constexpr unsigned kMaxFileTextureSize = 512;
 
+class ImageData;
+
 class GLTexture {
 public:
   struct TextureParam {
@@ -46,8 +48,12 @@ public:
   static std::uint64_t UploadBytes(unsigned formatCode, unsigned paletteKind, unsigned width, unsigned height);
   int LoadPallettePixelData(const void* data, unsigned formatCode, unsigned paletteKind);
   int LoadFromfile(const char* path);
-  // Makes the content again from the decoded-image cache or the file.
-  int LoadImageContent();
+  // The same with the file's image already decoded (on the loading worker,
+  // say): only the upload is left. The image is used up.
+  int LoadFromDecoded(const char* path, ImageData& decoded);
+  // Makes the content again from the decoded-image cache, the image given
+  // or the file.
+  int LoadImageContent(ImageData* decoded = nullptr);
   int LoadFromCache();
 
   // --- use

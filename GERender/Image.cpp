@@ -15,6 +15,11 @@
 
 #include <cstring>
 
+
+// The decoders also run on the loading worker: their traces pass the
+// category with the message instead of setting the process-wide one.
+#define IMAGE_TRACE(...) traceInCategory(0xFFFFFFFFu, __FILE__, __LINE__, false, false, false, __VA_ARGS__)
+
 namespace {
 
 void put16(unsigned char* p, unsigned v) {
@@ -101,7 +106,7 @@ unsigned char* reversedRows(const unsigned char* pixels, unsigned rowBytes, unsi
 
 bool ImageSizeAllowed(std::uint64_t width, std::uint64_t height, const char* what) {
   if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide) return true;
-  GE_TRACE(__FILE__, "%s image of %llu x %llu refused: images may be at most %u x %u", what,
+  IMAGE_TRACE("%s image of %llu x %llu refused: images may be at most %u x %u", what,
            (unsigned long long)width, (unsigned long long)height, kMaxImageSide, kMaxImageSide);
   return false;
 }
@@ -170,7 +175,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 // A damaged file is named in the trace, then libpng's jump fails the load.
 void pngError(png_structp png, png_const_charp message) {
-  GE_TRACE(__FILE__, "PNG image refused: %s", message);
+  IMAGE_TRACE("PNG image refused: %s", message);
   png_longjmp(png, 1);
 }
 
@@ -279,7 +284,7 @@ constexpr int kMaxJpegScans = 256;
 void jpegFail(j_common_ptr cinfo) {
   char message[JMSG_LENGTH_MAX];
   cinfo->err->format_message(cinfo, message);
-  GE_TRACE(__FILE__, "JPEG image refused: %s", message);
+  IMAGE_TRACE("JPEG image refused: %s", message);
   std::longjmp(((JpegError*)cinfo->err)->jump, 1);
 }
 
@@ -289,7 +294,7 @@ void jpegMessage(j_common_ptr cinfo, int level) {
   // A file that ends early decodes with filler rows: treat it as damaged.
   if (cinfo->err->msg_code == JWRN_JPEG_EOF) err->truncated = true;
   if (++err->warnings > kMaxJpegWarnings) {
-    GE_TRACE(__FILE__, "JPEG image refused: more than %u warnings", kMaxJpegWarnings);
+    IMAGE_TRACE("JPEG image refused: more than %u warnings", kMaxJpegWarnings);
     std::longjmp(err->jump, 1);
   }
 }
@@ -297,7 +302,7 @@ void jpegMessage(j_common_ptr cinfo, int level) {
 void jpegProgress(j_common_ptr cinfo) {
   j_decompress_ptr d = (j_decompress_ptr)cinfo;
   if (d->is_decompressor && d->input_scan_number > kMaxJpegScans) {
-    GE_TRACE(__FILE__, "JPEG image refused: more than %d scans", kMaxJpegScans);
+    IMAGE_TRACE("JPEG image refused: more than %d scans", kMaxJpegScans);
     std::longjmp(((JpegError*)cinfo->err)->jump, 1);
   }
 }
@@ -430,12 +435,12 @@ int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
   // product below can exceed 64 bits (nor even 32).
   const unsigned bits = ih.bitsPerPixel;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-    GE_TRACE(__FILE__, "BMP image refused: %u bits per pixel", bits);
+    IMAGE_TRACE("BMP image refused: %u bits per pixel", bits);
     return IMG_ERR_DECODE;
   }
   const bool masked = ih.compression == kBmpBitFields && (bits == 16 || bits == 32);
   if (ih.compression != kBmpPlain && !masked) {
-    GE_TRACE(__FILE__, "BMP image refused: compression %u at %u bits per pixel", (unsigned)ih.compression, bits);
+    IMAGE_TRACE("BMP image refused: compression %u at %u bits per pixel", (unsigned)ih.compression, bits);
     return IMG_ERR_DECODE;
   }
   const std::int64_t signedRows = ih.height;
@@ -443,7 +448,7 @@ int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
   if (ih.width <= 0 || !ImageSizeAllowed((std::uint64_t)ih.width, rows, "BMP")) return IMG_ERR_DECODE;
   std::memset(file->colourMasks, 0, sizeof(file->colourMasks));
   if (masked && !readBmpMasks(p, size, ih.headerSize, bits, file->colourMasks)) {
-    GE_TRACE(__FILE__, "BMP image refused: missing or empty colour masks");
+    IMAGE_TRACE("BMP image refused: missing or empty colour masks");
     return IMG_ERR_DECODE;
   }
 

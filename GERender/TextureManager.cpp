@@ -34,6 +34,10 @@ GLTexture* newTexture(bool alphaMask) {
 }  // namespace
 
 GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
+  return loadTexture(path, alphaMask, nullptr);
+}
+
+GLTexture* GLTextureManager2::loadTexture(const char* path, bool alphaMask, ImageData* decoded) {
   if (!path || !File::isFileExist(path)) return nullptr;
   Map::iterator it = mTextures.find(path);
   if (it != mTextures.end()) {
@@ -42,7 +46,8 @@ GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
   }
   GLTexture* texture = newTexture(alphaMask);
   if (!texture) return nullptr;
-  if (texture->LoadFromfile(path) != TEX_OK) {
+  const int rc = decoded ? texture->LoadFromDecoded(path, *decoded) : texture->LoadFromfile(path);
+  if (rc != TEX_OK) {
     destroyTexture(texture);
     TraceCategoryGuard guard(2);
     trace(nullptr, 0, false, false, false, "GLTextureManager::LoadTexture failed! : %s\n", path);
@@ -53,10 +58,14 @@ GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
   return texture;
 }
 
-GLTexture* GLTextureManager2::GetTexture(const char* path) {
+GLTexture* GLTextureManager2::GetTexture(const char* path) { return getTexture(path, nullptr); }
+
+GLTexture* GLTextureManager2::GetTexture(const char* path, ImageData& decoded) { return getTexture(path, &decoded); }
+
+GLTexture* GLTextureManager2::getTexture(const char* path, ImageData* decoded) {
   if (!path) return nullptr;
   Map::iterator it = mTextures.find(path);
-  if (it == mTextures.end()) return LoadTexture(path, false);
+  if (it == mTextures.end()) return loadTexture(path, false, decoded);
   it->second->MarkUsed();
   return it->second;
 }

@@ -23,6 +23,10 @@ public:
 
   GLTexture* LoadTexture(const char* path, bool alphaMask);
   GLTexture* GetTexture(const char* path);
+  // GetTexture with the file's image already decoded (by the loading
+  // worker): a texture not loaded yet only uploads it. The image is used up
+  // or left unused.
+  GLTexture* GetTexture(const char* path, ImageData& decoded);
   // Tries the path as it is when it ends in a known extension, else with
   // ".udi", ".tga", ".bmp", ".png" and ".jpg" appended, in this order. A found
   // texture is renamed to `alias` when one is given (it stays listed under
@@ -60,6 +64,8 @@ public:
   GLTexture::TextureParam mDefaultParam;
 
 private:
+  GLTexture* loadTexture(const char* path, bool alphaMask, ImageData* decoded);
+  GLTexture* getTexture(const char* path, ImageData* decoded);
   using Map = std::map<std::string, GLTexture*>;
   Map::iterator findEntry(const char* name);
   Map::iterator findEntry(GLTexture* texture);

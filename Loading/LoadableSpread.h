@@ -11,6 +11,10 @@ public:
   // Worker thread: loads the spread's scene file. Returns early when the
   // worker is asked to stop (tthread::this_thread::stop_requested()).
   virtual void Active() = 0;
+  // Worker thread, after Active: decodes the images of the page about to be
+  // opened, so that the main thread only uploads them. Returns early when
+  // the worker is asked to stop.
+  virtual void DecodePageImages(int index) { (void)index; }
   // Main thread, after the worker: makes the page current and prepares one
   // slice of its textures (true when they are all prepared).
   virtual void SetCurrentPage(int index) = 0;

@@ -1,10 +1,12 @@
 #include "Spreads/Spread.h"
 
 #include "DataBase/SpreadResource.h"
+#include "FlashRender/DataTypes/Animation/AnimationDatas.h"
 #include "GEBase/Profiler.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
 #include "GEBase/tinythread.h"
+#include "GERender/Image.h"
 #include "Spreads/SpreadLoader.h"
 #include "Vireo/MusicAndAmbient.h"
 #include "Vireo/WqEngine.h"
@@ -50,6 +52,39 @@ void Spread::Active() {
   SpreadLoader::instance().OnEnterSpread(this);
 }
 
+void Spread::DecodePageImages(int index) {
+  m_decoded.clear();
+  if (!m_resource || index < 0 || index >= (int)m_resource->m_pages.size() || !m_resource->m_pages[(size_t)index])
+    return;
+  AnimationDatas* scene = m_flashFile.GetSceneDatas(m_resource->m_pages[(size_t)index]->m_flashScene.c_str());
+  if (!scene) return;
+  StringCollection paths;
+  scene->GetUsedTextures(paths);
+  for (int i = 0; i < paths.Count(); ++i) {
+    if (tthread::this_thread::stop_requested()) return;
+    const std::string& path = paths.GetAt(i);
+    bool known = false;
+    for (const auto& entry : m_decoded) known = known || entry.first == path;
+    if (known) continue;
+    // A file that does not decode is left to the main thread's load, which
+    // names it in its trace.
+    auto image = std::make_unique<ImageData>();
+    if (image->Load(path.c_str())) m_decoded.emplace_back(path, std::move(image));
+  }
+}
+
+std::unique_ptr<ImageData> Spread::TakeDecodedImage(const std::string& path) {
+  for (auto it = m_decoded.begin(); it != m_decoded.end(); ++it)
+    if (it->first == path) {
+      std::unique_ptr<ImageData> image = std::move(it->second);
+      m_decoded.erase(it);
+      return image;
+    }
+  return nullptr;
+}
+
+void Spread::DropDecodedImages() { m_decoded.clear(); }
+
 void Spread::EnterSpread() {
   BeforeActive();
   Active();
@@ -61,6 +96,7 @@ void Spread::DeActive() {
   for (int i = 0; i < m_pageCount; ++i) m_pages[i]->Desactivate();
   m_currentPage = -1;
   m_flashFile.Free();
+  m_decoded.clear();
 }
 
 void Spread::SetCurrentPage(int index) {
@@ -82,8 +118,11 @@ void Spread::SetCurrentPage(int index) {
 
 bool Spread::PreparePage() {
   SpreadLoader& loader = SpreadLoader::instance();
-  loader.PreparePage();
-  return loader.IsComplete();
+  loader.PreparePage(this);
+  const bool complete = loader.IsComplete();
+  // What the page did not take (textures it already had) is not kept.
+  if (complete) DropDecodedImages();
+  return complete;
 }
 
 void Spread::ActiveCurrentPage() {
@@ -125,4 +164,5 @@ void Spread::Free() {
   m_pageCount = 0;
   m_currentPage = -1;
   m_flashFile.Free();
+  m_decoded.clear();
 }

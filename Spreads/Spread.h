@@ -10,6 +10,12 @@
 #include "Spreads/SpreadPageLinks.h"
 #include "Vireo/BookSceneLinks.h"
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ImageData;
 class SpreadResource;
 struct InputMessage;
 
@@ -27,6 +33,12 @@ public:
   void BeforeActive() override;
   // Loads the scene file (loading worker).
   void Active() override;
+  // Decodes the images of page `index`'s scene (loading worker); the page's
+  // texture loading takes them (TakeDecodedImage) and uploads only.
+  void DecodePageImages(int index) override;
+  // The decoded image of a texture path, or null; the caller owns it.
+  std::unique_ptr<ImageData> TakeDecodedImage(const std::string& path);
+  void DropDecodedImages();
   void EnterSpread();
   void LoadFlashFile(const char* path);
   void DeActive();
@@ -54,4 +66,7 @@ private:
   int m_currentPage = -1;
   FlashFile m_flashFile;
   SpreadResource* m_resource = nullptr;  // owned by the book engine
+  // Images decoded by the loading worker, by texture path: written only by
+  // the worker until it has ended, then read and emptied by the main thread.
+  std::vector<std::pair<std::string, std::unique_ptr<ImageData>>> m_decoded;
 };

@@ -2,6 +2,7 @@
 
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
+#include "GERender/Image.h"
 #include "GERender/TextureManager.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
@@ -26,14 +27,14 @@ void SpreadLoader::OnExitCurrentPage() {
   MarkUnusedTextures(names);
 }
 
-void SpreadLoader::PreparePage() {
+void SpreadLoader::PreparePage(Spread* decoded) {
   const std::uint32_t t0 = sys::getTimeMS();
   while (sys::getTimeMS() - t0 <= kPrepareSliceMs) {
     if (IsComplete()) {
       Clear();
       return;
     }
-    LoadNextTexture(true);
+    LoadNextTexture(true, decoded);
   }
 }
 
@@ -44,11 +45,16 @@ void SpreadLoader::Clear() {
   m_textures.Clear();
 }
 
-bool SpreadLoader::LoadNextTexture(bool force) {
+bool SpreadLoader::LoadNextTexture(bool force, Spread* decoded) {
   if (IsComplete()) return false;
   GLTextureManager2& textures = *gxGetTextureManager2();
   if (!force && textures.GetFreeVRamSize() <= m_freeVramFloor) return false;
-  textures.GetTexture(m_textures.GetAt(m_nextTexture).c_str());
+  const std::string& path = m_textures.GetAt(m_nextTexture);
+  std::unique_ptr<ImageData> image = decoded ? decoded->TakeDecodedImage(path) : nullptr;
+  if (image)
+    textures.GetTexture(path.c_str(), *image);
+  else
+    textures.GetTexture(path.c_str());
   ++m_nextTexture;
   return true;
 }

@@ -102,10 +102,21 @@ void Brush::EndFadeOut() {
 }
 
 void Brush::SetInkMask(int x, int y, const std::uint32_t* source, int width, int height) {
-  if (PixelBuffer* canvas = m_canvas.GetPixelBuffer())
+  const InkMask wanted{InkMask::kSource, x, y, width, height, source};
+  if (m_mask.kind == InkMask::kSource && m_mask.x == x && m_mask.y == y && m_mask.width == width &&
+      m_mask.height == height && m_mask.source == source)
+    return;
+  if (PixelBuffer* canvas = m_canvas.GetPixelBuffer()) {
     canvas->SetMask(x, y, source, 0, 0, width, height, width);
+    m_mask = wanted;
+  }
 }
 
-void Brush::ClearInkMask() { m_canvas.ClearMask(); }
+void Brush::ClearInkMask() {
+  if (m_mask.kind == InkMask::kCleared) return;
+  m_canvas.ClearMask();
+  m_mask = InkMask{};
+  m_mask.kind = InkMask::kCleared;
+}
 
 }  // namespace Misc

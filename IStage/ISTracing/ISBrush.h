@@ -47,8 +47,12 @@ public:
   const PixelBuffer* GetCanvas() const { return m_canvas.GetPixelBuffer(); }
   // Paintable only where the source's alpha passes the canvas threshold,
   // the source placed at (x, y); ClearInkMask makes everything paintable.
+  // Asking again for the mask that is set changes nothing and costs nothing;
+  // ForgetInkMask says the source's pixels changed, so the next request
+  // builds the mask again.
   void SetInkMask(int x, int y, const std::uint32_t* source, int width, int height);
   void ClearInkMask();
+  void ForgetInkMask() { m_mask = InkMask{}; }
 
 private:
   // The picture scaled to size x size, made again when either changes.
@@ -63,6 +67,13 @@ private:
   float m_alpha = 1.0f;
   DrawingNode m_canvas;
   Point m_last{0.0f, 0.0f};
+  // The mask the canvas holds: none known, everything paintable, or a
+  // source at a place.
+  struct InkMask {
+    enum Kind { kUnknown, kCleared, kSource } kind = kUnknown;
+    int x = 0, y = 0, width = 0, height = 0;
+    const std::uint32_t* source = nullptr;
+  } m_mask;
 };
 
 }  // namespace Misc

@@ -186,6 +186,7 @@ std::string ISTracing::MaskPath(const std::string& folder, const std::string& id
 
 void ISTracing::LoadMask(const char* path) {
   m_maskPixels.clear();
+  if (m_brush) m_brush->ForgetInkMask();
   DrawingBrush picture;
   bool loaded = false;
   const std::string base = path ? path : "";

@@ -5,6 +5,10 @@
 #include "rendertest/GLTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 class BrushTest : public flashtest::FlashRenderTest {
@@ -64,6 +68,31 @@ TEST_F(BrushTest, AFadeEndsAndClearsTheInk) {
   FlashRenderer::instance().End();
   EXPECT_FALSE(brush.IsFading());
   EXPECT_EQ(brush.GetCanvas()->GetPixel(100, 100), 0u);
+}
+
+TEST_F(BrushTest, TheInkMaskIsBuiltOnlyWhenItChanges) {
+  Misc::Brush brush(10);
+  const PixelBuffer* canvas = brush.GetCanvas();
+  std::vector<std::uint32_t> letter(8 * 8, 0xFF000000u);  // opaque
+  brush.SetInkMask(50, 50, letter.data(), 8, 8);
+  EXPECT_TRUE(canvas->IsInsideMask(53, 53, 0));
+  EXPECT_FALSE(canvas->IsInsideMask(200, 200, 0));
+  // The same request again (as every frame makes it) leaves the mask as it
+  // is, even though the pixels behind the pointer changed ...
+  std::fill(letter.begin(), letter.end(), 0u);
+  brush.SetInkMask(50, 50, letter.data(), 8, 8);
+  EXPECT_TRUE(canvas->IsInsideMask(53, 53, 0));
+  // ... until the owner says they changed, or the place changes.
+  brush.ForgetInkMask();
+  brush.SetInkMask(50, 50, letter.data(), 8, 8);
+  EXPECT_FALSE(canvas->IsInsideMask(53, 53, 0));
+  std::fill(letter.begin(), letter.end(), 0xFF000000u);
+  brush.SetInkMask(60, 60, letter.data(), 8, 8);
+  EXPECT_TRUE(canvas->IsInsideMask(63, 63, 0));
+  brush.ClearInkMask();
+  EXPECT_TRUE(canvas->IsInsideMask(200, 200, 0));
+  brush.SetInkMask(60, 60, letter.data(), 8, 8);
+  EXPECT_FALSE(canvas->IsInsideMask(200, 200, 0));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "GEBase/System.h"
 #include "GERender/GLTexture.h"
+#include "GERender/Image.h"
 #include "GERender/TextureManager.h"
 #include "Spreads/PlainSpreadPage.h"
 #include "Spreads/Spread.h"
@@ -100,6 +101,24 @@ TEST_F(StreamTest, ASpriteSheetQueuesTheTextureOfEachOfItsPages) {
   loader().Finish();
   EXPECT_TRUE(loaded(p0));
   EXPECT_TRUE(loaded(p1));
+}
+
+TEST_F(StreamTest, AnImageDecodedAheadIsOnlyUploaded) {
+  const std::string a = png("a.png");
+  ImageData decoded;  // as the loading worker leaves it
+  ASSERT_TRUE(decoded.Load(a.c_str()));
+  // The file is another picture now: what goes up is the decoded image.
+  sbtest::Bytes small(32 * 32 * 4, 0x40);
+  ASSERT_TRUE(sbtest::writeBytes(a, sbtest::encodePng(32, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, small)));
+  GLTexture* texture = manager->GetTexture(a.c_str(), decoded);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->width(), 64u);
+  EXPECT_FALSE(decoded.IsLoaded()) << "the decoded pixels are used up by the upload";
+  // A texture that is already there takes nothing from a decoded image.
+  ImageData again;
+  ASSERT_TRUE(again.Load(a.c_str()));
+  EXPECT_EQ(manager->GetTexture(a.c_str(), again), texture);
+  EXPECT_TRUE(again.IsLoaded());
 }
 
 // Pages that log what the spread asks of them.
