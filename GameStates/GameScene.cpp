@@ -47,7 +47,12 @@ GameScene::GameScene() = default;
 GameScene::~GameScene() {
   // A spread still loading is the worker's until it has stopped: the spreads
   // and the load argument go with the scene, whichever way the title ends.
-  if (LoadingManager::isCreated()) LoadingManager::instance().StopLoad();
+  // The loading animation leaves the game graph too, which would otherwise
+  // delete it under the loading manager.
+  if (LoadingManager::isCreated()) {
+    LoadingManager::instance().StopLoad();
+    LoadingManager::instance().ShowLoading(false);
+  }
   // The spreads and the popup live as long as the scene; the engine no longer
   // reaches a scene that is gone.
   if (WqEngine::instance()->getGameScene() == this) WqEngine::instance()->setGameScene(nullptr);

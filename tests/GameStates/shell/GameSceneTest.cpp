@@ -366,6 +366,7 @@ TEST_F(BookScene, LeavingInTheFrameAfterASpreadLoadStartsStopsTheWorkerFirst) {
   // The title leaves: the scene goes with its spreads and the load argument.
   scene.reset();
   EXPECT_FALSE(LoadingManager::instance().HasWorker());
+  EXPECT_FALSE(LoadingManager::instance().IsShown());
 }
 
 TEST_F(BookScene, AVideoCoversTheSceneAfterSixFramesUntilAFrameAfterItEnds) {
