@@ -1,7 +1,6 @@
 // The device back end over the real audio hub: channel choice, the values
 // committed to the platform, and what the mix then holds.
 #include "SoundTestSupport.h"
-#include "support/SessionJournal.h"
 
 #include <algorithm>
 
