@@ -4,6 +4,7 @@
 #include "deviceplatform/HostSession.h"
 #include "SoundWriters.h"
 #include "support/TestSupport.h"
+#include "support/SessionJournal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "deviceplatform/Platform.h"
 #include "support/TestSupport.h"
+#include "support/SessionJournal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "support/SessionJournal.h"
 #include "support/TestSupport.h"
 
 #include "deviceplatform/HostSession.h"

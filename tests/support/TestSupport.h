@@ -44,8 +44,6 @@ bool installDefaultFont(const std::string& titleDir, const std::string& ttf);
 // The source tree (for checked-in fixtures and samples).
 std::string sourceDir();
 
-// Starts keeping the session's journal (kept only when asked for), empty.
-void startJournal();
 // A journal line without the clock time that sound calls begin with ("@S.US ").
 std::string withoutTime(const std::string& line);
 // The session's journal, each line without its clock time.

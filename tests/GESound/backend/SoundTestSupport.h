@@ -5,6 +5,7 @@
 #include "GESound/GESoundFXBank.h"
 #include "GESound/GESoundSystem.h"
 #include "SoundWriters.h"
+#include "support/SessionJournal.h"
 #include "support/TestSupport.h"
 
 #include "deviceplatform/AudioHub.h"
@@ -25,7 +26,7 @@ protected:
     ASSERT_EQ(::chdir(box.title.path().c_str()), 0);
     host::resetAudio();
     host::captureAudio(true);
-    host::Session::get().clearJournal();
+    sbtest::startJournal();
     ASSERT_EQ(GESound::GESoundSystem::create(&base), 0);
     system = static_cast<GESound::GESoundSystem_TARN*>(base);
     ASSERT_EQ(system->initialize(nullptr), 0);

@@ -11,6 +11,7 @@
 #include "GeneralLibrary/Platform/Orvane/EgApp.h"
 #include "deviceplatform/Platform.h"
 #include "support/TestSupport.h"
+#include "support/SessionJournal.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

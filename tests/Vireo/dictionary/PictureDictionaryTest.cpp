@@ -23,6 +23,7 @@
 #include "Vireo/VisualDirectory.h"
 #include "deviceplatform/TesselOpenGLConfig.h"
 #include "rendertest/GLTestSupport.h"
+#include "support/SessionJournal.h"
 
 #include <deviceplatform/AudioHub.h>
 

@@ -5,6 +5,7 @@
 #include "Vireo/WqEngine.h"
 #include "support/BookDoubles.h"
 #include "support/BookFixture.h"
+#include "support/SessionJournal.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "Vireo/MusicAndAmbient.h"
 
 #include "GEBase/Trace.h"
+#include "support/SessionJournal.h"
 
 namespace {
 
