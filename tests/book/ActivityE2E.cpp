@@ -60,18 +60,18 @@ std::string runOf(const std::string& log, const std::string& activity) {
 
 // A run played to its end through one wrong and then one right answer: the
 // curriculum logged both for the same question, and the activity's exit
-// followed.
-void expectWrongThenRightThenExit(const std::string& run) {
+// followed (after `rights` right answers in all, when the round asks more).
+void expectWrongThenRightThenExit(const std::string& run, int rights = 1) {
   const std::size_t wrongAt = run.find("WrongAnswer"), rightAt = run.find("CorrectAnswer"),
                     exitAt = run.find("ActivityExit");
   ASSERT_NE(wrongAt, std::string::npos) << run;
   ASSERT_NE(rightAt, std::string::npos) << run;
   ASSERT_NE(exitAt, std::string::npos) << run;
   EXPECT_LT(wrongAt, rightAt);
-  EXPECT_LT(rightAt, exitAt);
+  EXPECT_LT(run.rfind("CorrectAnswer"), exitAt);
   EXPECT_EQ(run.substr(run.find("questionID=", wrongAt), 14), run.substr(run.find("questionID=", rightAt), 14));
   EXPECT_EQ(count(run, "WrongAnswer"), 1);
-  EXPECT_EQ(count(run, "CorrectAnswer"), 1);
+  EXPECT_EQ(count(run, "CorrectAnswer"), rights);
   EXPECT_EQ(count(run, "ActivityExit"), 1);
 }
 
@@ -225,6 +225,20 @@ std::vector<bookrun::Input> leaving(const std::vector<long>& exits) {
 const std::vector<long> kExits = {480, 580, 680, 780, 880, 980, 1080, 1180};
 std::vector<long> exitsBefore(std::size_t activities) { return {kExits.begin(), kExits.begin() + (long)activities}; }
 
+// A finger put down on the first point, moved through the others and lifted
+// on the last, two frames apart.
+std::vector<bookrun::Input> stroke(long frame, const std::vector<std::pair<int, int>>& points) {
+  std::vector<bookrun::Input> out;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::string at = " " + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+    out.push_back({frame + 2 * (long)i, (i == 0 ? "touch-down" : "touch-move") + at});
+  }
+  if (!points.empty())
+    out.push_back({frame + 2 * (long)points.size(),
+                   "touch-up " + std::to_string(points.back().first) + " " + std::to_string(points.back().second)});
+  return out;
+}
+
 void add(std::vector<bookrun::Input>& to, const std::vector<bookrun::Input>& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
@@ -243,12 +257,7 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   // The bow rests at (20, 110)-(80, 170); the words hang on three targets,
   // the written order from the bottom: "cat" (right), "cot", "cut". A shot:
   // grab the bow, move to the target's row, pull it to the left edge, let go.
-  auto shot = [](long frame, int row) {
-    return std::vector<bookrun::Input>{{frame, "touch-down 50 140"},
-                                       {frame + 2, "touch-move 60 " + std::to_string(row)},
-                                       {frame + 4, "touch-move 30 " + std::to_string(row)},
-                                       {frame + 6, "touch-up 30 " + std::to_string(row)}};
-  };
+  auto shot = [](long frame, int row) { return stroke(frame, {{50, 140}, {60, row}, {30, row}}); };
   constexpr int kTopRow = 60, kBottomRow = 200, kWrongShot = 1120, kRightShot = 1600;
   std::vector<bookrun::Input> input = leaving(exitsBefore(2));
   add(input, shot(kWrongShot, kTopRow));
@@ -275,12 +284,7 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   // "wish". While the child may cut, restart asks the question again; a
   // second restart while that prompt plays asks it once more, and the ropes
   // can be cut after it. Then a wrong cut, and the right one.
-  auto cut = [](long frame, int x) {
-    return std::vector<bookrun::Input>{{frame, "touch-down " + std::to_string(x - 30) + " 80"},
-                                       {frame + 2, "touch-move " + std::to_string(x) + " 80"},
-                                       {frame + 4, "touch-move " + std::to_string(x + 30) + " 80"},
-                                       {frame + 6, "touch-up " + std::to_string(x + 30) + " 80"}};
-  };
+  auto cut = [](long frame, int x) { return stroke(frame, {{x - 30, 80}, {x, 80}, {x + 30, 80}}); };
   std::vector<bookrun::Input> input = leaving(exitsBefore(3));
   add(input, bookrun::tap(920, kRestartX, kRestartY));
   add(input, bookrun::tap(945, kRestartX, kRestartY));
@@ -294,6 +298,34 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   const std::string run = runOf(log, "ZRT");
   ASSERT_FALSE(run.empty()) << log;
   expectWrongThenRightThenExit(run);
+  expectSaved(book);
+  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+}
+
+TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
+  // The word's gap sits at (220, 80)-(260, 120); the letter tiles lie on
+  // the row at y 190..230, the check button, once the gap is filled, at
+  // (410, 120)-(450, 160). First "c_p" with "u" and "a": "a" (wrong), then
+  // "u"; then "d_g" with "o", "i", "u": "o".
+  constexpr int kGapX = 240, kGapY = 100, kTileY = 210;
+  std::vector<bookrun::Input> input = leaving(exitsBefore(5));  // the word builder's learning part the fifth
+  const struct {
+    long drag;
+    int tileX;
+  } words[] = {{1130, 290}, {1520, 230}, {1990, 170}};
+  for (const auto& w : words) {
+    add(input, stroke(w.drag, {{w.tileX, kTileY}, {kGapX, kGapY}}));
+    add(input, bookrun::tap(w.drag + 120, 430, 140));
+  }
+  BookRun book;
+  const bookrun::RunResult r = book.run(2800, input, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::string log = book.usageLog();
+  const std::string run = runOf(log, "WB");
+  ASSERT_FALSE(run.empty()) << log;
+  expectWrongThenRightThenExit(run, 2);
+  EXPECT_FALSE(runOf(log, "DD").empty()) << log;
   expectSaved(book);
   EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
 }
