@@ -253,6 +253,21 @@ std::vector<std::string> activityComplaints(const std::string& out) {
   return found;
 }
 
+// The activity's run checked after the book ran: played to its end through
+// a wrong and then `rights` right answers, the page gone on to the `next`
+// activity (when one is named), the progress saved and nothing complained of.
+void expectPlayedThrough(const BookRun& book, const bookrun::RunResult& r, const std::string& activity,
+                         const std::string& next, int rights = 1) {
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = book.usageLog();
+  const std::string run = runOf(log, activity);
+  ASSERT_FALSE(run.empty()) << log;
+  expectWrongThenRightThenExit(run, rights);
+  if (!next.empty()) EXPECT_FALSE(runOf(log, next).empty()) << log;
+  expectSaved(book);
+  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+}
+
 TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   // The bow rests at (20, 110)-(80, 170); the words hang on three targets,
   // the written order from the bottom: "cat" (right), "cot", "cut". A shot:
@@ -263,17 +278,7 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   add(input, shot(kWrongShot, kTopRow));
   add(input, shot(kRightShot, kBottomRow));
   BookRun book;
-  const bookrun::RunResult r = book.run(2200, input, {});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  const std::string log = book.usageLog();
-  const std::string run = runOf(log, "MS");
-  ASSERT_FALSE(run.empty()) << log;
-  expectWrongThenRightThenExit(run);
-  // The page went on to the rope game.
-  EXPECT_FALSE(runOf(log, "ZRT").empty()) << log;
-  expectSaved(book);
-  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+  expectPlayedThrough(book, book.run(2200, input, {}), "MS", "ZRT");
 }
 
 // The HUD's restart button.
@@ -291,15 +296,7 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   add(input, cut(1100, 240));
   add(input, cut(1450, 90));
   BookRun book;
-  const bookrun::RunResult r = book.run(2100, input, {});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  const std::string log = book.usageLog();
-  const std::string run = runOf(log, "ZRT");
-  ASSERT_FALSE(run.empty()) << log;
-  expectWrongThenRightThenExit(run);
-  expectSaved(book);
-  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+  expectPlayedThrough(book, book.run(2100, input, {}), "ZRT", "WB");
 }
 
 TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
@@ -308,7 +305,7 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   // (410, 120)-(450, 160). First "c_p" with "u" and "a": "a" (wrong), then
   // "u"; then "d_g" with "o", "i", "u": "o".
   constexpr int kGapX = 240, kGapY = 100, kTileY = 210;
-  std::vector<bookrun::Input> input = leaving(exitsBefore(5));  // the word builder's learning part the fifth
+  std::vector<bookrun::Input> input = leaving(exitsBefore(5));  // the fifth skips its learning part
   const struct {
     long drag;
     int tileX;
@@ -318,16 +315,7 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
     add(input, bookrun::tap(w.drag + 120, 430, 140));
   }
   BookRun book;
-  const bookrun::RunResult r = book.run(2800, input, {});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  const std::string log = book.usageLog();
-  const std::string run = runOf(log, "WB");
-  ASSERT_FALSE(run.empty()) << log;
-  expectWrongThenRightThenExit(run, 2);
-  EXPECT_FALSE(runOf(log, "DD").empty()) << log;
-  expectSaved(book);
-  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+  expectPlayedThrough(book, book.run(2800, input, {}), "WB", "DD", 2);
 }
 
 TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
@@ -339,14 +327,8 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   add(input, bookrun::tap(kWrongTap, cardX(1), kCardY));
   add(input, bookrun::tap(kRightTap, cardX(0), kCardY));
   BookRun book;
-  const bookrun::RunResult r = book.run(1800, input, {kQuestionAt, kWrongTap + 15, kRightTap + 10});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  const std::string run = runOf(book.usageLog(), "EOB");
-  ASSERT_FALSE(run.empty()) << book.usageLog();
-  expectWrongThenRightThenExit(run);
-  expectSaved(book);
-  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+  expectPlayedThrough(book, book.run(1800, input, {kQuestionAt, kWrongTap + 15, kRightTap + 10}), "EOB", "");
+  if (HasFatalFailure()) return;
 
   // The question word shows above the cards (its ink, dark blue, at the top
   // middle), and no card is lit before a tap.
