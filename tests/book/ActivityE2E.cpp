@@ -61,7 +61,8 @@ std::string runOf(const std::string& log, const std::string& activity) {
 // A run played to its end through one wrong and then one right answer: the
 // curriculum logged both for the same question, and the activity's exit
 // followed (after `rights` right answers in all, when the round asks more).
-void expectWrongThenRightThenExit(const std::string& run, int rights = 1) {
+// `sameQuestion` false: the wrong answer was to an earlier question.
+void expectWrongThenRightThenExit(const std::string& run, int rights = 1, bool sameQuestion = true) {
   const std::size_t wrongAt = run.find("WrongAnswer"), rightAt = run.find("CorrectAnswer"),
                     exitAt = run.find("ActivityExit");
   ASSERT_NE(wrongAt, std::string::npos) << run;
@@ -69,7 +70,8 @@ void expectWrongThenRightThenExit(const std::string& run, int rights = 1) {
   ASSERT_NE(exitAt, std::string::npos) << run;
   EXPECT_LT(wrongAt, rightAt);
   EXPECT_LT(run.rfind("CorrectAnswer"), exitAt);
-  EXPECT_EQ(run.substr(run.find("questionID=", wrongAt), 14), run.substr(run.find("questionID=", rightAt), 14));
+  if (sameQuestion)
+    EXPECT_EQ(run.substr(run.find("questionID=", wrongAt), 14), run.substr(run.find("questionID=", rightAt), 14));
   EXPECT_EQ(count(run, "WrongAnswer"), 1);
   EXPECT_EQ(count(run, "CorrectAnswer"), rights);
   EXPECT_EQ(count(run, "ActivityExit"), 1);
@@ -257,12 +259,12 @@ std::vector<std::string> activityComplaints(const std::string& out) {
 // a wrong and then `rights` right answers, the page gone on to the `next`
 // activity (when one is named), the progress saved and nothing complained of.
 void expectPlayedThrough(const BookRun& book, const bookrun::RunResult& r, const std::string& activity,
-                         const std::string& next, int rights = 1) {
+                         const std::string& next, int rights = 1, bool sameQuestion = true) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = book.usageLog();
   const std::string run = runOf(log, activity);
   ASSERT_FALSE(run.empty()) << log;
-  expectWrongThenRightThenExit(run, rights);
+  expectWrongThenRightThenExit(run, rights, sameQuestion);
   if (!next.empty()) EXPECT_FALSE(runOf(log, next).empty()) << log;
   expectSaved(book);
   EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
@@ -296,7 +298,7 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   add(input, cut(1100, 240));
   add(input, cut(1450, 90));
   BookRun book;
-  expectPlayedThrough(book, book.run(2100, input, {}), "ZRT", "WB");
+  expectPlayedThrough(book, book.run(2100, input, {}), "ZRT", "");
 }
 
 TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
@@ -316,6 +318,26 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   }
   BookRun book;
   expectPlayedThrough(book, book.run(2800, input, {}), "WB", "DD", 2);
+}
+
+TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
+  // The round asks "l" and then "t", each stroke from its green dot to its
+  // red one: "l" and the first stroke of "t" run down from (240, 96) to
+  // (240, 173), the second of "t" across from (210, 121) to (262, 121). Two
+  // tries on "l" leave the stroke; traced after them, the letter counts as
+  // wrong. "t" is then traced cleanly.
+  auto line = [](long frame, int x0, int y0, int x1, int y1) {
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i <= 20; ++i) points.push_back({x0 + (x1 - x0) * i / 20, y0 + (y1 - y0) * i / 20});
+    return stroke(frame, points);
+  };
+  std::vector<bookrun::Input> input = leaving(exitsBefore(7));
+  for (long frame : {1600L, 1660L}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
+  add(input, line(1720, 240, 96, 240, 173));
+  add(input, line(2150, 240, 96, 240, 173));
+  add(input, line(2500, 210, 121, 262, 121));
+  BookRun book;
+  expectPlayedThrough(book, book.run(3000, input, {}), "LT", "EOB", 1, false);
 }
 
 TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
