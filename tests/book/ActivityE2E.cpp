@@ -60,18 +60,20 @@ std::string runOf(const std::string& log, const std::string& activity) {
 
 // A run played to its end through one wrong and then one right answer: the
 // curriculum logged both for the same question, and the activity's exit
-// followed.
-void expectWrongThenRightThenExit(const std::string& run) {
+// followed (after `rights` right answers in all, when the round asks more).
+// `sameQuestion` false: the wrong answer was to an earlier question.
+void expectWrongThenRightThenExit(const std::string& run, int rights = 1, bool sameQuestion = true) {
   const std::size_t wrongAt = run.find("WrongAnswer"), rightAt = run.find("CorrectAnswer"),
                     exitAt = run.find("ActivityExit");
   ASSERT_NE(wrongAt, std::string::npos) << run;
   ASSERT_NE(rightAt, std::string::npos) << run;
   ASSERT_NE(exitAt, std::string::npos) << run;
   EXPECT_LT(wrongAt, rightAt);
-  EXPECT_LT(rightAt, exitAt);
-  EXPECT_EQ(run.substr(run.find("questionID=", wrongAt), 14), run.substr(run.find("questionID=", rightAt), 14));
+  EXPECT_LT(run.rfind("CorrectAnswer"), exitAt);
+  if (sameQuestion)
+    EXPECT_EQ(run.substr(run.find("questionID=", wrongAt), 14), run.substr(run.find("questionID=", rightAt), 14));
   EXPECT_EQ(count(run, "WrongAnswer"), 1);
-  EXPECT_EQ(count(run, "CorrectAnswer"), 1);
+  EXPECT_EQ(count(run, "CorrectAnswer"), rights);
   EXPECT_EQ(count(run, "ActivityExit"), 1);
 }
 
@@ -225,6 +227,20 @@ std::vector<bookrun::Input> leaving(const std::vector<long>& exits) {
 const std::vector<long> kExits = {480, 580, 680, 780, 880, 980, 1080, 1180};
 std::vector<long> exitsBefore(std::size_t activities) { return {kExits.begin(), kExits.begin() + (long)activities}; }
 
+// A finger put down on the first point, moved through the others and lifted
+// on the last, two frames apart.
+std::vector<bookrun::Input> stroke(long frame, const std::vector<std::pair<int, int>>& points) {
+  std::vector<bookrun::Input> out;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::string at = " " + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+    out.push_back({frame + 2 * (long)i, (i == 0 ? "touch-down" : "touch-move") + at});
+  }
+  if (!points.empty())
+    out.push_back({frame + 2 * (long)points.size(),
+                   "touch-up " + std::to_string(points.back().first) + " " + std::to_string(points.back().second)});
+  return out;
+}
+
 void add(std::vector<bookrun::Input>& to, const std::vector<bookrun::Input>& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
@@ -239,32 +255,32 @@ std::vector<std::string> activityComplaints(const std::string& out) {
   return found;
 }
 
+// The activity's run checked after the book ran: played to its end through
+// a wrong and then `rights` right answers, the page gone on to the `next`
+// activity (when one is named), the progress saved and nothing complained of.
+void expectPlayedThrough(const BookRun& book, const bookrun::RunResult& r, const std::string& activity,
+                         const std::string& next, int rights = 1, bool sameQuestion = true) {
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = book.usageLog();
+  const std::string run = runOf(log, activity);
+  ASSERT_FALSE(run.empty()) << log;
+  expectWrongThenRightThenExit(run, rights, sameQuestion);
+  if (!next.empty()) EXPECT_FALSE(runOf(log, next).empty()) << log;
+  expectSaved(book);
+  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+}
+
 TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   // The bow rests at (20, 110)-(80, 170); the words hang on three targets,
   // the written order from the bottom: "cat" (right), "cot", "cut". A shot:
   // grab the bow, move to the target's row, pull it to the left edge, let go.
-  auto shot = [](long frame, int row) {
-    return std::vector<bookrun::Input>{{frame, "touch-down 50 140"},
-                                       {frame + 2, "touch-move 60 " + std::to_string(row)},
-                                       {frame + 4, "touch-move 30 " + std::to_string(row)},
-                                       {frame + 6, "touch-up 30 " + std::to_string(row)}};
-  };
+  auto shot = [](long frame, int row) { return stroke(frame, {{50, 140}, {60, row}, {30, row}}); };
   constexpr int kTopRow = 60, kBottomRow = 200, kWrongShot = 1120, kRightShot = 1600;
   std::vector<bookrun::Input> input = leaving(exitsBefore(2));
   add(input, shot(kWrongShot, kTopRow));
   add(input, shot(kRightShot, kBottomRow));
   BookRun book;
-  const bookrun::RunResult r = book.run(2200, input, {});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  const std::string log = book.usageLog();
-  const std::string run = runOf(log, "MS");
-  ASSERT_FALSE(run.empty()) << log;
-  expectWrongThenRightThenExit(run);
-  // The page went on to the rope game.
-  EXPECT_FALSE(runOf(log, "ZRT").empty()) << log;
-  expectSaved(book);
-  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+  expectPlayedThrough(book, book.run(2200, input, {}), "MS", "ZRT");
 }
 
 // The HUD's restart button.
@@ -275,27 +291,53 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   // "wish". While the child may cut, restart asks the question again; a
   // second restart while that prompt plays asks it once more, and the ropes
   // can be cut after it. Then a wrong cut, and the right one.
-  auto cut = [](long frame, int x) {
-    return std::vector<bookrun::Input>{{frame, "touch-down " + std::to_string(x - 30) + " 80"},
-                                       {frame + 2, "touch-move " + std::to_string(x) + " 80"},
-                                       {frame + 4, "touch-move " + std::to_string(x + 30) + " 80"},
-                                       {frame + 6, "touch-up " + std::to_string(x + 30) + " 80"}};
-  };
+  auto cut = [](long frame, int x) { return stroke(frame, {{x - 30, 80}, {x, 80}, {x + 30, 80}}); };
   std::vector<bookrun::Input> input = leaving(exitsBefore(3));
   add(input, bookrun::tap(920, kRestartX, kRestartY));
   add(input, bookrun::tap(945, kRestartX, kRestartY));
   add(input, cut(1100, 240));
   add(input, cut(1450, 90));
   BookRun book;
-  const bookrun::RunResult r = book.run(2100, input, {});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectPlayedThrough(book, book.run(2100, input, {}), "ZRT", "");
+}
 
-  const std::string log = book.usageLog();
-  const std::string run = runOf(log, "ZRT");
-  ASSERT_FALSE(run.empty()) << log;
-  expectWrongThenRightThenExit(run);
-  expectSaved(book);
-  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
+  // The word's gap sits at (220, 80)-(260, 120); the letter tiles lie on
+  // the row at y 190..230, the check button, once the gap is filled, at
+  // (410, 120)-(450, 160). First "c_p" with "u" and "a": "a" (wrong), then
+  // "u"; then "d_g" with "o", "i", "u": "o".
+  constexpr int kGapX = 240, kGapY = 100, kTileY = 210;
+  std::vector<bookrun::Input> input = leaving(exitsBefore(5));  // the fifth skips its learning part
+  const struct {
+    long drag;
+    int tileX;
+  } words[] = {{1130, 290}, {1520, 230}, {1990, 170}};
+  for (const auto& w : words) {
+    add(input, stroke(w.drag, {{w.tileX, kTileY}, {kGapX, kGapY}}));
+    add(input, bookrun::tap(w.drag + 120, 430, 140));
+  }
+  BookRun book;
+  expectPlayedThrough(book, book.run(2800, input, {}), "WB", "DD", 2);
+}
+
+TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
+  // The round asks "l" and then "t", each stroke from its green dot to its
+  // red one: "l" and the first stroke of "t" run down from (240, 96) to
+  // (240, 173), the second of "t" across from (210, 121) to (262, 121). Two
+  // tries on "l" leave the stroke; traced after them, the letter counts as
+  // wrong. "t" is then traced cleanly.
+  auto line = [](long frame, int x0, int y0, int x1, int y1) {
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i <= 20; ++i) points.push_back({x0 + (x1 - x0) * i / 20, y0 + (y1 - y0) * i / 20});
+    return stroke(frame, points);
+  };
+  std::vector<bookrun::Input> input = leaving(exitsBefore(7));
+  for (long frame : {1600L, 1660L}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
+  add(input, line(1720, 240, 96, 240, 173));
+  add(input, line(2150, 240, 96, 240, 173));
+  add(input, line(2500, 210, 121, 262, 121));
+  BookRun book;
+  expectPlayedThrough(book, book.run(3000, input, {}), "LT", "EOB", 1, false);
 }
 
 TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
@@ -307,14 +349,8 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   add(input, bookrun::tap(kWrongTap, cardX(1), kCardY));
   add(input, bookrun::tap(kRightTap, cardX(0), kCardY));
   BookRun book;
-  const bookrun::RunResult r = book.run(1800, input, {kQuestionAt, kWrongTap + 15, kRightTap + 10});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  const std::string run = runOf(book.usageLog(), "EOB");
-  ASSERT_FALSE(run.empty()) << book.usageLog();
-  expectWrongThenRightThenExit(run);
-  expectSaved(book);
-  EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
+  expectPlayedThrough(book, book.run(1800, input, {kQuestionAt, kWrongTap + 15, kRightTap + 10}), "EOB", "");
+  if (HasFatalFailure()) return;
 
   // The question word shows above the cards (its ink, dark blue, at the top
   // middle), and no card is lit before a tap.

@@ -448,7 +448,7 @@ void wordBuilder(ActivityContent& out) {
     page.layers.push_back(sprite("QuestionFrame" + std::to_string(p), "act/wb/slot", 170.0f + 50 * p, 80, kPage));
     page.layers.push_back(clip("FireWorks" + std::to_string(p), "act/wb/fire", 170.0f + 50 * p, 80, kPage));
   }
-  page.layers.push_back(sprite("CheckComeOut", "act/wb/check", 410, 20, kPage));
+  page.layers.push_back(sprite("CheckComeOut", "act/wb/check", 410, 120, kPage));  // clear of the HUD
   page.layers.push_back(clip("Tumbrik", "act/wb/tumbrik", 30, 180, kPage));
 }
 
