@@ -19,30 +19,8 @@ namespace fs = std::filesystem;
 using bookrun::BookRun;
 using bookrun::Input;
 
-// The book opened on page `page` (from 1) of the Play spread: the title
-// folder copied into `work` with its start keys changed. The runs read the
-// configuration's XML before its binary form, so the XML is enough.
-bool titleStartingAt(const std::string& work, int page) {
-  const fs::path copy = fs::path(work) / "title";
-  std::error_code ec;
-  fs::copy(sbtest::env("SB_BOOK_TITLE_DIR"), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-           ec);
-  if (ec) return false;
-  const std::string path = (copy / "Data/DemoBook/config.xml").string();
-  std::string xml = sbtest::readFile(path);
-  const auto replace = [&xml](const std::string& from, const std::string& to) {
-    const std::size_t at = xml.find(from);
-    if (at == std::string::npos) return false;
-    xml.replace(at, from.size(), to);
-    return true;
-  };
-  if (!replace("name=\"StartSpread\" type=\"int\" value=\"0\"", "name=\"StartSpread\" type=\"int\" value=\"3\"") ||
-      !replace("name=\"StartPage\" type=\"int\" value=\"1\"",
-               "name=\"StartPage\" type=\"int\" value=\"" + std::to_string(page) + "\""))
-    return false;
-  if (!sbtest::writeFile(path, xml)) return false;
-  return ::setenv("SB_BOOK_TITLE_DIR", copy.string().c_str(), 1) == 0;
-}
+// The book opened on page `page` (from 1) of the Play spread.
+bool titleStartingAt(const std::string& work, int page) { return bookrun::titleStartingAt(work, 3, page); }
 
 void add(std::vector<Input>& to, const std::vector<Input>& more) { to.insert(to.end(), more.begin(), more.end()); }
 
@@ -156,6 +134,10 @@ TEST_F(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPla
   EXPECT_FALSE(printed(r, "OutScreen"));
   EXPECT_TRUE(printed(r, "Win 0"));
   EXPECT_TRUE(printed(r, "Outro 1")) << "one kind of stone collected";
+  // The robot's timeline starts the sound of a collected stone.
+  bool gemSound = false;
+  for (const std::string& line : book.journal()) gemSound = gemSound || line.find("robot_gem.wav") != std::string::npos;
+  EXPECT_TRUE(gemSound);
 
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));

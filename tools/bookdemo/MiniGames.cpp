@@ -12,6 +12,7 @@
 // The game layers go under the page arrows and over the placeholder's band,
 // which stays visible at the top so screenshots still tell the page.
 #include "BookDemo.h"
+#include "SoundWriters.h"
 
 #include <string>
 #include <vector>
@@ -194,6 +195,14 @@ void BuildMiniGames(Book& book) {
     if (PageLayout* page = spread->page(slots[id].page)) configure(book, *page, id, slots[id].game);
   buildDrawing(book, *spread, art);
   BuildRobotPage(*spread, "Play2");
+  // The robot's sounds, started by its timeline (package 0 cues).
+  book.narrationPackageCues.push_back({"RobotGem", "robot_gem.wav"});
+  book.narrationPackageCues.push_back({"RobotHit", "robot_hit.wav"});
+  book.addStep([](const std::string& title) {
+    const std::string audio = title + "/Data/DemoBook/Audio/";
+    return writeFile(audio + "robot_gem.wav", soundgen::wavBytes(soundgen::tone(1320, 150, 22050, 1, 0.4))) &&
+           writeFile(audio + "robot_hit.wav", soundgen::wavBytes(soundgen::tone(147, 250, 22050, 1, 0.5)));
+  });
   buildZeroGravity(*spread, art);
   buildStepByStep(*spread, art);
 }
