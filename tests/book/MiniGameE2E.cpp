@@ -3,7 +3,8 @@
 // whose configuration names that start page): the drawing game draws,
 // records a voice note through the microphone and saves both, and its wheel
 // turns to another picture; the robot puzzle is solved; the zero-gravity
-// game moves its hand with a device key and is closed; the step-by-step
+// game collects objects of every kind, moves its hand with a device key and
+// is closed; the step-by-step
 // stones are tapped in order. Each game's end takes the page on.
 #include "support/BookRun.h"
 
@@ -177,6 +178,23 @@ TEST_F(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
   ASSERT_TRUE(book.screenshot(kReady + 149, shot));
   EXPECT_NE(bookrun::pageShown(shot), kPlay4) << "the ended game's page went on";
+}
+
+TEST_F(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
+  BookRun book;
+  ASSERT_TRUE(titleStartingAt(book.work(), 3));
+  // The risen hand where it stands spans three of the five lanes the
+  // objects fall down: left alone for half a minute it catches objects of
+  // every counted kind. Then the close button.
+  const std::vector<Input> input = bookrun::tap(kReady + 1900, 454, 44);
+  bookrun::RunResult r = book.run(kReady + 2000, input, {kReady + 1999});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "Correct"));
+  EXPECT_TRUE(printed(r, "CollectAll"));
+  EXPECT_TRUE(printed(r, "OutGame 1")) << "the game ended with every kind collected";
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kReady + 1999, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
 }
 
 TEST_F(MiniGameE2E, TheZeroGravityHandFollowsTheKeyAndCloseEndsTheGameAndThePage) {
