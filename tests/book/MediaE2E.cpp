@@ -57,6 +57,8 @@ TEST_F(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
   bookrun::RunResult r = book.run(901, input, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("HUD: read mode 0"), std::string::npos);
+  // Three pages read, one without narration, and nothing reported failing.
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(299, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 0);

@@ -60,6 +60,7 @@ TEST_F(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   EXPECT_TRUE(printed(r, "OnRecord_btn 0"));
   EXPECT_TRUE(printed(r, "OffRecord_btn 0"));
   EXPECT_TRUE(printed(r, "Saved_btn 0"));
+  EXPECT_EQ(bookrun::failureLines(r.out), "") << "every look the game plays is there";
 
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));
@@ -135,6 +136,7 @@ TEST_F(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPla
   EXPECT_FALSE(printed(r, "OutScreen"));
   EXPECT_TRUE(printed(r, "Win 0"));
   EXPECT_TRUE(printed(r, "Outro 1")) << "one kind of stone collected";
+  EXPECT_EQ(bookrun::failureLines(r.out), "") << "every label the game plays is there";
   // The robot's timeline starts the sound of a collected stone.
   bool gemSound = false;
   for (const std::string& line : book.journal()) gemSound = gemSound || line.find("robot_gem.wav") != std::string::npos;
@@ -173,6 +175,7 @@ TEST_F(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
   EXPECT_NE(first, std::string::npos);
   EXPECT_NE(done, std::string::npos);
   EXPECT_LT(first, done);
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
@@ -192,6 +195,7 @@ TEST_F(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
   EXPECT_TRUE(printed(r, "Correct"));
   EXPECT_TRUE(printed(r, "CollectAll"));
   EXPECT_TRUE(printed(r, "OutGame 1")) << "the game ended with every kind collected";
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady + 1999, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);

@@ -118,6 +118,18 @@ bool titleStartingAt(const std::string& work, int spread, int page) {
   return ::setenv("SB_BOOK_TITLE_DIR", copy.string().c_str(), 1) == 0;
 }
 
+std::string failureLines(const std::string& out) {
+  std::string found;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    for (const char* word : {"failed", "refused", "not found", "Error"})
+      if (line.find(word) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+  return found;
+}
+
 std::uint32_t colourAt(const sbtest::Image& img, int x, int y) {
   const unsigned char* p = img.at(x, y);
   return (std::uint32_t)p[0] << 16 | (std::uint32_t)p[1] << 8 | p[2];

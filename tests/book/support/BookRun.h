@@ -65,6 +65,10 @@ private:
 // configuration's XML before its binary form, so the XML is enough.
 bool titleStartingAt(const std::string& work, int spread, int page);
 
+// The lines of a run's output that report a failure ("failed", "refused",
+// "not found", "Error"), joined; empty for a quiet run.
+std::string failureLines(const std::string& out);
+
 // The colour at a point of a screenshot as 0xRRGGBB.
 std::uint32_t colourAt(const sbtest::Image& img, int x, int y);
 // Whether two colours are within `tolerance` on every channel.
