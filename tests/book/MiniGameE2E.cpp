@@ -3,7 +3,8 @@
 // whose configuration names that start page): the drawing game draws,
 // records a voice note through the microphone and saves both, and its wheel
 // turns to another picture; the robot puzzle is solved; the zero-gravity
-// game moves its hand with a device key and is closed; the step-by-step
+// game collects objects of every kind, moves its hand with a device key and
+// is closed; the step-by-step
 // stones are tapped in order. Each game's end takes the page on.
 #include "support/BookRun.h"
 
@@ -19,30 +20,8 @@ namespace fs = std::filesystem;
 using bookrun::BookRun;
 using bookrun::Input;
 
-// The book opened on page `page` (from 1) of the Play spread: the title
-// folder copied into `work` with its start keys changed. The runs read the
-// configuration's XML before its binary form, so the XML is enough.
-bool titleStartingAt(const std::string& work, int page) {
-  const fs::path copy = fs::path(work) / "title";
-  std::error_code ec;
-  fs::copy(sbtest::env("SB_BOOK_TITLE_DIR"), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-           ec);
-  if (ec) return false;
-  const std::string path = (copy / "Data/DemoBook/config.xml").string();
-  std::string xml = sbtest::readFile(path);
-  const auto replace = [&xml](const std::string& from, const std::string& to) {
-    const std::size_t at = xml.find(from);
-    if (at == std::string::npos) return false;
-    xml.replace(at, from.size(), to);
-    return true;
-  };
-  if (!replace("name=\"StartSpread\" type=\"int\" value=\"0\"", "name=\"StartSpread\" type=\"int\" value=\"3\"") ||
-      !replace("name=\"StartPage\" type=\"int\" value=\"1\"",
-               "name=\"StartPage\" type=\"int\" value=\"" + std::to_string(page) + "\""))
-    return false;
-  if (!sbtest::writeFile(path, xml)) return false;
-  return ::setenv("SB_BOOK_TITLE_DIR", copy.string().c_str(), 1) == 0;
-}
+// The book opened on page `page` (from 1) of the Play spread.
+bool titleStartingAt(const std::string& work, int page) { return bookrun::titleStartingAt(work, 3, page); }
 
 void add(std::vector<Input>& to, const std::vector<Input>& more) { to.insert(to.end(), more.begin(), more.end()); }
 
@@ -81,6 +60,7 @@ TEST_F(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   EXPECT_TRUE(printed(r, "OnRecord_btn 0"));
   EXPECT_TRUE(printed(r, "OffRecord_btn 0"));
   EXPECT_TRUE(printed(r, "Saved_btn 0"));
+  EXPECT_EQ(bookrun::failureLines(r.out), "") << "every look the game plays is there";
 
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));
@@ -156,6 +136,11 @@ TEST_F(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPla
   EXPECT_FALSE(printed(r, "OutScreen"));
   EXPECT_TRUE(printed(r, "Win 0"));
   EXPECT_TRUE(printed(r, "Outro 1")) << "one kind of stone collected";
+  EXPECT_EQ(bookrun::failureLines(r.out), "") << "every label the game plays is there";
+  // The robot's timeline starts the sound of a collected stone.
+  bool gemSound = false;
+  for (const std::string& line : book.journal()) gemSound = gemSound || line.find("robot_gem.wav") != std::string::npos;
+  EXPECT_TRUE(gemSound);
 
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));
@@ -190,11 +175,30 @@ TEST_F(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
   EXPECT_NE(first, std::string::npos);
   EXPECT_NE(done, std::string::npos);
   EXPECT_LT(first, done);
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
   ASSERT_TRUE(book.screenshot(kReady + 149, shot));
   EXPECT_NE(bookrun::pageShown(shot), kPlay4) << "the ended game's page went on";
+}
+
+TEST_F(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
+  BookRun book;
+  ASSERT_TRUE(titleStartingAt(book.work(), 3));
+  // The risen hand where it stands spans three of the five lanes the
+  // objects fall down: left alone for half a minute it catches objects of
+  // every counted kind. Then the close button.
+  const std::vector<Input> input = bookrun::tap(kReady + 1900, 454, 44);
+  bookrun::RunResult r = book.run(kReady + 2000, input, {kReady + 1999});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "Correct"));
+  EXPECT_TRUE(printed(r, "CollectAll"));
+  EXPECT_TRUE(printed(r, "OutGame 1")) << "the game ended with every kind collected";
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kReady + 1999, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
 }
 
 TEST_F(MiniGameE2E, TheZeroGravityHandFollowsTheKeyAndCloseEndsTheGameAndThePage) {

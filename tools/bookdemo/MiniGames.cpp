@@ -12,6 +12,7 @@
 // The game layers go under the page arrows and over the placeholder's band,
 // which stays visible at the top so screenshots still tell the page.
 #include "BookDemo.h"
+#include "SoundWriters.h"
 
 #include <string>
 #include <vector>
@@ -88,6 +89,38 @@ void addDrawingPictures(Book& book) {
   book.addPicture(std::string(kDrawingFolder) + "BrushBig.png", big);
 }
 
+const char kPressedTint[] = "PercentR=\"0.6\" PercentG=\"0.6\" PercentB=\"0.6\"";
+
+// An instance of a sprite standing still on one of its labels at (x, y).
+std::string stillSprite(const std::string& name, const std::string& sprite, int x, int y, const std::string& label) {
+  return "<SpriteLayer Name=\"" + name + "\" Sprite=\"" + sprite + "\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" "
+         "Duration=\"1\" X=\"" + n(x) + "\" Y=\"" + n(y) + "\" TransformX=\"" + n(x) + "\" TransformY=\"" + n(y) +
+         "\" Animation=\"" + sprite + "\" NamedFrame=\"" + label + "\" Loop=\"stop\"/></SpriteLayer>";
+}
+
+// A touchable sprite "<name>" of a plain picture with two looks the game
+// plays: `first` (a frame) and `second` (`seconds` long, tinted by `tint`);
+// each label ends inside its own key.
+void twoLooks(SpreadLayout& spread, const std::string& name, int width, int height, std::uint32_t rgb,
+              const std::string& first, const std::string& second, const std::string& seconds,
+              const std::string& tint) {
+  const std::string frame = "g" + name;
+  spread.sheet.add(frame, Picture(width, height, rgb));
+  const double secondEnd = 0.1 + std::stod(seconds);
+  const auto keyAt = [&frame](const std::string& start, const std::string& duration, const std::string& more) {
+    return "<Key StartTime=\"" + start + "\" Duration=\"" + duration + "\" Frame=\"" + frame +
+           "\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"" + more + "/>";
+  };
+  const std::string length = std::to_string(secondEnd + 0.1);
+  spread.sceneFile.sprites.push_back(
+      "<Sprite Name=\"" + name + "\" Duration=\"" + length + "\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"" +
+      first + "\" StartTime=\"0\" Duration=\"0.05\"/><Frame Name=\"" + second + "\" StartTime=\"0.1\" Duration=\"" +
+      seconds + "\"/></NamedFrames><Layers LayerCount=\"2\">" + boxLayer("box", 0, 0, width, height) +
+      "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + kSpreadSheet + "\" KeyFrameCount=\"2\" Duration=\"" + length +
+      "\">" + keyAt("0", "0.1", "") + keyAt("0.1", std::to_string(secondEnd), " " + tint) +
+      "</SpriteSheetLayer></Layers></Sprite>");
+}
+
 void buildDrawing(Book& book, SpreadLayout& spread, Art& art) {
   addDrawingPictures(book);
   std::vector<std::string> layers;
@@ -96,8 +129,16 @@ void buildDrawing(Book& book, SpreadLayout& spread, Art& art) {
   const std::uint32_t colours[] = {0x30B030, 0xE02020, 0x2040E0, 0xA030C0, 0xF0F0F0,
                                    0x806040, 0x40C0C0, 0x404040, 0xC03030};
   for (int i = 0; i < 9; ++i) {
-    art.sprite(std::string("dr") + buttons[i], 28, 28, colours[i]);
-    layers.push_back(spriteLayer(buttons[i], std::string("dr") + buttons[i], 250 + (i % 3) * 34, 40 + (i / 3) * 34));
+    const std::string name = buttons[i], sprite = "dr" + name;
+    const int x = 250 + (i % 3) * 34, y = 40 + (i / 3) * 34;
+    // The buttons the game presses and lets go have those two looks.
+    if (name == "Check" || name == "Tape" || name == "Close") {
+      twoLooks(spread, sprite, 28, 28, colours[i], "Normal", "Pressed", "0.05", kPressedTint);
+      layers.push_back(stillSprite(name, sprite, x, y, "Normal"));
+    } else {
+      art.sprite(sprite, 28, 28, colours[i]);
+      layers.push_back(spriteLayer(name, sprite, x, y));
+    }
   }
   // The wheel that picks the picture: centred on its node, so a drag round
   // it (Scripts/Wheel.lua) turns it about its middle; the notch shows where
@@ -119,8 +160,8 @@ void buildDrawing(Book& book, SpreadLayout& spread, Art& art) {
 
 void buildZeroGravity(SpreadLayout& spread, Art& art) {
   std::vector<std::string> layers;
-  art.sprite("zgClose", 28, 28, 0xC03030);
-  layers.push_back(spriteLayer("Close", "zgClose", 440, 30));
+  twoLooks(spread, "zgClose", 28, 28, 0xC03030, "Normal", "Pressed", "0.05", kPressedTint);
+  layers.push_back(stillSprite("Close", "zgClose", 440, 30, "Normal"));
   // Caught objects fly to counters; wrong ones and the star are drawn apart.
   const char* counted[] = {"Beverage", "Chocolate_Beans", "Fork", "Peanuts", "Sandwich", "Spoon", "Straw"};
   const char* wrong[] = {"Bearing", "Flashlight", "Screwdriver"};
@@ -129,20 +170,7 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
   art.sprite("zgGood", 30, 24, 0x40C040);
   // A wrong object shows "Normal" as it falls and "Catch" (red) when the
   // hand takes it, which the game waits for before sending it up again.
-  spread.sheet.add("gzgBad", Picture(30, 24, 0x303030));
-  const std::string face = "<Key StartTime=\"%s\" Duration=\"%s\" Frame=\"gzgBad\" X=\"0\" Y=\"0\" TransformX=\"0\" "
-                           "TransformY=\"0\"%s/>";
-  const auto keyAt = [&face](const char* start, const char* duration, const char* more) {
-    std::string k = face;
-    for (const char* v : {start, duration, more}) k.replace(k.find("%s"), 2, v);
-    return k;
-  };
-  spread.sceneFile.sprites.push_back(
-      "<Sprite Name=\"zgBad\" Duration=\"0.6\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Normal\" StartTime=\"0\" "
-      "Duration=\"0.05\"/><Frame Name=\"Catch\" StartTime=\"0.1\" Duration=\"0.4\"/></NamedFrames><Layers LayerCount=\"2\">" +
-      boxLayer("box", 0, 0, 30, 24) + "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + kSpreadSheet +
-      "\" KeyFrameCount=\"2\" Duration=\"0.6\">" + keyAt("0", "0.1", "") +
-      keyAt("0.1", "0.5", " PercentR=\"3\" PercentG=\"0.5\" PercentB=\"0.5\"") + "</SpriteSheetLayer></Layers></Sprite>");
+  twoLooks(spread, "zgBad", 30, 24, 0x303030, "Normal", "Catch", "0.4", "PercentR=\"3\" PercentG=\"0.5\" PercentB=\"0.5\"");
   art.sprite("zgStar", 24, 24, 0xF0E020);
   for (const char* o : counted) layers.push_back(spriteLayer(o, "zgGood", 0, -73));
   for (const char* o : wrong) layers.push_back(spriteLayer(o, "zgBad", 0, -73));
@@ -194,6 +222,14 @@ void BuildMiniGames(Book& book) {
     if (PageLayout* page = spread->page(slots[id].page)) configure(book, *page, id, slots[id].game);
   buildDrawing(book, *spread, art);
   BuildRobotPage(*spread, "Play2");
+  // The robot's sounds, started by its timeline (package 0 cues).
+  book.narrationPackageCues.push_back({"RobotGem", "robot_gem.wav"});
+  book.narrationPackageCues.push_back({"RobotHit", "robot_hit.wav"});
+  book.addStep([](const std::string& title) {
+    const std::string audio = title + "/Data/DemoBook/Audio/";
+    return writeFile(audio + "robot_gem.wav", soundgen::wavBytes(soundgen::tone(1320, 150, 22050, 1, 0.4))) &&
+           writeFile(audio + "robot_hit.wav", soundgen::wavBytes(soundgen::tone(147, 250, 22050, 1, 0.5)));
+  });
   buildZeroGravity(*spread, art);
   buildStepByStep(*spread, art);
 }

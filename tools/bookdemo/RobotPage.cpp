@@ -286,13 +286,22 @@ void addRecords(SceneFileLayout& file) {
   // during which the robot waits.
   const auto robotLabels = spaced({"NORMAL", "Normal", "Gem", "Hit", "Trun Left", "Trun Right", "Trun Around"},
                                   {0.05f, 0.05f, 0.3f, 0.3f, 0.2f, 0.2f, 0.3f});
+  // The robot's sounds from its timeline: a sound layer whose keys start
+  // the cues of collecting and bumping ("-1": nothing to do).
+  std::vector<std::string> soundKeys;
+  for (const Label& l : robotLabels) {
+    const std::string command = l.name == "Gem" ? "play RobotGem" : l.name == "Hit" ? "play RobotHit" : "-1";
+    soundKeys.push_back(key(l.start, l.duration + kGap, "Name=\"" + command + "\""));
+  }
+  const std::string sounds = scenexml::layer("SoundLayer", "sounds", length(robotLabels), soundKeys);
   file.elements.push_back(scenexml::element(
       "rbRobotLooks", length(robotLabels), robotLabels,
       {labelledPicture("body", robotLabels,
                        {"rbRobot", "rbRobot", "rbRobot", "rbRobot", "rbRobot", "rbRobot", "rbRobot"},
                        {"", "", "PercentR=\"0.6\" PercentG=\"1\" PercentB=\"1.4\"",
                         "PercentG=\"0.4\" PercentB=\"0.4\"", "", "", ""},
-                       -14, -14)}));
+                       -14, -14),
+       sounds}));
   file.sprites.push_back(scenexml::spriteRecord(
       "rbRobot", 1.0f, {}, {still("AnimatedElementLayer", "Layer 1", "rbRobotLooks", 0, 0, "NORMAL")}));
   // The camera: its parent's place is where the page is seen from.

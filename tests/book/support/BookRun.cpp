@@ -3,6 +3,7 @@
 #include "BookDemo.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 namespace bookrun {
@@ -88,6 +89,42 @@ std::vector<std::string> BookRun::journal() const {
   std::istringstream in(sbtest::readFile(m_work.file("journal" + std::to_string(m_runs) + ".txt")));
   for (std::string line; std::getline(in, line);) lines.push_back(sbtest::withoutTime(line));
   return lines;
+}
+
+bool titleStartingAt(const std::string& work, int spread, int page) {
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::path(work) / "title";
+  std::error_code ec;
+  fs::copy(sbtest::env("SB_BOOK_TITLE_DIR"), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+           ec);
+  if (ec) return false;
+  const std::string path = (copy / "Data/DemoBook/config.xml").string();
+  std::string xml = sbtest::readFile(path);
+  const auto replace = [&xml](const std::string& from, const std::string& to) {
+    const std::size_t at = xml.find(from);
+    if (at == std::string::npos) return false;
+    xml.replace(at, from.size(), to);
+    return true;
+  };
+  if (!replace("name=\"StartSpread\" type=\"int\" value=\"0\"",
+               "name=\"StartSpread\" type=\"int\" value=\"" + std::to_string(spread) + "\"") ||
+      !replace("name=\"StartPage\" type=\"int\" value=\"1\"",
+               "name=\"StartPage\" type=\"int\" value=\"" + std::to_string(page) + "\""))
+    return false;
+  if (!sbtest::writeFile(path, xml)) return false;
+  return ::setenv("SB_BOOK_TITLE_DIR", copy.string().c_str(), 1) == 0;
+}
+
+std::string failureLines(const std::string& out) {
+  std::string found;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    for (const char* word : {"failed", "refused", "not found", "Error"})
+      if (line.find(word) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+  return found;
 }
 
 std::uint32_t colourAt(const sbtest::Image& img, int x, int y) {

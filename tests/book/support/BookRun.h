@@ -59,6 +59,16 @@ private:
   int m_runs = 0;
 };
 
+// A copy of the title folder (SB_BOOK_TITLE_DIR) in `work`, whose
+// configuration starts the book on page `page` (from 1) of spread `spread`
+// (from 0); SB_BOOK_TITLE_DIR then names the copy. The runs read the
+// configuration's XML before its binary form, so the XML is enough.
+bool titleStartingAt(const std::string& work, int spread, int page);
+
+// The lines of a run's output that report a failure ("failed", "refused",
+// "not found", "Error"), joined; empty for a quiet run.
+std::string failureLines(const std::string& out);
+
 // The colour at a point of a screenshot as 0xRRGGBB.
 std::uint32_t colourAt(const sbtest::Image& img, int x, int y);
 // Whether two colours are within `tolerance` on every channel.

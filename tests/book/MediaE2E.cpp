@@ -1,0 +1,158 @@
+// The demo book's media and HUD extras end to end: the read-mode button's
+// read to me, which reads a page and turns to the next by itself; the
+// drawing page's music (MIDI) and ambience (Ogg Vorbis), heard in the run's
+// sound, silenced while the game records and given back afterwards; the
+// touch hint of the physics page, shown at landing, gone once the toy has
+// been dragged, and back after the child has been idle on a later visit;
+// the film button's breakable video and the page's tutorial record.
+#include "BookDemo.h"
+#include "ToyPage.h"
+#include "support/BookRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using bookrun::BookRun;
+using bookrun::Input;
+
+void add(std::vector<Input>& to, const std::vector<Input>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// How strongly a frequency sounds in the left channel between two times of
+// a run's WAV (the Goertzel filter's magnitude per sample).
+double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz) {
+  const double rate = 44100;
+  const std::size_t first = (std::size_t)(from * rate), n = (std::size_t)(seconds * rate);
+  if ((first + n) * 2 > wav.size()) return 0;
+  const double c = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double s0 = wav[(first + i) * 2] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (double)n;
+}
+
+double seconds(int frame) { return frame / 60.0; }
+
+class MediaE2E : public testing::Test {
+protected:
+  void SetUp() override { original = sbtest::env("SB_BOOK_TITLE_DIR"); }
+  void TearDown() override { ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1); }
+  std::string original;
+};
+
+TEST_F(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
+  BookRun book;
+  // The book opens on Meadow1; the read-mode button goes from reading aloud
+  // to read to me. Nothing else is touched.
+  std::vector<Input> input = bookrun::tap(300, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY);
+  // Meadow2 has nothing to read: it shows only for a moment.
+  std::vector<int> shots = {299};
+  for (int f = 304; f <= 900; f += 4) shots.push_back(f);
+  bookrun::RunResult r = book.run(901, input, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("HUD: read mode 0"), std::string::npos);
+  // Three pages read, one without narration, and nothing reported failing.
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(299, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 0);
+  int meadow2 = -1, river1 = -1;
+  for (std::size_t i = 1; i < shots.size(); ++i) {
+    ASSERT_TRUE(book.screenshot(shots[i], shot));
+    const int page = bookrun::pageShown(shot);
+    if (page == 1 && meadow2 < 0) meadow2 = shots[i];
+    if (page == 2 && river1 < 0) river1 = shots[i];
+  }
+  EXPECT_GT(meadow2, 0) << "the first page turned by itself";
+  EXPECT_GT(river1, meadow2) << "and so did the next one";
+}
+
+TEST_F(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 3, 1));
+  // The drawing game's tape records from frame 420 to 540.
+  std::vector<Input> input = bookrun::tap(420, 332, 88);
+  add(input, bookrun::tap(540, 332, 88));
+  bookrun::RunResult r = book.run(800, input, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(r.out.find("MiniGame event OffRecord_btn"), std::string::npos);
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  // The breeze (220 and 330 Hz) swells over two seconds: whole swells are
+  // compared. The tune's G (392 Hz) is heard somewhere in four seconds.
+  const double breezeBefore = toneLevel(wav, 2.0, 4.0, 220), breezeDuring = toneLevel(wav, seconds(440), 1.5, 220),
+               breezeAfter = toneLevel(wav, seconds(560), 2.0, 220);
+  double tuneBefore = 0, tuneDuring = toneLevel(wav, seconds(440), 1.5, 392);
+  for (double t = 2.0; t < 6.0; t += 0.5) tuneBefore = std::max(tuneBefore, toneLevel(wav, t, 0.5, 392));
+  double tuneAfter = 0;
+  for (double t = seconds(560); t < seconds(800) - 0.5; t += 0.5) tuneAfter = std::max(tuneAfter, toneLevel(wav, t, 0.5, 392));
+  EXPECT_GT(breezeBefore, 500) << "the ambience plays";
+  EXPECT_GT(tuneBefore, 50) << "the music plays";
+  EXPECT_LT(breezeDuring, 20) << "no ambience while the microphone records";
+  EXPECT_LT(tuneDuring, 10) << "no music while the microphone records";
+  EXPECT_GT(breezeAfter, 500) << "the ambience given back";
+  EXPECT_GT(tuneAfter, 50) << "the music given back";
+}
+
+TEST_F(MediaE2E, TheTouchHintGoesOnceFollowedAndComesBackAfterIdlenessOnTheNextVisit) {
+  using namespace bookdemo;
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
+  const int hintX = 458, hintY = 114;  // the star's middle, under the menu
+  const int restY = kToyFloorY - kToySize / 2, startX = kToyStartX + kToySize / 2;
+  // The toy dragged a little to the right; then back a page and forward
+  // again, and no input after that.
+  std::vector<Input> input = {{320, "touch-down " + std::to_string(startX) + " " + std::to_string(restY)},
+                              {322, "touch-move " + std::to_string(startX + 1) + " " + std::to_string(restY)},
+                              {330, "touch-move " + std::to_string(startX + 60) + " " + std::to_string(restY - 40)},
+                              {340, "touch-up " + std::to_string(startX + 60) + " " + std::to_string(restY - 40)}};
+  add(input, bookrun::tap(440, 24, 248));  // back to Meadow1
+  add(input, bookrun::tap(520, kNextX, kNextY));
+  bookrun::RunResult r = book.run(960, input, {300, 420, 500, 600, 880, 959});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::uint32_t star = 0xFFDC32, lit = 0xFFFFFF;
+  const auto hintShown = [&](int frame) {
+    sbtest::Image shot;
+    EXPECT_TRUE(book.screenshot(frame, shot));
+    const std::uint32_t c = bookrun::colourAt(shot, hintX, hintY);
+    return bookrun::near(c, star, 24) || bookrun::near(c, lit, 8);
+  };
+  EXPECT_TRUE(hintShown(300)) << "shown when the page lands";
+  EXPECT_FALSE(hintShown(420)) << "gone once the toy was dragged";
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(500, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 0);
+  ASSERT_TRUE(book.screenshot(600, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 1);
+  EXPECT_FALSE(hintShown(600)) << "a followed hint waits for idleness";
+  EXPECT_TRUE(hintShown(959)) << "and comes back after five idle seconds";
+}
+
+TEST_F(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
+  std::vector<Input> input = bookrun::tap(300, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12);
+  add(input, bookrun::tap(360, 240, 120));  // breaks the two-second video off
+  bookrun::RunResult r = book.run(420, input, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Media: the film button's tutorial, first visit"), std::string::npos);
+  EXPECT_NE(r.out.find("Media: video started"), std::string::npos);
+  // The video pauses the page's sound (the ambience) while it plays: from
+  // the tap (5 s) to the touch that broke it (6 s), a second before its own
+  // end.
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  EXPECT_GT(toneLevel(wav, 4.0, 0.9, 220), 300) << "the ambience before the video";
+  EXPECT_LT(toneLevel(wav, 5.1, 0.8, 220), 20) << "paused while the video plays";
+  EXPECT_GT(toneLevel(wav, 6.1, 0.8, 220), 300) << "back once the touch broke the video off";
+  // A second visit finds the tutorial seen.
+  r = book.run(320, {}, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("Media: the film button's tutorial"), std::string::npos);
+}
+
+}  // namespace
