@@ -8,6 +8,7 @@
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "Loading/LoadableSpread.h"
 #include "Vireo/WqEngine.h"
+#include "deviceplatform/Kernel.h"
 
 #include <algorithm>
 #include <string>
@@ -17,6 +18,11 @@ namespace {
 tthread::thread* startThread(LoadingManager::WorkerFn fn, void* arg) { return new tthread::thread(fn, arg); }
 
 LoadingManager::ThreadStarter gThreadStarter = startThread;
+
+bool clockIsVirtual() {
+  Orvane::Tessel::CKernelHub kernel;
+  return kernel.IsClockVirtual();
+}
 
 std::string bookKey(const char* key) {
   std::string path;
@@ -105,7 +111,11 @@ void LoadingManager::StartLoad(void* param) {
 void LoadingManager::Update(float dt) {
   if (m_loadingScene && m_shown) m_loadingScene->Update(dt, false);
   if (m_thread) {
-    if (m_thread->joinable()) return;
+    // On a virtual clock the frames do not wait for real time, so a load
+    // would end on whichever frame the worker happened to finish in: the
+    // frame waits for the worker instead, and the load ends on the first
+    // frame after its start whatever the machine's load.
+    if (m_thread->joinable() && !clockIsVirtual()) return;
     m_thread->join();
     m_workerFn = nullptr;
     m_workerArg = nullptr;

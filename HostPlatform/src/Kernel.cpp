@@ -22,6 +22,8 @@ void CKernelHub::TaskSleep(unsigned n) {
   }
 }
 
+bool CKernelHub::IsClockVirtual() { return host::Session::get().virtualClock(); }
+
 CDebugHub::CDebugHub(unsigned module) : mModule(module) {}
 CDebugHub::~CDebugHub() = default;
 

@@ -15,6 +15,10 @@ public:
   std::uint64_t GetElapsedTimeAsUSecs();
   // Sleeps the calling task for n milliseconds (advances a virtual clock instead).
   void TaskSleep(unsigned n);
+  // True on a virtual clock: it moves only when the application manager
+  // starts a frame (or a task sleeps), never while work runs, so the title
+  // may wait for its background work without the clock noticing.
+  bool IsClockVirtual();
 };
 
 // The device's debug channel. On the host it writes to standard error, or to

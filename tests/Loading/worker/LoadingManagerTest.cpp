@@ -5,6 +5,7 @@
 #include "GEBase/tinythread.h"
 #include "Loading/LoadableSpread.h"
 #include "Loading/LoadingManager.h"
+#include "deviceplatform/HostSession.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ protected:
   void SetUp() override {
     FlashRenderManager::instance().Init(2);
     LoadingManager::SetThreadStarter(nullptr);
+    // The device's real clock: the frames go on while the worker loads.
+    host::Session::get().useVirtualClock(false);
   }
   void TearDown() override { LoadingManager::SetThreadStarter(nullptr); }
   sbtest::HostSandbox box;
@@ -110,6 +113,27 @@ TEST_F(LoadingTest, SlowSpreadLoadsOnTheWorkerWhileTheAnimationPlaysThenThePageI
   EXPECT_FALSE(m.IsShown());
   EXPECT_EQ(game->GetRoot()->GetChildCount(), 0);
   EXPECT_FALSE(spread.stoppedEarly);
+}
+
+TEST_F(LoadingTest, OnAVirtualClockTheFrameAfterTheStartWaitsForTheWorker) {
+  // Headless runs and tests: whatever the worker's speed, the load ends on
+  // the first frame after its start.
+  host::Session::get().useVirtualClock(true);
+  LoadingManager m;
+  SlowSpread spread;
+  SpreadLoadParam param{&spread, 1};
+  m.StartLoad(&param);
+  std::thread releaser([&spread] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    spread.release = true;
+  });
+  m.Update(0.016f);
+  releaser.join();
+  EXPECT_TRUE(spread.activeDone);
+  EXPECT_FALSE(m.HasWorker());
+  EXPECT_EQ(spread.prepareCalls, 1);
+  EXPECT_EQ(spread.currentPage, 1);
+  EXPECT_TRUE(m.IsFinised());
 }
 
 TEST_F(LoadingTest, StopWhileLoadingReturnsOnlyOnceTheWorkerIsGone) {

@@ -1,0 +1,70 @@
+// The same input on the virtual clock gives the same run: every screenshot
+// and the mixed sound byte for byte, also when the machine is busy. Spread
+// loads run on a worker thread in real time; the frames must not depend on
+// how fast it was.
+#include "BookDemo.h"
+#include "support/BookRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bookrun::BookRun;
+using bookrun::Input;
+
+// Threads that keep cores busy while they live (a few: the machine is shared).
+class BusyMachine {
+public:
+  BusyMachine() {
+    const unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    for (unsigned i = 0; i < n; ++i)
+      m_threads.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!m_stop.load(std::memory_order_relaxed)) ++spin;
+      });
+  }
+  ~BusyMachine() {
+    m_stop = true;
+    for (std::thread& t : m_threads) t.join();
+  }
+
+private:
+  std::atomic<bool> m_stop{false};
+  std::vector<std::thread> m_threads;
+};
+
+TEST(ReplayE2E, TheSameInputGivesTheSameFramesAndSoundWhateverTheMachinesLoad) {
+  // The book starts (a load), turns a page within the first spread and then
+  // to the next spread (another load), where the page reads itself.
+  std::vector<Input> in;
+  for (long f : {80L, 120L})
+    for (const Input& i : bookrun::tap(f, bookdemo::kNextX, bookdemo::kNextY)) in.push_back(i);
+  in.push_back({250, "exit"});
+  const std::vector<int> shots = {10, 40, 70, 100, 125, 140, 160, 200, 240};
+
+  BookRun quiet, busy;
+  ASSERT_EQ(quiet.run(280, in, shots).exitCode, 0);
+  {
+    BusyMachine load;
+    ASSERT_EQ(busy.run(280, in, shots).exitCode, 0);
+  }
+  for (int frame : shots) {
+    const std::string a = sbtest::readFile(quiet.screenshotPath(frame));
+    ASSERT_FALSE(a.empty()) << frame;
+    EXPECT_TRUE(a == sbtest::readFile(busy.screenshotPath(frame))) << "frame " << frame;
+  }
+  const std::string sound = sbtest::readFile(quiet.wavPath());
+  ASSERT_GT(sound.size(), 44u);
+  EXPECT_TRUE(sound == sbtest::readFile(busy.wavPath())) << "the mixed sound differs";
+  // The book got to the next spread, so both loads are in the comparison.
+  sbtest::Image last;
+  ASSERT_TRUE(busy.screenshot(240, last));
+  EXPECT_EQ(bookrun::pageShown(last), 2);
+}
+
+}  // namespace
