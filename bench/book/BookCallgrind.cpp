@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
               "engine Ir max", "own code Ir", "all Ir/frame", "draws/frame", "draws max", "start-up Ir");
   const Page* busiest = nullptr;
   Figures most;
-  std::vector<Frame> frames;
+  std::vector<Frame> listedFrames;
   std::uint64_t firstStartup = 0;
   for (const Page& page : kPages) {
     if (!only.empty() && std::find(only.begin(), only.end(), page.name) == only.end()) continue;
@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
                 f.engine, (unsigned long long)f.engineMax, f.own, f.total, f.draws, (unsigned long long)f.drawsMax,
                 (unsigned long long)f.startup);
     std::fflush(stdout);
-    frames.insert(frames.end(), f.listed.begin(), f.listed.end());
+    listedFrames.insert(listedFrames.end(), f.listed.begin(), f.listed.end());
     if (&page == &kPages[0]) firstStartup = f.startup;
     if (!busiest || f.engine > most.engine) {
       busiest = &page;
@@ -322,8 +322,8 @@ int main(int argc, char** argv) {
 
   // The frames of all runs from each load's post step to the page's turn
   // (frame numbers from the page's activation).
-  auto list = [&frames](const char* title, bool byDraws, double goal) {
-    std::vector<Frame> sorted = frames;
+  auto list = [&listedFrames](const char* title, bool byDraws, double goal) {
+    std::vector<Frame> sorted = listedFrames;
     std::stable_sort(sorted.begin(), sorted.end(), [byDraws](const Frame& a, const Frame& b) {
       return byDraws ? a.draws > b.draws : a.engine > b.engine;
     });
