@@ -1,8 +1,11 @@
 // bookcallgrind: runs the demo book headless under callgrind once per page,
 // one callgrind dump per frame, and prints for every page the engine's
 // instructions per frame and the draw calls it made per frame, then the
-// busiest page against the goals (1.3 million instructions and 10 draw calls
-// a frame). The engine's instructions of a frame are those of the title's
+// busiest page against the goals (1.3 million instructions and 6 draw calls
+// a frame on a steady page), the start-up to the first page, and the most
+// expensive frames of all runs and the frames with the most draw calls
+// against the goals for any one frame (5 million instructions, 8 draw
+// calls). The engine's instructions of a frame are those of the title's
 // EgApp::Update with the libraries it calls (C and C++ libraries, Box2D,
 // Lua, FreeType), less its calls into the GL driver and the host platform
 // (the device's services); the title library's own code alone is shown
@@ -17,7 +20,13 @@
 // runs in real time under callgrind, the frames on the virtual clock, so a
 // load may take many frames). The page's figures are the means over its
 // frames from the one in which it is activated, leaving out the first
-// --settle frames (default 30: intro and landing). No input is given:
+// --settle frames (default 30: intro and landing). The frame lists take
+// every frame from the one in which the page's spread was handed over by
+// the loading worker (the post step) to the one in which the run leaves the
+// page (a reading page turns itself): the load's last frames, the page's
+// start and its turn are in them. The start-up is every frame before the
+// page's activation, the title's start (EgApp::Enter) included; for the
+// first page, Meadow1, it is the book's start-up. No input is given:
 // reading pages read, activity pages run their first question, the toy lies
 // on the meadow. --title measures another copy of the book's title folder
 // (one kept from before a change, say) in place of this build tree's.
@@ -44,7 +53,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kInstructionGoal = 1.3e6;
-constexpr double kDrawCallGoal = 10.0;
+constexpr double kDrawCallGoal = 6.0;
+constexpr double kFrameInstructionGoal = 5e6;
+constexpr double kFrameDrawCallGoal = 8.0;
+constexpr std::size_t kWorstFrames = 10;
 
 // The demo book's pages, with their spread and their number in it (from 1,
 // as "Root.StartPage" counts).
@@ -59,10 +71,19 @@ const Page kPages[] = {
     {"Play2", 3, 2},         {"Play3", 3, 3},          {"Play4", 3, 4},
 };
 
+// One frame of a run, numbered from the page's activation.
+struct Frame {
+  const char* page;
+  long index;
+  std::uint64_t engine, draws;
+};
+
 struct Figures {
   long frames = 0, measured = 0;
   double engine = 0, own = 0, total = 0, draws = 0;  // means per measured frame
-  std::uint64_t engineMax = 0;
+  std::uint64_t engineMax = 0, drawsMax = 0;
+  std::uint64_t startup = 0;  // engine instructions up to the activation, that frame included
+  std::vector<Frame> listed;  // from the load's post step to the page's end
   bool ok = false;
 };
 
@@ -150,19 +171,37 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
                                    {"???", "libGL", "libEGL", "libglapi", "_dri.so", "gallium", "sbgldrawnames",
                                     "libdeviceplatform"},
                                    {"glDrawArrays", "glDrawElements"},
-                                   "EgApp::Update()",
-                                   "SpreadPage::Activate()"};
+                                   {"EgApp::Update()", "EgApp::Enter()"},
+                                   {"SpreadPage::Activate()", "LoadTexture(void*)"}};
+  // Dump 1 holds what ran before the first frame (the title's start among it).
   long page0 = -1, index = 0;
-  for (int n = 2;; ++n, ++index) {
+  bool collecting = false, wasPosted = false;
+  std::vector<Frame> before;  // frames before the activation, from the last post step's first
+  for (int n = 1;; ++n, ++index) {
     const fs::path path = dir / ("cg.out." + std::to_string(n));
     if (!fs::exists(path)) break;
     const bookbench::DumpFigures d = bookbench::readDump(path.string(), query);
+    const bool activated = d.markerCalls[0] > 0, posted = d.markerCalls[1] > 0;
     ++f.frames;
     if (page0 < 0) {
-      if (d.markerCalls > 0) page0 = index;
+      f.startup += d.engine();
+      if (posted && !wasPosted) {
+        collecting = true;
+        before.clear();
+      }
+      wasPosted = posted;
+      if (collecting) before.push_back({page.name, index, d.engine(), d.prefixCalls});
+      if (activated) {
+        page0 = index;
+        for (Frame& fr : before) {
+          fr.index -= page0;
+          f.listed.push_back(fr);
+        }
+      }
       continue;
     }
-    if (d.markerCalls > 0) break;  // the page was left
+    f.listed.push_back({page.name, index - page0, d.engine(), d.prefixCalls});
+    if (activated) break;  // the page was left: its turn is the last frame listed
     if (index < page0 + settle) continue;
     ++f.measured;
     f.engine += (double)d.engine();
@@ -170,6 +209,7 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
     f.total += (double)d.total;
     f.draws += (double)d.prefixCalls;
     f.engineMax = std::max(f.engineMax, d.engine());
+    f.drawsMax = std::max(f.drawsMax, d.prefixCalls);
   }
   // A dump a frame is large: only the figures are kept.
   std::error_code ec;
@@ -232,18 +272,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-16s %7s %8s %16s %14s %14s %14s %11s\n", "page", "frames", "measured", "engine Ir/frame",
-              "engine Ir max", "own code Ir", "all Ir/frame", "draws/frame");
+  std::printf("%-16s %7s %8s %16s %14s %14s %14s %11s %9s %14s\n", "page", "frames", "measured", "engine Ir/frame",
+              "engine Ir max", "own code Ir", "all Ir/frame", "draws/frame", "draws max", "start-up Ir");
   const Page* busiest = nullptr;
   Figures most;
+  std::vector<Frame> listedFrames;
+  std::uint64_t firstStartup = 0;
   for (const Page& page : kPages) {
     if (!only.empty() && std::find(only.begin(), only.end(), page.name) == only.end()) continue;
     std::fprintf(stderr, "bookcallgrind: %s...\n", page.name);
     const Figures f = measure(title, root / page.name, frames, settle, keep, page);
     if (!f.ok) continue;
-    std::printf("%-16s %7ld %8ld %16.0f %14llu %14.0f %14.0f %11.1f\n", page.name, f.frames, f.measured, f.engine,
-                (unsigned long long)f.engineMax, f.own, f.total, f.draws);
+    std::printf("%-16s %7ld %8ld %16.0f %14llu %14.0f %14.0f %11.1f %9llu %14llu\n", page.name, f.frames, f.measured,
+                f.engine, (unsigned long long)f.engineMax, f.own, f.total, f.draws, (unsigned long long)f.drawsMax,
+                (unsigned long long)f.startup);
     std::fflush(stdout);
+    listedFrames.insert(listedFrames.end(), f.listed.begin(), f.listed.end());
+    if (&page == &kPages[0]) firstStartup = f.startup;
     if (!busiest || f.engine > most.engine) {
       busiest = &page;
       most = f;
@@ -258,6 +303,25 @@ int main(int argc, char** argv) {
               most.engine <= kInstructionGoal ? "met" : "missed");
   std::printf("  draw calls per frame:          %.1f (goal %.0f: %s)\n", most.draws, kDrawCallGoal,
               most.draws <= kDrawCallGoal ? "met" : "missed");
+  if (firstStartup) std::printf("\nstart-up to the first page (%s): %llu engine instructions\n", kPages[0].name,
+                                (unsigned long long)firstStartup);
+
+  // The frames of all runs from each load's post step to the page's turn
+  // (frame numbers from the page's activation).
+  auto list = [&listedFrames](const char* title, bool byDraws, double goal) {
+    std::vector<Frame> sorted = listedFrames;
+    std::stable_sort(sorted.begin(), sorted.end(), [byDraws](const Frame& a, const Frame& b) {
+      return byDraws ? a.draws > b.draws : a.engine > b.engine;
+    });
+    std::printf("\n%s\n  %-16s %7s %14s %6s\n", title, "page", "frame", "engine Ir", "draws");
+    for (std::size_t i = 0; i < sorted.size() && i < kWorstFrames; ++i)
+      std::printf("  %-16s %7ld %14llu %6llu\n", sorted[i].page, sorted[i].index, (unsigned long long)sorted[i].engine,
+                  (unsigned long long)sorted[i].draws);
+    const double worst = sorted.empty() ? 0.0 : (double)(byDraws ? sorted[0].draws : sorted[0].engine);
+    std::printf("  worst %.0f (goal %.0f: %s)\n", worst, goal, worst <= goal ? "met" : "missed");
+  };
+  list("most expensive frames:", false, kFrameInstructionGoal);
+  list("frames with the most draw calls:", true, kFrameDrawCallGoal);
   if (!keep) fs::remove_all(root, ec);
   return 0;
 }

@@ -2,14 +2,14 @@
 // Reads one callgrind dump file (written with --compress-strings=no and
 // --compress-pos=no, so every name is spelled out) and sums what the book
 // tool needs of it:
-// - the inclusive instructions of the calls to the frame function (the
-//   title's EgApp::Update), and of those the instructions of the calls the
+// - the inclusive instructions of the calls to the frame functions (the
+//   title's EgApp::Update, and its EgApp::Enter), and of those the instructions of the calls the
 //   engine's object made into objects that are not the engine's (the GL
 //   driver, the host platform): what is left is the engine's frame, the
 //   libraries it calls (C and C++ libraries, Box2D, Lua, FreeType) included;
 // - the instructions in the engine object's own code alone;
 // - the calls the engine object made to functions named with given prefixes
-//   (the draw calls) and the calls to a marker function from anywhere.
+//   (the draw calls) and the calls to marker functions from anywhere.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -22,11 +22,11 @@ namespace bookbench {
 struct DumpFigures {
   bool read = false;
   std::uint64_t total = 0;        // "summary:"/"totals:": every instruction of the dump
-  std::uint64_t frame = 0;        // inclusive instructions of the calls to the frame function
+  std::uint64_t frame = 0;        // inclusive instructions of the calls to the frame functions
   std::uint64_t foreign = 0;      // of the engine's calls into the foreign objects, inclusive
   std::uint64_t objectSelf = 0;   // instructions in the engine object's own code
   std::uint64_t prefixCalls = 0;  // calls from the engine object to the prefixed functions
-  std::uint64_t markerCalls = 0;  // calls to the marker function, from any object
+  std::vector<std::uint64_t> markerCalls;  // calls to each marker function, from any object
   // The engine's share of the frame.
   std::uint64_t engine() const { return frame > foreign ? frame - foreign : 0; }
 };
@@ -35,8 +35,8 @@ struct DumpQuery {
   std::string object;                 // a part of the engine object's path, "libstorybook.so"
   std::vector<std::string> foreign;   // parts of the paths of objects that are not the engine's
   std::vector<std::string> prefixes;  // "glDrawArrays", "glDrawElements"
-  std::string frameFunction;          // "EgApp::Update()"
-  std::string marker;                 // "SpreadPage::Activate()"
+  std::vector<std::string> frameFunctions;  // "EgApp::Update()", "EgApp::Enter()"
+  std::vector<std::string> markers;         // "SpreadPage::Activate()", ...
 };
 
 namespace detail {
@@ -66,6 +66,7 @@ inline DumpFigures readDump(const std::string& path, const DumpQuery& q) {
   using namespace detail;
   DumpFigures f;
   std::ifstream in(path);
+  f.markerCalls.assign(q.markers.size(), 0);
   if (!in) return f;
   f.read = true;
   int positions = 1;
@@ -87,7 +88,8 @@ inline DumpFigures readDump(const std::string& path, const DumpQuery& q) {
       cost >> ir;
       if (nextIsCall) {
         nextIsCall = false;
-        if (!q.frameFunction.empty() && callee == q.frameFunction) f.frame += ir;
+        for (const std::string& fn : q.frameFunctions)
+          if (callee == fn) f.frame += ir;
         if (inEngine && containsAny(calleeObjectGiven ? calleeObject : object, q.foreign)) f.foreign += ir;
         calleeObjectGiven = false;
       } else if (inEngine) {
@@ -118,7 +120,8 @@ inline DumpFigures readDump(const std::string& path, const DumpQuery& q) {
             f.prefixCalls += n;
             break;
           }
-      if (!q.marker.empty() && callee == q.marker) f.markerCalls += n;
+      for (std::size_t m = 0; m < q.markers.size(); ++m)
+        if (callee == q.markers[m]) f.markerCalls[m] += n;
       nextIsCall = true;
     }
   }

@@ -17,11 +17,11 @@ namespace {
 using bookrun::BookRun;
 using bookrun::Input;
 
-// Threads that keep every core busy while they live.
+// Threads that keep cores busy while they live (a few: the machine is shared).
 class BusyMachine {
 public:
   BusyMachine() {
-    const unsigned n = std::max(2u, 2 * std::thread::hardware_concurrency());
+    const unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     for (unsigned i = 0; i < n; ++i)
       m_threads.emplace_back([this] {
         volatile unsigned long spin = 0;
