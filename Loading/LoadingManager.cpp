@@ -95,6 +95,7 @@ void LoadingManager::StartLoad(void* param) {
   if (load && load->spread) load->spread->BeforeActive();
 
   m_workerStarted = false;
+  m_virtualFrames = 0;
   m_thread = gThreadStarter(RunWorker, this);
   if (m_thread && (m_workerStarted || m_thread->joinable())) return;
 
@@ -112,10 +113,15 @@ void LoadingManager::Update(float dt) {
   if (m_loadingScene && m_shown) m_loadingScene->Update(dt, false);
   if (m_thread) {
     // On a virtual clock the frames do not wait for real time, so a load
-    // would end on whichever frame the worker happened to finish in: the
-    // frame waits for the worker instead, and the load ends on the first
-    // frame after its start whatever the machine's load.
-    if (m_thread->joinable() && !clockIsVirtual()) return;
+    // would end on whichever frame the worker happened to finish in: there
+    // the load's second frame waits for the worker, and the load always ends
+    // on it whatever the machine's load (its first frame shows the load
+    // running, as the boot logo needs to see).
+    if (clockIsVirtual()) {
+      if (++m_virtualFrames < kVirtualLoadFrames) return;
+    } else if (m_thread->joinable()) {
+      return;
+    }
     m_thread->join();
     m_workerFn = nullptr;
     m_workerArg = nullptr;

@@ -64,6 +64,10 @@ private:
   // Set by the worker as its first act: a thread object that is over without
   // it never ran.
   std::atomic<bool> m_workerStarted{false};
+  // Frames of the running load on a virtual clock; it ends on the
+  // kVirtualLoadFrames-th, which waits for the worker.
+  static constexpr int kVirtualLoadFrames = 2;
+  int m_virtualFrames = 0;
 };
 
 // The worker and the post step of a spread load; the argument is a

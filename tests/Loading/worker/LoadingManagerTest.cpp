@@ -115,9 +115,9 @@ TEST_F(LoadingTest, SlowSpreadLoadsOnTheWorkerWhileTheAnimationPlaysThenThePageI
   EXPECT_FALSE(spread.stoppedEarly);
 }
 
-TEST_F(LoadingTest, OnAVirtualClockTheFrameAfterTheStartWaitsForTheWorker) {
-  // Headless runs and tests: whatever the worker's speed, the load ends on
-  // the first frame after its start.
+TEST_F(LoadingTest, OnAVirtualClockTheLoadsSecondFrameWaitsForTheWorker) {
+  // Headless runs and tests: whatever the worker's speed, the load runs in
+  // its first frame and ends in its second.
   host::Session::get().useVirtualClock(true);
   LoadingManager m;
   SlowSpread spread;
@@ -127,6 +127,9 @@ TEST_F(LoadingTest, OnAVirtualClockTheFrameAfterTheStartWaitsForTheWorker) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     spread.release = true;
   });
+  m.Update(0.016f);
+  EXPECT_FALSE(m.IsFinised());
+  EXPECT_EQ(spread.prepareCalls, 0);
   m.Update(0.016f);
   releaser.join();
   EXPECT_TRUE(spread.activeDone);
