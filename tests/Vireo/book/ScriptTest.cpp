@@ -10,6 +10,7 @@
 #include "IStage/ISSequencer.h"
 #include "IStage/ISSndApi.h"
 #include "Vireo/MusicAndAmbient.h"
+#include "support/SessionJournal.h"
 #include "SoundWriters.h"
 
 #include <deviceplatform/AudioHub.h>
@@ -207,7 +208,7 @@ TEST_F(Script, EveryNameReachesItsOwnOperation) {
   auto observe = [&](const std::string& body) {
     const std::map<std::string, std::string> before = state();
     log.clear();
-    host::Session::get().clearJournal();
+    sbtest::startJournal();
     const std::string err = run("local function pack(...) local t = {} for i = 1, select('#', ...) do "
                                 "t[i] = tostring((select(i, ...))) end return table.concat(t, ',') end "
                                 "out = pack((function() local V = VroInstance " + body + " end)())");
