@@ -35,11 +35,6 @@ const char kSheet[] = "drawing";
 const char kSheetFile[] = "DrawingSheet";
 const float kLabel = 0.25f;  // each of the popup's labels
 
-SheetLayout& popupSheet() {
-  static SheetLayout sheet;
-  return sheet;
-}
-
 // The popup's card, behind the canvas.
 constexpr int kCardX = 20, kCardY = 30, kCardW = 440, kCardH = 230;
 
@@ -95,7 +90,7 @@ SceneFileLayout popupScene() {
 }  // namespace
 
 void BuildDrawingPage(Book& book) {
-  SheetLayout& sheet = popupSheet();
+  SheetLayout sheet;
   sheet.add("card", Picture(4, 4, kDrawCardColour));
   // The bar to trace: a light guide whose alpha lets ink land on it.
   for (const char* letter : {"b", "a", "t"})
@@ -107,9 +102,7 @@ void BuildDrawingPage(Book& book) {
     exit.fill(kExitSize - 3 - i, i, 3, 3, 0xFFFFFF);
   }
   sheet.add("exit", exit);
-  book.addStep([](const std::string& title) {
-    return writeSheet(title + "/" + kUi + kSheetFile, popupSheet());
-  });
+  book.addStep([sheet](const std::string& title) { return writeSheet(title + "/" + kUi + kSheetFile, sheet); });
   Picture brush(6, 6, 0, 0);
   brush.disc(3, 3, 3, kDrawInkColour);
   book.addPicture(std::string(kUi) + "Brush.png", brush);

@@ -3,6 +3,9 @@
 -- to trace at the others). The script waits for the popup to close.
 local Drawing = {}
 
+-- The element whose popup is open, by page (nothing while none is).
+local open = {}
+
 function Drawing.OnCreate(page)
   page.object:AddBasicInteractible("pencil", false, 0, 0, 0, false)
   page.object:AddDrawingInteractible("Drawing")
@@ -13,18 +16,21 @@ function Drawing.OnElementTouched(page, name)
   local drawing = page.object:GetDrawingInteractible("Drawing")
   if not drawing then return true end
   drawing:Start()
-  page.drawing_open = true
+  open[page] = drawing
   print("Drawing: the popup opens at reading level " .. VroInstance:GetReadLevel())
   return true
 end
 
 function Drawing.Update(page)
-  if not page.drawing_open then return end
-  local drawing = page.object:GetDrawingInteractible("Drawing")
+  local drawing = open[page]
   if drawing and drawing:IsFinish() then
-    page.drawing_open = false
+    open[page] = nil
     print("Drawing: the popup closed")
   end
+end
+
+function Drawing.OnTerminate(page)
+  open[page] = nil
 end
 
 return Drawing
