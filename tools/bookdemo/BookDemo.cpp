@@ -81,25 +81,6 @@ bool writePng(const std::string& path, const Picture& p) {
   return false;
 }
 
-// A sheet at `path` (no extension): its page as PNG, its description as XML
-// and the description's binary cache, written by the sheet's own writer.
-bool writeSheet(const std::string& path, const SheetLayout& layout) {
-  Picture page;
-  std::string xml;
-  if (!layout.pack(page, xml, fs::path(path).filename().string() + ".png")) {
-    std::fprintf(stderr, "bookdemo: the pictures of %s do not fit on a %d x %d sheet\n", path.c_str(), kMaxSheetSide,
-                 kMaxSheetSide);
-    return false;
-  }
-  if (!writePng(path + ".png", page) || !writeFile(path + ".xml", xml)) return false;
-  SpriteSheet sheet;
-  if (!sheet.LoadXmlFromMemory(xml.data(), (unsigned)xml.size()) || !sheet.SaveToBin(SpriteSheet::BinaryName(path + ".xml"))) {
-    std::fprintf(stderr, "bookdemo: cannot write the sheet cache of %s\n", path.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- pictures ---------------------------------------------------------------
@@ -155,6 +136,25 @@ bool writeFile(const std::string& path, const std::string& bytes) {
   out.close();
   if (!out) std::fprintf(stderr, "bookdemo: cannot write %s\n", path.c_str());
   return (bool)out;
+}
+
+// A sheet at `path` (no extension): its page as PNG, its description as XML
+// and the description's binary cache, written by the sheet's own writer.
+bool writeSheet(const std::string& path, const SheetLayout& layout) {
+  Picture page;
+  std::string xml;
+  if (!layout.pack(page, xml, fs::path(path).filename().string() + ".png")) {
+    std::fprintf(stderr, "bookdemo: the pictures of %s do not fit on a %d x %d sheet\n", path.c_str(), kMaxSheetSide,
+                 kMaxSheetSide);
+    return false;
+  }
+  if (!writePng(path + ".png", page) || !writeFile(path + ".xml", xml)) return false;
+  SpriteSheet sheet;
+  if (!sheet.LoadXmlFromMemory(xml.data(), (unsigned)xml.size()) || !sheet.SaveToBin(SpriteSheet::BinaryName(path + ".xml"))) {
+    std::fprintf(stderr, "bookdemo: cannot write the sheet cache of %s\n", path.c_str());
+    return false;
+  }
+  return true;
 }
 
 // ---- scene files ------------------------------------------------------------

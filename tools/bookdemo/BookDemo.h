@@ -295,6 +295,9 @@ inline std::uint32_t PageBandColour(int globalPage) {
 // Writers for the .udi picture form and raw files.
 std::string encodeUdi(const Picture& p);
 bool writeFile(const std::string& path, const std::string& bytes);
+// A sheet at `path` (no extension): its page (PNG), description (XML) and
+// the description's binary cache; false (with a message) on failure.
+bool writeSheet(const std::string& path, const SheetLayout& layout);
 
 // ---- the concerns, one source file each ------------------------------------
 
@@ -308,6 +311,7 @@ void BuildRobotPage(SpreadLayout& spread, const std::string& page);
 void BuildToy(Book& book);         // Toy.cpp: the physics page and its drag toy
 void BuildWords(Book& book);       // Words.cpp: word collection, sliding phonemes, tapped words' cues
 void BuildMedia(Book& book);       // Media.cpp: music, ambience, touch hints, video
+void BuildDrawingPage(Book& book); // DrawingPage.cpp: River1's pencil and the drawing popup
 // Meadow2's film button (Media.cpp), top-left corner.
 inline constexpr int kFilmX = 24, kFilmY = 36;
 

@@ -1,0 +1,124 @@
+// River1's pencil and the drawing popup it opens.
+//
+// River1 (the page with the three reading-level discs) has a pencil button
+// (Scripts/Drawing.lua) that starts the page's drawing element; the element
+// opens the UI page "DrawingPopup" from the UI folder ("Root.UIBasePath"):
+//
+//   DrawingInteractiblePopup.flx, scene "Scene 1" (script
+//   DrawingInteractiblePopup.lua, which registers the exit button): a card,
+//   the canvas "DrawingCanvas_1" (a drawing canvas layer, kCanvas* below)
+//   and the exit button "Button_Exit" in the card's top-right corner; the
+//   labels "Intro", "LandingPage" and "Outro".
+//   Letter_b, Letter_a, Letter_t: the letters the word modes place on the
+//   canvas; each is one stroke ("Stroke1"), a bar kBar* big whose "Mask"
+//   shows where ink may land (and shows the child the bar to trace, in the
+//   letter's own tint), with
+//   the control points "Bounding_ControlPoint1" at its top and
+//   "Bounding_ControlPoint2" at its bottom.
+//   Brush.png: the brush, a dark blue disc.
+//
+// The reading level picks the popup's mode: level 3 draws freely, level 1
+// traces "bbb", any other level "bat". The popup's pictures are frames of
+// its own sheet (DrawingSheet), the pencil a frame of the River spread's.
+#include "ActivityScenes.h"
+#include "BookDemo.h"
+#include "DrawingPage.h"
+
+#include <string>
+
+namespace bookdemo {
+
+namespace {
+
+const char kUi[] = "Data/DemoBook/UI/";
+const char kSheet[] = "drawing";
+const char kSheetFile[] = "DrawingSheet";
+const float kLabel = 0.25f;  // each of the popup's labels
+
+// The popup's card, behind the canvas.
+constexpr int kCardX = 20, kCardY = 30, kCardW = 440, kCardH = 230;
+
+// One frame of the popup's sheet at (x, y) for the popup's whole timeline.
+std::string sheetAt(const std::string& name, const std::string& frame, float x, float y, const std::string& more = "") {
+  return sheetLayer(name, kSheet, frame, x, y, 3 * kLabel, more);
+}
+
+// The one stroke of a letter: a bar with its mask (tinted by the letter)
+// and two control points, "Intro" and "Complete" a quarter second each.
+std::string strokeRecord(const std::string& letter) {
+  using namespace scenexml;
+  const float length = 2 * kLabel;
+  return spriteRecord("drawingStroke_" + letter, length, labelsInRow({"Intro", "Complete"}, kLabel),
+                      {box("Bounding_ControlPoint1", 0, 0, kBarW, 12, length),
+                       box("Bounding_ControlPoint2", 0, kBarH - 12, kBarW, 12, length),
+                       clip("Mask", "drawingMask_" + letter, 0, 0, length)});
+}
+
+SceneFileLayout popupScene() {
+  using namespace scenexml;
+  SceneFileLayout file;
+  file.spriteSheets.push_back(std::string("<SpriteSheet Name=\"") + kSheet + "\" Path=\"" + kSheetFile + ".xml\"/>");
+  for (const char* letter : {"b", "a", "t"}) {
+    const std::string l = letter;
+    file.elements.push_back(element("drawingMask_" + l, 2 * kLabel, {},
+                                    {sheetLayer("bar", kSheet, "bar_" + l, 0, 0, 2 * kLabel)}));
+    file.sprites.push_back(strokeRecord(l));
+    file.sprites.push_back(spriteRecord("Letter_" + l, kLabel, {},
+                                        {sprite("Stroke1", "drawingStroke_" + l, 0, 0, kLabel, "Intro")}));
+  }
+  // The exit button with the four looks the UI plays by name.
+  const float look = 0.04f;
+  file.sprites.push_back(spriteRecord("drawingExit", 4 * look,
+                                      labelsInRow({"Default", "Pressed", "Released", "Disabled"}, look),
+                                      {box("box", 0, 0, kExitSize, kExitSize, 4 * look),
+                                       sheetLayer("face", kSheet, "exit", 0, 0, 4 * look)}));
+  SceneLayout scene;
+  scene.name = "Scene 1";
+  scene.duration = 3 * kLabel;
+  scene.head = namedFrames(labelsInRow({"Intro", "LandingPage", "Outro"}, kLabel));
+  scene.layers = {
+      sprite("Button_Exit", "drawingExit", kDrawExitX, kDrawExitY, 3 * kLabel),
+      layer("DrawingCanvasLayer", "DrawingCanvas_1", 3 * kLabel,
+            {key(0, 3 * kLabel,
+                 "Width=\"" + num(kCanvasW) + "\" Height=\"" + num(kCanvasH) + "\" " + at(kCanvasX, kCanvasY))}),
+      sheetAt("card", "card", kCardX, kCardY,
+              "ScaleX=\"" + num(kCardW / 4.0f) + "\" ScaleY=\"" + num(kCardH / 4.0f) + "\"")};
+  file.scenes.push_back(scene);
+  return file;
+}
+
+}  // namespace
+
+void BuildDrawingPage(Book& book) {
+  SheetLayout sheet;
+  sheet.add("card", Picture(4, 4, kDrawCardColour));
+  // The bar to trace: a light guide whose alpha lets ink land on it.
+  for (const char* letter : {"b", "a", "t"})
+    sheet.add(std::string("bar_") + letter, Picture(kBarW, kBarH, LetterGuideColour(*letter), kGuideAlpha));
+  Picture exit(kExitSize, kExitSize, 0, 0);
+  exit.disc(kExitSize / 2, kExitSize / 2, kExitSize / 2 - 1, 0xD03030);
+  for (int i = 8; i < kExitSize - 8; ++i) {
+    exit.fill(i, i, 3, 3, 0xFFFFFF);
+    exit.fill(kExitSize - 3 - i, i, 3, 3, 0xFFFFFF);
+  }
+  sheet.add("exit", exit);
+  book.addStep([sheet](const std::string& title) { return writeSheet(title + "/" + kUi + kSheetFile, sheet); });
+  Picture brush(6, 6, 0, 0);
+  brush.disc(3, 3, 3, kDrawInkColour);
+  book.addPicture(std::string(kUi) + "Brush.png", brush);
+  book.sceneFiles[std::string(kUi) + "DrawingInteractiblePopup.flx"] = popupScene();
+
+  SpreadLayout* river = book.spread("River");
+  PageLayout* page = river ? river->page("River1") : nullptr;
+  SceneLayout* scene = river ? river->sceneFile.scene("River1") : nullptr;
+  if (!page || !scene) return;
+  Picture pencil(kPencilSize, kPencilSize, 0, 0);
+  pencil.disc(kPencilSize / 2, kPencilSize / 2, kPencilSize / 2 - 1, 0x8050B0);
+  for (int i = 10; i < kPencilSize - 10; ++i) pencil.fill(kPencilSize - 4 - i, i - 2, 5, 5, 0xFFE080);
+  river->sheet.add("pencil", pencil);
+  river->sceneFile.sprites.push_back(touchSheetSprite("pencil", kSpreadSheet, "pencil", kPencilSize, kPencilSize));
+  scene->layers.insert(scene->layers.begin(), spriteLayer("pencil", "pencil", kPencilX, kPencilY));
+  page->addScript("Drawing", "Scripts/Drawing.lua");
+}
+
+}  // namespace bookdemo

@@ -1,0 +1,27 @@
+#pragma once
+// Where River1's pencil and the drawing popup's parts are: what
+// DrawingPage.cpp builds and what the end-to-end drawing checks look for.
+// Positions are screen positions (the popup covers the screen).
+#include <cstdint>
+
+namespace bookdemo {
+
+// The pencil on River1, right of the reading-level discs.
+constexpr int kPencilSize = 40, kPencilX = 340, kPencilY = 196;
+// The popup's canvas and its exit button.
+constexpr int kCanvasX = 40, kCanvasY = 70, kCanvasW = 400, kCanvasH = 170;
+constexpr int kExitSize = 32, kDrawExitX = 420, kDrawExitY = 34;
+// Each letter of a word mode is one bar to trace from top to bottom; the
+// word's letters stand 100 apart, the first at the canvas's (40, 5).
+constexpr int kBarW = 16, kBarH = 80;
+constexpr int LetterBarX(int index) { return kCanvasX + 40 + 100 * index; }
+constexpr int kLetterBarY = kCanvasY + 5;
+// Each letter's bar has its own tint, half see-through so that ink shows
+// under it; the mask lets ink land where the bar's alpha is above 120.
+constexpr std::uint8_t kGuideAlpha = 160;
+constexpr std::uint32_t LetterGuideColour(char letter) {
+  return letter == 'b' ? 0xC8A0F0 : letter == 'a' ? 0xF0C8A0 : 0xA0F0C8;
+}
+constexpr std::uint32_t kDrawCardColour = 0xF5F0E6, kDrawInkColour = 0x2040C0;
+
+}  // namespace bookdemo
