@@ -270,6 +270,51 @@ void expectPlayedThrough(const BookRun& book, const bookrun::RunResult& r, const
   EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
 }
 
+// A shake: the device tilted hard one way and the other for six frames,
+// then held still.
+std::vector<bookrun::Input> shake(long frame) {
+  std::vector<bookrun::Input> out;
+  for (long i = 0; i < 6; ++i) out.push_back({frame + i, i % 2 ? "tilt -12 12 0" : "tilt 12 -12 0"});
+  out.push_back({frame + 6, "tilt 0 0 0"});
+  return out;
+}
+
+TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
+  // The book's level asks "A red hen sat." with "red" and "hen" to drop and
+  // only "hen" to put back. Once the hint to shake shows, a shake drops both
+  // words to the ground at y 250: a run from the start of the book lands
+  // "hen" on the left place (x 165..205) and "red" on the right one
+  // (x 238..278). The blank of "hen" is the second one, at (92, 56); the
+  // check button is the star at the top right, above the HUD's buttons.
+  // First "red" goes into that blank (wrong: the words fall again), then
+  // "hen" (right: the round's only question, the activity ends).
+  constexpr int kBlankX = 92, kBlankY = 56, kGroundY = 258, kHenX = 185, kRedX = 258, kCheckX = 428, kCheckY = 20;
+  constexpr long kWrongDrop = 880, kRightDrop = 1300;
+  std::vector<bookrun::Input> input = leaving(exitsBefore(1));
+  // A second shake in case the first came before the hint; after the
+  // first one counts, the activity no longer listens.
+  add(input, shake(700));
+  add(input, shake(730));
+  add(input, stroke(kWrongDrop, {{kRedX, kGroundY}, {200, 200}, {140, 120}, {kBlankX, kBlankY}}));
+  add(input, bookrun::tap(kWrongDrop + 70, kCheckX, kCheckY));
+  add(input, stroke(kRightDrop, {{kHenX, kGroundY}, {150, 200}, {120, 120}, {kBlankX, kBlankY}}));
+  add(input, bookrun::tap(kRightDrop + 70, kCheckX, kCheckY));
+  BookRun book;
+  const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 20});
+  expectPlayedThrough(book, r, "S&D", "MS");
+  if (HasFatalFailure()) return;
+  // The shake was felt, and the first drag took the word on the right from
+  // the ground into the blank: a word's tile shows in the blank and on the
+  // left place, the right place is bare.
+  EXPECT_NE(r.out.find("Tilt : "), std::string::npos);
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kWrongDrop + 20, shot));
+  const std::uint32_t tile = bookrun::colourAt(shot, kHenX, kGroundY - 9);
+  EXPECT_TRUE(bookrun::near(tile, 0xFFE696, 24)) << std::hex << tile;
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kBlankX + 18, kBlankY - 16), tile, 8));
+  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, kRedX, kGroundY - 8), tile, 24));
+}
+
 TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   // The bow rests at (20, 110)-(80, 170); the words hang on three targets,
   // the written order from the bottom: "cat" (right), "cot", "cut". A shot:

@@ -298,8 +298,17 @@ void shakeAndDrag(ActivityContent& out) {
   out.sprites.push_back(spriteRecord("act/sad/check", lengthOf(checkLabels), checkLabels,
                                      {box("Bounding_Shape", 0, 0, 50, 30, lengthOf(checkLabels)),
                                       picture("face", "act_star", 9, -1, lengthOf(checkLabels))}));
-  out.elements.push_back(element("act/sad/notify", 1.0f, labelsInRow({"Normal", "Popup"}),
-                                 {text("words", 0, 0, 200, 30, 20, "Shake me!", "FFFF80", 1.0f)}));
+  // The shake hint shows from its "Popup" until its "Popdown"; each label
+  // ends on its own look.
+  const auto notifyLabels = settled(labelsInRow({"Normal", "Popup", "Popdown"}));
+  std::vector<std::string> notifyKeys;
+  for (std::size_t i = 0; i < notifyLabels.size(); ++i)
+    notifyKeys.push_back(key(notifyLabels[i].start, slotOf(notifyLabels, i, kSettle),
+                             at(0, 0) + " Width=\"200\" Height=\"30\" Size=\"20\" Text=\"Shake me!\" Color=\"FFFF80\" "
+                                        "Format=\"center\"" +
+                                 (notifyLabels[i].name == "Popup" ? "" : " Visible=\"false\"")));
+  out.elements.push_back(element("act/sad/notify", lengthOf(notifyLabels) + kSettle, notifyLabels,
+                                 {layer("TextLayer", "words", lengthOf(notifyLabels) + kSettle, notifyKeys)}));
   out.elements.push_back(element("act/sad/mediatext", 0.5f, {},
                                  {layer("StoryTextLayer", "Text", 0.5f,
                                         {key(0, 0.5f, "X=\"0\" Y=\"0\" Width=\"440\" Height=\"70\" Size=\"20\" "
