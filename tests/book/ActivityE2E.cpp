@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -362,7 +363,19 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
     add(input, bookrun::tap(w.drag + 120, 430, 140));
   }
   BookRun book;
-  expectPlayedThrough(book, book.run(2800, input, {}), "WB", "DD", 2);
+  constexpr int kFrames = 3400;
+  expectPlayedThrough(book, book.run(kFrames, input, {}), "WB", "DD", 2);
+  // The page names the book's breeze (220 Hz) as its ambience: the word
+  // builder holds it back for its own music while the child builds, and
+  // gives it back once it has ended.
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  auto loudest = [&](double from, double to) {
+    double most = 0;
+    for (double t = from; t + 0.5 <= to; t += 0.5) most = std::max(most, bookrun::toneLevel(wav, t, 0.5, 220));
+    return most;
+  };
+  EXPECT_LT(loudest(words[1].drag / 60.0, words[2].drag / 60.0), 40) << "the breeze held back while building";
+  EXPECT_GT(loudest((words[2].drag + 180) / 60.0, kFrames / 60.0), 500) << "the breeze given back";
 }
 
 TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {

@@ -18,24 +18,9 @@ namespace {
 
 using bookrun::BookRun;
 using bookrun::Input;
+using bookrun::toneLevel;
 
 void add(std::vector<Input>& to, const std::vector<Input>& more) { to.insert(to.end(), more.begin(), more.end()); }
-
-// How strongly a frequency sounds in the left channel between two times of
-// a run's WAV (the Goertzel filter's magnitude per sample).
-double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz) {
-  const double rate = 44100;
-  const std::size_t first = (std::size_t)(from * rate), n = (std::size_t)(seconds * rate);
-  if ((first + n) * 2 > wav.size()) return 0;
-  const double c = 2 * std::cos(2 * M_PI * hz / rate);
-  double s1 = 0, s2 = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double s0 = wav[(first + i) * 2] + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (double)n;
-}
 
 double seconds(int frame) { return frame / 60.0; }
 

@@ -143,6 +143,9 @@ void BuildMedia(Book& book) {
     page->addScript("Media", "Scripts/Media.lua");
   }
   if (PageLayout* page = book.page("Play1")) page->set("Music", kTuneCue).set("Ambient", kBreezeCue);
+  // The word builder pauses the book's ambience for its own music and gives
+  // it back when it ends.
+  if (PageLayout* page = book.page("LearnWordBuild")) page->set("Ambient", kBreezeCue);
 
   // The film button, top left under the band.
   SpreadLayout* meadow = book.spread("Meadow");

@@ -2,6 +2,7 @@
 
 #include "BookDemo.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -156,6 +157,20 @@ int pageShown(const sbtest::Image& img) {
     }
   }
   return best;
+}
+
+double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz) {
+  const double rate = 44100;
+  const std::size_t first = (std::size_t)(from * rate), n = (std::size_t)(seconds * rate);
+  if ((first + n) * 2 > wav.size()) return 0;
+  const double c = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double s0 = wav[(first + i) * 2] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (double)n;
 }
 
 }  // namespace bookrun

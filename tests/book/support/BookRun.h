@@ -65,6 +65,11 @@ private:
 // configuration's XML before its binary form, so the XML is enough.
 bool titleStartingAt(const std::string& work, int spread, int page);
 
+// How strongly a frequency sounds in the left channel of a run's WAV
+// between two times (the Goertzel filter's magnitude per sample).
+double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz);
+
+
 // The lines of a run's output that report a failure ("failed", "refused",
 // "not found", "Error"), joined; empty for a quiet run.
 std::string failureLines(const std::string& out);
