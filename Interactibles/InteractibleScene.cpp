@@ -28,7 +28,25 @@ void InteractibleScene::Init() {
 
 void InteractibleScene::ReleaseScript() {
   lua_State* L = scriptState();
-  if (L && m_scriptRef >= 0) luaL_unref(L, LUA_REGISTRYINDEX, m_scriptRef);
+  if (L && m_scriptRef >= 0) {
+    const int base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_scriptRef);
+    if (lua_istable(L, -1)) {
+      const int instance = lua_gettop(L);
+      // Existing fields may be cleared while the table is walked.
+      lua_pushnil(L);
+      while (lua_next(L, instance) != 0) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, instance);
+      }
+      lua_pushnil(L);
+      lua_setmetatable(L, instance);
+    }
+    lua_settop(L, base);
+    luaL_unref(L, LUA_REGISTRYINDEX, m_scriptRef);
+  }
   m_scriptRef = -1;
 }
 

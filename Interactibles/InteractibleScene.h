@@ -128,6 +128,10 @@ protected:
   bool ProcessNodeTouched(FlashNode* node, const Vector& p);
   bool ProcessKey(const char* method, std::uint32_t keys);
   void ProcessEvent(const char* event);
+  // Lets go of the script instance, emptied first (fields and metatable):
+  // Lua may keep the table alive after the scene has gone (a script
+  // manager's list of instances to update, a script's closure), and a bare
+  // table neither reaches the scene nor asks for another call.
   void ReleaseScript();
   // Removes the element from the list, clearing the touch target with it.
   // While the scene is calling out (to an element or the script), the

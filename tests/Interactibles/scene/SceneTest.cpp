@@ -342,6 +342,38 @@ TEST_F(SceneTest, ClearingElementsClearsTheTouchTarget) {
   EXPECT_EQ(s.GetScriptHandle(), -1);
 }
 
+TEST_F(SceneTest, AFreedPagesInstanceGetsNoMoreUpdatesAndNoWayBackToThePage) {
+  // A script manager that, like the book's, updates the instances that
+  // asked for it for as long as Lua keeps them (here for good), and a script
+  // whose Update reaches its page through the instance.
+  lua(R"(
+    kept = {}
+    plainUpdate = ScriptManager.Update
+    hooks.AddStandardScript = function(self)
+      self.wantsUpdate = true
+      kept[#kept + 1] = self
+    end
+    function ScriptManager.Update(dt)
+      for _, page in ipairs(kept) do
+        if rawget(page, "wantsUpdate") then
+          log[#log + 1] = "Update " .. tostring(page.scene and page.scene:GetElement("ball") ~= nil)
+        end
+      end
+    end)");
+  pageWith({"ball"}).AddStandardScript("Script", "Script.lua");
+  takeLog();
+  ScriptManager::instance().Update(0.1f);
+  EXPECT_EQ(takeLog(), (Log{"Update true"}));
+  scene.reset();
+  ScriptManager::instance().Update(0.1f);
+  EXPECT_EQ(takeLog(), (Log{"OnTerminate"}));
+  lua("freedScene = kept[1].scene ~= nil; ScriptManager.Update = plainUpdate");
+  lua_State* l = L();
+  lua_getglobal(l, "freedScene");
+  EXPECT_FALSE(lua_toboolean(l, -1)) << "the instance still holds the freed page";
+  lua_pop(l, 1);
+}
+
 TEST_F(SceneTest, LuaMemoryStaysFlatOverPageActivations) {
   lua_State* l = L();
   auto visit = [&] {
