@@ -1,9 +1,11 @@
 // The demo book's sprite sheets: pictures packed by the generator come back
 // from the engine's own sheet reader where they were put, each frame's pixels
 // with its edge repeated around it, and a sheet that cannot fit on the
-// largest texture the device loads is refused.
+// largest texture the device loads is refused. A 5-6-5 page is what the
+// engine's .udi reader takes as such.
 #include "BookDemo.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
+#include "GERender/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,27 @@ TEST(DemoBookSheet, PicturesBeyondTheLargestTextureAreRefused) {
   fits.add("just fits", Picture(bookdemo::kMaxSheetSide - 4, bookdemo::kMaxSheetSide - 4, 0x123456));
   EXPECT_TRUE(fits.pack(page, xml, "p.png"));
   EXPECT_EQ(page.width, bookdemo::kMaxSheetSide);
+}
+
+TEST(DemoBookSheet, AFiveSixFivePageReadsBackAsSixteenBitColourWithoutItsAlpha) {
+  Picture p(3, 2, 0xFFFFFF);
+  p.fill(0, 0, 1, 1, 0xFF0000);
+  p.fill(1, 0, 1, 1, 0x00FF00);
+  p.fill(2, 0, 1, 1, 0x0000FF);
+  p.fill(0, 1, 1, 1, 0x8CC8FF, 0);  // alpha is dropped
+  p.fill(1, 1, 1, 1, 0x070307);     // below each channel's last kept bit
+  const std::string udi = bookdemo::encodeUdi565(p);
+  BMPData image;
+  ASSERT_EQ(LoadUDIFromMemory(udi.data(), (unsigned)udi.size(), &image), IMG_OK);
+  EXPECT_EQ(image.width, 3u);
+  EXPECT_EQ(image.height, 2u);
+  EXPECT_EQ(image.bitsPerPixel, 16u);
+  EXPECT_EQ(image.formatCode, 3u);
+  ASSERT_EQ(image.pixelBytes, 12u);
+  const std::uint16_t expected[] = {0xF800, 0x07E0, 0x001F, (0x8C >> 3) << 11 | (0xC8 >> 2) << 5 | (0xFF >> 3), 0, 0xFFFF};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(image.pixels[2 * i] | image.pixels[2 * i + 1] << 8, expected[i]) << "pixel " << i;
+  image.Clear();
 }
 
 }  // namespace

@@ -109,23 +109,43 @@ void Picture::disc(int cx, int cy, int r, std::uint32_t rgb, std::uint8_t alpha)
       if ((xx - cx) * (xx - cx) + (yy - cy) * (yy - cy) <= r * r) fill(xx, yy, 1, 1, rgb, alpha);
 }
 
-std::string encodeUdi(const Picture& p) {
-  // Stored (not compressed) 32-bit red, green, blue, alpha: format code 1.
-  const std::size_t data = p.rgba.size();
+namespace {
+
+// A stored (not compressed) .udi file: the header the engine's reader
+// checks, then `data` as it is.
+std::string udiFile(const Picture& p, unsigned formatCode, unsigned bitsPerPixel, const std::string& data) {
   std::string b(36, '\0');
   b[0] = 'U';
   b[1] = 'D';
   b[2] = 'I';
-  put32(b, 8, (std::uint32_t)(36 + data));
-  put32(b, 12, (std::uint32_t)(36 + data));
+  put32(b, 8, (std::uint32_t)(36 + data.size()));
+  put32(b, 12, (std::uint32_t)(36 + data.size()));
   b[16] = (char)(p.width & 0xFF);
   b[17] = (char)((p.width >> 8) & 0xFF);
   b[18] = (char)(p.height & 0xFF);
   b[19] = (char)((p.height >> 8) & 0xFF);
-  b[24] = 1;
-  b[25] = 32;
-  b.append(reinterpret_cast<const char*>(p.rgba.data()), data);
-  return b;
+  b[24] = (char)formatCode;
+  b[25] = (char)bitsPerPixel;
+  return b + data;
+}
+
+}  // namespace
+
+std::string encodeUdi(const Picture& p) {
+  // 32-bit red, green, blue, alpha: format code 1.
+  return udiFile(p, 1, 32, std::string(reinterpret_cast<const char*>(p.rgba.data()), p.rgba.size()));
+}
+
+std::string encodeUdi565(const Picture& p) {
+  // 16-bit 5-6-5 colour, red in the top bits, little-endian: format code 3.
+  std::string data;
+  data.reserve(p.rgba.size() / 2);
+  for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
+    const unsigned v = ((unsigned)(p.rgba[i] >> 3) << 11) | ((unsigned)(p.rgba[i + 1] >> 2) << 5) | (p.rgba[i + 2] >> 3);
+    data += (char)(v & 0xFF);
+    data += (char)(v >> 8);
+  }
+  return udiFile(p, 3, 16, data);
 }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
@@ -143,12 +163,14 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 bool writeSheet(const std::string& path, const SheetLayout& layout) {
   Picture page;
   std::string xml;
-  if (!layout.pack(page, xml, fs::path(path).filename().string() + ".png")) {
+  const std::string extension = layout.rgb565 ? ".udi" : ".png";
+  if (!layout.pack(page, xml, fs::path(path).filename().string() + extension)) {
     std::fprintf(stderr, "bookdemo: the pictures of %s do not fit on a %d x %d sheet\n", path.c_str(), kMaxSheetSide,
                  kMaxSheetSide);
     return false;
   }
-  if (!writePng(path + ".png", page) || !writeFile(path + ".xml", xml)) return false;
+  const bool pageWritten = layout.rgb565 ? writeFile(path + extension, encodeUdi565(page)) : writePng(path + extension, page);
+  if (!pageWritten || !writeFile(path + ".xml", xml)) return false;
   SpriteSheet sheet;
   if (!sheet.LoadXmlFromMemory(xml.data(), (unsigned)xml.size()) || !sheet.SaveToBin(SpriteSheet::BinaryName(path + ".xml"))) {
     std::fprintf(stderr, "bookdemo: cannot write the sheet cache of %s\n", path.c_str());
@@ -525,6 +547,11 @@ bool Book::write(const std::string& titleDir) const {
       if (!writeSheet(base + sheet, s.sheet)) return false;
       sceneFile.spriteSheets.push_back(std::string("<SpriteSheet Name=\"") + kSpreadSheet + "\" Path=\"" + sheet +
                                        ".xml\"/>");
+    }
+    for (const auto& [name, layout] : s.moreSheets) {
+      const std::string sheet = "Art/" + s.name + "_" + name;
+      if (!writeSheet(base + sheet, layout)) return false;
+      sceneFile.spriteSheets.push_back("<SpriteSheet Name=\"" + name + "\" Path=\"" + sheet + ".xml\"/>");
     }
     if (!writeSceneFile(titleDir, std::string(kBookBase) + s.sceneFileName(), sceneFile)) return false;
   }

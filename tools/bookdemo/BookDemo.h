@@ -117,6 +117,10 @@ struct Picture {
 inline constexpr int kMaxSheetSide = 512;
 struct SheetLayout {
   std::vector<std::pair<std::string, Picture>> frames;
+  // The page written as a 16-bit (5-6-5) ".udi" picture in place of a
+  // 32-bit PNG: no alpha (every frame shows as an opaque rectangle), but its
+  // frames are what a page script's picture functions can copy from.
+  bool rgb565 = false;
   // Adds a frame (a name already there keeps its first picture).
   void add(const std::string& frame, const Picture& picture);
   // The packed page and the sheet's description naming it `pagePath`
@@ -185,6 +189,10 @@ struct SpreadLayout {
   // with the sheet kSpreadSheet: Book::write packs them into
   // "Art/<name>Sheet.png" with its description and names it in the scene file.
   SheetLayout sheet;
+  // Further sheets of the spread's scenes, by the name the scene file gives
+  // them: Book::write writes each as "Art/<spread>_<name>" and names it in
+  // the scene file.
+  std::vector<std::pair<std::string, SheetLayout>> moreSheets;
 
   PageLayout* page(const std::string& name);
   // Spread description file and scene file, relative to kBookBase.
@@ -292,10 +300,13 @@ inline std::uint32_t PageBandColour(int globalPage) {
   return kColours[((globalPage % n) + n) % n];
 }
 
-// Writers for the .udi picture form and raw files.
+// Writers for the .udi picture form and raw files: 32-bit red, green, blue,
+// alpha, or 16-bit 5-6-5 colour (alpha dropped).
 std::string encodeUdi(const Picture& p);
+std::string encodeUdi565(const Picture& p);
 bool writeFile(const std::string& path, const std::string& bytes);
-// A sheet at `path` (no extension): its page (PNG), description (XML) and
+// A sheet at `path` (no extension): its page (PNG, or .udi for a 5-6-5
+// sheet), description (XML) and
 // the description's binary cache; false (with a message) on failure.
 bool writeSheet(const std::string& path, const SheetLayout& layout);
 

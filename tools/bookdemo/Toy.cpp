@@ -1,6 +1,7 @@
 // The physics page (Meadow2) and its drag toy: a toy block that falls onto
 // the meadow when the page lands and that the child drags around through the
 // page's physics world (Scripts/Toy.lua makes it and hands it to physics).
+// The page's camera photographs the toy where it is (Scripts/Photo.lua).
 #include "BookDemo.h"
 #include "ToyPage.h"
 
@@ -9,6 +10,9 @@
 namespace bookdemo {
 
 namespace {
+
+// The page's 5-6-5 sheet, which the photo copies its pictures from.
+const char kPhotoSheet[] = "photo";
 
 // The toy's sprite: its touch box, the physics shape (a square as large as
 // the picture, centred on it) and the picture.
@@ -20,8 +24,7 @@ std::string toySprite() {
          "<PhysicsShapeLayer Name=\"shape\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" Duration=\"1\">"
          "<Shape isRectangle=\"true\" Width=\"" + size + "\" Height=\"" + size + "\" X=\"" + half + "\" Y=\"" + half +
          "\"/></Key></PhysicsShapeLayer>"
-         "<BitmapLayer Name=\"face\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" Duration=\"1\" "
-         "Image=\"toy\"/></BitmapLayer></Layers></Sprite>";
+         + sheetLayer("face", kPhotoSheet, "toy", 0, 0) + "</Layers></Sprite>";
 }
 
 // The page's ground: the meadow's floor and a wall at each edge of the
@@ -41,6 +44,22 @@ Picture toyPicture() {
   return block;
 }
 
+// The sun in a patch of sky: a tile, since a 5-6-5 picture has no alpha.
+Picture sunPicture() {
+  Picture sun(kSunSize, kSunSize, kSkyColour);
+  sun.disc(kSunSize / 2, kSunSize / 2, kSunSize / 3, kSunColour);
+  return sun;
+}
+
+// A dark camera body with its lens and a light flash on top.
+Picture cameraPicture() {
+  Picture camera(kCameraW, kCameraH, 0x383838);
+  camera.fill(3, 2, 8, 4, 0xF0F0F0);
+  camera.disc(kCameraW / 2, kCameraH / 2 + 2, 7, 0xB0B0B0);
+  camera.disc(kCameraW / 2, kCameraH / 2 + 2, 4, 0x2050A0);
+  return camera;
+}
+
 }  // namespace
 
 void BuildToy(Book& book) {
@@ -51,15 +70,25 @@ void BuildToy(Book& book) {
     std::fprintf(stderr, "bookdemo: no page %s to put the toy on\n", kToyPage);
     return;
   }
-  book.addPicture(std::string(kBookBase) + "Art/toy.png", toyPicture());
-  meadow->sceneFile.addImage("toy", "Art/toy.png");
+  SheetLayout photo;
+  photo.rgb565 = true;
+  photo.add("toy", toyPicture());
+  photo.add("sun", sunPicture());
+  photo.add("camera", cameraPicture());
+  meadow->moreSheets.emplace_back(kPhotoSheet, photo);
   meadow->sceneFile.sprites.push_back(toySprite());
+  meadow->sceneFile.sprites.push_back(touchSheetSprite("camera", kPhotoSheet, "camera", kCameraW, kCameraH));
   scene->head += ground();
   // Behind the page arrows and the title, in front of the band and backdrop.
   std::size_t at = 0;
   while (at < scene->layers.size() && scene->layers[at].find(" Name=\"band\"") == std::string::npos) ++at;
   scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("toy", "toy", kToyStartX, kToyStartY));
+  // The sun behind the toy; the camera in front of everything but the arrows.
+  scene->layers.insert(scene->layers.begin() + (long)at + 1, sheetLayer("sun", kPhotoSheet, "sun", kSunX, kSunY));
+  const std::size_t front = scene->layers.size() < 2 ? scene->layers.size() : 2;
+  scene->layers.insert(scene->layers.begin() + (long)front, spriteLayer("camera", "camera", kCameraX, kCameraY));
   page->addScript("Toy", "Scripts/Toy.lua");
+  page->addScript("Photo", "Scripts/Photo.lua");
 }
 
 }  // namespace bookdemo

@@ -1,6 +1,7 @@
 #pragma once
-// Where the demo book's drag toy is: what Toy.cpp builds and what the
-// end-to-end drag check looks for in the screenshots.
+// Where the demo book's drag toy and the page's camera are: what Toy.cpp
+// builds and what the end-to-end checks look for in the screenshots and
+// the photos.
 #include <cstdint>
 
 namespace bookdemo {
@@ -14,5 +15,15 @@ constexpr int kToyStartX = 216, kToyStartY = 40;
 // it, its top kToySize above.
 constexpr int kToyFloorY = 224;
 constexpr std::uint32_t kToyColour = 0xD23C28;
+
+// The camera button (top left, right of the film button) takes a photo of
+// the page (Scripts/Photo.lua): a 480 x 272 picture, black but for the sun
+// tile in the sky and the toy where the child left it, saved as kPhotoName
+// in the player's "Photos/" folder. The toy, the sun and the camera are
+// frames of a 5-6-5 sheet, the kind of picture the photo can copy.
+constexpr int kCameraX = 64, kCameraY = 36, kCameraW = 32, kCameraH = 24;
+constexpr int kSunX = 360, kSunY = 34, kSunSize = 40;
+constexpr std::uint32_t kSkyColour = 0x8CC8FF, kSunColour = 0xFFD232;
+inline const char* const kPhotoName = "Meadow.png";
 
 }  // namespace bookdemo

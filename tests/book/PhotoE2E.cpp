@@ -1,0 +1,80 @@
+// The physics page's camera: after the child has moved the toy, a touch on
+// the camera saves a photo of the meadow in the player's photo folder,
+// composed by the page script from the page's own pictures: black, but for
+// the sun tile and the toy block where it stands in the same frame.
+#include "BookDemo.h"
+#include "ToyPage.h"
+#include "support/BookRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace bookdemo;
+using bookrun::BookRun;
+using bookrun::Input;
+
+// A colour as it comes back from a 5-6-5 picture: each channel keeps its
+// top 5, 6 and 5 bits.
+std::uint32_t through565(std::uint32_t rgb) { return rgb & 0xF8FCF8; }
+
+// The columns of a row that show `colour` (within `tolerance`), as
+// [first, last]; {-1, -1} when none does.
+std::pair<int, int> columns(const sbtest::Image& img, int y, std::uint32_t colour, int tolerance) {
+  int first = -1, last = -1;
+  for (int x = 0; x < img.width; ++x)
+    if (bookrun::near(bookrun::colourAt(img, x, y), colour, tolerance)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
+TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
+  // The toy, at rest once the page has landed, is pulled to the right along
+  // the floor and let go; once it has settled the camera is touched.
+  const int restY = kToyFloorY - kToySize / 2, startX = kToyStartX + kToySize / 2, toX = startX + 90;
+  std::vector<Input> input = {{320, "touch-down " + std::to_string(startX) + " " + std::to_string(restY)},
+                              {322, "touch-move " + std::to_string(startX + 1) + " " + std::to_string(restY)}};
+  for (int step = 1; step <= 6; ++step)
+    input.push_back({322 + 3 * step, "touch-move " + std::to_string(startX + (toX - startX) * step / 6) + " " +
+                                         std::to_string(restY - 8)});
+  input.push_back({345, "touch-up " + std::to_string(toX) + " " + std::to_string(restY - 8)});
+  for (const Input& i : bookrun::tap(450, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2)) input.push_back(i);
+  const bookrun::RunResult r = book.run(470, input, {450});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  EXPECT_NE(r.out.find(std::string("Photo: ") + kPhotoName + " saved\n"), std::string::npos) << r.out;
+
+  sbtest::Image shot, photo;
+  ASSERT_TRUE(book.screenshot(450, shot));
+  ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
+  ASSERT_EQ(photo.width, 480);
+  ASSERT_EQ(photo.height, 272);
+
+  // The toy where the screen shows it, moved from where it fell; its
+  // colours those of its 5-6-5 picture.
+  const int row = restY + kToySize / 4;  // clear of the toy's dot
+  const std::pair<int, int> onScreen = columns(shot, row, kToyColour, 24);
+  ASSERT_GE(onScreen.first, 0) << "the toy is on the floor";
+  EXPECT_GT(onScreen.first, kToyStartX + kToySize / 2) << "the drag moved it";
+  const std::pair<int, int> inPhoto = columns(photo, row, through565(kToyColour), 0);
+  EXPECT_NEAR(inPhoto.first, onScreen.first, 2);
+  EXPECT_NEAR(inPhoto.second, onScreen.second, 2);
+  EXPECT_EQ(columns(photo, row - kToySize, through565(kToyColour), 0).first, -1) << "nothing above the toy";
+
+  // The sun tile where the page shows it: the sun in its middle, sky at its
+  // corner.
+  EXPECT_EQ(bookrun::colourAt(photo, kSunX + kSunSize / 2, kSunY + kSunSize / 2), through565(kSunColour));
+  EXPECT_EQ(bookrun::colourAt(photo, kSunX + 2, kSunY + 2), through565(kSkyColour));
+
+  // Nothing else: no backdrop, band, camera or film button.
+  for (const auto& [x, y] : {std::pair<int, int>{4, 4}, {240, 150}, {kCameraX + 4, kCameraY + 4}, {30, 40}, {470, 260}})
+    EXPECT_EQ(bookrun::colourAt(photo, x, y), 0u) << x << ", " << y;
+}
+
+}  // namespace
