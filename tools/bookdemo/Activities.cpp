@@ -11,6 +11,7 @@
 #include "ActivityScenes.h"
 #include "ActivitySounds.h"
 #include "BookDemo.h"
+#include "LetterShapes.h"
 #include "GEBase/SafeXml.h"
 #include "SoundWriters.h"
 #include "data_tree/datatree.h"
@@ -62,18 +63,13 @@ struct ActivityContent {
   std::vector<std::string> sprites;  // <Sprite> records
 };
 
-struct Stroke {
-  float x0, y0, x1, y1;
-};
-
 // The small letters the tracing page asks for (the curriculum names them
-// "LC" + letter) -> their strokes, in the letter's 100 x 100 box: "l" one
-// stroke down, "t" down and then across. A letter's files sit in the folder
+// "LC" + letter) -> their strokes (LetterShapes.h). A letter's files sit in the folder
 // named by the letter, named "lower_" + letter: its strokes (".task") and
 // its mask (".png", where the ink may go), and its record in the scene is
 // "Symbols/Symbol_lower_" + letter.
 std::vector<std::pair<std::string, std::vector<Stroke>>> letterStrokes() {
-  return {{"l", {{50, 10, 50, 90}}}, {"t", {{50, 10, 50, 90}, {20, 35, 80, 35}}}};
+  return {{"l", LetterStrokes('l')}, {"t", LetterStrokes('t')}};
 }
 std::string letterFile(const std::string& letter) { return "lower_" + letter; }
 

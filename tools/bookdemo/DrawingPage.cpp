@@ -10,11 +10,11 @@
 //   and the exit button "Button_Exit" in the card's top-right corner; the
 //   labels "Intro", "LandingPage" and "Outro".
 //   Letter_b, Letter_a, Letter_t: the letters the word modes place on the
-//   canvas; each is one stroke ("Stroke1"), a bar kBar* big whose "Mask"
-//   shows where ink may land (and shows the child the bar to trace, in the
-//   letter's own tint), with
-//   the control points "Bounding_ControlPoint1" at its top and
-//   "Bounding_ControlPoint2" at its bottom.
+//   canvas, shaped as LetterShapes.h draws them; each stroke ("Stroke1",
+//   "Stroke2", ...) has a "Mask" that shows where ink may land (and shows
+//   the child the line to trace, in the letter's own tint), with the
+//   control points "Bounding_ControlPoint1" round its start and
+//   "Bounding_ControlPoint2" round its end.
 //   Brush.png: the brush, a dark blue disc.
 //
 // The reading level picks the popup's mode: level 3 draws freely, level 1
@@ -24,6 +24,8 @@
 #include "BookDemo.h"
 #include "DrawingPage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace bookdemo {
@@ -43,28 +45,61 @@ std::string sheetAt(const std::string& name, const std::string& frame, float x, 
   return sheetLayer(name, kSheet, frame, x, y, 3 * kLabel, more);
 }
 
-// The one stroke of a letter: a bar with its mask (tinted by the letter)
-// and two control points, "Intro" and "Complete" a quarter second each.
-std::string strokeRecord(const std::string& letter) {
+const char kLetters[] = {'b', 'a', 't'};
+
+// A letter's n-th stroke (from 1) names its record, mask and guide so.
+std::string strokeName(char letter, int n) { return std::string(1, letter) + std::to_string(n); }
+
+// The corner of a stroke's guide in its letter, the guide reaching half the
+// stroke's width beyond its line.
+float guideLeft(const Stroke& s) { return std::min(s.x0, s.x1) * kLetterScale - kStrokeWidth / 2.0f; }
+float guideTop(const Stroke& s) { return std::min(s.y0, s.y1) * kLetterScale - kStrokeWidth / 2.0f; }
+
+// The guide of a stroke: its line, kStrokeWidth wide with round ends, in
+// the letter's tint, clear around it.
+Picture strokeGuide(char letter, const Stroke& s) {
+  const float dx = (s.x1 - s.x0) * kLetterScale, dy = (s.y1 - s.y0) * kLetterScale;
+  const int w = (int)std::lround(std::fabs(dx)) + kStrokeWidth, h = (int)std::lround(std::fabs(dy)) + kStrokeWidth;
+  Picture p(w, h, 0, 0);
+  const float x0 = s.x0 * kLetterScale - guideLeft(s), y0 = s.y0 * kLetterScale - guideTop(s);
+  const int steps = (int)std::ceil(std::hypot(dx, dy)) + 1;
+  for (int i = 0; i <= steps; ++i) {
+    const float t = (float)i / (float)steps;
+    p.disc((int)std::lround(x0 + dx * t), (int)std::lround(y0 + dy * t), kStrokeWidth / 2 - 1, LetterGuideColour(letter),
+           kGuideAlpha);
+  }
+  return p;
+}
+
+// One stroke of a letter: its guide as the mask and a control point round
+// each end, "Intro" and "Complete" a quarter second each.
+std::string strokeRecord(char letter, int n, const Stroke& s) {
   using namespace scenexml;
-  const float length = 2 * kLabel;
-  return spriteRecord("drawingStroke_" + letter, length, labelsInRow({"Intro", "Complete"}, kLabel),
-                      {box("Bounding_ControlPoint1", 0, 0, kBarW, 12, length),
-                       box("Bounding_ControlPoint2", 0, kBarH - 12, kBarW, 12, length),
-                       clip("Mask", "drawingMask_" + letter, 0, 0, length)});
+  const float length = 2 * kLabel, half = kStrokeWidth / 2.0f;
+  const std::string name = strokeName(letter, n);
+  return spriteRecord("drawingStroke_" + name, length, labelsInRow({"Intro", "Complete"}, kLabel),
+                      {box("Bounding_ControlPoint1", s.x0 * kLetterScale - half, s.y0 * kLetterScale - half,
+                           kStrokeWidth, kStrokeWidth, length),
+                       box("Bounding_ControlPoint2", s.x1 * kLetterScale - half, s.y1 * kLetterScale - half,
+                           kStrokeWidth, kStrokeWidth, length),
+                       clip("Mask", "drawingMask_" + name, guideLeft(s), guideTop(s), length)});
 }
 
 SceneFileLayout popupScene() {
   using namespace scenexml;
   SceneFileLayout file;
   file.spriteSheets.push_back(std::string("<SpriteSheet Name=\"") + kSheet + "\" Path=\"" + kSheetFile + ".xml\"/>");
-  for (const char* letter : {"b", "a", "t"}) {
-    const std::string l = letter;
-    file.elements.push_back(element("drawingMask_" + l, 2 * kLabel, {},
-                                    {sheetLayer("bar", kSheet, "bar_" + l, 0, 0, 2 * kLabel)}));
-    file.sprites.push_back(strokeRecord(l));
-    file.sprites.push_back(spriteRecord("Letter_" + l, kLabel, {},
-                                        {sprite("Stroke1", "drawingStroke_" + l, 0, 0, kLabel, "Intro")}));
+  for (const char letter : kLetters) {
+    std::vector<std::string> strokes;
+    int n = 0;
+    for (const Stroke& s : LetterStrokes(letter)) {
+      const std::string name = strokeName(letter, ++n);
+      file.elements.push_back(element("drawingMask_" + name, 2 * kLabel, {},
+                                      {sheetLayer("guide", kSheet, "guide_" + name, 0, 0, 2 * kLabel)}));
+      file.sprites.push_back(strokeRecord(letter, n, s));
+      strokes.push_back(sprite("Stroke" + std::to_string(n), "drawingStroke_" + name, 0, 0, kLabel, "Intro"));
+    }
+    file.sprites.push_back(spriteRecord(std::string("Letter_") + letter, kLabel, {}, strokes));
   }
   // The exit button with the four looks the UI plays by name.
   const float look = 0.04f;
@@ -92,9 +127,11 @@ SceneFileLayout popupScene() {
 void BuildDrawingPage(Book& book) {
   SheetLayout sheet;
   sheet.add("card", Picture(4, 4, kDrawCardColour));
-  // The bar to trace: a light guide whose alpha lets ink land on it.
-  for (const char* letter : {"b", "a", "t"})
-    sheet.add(std::string("bar_") + letter, Picture(kBarW, kBarH, LetterGuideColour(*letter), kGuideAlpha));
+  // The lines to trace: light guides whose alpha lets ink land on them.
+  for (const char letter : kLetters) {
+    int n = 0;
+    for (const Stroke& s : LetterStrokes(letter)) sheet.add("guide_" + strokeName(letter, ++n), strokeGuide(letter, s));
+  }
   Picture exit(kExitSize, kExitSize, 0, 0);
   exit.disc(kExitSize / 2, kExitSize / 2, kExitSize / 2 - 1, 0xD03030);
   for (int i = 8; i < kExitSize - 8; ++i) {

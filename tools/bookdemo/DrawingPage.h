@@ -2,6 +2,8 @@
 // Where River1's pencil and the drawing popup's parts are: what
 // DrawingPage.cpp builds and what the end-to-end drawing checks look for.
 // Positions are screen positions (the popup covers the screen).
+#include "LetterShapes.h"
+
 #include <cstdint>
 
 namespace bookdemo {
@@ -11,13 +13,22 @@ constexpr int kPencilSize = 40, kPencilX = 340, kPencilY = 196;
 // The popup's canvas and its exit button.
 constexpr int kCanvasX = 40, kCanvasY = 70, kCanvasW = 400, kCanvasH = 170;
 constexpr int kExitSize = 32, kDrawExitX = 420, kDrawExitY = 34;
-// Each letter of a word mode is one bar to trace from top to bottom; the
-// word's letters stand 100 apart, the first at the canvas's (40, 5).
-constexpr int kBarW = 16, kBarH = 80;
-constexpr int LetterBarX(int index) { return kCanvasX + 40 + 100 * index; }
-constexpr int kLetterBarY = kCanvasY + 5;
-// Each letter's bar has its own tint, half see-through so that ink shows
-// under it; the mask lets ink land where the bar's alpha is above 120.
+// Each letter of a word mode is traced stroke by stroke (LetterShapes.h),
+// its 100 x 100 box drawn kLetterScale as big; the word's letters stand 100
+// apart, the first box's corner at the canvas's (40, 5). A stroke's guide
+// is kStrokeWidth wide, round at its ends, and the stroke counts from a
+// box of that size round its start to one round its end.
+constexpr float kLetterScale = 0.8f;
+constexpr int kStrokeWidth = 16;
+constexpr int LetterBoxX(int index) { return kCanvasX + 40 + 100 * index; }
+constexpr int kLetterBoxY = kCanvasY + 5;
+// A stroke of the letter at `index` in the word, in screen positions.
+inline Stroke StrokeOnScreen(int index, const Stroke& s) {
+  const float x = (float)LetterBoxX(index), y = (float)kLetterBoxY;
+  return {x + s.x0 * kLetterScale, y + s.y0 * kLetterScale, x + s.x1 * kLetterScale, y + s.y1 * kLetterScale};
+}
+// Each letter's guide has its own tint, half see-through so that ink shows
+// under it; the mask lets ink land where the guide's alpha is above 120.
 constexpr std::uint8_t kGuideAlpha = 160;
 constexpr std::uint32_t LetterGuideColour(char letter) {
   return letter == 'b' ? 0xC8A0F0 : letter == 'a' ? 0xF0C8A0 : 0xA0F0C8;
