@@ -382,12 +382,17 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
     add(input, stroke(w.drag, {{w.tileX, kTileY}, {kGapX, kGapY}}));
     add(input, bookrun::tap(w.drag + 120, 430, 140));
   }
+  // The page then turns to the letter cart, which holds the book's sound
+  // back for its own music as well; its exit button leaves it while the
+  // child may slide the cart.
+  constexpr long kCartLeft = 2600;
+  add(input, bookrun::tap(kCartLeft, kExitX, kExitY));
   BookRun book;
   constexpr int kFrames = 3400;
   expectPlayedThrough(book, book.run(kFrames, input, {}), "WB", "DD", 2);
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
-  // gives it back once it has ended.
+  // the breeze is back once the activities have ended.
   const std::vector<std::int16_t> wav = book.wavSamples();
   auto loudest = [&](double from, double to) {
     double most = 0;
@@ -395,7 +400,7 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
     return most;
   };
   EXPECT_LT(loudest(words[1].drag / 60.0, words[2].drag / 60.0), 40) << "the breeze held back while building";
-  EXPECT_GT(loudest((words[2].drag + 180) / 60.0, kFrames / 60.0), 500) << "the breeze given back";
+  EXPECT_GT(loudest(kCartLeft / 60.0, kFrames / 60.0), 500) << "the breeze given back";
 }
 
 TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
