@@ -283,37 +283,57 @@ std::vector<bookrun::Input> shake(long frame) {
 TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // The book's level asks "A red hen sat." with "red" and "hen" to drop and
   // only "hen" to put back. Once the hint to shake shows, a shake drops both
-  // words to the ground at y 250: a run from the start of the book lands
-  // "hen" on the left place (x 165..205) and "red" on the right one
-  // (x 238..278). The blank of "hen" is the second one, at (92, 56); the
-  // check button is the star at the top right, above the HUD's buttons.
-  // First "red" goes into that blank (wrong: the words fall again), then
-  // "hen" (right: the round's only question, the activity ends).
-  constexpr int kBlankX = 92, kBlankY = 56, kGroundY = 258, kHenX = 185, kRedX = 258, kCheckX = 428, kCheckY = 20;
+  // words to the ground at y 250, one on the left place (x 165..205), the
+  // other on the right one (x 238..278). The blank of "hen" is the second
+  // one, at (92, 56); the check button is the star at the top right, above
+  // the HUD's buttons. First "red" goes into that blank (wrong: the words
+  // fall again), then "hen" (right: the round's only question, the activity
+  // ends).
+  constexpr int kBlankX = 92, kBlankY = 56, kGroundY = 258, kLeftX = 185, kRightX = 258, kCheckX = 428, kCheckY = 20;
   constexpr long kWrongDrop = 880, kRightDrop = 1300;
-  std::vector<bookrun::Input> input = leaving(exitsBefore(1));
+  std::vector<bookrun::Input> start = leaving(exitsBefore(1));
   // A second shake in case the first came before the hint; after the
   // first one counts, the activity no longer listens.
-  add(input, shake(700));
-  add(input, shake(730));
-  add(input, stroke(kWrongDrop, {{kRedX, kGroundY}, {200, 200}, {140, 120}, {kBlankX, kBlankY}}));
+  add(start, shake(700));
+  add(start, shake(730));
+  auto intoTheBlank = [&](long frame, int groundX) {
+    return stroke(frame, {{groundX, kGroundY}, {200, 200}, {140, 120}, {kBlankX, kBlankY}});
+  };
+  // Which word lands where is the standard generator's draw, which the book
+  // leaves unseeded: the test takes no order for granted. A first player's
+  // run, the same up to the first drag (so the book deals the same), drags
+  // the word on the left place into the blank, which speaks that word.
+  BookRun probe;
+  std::vector<bookrun::Input> probing = start;
+  add(probing, intoTheBlank(kWrongDrop, kLeftX));
+  const bookrun::RunResult p = probe.run(kWrongDrop + 60, probing, {});
+  ASSERT_EQ(p.exitCode, 0) << p.err;
+  const std::vector<std::int16_t> heard = probe.wavSamples();
+  const double henPitch = bookdemo::WordPitch("Demo_Word_Hen"), redPitch = bookdemo::WordPitch("Demo_Word_Red");
+  const int dropped = kWrongDrop + 8;
+  const double hen = toneAt(heard, henPitch, dropped, dropped + 40), red = toneAt(heard, redPitch, dropped, dropped + 40);
+  ASSERT_TRUE(hen > 100 * red || red > 100 * hen) << "one word spoken as it took the blank: " << hen << " " << red;
+  const int henX = hen > red ? kLeftX : kRightX, redX = hen > red ? kRightX : kLeftX;
+
+  std::vector<bookrun::Input> input = start;
+  add(input, intoTheBlank(kWrongDrop, redX));
   add(input, bookrun::tap(kWrongDrop + 70, kCheckX, kCheckY));
-  add(input, stroke(kRightDrop, {{kHenX, kGroundY}, {150, 200}, {120, 120}, {kBlankX, kBlankY}}));
+  add(input, intoTheBlank(kRightDrop, henX));
   add(input, bookrun::tap(kRightDrop + 70, kCheckX, kCheckY));
   BookRun book;
   const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 20});
   expectPlayedThrough(book, r, "S&D", "MS");
   if (HasFatalFailure()) return;
-  // The shake was felt, and the first drag took the word on the right from
-  // the ground into the blank: a word's tile shows in the blank and on the
-  // left place, the right place is bare.
+  // The shake was felt, and the first drag took "red" from the ground into
+  // the blank: a word's tile shows in the blank and on the place of "hen",
+  // the place of "red" is bare.
   EXPECT_NE(r.out.find("Tilt : "), std::string::npos);
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kWrongDrop + 20, shot));
-  const std::uint32_t tile = bookrun::colourAt(shot, kHenX, kGroundY - 9);
+  const std::uint32_t tile = bookrun::colourAt(shot, henX, kGroundY - 9);
   EXPECT_TRUE(bookrun::near(tile, 0xFFE696, 24)) << std::hex << tile;
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kBlankX + 18, kBlankY - 16), tile, 8));
-  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, kRedX, kGroundY - 8), tile, 24));
+  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, redX, kGroundY - 8), tile, 24));
 }
 
 TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
@@ -362,12 +382,17 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
     add(input, stroke(w.drag, {{w.tileX, kTileY}, {kGapX, kGapY}}));
     add(input, bookrun::tap(w.drag + 120, 430, 140));
   }
+  // The page then turns to the letter cart, which holds the book's sound
+  // back for its own music as well; its exit button leaves it while the
+  // child may slide the cart.
+  constexpr long kCartLeft = 2600;
+  add(input, bookrun::tap(kCartLeft, kExitX, kExitY));
   BookRun book;
   constexpr int kFrames = 3400;
   expectPlayedThrough(book, book.run(kFrames, input, {}), "WB", "DD", 2);
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
-  // gives it back once it has ended.
+  // the breeze is back once the activities have ended.
   const std::vector<std::int16_t> wav = book.wavSamples();
   auto loudest = [&](double from, double to) {
     double most = 0;
@@ -375,7 +400,7 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
     return most;
   };
   EXPECT_LT(loudest(words[1].drag / 60.0, words[2].drag / 60.0), 40) << "the breeze held back while building";
-  EXPECT_GT(loudest((words[2].drag + 180) / 60.0, kFrames / 60.0), 500) << "the breeze given back";
+  EXPECT_GT(loudest(kCartLeft / 60.0, kFrames / 60.0), 500) << "the breeze given back";
 }
 
 TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
@@ -429,6 +454,80 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   ASSERT_TRUE(book.screenshot(kRightTap + 10, shot));
   EXPECT_TRUE(green(bookrun::colourAt(shot, cardX(0) - 45, kFaceY)));
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(2) - 45, kFaceY)));
+}
+
+// ---- the letter cart, the book opened on its page ---------------------------------
+
+// The title folder as the test found it, given back when the test ends
+// (bookrun::titleStartingAt names a copy for the runs that follow).
+struct TitleFolderKept {
+  const std::string original = sbtest::env("SB_BOOK_TITLE_DIR");
+  ~TitleFolderKept() { ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1); }
+};
+
+// A drag along the strip at the bottom that slides the cart, from the middle
+// of the strip by `dx`, two frames a step.
+std::vector<bookrun::Input> slide(long frame, int dx) {
+  constexpr int kStripX = 225, kStripY = 247;
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i <= 4; ++i) points.push_back({kStripX + dx * i / 4, kStripY});
+  return stroke(frame, points);
+}
+
+TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
+  // The book opens on the letter cart's page (Learn, page 5), which deals
+  // its questions and tiles in the same order on every visit. The book's
+  // level asks "r__n" and then "b__t". Three tiles hang over the cart's
+  // three places, the gap's box at x 124, 228 and 332; the cart starts under
+  // the middle one, and the child slides it by dragging along the strip at
+  // the bottom or with the left and right buttons while the tiles sink
+  // (five seconds). "r__n" offers "ai", "ee", "oa": the cart slid right
+  // under "oa" gives "roan" (wrong: the word is asked again, now with "ai",
+  // "oa", "ee"); slid left under "ai", "rain" (right). "b__t" offers "ee",
+  // "ai", "oa": the right button moves the cart under "oa", "boat" (right),
+  // the round's last word, and the page goes on to letter tracing.
+  TitleFolderKept kept;
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
+  constexpr long kWrongSlide = 320, kRightSlide = 750, kRightKey = 1280;
+  std::vector<bookrun::Input> input = slide(kWrongSlide, 104);
+  add(input, slide(kRightSlide, -104));
+  add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
+  constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 220;
+  const bookrun::RunResult r = book.run(1900, input, {kTiles, kSlid, kDone});
+  expectPlayedThrough(book, r, "DD", "LT", 2);
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  if (HasFatalFailure()) return;
+  EXPECT_NE(book.usageLog().find("activity=\"DD\" mode=\"\" level=\"Level2\""), std::string::npos);
+
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kTiles, shot));
+  // A tile (its face, right of its letter) over each place, the gap's
+  // socket in the cart under the middle one, and the strip drawn darker
+  // than the page across the bottom.
+  constexpr std::uint32_t kTile = 0xFFE696, kCartRed = 0xC83C32, kPage = 0xE6B450;
+  for (int x : {124, 228, 332}) {
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, x + 32, 118), kTile, 24)) << x;
+    EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, x + 32, 170), kTile, 24)) << x << " a gap between the tiles and the cart";
+  }
+  // The gap: no box, the cart's dark socket.
+  EXPECT_LT(bookrun::colourAt(shot, 244, 215) >> 8 & 0xFF, 0xA0u) << std::hex << bookrun::colourAt(shot, 244, 215);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 222, 212), kTile, 24)) << "the box of the word's first letter";
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 190, 243), kCartRed, 24));
+  for (int x : {100, 130, 350}) {
+    const std::uint32_t strip = bookrun::colourAt(shot, x, 262);
+    EXPECT_LT(strip & 0xFF00, kPage & 0xFF00) << x << std::hex << " " << strip;
+  }
+  // Slid right, the cart's bed reaches under the right-hand tile.
+  ASSERT_TRUE(book.screenshot(kSlid, shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 440, 243), kCartRed, 24));
+  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 190, 243), kCartRed, 24));
+  // The last word right: the cart has flown up with the word, its boxes green
+  // but the last, and the tiles are gone.
+  ASSERT_TRUE(book.screenshot(kDone, shot));
+  EXPECT_TRUE(green(bookrun::colourAt(shot, 192, 124))) << std::hex << bookrun::colourAt(shot, 192, 124);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 312, 124), kTile, 24)) << std::hex << bookrun::colourAt(shot, 312, 124);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 332 + 32, 160), kPage, 24));
 }
 
 }  // namespace

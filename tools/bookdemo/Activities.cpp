@@ -53,6 +53,10 @@ struct ActivityPage {
   std::string activityType;  // the activity key
   std::string curriculum;    // file name of its curriculum
   bool randomAnswer = true;
+  // The page seeds the standard generator as its intro starts (SameDeal.lua),
+  // so its activity deals the same order on every visit, for a scripted run.
+  bool sameDeal = false;
+  float length = 1.0f;             // seconds of its scene (PageSceneLength)
   std::vector<Label> sceneLabels;  // labels of the page scene itself
   std::vector<std::string> layers; // scene layers, top first
 };
@@ -109,6 +113,18 @@ Picture round(int size, std::uint32_t rgb) {
   return p;
 }
 
+// The letter cart's bed, as wide as its row of five boxes, on two wheels.
+Picture cart() {
+  Picture p(208, 26, 0, 0);
+  p.fill(0, 0, 208, 12, 0x5A1414);
+  p.fill(2, 2, 204, 8, 0xC83C32);
+  for (int x : {34, 174}) {
+    p.disc(x, 16, 9, 0x282828);
+    p.disc(x, 16, 3, 0xB4B4B4);
+  }
+  return p;
+}
+
 std::vector<std::pair<std::string, Picture>> pictures() {
   Picture rope(6, 150, 0xAA7832);
   rope.fill(0, 0, 1, 150, 0x5A3C14);
@@ -132,7 +148,9 @@ std::vector<std::pair<std::string, Picture>> pictures() {
       {"act_barrel", card(60, 50, 0x965A28, 0x50280A)},
       {"act_water", water},
       {"act_bow", bow},
-      {"act_cart", card(100, 40, 0xC83C32, 0x5A1414)},
+      {"act_cart", cart()},
+      {"act_strip", Picture(2, 2, 0x3C2814, 110)},
+      {"act_socket", card(40, 40, 0x50280A, 0x3C1E0A, 110)},
       {"act_ink", round(16, 0x285ADC)},
       {"act_ribbon", Picture(16, 16, 0xFFF0B4, 200)},
   };
@@ -457,46 +475,175 @@ void wordBuilder(ActivityContent& out) {
   page.layers.push_back(clip("Tumbrik", "act/wb/tumbrik", 30, 180, kPage));
 }
 
-// Drag and drop: a cart under a word with a gap rolls to the letter tile
-// that fills it.
+// Letter cart (drag and drop): a word with a gap rides on a cart, a row of
+// letter boxes; three answer tiles hang above it. While the scene's "Drop"
+// plays, the child slides the cart under a tile (dragging along the strip at
+// the bottom, or with the left and right buttons) and the tiles sink toward
+// it; when "Drop" ends, the tile over the gap fills it and the word is judged.
+//
+// The activity places the cart and its row by the question: the gap's box
+// stands at x 124, 228 or 332 at the three places, so the tiles hang there;
+// the strip that grabs the cart follows the gap's slot. Every question of the
+// book (DragAndDrop.xml) has its gap from the cart's middle slot, so the
+// strip stands where the page draws it and the row where its layers put it.
+
+// The page scene's labels: the steps of a question, as long as each needs
+// (the learning labels show the cart sliding to each place and back; the
+// child slides it while "Drop" plays).
+struct CartStep {
+  const char* name;
+  float seconds;
+};
+constexpr CartStep kCartSteps[] = {{"Learn1", 1.2f}, {"Learn2", 1.2f}, {"Learn3", 1.2f},
+                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", 5.0f},
+                                   {"Answer", 0.5f}, {"Right", 1.0f},   {"Wrong", 1.0f}};
+std::vector<Label> cartLabels() {
+  std::vector<Label> labels;
+  float at = 0;
+  for (const CartStep& step : kCartSteps) {
+    labels.push_back({step.name, at, step.seconds});
+    at += step.seconds;
+  }
+  return labels;
+}
+const Label& cartLabel(const std::vector<Label>& labels, const std::string& name) {
+  return *std::find_if(labels.begin(), labels.end(), [&](const Label& l) { return l.name == name; });
+}
+// The page lasts past its last label, so that label ends on its own look.
+float cartPageLength() { return lengthOf(cartLabels()) + kSettle; }
+
+// Cart geometry (screen pixels) at the middle place, for a gap in the middle
+// slot: box k of the row at (kRowX + 40 k, kRowY), its letter 4 right and 14
+// down, the cart at (kCartX, kCartY). The boxes' pictures hang 6 below their
+// node, the letters' glyphs 4 above theirs (the glyph centred on the box).
+constexpr float kRowX = 148, kRowY = 194, kCartX = 205, kCartY = 138, kLetterDX = 4, kLetterDY = 14;
+// The tiles: tile j (boxes 5 + 2j and 6 + 2j) over the gap's box at place
+// j + 1, hanging at kTileUpY and sunk to kTileDownY by the end of "Drop".
+constexpr float kTileX[3] = {124, 228, 332};
+constexpr float kTileUpY = 60, kTileDownY = 140;
+// The strip along the bottom that grabs the cart (the activity's, for the
+// gap in the middle slot).
+constexpr int kStripX = 96, kStripY = 226, kStripW = 258, kStripH = 42;
+
+// A key whose position glides to the next key's.
+std::string glidingKey(float start, float duration, const std::string& attributes) {
+  const std::string k = key(start, duration, attributes);
+  return k.substr(0, k.size() - 2) + "><Tween TweenType=\"Linear\"/></Key>";
+}
+
+// A letter's or box's layer: its keys place it and leave its own labels to
+// the activity (NamedFrame "-1": the scene's labels neither start nor re-time
+// it).
+std::string cartSlotLayer(const std::string& name, const std::string& record, float length,
+                          const std::vector<std::string>& keys) {
+  return layer("AnimatedElementLayer", name, length, keys, "AnimatedElement=\"" + record + "\"");
+}
+std::string slotAt(float x, float y) { return at(x, y) + " NamedFrame=\"-1\" Loop=\"play once\""; }
+
 void dragAndDrop(ActivityContent& out) {
-  std::vector<std::string> names = {"Normal", "#", "#1", "Merge", "Done", "Wrong1", "Wrong2", "Question", "Answer"};
+  // A letter: a label per letter and the same followed by "1" for the
+  // enlarged letter (while the cart is dragged); "#" is the empty letter.
+  std::vector<std::string> letterNames = {"#", "#1"};
   for (char c = 'a'; c <= 'z'; ++c) {
-    names.push_back(std::string(1, c));
-    names.push_back(std::string(1, c) + "1");
+    letterNames.push_back(std::string(1, c));
+    letterNames.push_back(std::string(1, c) + "1");
   }
-  const auto letterLabels = labelsInRow(names, 0.25f);
-  // Each label shows its letter; "#" is the gap.
+  const auto letterLabels = settled(labelsInRow(letterNames, 0.25f));
   std::vector<std::string> glyphKeys;
-  for (const Label& l : letterLabels) {
-    std::string shown = l.name.substr(0, 1);
-    if (l.name.size() > 2) shown = " ";
-    glyphKeys.push_back(key(l.start, l.duration, at(0, 4) + " Width=\"30\" Height=\"30\" Size=\"22\" Text=\"" +
-                                                     (shown == "#" ? "_" : shown) +
-                                                     "\" Color=\"FFFFFF\" Format=\"center\""));
+  for (std::size_t i = 0; i < letterLabels.size(); ++i) {
+    const std::string& name = letterLabels[i].name;
+    const std::string glyph = name[0] == '#' ? "" : name.substr(0, 1);
+    const bool enlarged = name.size() > 1;
+    glyphKeys.push_back(key(letterLabels[i].start, slotOf(letterLabels, i, kSettle),
+                            at(enlarged ? -5.0f : 0.0f, enlarged ? -9.0f : -4.0f) +
+                                (enlarged ? " Width=\"40\" Height=\"40\" Size=\"30\"" : " Width=\"30\" Height=\"30\" Size=\"22\"") +
+                                " Text=\"" + glyph + "\" Color=\"402000\" Format=\"center\""));
   }
-  out.elements.push_back(element("act/dd/letter", lengthOf(letterLabels), letterLabels,
-                                 {layer("TextLayer", "glyph", lengthOf(letterLabels), glyphKeys)}));
-  out.elements.push_back(element("act/dd/box", lengthOf(letterLabels), letterLabels,
-                                 {picture("face", "act_tile", 0, 0, lengthOf(letterLabels), "ScaleX=\"0.8\" ScaleY=\"0.8\"")}));
-  out.sprites.push_back(spriteRecord("act/dd/cart", 0.5f, {}, {box("Bounding_Shape", 0, 0, 100, 40, 0.5f),
-                                                               picture("body", "act_cart", 0, 0, 0.5f)}));
-  out.elements.push_back(flashes("act/dd/stars", labelsInRow({"Normal", "Done"}), {"Done"}, 0, 0));
+  const float letterLength = lengthOf(letterLabels) + kSettle;
+  out.elements.push_back(element("act/dd/letter", letterLength, letterLabels,
+                                 {layer("TextLayer", "glyph", letterLength, glyphKeys)}));
+  // A box: "#" none, "Merge" joined to the next box, "Normal" the last of a
+  // group (a gap after it), "Done" right (green), "Wrong1" and "Wrong2" wrong
+  // (red; "Wrong2" the word's last box).
+  const auto boxLabels = settled(labelsInRow({"#", "Merge", "Normal", "Done", "Wrong1", "Wrong2"}, 0.25f));
+  std::vector<std::string> boxKeys;
+  for (std::size_t i = 0; i < boxLabels.size(); ++i) {
+    const std::string& name = boxLabels[i].name;
+    const bool joined = name == "Merge" || name == "Done" || name == "Wrong1";
+    std::string look = frameOf("act_tile") + " " + at(0, 6) + " ScaleX=\"" + (joined ? "1" : "0.95") + "\" ScaleY=\"0.95\"";
+    if (name == "#") look += " Visible=\"false\"";
+    if (name == "Done") look += " PercentR=\"0.6\" PercentB=\"0.6\"";
+    if (name.rfind("Wrong", 0) == 0) look += " PercentG=\"0.55\" PercentB=\"0.55\"";
+    boxKeys.push_back(key(boxLabels[i].start, slotOf(boxLabels, i, kSettle), look));
+  }
+  const float boxLength = lengthOf(boxLabels) + kSettle;
+  out.elements.push_back(element("act/dd/box", boxLength, boxLabels, {pictureLayer("face", boxLength, boxKeys)}));
+  // The cart: its bed and wheels under the row, and an empty socket under
+  // the middle slots, which shows through the gap.
+  const float rowLeft = kRowX - kCartX;  // box 0, from the cart
+  out.sprites.push_back(spriteRecord("act/dd/cart", 0.5f, {},
+                                     {box("Bounding_Shape", rowLeft - 4, kRowY - kCartY, 208, 70, 0.5f),
+                                      picture("socket2", "act_socket", rowLeft + 80, kRowY - kCartY + 6, 0.5f),
+                                      picture("socket3", "act_socket", rowLeft + 120, kRowY - kCartY + 6, 0.5f),
+                                      picture("bed", "act_cart", rowLeft - 4, kRowY - kCartY + 44, 0.5f)}));
 
   ActivityPage& page = addPage(out, "Learn", "LearnDragDrop", "eAT_DragAndDrop", "DragAndDrop.xml");
-  const auto sceneNames = std::vector<std::string>{"FadeIn", "Learn1", "Learn2", "Learn3", "Question",
-                                                   "Answer", "Drop",  "Right",  "Wrong"};
-  page.sceneLabels = labelsInRow(sceneNames, kPage / (float)sceneNames.size());
-  page.layers.push_back(clip("Stars", "act/dd/stars", 220, 60, kPage));
+  page.sameDeal = true;  // the questions and tiles in the same order, for a scripted run
+  const std::vector<Label> labels = cartLabels();
+  const float length = cartPageLength();
+  page.length = length;
+  page.sceneLabels = labels;
+  const Label& drop = cartLabel(labels, "Drop");
+  const float dropEnd = drop.start + drop.duration;
+  // The stars light while "Right" plays (not while the scene holds the end
+  // of "Answer", a hundredth of a second into "Right", as the cart flies).
+  const Label& right = cartLabel(labels, "Right");
+  const float lit = right.start + kSettle, litEnd = right.start + right.duration;
+  const std::string star = frameOf("act_star") + " " + at(224, 40) + " ScaleX=\"1.5\" ScaleY=\"1.5\"";
+  page.layers.push_back(pictureLayer("Stars", length,
+                                     {key(0, lit, star + " Visible=\"false\""), key(lit, litEnd - lit, star),
+                                      key(litEnd, length - litEnd, star + " Visible=\"false\"")}));
   // Every letter over every box rather than each over its own: the boxes
   // then draw in one batch and the letters in one text pass, where pairs
-  // would switch between the two eleven times. A letter (30 wide) covers
-  // only its own box (32 apart).
+  // would switch between the two eleven times. Slots 0..4 ride on the cart,
+  // 5..10 are the tiles, which sink while "Drop" plays and are gone once the
+  // answer has been shown (the cart flies off past them).
+  auto slotKeys = [&](int slot, float dx, float dy) -> std::vector<std::string> {
+    if (slot < 5) return {key(0, length, slotAt(kRowX + 40 * slot + dx, kRowY + dy))};
+    const int tile = (slot - 5) / 2;
+    const float x = kTileX[tile] + 40 * ((slot - 5) % 2) + dx;
+    return {key(0, drop.start, slotAt(x, kTileUpY + dy)), glidingKey(drop.start, drop.duration, slotAt(x, kTileUpY + dy)),
+            key(dropEnd, right.start - dropEnd, slotAt(x, kTileDownY + dy)),
+            key(right.start, length - right.start, slotAt(x, kTileDownY + dy) + " Visible=\"false\"")};
+  };
   for (int i = 0; i < 11; ++i)
-    page.layers.push_back(clip("Letter" + std::to_string(i), "act/dd/letter", 60.0f + 32 * i, 60, kPage));
+    page.layers.push_back(
+        cartSlotLayer("Letter" + std::to_string(i), "act/dd/letter", length, slotKeys(i, kLetterDX, kLetterDY)));
   for (int i = 0; i < 11; ++i)
-    page.layers.push_back(clip("Box" + std::to_string(i), "act/dd/box", 60.0f + 32 * i, 60, kPage));
-  page.layers.push_back(sprite("Cart", "act/dd/cart", 101, 138, kPage));
+    page.layers.push_back(cartSlotLayer("Box" + std::to_string(i), "act/dd/box", length, slotKeys(i, 0, 0)));
+  // The cart: while a learning label plays it slides to place 1, to place 3
+  // and back (104 pixels a place); the activity places it from then on.
+  std::vector<std::string> cartKeys;
+  auto cartAt = [](float x) {
+    return at(x, kCartY) + " Animation=\"act/dd/cart\" NamedFrame=\"\" Loop=\"play once\"";
+  };
+  float learnEnd = 0;
+  for (const Label& l : labels) {
+    if (l.name.rfind("Learn", 0) != 0) continue;
+    const float third = l.duration / 3;
+    cartKeys.push_back(glidingKey(l.start, third, cartAt(kCartX)));
+    cartKeys.push_back(glidingKey(l.start + third, third, cartAt(kCartX - 104)));
+    cartKeys.push_back(glidingKey(l.start + 2 * third, l.duration - 2 * third, cartAt(kCartX + 104)));
+    learnEnd = l.start + l.duration;
+  }
+  cartKeys.push_back(key(learnEnd, length - learnEnd, cartAt(kCartX)));
+  page.layers.push_back(layer("SpriteLayer", "Cart", length, cartKeys, "Sprite=\"act/dd/cart\""));
+  // The strip, behind the cart: a dark band with an arrow at each end.
+  page.layers.push_back(picture("stripLeft", "prev", kStripX + 4, kStripY + 7, length, "PercentA=\"0.8\" ScaleX=\"0.875\" ScaleY=\"0.875\""));
+  page.layers.push_back(picture("stripRight", "next", kStripX + kStripW - 32, kStripY + 7, length,
+                                "PercentA=\"0.8\" ScaleX=\"0.875\" ScaleY=\"0.875\""));
+  page.layers.push_back(picture("strip", "act_strip", kStripX, kStripY, length,
+                                "ScaleX=\"" + num(kStripW / 2.0f) + "\" ScaleY=\"" + num(kStripH / 2.0f) + "\""));
 }
 
 // Letter tracing: the letter sits in a box; the child follows its strokes
@@ -760,6 +907,12 @@ bool loadedByPath(const std::string& picture) { return picture == "act_ink" || p
 
 }  // namespace
 
+double PageSceneLength(const std::string& page) {
+  for (const ActivityPage& a : makeContent().pages)
+    if (a.page == page) return a.length;
+  return kPage;
+}
+
 void BuildActivities(Book& book) {
   const ActivityContent content = makeContent();
 
@@ -788,15 +941,16 @@ void BuildActivities(Book& book) {
     // The activity's nodes above the page's own (its title, band and backdrop
     // stay behind them).
     scene->layers.insert(scene->layers.begin(), a.layers.begin(), a.layers.end());
-    if (scene->duration != kPage)
+    if (scene->duration != a.length)
       std::fprintf(stderr, "bookdemo: page %s lasts %g s, its activity layers %g s\n", a.page.c_str(), scene->duration,
-                   (double)kPage);
+                   (double)a.length);
     addSceneLabels(*scene, a.sceneLabels);
 
     TiXmlElement& activity = page->child("Activity");
     activity.SetAttribute("Path", std::string(kCurricula) + a.curriculum);
     activity.SetAttribute("ActivityType", a.activityType);
     if (!a.randomAnswer) activity.SetAttribute("RandomAnswer", "false");
+    if (a.sameDeal) page->addScript("SameDeal", "Scripts/SameDeal.lua");
     activity.SetAttribute("FlashResource", kHudFile);
     activity.SetAttribute("FlashScene", kHudScene);
     activity.SetAttribute("Script", kHudScript);

@@ -316,6 +316,9 @@ void BuildSkeleton(Book& book);    // Skeleton.cpp: structure, config, logo, loa
 void BuildHud(Book& book);         // Hud.cpp: HUD, TOC, resume prompt, reward and badge popups
 void BuildReading(Book& book);     // Reading.cpp: narration, cues, story texts, dictionary, levels
 void BuildActivities(Book& book);  // Activities.cpp: the activity pages
+// The length in seconds of a page's scene (Activities.cpp): a second, but
+// for a page whose scene paces the steps of its activity.
+double PageSceneLength(const std::string& page);
 void BuildMiniGames(Book& book);   // MiniGames.cpp: the mini-game pages
 // RobotPage.cpp: the robot puzzle's nodes on the page `page` of the spread.
 void BuildRobotPage(SpreadLayout& spread, const std::string& page);

@@ -164,13 +164,16 @@ void addPlaceholderPages(Book& book) {
       // A still page: no intro or outro animation and a landing label of
       // one frame (a page leaves only once its landing has played), so a
       // page lands and leaves at once.
-      SceneLayout scene{name, 1.0, {},
+      // Its layers last as long as its scene, which an activity's steps may
+      // pace (PageSceneLength).
+      const double length = PageSceneLength(name);
+      SceneLayout scene{name, length, {},
                       "<NamedFrames KeyFrameCount=\"1\"><Frame Name=\"Landing\" StartTime=\"0\" "
                       "Duration=\"0.04\"/></NamedFrames>"};
-      scene.layers = {spriteLayer("next", "next", 440, 232), spriteLayer("prev", "prev", 8, 232),
-                      textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF"),
-                      sheetLayer("band", kSpreadSheet, band, 0, 0, 1.0, "ScaleX=\"60\" ScaleY=\"3\""),
-                      sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, 1.0, "ScaleX=\"60\" ScaleY=\"34\"")};
+      scene.layers = {spriteLayer("next", "next", 440, 232, length), spriteLayer("prev", "prev", 8, 232, length),
+                      textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF", length),
+                      sheetLayer("band", kSpreadSheet, band, 0, 0, length, "ScaleX=\"60\" ScaleY=\"3\""),
+                      sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, length, "ScaleX=\"60\" ScaleY=\"34\"")};
       spread.sceneFile.scenes.push_back(scene);
       PageLayout page;
       page.set("Name", name).set("FlashScene", name);

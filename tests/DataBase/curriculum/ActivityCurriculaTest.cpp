@@ -670,4 +670,40 @@ TEST_F(ActivityCurricula, TheDemoTitlesCurriculaLoadAndWalkThroughEveryRound) {
   }
 }
 
+// The letter cart's page draws the strip that slides the cart, and hangs its
+// three tiles, for a gap from the cart's middle slot (the activity moves the
+// strip with the gap's slot; the page's drawing does not move): at every
+// reading level each question of the book has its gap there, offers three
+// tiles and fills the gap with any of them.
+TEST_F(ActivityCurricula, TheDemoLetterCartHasItsGapUnderTheMiddleTileAtEveryLevel) {
+  Curricular_DragAndDrop bank;
+  ASSERT_TRUE(bank.Load(sbtest::sourceDir() + "/samples/Data/Curricula/DragAndDrop.xml"));
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const auto lv = bank.GetQuestions().find(level);
+    ASSERT_NE(lv, bank.GetQuestions().end());
+    std::size_t questions = 0;
+    for (const auto& round : lv->second)
+      for (const auto& item : round.second) {
+        const auto* q = dynamic_cast<const Curricular_DragAndDrop::_Question_DragAndDrop*>(item.get());
+        ASSERT_NE(q, nullptr);
+        const std::string& cart = q->mCartText;
+        SCOPED_TRACE(cart);
+        ASSERT_TRUE(cart.size() >= 1 && cart.size() <= Curricular_DragAndDrop::kCartSlots);
+        const std::size_t firstSlot = cart.size() == Curricular_DragAndDrop::kCartSlots ? 0 : 1;
+        const std::size_t gap = cart.find('#');
+        ASSERT_NE(gap, std::string::npos);
+        EXPECT_EQ(firstSlot + gap, 2u);
+        const std::size_t gapEnd = cart.find_first_not_of('#', gap);
+        const std::size_t gapLength = (gapEnd == std::string::npos ? cart.size() : gapEnd) - gap;
+        EXPECT_EQ(q->mCaAnswers.size() + q->mWaAnswers.size(), Curricular_DragAndDrop::kAnswers);
+        EXPECT_FALSE(q->mCaAnswers.empty());
+        for (const auto* answers : {&q->mCaAnswers, &q->mWaAnswers})
+          for (const WordWrapper& a : *answers) EXPECT_EQ(a.mText.size(), gapLength) << a.mText;
+        ++questions;
+      }
+    EXPECT_GE(questions, 2u);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,15 @@
+-- For an activity page whose questions and answers are dealt by the
+-- standard random generator (the letter cart's questions and tiles): the
+-- page seeds the generator as its intro starts, before its activity begins,
+-- so a visit to the page deals the same order whatever the book drew before
+-- it.
+local SameDeal = {}
+
+local kSeed = 8
+
+-- Sent once for each element of the page as its intro starts.
+function SameDeal.ProcessEvent(page, event, element)
+  if event == "IntroStart" then math.randomseed(kSeed) end
+end
+
+return SameDeal
