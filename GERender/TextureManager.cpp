@@ -44,6 +44,15 @@ GLTexture* GLTextureManager2::loadTexture(const char* path, bool alphaMask, Imag
     it->second->addRef();
     return it->second;
   }
+  std::unique_ptr<ImageData> kept;
+  if (!decoded) {
+    auto ahead = mDecoded.find(path);
+    if (ahead != mDecoded.end()) {
+      kept = std::move(ahead->second);
+      mDecoded.erase(ahead);
+      decoded = kept.get();
+    }
+  }
   GLTexture* texture = newTexture(alphaMask);
   if (!texture) return nullptr;
   const int rc = decoded ? texture->LoadFromDecoded(path, *decoded) : texture->LoadFromfile(path);
@@ -59,6 +68,10 @@ GLTexture* GLTextureManager2::loadTexture(const char* path, bool alphaMask, Imag
 }
 
 GLTexture* GLTextureManager2::GetTexture(const char* path) { return getTexture(path, nullptr); }
+
+void GLTextureManager2::KeepDecoded(const std::string& path, std::unique_ptr<ImageData> image) {
+  if (image) mDecoded[path] = std::move(image);
+}
 
 GLTexture* GLTextureManager2::GetTexture(const char* path, ImageData& decoded) { return getTexture(path, &decoded); }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 class GLTextureManager2 : public Singleton<GLTextureManager2, Tag_Singleton_Manual> {
@@ -27,6 +28,12 @@ public:
   // worker): a texture not loaded yet only uploads it. The image is used up
   // or left unused.
   GLTexture* GetTexture(const char* path, ImageData& decoded);
+  // Images decoded ahead of their upload (by the loading worker), kept until
+  // a load of their path uploads them instead of decoding the file again,
+  // whichever caller asks first; DropDecoded lets the rest go.
+  void KeepDecoded(const std::string& path, std::unique_ptr<ImageData> image);
+  void DropDecoded() { mDecoded.clear(); }
+  int GetDecodedCount() const { return (int)mDecoded.size(); }
   // Tries the path as it is when it ends in a known extension, else with
   // ".udi", ".tga", ".bmp", ".png" and ".jpg" appended, in this order. A found
   // texture is renamed to `alias` when one is given (it stays listed under
@@ -73,6 +80,7 @@ private:
   static void destroyTexture(GLTexture* texture);
 
   Map mTextures;
+  std::map<std::string, std::unique_ptr<ImageData>> mDecoded;
   std::int32_t mBudget = kDefaultBudget;
 };
 

@@ -83,7 +83,10 @@ std::unique_ptr<ImageData> Spread::TakeDecodedImage(const std::string& path) {
   return nullptr;
 }
 
-void Spread::DropDecodedImages() { m_decoded.clear(); }
+void Spread::DropDecodedImages() {
+  m_decoded.clear();
+  gxGetTextureManager2()->DropDecoded();
+}
 
 void Spread::EnterSpread() {
   BeforeActive();
@@ -96,7 +99,7 @@ void Spread::DeActive() {
   for (int i = 0; i < m_pageCount; ++i) m_pages[i]->Desactivate();
   m_currentPage = -1;
   m_flashFile.Free();
-  m_decoded.clear();
+  DropDecodedImages();
 }
 
 void Spread::SetCurrentPage(int index) {
@@ -112,6 +115,12 @@ void Spread::SetCurrentPage(int index) {
     m_pages[m_currentPage]->Desactivate();
   }
   m_currentPage = index;
+  // The scene's animations ask for their textures as it is made: the images
+  // the loading worker decoded go to the texture manager first, so every
+  // first use of them uploads only.
+  GLTextureManager2& textures = *gxGetTextureManager2();
+  for (auto& entry : m_decoded) textures.KeepDecoded(entry.first, std::move(entry.second));
+  m_decoded.clear();
   m_pages[index]->CreateFlashScene();
   loader.OnEnterPage();
 }
@@ -164,5 +173,5 @@ void Spread::Free() {
   m_pageCount = 0;
   m_currentPage = -1;
   m_flashFile.Free();
-  m_decoded.clear();
+  DropDecodedImages();
 }

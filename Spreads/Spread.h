@@ -33,8 +33,9 @@ public:
   void BeforeActive() override;
   // Loads the scene file (loading worker).
   void Active() override;
-  // Decodes the images of page `index`'s scene (loading worker); the page's
-  // texture loading takes them (TakeDecodedImage) and uploads only.
+  // Decodes the images of page `index`'s scene (loading worker); when the
+  // page becomes current they go to the texture manager, whose first load of
+  // each path then uploads only.
   void DecodePageImages(int index) override;
   // The decoded image of a texture path, or null; the caller owns it.
   std::unique_ptr<ImageData> TakeDecodedImage(const std::string& path);

@@ -78,14 +78,16 @@ std::vector<std::pair<std::string, std::vector<Stroke>>> letterStrokes() {
 std::string letterFile(const std::string& letter) { return "lower_" + letter; }
 
 // The ink's mask of a letter: opaque along its strokes (as wide as the
-// tracing window around them), clear elsewhere; the tracing stage lays it
-// 320 x 240 over the letter's box from its corner.
+// tracing window around them), clear elsewhere; the tracing stage stretches
+// it over 320 x 240 of the letter's box from its corner. It is drawn at half
+// that size: the letter's question starts by decoding it, and a mask's edge
+// needs no finer grain than two points.
 Picture letterMask(const std::vector<Stroke>& strokes) {
-  Picture mask(320, 240, 0, 0);
+  Picture mask(160, 120, 0, 0);
   for (const Stroke& s : strokes)
     for (int step = 0; step <= 40; ++step) {
       const float t = step / 40.0f;
-      mask.disc((int)(s.x0 + (s.x1 - s.x0) * t), (int)(s.y0 + (s.y1 - s.y0) * t), 18, 0xFFFFFF);
+      mask.disc((int)((s.x0 + (s.x1 - s.x0) * t) / 2), (int)((s.y0 + (s.y1 - s.y0) * t) / 2), 9, 0xFFFFFF);
     }
   return mask;
 }

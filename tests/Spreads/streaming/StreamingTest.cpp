@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,30 @@ TEST_F(StreamTest, AnImageDecodedAheadIsOnlyUploaded) {
   ASSERT_TRUE(again.Load(a.c_str()));
   EXPECT_EQ(manager->GetTexture(a.c_str(), again), texture);
   EXPECT_TRUE(again.IsLoaded());
+}
+
+TEST_F(StreamTest, AnImageKeptDecodedGoesUpOnTheFirstLoadOfItsPathWhoeverAsks) {
+  const std::string a = png("a.png"), b = png("b.png");
+  auto decodedA = std::make_unique<ImageData>(), decodedB = std::make_unique<ImageData>();
+  ASSERT_TRUE(decodedA->Load(a.c_str()));
+  ASSERT_TRUE(decodedB->Load(b.c_str()));
+  manager->KeepDecoded(a, std::move(decodedA));
+  manager->KeepDecoded(b, std::move(decodedB));
+  // Both files are other pictures now: a plain load (a scene's animation
+  // asking for its texture) uploads what was decoded ahead.
+  sbtest::Bytes small(32 * 32 * 4, 0x40);
+  ASSERT_TRUE(sbtest::writeBytes(a, sbtest::encodePng(32, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, small)));
+  ASSERT_TRUE(sbtest::writeBytes(b, sbtest::encodePng(32, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, small)));
+  GLTexture* texture = manager->GetTexture(a.c_str());
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->width(), 64u);
+  EXPECT_EQ(manager->GetDecodedCount(), 1) << "the image uploaded is not kept";
+  // What no page took is let go; a later load reads the file.
+  manager->DropDecoded();
+  EXPECT_EQ(manager->GetDecodedCount(), 0);
+  GLTexture* fromFile = manager->GetTexture(b.c_str());
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_EQ(fromFile->width(), 32u);
 }
 
 // Pages that log what the spread asks of them.
