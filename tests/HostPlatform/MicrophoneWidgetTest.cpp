@@ -3,6 +3,8 @@
 #include "MicrophoneScreen.h"
 #include "MicrophoneWidget.h"
 
+#include "deviceplatform/AppManager.h"
+#include "deviceplatform/JsonFile.h"
 #include "deviceplatform/Platform.h"
 #include "support/TestSupport.h"
 

@@ -44,6 +44,10 @@ RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::v
     args.push_back("--screenshot-frames");
     args.push_back(shots);
   }
+  if (m_microphoneTone > 0) {
+    args.push_back("--microphone-tone");
+    args.push_back(std::to_string(m_microphoneTone));
+  }
   RunResult r;
   const int pid = sbtest::spawn(args, m_work.file("out" + n + ".txt"), m_work.file("err" + n + ".txt"),
                                 {kSanitizerChecks, kOneMesaThread,
@@ -114,6 +118,17 @@ bool titleStartingAt(const std::string& work, int spread, int page) {
     return false;
   if (!sbtest::writeFile(path, xml)) return false;
   return ::setenv("SB_BOOK_TITLE_DIR", copy.string().c_str(), 1) == 0;
+}
+
+bool deviceWithoutPackages(const std::string& work) {
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::path(work) / "device";
+  std::error_code ec;
+  fs::copy(sbtest::env("SB_BOOK_DEVICE_DIR"), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+           ec);
+  if (ec) return false;
+  fs::remove_all(copy / "ProgramFiles", ec);
+  return !ec && ::setenv("SB_BOOK_DEVICE_DIR", copy.string().c_str(), 1) == 0;
 }
 
 std::string failureLines(const std::string& out) {
