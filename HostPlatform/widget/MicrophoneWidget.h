@@ -26,6 +26,9 @@ namespace micwidget {
 inline constexpr int kMaxSeconds = 120;
 
 struct Request {
+  // Whether the title draws with GL. The widget draws into a display
+  // surface of its own over the title and leaves the title's GL surface as
+  // it is, so either answer suits it.
   bool usedOpenGl = false;
   std::string audioFile;
   int limitSeconds = 0;  // 1..kMaxSeconds
