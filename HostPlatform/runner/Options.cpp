@@ -28,13 +28,18 @@ const char kUsage[] =
     "  --audio-out FILE    write the mixed sound to a 16-bit stereo 44.1 kHz WAV file\n"
     "                      (headless on the virtual clock: the same input gives the same bytes)\n"
     "  --screen WxH        the screen size the display reports (default 480x272)\n"
-    "  --base DIR          the device's base folder (firmware meta info in lib/, widgets,\n"
-    "                      ProgramFiles, shared sounds in audio/)\n"
+    "  --base DIR          the device's base folder (firmware meta info in lib/, installed\n"
+    "                      packages and widgets in ProgramFiles/, shared sounds in audio/)\n"
+    "  --microphone-tone HZ  the microphone hears a steady tone of HZ (1 to 8000), so\n"
+    "                      recordings are the same each run (default: silence headless,\n"
+    "                      the desktop's microphone in a window)\n"
     "Frame numbers and --frames are whole numbers from 0 to 1000000000; --seconds is\n"
     "a decimal number from 0 to 16666666; --player a whole number from 0 to 2147483647.\n"
     "A title may start another application through the application manager: a\n"
     "pushed path naming a library file is loaded with its folder as title folder; a\n"
-    "folder is loaded from its title.so.\n";
+    "folder is loaded from the library its AppInfo.json names under \"App\" (title.so\n"
+    "when it has none); a document pushed with it goes to the new application's\n"
+    "CreateApp.\n";
 
 bool parseWhole(const std::string& word, long min, long max, long& out) {
   const char* p = word.data();
@@ -144,6 +149,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o, std::str
       }
       o.screenWidth = int(w);
       o.screenHeight = int(h);
+    } else if (a == "--microphone-tone") {
+      if (!value() || !whole(1, kMaxMicrophoneTone, o.microphoneTone)) return ParseResult::Usage;
     } else if (a == "--window") {
       o.mode = 1;
     } else if (a == "--headless") {

@@ -14,6 +14,9 @@ constexpr long kMaxPlayer = 2147483647L;
 constexpr long kScreenWidth = 480;
 constexpr long kScreenHeight = 272;
 
+// Highest tone the microphone can be told to hear (half its sample rate).
+constexpr long kMaxMicrophoneTone = 8000;
+
 // Largest screen the display can be told to report.
 constexpr long kMaxScreenSide = 4096;
 
@@ -27,6 +30,7 @@ struct Options {
   bool realClock = false;
   std::set<long> shotFrames;
   int screenWidth = int(kScreenWidth), screenHeight = int(kScreenHeight);
+  long microphoneTone = 0;  // Hz; 0: the microphone hears silence (headless) or the desktop's (window)
 };
 
 enum class ParseResult { Run, Help, Usage };

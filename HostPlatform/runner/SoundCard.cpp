@@ -1,6 +1,7 @@
 #include "SoundCard.h"
 
 #include "deviceplatform/AudioHub.h"
+#include "deviceplatform/CameraHub.h"
 
 #include <SDL.h>
 
@@ -12,6 +13,26 @@ namespace {
 constexpr int kFrameBytes = 4;                    // 16-bit stereo
 constexpr Uint32 kLeadBytes = 44100 / 20 * kFrameBytes;   // 50 ms queued ahead
 constexpr Uint32 kMaxQueuedBytes = 44100 / 2 * kFrameBytes;  // catch up past half a second
+
+// A 16-bit device of the default card, for playing or (`capture`) recording;
+// 0 with SDL's reason. SDL converts to what was asked for.
+SDL_AudioDeviceID openDevice(bool capture, int rate, int channels, int samples, SDL_AudioCallback callback,
+                             std::string& error) {
+  SDL_AudioSpec want{}, have{};
+  want.freq = rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = (Uint8)channels;
+  want.samples = (Uint16)samples;
+  want.callback = callback;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
+  if (device == 0) error = SDL_GetError();
+  return device;
+}
+
+// SDL's capture thread hands what the microphone heard to the platform.
+void heard(void*, Uint8* stream, int bytes) {
+  host::hearMicrophone(reinterpret_cast<const std::int16_t*>(stream), (std::size_t)bytes / 2);
+}
 }  // namespace
 
 SoundCard::~SoundCard() { close(); }
@@ -21,14 +42,8 @@ bool SoundCard::open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  SDL_AudioSpec want{}, have{};
-  want.freq = host::kAudioRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = 1024;
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  SDL_AudioDeviceID device = openDevice(false, host::kAudioRate, 2, 1024, nullptr, error);
   if (device == 0) {
-    error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -45,7 +60,25 @@ bool SoundCard::open(std::string& error) {
   return true;
 }
 
+bool SoundCard::openMicrophone(std::string& error) {
+  if (!mDevice) {
+    error = "no sound device";
+    return false;
+  }
+  SDL_AudioDeviceID device = openDevice(true, host::kMicrophoneRate, 1, 512, heard, error);
+  if (device == 0) return false;
+  mMicrophone = device;
+  host::setLiveMicrophone(true);
+  SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
 void SoundCard::close() {
+  if (mMicrophone) {
+    SDL_CloseAudioDevice(mMicrophone);
+    host::setLiveMicrophone(false);
+    mMicrophone = 0;
+  }
   if (!mDevice) return;
   host::setAudioSink(nullptr);
   SDL_CloseAudioDevice(mDevice);

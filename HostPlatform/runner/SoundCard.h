@@ -10,10 +10,14 @@ class SoundCard {
 public:
   ~SoundCard();
   bool open(std::string& error);
+  // The desktop's microphone, heard live by the platform's captures; false
+  // (with SDL's reason) when there is none to open.
+  bool openMicrophone(std::string& error);
   void close();
 
 private:
   unsigned mDevice = 0;
+  unsigned mMicrophone = 0;
 };
 
 }  // namespace runner

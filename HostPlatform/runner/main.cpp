@@ -7,8 +7,11 @@
 #include "SoundCard.h"
 #include "Window.h"
 
+#include "deviceplatform/CameraHub.h"
 #include "deviceplatform/Display.h"
 #include "deviceplatform/Events.h"
+#include "deviceplatform/JsonFile.h"
+#include "deviceplatform/Packages.h"
 #include "deviceplatform/Platform.h"
 
 #include <boost/shared_ptr.hpp>
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -92,20 +96,24 @@ struct HostInput : runner::DeviceInput {
   void quit() override { quitRequested = true; }
 };
 
-// One loaded application: its library and the object CreateApp returned.
+// One loaded application: its library, the object CreateApp returned and the
+// start document it was given (kept as long as the application runs).
 struct LoadedApp {
   void* handle = nullptr;
   boost::shared_ptr<CAppInterface> app;
   std::string library, title;
+  std::unique_ptr<Qrm::CJSonFile> document;
   // The library stays loaded until the process ends: what its globals still
   // hold at exit stays reachable, and a title started again reuses it.
   ~LoadedApp() { app.reset(); }
 };
 
-std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string& title, std::string& error) {
+std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string& title,
+                                   std::unique_ptr<Qrm::CJSonFile> document, std::string& error) {
   auto loaded = std::make_unique<LoadedApp>();
   loaded->library = library;
   loaded->title = title;
+  loaded->document = std::move(document);
   loaded->handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!loaded->handle) {
     error = "cannot load title library " + library + ": " + ::dlerror();
@@ -117,7 +125,7 @@ std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string
     return nullptr;
   }
   host::Session::get().setTitlePath(title);
-  loaded->app = create(nullptr);
+  loaded->app = create(loaded->document.get());
   if (!loaded->app) {
     error = "CreateApp of " + library + " returned no application object";
     return nullptr;
@@ -129,12 +137,20 @@ std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string
 struct AppStack : CAppManager::Handler {
   std::vector<std::unique_ptr<LoadedApp>> apps;
   std::string pushLibrary, pushTitle;  // a requested push, carried out after the frame
+  std::unique_ptr<Qrm::CJSonFile> pushDocument;
   bool popRequested = false;
-  bool onPush(const std::string& path, void*) override {
+  bool onPush(const std::string& path, void* document) override {
     std::string library = path, title;
     if (exists(path, true)) {
-      title = path;
-      library = path + (path.back() == '/' ? "" : "/") + "title.so";
+      // A package folder: the library its "AppInfo.json" names.
+      title = path + (path.back() == '/' ? "" : "/");
+      host::PackageInfo package;
+      std::string why;
+      if (exists(title + "AppInfo.json", false) && !host::readPackageInfo(title, package, why)) {
+        std::fprintf(stderr, "sbrunner: cannot start %s: %s\n", path.c_str(), why.c_str());
+        return false;
+      }
+      library = title + (package.app.empty() ? "title.so" : package.app);
     } else {
       size_t slash = path.rfind('/');
       title = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -145,6 +161,9 @@ struct AppStack : CAppManager::Handler {
     }
     pushLibrary = library;
     pushTitle = title;
+    // The caller's document lives only during the call: the application
+    // started gets a copy of its own.
+    pushDocument.reset(document ? new Qrm::CJSonFile(*static_cast<const Qrm::CJSonFile*>(document)) : nullptr);
     return true;
   }
   bool onPop() override {
@@ -213,13 +232,23 @@ int main(int argc, char** argv) {
     std::string soundError;
     if (!soundCard.open(soundError))
       std::fprintf(stderr, "sbrunner: no sound device (%s), the title runs silent\n", soundError.c_str());
+    else if (o.microphoneTone == 0 && !soundCard.openMicrophone(soundError))
+      std::fprintf(stderr, "sbrunner: no microphone (%s), recordings hear silence\n", soundError.c_str());
+  }
+  if (o.microphoneTone > 0) {
+    // One second of the tone, which the microphone hears over and over.
+    std::vector<std::int16_t> tone(host::kMicrophoneRate);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+      tone[i] = (std::int16_t)std::lround(12000.0 * std::sin(2 * M_PI * (double)o.microphoneTone * (double)i /
+                                                              host::kMicrophoneRate));
+    host::setMicrophoneInput(tone);
   }
 
   AppStack stack;
   CAppManager::Instance()->SetHandler(&stack);
   std::string error;
   {
-    auto first = loadApp(o.library, o.title, error);
+    auto first = loadApp(o.library, o.title, nullptr, error);
     if (!first) fail(4, error);
     stack.apps.push_back(std::move(first));
   }
@@ -316,7 +345,7 @@ int main(int argc, char** argv) {
       library.swap(stack.pushLibrary);
       title.swap(stack.pushTitle);
       stack.top()->Suspend();
-      auto pushed = loadApp(library, title, error);
+      auto pushed = loadApp(library, title, std::move(stack.pushDocument), error);
       if (pushed) {
         stack.apps.push_back(std::move(pushed));
         stack.top()->Enter();

@@ -13,6 +13,7 @@ struct Capture {
   std::uint32_t limitMs = 0;
   std::uint64_t startUs = 0;
   Orvane::Tessel::CEventHub* hub = nullptr;  // routes the trigger to the listener
+  std::vector<std::int16_t> heard;            // from a live microphone
 };
 
 struct Device {
@@ -21,6 +22,7 @@ struct Device {
   std::uint32_t nextHandle = 1;
   int params[4] = {32767, 1000, 25, 100};
   std::vector<std::int16_t> input;
+  bool live = false;
 };
 
 Device& device() {
@@ -28,15 +30,20 @@ Device& device() {
   return d;
 }
 
+// Longest live capture without a limit: ten minutes.
+constexpr std::size_t kMaxLiveFrames = (std::size_t)host::kMicrophoneRate * 600;
+
 void putLE(std::string& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += (char)((v >> (8 * i)) & 0xFF);
 }
 
 // Writes what the microphone heard over the capture's run time, within its limit.
-bool writeRecording(const Capture& c, std::uint64_t nowUs, const std::vector<std::int16_t>& input) {
+// A live capture keeps what was heard, within the limit.
+bool writeRecording(const Capture& c, std::uint64_t nowUs, const std::vector<std::int16_t>& input, bool live) {
   std::uint64_t ms = (nowUs - c.startUs) / 1000;
   if (c.limitMs && ms > c.limitMs) ms = c.limitMs;
   std::uint32_t frames = (std::uint32_t)(ms * host::kMicrophoneRate / 1000);
+  if (live && frames > c.heard.size()) frames = (std::uint32_t)c.heard.size();
   std::string data;
   data.reserve(44 + frames * 2);
   data += "RIFF";
@@ -51,8 +58,10 @@ bool writeRecording(const Capture& c, std::uint64_t nowUs, const std::vector<std
   putLE(data, 16, 2);
   data += "data";
   putLE(data, frames * 2, 4);
-  for (std::uint32_t i = 0; i < frames; ++i)
-    putLE(data, input.empty() ? 0 : (std::uint16_t)input[i % input.size()], 2);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const std::int16_t v = live ? c.heard[i] : input.empty() ? 0 : input[i % input.size()];
+    putLE(data, (std::uint16_t)v, 2);
+  }
   FILE* f = fopenAtomic(c.path.c_str(), "wb");
   if (!f) return false;
   std::fwrite(data.data(), 1, data.size(), f);
@@ -90,6 +99,7 @@ int CCameraHub::StopAudioCapture(std::uint32_t handle) {
   Device& d = device();
   Capture c;
   std::vector<std::int16_t> input;
+  bool live = false;
   {
     std::lock_guard<std::mutex> l(d.lock);
     auto it = d.captures.find(handle);
@@ -97,13 +107,14 @@ int CCameraHub::StopAudioCapture(std::uint32_t handle) {
     c = it->second;
     d.captures.erase(it);
     input = d.input;
+    live = d.live;
     host::Session::get().record("StopAudioCapture");
   }
   if (c.hub) {
     c.hub->UnregisterEventListener(c.listener);
     delete c.hub;
   }
-  if (!c.path.empty() && !writeRecording(c, host::Session::get().nowUsecs(), input)) {
+  if (!c.path.empty() && !writeRecording(c, host::Session::get().nowUsecs(), input, live)) {
     host::Session::get().debugOut(0, 1, "camera: cannot write recording " + c.path);
     return -1;
   }
@@ -136,6 +147,26 @@ void setMicrophoneInput(const std::vector<std::int16_t>& samples) {
   Device& d = device();
   std::lock_guard<std::mutex> l(d.lock);
   d.input = samples;
+}
+
+void setLiveMicrophone(bool on) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  d.live = on;
+}
+
+void hearMicrophone(const std::int16_t* samples, std::size_t count) {
+  Device& d = device();
+  std::lock_guard<std::mutex> l(d.lock);
+  if (!d.live) return;
+  for (auto& entry : d.captures) {
+    Capture& c = entry.second;
+    if (c.path.empty()) continue;
+    // Nothing beyond the limit is kept (a capture nobody stops stays bounded).
+    const std::size_t most = c.limitMs ? (std::size_t)c.limitMs * host::kMicrophoneRate / 1000 : kMaxLiveFrames;
+    const std::size_t room = c.heard.size() < most ? most - c.heard.size() : 0;
+    c.heard.insert(c.heard.end(), samples, samples + (count < room ? count : room));
+  }
 }
 
 int runningCaptureCount() {

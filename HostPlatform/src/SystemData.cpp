@@ -1,7 +1,13 @@
 #include "deviceplatform/SystemData.h"
 #include "deviceplatform/HostSession.h"
+#include "deviceplatform/Packages.h"
 
-#include <sys/stat.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 CSystemData* CSystemData::Instance() {
   static CSystemData instance;
@@ -22,10 +28,27 @@ int CSystemData::GetCurrentPlayerID() { return host::Session::get().playerId(); 
 Glib::ustring CSystemData::GetCurrentGamePackageID() { return host::Session::get().packageId(); }
 
 Glib::ustring CSystemData::FindWidget(const Glib::ustring& name) {
-  std::string path = host::Session::get().basePath() + "widgets/" + name.raw();
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return "";
-  return path + "/";
+  // The installed packages, in name order so the answer does not depend on
+  // the folder's listing order; a package that cannot be read is skipped.
+  const std::string programs = GetProgramFilesPath().raw();
+  std::vector<std::string> packages;
+  if (DIR* dir = ::opendir(programs.c_str())) {
+    while (const dirent* e = ::readdir(dir))
+      if (e->d_name[0] != '.') packages.emplace_back(e->d_name);
+    ::closedir(dir);
+  }
+  std::sort(packages.begin(), packages.end());
+  for (const std::string& package : packages) {
+    host::PackageInfo info;
+    std::string why;
+    const std::string folder = programs + package + "/";
+    if (host::readPackageInfo(folder, info, why)) {
+      if (!name.empty() && info.widget == name.raw()) return folder;
+    } else if (::access((folder + "AppInfo.json").c_str(), F_OK) == 0) {
+      host::Session::get().debugOut(0, 1, "FindWidget: package skipped, " + why);
+    }
+  }
+  return "";
 }
 
 Glib::ustring CSystemData::GetBasePath() { return host::Session::get().basePath(); }

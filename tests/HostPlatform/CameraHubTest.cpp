@@ -47,6 +47,31 @@ TEST(CameraHub, RecordsTheCaptureTimeIntoAWavFileWithinItsLimit) {
   host::setMicrophoneInput({});
 }
 
+TEST(CameraHub, ALiveMicrophoneRecordsWhatWasHeardWithinTimeAndLimit) {
+  sbtest::HostSandbox box;
+  host::setMicrophoneInput({100, -100});  // not heard while the microphone is live
+  host::setLiveMicrophone(true);
+  T::CCameraHub camera;
+  const std::string path = box.data.file("live.wav");
+  const std::vector<std::int16_t> heard(4000, 321);
+  host::hearMicrophone(heard.data(), heard.size());  // before any capture: lost
+  std::uint32_t h = camera.StartAudioCapture(path, nullptr, 0, 0);
+  host::hearMicrophone(heard.data(), heard.size());
+  host::Session::get().advanceClock(500000);  // half a second, more than was heard
+  camera.StopAudioCapture(h);
+  std::string wav = sbtest::readFile(path);
+  ASSERT_EQ(wav.size(), 44u + 4000u * 2);
+  EXPECT_EQ((std::int16_t)((std::uint8_t)wav[44] | (std::uint8_t)wav[45] << 8), 321);
+
+  h = camera.StartAudioCapture(path, nullptr, 100, 0);  // a tenth of a second at most
+  host::hearMicrophone(heard.data(), heard.size());
+  host::Session::get().advanceClock(500000);
+  camera.StopAudioCapture(h);
+  EXPECT_EQ(sbtest::readFile(path).size(), 44u + 1600u * 2);
+  host::setLiveMicrophone(false);
+  host::setMicrophoneInput({});
+}
+
 TEST(CameraHub, TriggerReachesTheListenerOnlyWhileItsCaptureRuns) {
   host::resetEvents();
   MicListener mic;

@@ -1,4 +1,5 @@
 #include "deviceplatform/Platform.h"
+#include "deviceplatform/Packages.h"
 #include "support/TestSupport.h"
 #include "support/SessionJournal.h"
 
@@ -121,6 +122,37 @@ TEST(HostSession, DataFoldersAreCreatedPerPlayerAndEndInASlash) {
   struct stat st;
   EXPECT_EQ(::stat(p.c_str(), &st), 0);
   EXPECT_EQ(sd->FindWidget("MicrophoneWidget"), "");
+}
+
+TEST(HostSession, FindWidgetAnswersTheInstalledPackageThatNamesItselfWithItsLibrary) {
+  sbtest::HostSandbox box;
+  CSystemData* sd = CSystemData::Instance();
+  const std::string programs = sd->GetProgramFilesPath().raw();
+  const auto package = [&](const std::string& name, const std::string& json, bool library) {
+    ASSERT_TRUE(host::makeFolders(programs + name));
+    ASSERT_TRUE(sbtest::writeFile(programs + name + "/AppInfo.json", json));
+    if (library) {
+      ASSERT_TRUE(sbtest::writeFile(programs + name + "/w.so", ""));
+    }
+  };
+  // Looked at in name order; each but the last is passed over.
+  package("A-damaged", "{\"App\": ", true);
+  package("B-other", R"({"App": "w.so", "Widget": "CameraWidget"})", true);
+  package("C-no-library", R"({"App": "w.so", "Widget": "MicrophoneWidget"})", false);
+  package("D-outside", R"({"App": "../B-other/w.so", "Widget": "MicrophoneWidget"})", true);
+  package("E-no-widget", R"({"App": "w.so"})", true);
+  EXPECT_EQ(sd->FindWidget("MicrophoneWidget"), "");
+  package("F-widget", R"({"App": "w.so", "Widget": "MicrophoneWidget"})", true);
+  EXPECT_EQ(sd->FindWidget("MicrophoneWidget"), programs + "F-widget/");
+  EXPECT_EQ(sd->FindWidget("CameraWidget"), programs + "B-other/");
+  EXPECT_EQ(sd->FindWidget(""), "");
+
+  host::PackageInfo info;
+  std::string why;
+  EXPECT_FALSE(host::readPackageInfo(programs + "D-outside/", info, why));
+  EXPECT_NE(why.find("not a file name of the package"), std::string::npos) << why;
+  EXPECT_FALSE(host::readPackageInfo(programs + "C-no-library/", info, why));
+  EXPECT_NE(why.find("no library w.so"), std::string::npos) << why;
 }
 
 TEST(PlayerProfile, SurvivesASaveAndReload) {

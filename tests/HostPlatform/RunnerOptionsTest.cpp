@@ -28,9 +28,11 @@ TEST(RunnerOptions, NumbersInRangeAreTaken) {
   EXPECT_EQ(o.seconds, 2.5);
   EXPECT_EQ(o.player, 0);
   EXPECT_EQ(o.shotFrames, (std::set<long>{0, 7, 16}));
-  ASSERT_EQ(runner::ParseResult::Run, parse({"--seconds", "1e3", "--player", "2147483647"}, o, error));
+  ASSERT_EQ(runner::ParseResult::Run,
+            parse({"--seconds", "1e3", "--player", "2147483647", "--microphone-tone", "8000"}, o, error));
   EXPECT_EQ(o.seconds, 1000.0);
   EXPECT_EQ(o.player, 2147483647);
+  EXPECT_EQ(o.microphoneTone, 8000);
 }
 
 TEST(RunnerOptions, OutOfRangeOrMalformedNumbersAreRefusedWithTheirOption) {
@@ -45,6 +47,7 @@ TEST(RunnerOptions, OutOfRangeOrMalformedNumbersAreRefusedWithTheirOption) {
       {"--seconds", "1e300"}, {"--seconds", "2s"},        {"--player", "-1"},
       {"--player", "1e10"},   {"--player", "2147483648"}, {"--player", "nan"},
       {"--screenshot-frames", "5,-1"}, {"--screenshot-frames", "5,1e10"}, {"--screenshot-frames", "5,,6"},
+      {"--microphone-tone", "0"}, {"--microphone-tone", "8001"}, {"--microphone-tone", "440.5"},
   };
   for (const Case& c : cases) {
     runner::Options o;

@@ -4,14 +4,20 @@
 // sound, silenced while the game records and given back afterwards; the
 // touch hint of the physics page, shown at landing, gone once the toy has
 // been dragged, and back after the child has been idle on a later visit;
-// the film button's breakable video and the page's tutorial record.
+// the film button's breakable video and the page's tutorial record; the
+// microphone widget, installed by the launcher, recording the child for the
+// page's reading.
 #include "BookDemo.h"
+#include "MicrophoneScreen.h"
 #include "ToyPage.h"
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -26,9 +32,15 @@ double seconds(int frame) { return frame / 60.0; }
 
 class MediaE2E : public testing::Test {
 protected:
-  void SetUp() override { original = sbtest::env("SB_BOOK_TITLE_DIR"); }
-  void TearDown() override { ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1); }
-  std::string original;
+  void SetUp() override {
+    original = sbtest::env("SB_BOOK_TITLE_DIR");
+    originalDevice = sbtest::env("SB_BOOK_DEVICE_DIR");
+  }
+  void TearDown() override {
+    ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1);
+    ::setenv("SB_BOOK_DEVICE_DIR", originalDevice.c_str(), 1);
+  }
+  std::string original, originalDevice;
 };
 
 TEST_F(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
@@ -138,6 +150,103 @@ TEST_F(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
   r = book.run(320, {}, {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("Media: the film button's tutorial"), std::string::npos);
+}
+
+// A recording's WAV: its format and samples (empty when it is no 16-bit
+// mono PCM file with the canonical 44-byte header).
+struct Recording {
+  int rate = 0;
+  std::vector<std::int16_t> samples;
+};
+Recording readRecording(const std::string& path) {
+  const std::string b = sbtest::readFile(path);
+  Recording r;
+  const auto le = [&b](std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | (std::uint8_t)b[at + (std::size_t)i];
+    return v;
+  };
+  if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 ||
+      b.compare(36, 4, "data") != 0 || le(20, 2) != 1 || le(22, 2) != 1 || le(34, 2) != 16 ||
+      le(40, 4) != b.size() - 44 || le(4, 4) != b.size() - 8)
+    return r;
+  r.rate = (int)le(24, 4);
+  for (std::size_t i = 44; i + 1 < b.size(); i += 2) r.samples.push_back((std::int16_t)le(i, 2));
+  return r;
+}
+
+TEST_F(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
+  using namespace bookdemo;
+  namespace fs = std::filesystem;
+  BookRun book;
+  // A device without the widget: the launcher installs it from the title.
+  ASSERT_TRUE(bookrun::deviceWithoutPackages(book.work()));
+  const std::string device = sbtest::env("SB_BOOK_DEVICE_DIR") + "/";
+  const int kTone = 600;  // what the microphone hears
+  book.setMicrophoneTone(kTone);
+  // Meadow1: the microphone button at 5 s, the widget's "done" two seconds
+  // later, then the page's read button.
+  const int mic = 300, done = 420, read = 520;
+  std::vector<Input> input = bookrun::tap(mic, kMicButtonX + 20, kMicButtonY + 20);
+  add(input, bookrun::tap(done, micwidget::kDoneX + 50, micwidget::kDoneY + 50));
+  add(input, bookrun::tap(read, kReadButtonX + 20, kReadButtonY + 20));
+  input.push_back({760, "exit"});
+  bookrun::RunResult r = book.run(780, input, {mic - 2, mic + 20, 500});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  EXPECT_NE(r.err.find("Can't find Microphone Widget"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(device + "ProgramFiles/KWIX-0x001E0003-000003/res/UI/Screen.png"));
+  EXPECT_NE(r.out.find("Microphone: widget started"), std::string::npos) << r.out;
+  const std::vector<std::string> journal = book.journal();
+  EXPECT_NE(std::find(journal.begin(), journal.end(),
+                      "PushApp " + device + "ProgramFiles/KWIX-0x001E0003-000003/ +document"),
+            journal.end());
+
+  // The widget's own screen over the book while it records; the page again
+  // once it has left.
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(mic - 2, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 0);
+  ASSERT_TRUE(book.screenshot(mic + 20, shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, micwidget::kDoneX + 10, micwidget::kDoneY + 10),
+                            micwidget::kDoneColour, 4));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, micwidget::kDotX, micwidget::kDotY), micwidget::kDotColour, 4))
+      << "recording (the indicator is lit the first half second of each)";
+  ASSERT_TRUE(book.screenshot(500, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 0);
+
+  // The recording: the page's file in the player's "RecordAudios", two
+  // seconds of what the microphone heard.
+  const Recording rec = readRecording(book.saveFolder() + "RecordAudios/0_1.wav");
+  ASSERT_GT(rec.rate, 0) << "a 16-bit mono WAV";
+  const double length = (double)rec.samples.size() / rec.rate;
+  EXPECT_NEAR(length, (done - mic) / 60.0, 4 / 60.0);
+  EXPECT_GT(*std::max_element(rec.samples.begin(), rec.samples.end()), 10000) << "not silent";
+
+  // Back in the book, the recording earned its badge.
+  EXPECT_NE(r.out.find("AchievementEarned id: 5"), std::string::npos) << r.out;
+  // The read button plays the recording in place of the narration.
+  bool played = false;
+  for (const std::string& line : journal)
+    played |= line.rfind("StartAudio", 0) == 0 && line.find("RecordAudios/0_1.wav") != std::string::npos;
+  EXPECT_TRUE(played);
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  EXPECT_LT(toneLevel(wav, seconds(mic) - 1.5, 1.0, kTone), 20) << "no tone before";
+  EXPECT_GT(toneLevel(wav, seconds(read) + 0.3, 1.2, kTone), 500) << "the child's recording read";
+  EXPECT_LT(toneLevel(wav, seconds(read) + 2.5, 1.0, kTone), 20) << "and only as long as it lasts";
+
+  // Started again, the book knows the badge from its save file: a new
+  // recording replaces the first and earns nothing more.
+  std::vector<Input> second = bookrun::tap(mic, kMicButtonX + 20, kMicButtonY + 20);
+  add(second, bookrun::tap(mic + 60, micwidget::kDoneX + 50, micwidget::kDoneY + 50));
+  second.push_back({mic + 120, "exit"});
+  r = book.run(mic + 140, second, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("Can't find Microphone Widget"), std::string::npos) << "installed once";
+  EXPECT_NE(r.out.find("Microphone: widget started"), std::string::npos) << r.out;
+  EXPECT_NEAR((double)readRecording(book.saveFolder() + "RecordAudios/0_1.wav").samples.size() / rec.rate, 1.0,
+              4 / 60.0);
+  EXPECT_EQ(r.out.find("AchievementEarned id: 5"), std::string::npos) << r.out;
 }
 
 }  // namespace

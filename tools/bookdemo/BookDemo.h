@@ -64,6 +64,12 @@ inline constexpr int kNextX = 456, kNextY = 248;
 inline constexpr int kStoryTextX = 24, kStoryTextY = 40;
 inline constexpr int kLevelButtonSize = 40, kLevelButtonY = 196;
 inline constexpr int kReadButtonSize = 40, kReadButtonX = 220, kReadButtonY = 196;  // Meadow1's read button
+// Meadow1's microphone button (Microphone.cpp), right of the read button: it
+// starts the microphone widget, shipped in the title as the package folder
+// kWidgetPackage with the library kWidgetLibrary.
+inline constexpr int kMicButtonSize = 40, kMicButtonX = 280, kMicButtonY = 196;
+inline constexpr const char* kWidgetPackage = "KWIX-0x001E0003-000003";
+inline constexpr const char* kWidgetLibrary = "libmicrophonewidget.so";
 constexpr int LevelButtonX(int level) { return 100 + 60 * level; }
 inline constexpr int kDictionaryCardX = 110, kDictionaryCardY = 40, kDictionaryCardW = 260, kDictionaryCardH = 184;
 inline constexpr std::uint32_t kDictionaryCardColour = 0xFFF4D6;
@@ -90,7 +96,8 @@ inline constexpr std::uint32_t kRewardCardColour = 0xFFF5B4;  // a reward popup,
 inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at (187, 62)
 // Badges of the demo (ids from 1, "Book.DemoBook.Achievements.<id>.*"):
 // 1 the River spread visited, 2 a tapped word heard to its end, 3 a picture-
-// dictionary word tapped, 4 an activity finished. Each shows one popup.
+// dictionary word tapped, 4 an activity finished, 5 a page recorded with the
+// microphone widget (type 13). Each shows one popup.
 
 // ---- pictures ---------------------------------------------------------------
 
@@ -320,6 +327,7 @@ void BuildActivities(Book& book);  // Activities.cpp: the activity pages
 // for a page whose scene paces the steps of its activity.
 double PageSceneLength(const std::string& page);
 void BuildMiniGames(Book& book);   // MiniGames.cpp: the mini-game pages
+void BuildMicrophone(Book& book);  // Microphone.cpp: Meadow1's microphone button, the widget's package
 // RobotPage.cpp: the robot puzzle's nodes on the page `page` of the spread.
 void BuildRobotPage(SpreadLayout& spread, const std::string& page);
 void BuildToy(Book& book);         // Toy.cpp: the physics page and its drag toy

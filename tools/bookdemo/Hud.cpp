@@ -248,6 +248,7 @@ void addConfiguration(Book& book) {
       {"16", "Good Listener", "You listened to a word.", ""},
       {"15", "Word Finder", "You opened the picture dictionary.", ""},
       {"5", "Busy Bee", "You finished an activity.", ""},
+      {"13", "Storyteller", "You read the page aloud.", ""},
   };
   const int count = (int)(sizeof(badges) / sizeof(badges[0]));
   c.book("Achievements.AchievementCount", "int", std::to_string(count));

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   bookdemo::BuildMiniGames(book);
   bookdemo::BuildToy(book);
   bookdemo::BuildMedia(book);
+  bookdemo::BuildMicrophone(book);
   bookdemo::BuildDrawingPage(book);
   return book.write(argv[1]) ? 0 : 1;
 }

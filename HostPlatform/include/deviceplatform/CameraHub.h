@@ -41,6 +41,11 @@ DP_API void raiseAudioTrigger();
 // repeated as long as a capture runs.
 constexpr int kMicrophoneRate = 16000;
 DP_API void setMicrophoneInput(const std::vector<std::int16_t>& samples);
+// A live microphone (the desktop's, in a window): while it is on, a capture
+// records what was heard from its start instead of the repeated samples,
+// fed by hearMicrophone at kMicrophoneRate from any thread.
+DP_API void setLiveMicrophone(bool on);
+DP_API void hearMicrophone(const std::int16_t* samples, std::size_t count);
 // Number of captures running now.
 DP_API int runningCaptureCount();
 

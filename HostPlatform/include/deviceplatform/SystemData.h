@@ -15,7 +15,9 @@ public:
   Glib::ustring GetLocalDataPath(int playerId, const Glib::ustring& sub);
   int GetCurrentPlayerID();
   Glib::ustring GetCurrentGamePackageID();
-  // Path of an installed widget, empty when it is not installed.
+  // The folder of the installed package (in the program folder) whose
+  // "AppInfo.json" names it as the widget `name` and names a library that is
+  // there, ending in '/'; empty when no such package is installed.
   Glib::ustring FindWidget(const Glib::ustring& name);
   // The device's base folder, ending in '/'.
   Glib::ustring GetBasePath();

@@ -218,8 +218,9 @@ TEST_F(LauncherRun, TheWidgetIsInstalledFromATitlePathWithShellCharactersWithout
   const std::string odd = work.file("my title $(touch pwned) `touch pwned2`; 'q' \"x\"/");
   fs::rename(title, odd);
   title = odd;
-  fs::remove_all(base + "widgets/MicrophoneWidget");
+  fs::remove_all(base + "ProgramFiles/KWIX-0x001E0003-000003");
   ASSERT_EQ(run(""), 0) << sbtest::readFile(work.file("err.txt"));
+  EXPECT_NE(sbtest::readFile(work.file("err.txt")).find("Trying to install"), std::string::npos);
 
   const std::string installed = base + "ProgramFiles/KWIX-0x001E0003-000003/res/";
   EXPECT_TRUE(fs::exists(installed + "UI/widget.txt"));
@@ -229,17 +230,19 @@ TEST_F(LauncherRun, TheWidgetIsInstalledFromATitlePathWithShellCharactersWithout
   for (const auto& e : fs::recursive_directory_iterator(work.path()))
     EXPECT_EQ(e.path().filename().string().rfind("pwned", 0), std::string::npos) << e.path();
 
-  // The device still does not find the widget where it looks: the next
-  // launch installs it again over the first install and starts the title.
+  // The device finds the installed widget from then on: the next launch
+  // installs nothing and starts the title.
   fs::remove(work.file("journal.txt"));
   ASSERT_EQ(run(""), 0) << sbtest::readFile(work.file("err.txt"));
+  const std::string traces = sbtest::readFile(work.file("err.txt"));
+  EXPECT_NE(traces.find("Microphone widget OK"), std::string::npos) << traces;
+  EXPECT_EQ(traces.find("Trying to install"), std::string::npos) << traces;
   EXPECT_TRUE(fs::exists(installed + "UI/widget.txt"));
-  EXPECT_FALSE(fs::exists(installed + "ui"));
   EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so")) << out();
 }
 
 TEST_F(LauncherRun, AFailedWidgetInstallStillStartsTheTitle) {
-  fs::remove_all(base + "widgets/MicrophoneWidget");
+  fs::remove_all(base + "ProgramFiles/KWIX-0x001E0003-000003");
   fs::remove_all(title + "KWIX-0x001E0003-000003");
   ASSERT_EQ(run("", {"--screenshot-frames", "20"}), 0);
   const std::string traces = out() + sbtest::readFile(work.file("err.txt"));

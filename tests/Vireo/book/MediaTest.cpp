@@ -3,6 +3,7 @@
 
 #include <deviceplatform/AppManager.h>
 #include <deviceplatform/JsonFile.h>
+#include <deviceplatform/SystemData.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -160,12 +161,16 @@ TEST_F(Media, MicrophoneWidgetGetsTheRecordingPathAndTimeLimit) {
     }
     bool onPop() override { return true; }
   } handler;
-  std::filesystem::create_directories(host::Session::get().basePath() + "widgets/MicrophoneWidget");
+  // Installed: a package in the program folder that names itself the widget.
+  const std::string package = CSystemData::Instance()->GetProgramFilesPath().raw() + "Recorder/";
+  std::filesystem::create_directories(package);
+  ASSERT_TRUE(sbtest::writeFile(package + "AppInfo.json", R"({"App": "recorder.so", "Widget": "MicrophoneWidget"})"));
+  ASSERT_TRUE(sbtest::writeFile(package + "recorder.so", ""));
   CAppManager::Instance()->SetHandler(&handler);
   EXPECT_TRUE(engine->LoadMicrophoneWidget());
   CAppManager::Instance()->SetHandler(nullptr);
   host::Session::get().setBasePath(devicePath);
-  EXPECT_NE(handler.path.find("widgets/MicrophoneWidget"), std::string::npos);
+  EXPECT_EQ(handler.path, package);
   EXPECT_EQ(handler.json, "gl " + engine->getCurrentKidVoiceFullPath() + " 0");  // no "RecordTimeSecond": 0
   EXPECT_NE(engine->getCurrentKidVoiceFullPath().find("RecordAudios/"), std::string::npos);
 }

@@ -44,6 +44,10 @@ RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::v
     args.push_back("--screenshot-frames");
     args.push_back(shots);
   }
+  if (m_microphoneTone > 0) {
+    args.push_back("--microphone-tone");
+    args.push_back(std::to_string(m_microphoneTone));
+  }
   RunResult r;
   const int pid = sbtest::spawn(args, m_work.file("out" + n + ".txt"), m_work.file("err" + n + ".txt"),
                                 {kSanitizerChecks, kOneMesaThread,
@@ -92,13 +96,23 @@ std::vector<std::string> BookRun::journal() const {
   return lines;
 }
 
-bool titleStartingAt(const std::string& work, int spread, int page) {
+namespace {
+
+// A copy in `work`/`name` of the folder the variable `variable` names (links
+// kept as links); empty when it could not be made.
+std::filesystem::path copyOf(const char* variable, const std::string& work, const char* name) {
   namespace fs = std::filesystem;
-  const fs::path copy = fs::path(work) / "title";
+  const fs::path copy = fs::path(work) / name;
   std::error_code ec;
-  fs::copy(sbtest::env("SB_BOOK_TITLE_DIR"), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-           ec);
-  if (ec) return false;
+  fs::copy(sbtest::env(variable), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  return ec ? fs::path() : copy;
+}
+
+}  // namespace
+
+bool titleStartingAt(const std::string& work, int spread, int page) {
+  const std::filesystem::path copy = copyOf("SB_BOOK_TITLE_DIR", work, "title");
+  if (copy.empty()) return false;
   const std::string path = (copy / "Data/DemoBook/config.xml").string();
   std::string xml = sbtest::readFile(path);
   const auto replace = [&xml](const std::string& from, const std::string& to) {
@@ -114,6 +128,14 @@ bool titleStartingAt(const std::string& work, int spread, int page) {
     return false;
   if (!sbtest::writeFile(path, xml)) return false;
   return ::setenv("SB_BOOK_TITLE_DIR", copy.string().c_str(), 1) == 0;
+}
+
+bool deviceWithoutPackages(const std::string& work) {
+  const std::filesystem::path copy = copyOf("SB_BOOK_DEVICE_DIR", work, "device");
+  if (copy.empty()) return false;
+  std::error_code ec;
+  std::filesystem::remove_all(copy / "ProgramFiles", ec);
+  return !ec && ::setenv("SB_BOOK_DEVICE_DIR", copy.string().c_str(), 1) == 0;
 }
 
 std::string failureLines(const std::string& out) {

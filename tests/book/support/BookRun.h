@@ -37,6 +37,9 @@ public:
   // folder and WAV (numbered); the player data stays.
   RunResult run(int frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames);
 
+  // The runs' microphone hears a steady tone of `hz` (0: silence).
+  void setMicrophoneTone(int hz) { m_microphoneTone = hz; }
+
   // The screenshot of `frame` from the last run (false when missing).
   bool screenshot(int frame, sbtest::Image& out) const;
   std::string screenshotPath(int frame) const;
@@ -57,6 +60,7 @@ public:
 private:
   sbtest::TempDir m_work;
   int m_runs = 0;
+  int m_microphoneTone = 0;
 };
 
 // A copy of the title folder (SB_BOOK_TITLE_DIR) in `work`, whose
@@ -64,6 +68,10 @@ private:
 // (from 0); SB_BOOK_TITLE_DIR then names the copy. The runs read the
 // configuration's XML before its binary form, so the XML is enough.
 bool titleStartingAt(const std::string& work, int spread, int page);
+
+// A copy of the device folder (SB_BOOK_DEVICE_DIR) in `work` with no package
+// installed (no microphone widget); SB_BOOK_DEVICE_DIR then names the copy.
+bool deviceWithoutPackages(const std::string& work);
 
 // How strongly a frequency sounds in the left channel of a run's WAV
 // between two times (the Goertzel filter's magnitude per sample).

@@ -1,0 +1,42 @@
+#include "deviceplatform/Packages.h"
+
+#include "deviceplatform/JsonFile.h"
+
+#include <sys/stat.h>
+
+namespace host {
+
+bool readPackageInfo(const std::string& folder, PackageInfo& out, std::string& why) {
+  const std::string path = folder + "AppInfo.json";
+  Qrm::CJSonFile json(path, 0);
+  if (!json.Load()) {
+    why = path + ": " + json.GetError();
+    return false;
+  }
+  const Qrm::Value root = json.GetRoot();
+  const Qrm::Value app = root["App"], widget = root["Widget"];
+  if (!app.isString() || app.asString().empty()) {
+    why = path + ": no \"App\" names the library";
+    return false;
+  }
+  if (!widget.isNull() && !widget.isString()) {
+    why = path + ": \"Widget\" is not a name";
+    return false;
+  }
+  const std::string name = app.asString().raw();
+  // The library is the package's own: a plain name, never a path out of it.
+  if (name.find('/') != std::string::npos || name == "." || name == "..") {
+    why = path + ": \"App\" is not a file name of the package: " + name;
+    return false;
+  }
+  struct stat st;
+  if (::stat((folder + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = path + ": no library " + name + " in the package";
+    return false;
+  }
+  out.app = name;
+  out.widget = widget.asString().raw();
+  return true;
+}
+
+}  // namespace host
