@@ -216,18 +216,18 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_
   struct stat info;
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
             (unsigned long long)info.st_size <= (unsigned long long)maxBytes;
-  std::vector<unsigned char> data;
+  // Read into `out` itself: a buffer the caller reuses is not allocated again.
   if (ok) {
-    data.resize((std::size_t)info.st_size);
+    out.resize((std::size_t)info.st_size);
     std::size_t got = 0;
-    while (ok && got < data.size()) {
-      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    while (ok && got < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) ok = false;  // an error, or the file got shorter than its size
       else got += (std::size_t)n;
     }
   }
   ::close(fd);
-  if (ok) out.swap(data);
+  if (!ok) out.clear();
   return ok;
 }

@@ -7,5 +7,5 @@
 // The bytes of the file at path (its name checked and normalised as for any
 // file the title opens), in a buffer of exactly its size. False, with `out`
 // empty, when it is missing, not a regular file, larger than maxBytes, or
-// cannot be read whole.
+// cannot be read whole. The storage `out` already has is reused.
 bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes = (std::size_t)-1);

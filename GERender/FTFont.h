@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef std::int32_t FTInt;
@@ -146,6 +147,17 @@ struct FTCharData {
   std::uint16_t* pixels;   // held from loading until packed or uploaded
 };
 
+// Orders the line cache by box width, then text, for keys that hold the
+// text or only view it.
+struct LineCacheOrder {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return std::wstring_view(a.second) < std::wstring_view(b.second);
+  }
+};
+
 struct FTFInfo {
   std::int32_t nextCacheCell = 0;
   _FTTexture* glyphPage = nullptr;
@@ -157,8 +169,8 @@ struct FTFInfo {
   std::int32_t bboxHeight = 0;
   std::int32_t underlinePosition = 0;
   std::int32_t underlineThickness = 0;
-  // Laid-out lines by box width and text.
-  std::map<std::pair<FTInt, std::wstring>, FTWStringVector> lineCache;
+  // Laid-out lines by box width and text; looked up with a view of the text.
+  std::map<std::pair<FTInt, std::wstring>, FTWStringVector, LineCacheOrder> lineCache;
   std::string key;
   std::vector<FTCharData> table;
   // Per table record: kNotRendered, kOnGlyphPage or kInGlyphCache.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <memory>
 
 #include "GERender/GLDynamicRender.h"
 #include "GERender/GLPort.h"
@@ -79,35 +81,183 @@ std::int64_t toFixed(std::int64_t pixels) { return pixels * 4096; }
 // 20.12 to GL's 16.16.
 std::int32_t glFixed(std::int64_t v) { return (std::int32_t)(std::uint32_t)((std::uint64_t)v << 4); }
 
-// Writes one glyph quad of (left, top, right, bottom) pixels, moved by
-// (dx, dy) pixels, into the current slot.
-void writeGlyphQuad(Render2D& r2d, const FTCharData& g, FTInt X, FTInt Y, FTInt dx, FTInt dy,
-                    const FTMatrix* matrix, std::uint32_t colour) {
-  // Pixels to 20.12 by multiplying: pens and glyph bounds may be negative.
-  std::int64_t l = toFixed((std::int64_t)X + g.x0 + dx), t = toFixed((std::int64_t)Y + g.y0 + dy);
-  std::int64_t r = toFixed((std::int64_t)X + g.x1 + dx), b = toFixed((std::int64_t)Y + g.y1 + dy);
-  std::int32_t xy[8];
-  if (!matrix) {
+// One drawn character of a line as its quads need it, looked up once for
+// every pass: its quad as GL vertex values (pixels x 65536) from the line's
+// pen origin, its texture rectangle as GL vertex values, and, only for
+// drawing through a matrix, its pen offset and box in pixels.
+struct LineGlyph {
+  std::uint32_t glL, glT, glR, glB;
+  std::int32_t st[8];
+  FTInt pen;
+  FTInt x0, y0, x1, y1;
+};
+
+// Consecutive glyphs of one page: they end before glyph `end`.
+struct GlyphRun {
+  std::size_t end;
+  GLTexture* page;
+};
+
+// Pixels to GL's 16.16, wrapping as the 20.12 path does (only the low 32
+// bits of a vertex value are kept, so sums of these wrap exactly as the
+// 64-bit sums they stand for).
+std::uint32_t glPixels(std::int64_t pixels) { return (std::uint32_t)glFixed(toFixed(pixels)); }
+
+// Where a glyph quad's corners go: straight, moved by a translation (a
+// matrix that only moves), or through a full matrix.
+struct QuadPlacement {
+  const FTMatrix* matrix = nullptr;  // null unless the matrix does more than move
+  std::uint32_t glTx = 0, glTy = 0;  // the translation as GL vertex values
+
+  explicit QuadPlacement(const FTMatrix* m) {
+    if (m && translationOnly(m)) {
+      glTx = (std::uint32_t)glFixed(m->data()[12].raw);
+      glTy = (std::uint32_t)glFixed(m->data()[13].raw);
+    } else {
+      matrix = m;
+    }
+  }
+
+  // The quad of glyph g on a line whose pen starts at (X, Y), moved by
+  // (dx, dy) pixels, as GL vertex values in the order (left, top), (left,
+  // bottom), (right, bottom), (right, top). originX and originY: the pen's
+  // start as GL values with the translation.
+  void corners(const LineGlyph& g, FTInt X, FTInt Y, std::uint32_t originX, std::uint32_t originY, int dx, int dy,
+               std::int32_t xy[8]) const {
+    if (!matrix) {
+      const std::uint32_t x = originX + glPixels(dx), y = originY + glPixels(dy);
+      const std::int32_t l = (std::int32_t)(x + g.glL), t = (std::int32_t)(y + g.glT);
+      const std::int32_t r = (std::int32_t)(x + g.glR), b = (std::int32_t)(y + g.glB);
+      xy[0] = l, xy[1] = t, xy[2] = l, xy[3] = b, xy[4] = r, xy[5] = b, xy[6] = r, xy[7] = t;
+      return;
+    }
+    // Pixels to 20.12 by multiplying: pens and glyph bounds may be negative.
+    const FTInt pen = X + g.pen;
+    const std::int64_t l = toFixed((std::int64_t)pen + g.x0 + dx), t = toFixed((std::int64_t)Y + g.y0 + dy);
+    const std::int64_t r = toFixed((std::int64_t)pen + g.x1 + dx), b = toFixed((std::int64_t)Y + g.y1 + dy);
     const std::int64_t pts[8] = {l, t, l, b, r, b, r, t};
-    for (int i = 0; i < 8; ++i) xy[i] = glFixed(pts[i]);
-  } else if (translationOnly(matrix)) {
-    const Fixed* m = matrix->data();
-    const std::int64_t pts[8] = {l + m[12].raw, t + m[13].raw, l + m[12].raw, b + m[13].raw,
-                                 r + m[12].raw, b + m[13].raw, r + m[12].raw, t + m[13].raw};
-    for (int i = 0; i < 8; ++i) xy[i] = glFixed(pts[i]);
-  } else {
-    const std::int64_t corners[8] = {l, t, l, b, r, b, r, t};
     for (int i = 0; i < 4; ++i) {
       std::int64_t ox, oy;
-      transform(matrix, corners[2 * i], corners[2 * i + 1], ox, oy);
+      transform(matrix, pts[2 * i], pts[2 * i + 1], ox, oy);
       xy[2 * i] = glFixed(ox);
       xy[2 * i + 1] = glFixed(oy);
     }
   }
-  const std::int32_t st[8] = {glFixed(g.s0), glFixed(g.t0), glFixed(g.s0), glFixed(g.t1),
-                              glFixed(g.s1), glFixed(g.t1), glFixed(g.s1), glFixed(g.t0)};
-  const std::uint32_t colours[4] = {colour, colour, colour, colour};
-  r2d.writeQuad(xy, st, colours);
+};
+
+// Writes reserved quads at a slot's cursors: positions always, texture
+// coordinates and colours when the batch takes them (null cursor: it does
+// not). All four vertices of a quad take one colour.
+struct QuadCursor {
+  std::int32_t* position;
+  std::int32_t* texCoord;
+  unsigned char* colour;
+
+  void put(const std::int32_t xy[8], const std::int32_t st[8], std::uint32_t rgba) {
+    std::memcpy(position, xy, 8 * sizeof(std::int32_t));
+    position += 8;
+    if (texCoord) {
+      std::memcpy(texCoord, st, 8 * sizeof(std::int32_t));
+      texCoord += 8;
+    }
+    if (colour) {
+      const std::uint32_t c[4] = {rgba, rgba, rgba, rgba};
+      std::memcpy(colour, c, sizeof c);
+      colour += 16;
+    }
+  }
+
+  // A glyph quad without a matrix, into a batch that takes everything.
+  void straight(const LineGlyph& g, std::uint32_t originX, std::uint32_t originY, std::uint32_t rgba) {
+    const std::int32_t l = (std::int32_t)(originX + g.glL), t = (std::int32_t)(originY + g.glT);
+    const std::int32_t r = (std::int32_t)(originX + g.glR), b = (std::int32_t)(originY + g.glB);
+    position[0] = l, position[1] = t, position[2] = l, position[3] = b;
+    position[4] = r, position[5] = b, position[6] = r, position[7] = t;
+    position += 8;
+    std::memcpy(texCoord, g.st, 8 * sizeof(std::int32_t));
+    texCoord += 8;
+    const std::uint32_t c[4] = {rgba, rgba, rgba, rgba};
+    std::memcpy(colour, c, sizeof c);
+    colour += 16;
+  }
+};
+
+// A line's glyphs and runs, in buffers reused from line to line so that
+// drawing allocates nothing once it has seen its longest line.
+struct LineScratch {
+  std::unique_ptr<LineGlyph[]> glyphs;
+  std::unique_ptr<GlyphRun[]> runs;
+  std::size_t capacity = 0;  // of both: a line has no more runs than characters
+  std::size_t runCount = 0;
+  FTInt advance = 0;  // where the pen ends, from its start
+
+  void reserve(std::size_t n) {
+    if (n <= capacity) return;
+    glyphs.reset(new LineGlyph[n]);
+    runs.reset(new GlyphRun[n]);
+    capacity = n;
+  }
+};
+LineScratch& lineScratch() {
+  static LineScratch scratch;
+  return scratch;
+}
+
+// The glyph of a character: a pre-rendered one straight from the table,
+// any other through the lookup that renders and caches it.
+FTCharData* lineGlyph(_FTFont* font, FTDWORD code, _FTTexture** page) {
+  FTFInfo* info = font->info;
+  const FTDWORD c = code & 0xFFFF;
+  if (info->config.preRender && c < info->tableState.size() && info->tableState[c] == kOnGlyphPage) {
+    *page = info->glyphPage;
+    return &info->table[c];
+  }
+  return _findGlyph(font, code, page);
+}
+
+// Looks every character of the line up once, in order (entering glyphs into
+// the cache as drawing them one by one would), places the glyphs along the
+// pen and cuts them into runs of one page. A glyph of the cache page counts
+// one use for each pass that draws it. inPixels: the glyphs go through a
+// matrix and need their pen and box in pixels too.
+void resolveLine(_FTFont* font, const wchar_t* text, int passes, FTInt tabWidth, bool inPixels, LineScratch& out) {
+  FTFInfo* info = font->info;
+  out.reserve(std::wcslen(text));
+  const FTInt spacing = info->config.charSpacing;
+  std::size_t count = 0, runs = 0;
+  FTInt pen = 0;
+  for (const wchar_t* c = text; *c; ++c) {
+    // A TAB moves the pen as far as it is measured: four spaces.
+    if ((FTDWORD)*c == (FTDWORD)kTab) {
+      pen += tabWidth;
+      continue;
+    }
+    _FTTexture* page = nullptr;
+    FTCharData* glyph = lineGlyph(font, (FTDWORD)*c, &page);
+    if (!glyph || !page) continue;
+    if (page == info->cachePage) glyph->useCount += (std::uint32_t)passes;
+    LineGlyph& g = out.glyphs[count++];
+    if (inPixels) {
+      g.pen = pen;
+      g.x0 = glyph->x0;
+      g.y0 = glyph->y0;
+      g.x1 = glyph->x1;
+      g.y1 = glyph->y1;
+    }
+    const std::uint32_t glPen = glPixels(pen);
+    g.glL = glPen + glPixels(glyph->x0);
+    g.glT = glPixels(glyph->y0);
+    g.glR = glPen + glPixels(glyph->x1);
+    g.glB = glPixels(glyph->y1);
+    const std::int32_t s0 = glFixed(glyph->s0), t0 = glFixed(glyph->t0), s1 = glFixed(glyph->s1),
+                       t1 = glFixed(glyph->t1);
+    g.st[0] = s0, g.st[1] = t0, g.st[2] = s0, g.st[3] = t1, g.st[4] = s1, g.st[5] = t1, g.st[6] = s1, g.st[7] = t0;
+    pen += glyph->advance + spacing;
+    if (runs == 0 || out.runs[runs - 1].page != page) out.runs[runs++].page = page;
+    out.runs[runs - 1].end = count;
+  }
+  out.runCount = runs;
+  out.advance = pen;
 }
 
 void pushColour(const FTVector4& c) { GLPort::tglPushColor4(c.data()); }
@@ -136,6 +286,17 @@ void drawLine(Form form, _FTFont* font, FTInt x, FTInt y, const wchar_t* text, F
   const bool vertexColours = colourBuffer || (flags & FTF_GLOW);
   static const FTVector4 kWhite = {Fixed::fromRaw(4096), Fixed::fromRaw(4096), Fixed::fromRaw(4096),
                                    Fixed::fromRaw(4096)};
+  const bool glow = (flags & FTF_GLOW) != 0;
+  // Each glyph takes its halo quads and its own quad from one slot.
+  const unsigned quadsPerGlyph = glow ? 25 : 1;
+  std::uint32_t glowColours[24] = {};
+  if (glow)
+    for (int i = 0; i < 24; ++i) glowColours[i] = toVertexColour(_clrGlow, toByte(Fixed::fromRaw(_glowDrawAlpha[i])));
+  const QuadPlacement place(matrix);
+  LineScratch& line = lineScratch();
+  resolveLine(font, text, passes, tabWidth, place.matrix != nullptr, line);
+  const LineGlyph* glyphs = line.glyphs.get();
+  std::int32_t xy[8];
   for (int p = 0; p < passes; ++p) {
     X = x + 1 - p;
     Y = y + 1 - p;
@@ -149,38 +310,48 @@ void drawLine(Form form, _FTFont* font, FTInt x, FTInt y, const wchar_t* text, F
       }
     }
     const std::uint32_t passColour = toVertexColour(colour, toByte(colour.w));
-    for (const wchar_t* c = text; *c; ++c) {
-      // A TAB moves the pen as far as it is measured: four spaces.
-      if ((FTDWORD)*c == (FTDWORD)kTab) {
-        X += tabWidth;
-        continue;
-      }
-      _FTTexture* page = nullptr;
-      FTCharData* glyph = _findGlyph(font, (FTDWORD)*c, &page);
-      if (!glyph || !page) continue;
-      if (page == info->cachePage) ++glyph->useCount;
-      const bool glow = (flags & FTF_GLOW) != 0;
-      // A run of glyphs on one page takes its slot once. No open batch
-      // (buffered drawing without FTF_Begin) or no room: the glyph is not
-      // drawn, the pen still moves.
-      const unsigned quads = glow ? 25 : 1;
-      if (!r2d.hasRoom(page, quads) && !r2d.swapTexture(page, 1, 0.0f, quads)) {
-        X += glyph->advance + info->config.charSpacing;
-        continue;
-      }
-      if (glow) {
-        for (int i = 0; i < 24; ++i) {
-          const std::uint8_t alpha = toByte(Fixed::fromRaw(_glowDrawAlpha[i]));
-          writeGlyphQuad(r2d, *glyph, X, Y, _glowDraw[i][0], _glowDraw[i][1], matrix,
-                         toVertexColour(_clrGlow, alpha));
+    const std::uint32_t originX = glPixels(X) + place.glTx, originY = glPixels(Y) + place.glTy;
+    // A run of glyphs on one page takes its slot once, and goes on in a
+    // fresh slot when the one it has is full. No open batch (buffered
+    // drawing without FTF_Begin): nothing is drawn, the pen still moves.
+    std::size_t i = 0;
+    for (std::size_t r = 0; r < line.runCount; ++r) {
+      const GlyphRun& run = line.runs[r];
+      while (i < run.end) {
+        const unsigned fit = r2d.reserveRun(run.page, quadsPerGlyph, (unsigned)(run.end - i));
+        if (fit == 0) {
+          i = run.end;
+          break;
         }
+        // The quads go straight into the slot's arrays, through its cursors.
+        Render2D::BatchBuffer& slot = r2d.currentBuffer();
+        QuadCursor out{slot.position, r2d.flags() & Render2D::kTexCoords ? slot.texCoord : nullptr,
+                       r2d.flags() & Render2D::kColours ? slot.colour : nullptr};
+        const std::size_t end = i + fit;
+        if (!glow && !place.matrix && !colourBuffer && out.texCoord && out.colour) {
+          // The common case, kept lean: straight glyphs in the pass colour.
+          for (; i < end; ++i) out.straight(glyphs[i], originX, originY, passColour);
+          quad += fit;
+        } else {
+          for (; i < end; ++i) {
+            const LineGlyph& g = glyphs[i];
+            if (glow) {
+              for (int k = 0; k < 24; ++k) {
+                place.corners(g, X, Y, originX, originY, _glowDraw[k][0], _glowDraw[k][1], xy);
+                out.put(xy, g.st, glowColours[k]);
+              }
+            }
+            place.corners(g, X, Y, originX, originY, 0, 0, xy);
+            out.put(xy, g.st, colourBuffer ? colourBuffer->palette[colourBuffer->indices[quad]] : passColour);
+            ++quad;
+          }
+        }
+        slot.position = out.position;
+        if (out.texCoord) slot.texCoord = out.texCoord;
+        if (out.colour) slot.colour = out.colour;
       }
-      std::uint32_t vertexColour = passColour;
-      if (colourBuffer) vertexColour = colourBuffer->palette[colourBuffer->indices[quad]];
-      writeGlyphQuad(r2d, *glyph, X, Y, 0, 0, matrix, vertexColour);
-      ++quad;
-      X += glyph->advance + info->config.charSpacing;
     }
+    X += line.advance;
     if (ownBatch) {
       r2d.end();
       if (!vertexColours) popColour();
@@ -286,8 +457,9 @@ void _UTF8ToUnicode(const char* utf8, std::wstring& out) {
 const FTWStringVector& _getFontWordVector(_FTFont* font, const wchar_t* text, FTInt boxWidth,
                                           FTInt /*boxHeight*/) {
   FTFInfo* info = font->info;
-  std::pair<FTInt, std::wstring> key(boxWidth, text ? text : L"");
-  auto cached = info->lineCache.find(key);
+  const std::wstring_view view(text ? text : L"");
+  // Found without copying the text: a cached paragraph costs no allocation.
+  auto cached = info->lineCache.find(std::make_pair(boxWidth, view));
   if (cached != info->lineCache.end()) return cached->second;
 
   // Tokens: every space alone; other runs up to a space, line feed or
@@ -326,7 +498,7 @@ const FTWStringVector& _getFontWordVector(_FTFont* font, const wchar_t* text, FT
     w += tw;
   }
   if (!line.empty()) lines.push_back(line);
-  return info->lineCache[key] = lines;
+  return info->lineCache[std::make_pair(boxWidth, std::wstring(view))] = lines;
 }
 
 FTVector2 _getFontStartPosition(_FTFont* font, const FTWStringVector& lines, FTInt boxWidth,
@@ -335,8 +507,10 @@ FTVector2 _getFontStartPosition(_FTFont* font, const FTWStringVector& lines, FTI
   if (lines.empty()) return start;
   FTFInfo* info = font->info;
   const FTInt n = (FTInt)lines.size();
+  // Only a centred or right-aligned block needs its width.
   FTInt widest = 0;
-  for (const std::wstring& line : lines) widest = std::max(widest, _getFontStringWidth(font, line.c_str()));
+  if (flags & (FTF_ALIGN_HCENTER | FTF_ALIGN_RIGHT))
+    for (const std::wstring& line : lines) widest = std::max(widest, _getFontStringWidth(font, line.c_str()));
   const FTInt block = n * info->height + (n - 1) * info->lineSpacing;
   FTInt x = 0, y = 0;
   if (flags & FTF_ALIGN_HCENTER)

@@ -65,6 +65,16 @@ public:
     const BatchBuffer& slot = mSlots[mCurrent];
     return mOpen && slot.used && slot.texture == texture && slot.quadCount() + quads <= kMaxQuads;
   }
+  // Makes the slot of `texture` current for a run of `items` items of
+  // `quadsPerItem` quads each, as hasRoom and swapTexture would item by item,
+  // and answers how many of them fit in it now (1 to items; 0 when the
+  // texture cannot be selected). The caller writes that many at the slot's
+  // cursors and asks again for the rest.
+  unsigned reserveRun(GLTexture* texture, unsigned quadsPerItem, unsigned items) {
+    if (!hasRoom(texture, quadsPerItem) && !swapTexture(texture, 1, kNoScroll, quadsPerItem)) return 0;
+    const unsigned room = (kMaxQuads - mSlots[mCurrent].quadCount()) / quadsPerItem;
+    return room < items ? room : items;
+  }
   bool isOpen() const { return mOpen; }
   unsigned flags() const { return mFlags; }
   BatchBuffer& currentBuffer() { return mSlots[mCurrent]; }
@@ -76,6 +86,7 @@ public:
   unsigned mCurrent = 0;
 
 private:
+  static constexpr float kNoScroll = 0.0f;
   void reset();
   void takeSlot(unsigned i, GLTexture* texture, unsigned slotFlags, float scroll);
   void drawSlot(const BatchBuffer& slot);

@@ -88,7 +88,9 @@ void settleNodes(ISSequencer::SoundCue& cue, WaitWarning& warning, const std::st
       }
     } else if (node.kind == ISSequencer::eNK_Audio || node.kind == ISSequencer::eNK_SisiSound) {
       // Most names are base names already and are kept as they are.
-      if (node.file.find_first_of("/\\") != std::string::npos || node.file == "." || node.file == "..")
+      const bool hasFolder =
+          std::any_of(node.file.begin(), node.file.end(), [](char c) { return c == '/' || c == '\\'; });
+      if (hasFolder || node.file == "." || node.file == "..")
         node.file = baseName(node.file);
       if (node.file.empty()) node = ISSequencer::SeqNode();
     }
@@ -214,10 +216,13 @@ bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std:
     std::int32_t id = 0;
     std::uint32_t nodeCount = 0;
     if (!readText(in, cue->name)) return refuse("SoundCues: binary cue file cut short!");
-    if (cuesByName.count(cue->name)) return refuse("Sound Sequencer load bin file failed! A cue name is given twice.");
+    if (cuesByName.find(std::string_view(cue->name)) != cuesByName.end())
+      return refuse("Sound Sequencer load bin file failed! A cue name is given twice.");
     if (!readText(in, cue->sequenceName) || !in.s32(id) || !in.u32(nodeCount))
       return refuse("SoundCues: binary cue file cut short!");
-    if (namesById.count(id)) return refuse("Sound Sequencer load bin file failed! A cue id is given twice.");
+    // The id's entry is made here; the name goes in once the cue is whole.
+    const auto byId = namesById.try_emplace(id);
+    if (!byId.second) return refuse("Sound Sequencer load bin file failed! A cue id is given twice.");
     // Every node takes at least its 4-byte kind word.
     if (nodeCount > in.remaining() / 4) return refuse("SoundCues: binary cue file cut short!");
     cue->SequenceId = id;
@@ -247,7 +252,7 @@ bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std:
       cue->nodes.push_back(std::move(node));
     }
     settleNodes(*cue, gWarnBin, source);
-    namesById[id] = cue->name;
+    byId.first->second = cue->name;
     Add(std::move(cue));
   }
   return true;

@@ -10,6 +10,7 @@
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "IStage/ISSequencer.h"
+#include "IStage/StoryTextLayer.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -79,25 +80,36 @@ void run(benchmark::State& state, bool cached, Load load) {
     if (!load()) state.SkipWithError("not loaded");
 }
 
+// `fromCache`: the package must come from its ".cub" (whose version it keeps).
+template <bool fromCache>
 bool loadCues() {
   IStage::ISSequencer::MapNameToCue map;
   const std::string folder = std::string(kBook) + "/Audio/";
-  return IStage::ISSequencer::Load(folder, folder + "Narration.xml", 0, map) == 0 && !map.cuesByName.empty();
+  return IStage::ISSequencer::Load(folder, folder + "Narration.xml", 0, map) == 0 && !map.cuesByName.empty() &&
+         (!fromCache || map.version == IStage::ISSequencer::kCueFileVersion);
 }
-void BM_CuesXml(benchmark::State& state) { run(state, false, loadCues); }
-void BM_CuesCub(benchmark::State& state) { run(state, true, loadCues); }
+void BM_CuesXml(benchmark::State& state) { run(state, false, loadCues<false>); }
+void BM_CuesCub(benchmark::State& state) { run(state, true, loadCues<true>); }
 BENCHMARK(BM_CuesXml)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CuesCub)->Unit(benchmark::kMicrosecond);
 
+// The book's scenes use its own layer kind, registered before any scene
+// loads as the title does; without it a ".flb" holding that kind is refused
+// and its XML is read instead. `fromCache`: each scene must come from its
+// ".flb", so that the figure is never the XML's under the cache's name.
+template <bool fromCache>
 bool loadScenes() {
+  static const bool registered = (IStage::RegisterStoryTextLayer(), true);
+  (void)registered;
   for (const std::string& path : copies().scenes) {
     FlashFile file;
     if (!file.Load(path)) return false;
+    if (fromCache && FlashFile::BinaryName(path) != file.GetSourceName()) return false;
   }
   return true;
 }
-void BM_ScenesXml(benchmark::State& state) { run(state, false, loadScenes); }
-void BM_ScenesFlb(benchmark::State& state) { run(state, true, loadScenes); }
+void BM_ScenesXml(benchmark::State& state) { run(state, false, loadScenes<false>); }
+void BM_ScenesFlb(benchmark::State& state) { run(state, true, loadScenes<true>); }
 BENCHMARK(BM_ScenesXml)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScenesFlb)->Unit(benchmark::kMicrosecond);
 

@@ -284,12 +284,17 @@ bool SpriteSheet::LoadFromBin(std::string name, std::string ssbPath) {
   FlashBinaryReader r;
   if (ssbPath.empty() || !r.Load(ssbPath)) return false;
   m_name = name;
-  return LoadFromMemory(r.GetBytes().data(), r.GetSize());
+  // Read where it was loaded, without a second copy of the bytes.
+  return readLoaded(r);
 }
 
 bool SpriteSheet::LoadFromMemory(const void* bytes, unsigned size) {
   FlashBinaryReader r;
   r.LoadFromMemory(bytes, size);
+  return readLoaded(r);
+}
+
+bool SpriteSheet::readLoaded(FlashBinaryReader& r) {
   std::string tag;
   std::uint32_t version = 0;
   // A file of another kind or version is left for the XML, silently.

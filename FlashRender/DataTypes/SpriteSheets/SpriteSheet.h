@@ -149,6 +149,8 @@ public:
   static std::string FoldParentSteps(std::string path);
 
 private:
+  // The tag, the version and the tables of an atlas loaded into r.
+  bool readLoaded(FlashBinaryReader& r);
   bool readBinary(FlashBinaryReader& r);
   bool loadXml(class TiXmlDocument& doc);
   void setNameAndPath(const std::string& name, const std::string& path);

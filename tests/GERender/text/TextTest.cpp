@@ -416,6 +416,65 @@ TEST_F(TextTest, ColourBufferColoursEachGlyphFromIndexZeroOnEveryLine) {
   }
 }
 
+// A line is drawn in runs of glyphs of one page; whatever the runs, its
+// pixels are those of its characters drawn one by one at their pens, pass
+// after pass: pages alternating, a TAB, shadow, glow, matrices, and a
+// glowing run longer than a batch slot holds.
+TEST_F(TextTest, ALineDrawsAsItsCharactersDrawnOneByOne) {
+  FTMatrix moved{}, scaled{};
+  for (FTMatrix* m : {&moved, &scaled}) {
+    for (int i = 0; i < 16; ++i) m->data()[i] = Fixed::fromRaw(i % 5 == 0 ? 4096 : 0);
+    m->data()[12] = Fixed::fromRaw(7 * 4096 + 2048);
+    m->data()[13] = Fixed::fromRaw(-3 * 4096);
+  }
+  scaled.data()[0] = Fixed::fromRaw(3000);
+  scaled.data()[1] = Fixed::fromRaw(900);
+  const std::wstring mixed = L"aΩb\tжcéΩd ll";
+  const std::wstring longRun(170, L'l');
+  struct Case {
+    const char* name;
+    const std::wstring* text;
+    FTDWORD flags;
+    FTMatrix* matrix;
+  } cases[] = {
+      {"plain", &mixed, FTF_SINGLELINE, nullptr},
+      {"shadow", &mixed, FTF_SINGLELINE | FTF_SHADOW, nullptr},
+      {"glow", &mixed, FTF_SINGLELINE | FTF_GLOW, nullptr},
+      {"moved", &mixed, FTF_SINGLELINE | FTF_SHADOW, &moved},
+      {"scaled", &mixed, FTF_SINGLELINE | FTF_SHADOW, &scaled},
+      {"glowing run past a slot", &longRun, FTF_SINGLELINE | FTF_GLOW, nullptr},
+  };
+  Render2D& r2d = Render2D::instance();
+  for (const Case& c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::uint64_t calls = r2d.drawCallCount();
+    FTF_Begin();
+    FTF_BufferedDrawText(font, c.text->c_str(), 10, 60, colours, 460, 40, c.flags, c.matrix);
+    FTF_Flush();
+    const std::uint64_t lineCalls = r2d.drawCallCount() - calls;
+    std::vector<unsigned char> line = sbtest::readFrame();
+    glClear(GL_COLOR_BUFFER_BIT);
+    // A shadowed line draws its shadow pass, one pixel right and down, in
+    // colour 0 and then its text in colour 1; a pass alone lies one pixel
+    // right and down of its origin.
+    const bool shadow = (c.flags & FTF_SHADOW) != 0;
+    FTF_Begin();
+    for (int pass = 0; pass < (shadow ? 2 : 1); ++pass) {
+      FTVector4 passColours[2] = {colours[shadow ? pass : 0], colours[shadow ? pass : 1]};
+      for (std::size_t i = 0; i < c.text->size(); ++i) {
+        const std::wstring one(1, (*c.text)[i]);
+        const FTInt pen = FTF_GetStringWidth(font, c.text->substr(0, i).c_str());
+        FTF_BufferedDrawText(font, one.c_str(), 10 + pen - pass, 60 - pass, shadow ? passColours : colours, 460, 40,
+                             c.flags & ~FTF_SHADOW, c.matrix);
+      }
+    }
+    FTF_Flush();
+    EXPECT_TRUE(sbtest::readFrame() == line) << c.name;
+    EXPECT_FALSE(litBox(line).empty()) << c.name;
+    if (c.text == &longRun) EXPECT_EQ(lineCalls, 2u) << "a full slot is drawn and the run goes on";
+  }
+}
+
 }  // namespace
 
 // A bitmap font of our own: 'A' sits almost 32767 pixels right of its
