@@ -3,6 +3,7 @@
 #include "GEBase/File.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
+#include "GERender/Image.h"
 #include "GERender/RenderHeader.h"
 
 #include <GLES/gl.h>
@@ -68,6 +69,8 @@ GLTexture* GLTextureManager2::loadTexture(const char* path, bool alphaMask, Imag
 }
 
 GLTexture* GLTextureManager2::GetTexture(const char* path) { return getTexture(path, nullptr); }
+
+void GLTextureManager2::DropDecoded() { mDecoded.clear(); }
 
 void GLTextureManager2::KeepDecoded(const std::string& path, std::unique_ptr<ImageData> image) {
   if (image) mDecoded[path] = std::move(image);

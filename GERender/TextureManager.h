@@ -32,7 +32,7 @@ public:
   // a load of their path uploads them instead of decoding the file again,
   // whichever caller asks first; DropDecoded lets the rest go.
   void KeepDecoded(const std::string& path, std::unique_ptr<ImageData> image);
-  void DropDecoded() { mDecoded.clear(); }
+  void DropDecoded();
   int GetDecodedCount() const { return (int)mDecoded.size(); }
   // Tries the path as it is when it ends in a known extension, else with
   // ".udi", ".tga", ".bmp", ".png" and ".jpg" appended, in this order. A found

@@ -7,6 +7,7 @@
 #include "GEBase/Trace.h"
 #include "GEBase/tinythread.h"
 #include "GERender/Image.h"
+#include "GERender/TextureManager.h"
 #include "Spreads/SpreadLoader.h"
 #include "Vireo/MusicAndAmbient.h"
 #include "Vireo/WqEngine.h"
