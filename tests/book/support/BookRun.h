@@ -37,6 +37,10 @@ public:
   // folder and WAV (numbered); the player data stays.
   RunResult run(int frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames);
 
+  // Later runs preload `library` into the runner (a GL shim, say) with the
+  // variables `env` ("NAME=value") set.
+  void preload(const std::string& library, const std::vector<std::string>& env);
+
   // The screenshot of `frame` from the last run (false when missing).
   bool screenshot(int frame, sbtest::Image& out) const;
   std::string screenshotPath(int frame) const;
@@ -57,6 +61,8 @@ public:
 private:
   sbtest::TempDir m_work;
   int m_runs = 0;
+  std::string m_preload;
+  std::vector<std::string> m_preloadEnv;
 };
 
 // A copy of the title folder (SB_BOOK_TITLE_DIR) in `work`, whose
