@@ -1,7 +1,9 @@
 // The demo book's draw calls per frame, counted by the GL draw shim
 // preloaded into the runner (it writes each presented frame's draw calls),
 // on the pages that draw texts over their pictures: a reading page, the
-// first River page with the badge popup over it, the binary choice with a
+// same with the table of contents open over it (a card and a caption for
+// each spread and each game), the first River page with the badge popup
+// over it, the binary choice with a
 // word on each card, the word builder with a letter on each tile, drag and
 // drop with its row of letter tiles and the end-of-book quiz. Each page
 // starts the book and runs, as it does with no input, past its first
@@ -10,6 +12,8 @@
 // sheet, and texts do not split the runs of pictures they do not cover, so
 // a steady frame makes at most 6 draw calls and no frame more than 8.
 #include "support/BookRun.h"
+
+#include "BookDemo.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +49,22 @@ TEST(DrawCallsE2E, PagesWithTextsOverTheirPicturesDrawInFewCalls) {
   const struct {
     const char* page;
     int spread, number;
-  } pages[] = {{"Meadow1", 0, 1},        {"River1", 1, 1},        {"River2", 1, 2},
-               {"LearnWordBuild", 2, 4}, {"LearnDragDrop", 2, 5}, {"LearnEOB", 2, 7}};
+    bool contents;  // the HUD's menu tapped: the table of contents shows
+  } pages[] = {{"Meadow1", 0, 1, false},        {"Meadow1", 0, 1, true},        {"River1", 1, 1, false},
+               {"River2", 1, 2, false},         {"LearnWordBuild", 2, 4, false}, {"LearnDragDrop", 2, 5, false},
+               {"LearnEOB", 2, 7, false}};
   const std::string title = sbtest::env("SB_BOOK_TITLE_DIR");
   for (const auto& p : pages) {
-    SCOPED_TRACE(p.page);
+    SCOPED_TRACE(std::string(p.page) + (p.contents ? " with the table of contents" : ""));
     BookRun book;
     ::setenv("SB_BOOK_TITLE_DIR", title.c_str(), 1);
     ASSERT_TRUE(bookrun::titleStartingAt(book.work(), p.spread, p.number));
     const std::string log = book.work() + "/draws.txt";
     book.preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + log});
-    const bookrun::RunResult r = book.run(kFrames, {}, {});
+    const bookrun::RunResult r =
+        book.run(kFrames, p.contents ? bookrun::tap(kSteadyFrom - 20, bookdemo::kHudMenuX, bookdemo::kHudMenuY)
+                                     : std::vector<bookrun::Input>{},
+                 {kFrames - 10});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<int> calls = drawCalls(log);
     ASSERT_GE(calls.size(), (std::size_t)kFrames - 1);
@@ -66,6 +75,12 @@ TEST(DrawCallsE2E, PagesWithTextsOverTheirPicturesDrawInFewCalls) {
     EXPECT_LE(*std::max_element(calls.begin(), calls.end()), kFrameGoal);
     // The page drew: not a blank run that makes no calls.
     EXPECT_GE(*std::min_element(calls.begin() + kSteadyFrom, calls.end()), 2);
+    if (p.contents) {
+      // The table of contents was open: its panel shows.
+      sbtest::Image shot;
+      ASSERT_TRUE(book.screenshot(kFrames - 10, shot));
+      EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 200, 120), bookdemo::kHudPanelColour));
+    }
   }
   ::setenv("SB_BOOK_TITLE_DIR", title.c_str(), 1);
 }
