@@ -124,11 +124,6 @@ FTBool FTF_DrawText(_FTFont* font, const wchar_t* text, FTInt x, FTInt y, FTVect
                     FTInt boxWidth, FTInt boxHeight, FTDWORD flags, FTMatrix* matrix);
 FTBool FTF_BufferedDrawText(_FTFont* font, const wchar_t* text, FTInt x, FTInt y, FTVector4* colours,
                             FTInt boxWidth, FTInt boxHeight, FTDWORD flags, FTMatrix* matrix);
-// Whether buffering the text into the open batch keeps it from drawing by
-// itself: its glyphs need no texture beyond the batch's free slots nor room
-// beyond what their slots hold, and no underline (which is drawn at once).
-// False with no open batch.
-FTBool FTF_FitsOpenBatch(_FTFont* font, const wchar_t* text, FTDWORD flags);
 FTBool FTF_Begin();
 void FTF_Flush();
 FTBool FTF_GetTextAABB(_FTFont* font, FTAABB& box, const wchar_t* text, FTInt x, FTInt y,

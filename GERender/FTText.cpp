@@ -398,47 +398,6 @@ FTBool FTF_BufferedDrawText(_FTFont* font, const wchar_t* text, FTInt x, FTInt y
   return drawText(Form::Buffered, font, text, x, y, colours, boxWidth, boxHeight, flags, matrix);
 }
 
-FTBool FTF_FitsOpenBatch(_FTFont* font, const wchar_t* text, FTDWORD flags) {
-  const Render2D& r2d = Render2D::instance();
-  if (!font || !text || !r2d.isOpen() || (flags & FTF_UNDERLINE)) return 0;
-  FTFInfo* info = font->info;
-  // The pages the glyphs lie on; a glyph not rendered yet may land on
-  // either, and one for the cache when it has no page yet needs a new one.
-  bool onGlyphPage = false, inCache = false;
-  unsigned count = 0;
-  const std::size_t tableSize = info->config.preRender ? info->table.size() : 0;
-  for (const wchar_t* c = text; *c; ++c, ++count) {
-    const FTDWORD code = (FTDWORD)*c & 0xFFFF;
-    if ((FTDWORD)*c == (FTDWORD)kTab) continue;
-    const std::uint8_t state = code < tableSize ? info->tableState[code] : kInGlyphCache;
-    if (state == kOnGlyphPage) {
-      onGlyphPage = true;
-    } else if (state == kNotRendered) {
-      onGlyphPage = inCache = true;
-    } else {
-      inCache = true;
-    }
-  }
-  const unsigned passes = (flags & FTF_SHADOW) ? 2 : 1;
-  const unsigned quads = count * passes * ((flags & FTF_GLOW) ? 25 : 1);
-  unsigned freeSlots = 0, missing = 0;
-  for (unsigned i = 0; i < Render2D::kSlots; ++i)
-    if (!r2d.slot(i).used) ++freeSlots;
-  for (const auto& [needed, page] : {std::pair<bool, _FTTexture*>{onGlyphPage, info->glyphPage},
-                                     std::pair<bool, _FTTexture*>{inCache, info->cachePage}}) {
-    if (!needed) continue;
-    bool held = false;
-    for (unsigned i = 0; i < Render2D::kSlots && page; ++i) {
-      const Render2D::BatchBuffer& slot = r2d.slot(i);
-      if (!slot.used || slot.texture != page) continue;
-      held = true;
-      if (slot.quadCount() + quads > Render2D::kMaxQuads) return 0;
-    }
-    if (!held) ++missing;
-  }
-  return missing <= freeSlots && quads <= Render2D::kMaxQuads;
-}
-
 FTBool FTF_Begin() {
   return Render2D::instance().begin(Render2D::kPositions | Render2D::kTexCoords | Render2D::kColours);
 }

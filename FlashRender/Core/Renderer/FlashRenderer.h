@@ -1,24 +1,16 @@
 #pragma once
 // The one 2D renderer of the scene graph. Nodes set the current matrix and
 // blend factor before they draw and queue textured quads and text; the
-// renderer routes each primitive into its batch. The render manager opens it
-// with Begin and closes it with End once per frame; mask drawing closes and
+// renderer routes each primitive into its batch, keeping one batch open at a
+// time (switching kinds flushes the other). The render manager opens it with
+// Begin and closes it with End once per frame; mask drawing closes and
 // reopens it in between.
-//
-// Text does not end a run of quads: the quad batch and the text batch stay
-// open side by side, and whatever both hold is drawn quads first, then text.
-// That keeps the painter's order as long as no quad queued after a text
-// covers it, so a quad that overlaps a text still waiting draws both batches
-// first and starts a new run (a picture under its caption, then the next
-// picture under the next caption, is one run of pictures and one of text).
 #include "FlashRender/Core/Renderer/TextBatchRenderer.h"
 #include "FlashRender/Core/Renderer/TexturedQuadRenderer.h"
 #include "FlashRender/Core/Types/FlashColor.h"
 #include "FlashRender/Core/Types/FlashMatrix.h"
 #include "GEBase/Singleton.h"
 #include "GERender/FTFont.h"
-
-#include <cstdint>
 
 class FlashScene;
 class GLTexture;
@@ -60,37 +52,17 @@ public:
   const FlashColor& GetBlendFactor() const { return m_blendFactor; }
   FlashScene* GetCurrentScene() const { return m_currentScene; }
   void SetCurrentScene(FlashScene* scene) { m_currentScene = scene; }
-  // The batch that took the last primitive (null when none since Begin).
   BatchRenderer* GetCurrentBatch() const { return m_currentBatch; }
   FlashRenderStates GetRenderState() const { return m_renderState; }
   TexturedQuadRenderer& GetQuadRenderer() { return m_quadBatch; }
   TextBatchRenderer& GetTextRenderer() { return m_textBatch; }
 
-  // Screen rectangle of queued glyphs or of a quad.
-  struct Box {
-    float x0, y0, x1, y1;
-    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-  };
-  static constexpr int kMaxTextBoxes = 32;
-
 private:
-  // Draws what the open batches hold, quads first, inside the flush profiler
-  // sample, and closes them.
+  // Flushes the open batch, if any, inside the flush profiler sample.
   void FlushOpenBatch();
-  // Opens a batch for the next primitive unless it is open.
-  void OpenBatch(BatchRenderer* batch);
-  // The screen rectangle of the glyph quads queued in the text pass since
-  // the positions marked in `from` (one per texture slot).
-  Box QueuedGlyphs(const std::int32_t* const* from, bool& found) const;
 
   FlashRenderStates m_renderState = 0;
   BatchRenderer* m_currentBatch = nullptr;
-  bool m_quadsOpen = false;
-  bool m_textOpen = false;
-  // Where the texts still waiting lie (beyond the last one, the last box
-  // grows to hold the others).
-  Box m_textBoxes[kMaxTextBoxes];
-  int m_textBoxCount = 0;
   TexturedQuadRenderer m_quadBatch;
   TextBatchRenderer m_textBatch;
   FlashMatrix m_matrix;

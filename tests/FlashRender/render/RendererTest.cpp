@@ -150,15 +150,14 @@ protected:
     FTVector4 colours[2] = {{none, none, none, one}, {one, one, one, one}};
     r().AddText(font, L"HHHH", 0, y, colours, 200, 30, 0x10);
   }
-  // Leftmost and rightmost lit columns of the rows [y0, y1): white text
-  // (`channel` 0, red) or white text beside red quads (`channel` 1, green).
-  static void litColumns(int y0, int y1, int& first, int& last, int channel = 0) {
+  // Leftmost and rightmost lit columns of the rows [y0, y1).
+  static void litColumns(int y0, int y1, int& first, int& last) {
     const std::vector<unsigned char> f = sbtest::readFrame();
     first = INT_MAX;
     last = -1;
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < 480; ++x)
-        if (f[((size_t)y * 480 + x) * 4 + channel] > 100) {
+        if (f[((size_t)y * 480 + x) * 4] > 100) {
           first = std::min(first, x);
           last = std::max(last, x);
         }
@@ -186,57 +185,19 @@ TEST_F(RendererTextTest, CameraWorldMatrixIsAppliedOncePerText) {
   EXPECT_LT(last, 200);
 }
 
-TEST_F(RendererTextTest, TextBetweenQuadsEndsTheRunOnlyWhereALaterQuadCoversIt) {
-  // "HHHH" at (0, 100) lies within (0, 95)-(200, 135). Each case: quads of
-  // one texture around the text, the quad draw calls, and whether the text
-  // still shows (a quad queued after a text it covers is drawn over it).
-  struct Case {
-    const char* what;
-    float x0, y0, x1, y1;  // the quad queued after the text
-    int calls;
-    bool textShows;
-  };
-  const Case cases[] = {
-      {"beside it", 300, 0, 310, 10, 1, true},
-      {"just above it", 0, 0, 200, 95, 1, true},
-      {"over it", 0, 90, 200, 140, 2, false},
-      {"over a stroke of it", 0, 110, 6, 140, 2, true},
-  };
+TEST_F(RendererTextTest, TextBetweenQuadsSplitsTheRunAndNeedsAScene) {
   FlashScene scene;
   r().SetCurrentScene(&scene);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RH_ClearScreen();
-    r().Begin();
-    r().SetMatrix(FlashMatrix());
-    r().AddTexturedQuad(red, 400, 200, 410, 210, 0, 0, 1, 1, GL_NEAREST, false);
-    text(100);
-    r().AddTexturedQuad(red, c.x0, c.y0, c.x1, c.y1, 0, 0, 1, 1, GL_NEAREST, false);
-    EXPECT_EQ(r().End(), c.calls);
-    // Both quads are drawn in full, the earlier one where it was.
-    EXPECT_EQ(pixelAt(405, 205), rgb(255, 0, 0));
-    EXPECT_EQ(pixelAt((int)c.x0 + 2, (int)c.y0 + 2), rgb(255, 0, 0));
-    int first = 0, last = 0;
-    litColumns(95, 135, first, last, 1);
-    if (c.textShows) {
-      EXPECT_GE(first, 0);
-      EXPECT_LT(first, 20);
-    } else {
-      EXPECT_EQ(last, -1) << "the text shows through the quad over it";
-    }
-  }
-
-  // A quad moved over the text by the current matrix counts where it lands.
-  RH_ClearScreen();
   r().Begin();
   r().SetMatrix(FlashMatrix());
+  quadAt(red, 300);
   text(100);
-  r().SetMatrix(FlashMatrix(1, 0, 0, 1, 0, 90));
-  r().AddTexturedQuad(red, 0, 0, 200, 50, 0, 0, 1, 1, GL_NEAREST, false);
-  r().End();
+  quadAt(red, 301);
+  EXPECT_EQ(r().End(), 2);
   int first = 0, last = 0;
-  litColumns(95, 135, first, last, 1);
-  EXPECT_EQ(last, -1);
+  litColumns(95, 135, first, last);
+  EXPECT_GE(first, 0);
+  EXPECT_LT(first, 20);
 
   // Outside a scene the text is dropped.
   RH_ClearScreen();
