@@ -882,22 +882,24 @@ void addActivityHud(Book& book) {
   restart.disc(16, 16, 9, 0xFFFFFF);
   restart.disc(16, 16, 6, 0x32A046);
   restart.fill(16, 4, 12, 12, 0x32A046);
-  book.addPicture(std::string(kUiBase) + "act_exit.png", exit);
-  book.addPicture(std::string(kUiBase) + "act_restart.png", restart);
+  // Frames of the UI sheet, so the two buttons draw in one batch with the
+  // HUD over the page.
+  book.uiSheet.add("act_exit", exit);
+  book.uiSheet.add("act_restart", restart);
   SceneFileLayout hud;
-  hud.addImage("exit", "act_exit.png");
-  hud.addImage("restart", "act_restart.png");
+  hud.spriteSheets.push_back(UiSheetEntry());
   // A button's looks by its state: pressed and disabled fade.
   const auto looks = labelsInRow({"Default", "Pressed", "Released", "Disabled"});
   for (const char* button : {"Exit", "Restart"}) {
     std::vector<std::string> keys;
     for (const Label& l : looks)
       keys.push_back(key(l.start, l.duration,
-                         std::string("Image=\"") + (button[0] == 'E' ? "exit" : "restart") + "\" " + at(0, 0) +
+                         std::string("Frame=\"") + (button[0] == 'E' ? "act_exit" : "act_restart") + "\" " + at(0, 0) +
                              (l.name == "Pressed" ? " PercentA=\"0.6\"" : l.name == "Disabled" ? " PercentA=\"0.3\"" : "")));
     hud.sprites.push_back(spriteRecord(button, lengthOf(looks), looks,
                                        {box("Bounding_Shape", 0, 0, 32, 32, lengthOf(looks)),
-                                        layer("BitmapLayer", "face", lengthOf(looks), keys)}));
+                                        layer("SpriteSheetLayer", "face", lengthOf(looks), keys,
+                                              std::string("SpriteSheet=\"") + kUiSheet + "\"")}));
   }
   hud.scenes.push_back(SceneLayout{kHudScene, 1.0,
                                  {sprite("Exit", "Exit", 444, 30, 1.0f), sprite("Restart", "Restart", 404, 30, 1.0f)},

@@ -335,6 +335,10 @@ std::string sheetLayer(const std::string& name, const std::string& sheet, const 
          "/></SpriteSheetLayer>";
 }
 
+std::string UiSheetEntry() {
+  return std::string("<SpriteSheet Name=\"") + kUiSheet + "\" Path=\"" + kUiSheetFile + ".xml\"/>";
+}
+
 std::string touchSheetSprite(const std::string& name, const std::string& sheet, const std::string& frame, int width,
                              int height) {
   return "<Sprite Name=\"" + name +
@@ -555,6 +559,9 @@ bool Book::write(const std::string& titleDir) const {
     }
     if (!writeSceneFile(titleDir, std::string(kBookBase) + s.sceneFileName(), sceneFile)) return false;
   }
+  if (!uiSheet.frames.empty() &&
+      !writeSheet(data + "UI/" + kUiSheetFile, uiSheet))
+    return false;
   for (const auto& f : sceneFiles)
     if (!writeSceneFile(titleDir, f.first, f.second)) return false;
   for (const auto& f : m_files)

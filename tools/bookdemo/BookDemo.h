@@ -138,6 +138,15 @@ struct SheetLayout {
 
 // Every spread's scene file names its sheet (SpreadLayout::sheet) so.
 inline const char* const kSpreadSheet = "spread";
+// The sheet of the pictures of the pages in the UI folder that show over the
+// spreads (the HUD, its popups, the activity HUD: Book::uiSheet), so that
+// they draw in one batch however many of them show; the scene files that
+// use it name it so, with the path kUiSheetFile + ".xml".
+inline const char* const kUiSheet = "hud";
+inline const char* const kUiSheetFile = "HudSheet";
+// The entry of a scene file in the UI folder that names the UI sheet
+// (SceneFileLayout::spriteSheets).
+std::string UiSheetEntry();
 
 // ---- scene files ------------------------------------------------------------
 
@@ -246,6 +255,9 @@ public:
   // ambience, hint sounds): cue name and sound file in the narration's
   // audio folder; written into package 0's cue files with the narration.
   std::vector<std::pair<std::string, std::string>> narrationPackageCues;
+  // The pictures of the UI pages' sheet (kUiSheet), written into the UI
+  // folder with its description.
+  SheetLayout uiSheet;
 
   SpreadLayout* spread(const std::string& name);
   // The page of that name in any spread.

@@ -34,18 +34,22 @@ struct Key {
   double start, duration, x, y;
 };
 
-// A layer of several keys: a bitmap (`ref` names the image) or a sprite
-// (`ref` names the sprite), placed at each key's point.
-std::string keyedLayer(bool sprite, const std::string& name, const std::string& ref, const std::vector<Key>& keys) {
+// A layer of several keys: a frame of the UI sheet (`ref` names the frame)
+// or a sprite (`ref` names the sprite), placed at each key's point; `more`
+// are further attributes of every key (a tint).
+std::string keyedLayer(bool sprite, const std::string& name, const std::string& ref, const std::vector<Key>& keys,
+                       const std::string& more = "") {
   double end = 0;
   for (const Key& k : keys) end = std::max(end, k.start + k.duration);
-  const char* kind = sprite ? "SpriteLayer" : "BitmapLayer";
-  std::string s = std::string("<") + kind + " Name=\"" + name + "\"" + (sprite ? " Sprite=\"" + ref + "\"" : "") +
+  const char* kind = sprite ? "SpriteLayer" : "SpriteSheetLayer";
+  std::string s = std::string("<") + kind + " Name=\"" + name + "\"" +
+                  (sprite ? " Sprite=\"" + ref + "\"" : std::string(" SpriteSheet=\"") + kUiSheet + "\"") +
                   " KeyFrameCount=\"" + std::to_string(keys.size()) + "\" Duration=\"" + n(end) + "\">";
   for (const Key& k : keys) {
     s += "<Key StartTime=\"" + n(k.start) + "\" Duration=\"" + n(k.duration) + "\" X=\"" + n(k.x) + "\" Y=\"" +
          n(k.y) + "\" TransformX=\"" + n(k.x) + "\" TransformY=\"" + n(k.y) + "\"";
-    s += sprite ? " Animation=\"" + ref + "\" NamedFrame=\"\" Loop=\"loop\"/>" : " Image=\"" + ref + "\"/>";
+    s += sprite ? " Animation=\"" + ref + "\" NamedFrame=\"\" Loop=\"loop\"" : " Frame=\"" + ref + "\"";
+    s += (more.empty() ? "" : " " + more) + "/>";
   }
   return s + "</" + kind + ">";
 }
@@ -80,7 +84,7 @@ std::string button(const std::string& name, const std::string& face, int w, int 
   if (!caption.empty())
     layers.push_back(textLayer("caption", caption, 6, (h - captionSize) / 2 - 2, w - 8, captionSize + 6, captionSize,
                                "FFFFFF", kButtonTime));
-  layers.push_back(bitmapLayer("face", face, 0, 0, kButtonTime));
+  layers.push_back(sheetLayer("face", kUiSheet, face, 0, 0, kButtonTime));
   return sprite(name, kButtonTime,
                 labels({{"Default", {0, 0.04}}, {"Pressed", {0.04, 0.04}}, {"Released", {0.08, 0.04}},
                         {"Disabled", {0.12, 0.04}}}),
@@ -92,6 +96,29 @@ Picture card(int w, int h, std::uint32_t rgb, int frame = 2) {
   Picture p(w, h, 0xFFFFFF);
   p.fill(frame, frame, w - 2 * frame, h - 2 * frame, rgb);
   return p;
+}
+
+// A large card with a white frame as two plain colours of the UI sheet
+// scaled to it, which keeps the sheet small: its face (frame `name`) and
+// the white under it (frame "white"). The attributes of a key that place
+// and scale them, the card's top-left corner at (0, 0).
+constexpr int kPlain = 2;  // the side of a plain colour's frame
+struct CardFaces {
+  std::string face, white;
+};
+CardFaces cardFaces(Book& book, const std::string& name, int w, int h, std::uint32_t rgb, int frame = 2) {
+  book.uiSheet.add("white", Picture(kPlain, kPlain, 0xFFFFFF));
+  book.uiSheet.add(name, Picture(kPlain, kPlain, rgb));
+  auto scaled = [](double v) { return n(v / kPlain); };
+  return {"ScaleX=\"" + scaled(w - 2 * frame) + "\" ScaleY=\"" + scaled(h - 2 * frame) + "\"",
+          "ScaleX=\"" + scaled(w) + "\" ScaleY=\"" + scaled(h) + "\""};
+}
+// The two layers of such a card at (x, y), front first.
+std::vector<std::string> cardLayers(Book& book, const std::string& name, double x, double y, int w, int h,
+                                    std::uint32_t rgb, double duration, int frame = 2) {
+  const CardFaces c = cardFaces(book, name, w, h, rgb, frame);
+  return {sheetLayer(name, kUiSheet, name, x + frame, y + frame, duration, c.face),
+          sheetLayer(name + "Frame", kUiSheet, "white", x, y, duration, c.white)};
 }
 
 Picture roundButton(std::uint32_t rgb) {
@@ -111,10 +138,9 @@ const SpreadEntry kSpreads[] = {{"Meadow", 0x8CC864}, {"River", 0x5A96DC}, {"Lea
 void addSpreadHud(Book& book) {
   SceneFileLayout file;
   const std::string ui = kUi;
-  auto picture = [&](const std::string& name, const Picture& p) {
-    book.addPicture(ui + name + ".png", p);
-    file.addImage(name, name + ".png");
-  };
+  // The pictures are frames of the UI sheet.
+  file.spriteSheets.push_back(UiSheetEntry());
+  auto picture = [&](const std::string& name, const Picture& p) { book.uiSheet.add(name, p); };
 
   // Down the right edge: the menu (three bars), the read-story button (a
   // speech bubble) and the touch hint (a star that blinks white).
@@ -140,19 +166,18 @@ void addSpreadHud(Book& book) {
                                 labels({{"Default", {0, 0.04}}, {"Pressed", {0.04, 0.04}}, {"Released", {0.08, 0.04}},
                                         {"Disabled", {0.12, 0.04}}}),
                                 {box(28, 28, kButtonTime),
-                                 "<BitmapLayer Name=\"face\" KeyFrameCount=\"1\" Duration=\"" + n(kButtonTime) +
-                                     "\"><Key StartTime=\"0\" Duration=\"" + n(kButtonTime) +
-                                     "\" Image=\"menu\" PercentG=\"0.7\" PercentB=\"0.2\" PercentR=\"2\"/></BitmapLayer>"}));
+                                 sheetLayer("face", kUiSheet, "menu", 0, 0, kButtonTime,
+                                            "PercentG=\"0.7\" PercentB=\"0.2\" PercentR=\"2\"")}));
   file.sprites.push_back(button("readStory", "readStory", 28, 28));
   // The hint: "Default" shown, "Blink" lit for a moment, "Press", "Out".
   file.sprites.push_back(sprite(
       "hint", 0.4,
       labels({{"Default", {0, 0.04}}, {"Blink", {0.04, 0.16}}, {"Press", {0.2, 0.08}}, {"Out", {0.28, 0.12}}}),
-      {box(28, 28, 0.4), keyedLayer(false, "lit", "hintLit", {{0.04, 0.16, 0, 0}}), bitmapLayer("face", "hint", 0, 0, 0.4)}));
+      {box(28, 28, 0.4), keyedLayer(false, "lit", "hintLit", {{0.04, 0.16, 0, 0}}),
+       sheetLayer("face", kUiSheet, "hint", 0, 0, 0.4)}));
 
   // The table of contents: a panel, a card per spread in its backdrop colour
   // with its name, a card per mini-game.
-  picture("tocPanel", card(416, 168, kHudPanelColour));
   for (int i = 0; i < 4; ++i) {
     const std::string c = "content" + std::to_string(i + 1);
     picture(c, card(92, 60, kSpreads[i].colour));
@@ -162,20 +187,22 @@ void addSpreadHud(Book& book) {
   for (int i = 0; i < 4; ++i)
     file.sprites.push_back(button("game" + std::to_string(i + 1), "game", 92, 44, "Game " + std::to_string(i + 1), 12));
   // The panel catches the touches that miss its buttons.
-  file.sprites.push_back(sprite("tocPanel", 1, "", {box(416, 168, 1), bitmapLayer("face", "tocPanel", 0, 0)}));
+  std::vector<std::string> panel = {box(416, 168, 1)};
+  for (const std::string& l : cardLayers(book, "tocPanel", 0, 0, 416, 168, kHudPanelColour, 1)) panel.push_back(l);
+  file.sprites.push_back(sprite("tocPanel", 1, "", panel));
 
   // The resume prompt: a card with the book's name, the question, and the
   // two answers; the accept button is where the page's "next" arrow is.
-  picture("resumeCard", card(432, 208, kResumeCardColour, 3));
   picture("yes", card(96, 44, 0x3CA03C));
   picture("no", card(96, 44, 0xB43C3C));
   file.sprites.push_back(button("yes", "yes", 96, 44, "Yes", 16));
   file.sprites.push_back(button("no", "no", 96, 44, "No", 16));
-  file.sprites.push_back(sprite("prompt", 0.2, labels({{"Show", {0, 0.2}}}),
-                                {spriteLayer("Yes", "yes", 376, 216, 0.2), spriteLayer("No", "no", 56, 216, 0.2),
-                                 textLayer("Title", "DemoBook", 60, 72, 360, 26, 20, "3C2814", 0.2),
-                                 textLayer("Text", "Go on?", 60, 112, 390, 60, 16, "3C2814", 0.2),
-                                 bitmapLayer("card", "resumeCard", 40, 60, 0.2)}));
+  std::vector<std::string> prompt = {spriteLayer("Yes", "yes", 376, 216, 0.2), spriteLayer("No", "no", 56, 216, 0.2),
+                                     textLayer("Title", "DemoBook", 60, 72, 360, 26, 20, "3C2814", 0.2),
+                                     textLayer("Text", "Go on?", 60, 112, 390, 60, 16, "3C2814", 0.2)};
+  for (const std::string& l : cardLayers(book, "resumeCard", 40, 60, 432, 208, kResumeCardColour, 0.2, 3))
+    prompt.push_back(l);
+  file.sprites.push_back(sprite("prompt", 0.2, labels({{"Show", {0, 0.2}}}), prompt));
 
   SceneLayout scene{"SpreadUI", 1.0, {}, ""};
   scene.layers.push_back(spriteLayer("ResumePrompt", "prompt", 0, 0));
@@ -197,21 +224,24 @@ void addSpreadHud(Book& book) {
 void addRewardPopup(Book& book) {
   SceneFileLayout file;
   const std::string ui = kUi;
-  book.addPicture(ui + "rewardCard.png", card(200, 64, kRewardCardColour));
+  // The pictures are frames of the UI sheet: the popup shows over a page
+  // with the HUD and draws in the HUD's batch.
+  file.spriteSheets.push_back(UiSheetEntry());
   Picture medal(48, 48, 0, 0);
   medal.disc(24, 24, 23, 0xFFFFFF);
   medal.disc(24, 24, 20, kRewardMedalColour);
   medal.disc(24, 24, 9, 0xFFF0A0);
-  book.addPicture(ui + "medal.png", medal);
-  file.addImage("rewardCard", "rewardCard.png");
-  file.addImage("medal", "medal.png");
+  book.uiSheet.add("medal", medal);
+  const CardFaces card = cardFaces(book, "rewardCard", 200, 64, kRewardCardColour);
 
   // Each part slides down into place with "BardgeTransIn" and back up with
   // "BardgeTransBack"; the stay between them is the engine's.
-  auto slide = [](bool isSprite, const std::string& name, const std::string& ref, double x, double y) {
+  auto slide = [](bool isSprite, const std::string& name, const std::string& ref, double x, double y,
+                  const std::string& more = "") {
     return keyedLayer(isSprite, name, ref,
                       {{0, 0.08, x, y - 48}, {0.08, 0.08, x, y - 24}, {0.16, 0.09, x, y},
-                       {0.25, 0.09, x, y}, {0.34, 0.08, x, y - 24}, {0.42, 0.08, x, y - 48}});
+                       {0.25, 0.09, x, y}, {0.34, 0.08, x, y - 24}, {0.42, 0.08, x, y - 48}},
+                      more);
   };
   file.sprites.push_back(sprite("rewardText", 1, "", {textLayer("field", "", 0, 0, 100, 20, 12, "5A3C14")}));
   file.sprites.push_back(sprite("rewardTitle", 1, "", {textLayer("field", "", 0, 0, 100, 22, 16, "3C2814")}));
@@ -219,7 +249,8 @@ void addRewardPopup(Book& book) {
   // holder as its second.
   file.sprites.push_back(sprite("rewardPopup", 0.5, labels({{"BardgeTransIn", {0, 0.25}}, {"BardgeTransBack", {0.25, 0.25}}}),
                                 {slide(true, "text", "rewardText", 72, 36), slide(true, "title", "rewardTitle", 72, 10),
-                                 slide(false, "medal", "medal", 8, 8), slide(false, "card", "rewardCard", 0, 0)}));
+                                 slide(false, "medal", "medal", 8, 8), slide(false, "card", "rewardCard", 2, 2, card.face),
+                                 slide(false, "cardFrame", "white", 0, 0, card.white)}));
   SceneLayout scene{"Scene 1", 1.0, {spriteLayer("popup", "rewardPopup", 140, 30)}, ""};
   file.scenes.push_back(scene);
   book.sceneFiles[ui + "HUD_Reward.flx"] = file;

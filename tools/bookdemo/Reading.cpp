@@ -303,10 +303,14 @@ std::string boxLayer(int w, int h, double seconds) {
          std::to_string(h) + "\"/></BoundingBoxLayer>";
 }
 
+// The popup's pictures are frames of its own sheet, so they draw in one
+// batch; the card is two plain colours scaled to it (its face and the band
+// along its top).
+const char kDictionarySheet[] = "dictionary";
+
 void addDictionary(Book& book) {
   const std::string folder = kDictionary;
-  Picture card(kDictionaryCardW, kDictionaryCardH, kDictionaryCardColour);
-  card.fill(0, 0, kDictionaryCardW, 4, 0x805020);
+  constexpr int kPlain = 2, kCardBand = 4;
   Picture close(32, 32, 0xC03030);
   for (int i = 6; i < 26; ++i) {
     close.fill(i, i, 3, 3, 0xFFFFFF);
@@ -321,32 +325,39 @@ void addDictionary(Book& book) {
   fox.disc(66, 22, 10, 0xE07020);
   fox.disc(48, 54, 9, 0xFFFFFF);
   Picture blank(96, 72, 0xF0F0F0);
-  book.addPicture(folder + "card.png", card);
-  book.addPicture(folder + "close.png", close);
-  book.addPicture(folder + "replay.png", replay);
-  book.addPicture(folder + "fox.png", fox);
-  book.addPicture(folder + "blank.png", blank);
+  SheetLayout sheet;
+  sheet.add("cardFace", Picture(kPlain, kPlain, kDictionaryCardColour));
+  sheet.add("cardBand", Picture(kPlain, kPlain, 0x805020));
+  sheet.add("close", close);
+  sheet.add("replay", replay);
+  sheet.add("fox", fox);
+  sheet.add("blank", blank);
+  book.addStep([sheet, folder](const std::string& title) {
+    return writeSheet(title + "/" + folder + "DictionarySheet", sheet);
+  });
+  auto face = [](const std::string& frame, double seconds) {
+    return sheetLayer("face", kDictionarySheet, frame, 0, 0, seconds);
+  };
 
   SceneFileLayout layout;
-  for (const char* image : {"card", "close", "replay", "fox", "blank"})
-    layout.addImage(image, std::string(image) + ".png");
+  layout.spriteSheets.push_back(std::string("<SpriteSheet Name=\"") + kDictionarySheet +
+                                "\" Path=\"DictionarySheet.xml\"/>");
   const std::string buttonLayers = boxLayer(32, 32, 0.2);
   layout.sprites.push_back(labelled("closeButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
-                                  buttonLayers + bitmapLayer("face", "close", 0, 0, 0.2), 2));
+                                  buttonLayers + face("close", 0.2), 2));
   layout.sprites.push_back(labelled("replayButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
-                                  buttonLayers + bitmapLayer("face", "replay", 0, 0, 0.2), 2));
-  layout.sprites.push_back(labelled("picture", {{"Normal", 0.1}, {"Press", 0.5}},
-                                  bitmapLayer("face", "blank", 0, 0, 0.6), 1));
+                                  buttonLayers + face("replay", 0.2), 2));
+  layout.sprites.push_back(labelled("picture", {{"Normal", 0.1}, {"Press", 0.5}}, face("blank", 0.6), 1));
   // The word's picture: still for "Normal", a hop for "Press".
   layout.elements.push_back(
       "<Element Name=\"VD/" + std::string(kDictionaryWord) +
       "\" Duration=\"0.6\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Normal\" StartTime=\"0\" Duration=\"0.1\"/>"
       "<Frame Name=\"Press\" StartTime=\"0.1\" Duration=\"0.5\"/></NamedFrames><Layers LayerCount=\"1\">"
-      "<BitmapLayer Name=\"face\" KeyFrameCount=\"3\" Duration=\"0.6\">"
-      "<Key StartTime=\"0\" Duration=\"0.1\" Image=\"fox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
-      "<Key StartTime=\"0.1\" Duration=\"0.25\" Image=\"fox\" X=\"0\" Y=\"-12\" TransformX=\"0\" TransformY=\"-12\"/>"
-      "<Key StartTime=\"0.35\" Duration=\"0.25\" Image=\"fox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
-      "</BitmapLayer></Layers></Element>");
+      "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + std::string(kDictionarySheet) + "\" KeyFrameCount=\"3\" Duration=\"0.6\">"
+      "<Key StartTime=\"0\" Duration=\"0.1\" Frame=\"fox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
+      "<Key StartTime=\"0.1\" Duration=\"0.25\" Frame=\"fox\" X=\"0\" Y=\"-12\" TransformX=\"0\" TransformY=\"-12\"/>"
+      "<Key StartTime=\"0.35\" Duration=\"0.25\" Frame=\"fox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
+      "</SpriteSheetLayer></Layers></Element>");
   const std::string group =
       "<StoryTextLayer Name=\"MediaText\" KeyFrameCount=\"1\" Duration=\"0.2\"><Key StartTime=\"0\" Duration=\"0.2\" "
       "X=\"16\" Y=\"12\" TransformX=\"16\" TransformY=\"12\" Width=\"200\" Height=\"30\" Size=\"22\" "
@@ -355,8 +366,13 @@ void addDictionary(Book& book) {
       spriteLayer("Replay", "replayButton", kDictionaryCardW - 80, 8, 0.2) +
       textLayer("MessageText", " ", 16, 132, kDictionaryCardW - 32, 40, 14, "202020", 0.2) +
       spriteLayer("Animation", "picture", (kDictionaryCardW - 96) / 2, 50, 0.2) +
-      bitmapLayer("card", "card", 0, 0, 0.2);
-  layout.sprites.push_back("<Sprite Name=\"dictionaryGroup\" Duration=\"0.2\"><Layers LayerCount=\"6\">" + group +
+      sheetLayer("cardBand", kDictionarySheet, "cardBand", 0, 0, 0.2,
+                 "ScaleX=\"" + std::to_string(kDictionaryCardW / kPlain) + "\" ScaleY=\"" +
+                     std::to_string(kCardBand / kPlain) + "\"") +
+      sheetLayer("card", kDictionarySheet, "cardFace", 0, 0, 0.2,
+                 "ScaleX=\"" + std::to_string(kDictionaryCardW / kPlain) + "\" ScaleY=\"" +
+                     std::to_string(kDictionaryCardH / kPlain) + "\"");
+  layout.sprites.push_back("<Sprite Name=\"dictionaryGroup\" Duration=\"0.2\"><Layers LayerCount=\"7\">" + group +
                          "</Layers></Sprite>");
   SceneLayout scene{"VisualDirectory", 0.4, {}, ""};
   scene.head =

@@ -170,8 +170,10 @@ void addPlaceholderPages(Book& book) {
       SceneLayout scene{name, length, {},
                       "<NamedFrames KeyFrameCount=\"1\"><Frame Name=\"Landing\" StartTime=\"0\" "
                       "Duration=\"0.04\"/></NamedFrames>"};
-      scene.layers = {spriteLayer("next", "next", 440, 232, length), spriteLayer("prev", "prev", 8, 232, length),
-                      textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF", length),
+      // The name above the arrows (neither covers the other), so the
+      // pictures of the page draw in one run under it.
+      scene.layers = {textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF", length),
+                      spriteLayer("next", "next", 440, 232, length), spriteLayer("prev", "prev", 8, 232, length),
                       sheetLayer("band", kSpreadSheet, band, 0, 0, length, "ScaleX=\"60\" ScaleY=\"3\""),
                       sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, length, "ScaleX=\"60\" ScaleY=\"34\"")};
       spread.sceneFile.scenes.push_back(scene);

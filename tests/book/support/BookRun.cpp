@@ -49,13 +49,23 @@ RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::v
     args.push_back(std::to_string(m_microphoneTone));
   }
   RunResult r;
-  const int pid = sbtest::spawn(args, m_work.file("out" + n + ".txt"), m_work.file("err" + n + ".txt"),
-                                {kSanitizerChecks, kOneMesaThread,
-                                 "LSAN_OPTIONS=suppressions=" + sbtest::env("SB_LSAN_RUNNER")});
+  // A preloaded library comes before the sanitizer runtime, which then has
+  // to be told not to mind.
+  std::vector<std::string> env = {m_preload.empty() ? std::string(kSanitizerChecks)
+                                                    : std::string(kSanitizerChecks) + ":verify_asan_link_order=0",
+                                  kOneMesaThread, "LSAN_OPTIONS=suppressions=" + sbtest::env("SB_LSAN_RUNNER")};
+  if (!m_preload.empty()) env.push_back("LD_PRELOAD=" + m_preload);
+  env.insert(env.end(), m_preloadEnv.begin(), m_preloadEnv.end());
+  const int pid = sbtest::spawn(args, m_work.file("out" + n + ".txt"), m_work.file("err" + n + ".txt"), env);
   r.exitCode = pid > 0 ? sbtest::waitExit(pid) : -1;
   r.out = sbtest::readFile(m_work.file("out" + n + ".txt"));
   r.err = sbtest::readFile(m_work.file("err" + n + ".txt"));
   return r;
+}
+
+void BookRun::preload(const std::string& library, const std::vector<std::string>& env) {
+  m_preload = library;
+  m_preloadEnv = env;
 }
 
 std::string BookRun::screenshotPath(int frame) const {

@@ -39,6 +39,9 @@ public:
 
   // The runs' microphone hears a steady tone of `hz` (0: silence).
   void setMicrophoneTone(int hz) { m_microphoneTone = hz; }
+  // Later runs preload `library` into the runner (a GL shim, say) with the
+  // variables `env` ("NAME=value") set.
+  void preload(const std::string& library, const std::vector<std::string>& env);
 
   // The screenshot of `frame` from the last run (false when missing).
   bool screenshot(int frame, sbtest::Image& out) const;
@@ -61,6 +64,8 @@ private:
   sbtest::TempDir m_work;
   int m_runs = 0;
   int m_microphoneTone = 0;
+  std::string m_preload;
+  std::vector<std::string> m_preloadEnv;
 };
 
 // A copy of the title folder (SB_BOOK_TITLE_DIR) in `work`, whose

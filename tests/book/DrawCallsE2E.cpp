@@ -1,0 +1,74 @@
+// The demo book's draw calls per frame, counted by the GL draw shim
+// preloaded into the runner (it writes each presented frame's draw calls):
+// a reading page, whose pictures share its spread's sheet and whose UI (the
+// HUD over it) draws from the UI sheet, makes at most 6 draw calls a steady
+// frame and none more than 8; the first River page, with its pencil and the
+// badge popup over it, no more than 8 in any frame. Each page starts the
+// book and runs, as it does with no input, past its landing.
+#include "support/BookRun.h"
+
+#include "BookDemo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using bookrun::BookRun;
+
+constexpr int kFrames = 360;
+// From here on a page has landed and its activity asks its first question.
+constexpr int kSteadyFrom = 60;
+constexpr double kSteadyGoal = 6;
+constexpr int kFrameGoal = 8;
+
+// The draw calls of each frame from the shim's log ("frame calls t..:..").
+std::vector<int> drawCalls(const std::string& log) {
+  std::vector<int> calls;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    long frame = 0;
+    int count = 0;
+    if (fields >> frame >> count) calls.push_back(count);
+  }
+  return calls;
+}
+
+TEST(DrawCallsE2E, ReadingPagesDrawTheirSheetsAndTheirUiInFewCalls) {
+  const struct {
+    const char* page;
+    int spread, number;
+    bool steady;    // held to the steady goal as well as the frame goal
+  } pages[] = {{"Meadow1", 0, 1, true}, {"River1", 1, 1, false}};
+  const std::string title = sbtest::env("SB_BOOK_TITLE_DIR");
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    BookRun book;
+    ::setenv("SB_BOOK_TITLE_DIR", title.c_str(), 1);
+    ASSERT_TRUE(bookrun::titleStartingAt(book.work(), p.spread, p.number));
+    const std::string log = book.work() + "/draws.txt";
+    book.preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + log});
+    const bookrun::RunResult r =
+        book.run(kFrames, {}, {});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<int> calls = drawCalls(log);
+    ASSERT_GE(calls.size(), (std::size_t)kFrames - 1);
+    double steady = 0;
+    for (std::size_t i = kSteadyFrom; i < calls.size(); ++i) steady += calls[i];
+    steady /= (double)(calls.size() - kSteadyFrom);
+    if (p.steady) {
+      EXPECT_LE(steady, kSteadyGoal);
+    }
+    EXPECT_LE(*std::max_element(calls.begin(), calls.end()), kFrameGoal);
+    // The page drew: not a blank run that makes no calls.
+    EXPECT_GE(*std::min_element(calls.begin() + kSteadyFrom, calls.end()), 2);
+  }
+  ::setenv("SB_BOOK_TITLE_DIR", title.c_str(), 1);
+}
+
+}  // namespace
