@@ -4,6 +4,7 @@
 // and the activity ends: the page goes on to its outro and the HUD's exit
 // button goes with the activity. The usage log holds the activity's start,
 // the wrong and the right answer and its exit; the save file keeps the run.
+#include "support/ActivityInput.h"
 #include "support/BookRun.h"
 
 #include "ActivitySounds.h"
@@ -19,7 +20,18 @@
 
 namespace {
 
+using bookrun::add;
 using bookrun::BookRun;
+using bookrun::complaints;
+using bookrun::count;
+using bookrun::kExitX;
+using bookrun::kExitY;
+using bookrun::kRestartX;
+using bookrun::kRestartY;
+using bookrun::runOf;
+using bookrun::shake;
+using bookrun::slide;
+using bookrun::stroke;
 
 constexpr int kFps = 60;
 
@@ -43,20 +55,6 @@ double toneAt(const std::vector<std::int16_t>& stereo, double hz, int fromFrame,
     s1 = s0;
   }
   return n ? (s1 * s1 + s2 * s2 - k * s1 * s2) / (double)n : 0;
-}
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// One activity's records in the usage log: from its start to the next
-// activity's start (empty when it never started).
-std::string runOf(const std::string& log, const std::string& activity) {
-  const std::size_t start = log.find("ActivityStart activity=\"" + activity + "\"");
-  if (start == std::string::npos) return "";
-  return log.substr(start, log.find("ActivityStart", start + 1) - start);
 }
 
 // A run played to its end through one wrong and then one right answer: the
@@ -83,20 +81,6 @@ void expectSaved(const BookRun& book) {
   std::ifstream save(book.saveFile(), std::ios::binary | std::ios::ate);
   ASSERT_TRUE(save.good());
   EXPECT_GT(save.tellg(), 0);
-}
-
-// Lines of the runner's output that say something failed, was refused or
-// was not found.
-std::vector<std::string> complaints(const std::string& out) {
-  std::vector<std::string> found;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);)
-    for (const char* word : {"failed", "refused", "not found", "lacks", "the activity ends"})
-      if (line.find(word) != std::string::npos) {
-        found.push_back(line);
-        break;
-      }
-  return found;
 }
 
 // A card's face: tinted red, tinted green or as drawn (the shade over the
@@ -176,17 +160,12 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   expectSaved(book);
 }
 
-// The exit button of the activity HUD.
-constexpr int kExitX = 460, kExitY = 46;
-
 TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
   // River2, then each page of the Learn spread in turn: every activity finds
   // the scene nodes, curriculum questions, letters and pictures it needs, and
   // the HUD's exit button ends it (the page then turns to the next one). The
   // taps come every hundred frames; a tap between two activities hits nothing.
-  std::vector<bookrun::Input> input;
-  for (long frame : {80, 120, 400})
-    for (const auto& t : bookrun::tap(frame, bookdemo::kNextX, bookdemo::kNextY)) input.push_back(t);
+  std::vector<bookrun::Input> input = bookrun::toRiver2();
   for (long frame = 480; frame <= 1480; frame += 100)
     for (const auto& t : bookrun::tap(frame, kExitX, kExitY)) input.push_back(t);
   BookRun book;
@@ -215,9 +194,7 @@ TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
 // of the frames given: each ends the activity in front, and the page turns
 // to the next one.
 std::vector<bookrun::Input> leaving(const std::vector<long>& exits) {
-  std::vector<bookrun::Input> input;
-  for (long frame : {80L, 120L, 400L})
-    for (const auto& t : bookrun::tap(frame, bookdemo::kNextX, bookdemo::kNextY)) input.push_back(t);
+  std::vector<bookrun::Input> input = bookrun::toRiver2();
   for (long frame : exits)
     for (const auto& t : bookrun::tap(frame, kExitX, kExitY)) input.push_back(t);
   return input;
@@ -227,24 +204,6 @@ std::vector<bookrun::Input> leaving(const std::vector<long>& exits) {
 // run), drag and drop and letter tracing.
 const std::vector<long> kExits = {480, 580, 680, 780, 880, 980, 1080, 1180};
 std::vector<long> exitsBefore(std::size_t activities) { return {kExits.begin(), kExits.begin() + (long)activities}; }
-
-// A finger put down on the first point, moved through the others and lifted
-// on the last, two frames apart.
-std::vector<bookrun::Input> stroke(long frame, const std::vector<std::pair<int, int>>& points) {
-  std::vector<bookrun::Input> out;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::string at = " " + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
-    out.push_back({frame + 2 * (long)i, (i == 0 ? "touch-down" : "touch-move") + at});
-  }
-  if (!points.empty())
-    out.push_back({frame + 2 * (long)points.size(),
-                   "touch-up " + std::to_string(points.back().first) + " " + std::to_string(points.back().second)});
-  return out;
-}
-
-void add(std::vector<bookrun::Input>& to, const std::vector<bookrun::Input>& more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
 
 // The runner's complaints once the activities began, but for the spread
 // HUD's own cues.
@@ -269,15 +228,6 @@ void expectPlayedThrough(const BookRun& book, const bookrun::RunResult& r, const
   if (!next.empty()) EXPECT_FALSE(runOf(log, next).empty()) << log;
   expectSaved(book);
   EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
-}
-
-// A shake: the device tilted hard one way and the other for six frames,
-// then held still.
-std::vector<bookrun::Input> shake(long frame) {
-  std::vector<bookrun::Input> out;
-  for (long i = 0; i < 6; ++i) out.push_back({frame + i, i % 2 ? "tilt -12 12 0" : "tilt 12 -12 0"});
-  out.push_back({frame + 6, "tilt 0 0 0"});
-  return out;
 }
 
 TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
@@ -349,9 +299,6 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   expectPlayedThrough(book, book.run(2200, input, {}), "MS", "ZRT");
 }
 
-// The HUD's restart button.
-constexpr int kRestartX = 420, kRestartY = 46;
-
 TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   // Three ropes at x 90, 240 and 390 hang "fish" (right), "dish" and
   // "wish". While the child may cut, restart asks the question again; a
@@ -409,11 +356,7 @@ TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
   // (240, 173), the second of "t" across from (210, 121) to (262, 121). Two
   // tries on "l" leave the stroke; traced after them, the letter counts as
   // wrong. "t" is then traced cleanly.
-  auto line = [](long frame, int x0, int y0, int x1, int y1) {
-    std::vector<std::pair<int, int>> points;
-    for (int i = 0; i <= 20; ++i) points.push_back({x0 + (x1 - x0) * i / 20, y0 + (y1 - y0) * i / 20});
-    return stroke(frame, points);
-  };
+  using bookrun::line;
   std::vector<bookrun::Input> input = leaving(exitsBefore(7));
   for (long frame : {1600L, 1660L}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
   add(input, line(1720, 240, 96, 240, 173));
@@ -464,15 +407,6 @@ struct TitleFolderKept {
   const std::string original = sbtest::env("SB_BOOK_TITLE_DIR");
   ~TitleFolderKept() { ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1); }
 };
-
-// A drag along the strip at the bottom that slides the cart, from the middle
-// of the strip by `dx`, two frames a step.
-std::vector<bookrun::Input> slide(long frame, int dx) {
-  constexpr int kStripX = 225, kStripY = 247;
-  std::vector<std::pair<int, int>> points;
-  for (int i = 0; i <= 4; ++i) points.push_back({kStripX + dx * i / 4, kStripY});
-  return stroke(frame, points);
-}
 
 TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // The book opens on the letter cart's page (Learn, page 5), which deals

@@ -1,0 +1,280 @@
+// The demo book played from its first page to its last in one run, as a
+// child would: Meadow1 and Meadow2 turned by their arrows, River1 read aloud,
+// each of the eight activities answered (a wrong answer, then the right
+// ones), the mini-games of the Play spread played or closed. Every page is
+// shown in order, the usage log holds every activity's start, answers and
+// exit, the sound holds the narration, the music, the ambience and the
+// activities' cues where they belong, nothing complains, and the save file
+// keeps the reading level the answers left the book at.
+//
+// Each activity is answered with the input of its own run (ActivityE2E.cpp),
+// moved to the frame at which the activity starts here: the virtual clock
+// makes a run the same each time, so an activity that starts at the same
+// state of its page takes the same input the same number of frames later.
+#include "support/ActivityInput.h"
+#include "support/BookRun.h"
+
+#include "ActivitySounds.h"
+#include "BookDemo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bookrun;
+
+// One activity of the book: its name in the usage log, the frame it starts
+// at in its own run and the input of that run, and the frame it starts at
+// in the whole book's run.
+struct Activity {
+  const char* code;
+  long soloStart;
+  std::vector<Input> solo;
+  long start;
+};
+
+std::vector<Input> taps(const std::vector<std::pair<long, std::pair<int, int>>>& at) {
+  std::vector<Input> out;
+  for (const auto& [frame, point] : at) add(out, tap(frame, point.first, point.second));
+  return out;
+}
+
+// Shake and drag: where a shake drops the two words, and the blank of the
+// word to put back.
+constexpr int kShakeLeftX = 185, kShakeRightX = 258, kShakeGroundY = 258;
+constexpr long kShakeWrongDrop = 880, kShakeRightDrop = 1300;
+std::vector<Input> intoTheBlank(long frame, int groundX) {
+  return stroke(frame, {{groundX, kShakeGroundY}, {200, 200}, {140, 120}, {92, 56}});
+}
+
+// The activities in book order, as far as `upTo` of them; `rightWordLeft`:
+// the shake dropped the word that belongs in the blank on the left place.
+std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
+  std::vector<Activity> out;
+  // The binary choice: the wrong card (right), then the right one (left).
+  out.push_back({"BC", 402, taps({{700, {350, 160}}, {880, {130, 160}}}), 402});
+  // Shake and drag: two shakes (the first may come before the hint), the
+  // wrong word into the blank and the check star, then the right one.
+  std::vector<Input> shaken = shake(700);
+  add(shaken, shake(730));
+  add(shaken, intoTheBlank(kShakeWrongDrop, rightWordLeft ? kShakeRightX : kShakeLeftX));
+  add(shaken, tap(kShakeWrongDrop + 70, 428, 20));
+  add(shaken, intoTheBlank(kShakeRightDrop, rightWordLeft ? kShakeLeftX : kShakeRightX));
+  add(shaken, tap(kShakeRightDrop + 70, 428, 20));
+  out.push_back({"S&D", 487, shaken, 1007});
+  // The marksman: a shot at the top target (a wrong word), then at the
+  // bottom one: grab the bow, move to the target's row, pull, let go.
+  auto shot = [](long frame, int row) { return stroke(frame, {{50, 140}, {60, row}, {30, row}}); };
+  std::vector<Input> shots = shot(1120, 60);
+  add(shots, shot(1600, 200));
+  out.push_back({"MS", 652, shots, 2086});
+  // The rope game: the question asked again twice by the HUD's restart, a
+  // wrong rope cut, then the right one.
+  auto cut = [](long frame, int x) { return stroke(frame, {{x - 30, 80}, {x, 80}, {x + 30, 80}}); };
+  std::vector<Input> ropes = taps({{920, {kRestartX, kRestartY}}, {945, {kRestartX, kRestartY}}});
+  add(ropes, cut(1100, 240));
+  add(ropes, cut(1450, 90));
+  out.push_back({"ZRT", 685, ropes, 3323});
+  // The word builder: its learning part left by the HUD's exit, then three
+  // letter tiles dragged into the word's gap, each checked: "c_p" with "a"
+  // (wrong) and "u", then "d_g" with "o".
+  std::vector<Input> words = tap(880, kExitX, kExitY);
+  for (const auto& [drag, tileX] : {std::pair{1130L, 290}, {1520L, 230}, {1990L, 170}}) {
+    add(words, stroke(drag, {{tileX, 210}, {240, 100}}));
+    add(words, tap(drag + 120, 430, 140));
+  }
+  out.push_back({"WB", 785, words, 5037});
+  // The letter cart (the book has gone down to the first level): "c_t" with
+  // "a", "u", "o" over the cart's places; the cart slid under "o" (wrong),
+  // then, the word asked again with "a", "o", "u", under "a"; then "p_g"
+  // with "e", "u", "i": the right button moves the cart under "i".
+  std::vector<Input> cart = slide(320, 104);
+  add(cart, slide(750, -104));
+  add(cart, {{1280, "buttons 4"}, {1282, "buttons 0"}});
+  out.push_back({"DD", 7, cart, 6598});
+  // Letter tracing: "l" tried twice off its stroke and then traced, which
+  // counts as wrong; then both strokes of "t".
+  std::vector<Input> letters;
+  for (long frame : {1600L, 1660L}) add(letters, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
+  add(letters, line(1720, 240, 96, 240, 173));
+  add(letters, line(2150, 240, 96, 240, 173));
+  add(letters, line(2500, 210, 121, 262, 121));
+  out.push_back({"LT", 1093, letters, 8140});
+  // The end-of-book quiz asks "duck": "frog" (the middle card), then "duck".
+  out.push_back({"EOB", 1185, taps({{1330, {240, 190}}, {1480, {80, 190}}}), 9798});
+  out.resize(std::min(out.size(), upTo));
+  return out;
+}
+
+// The Play spread, which the book turns to after the quiz (its first page
+// shows from frame 10250), and each game's first input.
+constexpr long kPlayShown = 10260, kPlay1 = 10500, kPlay2 = 10950, kPlay3 = 11050, kPlay4 = 12000;
+// The child leaves the book once it has gone back to its first page.
+constexpr long kLeave = kPlay4 + 150, kFrames = kLeave + 50;
+std::vector<Input> playSpread() {
+  // The drawing game: a crayon stroke across the board, the check mark to
+  // save it, then the page's arrow.
+  std::vector<Input> input = stroke(kPlay1, {{80, 100}, {100, 110}, {120, 120}, {160, 100}});
+  add(input, tap(kPlay1 + 30, 264, 54));
+  add(input, tap(kPlay1 + 100, bookdemo::kNextX, bookdemo::kNextY));
+  // The robot puzzle closed by its button.
+  add(input, tap(kPlay2, 398, 256));
+  // The zero-gravity hand catches what falls on it for ten seconds; then
+  // its close button.
+  add(input, tap(kPlay3 + 600, 454, 44));
+  // The stones tapped in order.
+  for (int i = 0; i < 3; ++i) add(input, tap(kPlay4 + 10 * i, 168 + 90 * i, 198));
+  input.push_back({kLeave, "exit"});
+  return input;
+}
+
+// The frame of the first usage-log record holding `what` (its time stamp is
+// the virtual clock's milliseconds), -1 when none does.
+long frameOf(const std::string& log, const std::string& what, std::size_t from = 0) {
+  const std::size_t at = log.find(what, from);
+  if (at == std::string::npos) return -1;
+  const std::size_t line = log.rfind('\n', at);
+  return (std::atol(log.c_str() + (line == std::string::npos ? 0 : line + 1)) * 60 + 500) / 1000;
+}
+
+double seconds(long frame) { return frame / 60.0; }
+
+// The loudest `hz` is heard in half-second windows between two frames.
+double loudest(const std::vector<std::int16_t>& wav, long from, long to, double hz) {
+  double most = 0;
+  for (double t = seconds(from); t + 0.5 <= seconds(to); t += 0.25) most = std::max(most, toneLevel(wav, t, 0.5, hz));
+  return most;
+}
+
+// The whole book's input: the arrows to River2, each activity's own input
+// moved to its start here, then the Play spread.
+std::vector<Input> wholeBook(bool rightWordLeft, std::size_t activityCount = 8) {
+  std::vector<Input> input = toRiver2();
+  for (const Activity& a : activities(rightWordLeft, activityCount)) add(input, shifted(a.solo, a.start - a.soloStart));
+  if (activityCount == 8) add(input, playSpread());
+  return input;
+}
+
+constexpr int kShotEvery = 30;
+const char* const kCodes[] = {"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT", "EOB"};
+
+TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
+  // Which word the shake drops where is the standard generator's draw: a
+  // first player's run, the same up to the first drag, drags the word on
+  // the left place into the blank, which speaks it ("hen" is the right one).
+  const std::vector<Activity> all = activities(true);
+  const long wrongDrop = all[1].start - all[1].soloStart + kShakeWrongDrop;
+  std::vector<Input> probing = wholeBook(true, 1);
+  add(probing, shifted(shake(700), all[1].start - all[1].soloStart));
+  add(probing, shifted(shake(730), all[1].start - all[1].soloStart));
+  add(probing, intoTheBlank(wrongDrop, kShakeLeftX));
+  BookRun probe;
+  const RunResult p = probe.run((int)wrongDrop + 60, probing, {});
+  ASSERT_EQ(p.exitCode, 0) << p.err;
+  const std::vector<std::int16_t> heard = probe.wavSamples();
+  const double hen = loudest(heard, wrongDrop + 8, wrongDrop + 48, bookdemo::WordPitch("Demo_Word_Hen")),
+               red = loudest(heard, wrongDrop + 8, wrongDrop + 48, bookdemo::WordPitch("Demo_Word_Red"));
+  ASSERT_TRUE(hen > 100 * red || red > 100 * hen) << "one word spoken as it took the blank: " << hen << " " << red;
+
+  std::vector<int> shots;
+  for (int f = kShotEvery; f < kLeave; f += kShotEvery) shots.push_back(f);
+  BookRun book;
+  const RunResult r = book.run((int)kFrames, wholeBook(hen > red), shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(failureLines(r.out), "");
+  EXPECT_EQ(complaints(r.out), std::vector<std::string>{});
+  // Every page of the book shown, in order; after the last one the book
+  // goes back to its first.
+  std::vector<int> pages;
+  for (int f : shots) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(f, shot)) << f;
+    const int page = pageShown(shot);
+    if (page >= 0 && (pages.empty() || pages.back() != page)) pages.push_back(page);
+  }
+  std::vector<int> expected;
+  for (int page = 0; page < 15; ++page) expected.push_back(page);
+  expected.push_back(0);
+  EXPECT_EQ(pages, expected);
+
+  // Each activity started, was answered wrong and then right and ended, in
+  // book order. The wrong first answers took the book down a level once,
+  // after the rope game.
+  const std::string log = book.usageLog();
+  std::vector<std::string> started;
+  for (std::size_t at = log.find("ActivityStart activity=\""); at != std::string::npos;
+       at = log.find("ActivityStart activity=\"", at + 1))
+    started.push_back(log.substr(at + 24, log.find('"', at + 24) - at - 24));
+  EXPECT_EQ(started, std::vector<std::string>(std::begin(kCodes), std::end(kCodes))) << log;
+  for (const Activity& a : all) {
+    const std::string run = runOf(log, a.code);
+    EXPECT_EQ(frameOf(log, std::string("ActivityStart activity=\"") + a.code), a.start)
+        << a.code << ": the inputs were made for this start";
+    const std::size_t wrong = run.find("WrongAnswer"), right = run.rfind("CorrectAnswer");
+    ASSERT_NE(wrong, std::string::npos) << run;
+    ASSERT_NE(right, std::string::npos) << run;
+    EXPECT_LT(wrong, right) << run;
+    EXPECT_EQ(count(run, "ActivityExit score=0 reason=1"), 1) << run;
+    EXPECT_LT(right, run.find("ActivityExit")) << run;
+  }
+  EXPECT_EQ(count(log, "LevelDown newLevel=\"Level1\""), 1) << log;
+  EXPECT_LT(log.find("LevelDown"), log.find("ActivityStart activity=\"WB\" mode=\"\" level=\"Level1\"")) << log;
+  EXPECT_EQ(count(log, "level=\"Level2\""), 4) << log;
+
+  // The mini-games: a drawing saved, the robot closed, the hand catching
+  // objects until closed, the stones tapped in order.
+  for (const char* event : {"MiniGame event Saved_btn", "MiniGame event Outro", "MiniGame event Correct",
+                            "MiniGame event OutGame", "StepByStep: all steps done"})
+    EXPECT_NE(r.out.find(event), std::string::npos) << event;
+
+  // The sound: River1's narration against the quiet first page; each
+  // activity's prompt and its music loop (its B) early in the activity;
+  // the binary choice's words as they are tapped; the Play spread's tune
+  // (its G) and breeze (A). Each is silent on the first page.
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  EXPECT_GT(book.soundEnergy(2.8, 3.8), 50 * book.soundEnergy(0.4, 0.7) + 1e6) << "River1 read aloud";
+  for (double hz : {bookdemo::kPromptPitch, 494.0, 392.0, 220.0}) EXPECT_LT(loudest(wav, 10, 80, hz), 20) << hz;
+  for (const Activity& a : all) {
+    EXPECT_GT(loudest(wav, a.start, a.start + 300, bookdemo::kPromptPitch), 1000) << a.code << " prompt";
+    EXPECT_GT(loudest(wav, a.start, a.start + 600, 494), 500) << a.code << " music";
+  }
+  const double ship = bookdemo::WordPitch("Demo_Word_Ship"), shop = bookdemo::WordPitch("Demo_Word_Shop");
+  EXPECT_GT(loudest(wav, 702, 740, shop), 100 * loudest(wav, 702, 740, ship)) << "the wrong card's word";
+  EXPECT_GT(loudest(wav, 882, 920, ship), 100 * loudest(wav, 882, 920, shop)) << "the right card's word";
+  // The buzz of a wrong answer and the call of a right one, where the
+  // activity's curriculum names them for the answer.
+  auto effect = [&](const char* code, const char* answer, double hz) {
+    const long at = frameOf(log, answer, log.find(std::string("ActivityStart activity=\"") + code));
+    return loudest(wav, at - 5, at + 240, hz);
+  };
+  for (const char* code : {"S&D", "ZRT", "WB"})
+    EXPECT_GT(effect(code, "WrongAnswer", bookdemo::kWrongPitch), 1000) << code << " wrong";
+  for (const char* code : {"BC", "S&D", "WB", "LT"})
+    EXPECT_GT(effect(code, "CorrectAnswer", bookdemo::kRightPitch), 100) << code << " right";
+  EXPECT_GT(loudest(wav, kPlayShown, kPlay1, 392), 50) << "the Play spread's tune";
+  EXPECT_GT(loudest(wav, kPlayShown, kPlay1, 220), 500) << "the Play spread's breeze";
+
+  // The save file keeps the player's progress: finishing an activity
+  // earned its badge, and the book started again asks the binary choice at
+  // the level the answers left it at, not at the player's first one.
+  EXPECT_NE(r.out.find("AchievementEarned id: 4"), std::string::npos);
+  const std::string saved = sbtest::readFile(book.saveFile());
+  ASSERT_GT(saved.size(), 12u);
+  EXPECT_EQ(saved.compare(0, 4, "BOOK"), 0);
+  std::vector<Input> again = toRiver2();
+  again.push_back({440, "exit"});
+  const RunResult second = book.run(460, again, {});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  const std::string secondLog = book.usageLog().substr(log.size());
+  EXPECT_NE(secondLog.find("ActivityStart activity=\"BC\" mode=\"\" level=\"Level1\""), std::string::npos)
+      << secondLog;
+}
+
+}  // namespace

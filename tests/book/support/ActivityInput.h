@@ -1,0 +1,104 @@
+#pragma once
+// Scripted input for the demo book's activity pages, shared by the runs that
+// play them: strokes, shakes, the activity HUD's buttons, the page arrows
+// that lead to the first activity, and the complaints a run must not print.
+#include "support/BookRun.h"
+
+#include "BookDemo.h"
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bookrun {
+
+// The activity HUD's exit and restart buttons.
+inline constexpr int kExitX = 460, kExitY = 46;
+inline constexpr int kRestartX = 420, kRestartY = 46;
+
+inline void add(std::vector<Input>& to, const std::vector<Input>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// Every input of `in` `frames` later.
+inline std::vector<Input> shifted(std::vector<Input> in, long frames) {
+  for (Input& i : in) i.frame += frames;
+  return in;
+}
+
+// Meadow1 -> Meadow2 -> River1 -> River2 by the page arrows, from the book's
+// start: the binary choice of River2 begins once the last tap has turned.
+inline std::vector<Input> toRiver2() {
+  std::vector<Input> input;
+  for (long frame : {80L, 120L, 400L}) add(input, tap(frame, bookdemo::kNextX, bookdemo::kNextY));
+  return input;
+}
+
+// A finger put down on the first point, moved through the others and lifted
+// on the last, two frames apart.
+inline std::vector<Input> stroke(long frame, const std::vector<std::pair<int, int>>& points) {
+  std::vector<Input> out;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::string at = " " + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+    out.push_back({frame + 2 * (long)i, (i == 0 ? "touch-down" : "touch-move") + at});
+  }
+  if (!points.empty())
+    out.push_back({frame + 2 * (long)points.size(),
+                   "touch-up " + std::to_string(points.back().first) + " " + std::to_string(points.back().second)});
+  return out;
+}
+
+// A straight stroke in twenty steps.
+inline std::vector<Input> line(long frame, int x0, int y0, int x1, int y1) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i <= 20; ++i) points.push_back({x0 + (x1 - x0) * i / 20, y0 + (y1 - y0) * i / 20});
+  return stroke(frame, points);
+}
+
+// A drag along the strip at the bottom of the letter cart's page that
+// slides the cart, from the middle of the strip by `dx`, two frames a step.
+inline std::vector<Input> slide(long frame, int dx) {
+  constexpr int kStripX = 225, kStripY = 247;
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i <= 4; ++i) points.push_back({kStripX + dx * i / 4, kStripY});
+  return stroke(frame, points);
+}
+
+// A shake: the device tilted hard one way and the other for six frames,
+// then held still.
+inline std::vector<Input> shake(long frame) {
+  std::vector<Input> out;
+  for (long i = 0; i < 6; ++i) out.push_back({frame + i, i % 2 ? "tilt -12 12 0" : "tilt 12 -12 0"});
+  out.push_back({frame + 6, "tilt 0 0 0"});
+  return out;
+}
+
+// Lines of the runner's output that say something failed, was refused, was
+// not found or is lacking, or that an activity gave up.
+inline std::vector<std::string> complaints(const std::string& out) {
+  std::vector<std::string> found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    for (const char* word : {"failed", "refused", "not found", "lacks", "the activity ends"})
+      if (line.find(word) != std::string::npos) {
+        found.push_back(line);
+        break;
+      }
+  return found;
+}
+
+// How often `what` occurs in `text`.
+inline int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// One activity's records in the usage log: from its start to the next
+// activity's start (empty when it never started).
+inline std::string runOf(const std::string& log, const std::string& activity) {
+  const std::size_t start = log.find("ActivityStart activity=\"" + activity + "\"");
+  if (start == std::string::npos) return "";
+  return log.substr(start, log.find("ActivityStart", start + 1) - start);
+}
+
+}  // namespace bookrun
