@@ -21,6 +21,10 @@ bool writePngRgba(const std::string& path, int width, int height, const std::uin
   png_init_io(png, f);
   png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Rows go unfiltered: the pictures written here are flat colours, which
+  // deflate packs as well without a filter, and a reader then skips undoing
+  // one per row, about half of a picture's decoding.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rgba + (size_t)y * width * 4));
   png_write_end(png, nullptr);
