@@ -35,24 +35,18 @@ GLTexture* newTexture(bool alphaMask) {
 }  // namespace
 
 GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
-  return loadTexture(path, alphaMask, nullptr);
-}
-
-GLTexture* GLTextureManager2::loadTexture(const char* path, bool alphaMask, ImageData* decoded) {
   if (!path || !File::isFileExist(path)) return nullptr;
   Map::iterator it = mTextures.find(path);
   if (it != mTextures.end()) {
     it->second->addRef();
     return it->second;
   }
-  std::unique_ptr<ImageData> kept;
-  if (!decoded) {
-    auto ahead = mDecoded.find(path);
-    if (ahead != mDecoded.end()) {
-      kept = std::move(ahead->second);
-      mDecoded.erase(ahead);
-      decoded = kept.get();
-    }
+  // An image decoded ahead for this path is uploaded instead of the file.
+  std::unique_ptr<ImageData> decoded;
+  auto ahead = mDecoded.find(path);
+  if (ahead != mDecoded.end()) {
+    decoded = std::move(ahead->second);
+    mDecoded.erase(ahead);
   }
   GLTexture* texture = newTexture(alphaMask);
   if (!texture) return nullptr;
@@ -68,22 +62,18 @@ GLTexture* GLTextureManager2::loadTexture(const char* path, bool alphaMask, Imag
   return texture;
 }
 
-GLTexture* GLTextureManager2::GetTexture(const char* path) { return getTexture(path, nullptr); }
+GLTexture* GLTextureManager2::GetTexture(const char* path) {
+  if (!path) return nullptr;
+  Map::iterator it = mTextures.find(path);
+  if (it == mTextures.end()) return LoadTexture(path, false);
+  it->second->MarkUsed();
+  return it->second;
+}
 
 void GLTextureManager2::DropDecoded() { mDecoded.clear(); }
 
 void GLTextureManager2::KeepDecoded(const std::string& path, std::unique_ptr<ImageData> image) {
   if (image) mDecoded[path] = std::move(image);
-}
-
-GLTexture* GLTextureManager2::GetTexture(const char* path, ImageData& decoded) { return getTexture(path, &decoded); }
-
-GLTexture* GLTextureManager2::getTexture(const char* path, ImageData* decoded) {
-  if (!path) return nullptr;
-  Map::iterator it = mTextures.find(path);
-  if (it == mTextures.end()) return loadTexture(path, false, decoded);
-  it->second->MarkUsed();
-  return it->second;
 }
 
 GLTexture* GLTextureManager2::LoadTextureNoExpand(const char* path, const char* alias,

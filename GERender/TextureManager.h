@@ -24,10 +24,6 @@ public:
 
   GLTexture* LoadTexture(const char* path, bool alphaMask);
   GLTexture* GetTexture(const char* path);
-  // GetTexture with the file's image already decoded (by the loading
-  // worker): a texture not loaded yet only uploads it. The image is used up
-  // or left unused.
-  GLTexture* GetTexture(const char* path, ImageData& decoded);
   // Images decoded ahead of their upload (by the loading worker), kept until
   // a load of their path uploads them instead of decoding the file again,
   // whichever caller asks first; DropDecoded lets the rest go.
@@ -71,8 +67,6 @@ public:
   GLTexture::TextureParam mDefaultParam;
 
 private:
-  GLTexture* loadTexture(const char* path, bool alphaMask, ImageData* decoded);
-  GLTexture* getTexture(const char* path, ImageData* decoded);
   using Map = std::map<std::string, GLTexture*>;
   Map::iterator findEntry(const char* name);
   Map::iterator findEntry(GLTexture* texture);

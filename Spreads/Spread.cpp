@@ -74,16 +74,6 @@ void Spread::DecodePageImages(int index) {
   }
 }
 
-std::unique_ptr<ImageData> Spread::TakeDecodedImage(const std::string& path) {
-  for (auto it = m_decoded.begin(); it != m_decoded.end(); ++it)
-    if (it->first == path) {
-      std::unique_ptr<ImageData> image = std::move(it->second);
-      m_decoded.erase(it);
-      return image;
-    }
-  return nullptr;
-}
-
 void Spread::DropDecodedImages() {
   m_decoded.clear();
   gxGetTextureManager2()->DropDecoded();
@@ -128,7 +118,7 @@ void Spread::SetCurrentPage(int index) {
 
 bool Spread::PreparePage() {
   SpreadLoader& loader = SpreadLoader::instance();
-  loader.PreparePage(this);
+  loader.PreparePage();
   const bool complete = loader.IsComplete();
   // What the page did not take (textures it already had) is not kept.
   if (complete) DropDecodedImages();

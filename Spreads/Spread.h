@@ -37,8 +37,6 @@ public:
   // page becomes current they go to the texture manager, whose first load of
   // each path then uploads only.
   void DecodePageImages(int index) override;
-  // The decoded image of a texture path, or null; the caller owns it.
-  std::unique_ptr<ImageData> TakeDecodedImage(const std::string& path);
   void DropDecodedImages();
   void EnterSpread();
   void LoadFlashFile(const char* path);

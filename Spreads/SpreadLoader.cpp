@@ -2,7 +2,6 @@
 
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
-#include "GERender/Image.h"
 #include "GERender/TextureManager.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
@@ -27,14 +26,14 @@ void SpreadLoader::OnExitCurrentPage() {
   MarkUnusedTextures(names);
 }
 
-void SpreadLoader::PreparePage(Spread* decoded) {
+void SpreadLoader::PreparePage() {
   const std::uint32_t t0 = sys::getTimeMS();
   while (sys::getTimeMS() - t0 <= kPrepareSliceMs) {
     if (IsComplete()) {
       Clear();
       return;
     }
-    LoadNextTexture(true, decoded);
+    LoadNextTexture(true);
   }
 }
 
@@ -45,16 +44,12 @@ void SpreadLoader::Clear() {
   m_textures.Clear();
 }
 
-bool SpreadLoader::LoadNextTexture(bool force, Spread* decoded) {
+bool SpreadLoader::LoadNextTexture(bool force) {
   if (IsComplete()) return false;
   GLTextureManager2& textures = *gxGetTextureManager2();
   if (!force && textures.GetFreeVRamSize() <= m_freeVramFloor) return false;
-  const std::string& path = m_textures.GetAt(m_nextTexture);
-  std::unique_ptr<ImageData> image = decoded ? decoded->TakeDecodedImage(path) : nullptr;
-  if (image)
-    textures.GetTexture(path.c_str(), *image);
-  else
-    textures.GetTexture(path.c_str());
+  // An image the loading worker decoded is only uploaded (the manager holds it).
+  textures.GetTexture(m_textures.GetAt(m_nextTexture).c_str());
   ++m_nextTexture;
   return true;
 }

@@ -26,15 +26,13 @@ public:
   void OnEnterPage();
   void OnExitCurrentPage();
   // Loads queued textures for up to about 200 ms, the floor not applied.
-  // Images the loading worker decoded for the page are taken from
-  // `decoded` (the spread just loaded) and only uploaded.
-  void PreparePage(Spread* decoded = nullptr);
+  void PreparePage();
   // One texture, floor applied; true when the list is complete.
   bool Update();
   bool IsComplete() const { return m_nextTexture == m_textures.Count(); }
   void Clear();
   void PrepareNextPage() { Clear(); }
-  bool LoadNextTexture(bool force, Spread* decoded = nullptr);
+  bool LoadNextTexture(bool force);
   void AddTexture(std::string name);
   void PopulateTextureList(StringCollection& names);
   // The texture of each page of the sheet; nothing for no sheet.

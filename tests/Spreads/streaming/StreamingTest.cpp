@@ -104,28 +104,10 @@ TEST_F(StreamTest, ASpriteSheetQueuesTheTextureOfEachOfItsPages) {
   EXPECT_TRUE(loaded(p1));
 }
 
-TEST_F(StreamTest, AnImageDecodedAheadIsOnlyUploaded) {
-  const std::string a = png("a.png");
-  ImageData decoded;  // as the loading worker leaves it
-  ASSERT_TRUE(decoded.Load(a.c_str()));
-  // The file is another picture now: what goes up is the decoded image.
-  sbtest::Bytes small(32 * 32 * 4, 0x40);
-  ASSERT_TRUE(sbtest::writeBytes(a, sbtest::encodePng(32, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, small)));
-  GLTexture* texture = manager->GetTexture(a.c_str(), decoded);
-  ASSERT_NE(texture, nullptr);
-  EXPECT_EQ(texture->width(), 64u);
-  EXPECT_FALSE(decoded.IsLoaded()) << "the decoded pixels are used up by the upload";
-  // A texture that is already there takes nothing from a decoded image.
-  ImageData again;
-  ASSERT_TRUE(again.Load(a.c_str()));
-  EXPECT_EQ(manager->GetTexture(a.c_str(), again), texture);
-  EXPECT_TRUE(again.IsLoaded());
-}
-
 TEST_F(StreamTest, AnImageKeptDecodedGoesUpOnTheFirstLoadOfItsPathWhoeverAsks) {
   const std::string a = png("a.png"), b = png("b.png");
   auto decodedA = std::make_unique<ImageData>(), decodedB = std::make_unique<ImageData>();
-  ASSERT_TRUE(decodedA->Load(a.c_str()));
+  ASSERT_TRUE(decodedA->Load(a.c_str()));  // as the loading worker leaves them
   ASSERT_TRUE(decodedB->Load(b.c_str()));
   manager->KeepDecoded(a, std::move(decodedA));
   manager->KeepDecoded(b, std::move(decodedB));
@@ -138,6 +120,12 @@ TEST_F(StreamTest, AnImageKeptDecodedGoesUpOnTheFirstLoadOfItsPathWhoeverAsks) {
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(texture->width(), 64u);
   EXPECT_EQ(manager->GetDecodedCount(), 1) << "the image uploaded is not kept";
+  // A texture that is already there takes nothing from an image kept for it.
+  auto again = std::make_unique<ImageData>();
+  ASSERT_TRUE(again->Load(a.c_str()));
+  manager->KeepDecoded(a, std::move(again));
+  EXPECT_EQ(manager->GetTexture(a.c_str()), texture);
+  EXPECT_EQ(manager->GetDecodedCount(), 2);
   // What no page took is let go; a later load reads the file.
   manager->DropDecoded();
   EXPECT_EQ(manager->GetDecodedCount(), 0);
