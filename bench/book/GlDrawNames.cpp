@@ -6,7 +6,10 @@
 // writes one line per presented frame there, without callgrind: the frame's
 // number, its draw calls, and for each call the bound texture and the
 // vertices or indices it drew ("7 4 t3:6 t12:132 t3:12 t0:4"), so the
-// runs of texture in a frame show.
+// runs of texture in a frame show. Each texture image given to GL adds a
+// line of its own ("tex t12 512x256 fmt 1908": name, size, format), so a
+// run's texture names can be told apart (sheets are RGBA, glyph pages
+// luminance-alpha); a name freed and made again shows up twice.
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <dlfcn.h>
@@ -70,6 +73,16 @@ __attribute__((visibility("default"))) void glBindTexture(GLenum target, GLuint 
   static const auto real = next<void (*)(GLenum, GLuint)>("glBindTexture");
   if (target == GL_TEXTURE_2D) drawLog().texture = texture;
   if (real) real(target, texture);
+}
+
+__attribute__((visibility("default"))) void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
+                                                         GLsizei height, GLint border, GLenum format, GLenum type,
+                                                         const void* pixels) {
+  static const auto real =
+      next<void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>("glTexImage2D");
+  if (drawLog().file && level == 0)
+    std::fprintf(drawLog().file, "tex t%u %dx%d fmt %x\n", drawLog().texture, width, height, format);
+  if (real) real(target, level, internalformat, width, height, border, format, type, pixels);
 }
 
 __attribute__((visibility("default"))) EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
