@@ -83,10 +83,10 @@ void BuildToy(Book& book) {
   std::size_t at = 0;
   while (at < scene->layers.size() && scene->layers[at].find(" Name=\"band\"") == std::string::npos) ++at;
   scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("toy", "toy", kToyStartX, kToyStartY));
-  // The sun behind the toy; the camera in front of everything but the arrows.
+  // The sun behind the toy, the camera just in front of it: the three pictures
+  // of the photo sheet drawn one after another, in one run of that sheet.
   scene->layers.insert(scene->layers.begin() + (long)at + 1, sheetLayer("sun", kPhotoSheet, "sun", kSunX, kSunY));
-  const std::size_t front = scene->layers.size() < 2 ? scene->layers.size() : 2;
-  scene->layers.insert(scene->layers.begin() + (long)front, spriteLayer("camera", "camera", kCameraX, kCameraY));
+  scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("camera", "camera", kCameraX, kCameraY));
   page->addScript("Toy", "Scripts/Toy.lua");
   page->addScript("Photo", "Scripts/Photo.lua");
 }
