@@ -13,6 +13,7 @@
 // more under callgrind.
 //
 //   bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep] [--title DIR]
+//   bookcallgrind --input FILE --frames N [--out DIR] [--keep] [--title DIR]
 //
 // Each run starts the launcher, which starts the book on the page measured
 // (a copy of the title folder whose configuration names that page as the
@@ -30,6 +31,13 @@
 // reading pages read, activity pages run their first question, the toy lies
 // on the meadow. --title measures another copy of the book's title folder
 // (one kept from before a change, say) in place of this build tree's.
+//
+// With --input, one run plays the book from its first page with the
+// runner's input script FILE (lines "frame command", as the end-to-end tests
+// write them; the whole-book test writes its own where SB_WHOLE_BOOK_INPUT
+// names a file) for N frames, and the frame lists take every frame of the
+// run, numbered from the run's first: the whole book with page turns,
+// loads, popups and answers, against the goals for any one frame.
 //
 // Build it in a tree without the sanitizers (valgrind cannot run them), in
 // RelWithDebInfo for figures close to the device's optimised title.
@@ -147,8 +155,10 @@ bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
   return true;
 }
 
-Figures measure(const fs::path& title, const fs::path& dir, long frames, long settle, bool keep, const Page& page) {
+Figures measure(const fs::path& title, const fs::path& dir, long frames, long settle, bool keep, const Page& page,
+                const std::string& input) {
   Figures f;
+  const bool whole = !input.empty();
   if (!makeTitle(title, dir / "title", page)) {
     std::fprintf(stderr, "bookcallgrind: cannot make a title folder for %s in %s\n", page.name, dir.c_str());
     return f;
@@ -159,7 +169,9 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
       SB_RUNNER, "--headless", "--library", SB_LAUNCHER_LIBRARY, "--title", (dir / "title").string() + "/",
       "--base", std::string(SB_DEVICE_DIR) + "/", "--data", (dir / "data").string(), "--frames",
       std::to_string(frames)};
-  const int rc = run(cmd, (dir / "run.log").string());
+  std::vector<std::string> args = cmd;
+  if (whole) args.insert(args.end(), {"--input", fs::absolute(input).string()});
+  const int rc = run(args, (dir / "run.log").string());
   if (rc != 0) {
     std::fprintf(stderr, "bookcallgrind: %s: the run ended with %d (see %s)\n", page.name, rc,
                  (dir / "run.log").c_str());
@@ -181,8 +193,26 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
     const fs::path path = dir / ("cg.out." + std::to_string(n));
     if (!fs::exists(path)) break;
     const bookbench::DumpFigures d = bookbench::readDump(path.string(), query);
+    std::error_code gone;
+    if (!keep) fs::remove(path, gone);  // a whole book's dumps would fill the disk
     const bool activated = d.markerCalls[0] > 0, posted = d.markerCalls[1] > 0;
     ++f.frames;
+    if (whole) {
+      if (n == 1) {
+        f.startup = d.engine();
+        continue;
+      }
+      // Dump n holds frame n - 2 of the run.
+      f.listed.push_back({page.name, index - 1, d.engine(), d.prefixCalls});
+      ++f.measured;
+      f.engine += (double)d.engine();
+      f.own += (double)d.objectSelf;
+      f.total += (double)d.total;
+      f.draws += (double)d.prefixCalls;
+      f.engineMax = std::max(f.engineMax, d.engine());
+      f.drawsMax = std::max(f.drawsMax, d.prefixCalls);
+      continue;
+    }
     if (page0 < 0) {
       f.startup += d.engine();
       if (posted && !wasPosted) {
@@ -243,6 +273,7 @@ int main(int argc, char** argv) {
   long frames = 360, settle = 30;
   bool keep = false;
   std::vector<std::string> only;
+  std::string input;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) {
@@ -253,13 +284,16 @@ int main(int argc, char** argv) {
       settle = std::atol(argv[++i]);
     } else if (a == "--only" && i + 1 < argc) {
       only = split(argv[++i]);
+    } else if (a == "--input" && i + 1 < argc) {
+      input = argv[++i];
     } else if (a == "--keep") {
       keep = true;
     } else if (a == "--title" && i + 1 < argc) {
       title = fs::absolute(argv[++i]);
     } else {
       std::fprintf(stderr,
-                   "usage: bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep] [--title DIR]\n");
+                   "usage: bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep] [--title DIR]\n"
+                   "       bookcallgrind --input FILE --frames N [--out DIR] [--keep] [--title DIR]\n");
       return 2;
     }
   }
@@ -278,17 +312,26 @@ int main(int argc, char** argv) {
   Figures most;
   std::vector<Frame> listedFrames;
   std::uint64_t firstStartup = 0;
-  for (const Page& page : kPages) {
-    if (!only.empty() && std::find(only.begin(), only.end(), page.name) == only.end()) continue;
+  // The whole book: one run from the first page with the input given.
+  const Page book[] = {{"Book", kPages[0].spread, kPages[0].page}};
+  const bool whole = !input.empty();
+  if (whole && !fs::is_regular_file(input)) {
+    std::fprintf(stderr, "bookcallgrind: no input script %s\n", input.c_str());
+    return 2;
+  }
+  const std::vector<Page> pages = whole ? std::vector<Page>(std::begin(book), std::end(book))
+                                        : std::vector<Page>(std::begin(kPages), std::end(kPages));
+  for (const Page& page : pages) {
+    if (!whole && !only.empty() && std::find(only.begin(), only.end(), page.name) == only.end()) continue;
     std::fprintf(stderr, "bookcallgrind: %s...\n", page.name);
-    const Figures f = measure(title, root / page.name, frames, settle, keep, page);
+    const Figures f = measure(title, root / page.name, frames, settle, keep, page, input);
     if (!f.ok) continue;
     std::printf("%-16s %7ld %8ld %16.0f %14llu %14.0f %14.0f %11.1f %9llu %14llu\n", page.name, f.frames, f.measured,
                 f.engine, (unsigned long long)f.engineMax, f.own, f.total, f.draws, (unsigned long long)f.drawsMax,
                 (unsigned long long)f.startup);
     std::fflush(stdout);
     listedFrames.insert(listedFrames.end(), f.listed.begin(), f.listed.end());
-    if (&page == &kPages[0]) firstStartup = f.startup;
+    if (!whole && page.name == kPages[0].name) firstStartup = f.startup;
     if (!busiest || f.engine > most.engine) {
       busiest = &page;
       most = f;
@@ -298,16 +341,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bookcallgrind: no page could be measured\n");
     return 1;
   }
-  std::printf("\nbusiest page: %s\n", busiest->name);
-  std::printf("  engine instructions per frame: %.0f (goal %.0f: %s)\n", most.engine, kInstructionGoal,
-              most.engine <= kInstructionGoal ? "met" : "missed");
-  std::printf("  draw calls per frame:          %.1f (goal %.0f: %s)\n", most.draws, kDrawCallGoal,
-              most.draws <= kDrawCallGoal ? "met" : "missed");
-  if (firstStartup) std::printf("\nstart-up to the first page (%s): %llu engine instructions\n", kPages[0].name,
-                                (unsigned long long)firstStartup);
+  if (!whole) {
+    std::printf("\nbusiest page: %s\n", busiest->name);
+    std::printf("  engine instructions per frame: %.0f (goal %.0f: %s)\n", most.engine, kInstructionGoal,
+                most.engine <= kInstructionGoal ? "met" : "missed");
+    std::printf("  draw calls per frame:          %.1f (goal %.0f: %s)\n", most.draws, kDrawCallGoal,
+                most.draws <= kDrawCallGoal ? "met" : "missed");
+    if (firstStartup) std::printf("\nstart-up to the first page (%s): %llu engine instructions\n", kPages[0].name,
+                                  (unsigned long long)firstStartup);
+  }
 
   // The frames of all runs from each load's post step to the page's turn
-  // (frame numbers from the page's activation).
+  // (frame numbers from the page's activation), or every frame of the whole
+  // book's run (frame numbers of the run).
   auto list = [&listedFrames](const char* title, bool byDraws, double goal) {
     std::vector<Frame> sorted = listedFrames;
     std::stable_sort(sorted.begin(), sorted.end(), [byDraws](const Frame& a, const Frame& b) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace bookrun {
@@ -26,12 +27,16 @@ std::vector<Input> tap(long frame, int x, int y) {
 
 BookRun::BookRun() = default;
 
-RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames) {
-  ++m_runs;
+std::string inputScript(const std::vector<Input>& input) {
   std::string script;
   for (const Input& i : input) script += std::to_string(i.frame) + " " + i.command + "\n";
+  return script;
+}
+
+RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames) {
+  ++m_runs;
   const std::string n = std::to_string(m_runs);
-  sbtest::writeFile(m_work.file("input" + n + ".txt"), script);
+  sbtest::writeFile(m_work.file("input" + n + ".txt"), inputScript(input));
   std::string shots;
   for (int f : screenshotFrames) shots += (shots.empty() ? "" : ",") + std::to_string(f);
   std::vector<std::string> args = {sbtest::env("SB_RUNNER"), "--headless", "--library", sbtest::env("SB_LAUNCHER_LIB"),
@@ -77,6 +82,19 @@ std::string BookRun::screenshotPath(int frame) const {
 bool BookRun::screenshot(int frame, sbtest::Image& out) const { return sbtest::readPng(screenshotPath(frame), out); }
 
 std::string BookRun::wavPath() const { return m_work.file("sound" + std::to_string(m_runs) + ".wav"); }
+
+std::vector<int> drawCallsPerFrame(const std::string& log) {
+  // "frame calls t..:.." per frame; the texture lines ("tex ...") are skipped.
+  std::vector<int> calls;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    long frame = 0;
+    int count = 0;
+    if (fields >> frame >> count) calls.push_back(count);
+  }
+  return calls;
+}
 
 std::vector<std::int16_t> BookRun::wavSamples() const {
   const std::string bytes = sbtest::readFile(wavPath());

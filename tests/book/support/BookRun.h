@@ -68,6 +68,9 @@ private:
   std::vector<std::string> m_preloadEnv;
 };
 
+// The runner's input script for `input` (a line "frame command" each).
+std::string inputScript(const std::vector<Input>& input);
+
 // A copy of the title folder (SB_BOOK_TITLE_DIR) in `work`, whose
 // configuration starts the book on page `page` (from 1) of spread `spread`
 // (from 0); SB_BOOK_TITLE_DIR then names the copy. The runs read the
@@ -82,6 +85,14 @@ bool deviceWithoutPackages(const std::string& work);
 // between two times (the Goertzel filter's magnitude per sample).
 double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz);
 
+
+// The draw calls of each presented frame, in order, from the log the GL draw
+// shim writes when preloaded (see `preload`) with SB_GL_DRAW_LOG set.
+std::vector<int> drawCallsPerFrame(const std::string& log);
+// A frame may make at most this many draw calls; a page that has landed and
+// waits for the child, at most kSteadyDrawCalls.
+constexpr int kDrawCallsAtMost = 8;
+constexpr int kSteadyDrawCalls = 6;
 
 // The lines of a run's output that report a failure ("failed", "refused",
 // "not found", "Error"), joined; empty for a quiet run.
