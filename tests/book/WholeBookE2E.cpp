@@ -185,9 +185,24 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
 
   std::vector<int> shots;
   for (int f = kShotEvery; f < kLeave; f += kShotEvery) shots.push_back(f);
+  const std::vector<Input> input = wholeBook(hen > red);
+  // The run's input script, kept for bookcallgrind --input where asked for.
+  if (const char* keep = std::getenv("SB_WHOLE_BOOK_INPUT")) ASSERT_TRUE(sbtest::writeFile(keep, inputScript(input))) << keep;
   BookRun book;
-  const RunResult r = book.run((int)kFrames, wholeBook(hen > red), shots);
+  const std::string drawLog = book.work() + "/draws.txt";
+  book.preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + drawLog});
+  const RunResult r = book.run((int)kFrames, input, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  // No frame of the whole book, page turns, loads, popups and answers
+  // included, makes more than 8 draw calls.
+  const std::vector<int> calls = drawCallsPerFrame(drawLog);
+  // (The frames of a spread's load present nothing.)
+  ASSERT_GE(calls.size() * 100, (std::size_t)kFrames * 99);
+  std::string over;
+  for (std::size_t f = 0; f < calls.size(); ++f)
+    if (calls[f] > kDrawCallsAtMost && over.size() < 200)
+      over += " " + std::to_string(f) + ":" + std::to_string(calls[f]);
+  EXPECT_EQ(over, "") << "frames over " << kDrawCallsAtMost << " draw calls (frame:calls)";
   EXPECT_EQ(failureLines(r.out), "");
   EXPECT_EQ(complaints(r.out), std::vector<std::string>{});
   // Every page of the book shown, in order; after the last one the book
