@@ -42,12 +42,7 @@ GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
     return it->second;
   }
   // An image decoded ahead for this path is uploaded instead of the file.
-  std::unique_ptr<ImageData> decoded;
-  auto ahead = mDecoded.find(path);
-  if (ahead != mDecoded.end()) {
-    decoded = std::move(ahead->second);
-    mDecoded.erase(ahead);
-  }
+  std::unique_ptr<ImageData> decoded = TakeDecoded(path);
   GLTexture* texture = newTexture(alphaMask);
   if (!texture) return nullptr;
   const int rc = decoded ? texture->LoadFromDecoded(path, *decoded) : texture->LoadFromfile(path);
@@ -71,6 +66,14 @@ GLTexture* GLTextureManager2::GetTexture(const char* path) {
 }
 
 void GLTextureManager2::DropDecoded() { mDecoded.clear(); }
+
+std::unique_ptr<ImageData> GLTextureManager2::TakeDecoded(const std::string& path) {
+  auto ahead = mDecoded.find(path);
+  if (ahead == mDecoded.end()) return nullptr;
+  std::unique_ptr<ImageData> image = std::move(ahead->second);
+  mDecoded.erase(ahead);
+  return image;
+}
 
 void GLTextureManager2::KeepDecoded(const std::string& path, std::unique_ptr<ImageData> image) {
   if (image) mDecoded[path] = std::move(image);

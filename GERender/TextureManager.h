@@ -24,11 +24,15 @@ public:
 
   GLTexture* LoadTexture(const char* path, bool alphaMask);
   GLTexture* GetTexture(const char* path);
-  // Images decoded ahead of their upload (by the loading worker), kept until
+  // Images decoded ahead of their use (by the loading worker), kept until
   // a load of their path uploads them instead of decoding the file again,
   // whichever caller asks first; DropDecoded lets the rest go.
   void KeepDecoded(const std::string& path, std::unique_ptr<ImageData> image);
   void DropDecoded();
+  // The image kept for exactly this path, no longer kept; null when none is
+  // (the caller decodes the file itself). For callers that want the pixels
+  // rather than a texture, a mini-game's pictures say.
+  std::unique_ptr<ImageData> TakeDecoded(const std::string& path);
   int GetDecodedCount() const { return (int)mDecoded.size(); }
   // Tries the path as it is when it ends in a known extension, else with
   // ".udi", ".tga", ".bmp", ".png" and ".jpg" appended, in this order. A found

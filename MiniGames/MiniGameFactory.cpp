@@ -11,6 +11,7 @@
 namespace {
 
 using Creator = IMiniGameBase* (*)(const IMiniGameBase::ParamMap&, void*);
+using Pictures = std::vector<std::string> (*)();
 
 template <class Game>
 IMiniGameBase* make(const IMiniGameBase::ParamMap& params, void* scene) {
@@ -23,6 +24,8 @@ struct GameKind {
   bool hasClass;
   // Null while that game is not part of the build yet.
   Creator create;
+  // What the game decodes as it starts; null for nothing.
+  Pictures pictures = nullptr;
 };
 
 // In the order the names are compared; the names without a class are kinds the
@@ -38,22 +41,32 @@ const GameKind kGameKinds[] = {
     {"TolloTrainTrip", false, nullptr},
     {"PumpAGauge", false, nullptr},
     {"Climb", false, nullptr},
-    {"DrawAndRecord", true, &make<DrawAndRecord>},
+    {"DrawAndRecord", true, &make<DrawAndRecord>, &DrawAndRecord::PicturePaths},
     {"Puzzle", true, &make<Game>},
 };
+
+const GameKind* findKind(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const GameKind& kind : kGameKinds)
+    if (std::strcmp(kind.name, name) == 0) return &kind;
+  return nullptr;
+}
 
 }  // namespace
 
 IMiniGameBase* MiniGameFactory::createMiniGame(const char* name, const IMiniGameBase::ParamMap& params,
                                                void* scene) {
-  if (name == nullptr) return nullptr;
-  for (const GameKind& kind : kGameKinds) {
-    if (std::strcmp(kind.name, name) != 0) continue;
-    if (kind.create != nullptr) return kind.create(params, scene);
-    if (kind.hasClass) GE_TRACE("MiniGameFactory", "Mini-game %s is not built yet\n", name);
-    return nullptr;
-  }
+  const GameKind* kind = findKind(name);
+  if (kind == nullptr) return nullptr;
+  if (kind->create != nullptr) return kind->create(params, scene);
+  if (kind->hasClass) GE_TRACE("MiniGameFactory", "Mini-game %s is not built yet\n", name);
   return nullptr;
+}
+
+std::vector<std::string> MiniGameFactory::picturesOf(const char* name) const {
+  const GameKind* kind = findKind(name);
+  return kind != nullptr && kind->create != nullptr && kind->pictures != nullptr ? kind->pictures()
+                                                                                 : std::vector<std::string>{};
 }
 
 bool MiniGameFactory::destroyMiniGame(IMiniGameBase* game) {

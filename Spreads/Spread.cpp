@@ -40,6 +40,9 @@ void Spread::BeforeActive() {
   if (Vireo::MusicAndAmbient* music = Vireo::WqEngine::instance()->getMusicAndAmbient()) music->stop();
   // The streamer is made here rather than by the worker's first use.
   SpreadLoader::instance();
+  // The pages read the book's configuration here, not on the worker.
+  m_gamePictures.assign((size_t)m_pageCount, {});
+  for (int i = 0; i < m_pageCount; ++i) m_gamePictures[(size_t)i] = m_pages[i]->MiniGamePictures();
 }
 
 void Spread::Active() {
@@ -53,29 +56,54 @@ void Spread::Active() {
   SpreadLoader::instance().OnEnterSpread(this);
 }
 
-void Spread::DecodePageImages(int index) {
-  m_decoded.clear();
-  if (!m_resource || index < 0 || index >= (int)m_resource->m_pages.size() || !m_resource->m_pages[(size_t)index])
-    return;
-  AnimationDatas* scene = m_flashFile.GetSceneDatas(m_resource->m_pages[(size_t)index]->m_flashScene.c_str());
-  if (!scene) return;
-  StringCollection paths;
-  scene->GetUsedTextures(paths);
-  for (int i = 0; i < paths.Count(); ++i) {
+void Spread::DecodeInto(const std::vector<std::string>& paths, DecodedImages& into) {
+  for (const std::string& path : paths) {
     if (tthread::this_thread::stop_requested()) return;
-    const std::string& path = paths.GetAt(i);
     bool known = false;
-    for (const auto& entry : m_decoded) known = known || entry.first == path;
+    for (const auto& entry : into) known = known || entry.first == path;
     if (known) continue;
     // A file that does not decode is left to the main thread's load, which
     // names it in its trace.
     auto image = std::make_unique<ImageData>();
-    if (image->Load(path.c_str())) m_decoded.emplace_back(path, std::move(image));
+    if (image->Load(path.c_str())) into.emplace_back(path, std::move(image));
+  }
+}
+
+void Spread::DecodePageImages(int index) {
+  m_decoded.clear();
+  m_gameDecoded.clear();
+  m_gameDecodedPage = -1;
+  if (!m_resource || index < 0 || index >= (int)m_resource->m_pages.size() || !m_resource->m_pages[(size_t)index])
+    return;
+  AnimationDatas* scene = m_flashFile.GetSceneDatas(m_resource->m_pages[(size_t)index]->m_flashScene.c_str());
+  if (scene) {
+    StringCollection names;
+    scene->GetUsedTextures(names);
+    std::vector<std::string> paths;
+    for (int i = 0; i < names.Count(); ++i) paths.push_back(names.GetAt(i));
+    DecodeInto(paths, m_decoded);
+  }
+  if (index < (int)m_gamePictures.size()) {
+    DecodeInto(m_gamePictures[(size_t)index], m_gameDecoded);
+    m_gameDecodedPage = index;
   }
 }
 
 void Spread::DropDecodedImages() {
   m_decoded.clear();
+  gxGetTextureManager2()->DropDecoded();
+}
+
+void Spread::OfferMiniGamePictures(const ISpreadPage* page) {
+  if (m_gameDecodedPage < 0 || GetPage(m_gameDecodedPage) != page) return;
+  GLTextureManager2& textures = *gxGetTextureManager2();
+  for (auto& entry : m_gameDecoded) textures.KeepDecoded(entry.first, std::move(entry.second));
+  m_gameDecoded.clear();
+}
+
+void Spread::DropMiniGamePictures() {
+  m_gameDecoded.clear();
+  m_gameDecodedPage = -1;
   gxGetTextureManager2()->DropDecoded();
 }
 
@@ -91,6 +119,7 @@ void Spread::DeActive() {
   m_currentPage = -1;
   m_flashFile.Free();
   DropDecodedImages();
+  DropMiniGamePictures();
 }
 
 void Spread::SetCurrentPage(int index) {
@@ -104,6 +133,11 @@ void Spread::SetCurrentPage(int index) {
   if (m_currentPage >= 0) {
     loader.OnExitCurrentPage();
     m_pages[m_currentPage]->Desactivate();
+  }
+  // Pictures decoded for another page's game are not kept.
+  if (index != m_gameDecodedPage) {
+    m_gameDecoded.clear();
+    m_gameDecodedPage = -1;
   }
   m_currentPage = index;
   // The scene's animations ask for their textures as it is made: the images
@@ -165,4 +199,5 @@ void Spread::Free() {
   m_currentPage = -1;
   m_flashFile.Free();
   DropDecodedImages();
+  DropMiniGamePictures();
 }

@@ -29,15 +29,23 @@ public:
   void Init(SpreadResource* res);
   void InitPages(int count);
   // Main thread, before the loading worker runs Active(): stops the music
-  // and ambience.
+  // and ambience, and asks each page for its mini-game's pictures.
   void BeforeActive() override;
   // Loads the scene file (loading worker).
   void Active() override;
   // Decodes the images of page `index`'s scene (loading worker); when the
   // page becomes current they go to the texture manager, whose first load of
-  // each path then uploads only.
+  // each path then uploads only. The pictures of the page's mini-game are
+  // decoded too and kept until the game starts.
   void DecodePageImages(int index) override;
   void DropDecodedImages();
+  // Main thread, as `page` starts its mini-game: the pictures decoded ahead
+  // for it go to the texture manager, where the game's own loads take them.
+  void OfferMiniGamePictures(const ISpreadPage* page);
+  // Once the game has started, or the page is left: what it did not take
+  // is let go.
+  void DropMiniGamePictures();
+  int GetMiniGamePictureCount() const { return (int)m_gameDecoded.size(); }
   void EnterSpread();
   void LoadFlashFile(const char* path);
   void DeActive();
@@ -65,7 +73,18 @@ private:
   int m_currentPage = -1;
   FlashFile m_flashFile;
   SpreadResource* m_resource = nullptr;  // owned by the book engine
+  using DecodedImages = std::vector<std::pair<std::string, std::unique_ptr<ImageData>>>;
+  // Decodes each path not in `into` yet (loading worker).
+  static void DecodeInto(const std::vector<std::string>& paths, DecodedImages& into);
+
   // Images decoded by the loading worker, by texture path: written only by
   // the worker until it has ended, then read and emptied by the main thread.
-  std::vector<std::pair<std::string, std::unique_ptr<ImageData>>> m_decoded;
+  DecodedImages m_decoded;
+  // The pictures of each page's mini-game: written by the main thread before
+  // the worker starts, read by the worker.
+  std::vector<std::vector<std::string>> m_gamePictures;
+  // Those of page m_gameDecodedPage, decoded by the worker, kept as
+  // m_decoded is until that page's game starts.
+  DecodedImages m_gameDecoded;
+  int m_gameDecodedPage = -1;
 };

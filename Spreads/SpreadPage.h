@@ -81,6 +81,7 @@ public:
   void RestartActivity() override;
   void StartMinigame();
   bool LaunchMiniGame(int id);
+  std::vector<std::string> MiniGamePictures() override;
   void OnMinigame(float dt);
   void ExitMiniGame() override;
   void RestartMiniGame() override;

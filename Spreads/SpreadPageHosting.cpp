@@ -13,6 +13,7 @@
 #include "MiniGames/MiniGameBase.h"
 #include "MiniGames/MiniGameFactory.h"
 #include "Spreads/InteractibleSpreadPage.h"
+#include "Spreads/Spread.h"
 #include "Spreads/SpreadPage.h"
 #include "UI/UIManager.h"
 #include "UI/UIPage.h"
@@ -138,16 +139,34 @@ void SpreadPage::StartMinigame() {
   if (m_miniGame) WqEngine::SetBadgeContentBoolValue(1, MiniGameStartedKey(id).c_str(), true);
 }
 
+namespace {
+std::string MiniGameNumber(int id) { return std::string("MiniGame") + (char)('1' + id); }
+
+// The book keys of mini-game `id` start with this.
+std::string MiniGameKeyPrefix(int id) { return "Book." + engine().getBookName() + "." + MiniGameNumber(id) + "."; }
+
+// Only games of this type run inside a page.
+const char* const kPageGameType = "XUI";
+}  // namespace
+
+std::vector<std::string> SpreadPage::MiniGamePictures() {
+  // A page with an activity runs that instead.
+  if (!m_resource || m_resource->m_curriculum || m_resource->m_miniGameId == -1) return {};
+  const std::string prefix = MiniGameKeyPrefix(m_resource->m_miniGameId);
+  if (ReadValue(prefix + "Type") != kPageGameType) return {};
+  return MiniGameFactory::instance().picturesOf(ReadValue(prefix + "Name").c_str());
+}
+
 bool SpreadPage::LaunchMiniGame(int id) {
-  const std::string gameNum = std::string("MiniGame") + (char)('1' + id);
-  const std::string prefix = "Book." + engine().getBookName() + "." + gameNum + ".";
+  const std::string gameNum = MiniGameNumber(id);
+  const std::string prefix = MiniGameKeyPrefix(id);
   const std::string name = ReadValue(prefix + "Name");
   const std::string type = ReadValue(prefix + "Type");
   IMiniGameBase::ParamMap params;
   params["GameNum"] = gameNum;
   params["GameName"] = name;
   params["GameType"] = type;
-  if (type != "XUI") {
+  if (type != kPageGameType) {
     GE_TRACE("SpreadPage", "Mini-game %s of type '%s' is not run here; the page goes on to its outro",
              gameNum.c_str(), type.c_str());
     SetState(eSPS_Outro);
@@ -165,10 +184,12 @@ bool SpreadPage::LaunchMiniGame(int id) {
   }
   const std::string script = ReadValue(prefix + "Script");
   if (!script.empty() && m_scene) m_scene->AddStandardScript("MINIGAME", (engine().getBookBasePath() + script).c_str());
+  // The pictures decoded ahead for the game are there for its start only.
+  if (m_spread) m_spread->OfferMiniGamePictures(this);
   m_miniGame = pageGameMakers().createMiniGame(name, params, m_root);
-  if (m_miniGame) {
-    m_miniGame->enter();
-  } else {
+  if (m_miniGame) m_miniGame->enter();
+  if (m_spread) m_spread->DropMiniGamePictures();
+  if (!m_miniGame) {
     GE_TRACE("SpreadPage", "No mini-game named '%s'; the page goes on to its outro", name.c_str());
     SetState(eSPS_Outro);
   }

@@ -6,6 +6,9 @@
 // page's scene without a script (PlainSpreadPage).
 #include "Vireo/BookSceneLinks.h"
 
+#include <string>
+#include <vector>
+
 class PageResource;
 class Spread;
 struct InputMessage;
@@ -36,6 +39,9 @@ public:
   virtual void Render() = 0;
   // True when the page consumed the message.
   virtual bool ProcessInputs(const InputMessage& msg) = 0;
+  // The pictures the page's mini-game decodes as it starts (main thread,
+  // before a load): the loading worker decodes them with the page.
+  virtual std::vector<std::string> MiniGamePictures() { return {}; }
 };
 
 using SpreadPageFactory = ISpreadPage* (*)();

@@ -6,6 +6,7 @@
 #include "GEBase/Trace.h"
 #include "GERender/Image.h"
 #include "GERender/KWRenderTarget.h"
+#include "GERender/TextureManager.h"
 #include "GESound/GESound.h"
 #include "GESound/GESoundSystem.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -42,18 +44,20 @@ DrawAndRecordItem::~DrawAndRecordItem() { delete mImage; }
 bool DrawAndRecordItem::Init(const std::string& picturePath, const std::string& id) {
   mPath = picturePath;
   mId = id;
-  ImageData* image = new ImageData();
-  if (!image->Load(picturePath.c_str())) {
-    GE_TRACE("DrawAndRecord", "Picture %s does not load\n", picturePath.c_str());
-    delete image;
-    return false;
+  std::unique_ptr<ImageData> image = gxGetTextureManager2()->TakeDecoded(picturePath);
+  if (!image) {
+    image = std::make_unique<ImageData>();
+    if (!image->Load(picturePath.c_str())) {
+      GE_TRACE("DrawAndRecord", "Picture %s does not load\n", picturePath.c_str());
+      return false;
+    }
   }
   delete mImage;
-  mImage = image;
-  mPixels.assign(image->Pixels(), image->Pixels() + image->DataBytes());
-  mWidth = image->Width();
-  mHeight = image->Height();
-  mBitsPerPixel = image->BitsPerPixel();
+  mImage = image.release();
+  mPixels.assign(mImage->Pixels(), mImage->Pixels() + mImage->DataBytes());
+  mWidth = mImage->Width();
+  mHeight = mImage->Height();
+  mBitsPerPixel = mImage->BitsPerPixel();
   return true;
 }
 
@@ -112,6 +116,16 @@ bool ThumbnailItem::Contains(int px, int py) const {
 }
 
 // ---------------------------------------------------------------------- game
+
+std::vector<std::string> DrawAndRecord::PicturePaths() {
+  std::vector<std::string> paths;
+  for (int i = 0; i < kPictures; ++i) {
+    char path[64];
+    std::snprintf(path, sizeof path, kPictureFormat, i + 1);
+    paths.emplace_back(path);
+  }
+  return paths;
+}
 
 DrawAndRecord::DrawAndRecord(const ParamMap& params, void* scene)
     : IMiniGameBase(params), mRoot(static_cast<FlashGroupNode*>(scene)) {}
@@ -177,12 +191,11 @@ void DrawAndRecord::Init() {
   mBoard->SetPainter(kGraffitiCrayon);
   mBoard->SetColor(GraffitiColor{255, 0, 0, 255});
 
+  const std::vector<std::string> paths = PicturePaths();
   for (int i = 0; i < kPictures; ++i) {
-    char path[64];
-    std::snprintf(path, sizeof path, kPictureFormat, i + 1);
     delete mPictures[i];
     mPictures[i] = new DrawAndRecordItem();
-    mPictures[i]->Init(path, std::to_string(i));
+    mPictures[i]->Init(paths[(std::size_t)i], std::to_string(i));
   }
   loadThumbnails();
   mBoard->Init(mPictures[0]->mImage);

@@ -29,6 +29,8 @@ public:
   DrawAndRecordItem& operator=(const DrawAndRecordItem&) = delete;
 
   // Loads the picture; false when it does not load (the item stays empty).
+  // A picture decoded ahead for exactly this path (the texture manager's
+  // kept images) is taken instead of decoding the file again.
   bool Init(const std::string& picturePath, const std::string& id);
   void Init() {}
   // Loads the line art again into the decoded image (the copy stays).
@@ -74,6 +76,10 @@ public:
   static constexpr int kPictures = 5;
   static constexpr int kThumbnails = 3;
   static constexpr unsigned kRecordSeconds = 30;
+
+  // The five base pictures, picture 0 first: what the game decodes as it
+  // starts.
+  static std::vector<std::string> PicturePaths();
 
   // scene: the page's scene root (a FlashGroupNode).
   DrawAndRecord(const ParamMap& params, void* scene);

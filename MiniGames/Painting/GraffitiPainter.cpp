@@ -17,8 +17,13 @@
 unsigned char gColorBlendTable[256][256];
 
 void InitColorBlendTable() {
-  for (int i = 0; i < 256; ++i)
-    for (int j = 0; j < 256; ++j) gColorBlendTable[i][j] = (unsigned char)((float)j * (float)i / 255.0f);
+  // The table never changes: the first painter fills it.
+  static const bool filled = [] {
+    for (int i = 0; i < 256; ++i)
+      for (int j = 0; j < 256; ++j) gColorBlendTable[i][j] = (unsigned char)((float)j * (float)i / 255.0f);
+    return true;
+  }();
+  (void)filled;
 }
 
 namespace {
@@ -117,9 +122,18 @@ void GraffitiPainter::DrawImageRGBA8888ToSoftwareBuffer(KWRenderTarget* canvas, 
         d[1] = (unsigned char)(ColorBlend(d[1], b) + ColorBlend(cG, a));
         d[2] = (unsigned char)(ColorBlend(d[2], b) + ColorBlend(cB, a));
       } else {
-        d[0] = (unsigned char)(ColorBlend(d[0], b) + ColorBlend(s[0], a));
-        d[1] = (unsigned char)(ColorBlend(d[1], b) + ColorBlend(s[1], a));
-        d[2] = (unsigned char)(ColorBlend(d[2], b) + ColorBlend(s[2], a));
+        // A full weight gives the source's colour and none keeps the
+        // canvas's, as the table would: most pixels of a picture are one or
+        // the other.
+        if (a == 255) {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+        } else if (a != 0) {
+          d[0] = (unsigned char)(ColorBlend(d[0], b) + ColorBlend(s[0], a));
+          d[1] = (unsigned char)(ColorBlend(d[1], b) + ColorBlend(s[1], a));
+          d[2] = (unsigned char)(ColorBlend(d[2], b) + ColorBlend(s[2], a));
+        }
         if (func == 0)
           d[3] = s[3];
         else if (func == 2)

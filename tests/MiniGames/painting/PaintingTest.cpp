@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -173,6 +174,41 @@ TEST_F(Painting, StampsAreClippedAtTheCanvasEdges) {
   for (unsigned i = 0; i < canvas.byteSize(); ++i) after += canvas.Pixels()[i];
   EXPECT_EQ(before, after);
   canvas.destroy();
+}
+
+TEST_F(Painting, APictureBlendsByEachPixelsWeightFullAndNoneIncluded) {
+  // The weights 0, 255 and one between, taken from the source's alpha
+  // (func 0), the canvas alpha (1) or its complement (2).
+  const unsigned char weights[3] = {0, 255, 100};
+  for (int func = 0; func < 3; ++func) {
+    SCOPED_TRACE(func);
+    KWRenderTarget canvas;
+    ASSERT_TRUE(canvas.create(3, 1, true, false));
+    unsigned char source[3 * 4];
+    for (int i = 0; i < 3; ++i) {
+      unsigned char* d = canvas.Pixels() + i * 4;
+      unsigned char* s = source + i * 4;
+      d[0] = 200, d[1] = 100, d[2] = 50;
+      d[3] = func == 0 ? 77 : func == 1 ? weights[i] : (unsigned char)(255 - weights[i]);
+      s[0] = 10, s[1] = 220, s[2] = 90;
+      s[3] = func == 0 ? weights[i] : 33;
+    }
+    GraffitiPainter painter;
+    painter.DrawImageRGBA8888ToSoftwareBuffer(&canvas, 1, 0, 3, 1, source, func, false);
+    for (int i = 0; i < 3; ++i) {
+      const unsigned a = weights[i];
+      const unsigned char* s = source + i * 4;
+      const unsigned canvasAlpha = func == 0 ? 77u : func == 1 ? a : 255u - a;
+      for (int c = 0; c < 3; ++c) {
+        const unsigned before = c == 0 ? 200u : c == 1 ? 100u : 50u;
+        EXPECT_EQ((unsigned)px(&canvas, i, 0)[c], (unsigned)(ColorBlend(before, 255 - a) + ColorBlend(s[c], a)))
+            << "pixel " << i << " channel " << c;
+      }
+      const unsigned alpha = func == 0 ? s[3] : func == 1 ? canvasAlpha : std::max(canvasAlpha, (unsigned)s[3]);
+      EXPECT_EQ((unsigned)px(&canvas, i, 0)[3], alpha) << "pixel " << i;
+    }
+    canvas.destroy();
+  }
 }
 
 TEST_F(Painting, ATouchUpOutsideKeepsTheStrokeAndTheNextDragJoinsIt) {

@@ -9,6 +9,7 @@
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "InteractiblesFixture.h"
+#include "MiniGames/DrawAndRecord/DrawAndRecord.h"
 #include "MiniGames/MiniGameBase.h"
 #include "SequencerSupport.h"
 #include "Spreads/InteractibleSpreadPage.h"
@@ -505,6 +506,26 @@ TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
     // Nothing started: the next visit's intro still plays out.
     EXPECT_FALSE(WqEngine::GetBadgeContentBoolValue(1, "_MINIGAME_0"));
   }
+}
+
+TEST_F(PageTest, AMiniGamePageNamesThePicturesItsGameDecodesAsItStarts) {
+  struct Case {
+    int page;
+    const char* name;
+    const char* type;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : {Case{2, "DrawAndRecord", "XUI", DrawAndRecord::PicturePaths()},
+                        Case{2, "DrawAndRecord", "GE2D", {}},  // not run inside the page
+                        Case{2, "Fake", "XUI", {}},            // a game with no pictures
+                        Case{0, "DrawAndRecord", "XUI", {}}}) {  // a page without a game
+    SCOPED_TRACE(std::to_string(c.page) + " " + c.name + " " + c.type);
+    configureGame(c.name, c.type);
+    SpreadPage p;
+    p.Init(engine->getPageResource(0, c.page));
+    EXPECT_EQ(p.MiniGamePictures(), c.expected);
+  }
+  EXPECT_EQ(DrawAndRecord::PicturePaths().size(), (std::size_t)DrawAndRecord::kPictures);
 }
 
 TEST_F(PageTest, ACollisionReachesTheScriptOnceForEachElementWithItsRecord) {

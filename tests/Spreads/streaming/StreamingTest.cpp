@@ -1,8 +1,10 @@
-// Page texture streaming against a small texture budget, and a spread's page
-// switching and forwarding with counting pages.
+// Page texture streaming against a small texture budget, a mini-game's
+// pictures decoded ahead with its page, and a spread's page switching and
+// forwarding with counting pages.
 #include "DataBase/SpreadResource.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "GEBase/System.h"
+#include "GEBase/tinythread.h"
 #include "GERender/GLTexture.h"
 #include "GERender/Image.h"
 #include "GERender/TextureManager.h"
@@ -10,6 +12,8 @@
 #include "Spreads/Spread.h"
 #include "Spreads/SpreadLoader.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
+#include "MiniGames/DrawAndRecord/DrawAndRecord.h"
+#include "Vireo/WqEngine.h"
 #include "rendertest/GLTestSupport.h"
 #include "rendertest/ImageFiles.h"
 #include "support/TestSupport.h"
@@ -222,6 +226,91 @@ TEST_F(SpreadPages, ASpreadWithoutPagesForwardsNothing) {
   spread.LaunchNextPage();
   spread.DeActive();
   EXPECT_TRUE(gLog.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures the mini-game of every GamePage decodes as it starts.
+std::vector<std::string> gGamePictures;
+struct GamePage : LogPage {
+  std::vector<std::string> MiniGamePictures() override { return gGamePictures; }
+};
+
+TEST_F(StreamTest, AMiniGamesPicturesDecodedWithItsPageAreWhatItsStartTakesAndTheRestIsLetGo) {
+  const std::string a = png("a.png"), b = png("b.png");
+  const std::string missing = sandbox.title.file("none.png"), damaged = sandbox.title.file("bad.png");
+  ASSERT_TRUE(sbtest::writeFile(damaged, "\x89PNG\r\n\x1a\n not a picture"));
+  gGamePictures = {a, b, missing, damaged};
+  SetSpreadPageFactory([]() -> ISpreadPage* { return new GamePage(); });
+  PageResource pages[3];
+  SpreadResource res;
+  for (PageResource& p : pages) res.m_pages.push_back(&p);
+  struct Restore {
+    SpreadResource& res;
+    ~Restore() {
+      SetSpreadPageFactory(nullptr);
+      res.m_pages.clear();
+      Vireo::WqEngine::shutDown();
+    }
+  } restore{res};
+  Spread spread;
+  spread.Init(&res);
+  // The pages name their games' pictures on the main thread; the loading
+  // worker decodes them with the page it opens.
+  const auto loadPage = [&spread](int index) {
+    static int page;
+    page = index;
+    spread.BeforeActive();
+    tthread::thread worker([](void* s) { static_cast<Spread*>(s)->DecodePageImages(page); }, &spread);
+    worker.join();
+  };
+  loadPage(1);
+  // Both files are other pictures now: only a second decode would see them.
+  sbtest::Bytes small(32 * 32 * 4, 0x40);
+  for (const std::string& path : {a, b})
+    ASSERT_TRUE(sbtest::writeBytes(path, sbtest::encodePng(32, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, small)));
+  spread.SetCurrentPage(1);
+  EXPECT_EQ(spread.GetMiniGamePictureCount(), 2) << "what does not decode is not kept";
+  spread.OfferMiniGamePictures(spread.GetPage(0));  // another page's game is offered nothing
+  EXPECT_EQ(manager->GetDecodedCount(), 0);
+  spread.OfferMiniGamePictures(spread.GetPage(1));
+  EXPECT_EQ(manager->GetDecodedCount(), 2);
+
+  DrawAndRecordItem taken;
+  ASSERT_TRUE(taken.Init(a, "0"));
+  EXPECT_EQ(taken.mWidth, 64u) << "the game's load decoded the file again";
+  ASSERT_EQ(taken.mPixels.size(), 64u * 64 * 4);
+  EXPECT_EQ(taken.mPixels[0], 0x80);
+  EXPECT_EQ(manager->GetDecodedCount(), 1);
+  // A missing or damaged picture still fails at the game's own load.
+  for (const std::string& path : {missing, damaged}) {
+    DrawAndRecordItem item;
+    EXPECT_FALSE(item.Init(path, "1")) << path;
+    EXPECT_EQ(item.mImage, nullptr);
+  }
+  // Once the game has started, what it did not take is let go: a later load
+  // reads the file.
+  spread.DropMiniGamePictures();
+  EXPECT_EQ(manager->GetDecodedCount(), 0);
+  DrawAndRecordItem later;
+  ASSERT_TRUE(later.Init(b, "1"));
+  EXPECT_EQ(later.mWidth, 32u);
+
+  // Turning to another page, or leaving the spread, lets them go before the
+  // game could start.
+  for (int leave = 0; leave < 2; ++leave) {
+    loadPage(1);
+    EXPECT_EQ(spread.GetMiniGamePictureCount(), 2);
+    if (leave == 0)
+      spread.SetCurrentPage(2);
+    else
+      spread.DeActive();
+    EXPECT_EQ(spread.GetMiniGamePictureCount(), 0) << leave;
+    spread.OfferMiniGamePictures(spread.GetPage(1));
+    EXPECT_EQ(manager->GetDecodedCount(), 0) << leave;
+  }
 }
 
 }  // namespace
