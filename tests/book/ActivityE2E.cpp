@@ -215,6 +215,24 @@ std::vector<std::string> activityComplaints(const std::string& out) {
   return found;
 }
 
+// Draw calls: the book's runs of the activities whose pages lay every
+// picture under their texts log their draw calls (the GL draw shim); from
+// the activity's start to the run's end (its answers, question starts,
+// feedback, the next page) no frame makes more than 8.
+constexpr int kFrameDrawCallGoal = 8;
+void countDrawCalls(BookRun& book) {
+  book.preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + book.work() + "/draws.txt"});
+}
+void expectFewDrawCallsFrom(const BookRun& book, const std::string& activity, int frames) {
+  const long from = bookrun::frameOf(book.usageLog(), "ActivityStart activity=\"" + activity + "\"");
+  const std::vector<int> calls = bookrun::drawCalls(book.work() + "/draws.txt");
+  ASSERT_GE(calls.size(), (std::size_t)frames - 1);
+  ASSERT_GE(from, 0);
+  ASSERT_LT((std::size_t)from, calls.size());
+  const auto most = std::max_element(calls.begin() + from, calls.end());
+  EXPECT_LE(*most, kFrameDrawCallGoal) << activity << " frame " << most - calls.begin();
+}
+
 // The activity's run checked after the book ran: played to its end through
 // a wrong and then `rights` right answers, the page gone on to the `next`
 // activity (when one is named), the progress saved and nothing complained of.
@@ -335,8 +353,10 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   constexpr long kCartLeft = 2600;
   add(input, bookrun::tap(kCartLeft, kExitX, kExitY));
   BookRun book;
+  countDrawCalls(book);
   constexpr int kFrames = 3400;
   expectPlayedThrough(book, book.run(kFrames, input, {}), "WB", "DD", 2);
+  expectFewDrawCallsFrom(book, "WB", kFrames);
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
   // the breeze is back once the activities have ended.
@@ -375,8 +395,10 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   add(input, bookrun::tap(kWrongTap, cardX(1), kCardY));
   add(input, bookrun::tap(kRightTap, cardX(0), kCardY));
   BookRun book;
+  countDrawCalls(book);
   expectPlayedThrough(book, book.run(1800, input, {kQuestionAt, kWrongTap + 15, kRightTap + 10}), "EOB", "");
   if (HasFatalFailure()) return;
+  expectFewDrawCallsFrom(book, "EOB", 1800);
 
   // The question word shows above the cards (its ink, dark blue, at the top
   // middle), and no card is lit before a tap.
@@ -428,10 +450,12 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   add(input, slide(kRightSlide, -104));
   add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
   constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 220;
+  countDrawCalls(book);
   const bookrun::RunResult r = book.run(1900, input, {kTiles, kSlid, kDone});
   expectPlayedThrough(book, r, "DD", "LT", 2);
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   if (HasFatalFailure()) return;
+  expectFewDrawCallsFrom(book, "DD", 1900);
   EXPECT_NE(book.usageLog().find("activity=\"DD\" mode=\"\" level=\"Level2\""), std::string::npos);
 
   sbtest::Image shot;

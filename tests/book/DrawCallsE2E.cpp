@@ -3,8 +3,11 @@
 // a reading page, whose pictures share its spread's sheet and whose UI (the
 // HUD over it) draws from the UI sheet, makes at most 6 draw calls a steady
 // frame and none more than 8; the first River page, with its pencil and the
-// badge popup over it, no more than 8 in any frame. Each page starts the
-// book and runs, as it does with no input, past its landing.
+// badge popup over it, no more than 8 in any frame; so do the activity
+// pages that lay their pictures under their texts (the word builder, the
+// letter cart, the end-of-book quiz) in their learning part and their
+// first question. Each page starts the book and runs, as it does with no
+// input, past its landing.
 #include "support/BookRun.h"
 
 #include "BookDemo.h"
@@ -13,8 +16,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -26,25 +27,13 @@ constexpr int kSteadyFrom = 60;
 constexpr double kSteadyGoal = 6;
 constexpr int kFrameGoal = 8;
 
-// The draw calls of each frame from the shim's log ("frame calls t..:..").
-std::vector<int> drawCalls(const std::string& log) {
-  std::vector<int> calls;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    long frame = 0;
-    int count = 0;
-    if (fields >> frame >> count) calls.push_back(count);
-  }
-  return calls;
-}
-
 TEST(DrawCallsE2E, ReadingPagesDrawTheirSheetsAndTheirUiInFewCalls) {
   const struct {
     const char* page;
     int spread, number;
     bool steady;    // held to the steady goal as well as the frame goal
-  } pages[] = {{"Meadow1", 0, 1, true}, {"River1", 1, 1, false}};
+  } pages[] = {{"Meadow1", 0, 1, true},        {"River1", 1, 1, false},       {"LearnWordBuild", 2, 4, true},
+               {"LearnDragDrop", 2, 5, true}, {"LearnEOB", 2, 7, true}};
   const std::string title = sbtest::env("SB_BOOK_TITLE_DIR");
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
@@ -56,7 +45,7 @@ TEST(DrawCallsE2E, ReadingPagesDrawTheirSheetsAndTheirUiInFewCalls) {
     const bookrun::RunResult r =
         book.run(kFrames, {}, {});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<int> calls = drawCalls(log);
+    const std::vector<int> calls = bookrun::drawCalls(log);
     ASSERT_GE(calls.size(), (std::size_t)kFrames - 1);
     double steady = 0;
     for (std::size_t i = kSteadyFrom; i < calls.size(); ++i) steady += calls[i];

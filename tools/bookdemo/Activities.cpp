@@ -11,6 +11,7 @@
 #include "ActivityScenes.h"
 #include "ActivitySounds.h"
 #include "BookDemo.h"
+#include "Glyphs.h"
 #include "LetterShapes.h"
 #include "GEBase/SafeXml.h"
 #include "SoundWriters.h"
@@ -59,12 +60,18 @@ struct ActivityPage {
   float length = 1.0f;             // seconds of its scene (PageSceneLength)
   std::vector<Label> sceneLabels;  // labels of the page scene itself
   std::vector<std::string> layers; // scene layers, top first
+  // Records and pictures of this page alone: its elements go into its
+  // spread's scene file, its pictures onto its spread's sheet.
+  std::vector<std::string> elements;
+  std::vector<std::pair<std::string, Picture>> pictures;
 };
 
 struct ActivityContent {
   std::vector<ActivityPage> pages;   // book order
   std::vector<std::string> elements; // <Element> records
   std::vector<std::string> sprites;  // <Sprite> records
+  // Why a picture the pages need could not be drawn (empty: all drawn).
+  std::string failure;
 };
 
 // The small letters the tracing page asks for (the curriculum names them
@@ -220,6 +227,41 @@ float lengthOf(const std::vector<Label>& labels) {
   float end = 0.5f;
   for (const Label& l : labels) end = std::max(end, l.start + l.duration);
   return end;
+}
+
+// Letters known when the book is built, where the activity only picks a
+// record or plays a label per letter and never sets a text, are pictures
+// drawn here in the book's font: they draw in the batch of the page's other
+// pictures, where a text node between two pictures would split it in two.
+constexpr std::uint32_t kLetterInk = 0x402000;
+
+// The key attributes that show `letter` where a centred text of `size` in
+// a box `boxWidth` wide at (x, y) shows it: centred across the box by its
+// advance, its baseline `size` below the box's top. The letter is drawn at
+// `drawn` pixels and scaled to `size` where they differ (a letter shown at
+// its own size lies on whole pixels, as the text's would); its picture joins
+// the page's.
+std::string letterLook(ActivityContent& out, ActivityPage& page, char letter, int drawn, float x, float y,
+                       int boxWidth, int size) {
+  Glyph glyph;
+  std::string why;
+  if (!DrawGlyph(letter, drawn, kLetterInk, glyph, why)) {
+    if (out.failure.empty()) out.failure = why;
+    return frameOf("") + " " + at(x, y) + " Visible=\"false\"";
+  }
+  const std::string name = "act_letter" + std::to_string(drawn) + "_" + letter;
+  if (std::none_of(page.pictures.begin(), page.pictures.end(), [&](const auto& p) { return p.first == name; }))
+    page.pictures.push_back({name, glyph.picture});
+  // The text's ink lies a pixel right of and below the font's metrics.
+  x += 1;
+  y += 1;
+  if (size == drawn)
+    return frameOf(name) + " " + at(x + (float)((boxWidth - glyph.advance) / 2 + glyph.left), y + (float)(size - glyph.top));
+  const float scale = (float)size / (float)drawn;
+  return frameOf(name) + " " +
+         at(x + (float)boxWidth / 2 + ((float)glyph.left - (float)glyph.advance / 2) * scale,
+            y + (float)size - (float)glyph.top * scale) +
+         " ScaleX=\"" + num(scale) + "\" ScaleY=\"" + num(scale) + "\"";
 }
 
 // An element that only carries labels (a timeline the activity plays and
@@ -440,10 +482,13 @@ void strandfall(ActivityContent& out) {
 
 // Word builder: a word with a gap ("d#g") and letter tiles to drag into it.
 void wordBuilder(ActivityContent& out) {
+  ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
+  // The letters the tiles and slots show (the activity docks a tile's
+  // "LetterAnim" to "Letters/" + its letter), pictures on the tile's face.
   const auto tileLabels = labelsInRow({"Normal", "InstanceFrame", "WiredlessFrame", "Pressed", "OnFire"});
-  for (const char* l : {"a", "c", "d", "g", "i", "o", "p", "u"})
-    out.elements.push_back(element(std::string("Letters/") + l, 0.5f, {},
-                                   {text("glyph", 0, 6, 40, 30, 24, l, "402000", 0.5f)}));
+  for (char l : {'a', 'c', 'd', 'g', 'i', 'o', 'p', 'u'})
+    page.elements.push_back(element(std::string("Letters/") + l, 0.5f, {},
+                                    {pictureLayer("glyph", 0.5f, {key(0, 0.5f, letterLook(out, page, l, 24, 0, 6, 40, 24))})}));
   out.elements.push_back(timing("act/wb/letteranim", tileLabels));
   out.sprites.push_back(spriteRecord("act/wb/tile", lengthOf(tileLabels), tileLabels,
                                      {clip("LetterAnim", "act/wb/letteranim", 0, 0, lengthOf(tileLabels)),
@@ -461,7 +506,6 @@ void wordBuilder(ActivityContent& out) {
   out.sprites.push_back(spriteRecord("act/wb/check", 0.5f, labelsInRow({"Normal", "Pressed"}),
                                      {box("Bounding_Shape", 0, 0, 40, 40, 1.0f), picture("face", "act_star", 4, 4, 1.0f)}));
 
-  ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
   // The scene paces the word builder with a label per step and reading level.
   std::vector<std::string> steps;
   for (const char* step : {"Learning", "Intro", "Question"})
@@ -543,8 +587,12 @@ std::string cartSlotLayer(const std::string& name, const std::string& record, fl
 std::string slotAt(float x, float y) { return at(x, y) + " NamedFrame=\"-1\" Loop=\"play once\""; }
 
 void dragAndDrop(ActivityContent& out) {
+  ActivityPage& page = addPage(out, "Learn", "LearnDragDrop", "eAT_DragAndDrop", "DragAndDrop.xml");
   // A letter: a label per letter and the same followed by "1" for the
   // enlarged letter (while the cart is dragged); "#" is the empty letter.
+  // Each letter is a picture of the sheet (the activity only plays labels),
+  // so the letters draw in one batch with the boxes whatever depths the
+  // activity gives the slots; the enlarged one is the same picture scaled.
   std::vector<std::string> letterNames = {"#", "#1"};
   for (char c = 'a'; c <= 'z'; ++c) {
     letterNames.push_back(std::string(1, c));
@@ -554,16 +602,15 @@ void dragAndDrop(ActivityContent& out) {
   std::vector<std::string> glyphKeys;
   for (std::size_t i = 0; i < letterLabels.size(); ++i) {
     const std::string& name = letterLabels[i].name;
-    const std::string glyph = name[0] == '#' ? "" : name.substr(0, 1);
     const bool enlarged = name.size() > 1;
-    glyphKeys.push_back(key(letterLabels[i].start, slotOf(letterLabels, i, kSettle),
-                            at(enlarged ? -5.0f : 0.0f, enlarged ? -9.0f : -4.0f) +
-                                (enlarged ? " Width=\"40\" Height=\"40\" Size=\"30\"" : " Width=\"30\" Height=\"30\" Size=\"22\"") +
-                                " Text=\"" + glyph + "\" Color=\"402000\" Format=\"center\""));
+    const std::string look = name[0] == '#' ? frameOf("") + " " + at(0, 0) + " Visible=\"false\""
+                             : enlarged    ? letterLook(out, page, name[0], 22, -5, -9, 40, 30)
+                                           : letterLook(out, page, name[0], 22, 0, -4, 30, 22);
+    glyphKeys.push_back(key(letterLabels[i].start, slotOf(letterLabels, i, kSettle), look));
   }
   const float letterLength = lengthOf(letterLabels) + kSettle;
-  out.elements.push_back(element("act/dd/letter", letterLength, letterLabels,
-                                 {layer("TextLayer", "glyph", letterLength, glyphKeys)}));
+  page.elements.push_back(element("act/dd/letter", letterLength, letterLabels,
+                                  {pictureLayer("glyph", letterLength, glyphKeys)}));
   // A box: "#" none, "Merge" joined to the next box, "Normal" the last of a
   // group (a gap after it), "Done" right (green), "Wrong1" and "Wrong2" wrong
   // (red; "Wrong2" the word's last box).
@@ -589,7 +636,6 @@ void dragAndDrop(ActivityContent& out) {
                                       picture("socket3", "act_socket", rowLeft + 120, kRowY - kCartY + 6, 0.5f),
                                       picture("bed", "act_cart", rowLeft - 4, kRowY - kCartY + 44, 0.5f)}));
 
-  ActivityPage& page = addPage(out, "Learn", "LearnDragDrop", "eAT_DragAndDrop", "DragAndDrop.xml");
   page.sameDeal = true;  // the questions and tiles in the same order, for a scripted run
   const std::vector<Label> labels = cartLabels();
   const float length = cartPageLength();
@@ -605,11 +651,10 @@ void dragAndDrop(ActivityContent& out) {
   page.layers.push_back(pictureLayer("Stars", length,
                                      {key(0, lit, star + " Visible=\"false\""), key(lit, litEnd - lit, star),
                                       key(litEnd, length - litEnd, star + " Visible=\"false\"")}));
-  // Every letter over every box rather than each over its own: the boxes
-  // then draw in one batch and the letters in one text pass, where pairs
-  // would switch between the two eleven times. Slots 0..4 ride on the cart,
-  // 5..10 are the tiles, which sink while "Drop" plays and are gone once the
-  // answer has been shown (the cart flies off past them).
+  // Every letter over every box, so that each letter shows over the boxes
+  // of its depth. Slots 0..4 ride on the cart, 5..10 are the tiles, which
+  // sink while "Drop" plays and are gone once the answer has been shown
+  // (the cart flies off past them).
   auto slotKeys = [&](int slot, float dx, float dy) -> std::vector<std::string> {
     if (slot < 5) return {key(0, length, slotAt(kRowX + 40 * slot + dx, kRowY + dy))};
     const int tile = (slot - 5) / 2;
@@ -680,8 +725,18 @@ void letterTracing(ActivityContent& out) {
 }
 
 // End of book: a quiz on the story's words, three answer cards under the
-// question.
+// question. The words are texts the quiz sets and every picture of the page
+// lies under them, so the pictures draw in one batch and the words in one
+// text pass: the cards are the root's bottom layers, and the tapped card's
+// tint is the effect's, shown through the question's cover.
 void endOfBook(ActivityContent& out) {
+  // Card k: the answer control's place in the root, and the card picture
+  // there, seen from a node at `from` in the root.
+  auto cardX = [](int k) { return 20.0f + 160 * (float)k; };
+  constexpr float kCardY = 150, kQuestionX = 180, kQuestionY = 40;
+  auto card = [&](int k, float fromX = 0, float fromY = 0) {
+    return frameOf("act_card") + " " + at(cardX(k) - fromX, kCardY - fromY) + " ScaleX=\"0.75\" ScaleY=\"0.89\"";
+  };
   // The quiz plays its labels once, each ending on its own look.
   const auto cardLabels = settled(labelsInRow({"Normal", "CA", "WA"}));
   const float cardLength = lengthOf(cardLabels) + kSettle;
@@ -689,33 +744,52 @@ void endOfBook(ActivityContent& out) {
   out.sprites.push_back(spriteRecord("act/eob/answer", cardLength, cardLabels,
                                      {clip("TextControl", "act/eob/text", 0, 20, cardLength),
                                       clip("PicControl", "act/empty", 0, 0, cardLength),
-                                      box("Bounding_Shape", 0, 0, 120, 80, cardLength),
-                                      tintedLayer("card", "act_card", 0, 0, cardLabels, "ScaleX=\"0.75\" ScaleY=\"0.89\"",
-                                                  kSettle)}));
-  const auto questionLabels = labelsInRow({"Normal", "CA", "WA"});
-  // The question is a word (no picture node: the quiz asks by words).
-  out.elements.push_back(element("act/eob/question", lengthOf(questionLabels), questionLabels,
-                                 {clip("TextControl", "act/eob/text", 0, 0, lengthOf(questionLabels))}));
-  // A star over the answer tapped: "CA0".."CA2" and "WA0".."WA2".
+                                      box("Bounding_Shape", 0, 0, 120, 80, cardLength)}));
+  // The question is a word (no picture node: the quiz asks by words). It
+  // plays "Normal" as each question starts and "CA" or "WA" on a tap: its
+  // "Normal" covers the three cards with untinted ones, hiding the last
+  // tap's tint, which shows again on the next tap. A second between its
+  // labels, so each ends on its own look.
+  const std::vector<Label> questionLabels = {{"Normal", 0, 0.5f}, {"CA", 1, 0.5f}, {"WA", 2, 0.5f}};
+  const float questionLength = 3;
+  std::vector<std::string> questionLayers = {clip("TextControl", "act/eob/text", 0, 0, questionLength)};
+  for (int k = 0; k < 3; ++k) {
+    const std::string cover = card(k, kQuestionX, kQuestionY);
+    questionLayers.push_back(pictureLayer("cover" + std::to_string(k + 1), questionLength,
+                                          {key(0, 1, cover), key(1, questionLength - 1, cover + " Visible=\"false\"")}));
+  }
+  out.elements.push_back(element("act/eob/question", questionLength, questionLabels, questionLayers));
+  // A star over the answer tapped, and that card tinted, green or red:
+  // "CA0".."CA2" and "WA0".."WA2".
   const auto effectLabels = settled(labelsInRow({"Normal", "CA0", "CA1", "CA2", "WA0", "WA1", "WA2", "Outro"}));
-  std::vector<std::string> effectKeys;
+  std::vector<std::string> starKeys, cardKeys;
   for (std::size_t i = 0; i < effectLabels.size(); ++i) {
     const Label& l = effectLabels[i];
-    const bool on = l.name.size() == 3;
-    const float x = on ? 64.0f + 160 * (float)(l.name[2] - '0') : 0.0f;
-    effectKeys.push_back(key(l.start, slotOf(effectLabels, i, kSettle),
-                             frameOf("act_star") + " " + at(x, 110) + (on ? "" : " Visible=\"false\"") +
-                                 (l.name.rfind("WA", 0) == 0 ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
+    const bool on = l.name.size() == 3, wrong = l.name.rfind("WA", 0) == 0;
+    const int k = on ? l.name[2] - '0' : 0;
+    const float slot = slotOf(effectLabels, i, kSettle);
+    starKeys.push_back(key(l.start, slot,
+                           frameOf("act_star") + " " + at(cardX(k) + 44, 110) + (on ? "" : " Visible=\"false\"") +
+                               (wrong ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
+    cardKeys.push_back(key(l.start, slot,
+                           card(k) + (on ? "" : " Visible=\"false\"") +
+                               (wrong ? " PercentG=\"0.55\" PercentB=\"0.55\"" : " PercentR=\"0.6\" PercentB=\"0.6\"")));
   }
-  out.elements.push_back(element("act/eob/effects", lengthOf(effectLabels) + kSettle, effectLabels,
-                                 {pictureLayer("star", lengthOf(effectLabels) + kSettle, effectKeys)}));
+  const float effectLength = lengthOf(effectLabels) + kSettle;
+  out.elements.push_back(element("act/eob/effects", effectLength, effectLabels,
+                                 {pictureLayer("star", effectLength, starKeys), pictureLayer("card", effectLength, cardKeys)}));
   const auto rootLabels = labelsInRow({"Normal", "Outro"});
-  std::vector<std::string> rootLayers = {clip("Effects", "act/eob/effects", 0, 0, lengthOf(rootLabels), false, "Normal"),
-                                         clip("QuestionControl", "act/eob/question", 180, 40, lengthOf(rootLabels))};
+  const float rootLength = lengthOf(rootLabels);
+  std::vector<std::string> rootLayers;
   for (int k = 0; k < 3; ++k)
-    rootLayers.push_back(sprite("AnswerControl" + std::to_string(k + 1), "act/eob/answer", 20.0f + 160 * k, 150,
-                                lengthOf(rootLabels), "Normal"));
-  out.elements.push_back(element("act/eob/root", lengthOf(rootLabels), rootLabels, rootLayers));
+    rootLayers.push_back(
+        sprite("AnswerControl" + std::to_string(k + 1), "act/eob/answer", cardX(k), kCardY, rootLength, "Normal"));
+  rootLayers.push_back(clip("QuestionControl", "act/eob/question", kQuestionX, kQuestionY, rootLength));
+  rootLayers.push_back(clip("Effects", "act/eob/effects", 0, 0, rootLength, false, "Normal"));
+  for (int k = 0; k < 3; ++k)
+    rootLayers.push_back(pictureLayer("card" + std::to_string(k + 1), rootLength,
+                                      {key(0, rootLength, card(k))}));
+  out.elements.push_back(element("act/eob/root", rootLength, rootLabels, rootLayers));
   ActivityPage& page = addPage(out, "Learn", "LearnEOB", "eAT_EOB", "EndOfBook.xml");
   page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.layers = {clip("EndOfBook", "act/eob/root", 0, 0, kPage)};
@@ -919,6 +993,11 @@ double PageSceneLength(const std::string& page) {
 
 void BuildActivities(Book& book) {
   const ActivityContent content = makeContent();
+  if (!content.failure.empty())
+    book.addStep([why = content.failure](const std::string&) {
+      std::fprintf(stderr, "bookdemo: the activity pages' letters: %s\n", why.c_str());
+      return false;
+    });
 
   // The ink and the ribbon, which the activities load by path; the other
   // pictures go on the sheets of the spreads below.
@@ -942,6 +1021,8 @@ void BuildActivities(Book& book) {
       file.elements.insert(file.elements.end(), content.elements.begin(), content.elements.end());
       file.sprites.insert(file.sprites.end(), content.sprites.begin(), content.sprites.end());
     }
+    for (const auto& p : a.pictures) spread->sheet.add(p.first, p.second);
+    spread->sceneFile.elements.insert(spread->sceneFile.elements.end(), a.elements.begin(), a.elements.end());
     // The activity's nodes above the page's own (its title, band and backdrop
     // stay behind them).
     scene->layers.insert(scene->layers.begin(), a.layers.begin(), a.layers.end());

@@ -83,19 +83,6 @@ bool BookRun::screenshot(int frame, sbtest::Image& out) const { return sbtest::r
 
 std::string BookRun::wavPath() const { return m_work.file("sound" + std::to_string(m_runs) + ".wav"); }
 
-std::vector<int> drawCallsPerFrame(const std::string& log) {
-  // "frame calls t..:.." per frame; the texture lines ("tex ...") are skipped.
-  std::vector<int> calls;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    long frame = 0;
-    int count = 0;
-    if (fields >> frame >> count) calls.push_back(count);
-  }
-  return calls;
-}
-
 std::vector<std::int16_t> BookRun::wavSamples() const {
   const std::string bytes = sbtest::readFile(wavPath());
   std::vector<std::int16_t> samples;
@@ -164,6 +151,25 @@ bool deviceWithoutPackages(const std::string& work) {
   std::error_code ec;
   std::filesystem::remove_all(copy / "ProgramFiles", ec);
   return !ec && ::setenv("SB_BOOK_DEVICE_DIR", copy.string().c_str(), 1) == 0;
+}
+
+std::vector<int> drawCalls(const std::string& log) {
+  std::vector<int> calls;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    long frame = 0;
+    int count = 0;
+    if (fields >> frame >> count) calls.push_back(count);
+  }
+  return calls;
+}
+
+long frameOf(const std::string& usageLog, const std::string& what, std::size_t from) {
+  const std::size_t at = usageLog.find(what, from);
+  if (at == std::string::npos) return -1;
+  const std::size_t line = usageLog.rfind('\n', at);
+  return (std::atol(usageLog.c_str() + (line == std::string::npos ? 0 : line + 1)) * 60 + 500) / 1000;
 }
 
 std::string failureLines(const std::string& out) {

@@ -86,13 +86,18 @@ bool deviceWithoutPackages(const std::string& work);
 double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz);
 
 
-// The draw calls of each presented frame, in order, from the log the GL draw
-// shim writes when preloaded (see `preload`) with SB_GL_DRAW_LOG set.
-std::vector<int> drawCallsPerFrame(const std::string& log);
+// The draw calls of each presented frame, in order, from the log that the
+// GL draw shim (SB_GL_DRAW_SHIM, preloaded with SB_GL_DRAW_LOG naming the
+// log) wrote during a run.
+std::vector<int> drawCalls(const std::string& log);
 // A frame may make at most this many draw calls; a page that has landed and
 // waits for the child, at most kSteadyDrawCalls.
 constexpr int kDrawCallsAtMost = 8;
 constexpr int kSteadyDrawCalls = 6;
+
+// The frame of the first usage-log record holding `what` at or after `from`
+// (its time stamp is the virtual clock's milliseconds), -1 when none does.
+long frameOf(const std::string& usageLog, const std::string& what, std::size_t from = 0);
 
 // The lines of a run's output that report a failure ("failed", "refused",
 // "not found", "Error"), joined; empty for a quiet run.

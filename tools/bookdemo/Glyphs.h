@@ -1,0 +1,25 @@
+#pragma once
+// Letters drawn at build time in the book's font, for pages that show a
+// letter as a picture of their spread's sheet rather than as text: a picture
+// draws in the batch of the sheet's other pictures, where a text node between
+// two pictures splits that batch in two.
+#include "BookDemo.h"
+
+#include <cstdint>
+#include <string>
+
+namespace bookdemo {
+
+// A letter's ink and its metrics in pixels, as the engine's text layout uses
+// them: the picture's left edge `left` right of the pen, its top `top` above
+// the baseline, and the pen's `advance` to the next letter.
+struct Glyph {
+  Picture picture;  // the ink in the letter's colour, clear around it
+  int left = 0, top = 0, advance = 0;
+};
+
+// The letter at `size` pixels in colour `rgb` (0xRRGGBB); false, with the
+// reason in `why`, when the font does not load or does not draw the letter.
+bool DrawGlyph(char letter, int size, std::uint32_t rgb, Glyph& out, std::string& why);
+
+}  // namespace bookdemo
