@@ -3,8 +3,11 @@
 // a reading page, whose pictures share its spread's sheet and whose UI (the
 // HUD over it) draws from the UI sheet, makes at most 6 draw calls a steady
 // frame and none more than 8; the first River page, with its pencil and the
-// badge popup over it, no more than 8 in any frame. Each page starts the
-// book and runs, as it does with no input, past its landing.
+// badge popup over it, no more than 8 in any frame. An activity page asking
+// its question (River2's binary choice, the shake and the rope game of the
+// Learn spread), whose pictures draw before its texts, keeps to the same.
+// Each page starts the book and runs, as it does with no input, past its
+// landing.
 #include "support/BookRun.h"
 
 #include "BookDemo.h"
@@ -13,38 +16,25 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 using bookrun::BookRun;
+using bookrun::drawCalls;
 
 constexpr int kFrames = 360;
 // From here on a page has landed and its activity asks its first question.
 constexpr int kSteadyFrom = 60;
-constexpr double kSteadyGoal = 6;
+constexpr int kSteadyGoal = 6;
 constexpr int kFrameGoal = 8;
-
-// The draw calls of each frame from the shim's log ("frame calls t..:..").
-std::vector<int> drawCalls(const std::string& log) {
-  std::vector<int> calls;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    long frame = 0;
-    int count = 0;
-    if (fields >> frame >> count) calls.push_back(count);
-  }
-  return calls;
-}
 
 TEST(DrawCallsE2E, ReadingPagesDrawTheirSheetsAndTheirUiInFewCalls) {
   const struct {
     const char* page;
     int spread, number;
     bool steady;    // held to the steady goal as well as the frame goal
-  } pages[] = {{"Meadow1", 0, 1, true}, {"River1", 1, 1, false}};
+  } pages[] = {{"Meadow1", 0, 1, true},     {"River1", 1, 1, false},         {"River2", 1, 2, true},
+               {"LearnShake", 2, 1, true}, {"LearnStrandfall", 2, 3, true}};
   const std::string title = sbtest::env("SB_BOOK_TITLE_DIR");
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
@@ -58,11 +48,10 @@ TEST(DrawCallsE2E, ReadingPagesDrawTheirSheetsAndTheirUiInFewCalls) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<int> calls = drawCalls(log);
     ASSERT_GE(calls.size(), (std::size_t)kFrames - 1);
-    double steady = 0;
-    for (std::size_t i = kSteadyFrom; i < calls.size(); ++i) steady += calls[i];
-    steady /= (double)(calls.size() - kSteadyFrom);
+    // Every steady frame, not only their mean: a page that makes more calls
+    // now and then (an effect over its question, say) keeps to the goal too.
     if (p.steady) {
-      EXPECT_LE(steady, kSteadyGoal);
+      EXPECT_LE(*std::max_element(calls.begin() + kSteadyFrom, calls.end()), kSteadyGoal);
     }
     EXPECT_LE(*std::max_element(calls.begin(), calls.end()), kFrameGoal);
     // The page drew: not a blank run that makes no calls.

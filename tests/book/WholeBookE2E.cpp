@@ -135,15 +135,6 @@ std::vector<Input> playSpread() {
   return input;
 }
 
-// The frame of the first usage-log record holding `what` (its time stamp is
-// the virtual clock's milliseconds), -1 when none does.
-long frameOf(const std::string& log, const std::string& what, std::size_t from = 0) {
-  const std::size_t at = log.find(what, from);
-  if (at == std::string::npos) return -1;
-  const std::size_t line = log.rfind('\n', at);
-  return (std::atol(log.c_str() + (line == std::string::npos ? 0 : line + 1)) * 60 + 500) / 1000;
-}
-
 double seconds(long frame) { return frame / 60.0; }
 
 // The loudest `hz` is heard in half-second windows between two frames.

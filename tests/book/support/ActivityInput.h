@@ -6,6 +6,7 @@
 
 #include "BookDemo.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -91,6 +92,15 @@ inline int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// The frame of the first usage-log record holding `what`, from `from` on
+// (its time stamp is the virtual clock's milliseconds), -1 when none does.
+inline long frameOf(const std::string& log, const std::string& what, std::size_t from = 0) {
+  const std::size_t at = log.find(what, from);
+  if (at == std::string::npos) return -1;
+  const std::size_t line = log.rfind('\n', at);
+  return (std::atol(log.c_str() + (line == std::string::npos ? 0 : line + 1)) * 60 + 500) / 1000;
 }
 
 // One activity's records in the usage log: from its start to the next

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace bookrun {
@@ -146,6 +147,18 @@ bool deviceWithoutPackages(const std::string& work) {
   std::error_code ec;
   std::filesystem::remove_all(copy / "ProgramFiles", ec);
   return !ec && ::setenv("SB_BOOK_DEVICE_DIR", copy.string().c_str(), 1) == 0;
+}
+
+std::vector<int> drawCalls(const std::string& shimLog) {
+  std::vector<int> calls;
+  std::ifstream in(shimLog);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    long frame = 0;
+    int count = 0;
+    if (fields >> frame >> count) calls.push_back(count);
+  }
+  return calls;
 }
 
 std::string failureLines(const std::string& out) {

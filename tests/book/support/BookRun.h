@@ -82,6 +82,9 @@ bool deviceWithoutPackages(const std::string& work);
 // between two times (the Goertzel filter's magnitude per sample).
 double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz);
 
+// The draw calls of each frame in a log of the GL draw shim (one line per
+// presented frame, "<frame> <calls> t<texture>:<calls> ..."), in frame order.
+std::vector<int> drawCalls(const std::string& shimLog);
 
 // The lines of a run's output that report a failure ("failed", "refused",
 // "not found", "Error"), joined; empty for a quiet run.
