@@ -24,6 +24,7 @@ using bookrun::add;
 using bookrun::BookRun;
 using bookrun::complaints;
 using bookrun::count;
+using bookrun::frameOf;
 using bookrun::kExitX;
 using bookrun::kExitY;
 using bookrun::kRestartX;
@@ -83,12 +84,40 @@ void expectSaved(const BookRun& book) {
   EXPECT_GT(save.tellg(), 0);
 }
 
+// No frame of the activity's run, from its start until a second after its
+// exit (its outro, the badge it earned popping up) or the next activity's
+// start, made more than 8 draw calls: the answers, the popups and the
+// touches' effects as well as the question.
+void expectFewDrawCalls(const std::string& drawLog, const std::string& usageLog, const std::string& activity) {
+  constexpr int kAfterExit = 60;
+  const std::string started = "ActivityStart activity=\"" + activity + "\"";
+  const std::size_t at = usageLog.find(started);
+  ASSERT_NE(at, std::string::npos) << usageLog;
+  const long from = frameOf(usageLog, started), exit = frameOf(usageLog, "ActivityExit", at),
+             next = frameOf(usageLog, "ActivityStart", at + 1);
+  ASSERT_GT(exit, from) << usageLog;
+  const std::vector<int> calls = bookrun::drawCalls(drawLog);
+  const long to = std::min<long>({exit + kAfterExit, next < 0 ? exit + kAfterExit : next, (long)calls.size()});
+  ASSERT_GT(to, from) << calls.size() << " frames logged";
+  const auto most = std::max_element(calls.begin() + from, calls.begin() + to);
+  EXPECT_LE(*most, bookrun::kDrawCallsAtMost) << activity << " at frame " << most - calls.begin();
+}
+
 // A card's face: tinted red, tinted green or as drawn (the shade over the
 // page while an answer is judged darkens all three alike).
 int redOverGreen(std::uint32_t c) { return (int)(c >> 16 & 0xFF) - (int)(c >> 8 & 0xFF); }
 bool red(std::uint32_t c) { return redOverGreen(c) > 60; }
 bool green(std::uint32_t c) { return redOverGreen(c) < -60; }
 bool untinted(std::uint32_t c) { return std::abs(redOverGreen(c)) < 25; }
+
+// The points of a box of a screenshot, (x0, y0) to (x1, y1) excluded, whose
+// colour is of a kind.
+int pointsIn(const sbtest::Image& shot, int x0, int y0, int x1, int y1, bool (*kind)(std::uint32_t)) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += kind(bookrun::colourAt(shot, x, y));
+  return n;
+}
 
 // The words of River2's question at each reading level: right, then wrong.
 struct Words {
@@ -113,6 +142,7 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
                         bookrun::tap(kWrongTap, kBagX, kCardY), bookrun::tap(kRightTap, kBigX, kCardY)})
     input.insert(input.end(), t.begin(), t.end());
   BookRun book;
+  const std::string draws = book.logDrawCalls();
   const bookrun::RunResult r =
       book.run(kFrames, input, {kToRiver2 - 10, kWrongTap - 5, kWrongTap + 10, kRightTap + 10});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -158,6 +188,7 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   // The answers in order, then the end of the activity.
   expectWrongThenRightThenExit(log);
   expectSaved(book);
+  expectFewDrawCalls(draws, whole, "BC");
 }
 
 TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
@@ -215,24 +246,6 @@ std::vector<std::string> activityComplaints(const std::string& out) {
   return found;
 }
 
-// Draw calls: the book's runs of the activities whose pages lay every
-// picture under their texts log their draw calls (the GL draw shim); from
-// the activity's start to the run's end (its answers, question starts,
-// feedback, the next page) no frame makes more than 8.
-constexpr int kFrameDrawCallGoal = 8;
-void countDrawCalls(BookRun& book) {
-  book.preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + book.work() + "/draws.txt"});
-}
-void expectFewDrawCallsFrom(const BookRun& book, const std::string& activity, int frames) {
-  const long from = bookrun::frameOf(book.usageLog(), "ActivityStart activity=\"" + activity + "\"");
-  const std::vector<int> calls = bookrun::drawCalls(book.work() + "/draws.txt");
-  ASSERT_GE(calls.size(), (std::size_t)frames - 1);
-  ASSERT_GE(from, 0);
-  ASSERT_LT((std::size_t)from, calls.size());
-  const auto most = std::max_element(calls.begin() + from, calls.end());
-  EXPECT_LE(*most, kFrameDrawCallGoal) << activity << " frame " << most - calls.begin();
-}
-
 // The activity's run checked after the book ran: played to its end through
 // a wrong and then `rights` right answers, the page gone on to the `next`
 // activity (when one is named), the progress saved and nothing complained of.
@@ -258,6 +271,9 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // fall again), then "hen" (right: the round's only question, the activity
   // ends).
   constexpr int kBlankX = 92, kBlankY = 56, kGroundY = 258, kLeftX = 185, kRightX = 258, kCheckX = 428, kCheckY = 20;
+  // A word's ink as it falls and is dragged (blue); judged, it turns red or
+  // green.
+  auto word = [](std::uint32_t c) { return bookrun::near(c, 0x1E3C96, 40); };
   constexpr long kWrongDrop = 880, kRightDrop = 1300;
   std::vector<bookrun::Input> start = leaving(exitsBefore(1));
   // A second shake in case the first came before the hint; after the
@@ -289,19 +305,32 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   add(input, intoTheBlank(kRightDrop, henX));
   add(input, bookrun::tap(kRightDrop + 70, kCheckX, kCheckY));
   BookRun book;
-  const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 20});
+  const std::string draws = book.logDrawCalls();
+  const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 20, kWrongDrop + 90, kRightDrop + 90});
   expectPlayedThrough(book, r, "S&D", "MS");
+  expectFewDrawCalls(draws, book.usageLog(), "S&D");
   if (HasFatalFailure()) return;
   // The shake was felt, and the first drag took "red" from the ground into
-  // the blank: a word's tile shows in the blank and on the place of "hen",
-  // the place of "red" is bare.
+  // the blank: a word shows in the blank and on the place of "hen", the
+  // place of "red" is bare. Checked, the word in the blank turns red; the
+  // right one, checked, green.
   EXPECT_NE(r.out.find("Tilt : "), std::string::npos);
+  auto inBlank = [&](const sbtest::Image& shot, bool (*kind)(std::uint32_t)) {
+    return pointsIn(shot, kBlankX - 20, kBlankY - 16, kBlankX + 30, kBlankY + 6, kind);
+  };
+  auto onPlace = [&](const sbtest::Image& shot, int x) { return pointsIn(shot, x - 35, kGroundY - 8, x + 35, 272, word); };
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kWrongDrop + 20, shot));
-  const std::uint32_t tile = bookrun::colourAt(shot, henX, kGroundY - 9);
-  EXPECT_TRUE(bookrun::near(tile, 0xFFE696, 24)) << std::hex << tile;
-  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kBlankX + 18, kBlankY - 16), tile, 8));
-  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, redX, kGroundY - 8), tile, 24));
+  EXPECT_GT(inBlank(shot, word), 20);
+  EXPECT_GT(onPlace(shot, henX), 20);
+  EXPECT_EQ(onPlace(shot, redX), 0);
+  // (The shade over the page while the words are judged darkens them.)
+  ASSERT_TRUE(book.screenshot(kWrongDrop + 90, shot));
+  EXPECT_GT(inBlank(shot, ::red), 20);
+  EXPECT_EQ(inBlank(shot, ::green), 0);
+  ASSERT_TRUE(book.screenshot(kRightDrop + 90, shot));
+  EXPECT_GT(inBlank(shot, ::green), 20);
+  EXPECT_EQ(inBlank(shot, ::red), 0);
 }
 
 TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
@@ -329,7 +358,9 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   add(input, cut(1100, 240));
   add(input, cut(1450, 90));
   BookRun book;
+  const std::string draws = book.logDrawCalls();
   expectPlayedThrough(book, book.run(2100, input, {}), "ZRT", "");
+  expectFewDrawCalls(draws, book.usageLog(), "ZRT");
 }
 
 TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
@@ -353,10 +384,10 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   constexpr long kCartLeft = 2600;
   add(input, bookrun::tap(kCartLeft, kExitX, kExitY));
   BookRun book;
-  countDrawCalls(book);
+  const std::string draws = book.logDrawCalls();
   constexpr int kFrames = 3400;
   expectPlayedThrough(book, book.run(kFrames, input, {}), "WB", "DD", 2);
-  expectFewDrawCallsFrom(book, "WB", kFrames);
+  expectFewDrawCalls(draws, book.usageLog(), "WB");
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
   // the breeze is back once the activities have ended.
@@ -395,10 +426,10 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   add(input, bookrun::tap(kWrongTap, cardX(1), kCardY));
   add(input, bookrun::tap(kRightTap, cardX(0), kCardY));
   BookRun book;
-  countDrawCalls(book);
+  const std::string draws = book.logDrawCalls();
   expectPlayedThrough(book, book.run(1800, input, {kQuestionAt, kWrongTap + 15, kRightTap + 10}), "EOB", "");
   if (HasFatalFailure()) return;
-  expectFewDrawCallsFrom(book, "EOB", 1800);
+  expectFewDrawCalls(draws, book.usageLog(), "EOB");
 
   // The question word shows above the cards (its ink, dark blue, at the top
   // middle), and no card is lit before a tap.
@@ -450,12 +481,12 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   add(input, slide(kRightSlide, -104));
   add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
   constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 220;
-  countDrawCalls(book);
+  const std::string draws = book.logDrawCalls();
   const bookrun::RunResult r = book.run(1900, input, {kTiles, kSlid, kDone});
   expectPlayedThrough(book, r, "DD", "LT", 2);
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   if (HasFatalFailure()) return;
-  expectFewDrawCallsFrom(book, "DD", 1900);
+  expectFewDrawCalls(draws, book.usageLog(), "DD");
   EXPECT_NE(book.usageLog().find("activity=\"DD\" mode=\"\" level=\"Level2\""), std::string::npos);
 
   sbtest::Image shot;

@@ -4,10 +4,11 @@
 // HUD over it) draws from the UI sheet, makes at most 6 draw calls a steady
 // frame and none more than 8; the first River page, with its pencil and the
 // badge popup over it, no more than 8 in any frame; so do the activity
-// pages that lay their pictures under their texts (the word builder, the
-// letter cart, the end-of-book quiz) in their learning part and their
-// first question. Each page starts the book and runs, as it does with no
-// input, past its landing.
+// pages asking their questions, whose pictures draw before their texts
+// (River2's binary choice; the Learn spread's shake, rope game, word
+// builder, letter cart and end-of-book quiz) in their learning part and
+// their first question. Each page starts the book and runs, as it does with
+// no input, past its landing.
 #include "support/BookRun.h"
 
 #include "BookDemo.h"
@@ -20,40 +21,38 @@
 namespace {
 
 using bookrun::BookRun;
+using bookrun::drawCalls;
 
 constexpr int kFrames = 360;
 // From here on a page has landed and its activity asks its first question.
 constexpr int kSteadyFrom = 60;
-constexpr double kSteadyGoal = 6;
-constexpr int kFrameGoal = 8;
 
 TEST(DrawCallsE2E, ReadingPagesDrawTheirSheetsAndTheirUiInFewCalls) {
   const struct {
     const char* page;
     int spread, number;
     bool steady;    // held to the steady goal as well as the frame goal
-  } pages[] = {{"Meadow1", 0, 1, true},        {"River1", 1, 1, false},       {"LearnWordBuild", 2, 4, true},
-               {"LearnDragDrop", 2, 5, true}, {"LearnEOB", 2, 7, true}};
+  } pages[] = {{"Meadow1", 0, 1, true},         {"River1", 1, 1, false},         {"River2", 1, 2, true},
+               {"LearnShake", 2, 1, true},      {"LearnStrandfall", 2, 3, true}, {"LearnWordBuild", 2, 4, true},
+               {"LearnDragDrop", 2, 5, true},   {"LearnEOB", 2, 7, true}};
   const std::string title = sbtest::env("SB_BOOK_TITLE_DIR");
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
     BookRun book;
     ::setenv("SB_BOOK_TITLE_DIR", title.c_str(), 1);
     ASSERT_TRUE(bookrun::titleStartingAt(book.work(), p.spread, p.number));
-    const std::string log = book.work() + "/draws.txt";
-    book.preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + log});
+    const std::string log = book.logDrawCalls();
     const bookrun::RunResult r =
         book.run(kFrames, {}, {});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<int> calls = bookrun::drawCalls(log);
     ASSERT_GE(calls.size(), (std::size_t)kFrames - 1);
-    double steady = 0;
-    for (std::size_t i = kSteadyFrom; i < calls.size(); ++i) steady += calls[i];
-    steady /= (double)(calls.size() - kSteadyFrom);
+    // Every steady frame, not only their mean: a page that makes more calls
+    // now and then (an effect over its question, say) keeps to the goal too.
     if (p.steady) {
-      EXPECT_LE(steady, kSteadyGoal);
+      EXPECT_LE(*std::max_element(calls.begin() + kSteadyFrom, calls.end()), bookrun::kSteadyDrawCalls);
     }
-    EXPECT_LE(*std::max_element(calls.begin(), calls.end()), kFrameGoal);
+    EXPECT_LE(*std::max_element(calls.begin(), calls.end()), bookrun::kDrawCallsAtMost);
     // The page drew: not a blank run that makes no calls.
     EXPECT_GE(*std::min_element(calls.begin() + kSteadyFrom, calls.end()), 2);
   }

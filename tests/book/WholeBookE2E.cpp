@@ -180,8 +180,7 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   // The run's input script, kept for bookcallgrind --input where asked for.
   if (const char* keep = std::getenv("SB_WHOLE_BOOK_INPUT")) ASSERT_TRUE(sbtest::writeFile(keep, inputScript(input))) << keep;
   BookRun book;
-  const std::string drawLog = book.work() + "/draws.txt";
-  book.preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + drawLog});
+  const std::string drawLog = book.logDrawCalls();
   const RunResult r = book.run((int)kFrames, input, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // No frame of the whole book, page turns, loads, popups and answers

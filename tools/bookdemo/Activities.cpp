@@ -64,6 +64,9 @@ struct ActivityPage {
   // spread's scene file, its pictures onto its spread's sheet.
   std::vector<std::string> elements;
   std::vector<std::pair<std::string, Picture>> pictures;
+  // The layers go under the page's title rather than over it: the title's
+  // text then draws after the activity's pictures, not between them.
+  bool underTitle = false;
 };
 
 struct ActivityContent {
@@ -135,9 +138,6 @@ Picture cart() {
 }
 
 std::vector<std::pair<std::string, Picture>> pictures() {
-  Picture rope(6, 150, 0xAA7832);
-  rope.fill(0, 0, 1, 150, 0x5A3C14);
-  rope.fill(5, 0, 1, 150, 0x5A3C14);
   Picture water(80, 24, 0x286EDC, 190);
   Picture bow(60, 60, 0, 0);
   for (int y = 0; y < 60; ++y)
@@ -153,7 +153,6 @@ std::vector<std::pair<std::string, Picture>> pictures() {
       {"act_star", round(32, 0xFFDC00)},
       {"act_dot", round(12, 0xFFFFFF)},
       {"act_shade", Picture(48, 48, 0x000028, 70)},
-      {"act_rope", rope},
       {"act_barrel", card(60, 50, 0x965A28, 0x50280A)},
       {"act_water", water},
       {"act_bow", bow},
@@ -299,6 +298,12 @@ ActivityPage& addPage(ActivityContent& out, const char* spread, const char* page
 
 // Binary choice: two answer cards; the child hears a word and taps it.
 // Card 1 covers (50, 100)-(210, 190) of the page, card 2 (270, 100)-(430, 190).
+//
+// In painter order the page's pictures come first and its texts after them
+// (each change between pictures and text costs a draw call): the cards are
+// drawn by the group's "Effects", under both answers, which hold only their
+// words and touch boxes; the shade and the touch's star go over the words,
+// the intro's line over everything, and the page's title over the activity.
 void binaryChoice(ActivityContent& out) {
   const auto cardLabels = labelsInRow({"Normal", "CA", "WA"});
   out.elements.push_back(element("act/bc/content", 0.5f, labelsInRow({"Normal"}),
@@ -308,49 +313,80 @@ void binaryChoice(ActivityContent& out) {
                                   clip("Image", "act/empty", 40, 10, 0.5f)}));
   out.sprites.push_back(spriteRecord("act/bc/answer", lengthOf(cardLabels), cardLabels,
                                      {clip("Content", "act/bc/content", 0, 0, lengthOf(cardLabels)),
-                                      box("Bounding_Shape", 0, 0, 160, 90, lengthOf(cardLabels)),
-                                      tintedLayer("card", "act_card", 0, 0, cardLabels)}));
+                                      box("Bounding_Shape", 0, 0, 160, 90, lengthOf(cardLabels))}));
   out.elements.push_back(element("act/bc/holder", 0.5f, {}, {sprite("Answer", "act/bc/answer", 0, 0, 0.5f)}));
   out.sprites.push_back(spriteRecord("act/bc/mask", 0.5f, {},
                                      {box("Bounding_Shape", 0, 0, 480, 272, 0.5f),
                                       picture("shade", "act_shade", 0, 0, 0.5f, "ScaleX=\"10\" ScaleY=\"5.7\"")}));
   const auto pressLabels = labelsInRow({"Idle", "Right", "Wrong"});
   out.elements.push_back(flashes("act/bc/press", pressLabels, {"Right", "Wrong"}, -16, -16));
-  const auto effectLabels = labelsInRow({"Normal", "CA0", "CA1", "WA0", "WA1"});
-  std::vector<std::string> effectKeys;
-  for (const Label& l : effectLabels) {
+  // The effects play "CA" or "WA" with the number of the answer tapped: that
+  // card turns green or red, a star over it. Each label ends on its own look.
+  const auto effectLabels = settled(labelsInRow({"Normal", "CA0", "CA1", "WA0", "WA1"}));
+  const float effectLength = lengthOf(effectLabels) + kSettle;
+  std::vector<std::string> starKeys, cardKeys[2];
+  for (std::size_t i = 0; i < effectLabels.size(); ++i) {
+    const Label& l = effectLabels[i];
     const bool on = l.name != "Normal";
-    const float x = l.name.back() == '1' ? 334 : 114;
-    effectKeys.push_back(key(l.start, l.duration,
-                             frameOf("act_star") + " " + at(x, 70) + (on ? "" : " Visible=\"false\"") +
-                                 (l.name.rfind("WA", 0) == 0 ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
+    const int picked = l.name.back() == '1' ? 1 : 0;
+    const bool wrong = l.name.rfind("WA", 0) == 0;
+    const float slot = slotOf(effectLabels, i, kSettle);
+    starKeys.push_back(key(l.start, slot,
+                           frameOf("act_star") + " " + at(picked ? 334 : 114, 70) + (on ? "" : " Visible=\"false\"") +
+                               (wrong ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
+    for (int card = 0; card < 2; ++card) {
+      const std::string tint = !on || card != picked ? ""
+                               : wrong               ? " PercentG=\"0.55\" PercentB=\"0.55\""
+                                                     : " PercentR=\"0.6\" PercentB=\"0.6\"";
+      cardKeys[card].push_back(key(l.start, slot, frameOf("act_card") + " " + at(card ? 270 : 50, 100) + tint));
+    }
   }
-  out.elements.push_back(element("act/bc/effects", lengthOf(effectLabels), effectLabels,
-                                 {pictureLayer("star", lengthOf(effectLabels), effectKeys)}));
+  out.elements.push_back(element("act/bc/effects", effectLength, effectLabels,
+                                 {pictureLayer("star", effectLength, starKeys),
+                                  pictureLayer("card1", effectLength, cardKeys[0]),
+                                  pictureLayer("card2", effectLength, cardKeys[1])}));
   out.elements.push_back(element("act/bc/group", 0.5f, {},
                                  {clip("PressEffect", "act/bc/press", 0, 0, 0.5f),
-                                  clip("Effects", "act/bc/effects", 0, 0, 0.5f),
                                   sprite("Mask", "act/bc/mask", 0, 0, 0.5f),
                                   clip("Answer1", "act/bc/holder", 50, 100, 0.5f),
-                                  clip("Answer2", "act/bc/holder", 270, 100, 0.5f)}));
+                                  clip("Answer2", "act/bc/holder", 270, 100, 0.5f),
+                                  clip("Effects", "act/bc/effects", 0, 0, 0.5f, false, "Normal")}));
   out.elements.push_back(element("act/bc/intro", 3.0f, labelsInRow({"Level1", "Level2", "Level3"}, 1.0f),
                                  {text("title", 20, 30, 370, 40, 24, "Which word do you hear?", "FFFFFF", 3.0f)}));
 
   ActivityPage& page = addPage(out, "River", "River2", "eAT_BinaryChoice", "BinaryChoice.xml");
   page.randomAnswer = false;  // the cards keep their authored order: a scripted run knows where to tap
-  page.layers = {clip("BinaryChoice", "act/bc/group", 0, 0, kPage, true), clip("Intro", "act/bc/intro", 0, 0, kPage)};
+  page.underTitle = true;
+  page.layers = {clip("Intro", "act/bc/intro", 0, 0, kPage), clip("BinaryChoice", "act/bc/group", 0, 0, kPage, true)};
 }
 
 // Shake and drag: a sentence with blanks; shaking drops the missing words,
 // which the child drags back into place.
+//
+// A word is its text alone, coloured by its look (green when judged right,
+// red when wrong), in the sentence's own size, so that the words, the
+// sentence and the shake hint draw as one run of text; the check button and
+// the shade come after them, over everything the activity shows (a word
+// being dragged, drawn last, excepted).
 void shakeAndDrag(ActivityContent& out) {
-  const auto wordLabels = labelsInRow({"Normal", "Shake", "Jump", "Dropped", "Correct", "Wrong", "Hide"});
-  out.elements.push_back(element("act/sad/wordtext", lengthOf(wordLabels), wordLabels,
-                                 {text("Text", 0, 0, 70, 24, 18, "", "20204A", lengthOf(wordLabels))}));
-  out.sprites.push_back(spriteRecord("Answer", lengthOf(wordLabels), wordLabels,
-                                     {clip("TextControl", "act/sad/wordtext", 0, 0, lengthOf(wordLabels)),
-                                      box("Bounding_Shape", 0, 0, 70, 24, lengthOf(wordLabels)),
-                                      tintedLayer("tile", "act_tile", 15, -8, wordLabels)}));
+  // Each label ends on its own look, a little before the next label's
+  // ("Hide" keeps the word as it is).
+  const auto wordLabels =
+      settled(labelsInRow({"Normal", "Shake", "Jump", "Dropped", "Correct", "Wrong", "Hide"}, 0.5f + kSettle));
+  const float wordLength = lengthOf(wordLabels) + kSettle;
+  std::vector<std::string> wordKeys;
+  for (std::size_t i = 0; i < wordLabels.size(); ++i) {
+    const std::string& look = wordLabels[i].name;
+    const char* colour = look == "Correct" ? "1E8228" : look == "Wrong" ? "C8281E" : "1E3C96";
+    wordKeys.push_back(key(wordLabels[i].start, slotOf(wordLabels, i, kSettle),
+                           at(0, 0) + " Width=\"70\" Height=\"24\" Size=\"20\" Text=\"\" Color=\"" + colour +
+                               "\" Format=\"left\""));
+  }
+  out.elements.push_back(element("act/sad/wordtext", wordLength, wordLabels,
+                                 {layer("TextLayer", "Text", wordLength, wordKeys)}));
+  out.sprites.push_back(spriteRecord("Answer", wordLength, wordLabels,
+                                     {clip("TextControl", "act/sad/wordtext", 0, 0, wordLength, false, "Normal"),
+                                      box("Bounding_Shape", 0, 0, 70, 24, wordLength)}));
   const auto rootLabels = labelsInRow({"Normal", "TransTo", "TransBack", "Popup", "Popdown"});
   const auto checkLabels = labelsInRow({"Normal", "Pressed", "Popup", "Popdown"});
   out.sprites.push_back(spriteRecord("act/sad/check", lengthOf(checkLabels), checkLabels,
@@ -371,11 +407,13 @@ void shakeAndDrag(ActivityContent& out) {
                                  {layer("StoryTextLayer", "Text", 0.5f,
                                         {key(0, 0.5f, "X=\"0\" Y=\"0\" Width=\"440\" Height=\"70\" Size=\"20\" "
                                                       "Color=\"20204A\" Format=\"left\"")})}));
+  // The words go in just after "Check": under it and the shade, over the
+  // sentence and the hint.
   out.elements.push_back(element("act/sad/root", lengthOf(rootLabels), rootLabels,
-                                 {sprite("Check", "act/sad/check", 420, 10, lengthOf(rootLabels)),
-                                  clip("ShakeNotify", "act/sad/notify", 140, 210, lengthOf(rootLabels)),
+                                 {sprite("Mask", "act/bc/mask", 0, 0, lengthOf(rootLabels)),
+                                  sprite("Check", "act/sad/check", 420, 10, lengthOf(rootLabels)),
                                   clip("MediaText", "act/sad/mediatext", 20, 40, lengthOf(rootLabels)),
-                                  sprite("Mask", "act/bc/mask", 0, 0, lengthOf(rootLabels))}));
+                                  clip("ShakeNotify", "act/sad/notify", 140, 210, lengthOf(rootLabels))}));
   ActivityPage& page = addPage(out, "Learn", "LearnShake", "eAT_ShakeAndDrag", "ShakeAndDrag.xml");
   page.layers = {clip("ShakeAndDrag", "act/sad/root", 0, 0, kPage)};
 }
@@ -438,19 +476,58 @@ void marksman(ActivityContent& out) {
   }
 }
 
+std::string glidingKey(float start, float duration, const std::string& attributes);
+
 // Strandfall: three words hang on ropes over barrels; the child swipes
 // through the rope of the word heard.
+//
+// The ropes and the words are text of one size (a rope is a bar stretched
+// to its length), so the three hanging ropes and their words draw as one run
+// of text after the barrels, the water and the stars; the page's title goes
+// over the activity.
 void strandfall(ActivityContent& out) {
-  const auto ropeLabels = labelsInRow({"Normal", "Cut", "Drop", "FadeOut", "Dazzle"});
-  out.elements.push_back(element("act/sf/rope", lengthOf(ropeLabels), ropeLabels,
-                                 {box("Bounding", -8, 0, 22, 150, lengthOf(ropeLabels)),
-                                  tintedLayer("line", "act_rope", 0, 0, ropeLabels)}));
-  out.elements.push_back(element("act/sf/text", 0.5f, {}, {text("TextControl", 0, 0, 90, 30, 22, "", "FFFFFF", 0.5f)}));
+  constexpr int kSize = 22;
+  // A rope fades once cut; each label ends on its own look.
+  const auto ropeLabels = settled(labelsInRow({"Normal", "Cut", "Drop", "FadeOut", "Dazzle"}));
+  const float ropeLength = lengthOf(ropeLabels) + kSettle;
+  std::vector<std::string> ropeKeys;
+  for (std::size_t i = 0; i < ropeLabels.size(); ++i) {
+    const std::string& look = ropeLabels[i].name;
+    const bool faded = look == "Drop" || look == "FadeOut";
+    ropeKeys.push_back(key(ropeLabels[i].start, slotOf(ropeLabels, i, kSettle),
+                           at(-9, -12) + " ScaleX=\"4\" ScaleY=\"6.2\" Width=\"6\" Height=\"30\" Size=\"" +
+                               std::to_string(kSize) + "\" Text=\"|\" Color=\"" + (faded ? "CE9C44" : "8C5A1E") +
+                               "\" Format=\"center\""));
+  }
+  out.elements.push_back(element("act/sf/rope", ropeLength, ropeLabels,
+                                 {box("Bounding", -8, 0, 22, 150, ropeLength),
+                                  layer("TextLayer", "line", ropeLength, ropeKeys)}));
+  // The word: dark, green once shown as the right answer.
+  const auto wordLabels = settled(labelsInRow({"Normal", "Right"}));
+  std::vector<std::string> wordKeys;
+  for (std::size_t i = 0; i < wordLabels.size(); ++i)
+    wordKeys.push_back(key(wordLabels[i].start, slotOf(wordLabels, i, kSettle),
+                           at(0, 0) + " Width=\"90\" Height=\"30\" Size=\"" + std::to_string(kSize) +
+                               "\" Text=\"\" Color=\"" + (wordLabels[i].name == "Right" ? "1E8228" : "3C1E0A") +
+                               "\" Format=\"center\""));
+  out.elements.push_back(element("act/sf/text", lengthOf(wordLabels) + kSettle, wordLabels,
+                                 {layer("TextLayer", "TextControl", lengthOf(wordLabels) + kSettle, wordKeys)}));
+  // The answer shows its word under the rope's end; "Drop" lets it fall into
+  // the barrel, where it stays until the word is shown again.
   const auto answerLabels =
       labelsInRow({"Normal", "Drop", "DropAnswer", "Dazzle", "FadeOut", "WA", "ShowCA_1", "ShowCA_2", "ShowCA_3"});
+  constexpr float kWordX = -42, kWordY = 4, kFallen = 64;
+  std::vector<std::string> wordPlaces;
+  for (std::size_t i = 0; i < answerLabels.size(); ++i) {
+    const Label& l = answerLabels[i];
+    const bool shown = l.name.rfind("ShowCA", 0) == 0;
+    const std::string place = at(kWordX, l.name == "DropAnswer" ? kWordY + kFallen : kWordY) + " NamedFrame=\"" +
+                              (shown ? "Right" : "Normal") + "\" Loop=\"play once\"";
+    wordPlaces.push_back(l.name == "Drop" ? glidingKey(l.start, l.duration, place) : key(l.start, l.duration, place));
+  }
   out.elements.push_back(element("act/sf/answer", lengthOf(answerLabels), answerLabels,
-                                 {clip("Text", "act/sf/text", -42, 8, lengthOf(answerLabels)),
-                                  tintedLayer("card", "act_tile", -20, 0, answerLabels)}));
+                                 {layer("AnimatedElementLayer", "Text", lengthOf(answerLabels), wordPlaces,
+                                        "AnimatedElement=\"act/sf/text\"")}));
   out.elements.push_back(element("act/sf/hang", 2.0f, labelsInRow({"Normal", "Drop", "DropAnswer", "FadeOut"}),
                                  {clip("Answer", "act/sf/answer", 0, 150, 2.0f), clip("Rope", "act/sf/rope", 0, 0, 2.0f)}));
   const auto partLabels = labelsInRow({"Normal", "Normal1", "Normal2", "Normal3", "Drop", "DropAnswer", "Dazzle",
@@ -463,13 +540,16 @@ void strandfall(ActivityContent& out) {
                                  {picture("water", "act_water", 0, 0, lengthOf(partLabels))}));
   out.elements.push_back(flashes("act/sf/star", partLabels, {"Dazzle", "ShowCA_1", "ShowCA_2", "ShowCA_3"}, 0, 0));
   out.elements.push_back(timing("act/sf/curtain", partLabels));
-  std::vector<std::string> rootLayers = {clip("Congratulate", "act/sf/star", 224, 20, 0.5f),
-                                         clip("Curtain", "act/sf/curtain", 0, 0, 0.5f)};
+  // The hanging ropes and words on top, the pictures under them.
+  std::vector<std::string> rootLayers;
+  for (int k = 0; k < 3; ++k)
+    rootLayers.push_back(clip("HangAnswer" + std::to_string(k + 1), "act/sf/hang", 90.0f + 150 * k, 0, 0.5f));
+  rootLayers.push_back(clip("Congratulate", "act/sf/star", 224, 20, 0.5f));
+  rootLayers.push_back(clip("Curtain", "act/sf/curtain", 0, 0, 0.5f));
   for (int k = 0; k < 3; ++k) {
     const std::string n = std::to_string(k + 1);
     const float x = 90.0f + 150 * k;
     rootLayers.push_back(clip("Star" + n, "act/sf/star", x - 16, 150, 0.5f));
-    rootLayers.push_back(clip("HangAnswer" + n, "act/sf/hang", x, 0, 0.5f));
     rootLayers.push_back(clip("BarrelFront" + n, "act/sf/barrel", x - 30, 214, 0.5f));
     rootLayers.push_back(clip("Barrel" + n, "act/sf/barrel", x - 30, 210, 0.5f));
     rootLayers.push_back(clip("Water" + n, "act/sf/water", x - 40, 246, 0.5f));
@@ -477,6 +557,7 @@ void strandfall(ActivityContent& out) {
   out.elements.push_back(element("act/sf/root", 0.5f, {}, rootLayers));
   ActivityPage& page = addPage(out, "Learn", "LearnStrandfall", "eAT_Strandfall", "Strandfall.xml");
   page.randomAnswer = false;  // the answers in their written order, for a scripted run
+  page.underTitle = true;
   page.layers = {clip("Strandfall", "act/sf/root", 0, 0, kPage)};
 }
 
@@ -1024,8 +1105,15 @@ void BuildActivities(Book& book) {
     for (const auto& p : a.pictures) spread->sheet.add(p.first, p.second);
     spread->sceneFile.elements.insert(spread->sceneFile.elements.end(), a.elements.begin(), a.elements.end());
     // The activity's nodes above the page's own (its title, band and backdrop
-    // stay behind them).
-    scene->layers.insert(scene->layers.begin(), a.layers.begin(), a.layers.end());
+    // stay behind them), or above all but its title.
+    auto over = scene->layers.begin();
+    if (a.underTitle) {
+      const auto title = std::find_if(scene->layers.begin(), scene->layers.end(), [](const std::string& l) {
+        return l.rfind("<TextLayer Name=\"title\"", 0) == 0;
+      });
+      if (title != scene->layers.end()) over = title + 1;
+    }
+    scene->layers.insert(over, a.layers.begin(), a.layers.end());
     if (scene->duration != a.length)
       std::fprintf(stderr, "bookdemo: page %s lasts %g s, its activity layers %g s\n", a.page.c_str(), scene->duration,
                    (double)a.length);

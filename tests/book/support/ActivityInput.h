@@ -6,6 +6,7 @@
 
 #include "BookDemo.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>

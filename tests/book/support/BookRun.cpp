@@ -73,6 +73,12 @@ void BookRun::preload(const std::string& library, const std::vector<std::string>
   m_preloadEnv = env;
 }
 
+std::string BookRun::logDrawCalls() {
+  const std::string log = m_work.file("draws.txt");
+  preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + log});
+  return log;
+}
+
 std::string BookRun::screenshotPath(int frame) const {
   char name[32];
   std::snprintf(name, sizeof(name), "frame-%05d.png", frame);

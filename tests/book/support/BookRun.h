@@ -42,6 +42,9 @@ public:
   // Later runs preload `library` into the runner (a GL shim, say) with the
   // variables `env` ("NAME=value") set.
   void preload(const std::string& library, const std::vector<std::string>& env);
+  // Later runs log their draw calls: the GL draw shim (SB_GL_DRAW_SHIM)
+  // preloaded, writing to the file whose path this returns (see drawCalls).
+  std::string logDrawCalls();
 
   // The screenshot of `frame` from the last run (false when missing).
   bool screenshot(int frame, sbtest::Image& out) const;
@@ -85,6 +88,9 @@ bool deviceWithoutPackages(const std::string& work);
 // between two times (the Goertzel filter's magnitude per sample).
 double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz);
 
+// The draw calls of each frame in a log of the GL draw shim (one line per
+// presented frame, "<frame> <calls> t<texture>:<calls> ..."), in frame order.
+std::vector<int> drawCalls(const std::string& shimLog);
 
 // The draw calls of each presented frame, in order, from the log that the
 // GL draw shim (SB_GL_DRAW_SHIM, preloaded with SB_GL_DRAW_LOG naming the
