@@ -70,8 +70,9 @@ void expectWrongThenRightThenExit(const std::string& run, int rights = 1, bool s
   ASSERT_NE(exitAt, std::string::npos) << run;
   EXPECT_LT(wrongAt, rightAt);
   EXPECT_LT(run.rfind("CorrectAnswer"), exitAt);
-  if (sameQuestion)
+  if (sameQuestion) {
     EXPECT_EQ(run.substr(run.find("questionID=", wrongAt), 14), run.substr(run.find("questionID=", rightAt), 14));
+  }
   EXPECT_EQ(count(run, "WrongAnswer"), 1);
   EXPECT_EQ(count(run, "CorrectAnswer"), rights);
   EXPECT_EQ(count(run, "ActivityExit"), 1);
@@ -256,7 +257,9 @@ void expectPlayedThrough(const BookRun& book, const bookrun::RunResult& r, const
   const std::string run = runOf(log, activity);
   ASSERT_FALSE(run.empty()) << log;
   expectWrongThenRightThenExit(run, rights, sameQuestion);
-  if (!next.empty()) EXPECT_FALSE(runOf(log, next).empty()) << log;
+  if (!next.empty()) {
+    EXPECT_FALSE(runOf(log, next).empty()) << log;
+  }
   expectSaved(book);
   EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
 }

@@ -1,14 +1,10 @@
 // The demo book's draw calls per frame, counted by the GL draw shim
-// preloaded into the runner (it writes each presented frame's draw calls):
-// a reading page, whose pictures share its spread's sheet and whose UI (the
-// HUD over it) draws from the UI sheet, makes at most 6 draw calls a steady
-// frame and none more than 8; the first River page, with its pencil and the
-// badge popup over it, no more than 8 in any frame; so do the activity
-// pages asking their questions, whose pictures draw before their texts
-// (River2's binary choice; the Learn spread's shake, rope game, word
-// builder, letter cart and end-of-book quiz) in their learning part and
-// their first question. Each page starts the book and runs, as it does with
-// no input, past its landing.
+// preloaded into the runner (it writes each presented frame's draw calls).
+// Every page of the book, started directly and run as it does with no input
+// past its landing, makes at most 6 draw calls a steady frame and none more
+// than 8: a page's pictures share its spread's sheet and draw before its
+// texts, its UI (the HUD over it) draws from the UI sheet. The first River
+// page is held to 8 only: its badge popup rises over it as it reads.
 #include "support/BookRun.h"
 
 #include "BookDemo.h"
@@ -27,14 +23,16 @@ constexpr int kFrames = 360;
 // From here on a page has landed and its activity asks its first question.
 constexpr int kSteadyFrom = 60;
 
-TEST(DrawCallsE2E, ReadingPagesDrawTheirSheetsAndTheirUiInFewCalls) {
+TEST(DrawCallsE2E, EveryPageDrawsItsSheetsItsTextsAndItsUiInFewCalls) {
   const struct {
     const char* page;
     int spread, number;
     bool steady;    // held to the steady goal as well as the frame goal
-  } pages[] = {{"Meadow1", 0, 1, true},         {"River1", 1, 1, false},         {"River2", 1, 2, true},
-               {"LearnShake", 2, 1, true},      {"LearnStrandfall", 2, 3, true}, {"LearnWordBuild", 2, 4, true},
-               {"LearnDragDrop", 2, 5, true},   {"LearnEOB", 2, 7, true}};
+  } pages[] = {{"Meadow1", 0, 1, true},        {"Meadow2", 0, 2, true},         {"River1", 1, 1, false},
+               {"River2", 1, 2, true},         {"LearnShake", 2, 1, true},      {"LearnMarksman", 2, 2, true},
+               {"LearnStrandfall", 2, 3, true}, {"LearnWordBuild", 2, 4, true}, {"LearnDragDrop", 2, 5, true},
+               {"LearnTracing", 2, 6, true},   {"LearnEOB", 2, 7, true},        {"Play1", 3, 1, true},
+               {"Play2", 3, 2, true},          {"Play3", 3, 3, true},           {"Play4", 3, 4, true}};
   const std::string title = sbtest::env("SB_BOOK_TITLE_DIR");
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);

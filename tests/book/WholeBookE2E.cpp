@@ -178,7 +178,9 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   for (int f = kShotEvery; f < kLeave; f += kShotEvery) shots.push_back(f);
   const std::vector<Input> input = wholeBook(hen > red);
   // The run's input script, kept for bookcallgrind --input where asked for.
-  if (const char* keep = std::getenv("SB_WHOLE_BOOK_INPUT")) ASSERT_TRUE(sbtest::writeFile(keep, inputScript(input))) << keep;
+  if (const char* keep = std::getenv("SB_WHOLE_BOOK_INPUT")) {
+    ASSERT_TRUE(sbtest::writeFile(keep, inputScript(input))) << keep;
+  }
   BookRun book;
   const std::string drawLog = book.logDrawCalls();
   const RunResult r = book.run((int)kFrames, input, shots);
