@@ -148,12 +148,10 @@ void acceptXmlCue(std::unique_ptr<ISSequencer::SoundCue> cue, int& nextId, ISSeq
 // view points into `in`'s bytes.
 bool readText(ByteReader& in, std::string_view& out) {
   std::uint32_t len = 0;
-  if (!in.u32(len)) return false;
-  if (len > in.remaining()) return false;
+  if (!in.u32(len) || len > in.remaining()) return false;
   out = std::string_view(reinterpret_cast<const char*>(in.here()), len);
-  in.skip(len);
-  std::size_t pad = (4 - (len & 3u)) & 3u;
-  in.skip(std::min(pad, in.remaining()));
+  // The padding of the last text may be cut off.
+  in.skip(std::min<std::size_t>(len + ((4 - (len & 3u)) & 3u), in.remaining()));
   return true;
 }
 
