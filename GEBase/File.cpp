@@ -206,28 +206,77 @@ void File::enableFileNameCheck(bool enable) {
   sFileNameCheck = enable;
 }
 
-bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes) {
-  out.clear();
+namespace {
+// One read of up to n bytes, tried again when a signal cuts it off before
+// any byte came: the count read, or -1 on an error.
+ssize_t readOnce(int fd, unsigned char* to, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, to, n);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+}  // namespace
+
+bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std::vector<unsigned char>& large,
+                   const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
+  large.clear();
+  data = nullptr;
+  size = 0;
   if (!path) return false;
-  std::string name(path);
-  if (!File::checkFilePath(name, 1)) return false;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Most names need no normalising: those are opened as given, uncopied.
+  std::string fixed;
+  if (std::strchr(path, '\\') || std::strstr(path, "../")) {
+    fixed = path;
+    if (!File::checkFilePath(fixed, 1)) return false;
+    path = fixed.c_str();
+  }
+  // Not blocking: a pipe or a terminal under a content file's name fails at
+  // once instead of holding the title up (a regular file is not affected).
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-            (unsigned long long)info.st_size <= (unsigned long long)maxBytes;
-  // Read into `out` itself: a buffer the caller reuses is not allocated again.
-  if (ok) {
-    out.resize((std::size_t)info.st_size);
-    std::size_t got = 0;
-    while (ok && got < out.size()) {
-      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;  // an error, or the file got shorter than its size
-      else got += (std::size_t)n;
+  bool ok = true;
+  std::size_t got = 0;
+  if (small && cap > 0) {
+    const ssize_t n = readOnce(fd, small, cap);
+    ok = n >= 0;
+    if (ok) got = (std::size_t)n;
+  }
+  if (ok && got > 0 && got < cap) {
+    // A regular file's read comes back short only at its end: the file is
+    // whole in `small`, without asking its size. (An empty read is what a
+    // device gives too; it is looked at below.)
+    ok = got <= maxBytes;
+    data = small;
+    size = got;
+  } else if (ok) {
+    struct stat info;
+    ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+         (unsigned long long)info.st_size <= (unsigned long long)maxBytes && (std::size_t)info.st_size >= got;
+    // Read into `large` itself: a buffer the caller reuses is not allocated
+    // again. What the first read took is already there.
+    if (ok) {
+      large.resize((std::size_t)info.st_size);
+      if (got) std::memcpy(large.data(), small, got);
+      while (ok && got < large.size()) {
+        const ssize_t n = readOnce(fd, large.data() + got, large.size() - got);
+        if (n <= 0) ok = false;  // an error, or the file got shorter than its size
+        else got += (std::size_t)n;
+      }
+      data = large.data();
+      size = large.size();
     }
   }
   ::close(fd);
-  if (!ok) out.clear();
+  if (!ok) {
+    large.clear();
+    data = nullptr;
+    size = 0;
+  }
   return ok;
+}
+
+bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes) {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  return readWholeFile(path, nullptr, 0, out, data, size, maxBytes);
 }

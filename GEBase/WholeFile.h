@@ -9,3 +9,10 @@
 // empty, when it is missing, not a regular file, larger than maxBytes, or
 // cannot be read whole. The storage `out` already has is reused.
 bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes = (std::size_t)-1);
+
+// The same for files that are mostly small: a file shorter than `cap` bytes
+// is read into `small` (the caller's, e.g. on its stack) with one read and
+// no size query; a larger one into `large`, sized exactly. `data` and `size`
+// then give the bytes, wherever they are. False as for readWholeFile.
+bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std::vector<unsigned char>& large,
+                   const unsigned char*& data, std::size_t& size, std::size_t maxBytes = (std::size_t)-1);

@@ -8,6 +8,7 @@
 // loads.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The little-endian value at p; the caller has checked the bytes are there.
@@ -20,16 +21,46 @@ public:
   std::size_t position() const { return mPos; }
   const unsigned char* here() const { return mData + mPos; }
 
-  bool skip(std::size_t n);
-  bool bytes(void* out, std::size_t n);
-  bool u8(std::uint8_t& out);
-  bool u16(std::uint16_t& out);
-  bool s16(std::int16_t& out);
-  bool u32(std::uint32_t& out);
-  bool s32(std::int32_t& out);
-  bool f32(float& out);
+  // Defined here: the readers call these once per field, in tight loops.
+  bool skip(std::size_t n) {
+    if (n > remaining()) return false;
+    mPos += n;
+    return true;
+  }
+  bool bytes(void* out, std::size_t n) {
+    if (n > remaining()) return false;
+    if (n) std::memcpy(out, mData + mPos, n);
+    mPos += n;
+    return true;
+  }
+  bool u8(std::uint8_t& out) { return bytes(&out, 1); }
+  bool u16(std::uint16_t& out) { return word(out, loadLE16); }
+  bool s16(std::int16_t& out) { return signedWord<std::uint16_t>(out, loadLE16); }
+  bool u32(std::uint32_t& out) { return word(out, loadLE32); }
+  bool s32(std::int32_t& out) { return signedWord<std::uint32_t>(out, loadLE32); }
+  bool f32(float& out) {
+    std::uint32_t v;
+    if (!u32(v)) return false;
+    std::memcpy(&out, &v, 4);
+    return true;
+  }
 
 private:
+  template <class U>
+  bool word(U& out, U (*load)(const unsigned char*)) {
+    if (remaining() < sizeof(U)) return false;
+    out = load(mData + mPos);
+    mPos += sizeof(U);
+    return true;
+  }
+  template <class U, class S>
+  bool signedWord(S& out, U (*load)(const unsigned char*)) {
+    U v;
+    if (!word(v, load)) return false;
+    out = (S)v;
+    return true;
+  }
+
   const unsigned char* mData;
   std::size_t mSize;
   std::size_t mPos = 0;

@@ -3,6 +3,7 @@
 #include "GEBase/File.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
+#include "GEBase/WholeFile.h"
 #include "GERender/ByteReader.h"
 #include "IStage/ISSequencer.h"
 
@@ -49,6 +50,8 @@ std::string textAttr(const TiXmlElement* e, const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+bool isSlash(char c) { return c == '/' || c == '\\'; }
+
 // The file's base name: folders in either slash style dropped. A name that
 // is only a folder step ("." or "..") names no file.
 std::string baseName(const std::string& file) {
@@ -88,9 +91,9 @@ void settleNodes(ISSequencer::SoundCue& cue, WaitWarning& warning, const std::st
       }
     } else if (node.kind == ISSequencer::eNK_Audio || node.kind == ISSequencer::eNK_SisiSound) {
       // Most names are base names already and are kept as they are.
-      const bool hasFolder =
-          std::any_of(node.file.begin(), node.file.end(), [](char c) { return c == '/' || c == '\\'; });
-      if (hasFolder || node.file == "." || node.file == "..")
+      const std::string_view file = node.file;
+      const bool hasFolder = std::any_of(file.begin(), file.end(), isSlash);
+      if (hasFolder || file == "." || file == "..")
         node.file = baseName(node.file);
       if (node.file.empty()) node = ISSequencer::SeqNode();
     }
@@ -99,14 +102,14 @@ void settleNodes(ISSequencer::SoundCue& cue, WaitWarning& warning, const std::st
 
 // A path read from the book's configuration, relative to the title folder:
 // false when it is absolute or its ".." steps climb above the title folder.
-bool staysInTitle(const std::string& path) {
+bool staysInTitle(std::string_view path) {
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
   int depth = 0;
   std::size_t start = 0;
   while (start <= path.size()) {
-    std::size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    const std::string step = path.substr(start, end - start);
+    std::size_t end = start;
+    while (end < path.size() && !isSlash(path[end])) ++end;
+    const std::string_view step = path.substr(start, end - start);
     if (step == "..") {
       if (--depth < 0) return false;
     } else if (!step.empty() && step != ".") {
@@ -141,17 +144,26 @@ void acceptXmlCue(std::unique_ptr<ISSequencer::SoundCue> cue, int& nextId, ISSeq
   ++nextId;
 }
 
-// A text of the binary form: u32 length, the bytes, zero padding to 4.
-bool readText(ByteReader& in, std::string& out) {
+// A text of the binary form: u32 length, the bytes, zero padding to 4. The
+// view points into `in`'s bytes.
+bool readText(ByteReader& in, std::string_view& out) {
   std::uint32_t len = 0;
-  if (!in.u32(len)) return false;
-  if (len > in.remaining()) return false;
-  out.assign(reinterpret_cast<const char*>(in.here()), len);
-  in.skip(len);
-  std::size_t pad = (4 - (len & 3u)) & 3u;
-  in.skip(std::min(pad, in.remaining()));
+  if (!in.u32(len) || len > in.remaining()) return false;
+  out = std::string_view(reinterpret_cast<const char*>(in.here()), len);
+  // The padding of the last text may be cut off.
+  in.skip(std::min<std::size_t>(len + ((4 - (len & 3u)) & 3u), in.remaining()));
   return true;
 }
+
+bool readText(ByteReader& in, std::string& out) {
+  std::string_view text;
+  if (!readText(in, text)) return false;
+  out.assign(text);
+  return true;
+}
+
+// Small cue files are read on the stack, without a buffer from the heap.
+constexpr std::size_t kSmallCueFile = 4096;
 
 }  // namespace
 
@@ -182,9 +194,12 @@ bool ISSequencer::MapNameToCue::LoadFromBin(const std::string& cuePath) {
   std::string binPath = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
                             ? cuePath + ".cub"
                             : cuePath.substr(0, dot + 1) + "cub";
-  std::vector<unsigned char> bytes;
-  if (!readFileBytes(binPath.c_str(), bytes)) return false;
-  return LoadFromBinBytes(bytes.data(), bytes.size(), binPath);
+  unsigned char small[kSmallCueFile];
+  std::vector<unsigned char> large;
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  if (!readWholeFile(binPath.c_str(), small, sizeof small, large, data, size)) return false;
+  return LoadFromBinBytes(data, size, binPath);
 }
 
 bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std::size_t size,
@@ -207,28 +222,33 @@ bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std:
   // The package, the cue file's path and the audio folder it stores are the
   // writer's: the package is loaded where the caller says, from its folder.
   std::int32_t pkg = 0;
-  std::string path, folder;
+  std::string_view path, folder;
   std::uint32_t count = 0;
   if (!in.s32(pkg) || !readText(in, path) || !readText(in, folder) || !in.u32(count))
     return refuse("SoundCues: binary cue file cut short!");
   for (std::uint32_t c = 0; c < count; ++c) {
+    std::string_view name;
+    if (!readText(in, name)) return refuse("SoundCues: binary cue file cut short!");
+    // One search finds both whether the name is taken and where it goes.
+    const auto at = cuesByName.lower_bound(name);
+    if (at != cuesByName.end() && at->first == name)
+      return refuse("Sound Sequencer load bin file failed! A cue name is given twice.");
     auto cue = std::make_unique<SoundCue>();
+    cue->name.assign(name);
     std::int32_t id = 0;
     std::uint32_t nodeCount = 0;
-    if (!readText(in, cue->name)) return refuse("SoundCues: binary cue file cut short!");
-    if (cuesByName.find(std::string_view(cue->name)) != cuesByName.end())
-      return refuse("Sound Sequencer load bin file failed! A cue name is given twice.");
     if (!readText(in, cue->sequenceName) || !in.s32(id) || !in.u32(nodeCount))
       return refuse("SoundCues: binary cue file cut short!");
     // The id's entry is made here; the name goes in once the cue is whole.
-    const auto byId = namesById.try_emplace(id);
-    if (!byId.second) return refuse("Sound Sequencer load bin file failed! A cue id is given twice.");
+    // Ids mostly come in order, so the search starts at the end.
+    const std::size_t ids = namesById.size();
+    const auto byId = namesById.try_emplace(namesById.end(), id);
+    if (namesById.size() == ids) return refuse("Sound Sequencer load bin file failed! A cue id is given twice.");
     // Every node takes at least its 4-byte kind word.
     if (nodeCount > in.remaining() / 4) return refuse("SoundCues: binary cue file cut short!");
     cue->SequenceId = id;
-    cue->nodes.reserve(nodeCount);
-    for (std::uint32_t n = 0; n < nodeCount; ++n) {
-      SeqNode node;
+    cue->nodes.resize(nodeCount);
+    for (SeqNode& node : cue->nodes) {
       std::int32_t kind = 0, value = 0;
       if (!in.s32(kind)) return refuse("SoundCues: binary cue file cut short!");
       node.kind = kind;
@@ -249,11 +269,11 @@ bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std:
       }
       if (!ok) return refuse("SoundCues: binary cue file cut short!");
       node.value = value;
-      cue->nodes.push_back(std::move(node));
     }
     settleNodes(*cue, gWarnBin, source);
-    byId.first->second = cue->name;
-    Add(std::move(cue));
+    byId->second = cue->name;
+    const std::string_view key = cue->name;  // the cue's own name, which moves with it
+    cuesByName.emplace_hint(at, key, std::move(cue));
   }
   return true;
 }

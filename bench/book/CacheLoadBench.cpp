@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -80,16 +81,57 @@ void run(benchmark::State& state, bool cached, Load load) {
     if (!load()) state.SkipWithError("not loaded");
 }
 
-// `fromCache`: the package must come from its ".cub" (whose version it keeps).
+const std::string kCueFolder = std::string(kBook) + "/Audio/";
+const std::string kCueFile = kCueFolder + "Narration.xml";
+
+// The whole cue model: every cue with its nodes, and the names by id.
+bool sameCues(const IStage::ISSequencer::MapNameToCue& a, const IStage::ISSequencer::MapNameToCue& b) {
+  auto sameNode = [](const IStage::ISSequencer::SeqNode& x, const IStage::ISSequencer::SeqNode& y) {
+    return x.kind == y.kind && x.value == y.value && x.file == y.file && x.highlight == y.highlight &&
+           x.subId == y.subId;
+  };
+  auto sameCue = [&](const auto& x, const auto& y) {
+    return x.first == y.first && x.second->name == y.second->name &&
+           x.second->sequenceName == y.second->sequenceName && x.second->SequenceId == y.second->SequenceId &&
+           std::equal(x.second->nodes.begin(), x.second->nodes.end(), y.second->nodes.begin(),
+                      y.second->nodes.end(), sameNode);
+  };
+  return std::equal(a.cuesByName.begin(), a.cuesByName.end(), b.cuesByName.begin(), b.cuesByName.end(), sameCue) &&
+         a.namesById == b.namesById && a.audioFolder == b.audioFolder && a.packageId == b.packageId;
+}
+
+// Both forms give the same package, and the cache's copy holds a ".cub"
+// that loads: what the two benchmarks time is the same result, read from
+// one form or the other.
+bool cueFormsAgree() {
+  static const bool agree = [] {
+    const Copies& c = copies();
+    IStage::ISSequencer::MapNameToCue fromXml, fromCub, binOnly;
+    return c.ok && ::chdir(c.xmlOnly.c_str()) == 0 &&
+           IStage::ISSequencer::Load(kCueFolder, kCueFile, 0, fromXml) == 0 && fromXml.version == 0 &&
+           ::chdir(c.cached.c_str()) == 0 && binOnly.LoadFromBin(kCueFile) &&
+           IStage::ISSequencer::Load(kCueFolder, kCueFile, 0, fromCub) == 0 && !fromXml.cuesByName.empty() &&
+           sameCues(fromXml, fromCub);
+  }();
+  return agree;
+}
+
+// `fromCache`: the package must come from its ".cub" (whose version it
+// keeps); else from the XML (version 0: no binary was read).
 template <bool fromCache>
 bool loadCues() {
   IStage::ISSequencer::MapNameToCue map;
-  const std::string folder = std::string(kBook) + "/Audio/";
-  return IStage::ISSequencer::Load(folder, folder + "Narration.xml", 0, map) == 0 && !map.cuesByName.empty() &&
-         (!fromCache || map.version == IStage::ISSequencer::kCueFileVersion);
+  return IStage::ISSequencer::Load(kCueFolder, kCueFile, 0, map) == 0 && !map.cuesByName.empty() &&
+         map.version == (fromCache ? (int)IStage::ISSequencer::kCueFileVersion : 0);
 }
-void BM_CuesXml(benchmark::State& state) { run(state, false, loadCues<false>); }
-void BM_CuesCub(benchmark::State& state) { run(state, true, loadCues<true>); }
+void BM_CuesXml(benchmark::State& state) {
+  if (!cueFormsAgree()) return state.SkipWithError("the cue package's two forms differ");
+  run(state, false, loadCues<false>);
+}
+void BM_CuesCub(benchmark::State& state) {
+  if (!cueFormsAgree()) return state.SkipWithError("the cue package's two forms differ");
+  run(state, true, loadCues<true>);
+}
 BENCHMARK(BM_CuesXml)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CuesCub)->Unit(benchmark::kMicrosecond);
 
