@@ -93,6 +93,17 @@ struct Figures {
   std::uint64_t startup = 0;  // engine instructions up to the activation, that frame included
   std::vector<Frame> listed;  // from the load's post step to the page's end
   bool ok = false;
+
+  // Adds a measured frame's figures (summed; the means are taken at the end).
+  void measure(const bookbench::DumpFigures& d) {
+    ++measured;
+    engine += (double)d.engine();
+    own += (double)d.objectSelf;
+    total += (double)d.total;
+    draws += (double)d.prefixCalls;
+    engineMax = std::max(engineMax, d.engine());
+    drawsMax = std::max(drawsMax, d.prefixCalls);
+  }
 };
 
 std::vector<std::string> split(const std::string& text) {
@@ -204,13 +215,7 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
       }
       // Dump n holds frame n - 2 of the run.
       f.listed.push_back({page.name, index - 1, d.engine(), d.prefixCalls});
-      ++f.measured;
-      f.engine += (double)d.engine();
-      f.own += (double)d.objectSelf;
-      f.total += (double)d.total;
-      f.draws += (double)d.prefixCalls;
-      f.engineMax = std::max(f.engineMax, d.engine());
-      f.drawsMax = std::max(f.drawsMax, d.prefixCalls);
+      f.measure(d);
       continue;
     }
     if (page0 < 0) {
@@ -233,13 +238,7 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
     f.listed.push_back({page.name, index - page0, d.engine(), d.prefixCalls});
     if (activated) break;  // the page was left: its turn is the last frame listed
     if (index < page0 + settle) continue;
-    ++f.measured;
-    f.engine += (double)d.engine();
-    f.own += (double)d.objectSelf;
-    f.total += (double)d.total;
-    f.draws += (double)d.prefixCalls;
-    f.engineMax = std::max(f.engineMax, d.engine());
-    f.drawsMax = std::max(f.drawsMax, d.prefixCalls);
+    f.measure(d);
   }
   // A dump a frame is large: only the figures are kept.
   std::error_code ec;
