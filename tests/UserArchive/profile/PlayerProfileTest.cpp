@@ -257,7 +257,13 @@ TEST_F(Profile, SaveKilledAtRandomPointsLeavesOldOrNewProfile) {
       p.loadFromMemory(next.data(), next.size());
       for (;;) p.save();  // keep saving until killed
     }
-    ::usleep(killAfter(rng));
+    if (round % 10 == 0) {
+      // Every tenth child is killed only once its save has landed, however
+      // slowly a loaded machine starts it: a whole save must replace the file.
+      for (int waited = 0; waited < 10000 && sbtest::readFile(path) != next; ++waited) ::usleep(1000);
+    } else {
+      ::usleep(killAfter(rng));
+    }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
