@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class ActivityBase;
 class FlashScene;
@@ -129,6 +130,8 @@ struct PageGameMakers {
                                void* scene)>
       createMiniGame;
   std::function<void(IMiniGameBase*)> destroyMiniGame;
+  // The pictures a game of that name decodes as it starts (none when unset).
+  std::function<std::vector<std::string>(const std::string& name)> miniGamePictures;
 };
 PageGameMakers& pageGameMakers();
 // Back to the factories.

@@ -57,6 +57,7 @@ PageGameMakers FactoryMakers() {
     return MiniGameFactory::instance().createMiniGame(name.c_str(), params, scene);
   };
   m.destroyMiniGame = [](IMiniGameBase* g) { MiniGameFactory::instance().destroyMiniGame(g); };
+  m.miniGamePictures = [](const std::string& name) { return MiniGameFactory::instance().picturesOf(name.c_str()); };
   return m;
 }
 }  // namespace
@@ -154,7 +155,9 @@ std::vector<std::string> SpreadPage::MiniGamePictures() {
   if (!m_resource || m_resource->m_curriculum || m_resource->m_miniGameId == -1) return {};
   const std::string prefix = MiniGameKeyPrefix(m_resource->m_miniGameId);
   if (ReadValue(prefix + "Type") != kPageGameType) return {};
-  return MiniGameFactory::instance().picturesOf(ReadValue(prefix + "Name").c_str());
+  // The game's pictures come from the same maker that makes the game.
+  const auto& pictures = pageGameMakers().miniGamePictures;
+  return pictures ? pictures(ReadValue(prefix + "Name")) : std::vector<std::string>{};
 }
 
 bool SpreadPage::LaunchMiniGame(int id) {

@@ -471,7 +471,9 @@ TEST_F(TextTest, ALineDrawsAsItsCharactersDrawnOneByOne) {
     FTF_Flush();
     EXPECT_TRUE(sbtest::readFrame() == line) << c.name;
     EXPECT_FALSE(litBox(line).empty()) << c.name;
-    if (c.text == &longRun) EXPECT_EQ(lineCalls, 2u) << "a full slot is drawn and the run goes on";
+    if (c.text == &longRun) {
+      EXPECT_EQ(lineCalls, 2u) << "a full slot is drawn and the run goes on";
+    }
   }
 }
 
