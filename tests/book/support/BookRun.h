@@ -88,13 +88,11 @@ bool deviceWithoutPackages(const std::string& work);
 // between two times (the Goertzel filter's magnitude per sample).
 double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz);
 
-// The draw calls of each frame in a log of the GL draw shim (one line per
-// presented frame, "<frame> <calls> t<texture>:<calls> ..."), in frame order.
-std::vector<int> drawCalls(const std::string& shimLog);
-
-// The draw calls of each presented frame, in order, from the log that the
-// GL draw shim (SB_GL_DRAW_SHIM, preloaded with SB_GL_DRAW_LOG naming the
-// log) wrote during a run.
+// The draw calls of each presented frame, in order, from the log the GL draw
+// shim wrote during a run (BookRun::logDrawCalls; one line per presented
+// frame, "<frame> <calls> t<texture>:<calls> ..."). The frames of a spread's
+// load present nothing, so after a load an index is a little below the run's
+// frame number.
 std::vector<int> drawCalls(const std::string& log);
 // A frame may make at most this many draw calls; a page that has landed and
 // waits for the child, at most kSteadyDrawCalls.
