@@ -11,6 +11,7 @@
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "IStage/ISSequencer.h"
 #include "IStage/StoryTextLayer.h"
+#include "tools/cubwriter/SameCues.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -84,22 +85,6 @@ void run(benchmark::State& state, bool cached, Load load) {
 const std::string kCueFolder = std::string(kBook) + "/Audio/";
 const std::string kCueFile = kCueFolder + "Narration.xml";
 
-// The whole cue model: every cue with its nodes, and the names by id.
-bool sameCues(const IStage::ISSequencer::MapNameToCue& a, const IStage::ISSequencer::MapNameToCue& b) {
-  auto sameNode = [](const IStage::ISSequencer::SeqNode& x, const IStage::ISSequencer::SeqNode& y) {
-    return x.kind == y.kind && x.value == y.value && x.file == y.file && x.highlight == y.highlight &&
-           x.subId == y.subId;
-  };
-  auto sameCue = [&](const auto& x, const auto& y) {
-    return x.first == y.first && x.second->name == y.second->name &&
-           x.second->sequenceName == y.second->sequenceName && x.second->SequenceId == y.second->SequenceId &&
-           std::equal(x.second->nodes.begin(), x.second->nodes.end(), y.second->nodes.begin(),
-                      y.second->nodes.end(), sameNode);
-  };
-  return std::equal(a.cuesByName.begin(), a.cuesByName.end(), b.cuesByName.begin(), b.cuesByName.end(), sameCue) &&
-         a.namesById == b.namesById && a.audioFolder == b.audioFolder && a.packageId == b.packageId;
-}
-
 // Both forms give the same package, and the cache's copy holds a ".cub"
 // that loads: what the two benchmarks time is the same result, read from
 // one form or the other.
@@ -111,7 +96,7 @@ bool cueFormsAgree() {
            IStage::ISSequencer::Load(kCueFolder, kCueFile, 0, fromXml) == 0 && fromXml.version == 0 &&
            ::chdir(c.cached.c_str()) == 0 && binOnly.LoadFromBin(kCueFile) &&
            IStage::ISSequencer::Load(kCueFolder, kCueFile, 0, fromCub) == 0 && !fromXml.cuesByName.empty() &&
-           sameCues(fromXml, fromCub);
+           cubwriter::sameCues(fromXml, fromCub);
   }();
   return agree;
 }

@@ -1,8 +1,8 @@
 // The demo book's eight activity pages: the scene of each page (the nodes,
 // labels and records its activity binds), its "Activity" element with the
-// curriculum and the activity HUD, the activity cues of package 4 with their
-// sounds, the pictures the scenes show and the strokes of the letters the
-// tracing page asks for.
+// curriculum and the activity HUD, the activity cues of package 4 (XML and
+// its ".cub") with their sounds, the pictures the scenes show and the
+// strokes of the letters the tracing page asks for.
 //
 // Every cue that a curriculum names gets a short sound of its kind, so a
 // recording of a run tells what happened (ActivitySounds.h): prompts and
@@ -1147,6 +1147,11 @@ void BuildActivities(Book& book) {
   book.addFile(std::string(kBookBase) + kCues, cueFile(cues));
   book.config.book("SequencePkg.Pkg_4.AudioFilePath", "string", std::string(kBookBase) + kSounds);
   book.config.book("SequencePkg.Pkg_4.CuesFileFullPath", "string", std::string(kBookBase) + kCues);
+  // The title reads the package from its ".cub", made from the XML once the
+  // folder is written.
+  book.addStep([](const std::string& title) {
+    return WriteCueCache(title, 4, std::string(kBookBase) + kCues, std::string(kBookBase) + kSounds);
+  });
 
   addActivityHud(book);
 

@@ -353,6 +353,11 @@ inline constexpr int kFilmX = 24, kFilmY = 36;
 // (espeak-ng, trimmed and joined by sox) into one WAV; `ends` gets the second
 // at which each word has been said. `scratch` is a folder for the pieces.
 bool Speak(const std::string& text, const std::string& outWav, const std::string& scratch, std::vector<double>& ends);
+// Writes the binary ".cub" beside the cue file `cuePath` (relative to the
+// title folder, already written) of sequencer package `package`: what the
+// engine's reader makes of the XML, read back to check; false (with a
+// message) when the XML does not load or the cache would read otherwise.
+bool WriteCueCache(const std::string& title, int package, const std::string& cuePath, const std::string& folder);
 // The audio folder and cue file of sequencer package `package` (book keys).
 void ConfigurePackage(Book& book, int package, const std::string& audioFolder, const std::string& cueFile);
 

@@ -170,39 +170,6 @@ struct Cue {
   std::string file;
 };
 
-// The binary ".cub" form of a package of one-sound cues: version 3, the
-// package, the cue file's path and the audio folder, then each cue (name,
-// sequence name, id, its nodes). Texts are a length and the bytes padded to
-// four; numbers are 32-bit little-endian.
-std::string cubBytes(int package, const std::string& cuePath, const std::string& folder, const std::vector<Cue>& cues) {
-  std::string b;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b += (char)((v >> (8 * i)) & 0xFF);
-  };
-  auto text = [&](const std::string& s) {
-    u32((std::uint32_t)s.size());
-    b += s;
-    b.append((4 - (s.size() & 3u)) & 3u, '\0');
-  };
-  const std::uint32_t kAudioNode = 1;
-  u32(3);
-  u32((std::uint32_t)package);
-  text(cuePath);
-  text(folder);
-  u32((std::uint32_t)cues.size());
-  std::uint32_t id = 1;
-  for (const Cue& c : cues) {
-    text(c.name);
-    text(c.name);
-    u32(id++);
-    u32(1);
-    u32(kAudioNode);
-    u32(100);
-    text(c.file);
-  }
-  return b;
-}
-
 // Dialect of "Sequence" elements with typed nodes.
 std::string sequenceDialect(const std::vector<Cue>& cues) {
   std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Cues Old_Fmt=\"1\">\n";
@@ -434,7 +401,7 @@ bool writeSpokenContent(const std::string& title, const std::vector<std::pair<st
   const std::string narrationCues = std::string(kAudio) + "Narration.xml";
   const std::vector<Cue> descriptions = {{"VD_" + word + "_Desc", "desc_" + lower + ".wav"}};
   bool ok = writeFile(title + "/" + narrationCues, sequenceDialect(narration)) &&
-            writeFile(title + "/" + kAudio + "Narration.cub", cubBytes(0, narrationCues, kAudio, narration)) &&
+            WriteCueCache(title, 0, narrationCues, kAudio) &&
             writeFile(title + "/" + kAudio + "Descriptions.xml", soundCueDialect(descriptions));
   fs::remove_all(scratch, ec);
   return ok;

@@ -46,10 +46,14 @@ void addLoadingScene(Book& book) {
              "\" TransformY=\"128\"/></BitmapLayer>";
     scene.layers.push_back(layer);
   }
-  scene.layers.push_back(bitmapLayer("card", "card", 0, 0, 0.9));
+  // The card is one colour: a small picture drawn 16 times its size, so the
+  // loading screen's first frame decodes a few hundred bytes, not a screenful.
+  scene.layers.push_back(
+      "<BitmapLayer Name=\"card\" KeyFrameCount=\"1\" Duration=\"0.9\"><Key StartTime=\"0\" Duration=\"0.9\" "
+      "Image=\"card\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\" ScaleX=\"16\" ScaleY=\"16\"/></BitmapLayer>");
   loading.scenes.push_back(scene);
   book.sceneFiles["Data/DemoBook/Loading/Loading.xml"] = loading;
-  book.addPicture("Data/DemoBook/Loading/card.png", Picture(480, 272, 0x202838));
+  book.addPicture("Data/DemoBook/Loading/card.png", Picture(480 / 16, 272 / 16, 0x202838));
   Picture dot(16, 16, 0, 0);
   dot.disc(8, 8, 7, 0xF0F0F0);
   book.addPicture("Data/DemoBook/Loading/dot.png", dot);

@@ -4,9 +4,9 @@
 //
 // One cue file serves both readers of sequencer package 3: its "Sequence"
 // elements are the tapped words' cues ("SISI_<word>") that the sequencer
-// plays, its "WordSpell" elements the sliding-phoneme database, which the
-// engine reads from the ".sldb" cache written beside it by the database's
-// own writer. The collection itself is a data-tree file written by the
+// plays (from the ".cub" written beside it), its "WordSpell" elements the
+// sliding-phoneme database, which the engine reads from the ".sldb" cache
+// written beside it by the database's own writer. The collection itself is a data-tree file written by the
 // data tree's writer.
 #include "BookDemo.h"
 #include "DataBase/SlidingSisiBase.h"
@@ -163,6 +163,8 @@ bool writeWordContent(const std::string& title) {
     std::fprintf(stderr, "bookdemo: cannot write the sliding phonemes of %s\n", cuePath.c_str());
     return false;
   }
+  // The sequencer's cues, from the ".cub" the title reads first.
+  if (!WriteCueCache(title, 3, std::string(kAudio) + cueName, kAudio)) return false;
   char collection[128];
   std::snprintf(collection, sizeof collection, kCollection, kBookName);
   return writeCollection(title + "/" + collection);

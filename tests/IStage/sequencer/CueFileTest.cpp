@@ -2,7 +2,7 @@
 // packages loaded from the configured paths.
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "SequencerSupport.h"
-#include "support/CueWriter.h"
+#include "tools/cubwriter/CubWriter.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ TEST_F(CueFiles, EachDialectMakesItsNodes) {
   EXPECT_EQ(ISSequencer::FindCue(0, "CAT"), nullptr);  // names compare exactly
 }
 
-sbtest::CubFile sampleCub() {
-  sbtest::CubFile f;
+cubwriter::CubFile sampleCub() {
+  cubwriter::CubFile f;
   f.package = 2;
   f.cuePath = "from/bin.xml";
   f.audioFolder = "binaudio/";
@@ -88,7 +88,7 @@ sbtest::CubFile sampleCub() {
 
 TEST_F(CueFiles, BinaryFormRoundTripsAndIsPreferredToTheXml) {
   ISSequencer::MapNameToCue map;
-  std::string bytes = sbtest::cubBytes(sampleCub());
+  std::string bytes = cubwriter::cubBytes(sampleCub());
   ASSERT_TRUE(map.LoadFromBinBytes((const unsigned char*)bytes.data(), bytes.size()));
   EXPECT_EQ(map.version, 3);
   // The package, folder and path the writer stored are not taken.
@@ -118,9 +118,9 @@ TEST_F(CueFiles, BinaryFormRoundTripsAndIsPreferredToTheXml) {
   EXPECT_TRUE(other.Find("hop"));
 
   // Another version: the XML is read instead.
-  sbtest::CubFile old = sampleCub();
+  cubwriter::CubFile old = sampleCub();
   old.version = 2;
-  ASSERT_TRUE(sbtest::writeFile(box.title.file("v1.2/cues.cub"), sbtest::cubBytes(old)));
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("v1.2/cues.cub"), cubwriter::cubBytes(old)));
   ASSERT_EQ(ISSequencer::Load("audio/", "v1.2/cues.xml", 2, pkg), 0);
   EXPECT_FALSE(pkg.Find("hop"));
   EXPECT_TRUE(pkg.Find("cat"));
@@ -128,7 +128,7 @@ TEST_F(CueFiles, BinaryFormRoundTripsAndIsPreferredToTheXml) {
 }
 
 TEST_F(CueFiles, DamagedBinaryFilesAreRefusedWhole) {
-  std::string good = sbtest::cubBytes(sampleCub());
+  std::string good = cubwriter::cubBytes(sampleCub());
   // Cut short anywhere: refused, nothing left behind.
   for (std::size_t n = 0; n < good.size(); ++n) {
     ISSequencer::MapNameToCue map;
@@ -141,16 +141,16 @@ TEST_F(CueFiles, DamagedBinaryFilesAreRefusedWhole) {
     return b;
   };
   // Counts and lengths that the bytes cannot hold, a name or an id given twice.
-  sbtest::CubFile twice = sampleCub();
+  cubwriter::CubFile twice = sampleCub();
   twice.cues[1].name = "hop";
-  sbtest::CubFile sameId = sampleCub();
+  cubwriter::CubFile sameId = sampleCub();
   sameId.cues[1].id = sameId.cues[0].id;
   const std::string damaged[] = {
       patched(8, 0xFFFFFFF0u),                 // cue-file path length
       patched(8 + 4 + 12 + 4 + 12, 0x7FFFFFFFu),  // cue count
       patched(8 + 4 + 12 + 4 + 12 + 4 + 4 + 4 + 4 + 8 + 4, 0xFFFFFFFFu),  // node count of "hop"
-      sbtest::cubBytes(twice),
-      sbtest::cubBytes(sameId),
+      cubwriter::cubBytes(twice),
+      cubwriter::cubBytes(sameId),
   };
   for (const std::string& b : damaged) {
     ISSequencer::MapNameToCue map;
@@ -163,12 +163,12 @@ TEST_F(CueFiles, DamagedBinaryFilesAreRefusedWhole) {
 // reduced to their base name; its stored folder and package are not taken, so
 // every sound it names is looked for in the caller's folder.
 TEST_F(CueFiles, ABinaryFileCannotLeadOutOfTheTitleFolder) {
-  sbtest::CubFile f = sampleCub();
+  cubwriter::CubFile f = sampleCub();
   f.package = 5;
   f.audioFolder = "../outside-title/";
   f.cues[0].nodes = {{1, 70, "../../outside-title/hop.wav"}, {2, 99999}, {3, 60, "..\\up\\h.ogg", "1,2", "s"},
                      {1, 50, "snd/.."}, {2, -20}};
-  ASSERT_TRUE(sbtest::writeFile(box.title.file("pkg.cub"), sbtest::cubBytes(f)));
+  ASSERT_TRUE(sbtest::writeFile(box.title.file("pkg.cub"), cubwriter::cubBytes(f)));
   ISSequencer::MapNameToCue& pkg = *ISSequencer::s_NameToSoundCue[2];
   ASSERT_EQ(ISSequencer::Load("audio/", "pkg.xml", 2, pkg), 0);
   EXPECT_EQ(pkg.packageId, 2);
@@ -200,7 +200,7 @@ TEST_F(CueFiles, AFailedLoadLeavesThePackageAsItWas) {
   ASSERT_TRUE(sbtest::writeFile(box.title.file("broken.xml"), "<Cues><SoundCue SoundCueName=\"x\">"));
   EXPECT_EQ(ISSequencer::Load("other/", "broken.xml", 1, pkg), 1);
   EXPECT_EQ(ISSequencer::Load("other/", "missing.xml", 1, pkg), 1);
-  std::string cut = sbtest::cubBytes(sampleCub());
+  std::string cut = cubwriter::cubBytes(sampleCub());
   ASSERT_TRUE(sbtest::writeFile(box.title.file("cut.cub"), cut.substr(0, cut.size() - 3)));
   EXPECT_EQ(ISSequencer::Load("other/", "cut.xml", 1, pkg), 1);  // no XML to fall back on
   EXPECT_TRUE(pkg.Find("cat"));
@@ -266,20 +266,20 @@ namespace {
 // The fuzz targets' seeds are these fixtures and the writer's files; with
 // SB_WRITE_CORPUS=1 the test writes them into the source tree.
 TEST(CueCorpus, SeedsAreWhatOurWritersMake) {
-  sbtest::CubFile empty;
-  sbtest::CubFile old = sampleCub();
+  cubwriter::CubFile empty;
+  cubwriter::CubFile old = sampleCub();
   old.version = 2;
   // A list of cues as the book's packages hold them, one of each node kind
   // among them; and the same list naming folders that lead out of the title,
   // with too long waits and an id given twice.
-  sbtest::CubFile list;
+  cubwriter::CubFile list;
   list.cuePath = "Data/Book/Audio/Narration.xml";
   list.audioFolder = "Data/Book/Audio/";
   for (int i = 0; i < 12; ++i)
     list.cues.push_back({"Page" + std::to_string(i) + "_Narration", "Page" + std::to_string(i) + "_Narration", i + 1,
                          {{1, 100, "page" + std::to_string(i) + ".wav"}, {2, 250 * i}, {4, i},
                           {3, 90, "w" + std::to_string(i) + ".ogg", "0," + std::to_string(i), "w"}, {0}}});
-  sbtest::CubFile outside = list;
+  cubwriter::CubFile outside = list;
   outside.audioFolder = "../outside-title/";
   outside.cues[0].nodes = {{1, 100, "../../outside-title/a.wav"}, {2, 600000}, {3, 90, "..\\b.ogg", "", ""}};
   outside.cues[2].id = outside.cues[1].id;
@@ -287,11 +287,11 @@ TEST(CueCorpus, SeedsAreWhatOurWritersMake) {
       {"cue_xml/corpus/default.xml", kDefaultXml},
       {"cue_xml/corpus/old_fmt.xml", kOldXml},
       {"cue_xml/corpus/sisi.xml", kSisiXml},
-      {"cue_bin/corpus/sample.cub", sbtest::cubBytes(sampleCub())},
-      {"cue_bin/corpus/empty.cub", sbtest::cubBytes(empty)},
-      {"cue_bin/corpus/version2.cub", sbtest::cubBytes(old)},
-      {"cue_bin/corpus/cue_list.cub", sbtest::cubBytes(list)},
-      {"cue_bin/corpus/outside_title.cub", sbtest::cubBytes(outside)},
+      {"cue_bin/corpus/sample.cub", cubwriter::cubBytes(sampleCub())},
+      {"cue_bin/corpus/empty.cub", cubwriter::cubBytes(empty)},
+      {"cue_bin/corpus/version2.cub", cubwriter::cubBytes(old)},
+      {"cue_bin/corpus/cue_list.cub", cubwriter::cubBytes(list)},
+      {"cue_bin/corpus/outside_title.cub", cubwriter::cubBytes(outside)},
   };
   const bool write = sbtest::env("SB_WRITE_CORPUS") == "1";
   for (const auto& [name, bytes] : seeds) {

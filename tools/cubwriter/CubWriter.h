@@ -1,12 +1,13 @@
 #pragma once
-// Test-side writer of binary cue files (".cub"): the title only reads them.
+// Writer of binary cue files (".cub"), for the demo book's generator and the
+// tests: the title only reads them.
 // Layout: little-endian 32-bit words; a text is its byte count and the bytes,
 // zero-padded to a multiple of four.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace sbtest {
+namespace cubwriter {
 
 struct CubNode {
   int kind = 0;  // 0 empty, 1 audio, 2 wait, 3 spoken word, 4 signal
@@ -67,4 +68,4 @@ inline std::string cubBytes(const CubFile& f) {
   return out;
 }
 
-}  // namespace sbtest
+}  // namespace cubwriter
