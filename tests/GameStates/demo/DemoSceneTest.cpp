@@ -134,6 +134,16 @@ TEST_F(DemoScene, EachStartUpStepFindsTheStepsBeforeItDoneAndTheFirstTurnOpensTh
   ASSERT_NE(loading, nullptr);
   EXPECT_NE(loading->GetChild("card", false), nullptr);
   EXPECT_NE(loading->GetChild("dot0", false), nullptr);
+  // Shown, its card (a small picture drawn large) covers the whole screen.
+  LoadingManager::instance().ShowLoading(true);
+  FlashRenderManager& renderer = FlashRenderManager::instance();
+  renderer.Update(0.0f);
+  renderer.BeginDraw();
+  renderer.DrawGameScene();
+  renderer.EndDraw();
+  LoadingManager::instance().ShowLoading(false);
+  for (auto [x, y] : {std::pair{0, 0}, {479, 0}, {0, 271}, {479, 271}, {100, 200}})
+    EXPECT_EQ(sbtest::pixelAt(x, y), (sbtest::Rgba{0x20, 0x28, 0x38, 255})) << x << "," << y;
   auto* page = dynamic_cast<SpreadPage*>(scene->GetCurrentSpread()->GetCurrentPage());
   ASSERT_NE(page, nullptr);
   ASSERT_NE(page->m_scene, nullptr);
