@@ -6,8 +6,8 @@
 // elements are the tapped words' cues ("SISI_<word>") that the sequencer
 // plays (from the ".cub" written beside it), its "WordSpell" elements the
 // sliding-phoneme database, which the engine reads from the ".sldb" cache
-// written beside it by the database's own writer. The collection itself is a data-tree file written by the
-// data tree's writer.
+// written beside it by the database's own writer. The collection itself is
+// a data-tree file written by the data tree's writer.
 #include "BookDemo.h"
 #include "DataBase/SlidingSisiBase.h"
 #include "data_tree/datatree.h"
