@@ -847,6 +847,27 @@ void ImageData::SetData(unsigned char* bytes, int count) {
   std::memcpy(mPixels, bytes, (std::size_t)count);
 }
 
+std::unique_ptr<ImageData> ImageData::Clone() const {
+  if (!mLoaded || !mPixels) return nullptr;
+  // The pixels hold what was delivered: the decoder's bytes, or all of a
+  // created image's.
+  auto copy = std::make_unique<ImageData>();
+  copy->mPixels = allocPixels(mDataBytes);
+  if (!copy->mPixels) return nullptr;
+  std::memcpy(copy->mPixels, mPixels, mDataBytes);
+  copy->mName = mName;
+  copy->mWidth = mWidth;
+  copy->mHeight = mHeight;
+  copy->mBitsPerPixel = mBitsPerPixel;
+  copy->mLoaded = mLoaded;
+  copy->mRowBytes = mRowBytes;
+  copy->mTotalBytes = mTotalBytes;
+  copy->mPaletteKind = mPaletteKind;
+  copy->mFormatCode = mFormatCode;
+  copy->mDataBytes = mDataBytes;
+  return copy;
+}
+
 void ImageData::Unload() {
   if (mPixels) RH_MemFree(mPixels);
   mPixels = nullptr;

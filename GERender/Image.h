@@ -5,6 +5,7 @@
 // width x bits per pixel / 8 bytes long. All pixel memory comes from the
 // render layer's allocation functions.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Result codes of the readers and of LoadImageFromFile.
@@ -127,6 +128,9 @@ public:
   bool Create(unsigned width, unsigned height, unsigned bpp);
   // Copies count bytes into the pixels; count must not exceed TotalBytes().
   void SetData(unsigned char* bytes, int count);
+  // A loaded image's copy with pixels of its own; null when this image is not
+  // loaded or the copy's pixels cannot be had.
+  std::unique_ptr<ImageData> Clone() const;
   void Unload();
   bool SaveBMP(const char* path);
 

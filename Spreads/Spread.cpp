@@ -72,7 +72,7 @@ void Spread::DecodeInto(const std::vector<std::string>& paths, DecodedImages& in
 void Spread::DecodePageImages(int index) {
   m_decoded.clear();
   m_gameDecoded.clear();
-  m_gameDecodedPage = -1;
+  m_gameDecoded.resize(m_gamePictures.size());
   if (!m_resource || index < 0 || index >= (int)m_resource->m_pages.size() || !m_resource->m_pages[(size_t)index])
     return;
   AnimationDatas* scene = m_flashFile.GetSceneDatas(m_resource->m_pages[(size_t)index]->m_flashScene.c_str());
@@ -83,10 +83,8 @@ void Spread::DecodePageImages(int index) {
     for (int i = 0; i < names.Count(); ++i) paths.push_back(names.GetAt(i));
     DecodeInto(paths, m_decoded);
   }
-  if (index < (int)m_gamePictures.size()) {
-    DecodeInto(m_gamePictures[(size_t)index], m_gameDecoded);
-    m_gameDecodedPage = index;
-  }
+  for (std::size_t page = 0; page < m_gamePictures.size(); ++page)
+    DecodeInto(m_gamePictures[page], m_gameDecoded[page]);
 }
 
 void Spread::DropDecodedImages() {
@@ -95,16 +93,21 @@ void Spread::DropDecodedImages() {
 }
 
 void Spread::OfferMiniGamePictures(const ISpreadPage* page) {
-  if (m_gameDecodedPage < 0 || GetPage(m_gameDecodedPage) != page) return;
   GLTextureManager2& textures = *gxGetTextureManager2();
-  for (auto& entry : m_gameDecoded) textures.KeepDecoded(entry.first, std::move(entry.second));
-  m_gameDecoded.clear();
+  for (std::size_t i = 0; i < m_gameDecoded.size(); ++i) {
+    if (GetPage((int)i) != page) continue;
+    // The game takes what it is given: the spread keeps its own for the next start.
+    for (const auto& entry : m_gameDecoded[i])
+      if (std::unique_ptr<ImageData> copy = entry.second->Clone()) textures.KeepDecoded(entry.first, std::move(copy));
+  }
 }
 
-void Spread::DropMiniGamePictures() {
-  m_gameDecoded.clear();
-  m_gameDecodedPage = -1;
-  gxGetTextureManager2()->DropDecoded();
+void Spread::DropMiniGamePictures() { gxGetTextureManager2()->DropDecoded(); }
+
+int Spread::GetMiniGamePictureCount() const {
+  std::size_t count = 0;
+  for (const DecodedImages& page : m_gameDecoded) count += page.size();
+  return (int)count;
 }
 
 void Spread::EnterSpread() {
@@ -119,6 +122,7 @@ void Spread::DeActive() {
   m_currentPage = -1;
   m_flashFile.Free();
   DropDecodedImages();
+  m_gameDecoded.clear();
   DropMiniGamePictures();
 }
 
@@ -133,11 +137,6 @@ void Spread::SetCurrentPage(int index) {
   if (m_currentPage >= 0) {
     loader.OnExitCurrentPage();
     m_pages[m_currentPage]->Desactivate();
-  }
-  // Pictures decoded for another page's game are not kept.
-  if (index != m_gameDecodedPage) {
-    m_gameDecoded.clear();
-    m_gameDecodedPage = -1;
   }
   m_currentPage = index;
   // The scene's animations ask for their textures as it is made: the images
@@ -199,5 +198,6 @@ void Spread::Free() {
   m_currentPage = -1;
   m_flashFile.Free();
   DropDecodedImages();
+  m_gameDecoded.clear();
   DropMiniGamePictures();
 }

@@ -35,17 +35,19 @@ public:
   void Active() override;
   // Decodes the images of page `index`'s scene (loading worker); when the
   // page becomes current they go to the texture manager, whose first load of
-  // each path then uploads only. The pictures of the page's mini-game are
-  // decoded too and kept until the game starts.
+  // each path then uploads only. The pictures of every page's mini-game are
+  // decoded too, and kept while the spread is current, so a game started
+  // again after a turn back to its page decodes nothing either.
   void DecodePageImages(int index) override;
   void DropDecodedImages();
-  // Main thread, as `page` starts its mini-game: the pictures decoded ahead
-  // for it go to the texture manager, where the game's own loads take them.
+  // Main thread, as `page` starts its mini-game: copies of the pictures
+  // decoded ahead for it go to the texture manager, where the game's own
+  // loads take them.
   void OfferMiniGamePictures(const ISpreadPage* page);
-  // Once the game has started, or the page is left: what it did not take
-  // is let go.
+  // Once the game has started: what it did not take is let go.
   void DropMiniGamePictures();
-  int GetMiniGamePictureCount() const { return (int)m_gameDecoded.size(); }
+  // The pictures kept for the spread's games, all pages together.
+  int GetMiniGamePictureCount() const;
   void EnterSpread();
   void LoadFlashFile(const char* path);
   void DeActive();
@@ -83,8 +85,7 @@ private:
   // The pictures of each page's mini-game: written by the main thread before
   // the worker starts, read by the worker.
   std::vector<std::vector<std::string>> m_gamePictures;
-  // Those of page m_gameDecodedPage, decoded by the worker, kept as
-  // m_decoded is until that page's game starts.
-  DecodedImages m_gameDecoded;
-  int m_gameDecodedPage = -1;
+  // Those pictures, decoded by the worker as m_decoded is, by page; kept
+  // until the spread is left.
+  std::vector<DecodedImages> m_gameDecoded;
 };

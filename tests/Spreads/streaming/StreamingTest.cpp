@@ -232,18 +232,25 @@ TEST_F(SpreadPages, ASpreadWithoutPagesForwardsNothing) {
 
 namespace {
 
-// The pictures the mini-game of every GamePage decodes as it starts.
+// The pictures the mini-game of the spread's second page decodes as it
+// starts; the other pages host no game.
 std::vector<std::string> gGamePictures;
 struct GamePage : LogPage {
-  std::vector<std::string> MiniGamePictures() override { return gGamePictures; }
+  explicit GamePage(bool hostsGame) : hostsGame(hostsGame) {}
+  std::vector<std::string> MiniGamePictures() override {
+    return hostsGame ? gGamePictures : std::vector<std::string>{};
+  }
+  bool hostsGame;
 };
 
-TEST_F(StreamTest, AMiniGamesPicturesDecodedWithItsPageAreWhatItsStartTakesAndTheRestIsLetGo) {
+TEST_F(StreamTest, AMiniGamesPicturesDecodedWithItsSpreadServeEachStartOfTheGameUntilTheSpreadIsLeft) {
   const std::string a = png("a.png"), b = png("b.png");
   const std::string missing = sandbox.title.file("none.png"), damaged = sandbox.title.file("bad.png");
   ASSERT_TRUE(sbtest::writeFile(damaged, "\x89PNG\r\n\x1a\n not a picture"));
   gGamePictures = {a, b, missing, damaged};
-  SetSpreadPageFactory([]() -> ISpreadPage* { return new GamePage(); });
+  static int pagesMade;
+  pagesMade = 0;
+  SetSpreadPageFactory([]() -> ISpreadPage* { return new GamePage(pagesMade++ == 1); });
   PageResource pages[3];
   SpreadResource res;
   for (PageResource& p : pages) res.m_pages.push_back(&p);
@@ -258,7 +265,7 @@ TEST_F(StreamTest, AMiniGamesPicturesDecodedWithItsPageAreWhatItsStartTakesAndTh
   Spread spread;
   spread.Init(&res);
   // The pages name their games' pictures on the main thread; the loading
-  // worker decodes them with the page it opens.
+  // worker decodes them with the page it opens, whichever that is.
   const auto loadPage = [&spread](int index) {
     static int page;
     page = index;
@@ -266,51 +273,51 @@ TEST_F(StreamTest, AMiniGamesPicturesDecodedWithItsPageAreWhatItsStartTakesAndTh
     tthread::thread worker([](void* s) { static_cast<Spread*>(s)->DecodePageImages(page); }, &spread);
     worker.join();
   };
-  loadPage(1);
+  loadPage(0);
   // Both files are other pictures now: only a second decode would see them.
   sbtest::Bytes small(32 * 32 * 4, 0x40);
   for (const std::string& path : {a, b})
     ASSERT_TRUE(sbtest::writeBytes(path, sbtest::encodePng(32, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, small)));
-  spread.SetCurrentPage(1);
+  spread.SetCurrentPage(0);
   EXPECT_EQ(spread.GetMiniGamePictureCount(), 2) << "what does not decode is not kept";
-  spread.OfferMiniGamePictures(spread.GetPage(0));  // another page's game is offered nothing
+  spread.OfferMiniGamePictures(spread.GetPage(0));  // a page without the game is offered nothing
   EXPECT_EQ(manager->GetDecodedCount(), 0);
-  spread.OfferMiniGamePictures(spread.GetPage(1));
-  EXPECT_EQ(manager->GetDecodedCount(), 2);
 
-  DrawAndRecordItem taken;
-  ASSERT_TRUE(taken.Init(a, "0"));
-  EXPECT_EQ(taken.mWidth, 64u) << "the game's load decoded the file again";
-  ASSERT_EQ(taken.mPixels.size(), 64u * 64 * 4);
-  EXPECT_EQ(taken.mPixels[0], 0x80);
-  EXPECT_EQ(manager->GetDecodedCount(), 1);
-  // A missing or damaged picture still fails at the game's own load.
-  for (const std::string& path : {missing, damaged}) {
-    DrawAndRecordItem item;
-    EXPECT_FALSE(item.Init(path, "1")) << path;
-    EXPECT_EQ(item.mImage, nullptr);
-  }
-  // Once the game has started, what it did not take is let go: a later load
-  // reads the file.
-  spread.DropMiniGamePictures();
-  EXPECT_EQ(manager->GetDecodedCount(), 0);
-  DrawAndRecordItem later;
-  ASSERT_TRUE(later.Init(b, "1"));
-  EXPECT_EQ(later.mWidth, 32u);
-
-  // Turning to another page, or leaving the spread, lets them go before the
-  // game could start.
-  for (int leave = 0; leave < 2; ++leave) {
-    loadPage(1);
-    EXPECT_EQ(spread.GetMiniGamePictureCount(), 2);
-    if (leave == 0)
-      spread.SetCurrentPage(2);
-    else
-      spread.DeActive();
-    EXPECT_EQ(spread.GetMiniGamePictureCount(), 0) << leave;
+  // The game starts, on a page turned to, and again after a turn away and
+  // back: each start takes the pictures decoded with the spread.
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    spread.SetCurrentPage(1);
     spread.OfferMiniGamePictures(spread.GetPage(1));
-    EXPECT_EQ(manager->GetDecodedCount(), 0) << leave;
+    EXPECT_EQ(manager->GetDecodedCount(), 2);
+    DrawAndRecordItem taken;
+    ASSERT_TRUE(taken.Init(a, "0"));
+    EXPECT_EQ(taken.mWidth, 64u) << "the game's load decoded the file again";
+    ASSERT_EQ(taken.mPixels.size(), 64u * 64 * 4);
+    EXPECT_EQ(taken.mPixels[0], 0x80);
+    EXPECT_EQ(manager->GetDecodedCount(), 1);
+    // A missing or damaged picture still fails at the game's own load.
+    for (const std::string& path : {missing, damaged}) {
+      DrawAndRecordItem item;
+      EXPECT_FALSE(item.Init(path, "1")) << path;
+      EXPECT_EQ(item.mImage, nullptr);
+    }
+    // Once the game has started, what it did not take is let go: a later
+    // load reads the file. The spread keeps its own.
+    spread.DropMiniGamePictures();
+    EXPECT_EQ(manager->GetDecodedCount(), 0);
+    DrawAndRecordItem later;
+    ASSERT_TRUE(later.Init(b, "1"));
+    EXPECT_EQ(later.mWidth, 32u);
+    EXPECT_EQ(spread.GetMiniGamePictureCount(), 2);
+    spread.SetCurrentPage(2);
   }
+
+  // Leaving the spread lets them go.
+  spread.DeActive();
+  EXPECT_EQ(spread.GetMiniGamePictureCount(), 0);
+  spread.OfferMiniGamePictures(spread.GetPage(1));
+  EXPECT_EQ(manager->GetDecodedCount(), 0);
 }
 
 }  // namespace
