@@ -121,9 +121,8 @@ void Spread::DeActive() {
   for (int i = 0; i < m_pageCount; ++i) m_pages[i]->Desactivate();
   m_currentPage = -1;
   m_flashFile.Free();
-  DropDecodedImages();
+  DropDecodedImages();  // the texture manager's kept images with them
   m_gameDecoded.clear();
-  DropMiniGamePictures();
 }
 
 void Spread::SetCurrentPage(int index) {
@@ -197,7 +196,6 @@ void Spread::Free() {
   m_pageCount = 0;
   m_currentPage = -1;
   m_flashFile.Free();
-  DropDecodedImages();
+  DropDecodedImages();  // the texture manager's kept images with them
   m_gameDecoded.clear();
-  DropMiniGamePictures();
 }

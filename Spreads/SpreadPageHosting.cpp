@@ -187,7 +187,7 @@ bool SpreadPage::LaunchMiniGame(int id) {
   }
   const std::string script = ReadValue(prefix + "Script");
   if (!script.empty() && m_scene) m_scene->AddStandardScript("MINIGAME", (engine().getBookBasePath() + script).c_str());
-  // The pictures decoded ahead for the game are there for its start only.
+  // Copies of the pictures decoded ahead with the spread, for this start only.
   if (m_spread) m_spread->OfferMiniGamePictures(this);
   m_miniGame = pageGameMakers().createMiniGame(name, params, m_root);
   if (m_miniGame) m_miniGame->enter();
