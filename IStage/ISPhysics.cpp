@@ -201,7 +201,15 @@ void ISPhysicsScene::UpdateBox2dWorld(float seconds) {
   if (!m_world) return;
   m_contactCount = 0;
   if (!(seconds > 0.0f) || !finite(seconds)) return;
-  m_world->Step(seconds, 8, 3);
+  // A long frame (a slow device, a stall while a page loads) is stepped as
+  // several steps of at most a 60th of a second: in one long step a body
+  // falls or is pulled through the thin edges of the ground and the walls
+  // and is lost. Like the scene's own frame time, a frame counts for at
+  // most kMaxFrameSeconds.
+  seconds = std::min(seconds, kMaxFrameSeconds);
+  const int steps = std::max(1, (int)std::ceil(seconds / kMaxStepSeconds - 1e-3f));
+  const float step = seconds / (float)steps;
+  for (int i = 0; i < steps; ++i) m_world->Step(step, 8, 3);
   for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext()) {
     ISPhysicsShape* shape = shapeOf(body);
     if (body->IsEnabled() && shape) shape->GetBaseObject()->ProcessBox2DInfo(body->GetTransform());

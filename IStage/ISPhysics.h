@@ -59,12 +59,16 @@ public:
   void DestroyBox2dWorld();
   // Non-static bodies stopped, both module switches off, SetGravity(0).
   void ClearWorld();
-  // One step of the frame time (sys::getElapsedTime), then every enabled
-  // sprite body moves its sprite.
+  // The world advanced by the frame time (sys::getElapsedTime), then every
+  // enabled sprite body moves its sprite.
   void UpdateBox2dWorld();
-  // The same with a given step in seconds; nothing for a step that is not a
-  // finite positive number.
+  // The same with a given frame time in seconds; nothing for one that is not
+  // a finite positive number. A frame counts for at most kMaxFrameSeconds and
+  // is stepped in equal steps of at most kMaxStepSeconds, so long or uneven
+  // frames move bodies as a steady 60 frames a second would.
   void UpdateBox2dWorld(float seconds);
+  static constexpr float kMaxStepSeconds = 1.0f / 60.0f;
+  static constexpr float kMaxFrameSeconds = 0.1f;
 
   // A static body whose fixtures are two-sided edges through the points in
   // order, appended to the ground list. Points that are not finite or lie on

@@ -43,7 +43,12 @@ bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& out, st
     std::string frameWord;
     if (!(words >> frameWord)) continue;
     ScriptEvent e;
-    if (!parseWhole(frameWord, 0, kMaxFrames, e.frame)) {
+    if (frameWord.size() > 1 && frameWord.back() == 's') {
+      if (!parseDecimal(frameWord.substr(0, frameWord.size() - 1), 0, kMaxSeconds, e.seconds)) {
+        error = "line " + std::to_string(number) + ": bad time '" + frameWord + "'";
+        return false;
+      }
+    } else if (!parseWhole(frameWord, 0, kMaxFrames, e.frame)) {
       error = "line " + std::to_string(number) + ": bad frame number '" + frameWord + "'";
       return false;
     }
@@ -71,7 +76,11 @@ bool parseInputScript(const std::string& text, std::vector<ScriptEvent>& out, st
     }
     out.push_back(e);
   }
-  std::stable_sort(out.begin(), out.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  std::stable_sort(out.begin(), out.end(), [](const ScriptEvent& a, const ScriptEvent& b) {
+    const bool aTimed = a.seconds >= 0, bTimed = b.seconds >= 0;
+    if (aTimed != bTimed) return bTimed;
+    return aTimed ? a.seconds < b.seconds : a.frame < b.frame;
+  });
   return true;
 }
 

@@ -33,6 +33,17 @@ const char kUsage[] =
     "  --microphone-tone HZ  the microphone hears a steady tone of HZ (1 to 8000), so\n"
     "                      recordings are the same each run (default: silence headless,\n"
     "                      the desktop's microphone in a window)\n"
+    "  --frame-times PATTERN | @FILE  the frames' durations in milliseconds, taken in\n"
+    "                      turn and starting again after the last: \"16.7x20,250,33x3\" is\n"
+    "                      twenty frames of 16.7 ms, one of 250 ms, three of 33 ms (0.1 to\n"
+    "                      10000 ms, N up to 1000000; commas, spaces or line ends between;\n"
+    "                      '#' a comment in a file). On the virtual clock each frame moves\n"
+    "                      the clock by its time, so long and uneven frames (a slow device,\n"
+    "                      a sanitizer build) replay the same way every run; on the real\n"
+    "                      clock the frames are paced by it (default: 60 frames a second)\n"
+    "An input script line may start with a time in seconds instead of a frame,\n"
+    "\"2.75s touch-down 100 80\": the event reaches the title at the first frame\n"
+    "whose run time has reached it, whatever the frames' durations.\n"
     "Frame numbers and --frames are whole numbers from 0 to 1000000000; --seconds is\n"
     "a decimal number from 0 to 16666666; --player a whole number from 0 to 2147483647.\n"
     "A title may start another application through the application manager: a\n"
@@ -82,6 +93,41 @@ bool parseDecimal(const std::string& word, double min, double max, double& out) 
   return true;
 }
 
+bool parseFrameTimes(const std::string& text, std::vector<std::uint32_t>& microseconds, std::string& error) {
+  microseconds.clear();
+  std::string words;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    for (char& c : line)
+      if (c == ',' || c == '\t' || c == '\r') c = ' ';
+    words += line + " ";
+  }
+  std::istringstream in(words);
+  for (std::string word; in >> word;) {
+    const std::size_t x = word.find('x');
+    double ms = 0;
+    long repeat = 1;
+    if (!parseDecimal(word.substr(0, x), 0.1, kMaxFrameMs, ms) ||
+        (x != std::string::npos && !parseWhole(word.substr(x + 1), 1, kMaxFrameRepeat, repeat))) {
+      error = "a frame time is milliseconds from 0.1 to " + std::to_string(long(kMaxFrameMs)) +
+              ", optionally xN with N from 1 to " + std::to_string(kMaxFrameRepeat) + ", not '" + word + "'";
+      return false;
+    }
+    if (microseconds.size() + std::size_t(repeat) > kMaxFrameTimes) {
+      error = "a frame-time pattern holds at most " + std::to_string(kMaxFrameTimes) + " frames";
+      return false;
+    }
+    microseconds.insert(microseconds.end(), std::size_t(repeat), std::uint32_t(std::lround(ms * 1000)));
+  }
+  if (microseconds.empty()) {
+    error = "a frame-time pattern needs at least one frame time";
+    return false;
+  }
+  return true;
+}
+
 ParseResult parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
   o = Options();
   for (int i = 1; i < argc; ++i) {
@@ -102,7 +148,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o, std::str
       return false;
     };
     if (a == "--library" || a == "--title" || a == "--input" || a == "--journal" || a == "--screenshots" ||
-        a == "--data" || a == "--package" || a == "--audio-out" || a == "--base") {
+        a == "--data" || a == "--package" || a == "--audio-out" || a == "--base" || a == "--frame-times") {
       if (!value()) return ParseResult::Usage;
       std::string& field = a == "--library" ? o.library
                            : a == "--title" ? o.title
@@ -112,8 +158,14 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o, std::str
                            : a == "--data" ? o.data
                            : a == "--audio-out" ? o.audioOut
                            : a == "--base" ? o.base
+                           : a == "--frame-times" ? o.frameTimes
                                            : o.package;
       field = v;
+      std::vector<std::uint32_t> times;
+      if (a == "--frame-times" && (v.empty() || v[0] != '@') && !parseFrameTimes(v, times, error)) {
+        error = a + ": " + error;
+        return ParseResult::Usage;
+      }
     } else if (a == "--frames") {
       if (!value() || !whole(0, kMaxFrames, o.frames)) return ParseResult::Usage;
     } else if (a == "--seconds") {

@@ -2,8 +2,11 @@
 // The runner's command line and the number words it and the input script
 // take. Numbers are read without the process locale and checked against their
 // range before any conversion, so no value reaches a cast it does not fit.
+#include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace runner {
 
@@ -31,6 +34,7 @@ struct Options {
   std::set<long> shotFrames;
   int screenWidth = int(kScreenWidth), screenHeight = int(kScreenHeight);
   long microphoneTone = 0;  // Hz; 0: the microphone hears silence (headless) or the desktop's (window)
+  std::string frameTimes;   // a frame-time pattern, or "@FILE" naming a file holding one; empty: 60 a second
 };
 
 enum class ParseResult { Run, Help, Usage };
@@ -44,6 +48,20 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& out, std::s
 bool parseWhole(const std::string& word, long min, long max, long& out);
 // A finite decimal number within [min, max] ("2.5", "1e3"); not "nan" or "inf".
 bool parseDecimal(const std::string& word, double min, double max, double& out);
+
+// The longest frame and the most repeats of one that a frame-time pattern takes.
+constexpr double kMaxFrameMs = 10000;
+constexpr long kMaxFrameRepeat = 1000000;
+constexpr std::size_t kMaxFrameTimes = 1000000;
+
+// A frame-time pattern: durations in milliseconds (0.1 to kMaxFrameMs, a
+// decimal number), each optionally followed by "xN" to repeat it N times,
+// separated by commas, spaces or line ends, '#' starting a comment to the
+// line's end: "16.7x20, 250, 33x3". The frames take these times in turn,
+// starting again at the first after the last. On success `microseconds`
+// holds one entry per frame of the pattern, at most kMaxFrameTimes; on a bad
+// word false with `error` saying which.
+bool parseFrameTimes(const std::string& text, std::vector<std::uint32_t>& microseconds, std::string& error);
 
 extern const char kUsage[];
 

@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 namespace runner {
@@ -78,6 +80,12 @@ void Window::present(const Frame& frame) {
   SDL_RenderPresent((SDL_Renderer*)mRenderer);
 }
 
+void Window::touch(DeviceInput& input, bool down, int x, int y) const {
+  // A drag that leaves the window goes on reporting the mouse outside it; a
+  // finger never leaves the device's screen, so it stays on the nearest edge.
+  input.touch(down, std::clamp(x / mScale, 0, mWidth - 1), std::clamp(y / mScale, 0, mHeight - 1));
+}
+
 void Window::poll(DeviceInput& input) {
   SDL_Event e;
   bool tiltChanged = false;
@@ -90,11 +98,11 @@ void Window::poll(DeviceInput& input) {
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) {
           mMouseDown = e.type == SDL_MOUSEBUTTONDOWN;
-          input.touch(mMouseDown, e.button.x / mScale, e.button.y / mScale);
+          touch(input, mMouseDown, e.button.x, e.button.y);
         }
         break;
       case SDL_MOUSEMOTION:
-        if (mMouseDown) input.touch(true, e.motion.x / mScale, e.motion.y / mScale);
+        if (mMouseDown) touch(input, true, e.motion.x, e.motion.y);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {

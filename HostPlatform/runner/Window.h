@@ -31,6 +31,8 @@ private:
   void* mWindow = nullptr;
   void* mRenderer = nullptr;
   void* mTexture = nullptr;
+  // A mouse touch at window pixel (x, y), as the screen point under it.
+  void touch(DeviceInput& input, bool down, int x, int y) const;
   int mWidth = 0, mHeight = 0, mScale = 1;
   unsigned mMask = 0;
   int mTiltX = 0, mTiltY = 0;

@@ -198,6 +198,22 @@ int main(int argc, char** argv) {
     if (!runner::parseInputScript(text.str(), script, error)) fail(2, o.input + ": " + error);
   }
 
+  // The frames' durations: a pattern, from the command line or a file.
+  std::vector<std::uint32_t> frameTimes;
+  if (!o.frameTimes.empty()) {
+    std::string pattern = o.frameTimes;
+    if (pattern[0] == '@') {
+      const std::string file = absolute(pattern.substr(1));
+      std::ifstream in(file);
+      if (!in) fail(3, "frame-time file not found: " + file);
+      std::stringstream text;
+      text << in.rdbuf();
+      pattern = text.str();
+    }
+    std::string error;
+    if (!runner::parseFrameTimes(pattern, frameTimes, error)) fail(2, "--frame-times " + o.frameTimes + ": " + error);
+  }
+
   bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   bool windowed = o.mode == 1 || (o.mode == 0 && haveDisplay);
   if (o.frames < 0 && o.seconds < 0 && !windowed) o.frames = 600;
@@ -256,10 +272,17 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
   HostInput input;
-  const std::uint64_t frameUs = 1000000 / 60;
+  // Each frame's duration: the pattern's times in turn, or 60 frames a second.
+  auto frameUsOf = [&frameTimes](long f) -> std::uint64_t {
+    return frameTimes.empty() ? 1000000 / 60 : frameTimes[std::size_t(f) % frameTimes.size()];
+  };
   auto started = std::chrono::steady_clock::now();
   std::uint64_t startedUs = s.nowUsecs();
-  size_t next = 0;
+  std::uint64_t dueUs = 0;  // the real clock's end of the present frame, from the start
+  // Events at frames come first in the script, those timed in seconds after.
+  size_t next = 0, nextTimed = 0;
+  while (nextTimed < script.size() && script[nextTimed].seconds < 0) ++nextTimed;
+  const size_t framed = nextTimed;
   long frame = 0;
   bool suspended = false;
   int shots = 0;
@@ -278,8 +301,13 @@ int main(int argc, char** argv) {
     if (o.seconds >= 0 && (double)(s.nowUsecs() - startedUs) / 1e6 >= o.seconds) break;
 
     bool exitNow = false;
-    for (; next < script.size() && script[next].frame <= frame; ++next) {
-      const runner::ScriptEvent& e = script[next];
+    const double runSeconds = (double)(s.nowUsecs() - startedUs) / 1e6;
+    for (;;) {
+      const runner::ScriptEvent* due = nullptr;
+      if (next < framed && script[next].frame <= frame) due = &script[next++];
+      else if (nextTimed < script.size() && script[nextTimed].seconds <= runSeconds) due = &script[nextTimed++];
+      if (!due) break;
+      const runner::ScriptEvent& e = *due;
       const std::vector<long>& a = e.args;
       if (e.command == "touch-down" || e.command == "touch-move") input.touch(true, (int)a[0], (int)a[1]);
       else if (e.command == "touch-up") host::postEvent(T::CEventMessage::Touch(0, (std::int16_t)a[0], (std::int16_t)a[1]));
@@ -302,9 +330,11 @@ int main(int argc, char** argv) {
     if (windowed) window.poll(input);
     if (exitNow || input.quitRequested || gStopRequested) break;
 
+    const std::uint64_t frameUs = frameUsOf(frame);
+    dueUs += frameUs;
     if (virtualClock) s.advanceClock(frameUs);
     if (suspended) {
-      if (!virtualClock) std::this_thread::sleep_for(std::chrono::microseconds(frameUs));
+      if (!virtualClock) std::this_thread::sleep_until(started + std::chrono::microseconds(dueUs));
       continue;  // a suspended application gets no frames
     }
     // Device events reach the title on this thread, between frames.
@@ -355,10 +385,7 @@ int main(int argc, char** argv) {
         stack.top()->Resume();
       }
     }
-    if (!virtualClock) {
-      auto due = started + std::chrono::microseconds(frameUs * (std::uint64_t)(frame + 1));
-      std::this_thread::sleep_until(due);
-    }
+    if (!virtualClock) std::this_thread::sleep_until(started + std::chrono::microseconds(dueUs));
   }
   // Leave every application still running, the newest first.
   while (stack.top()) {

@@ -71,6 +71,25 @@ TEST(RunnerOptions, MissingValuesRequiredOptionsAndHelp) {
   EXPECT_EQ(error, "--library and --title are required");
 }
 
+TEST(RunnerOptions, FrameTimePatternsRepeatTheirTimesAndRefuseBadWords) {
+  std::vector<std::uint32_t> us;
+  std::string error;
+  ASSERT_TRUE(runner::parseFrameTimes("16.7x2, 250\n# a long one\n33.3 0.1x1", us, error)) << error;
+  EXPECT_EQ(us, (std::vector<std::uint32_t>{16700, 16700, 250000, 33300, 100}));
+  for (const char* bad : {"", "# nothing", "0", "0.05", "10001", "nan", "16x0", "16x1000001", "16x2.5", "x3", "16ms",
+                          "16,,x2", "-5", "1000x1000000,1"}) {
+    EXPECT_FALSE(runner::parseFrameTimes(bad, us, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+  // The option checks a pattern given in place; a file is read by the runner.
+  runner::Options o;
+  EXPECT_EQ(runner::ParseResult::Usage, parse({"--frame-times", "16,abc"}, o, error));
+  EXPECT_NE(error.find("--frame-times: a frame time is milliseconds"), std::string::npos) << error;
+  EXPECT_NE(error.find("'abc'"), std::string::npos) << error;
+  ASSERT_EQ(runner::ParseResult::Run, parse({"--frame-times", "@times.txt"}, o, error)) << error;
+  EXPECT_EQ(o.frameTimes, "@times.txt");
+}
+
 TEST(RunnerInputScript, EventsAreReadSortedByFrame) {
   std::vector<runner::ScriptEvent> events;
   std::string error;
@@ -85,6 +104,18 @@ TEST(RunnerInputScript, EventsAreReadSortedByFrame) {
   EXPECT_EQ(events[3].args, (std::vector<long>{-5, 0, 2147483647}));
 }
 
+TEST(RunnerInputScript, EventsTimedInSecondsComeAfterThoseAtFramesSortedByTime) {
+  std::vector<runner::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(runner::parseInputScript("2.5s touch-up 1 2\n40 exit\n0.75s touch-down 1 2\n2.5s buttons 1\n3 buttons 0\n",
+                                       events, error))
+      << error;
+  std::vector<std::string> order;
+  for (const runner::ScriptEvent& e : events) order.push_back(e.command + "@" + std::to_string(e.seconds));
+  EXPECT_EQ(order, (std::vector<std::string>{"buttons@-1.000000", "exit@-1.000000", "touch-down@0.750000",
+                                             "touch-up@2.500000", "buttons@2.500000"}));
+}
+
 TEST(RunnerInputScript, NumbersOutsideTheirFieldAreRefusedWithTheLine) {
   struct Case {
     const char* script;
@@ -93,6 +124,10 @@ TEST(RunnerInputScript, NumbersOutsideTheirFieldAreRefusedWithTheLine) {
       {"1e10 exit\n", "line 1: bad frame number '1e10'"},
       {"-3 exit\n", "bad frame number '-3'"},
       {"1000000001 exit\n", "bad frame number"},
+      {"1 exit\n-1s exit\n", "line 2: bad time '-1s'"},
+      {"nans exit\n", "bad time 'nans'"},
+      {"1e300s exit\n", "bad time"},
+      {"s exit\n", "bad frame number 's'"},
       {"1 exit\n2 touch-down 480 10\n", "line 2: touch-down number 1 must be a whole number from 0 to 479, not '480'"},
       {"2 touch-up 5 -1\n", "touch-up number 2"},
       {"2 touch-move 5 nan\n", "not 'nan'"},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -65,6 +66,39 @@ TEST(ReplayE2E, TheSameInputGivesTheSameFramesAndSoundWhateverTheMachinesLoad) {
   sbtest::Image last;
   ASSERT_TRUE(busy.screenshot(240, last));
   EXPECT_EQ(bookrun::pageShown(last), 2);
+}
+
+TEST(ReplayE2E, AReplayedFrameTimeScheduleGivesTheSameBytesEveryRun) {
+  // Long and uneven frames with input timed in seconds: two runs give the
+  // same screenshots and sound, and the schedule really changed the frames
+  // (the frame a time falls on is not the one 60 frames a second give).
+  std::vector<Input> in;
+  for (double t : {1.5, 2.2}) {
+    const std::string at = " " + std::to_string(bookdemo::kNextX) + " " + std::to_string(bookdemo::kNextY);
+    in.push_back(bookrun::at(t, "touch-down" + at));
+    in.push_back(bookrun::at(t + 0.2, "touch-up" + at));
+  }
+  const long last = bookrun::frameAtSeconds(bookrun::kUnevenFrames, 4.5);
+  ASSERT_LT(last, 4.5 * 60 * 0.8);
+  const std::vector<int> shots = {(int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, 1.0),
+                                  (int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, 2.0), (int)last};
+  BookRun first, second;
+  first.setFrameTimes(bookrun::kUnevenFrames);
+  second.setFrameTimes(bookrun::kUnevenFrames);
+  ASSERT_EQ(first.run((int)last + 1, in, shots).exitCode, 0);
+  ASSERT_EQ(second.run((int)last + 1, in, shots).exitCode, 0);
+  for (int frame : shots) {
+    const std::string a = sbtest::readFile(first.screenshotPath(frame));
+    ASSERT_FALSE(a.empty()) << frame;
+    EXPECT_TRUE(a == sbtest::readFile(second.screenshotPath(frame))) << "frame " << frame;
+  }
+  const std::string sound = sbtest::readFile(first.wavPath());
+  // The sound runs as long as the run's clock: 4.5 s, not `last` / 60.
+  EXPECT_NEAR((double)(sound.size() - 44) / (44100 * 4), 4.5, 0.3);
+  EXPECT_TRUE(sound == sbtest::readFile(second.wavPath())) << "the mixed sound differs";
+  sbtest::Image shot;
+  ASSERT_TRUE(second.screenshot((int)last, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 2);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace bookdemo;
@@ -70,6 +73,54 @@ TEST(ToyE2E, TheToyFallsOntoTheMeadowAndADragMovesIt) {
   row = toyColumns(shot, restY + below);
   EXPECT_NEAR((row.first + row.second) / 2.0, toX, kToySize / 2);
   EXPECT_EQ(toyColumns(shot, toY + below).first, -1);
+}
+
+TEST(ToyE2E, TheToyStaysOnThePageOnLongFramesWhereverTheFingerTakesIt) {
+  // On long and uneven frames, at a person's pace: the page turned, the toy
+  // left to fall, then held at its middle and pulled to an edge of the
+  // screen (or a corner), kept there pressing into the wall, and let go.
+  // It lies on the floor when the page has landed and again after the drag.
+  const int restY = kToyFloorY - kToySize / 2;
+  const int startX = kToyStartX + kToySize / 2;
+  const int below = kToySize / 4;
+  struct Case {
+    int x, y;  // where the finger goes
+    int restX;  // where the toy then lies, give or take its width
+  } cases[] = {{479, 130, 480 - kToySize / 2}, {0, 130, kToySize / 2}, {479, 0, 480 - kToySize / 2}};
+  for (const Case& c : cases) {
+    using bookrun::at;
+    auto point = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
+    std::vector<bookrun::Input> input = {at(2.2, "buttons 1"), at(2.5, "buttons 0"),
+                                         at(2.9, "touch-down" + point(kNextX, kNextY)),
+                                         at(3.2, "touch-up" + point(kNextX, kNextY)),
+                                         at(6.0, "touch-down" + point(startX, restY)),
+                                         at(6.15, "touch-move" + point(startX + 1, restY))};
+    for (int step = 1; step <= 8; ++step)
+      input.push_back(at(6.15 + 0.13 * step, "touch-move" + point(startX + (c.x - startX) * step / 8,
+                                                                   restY + (c.y - restY) * step / 8)));
+    for (int step = 1; step <= 5; ++step) input.push_back(at(7.3 + 0.2 * step, "touch-move" + point(c.x, c.y)));
+    input.push_back(at(8.6, "touch-up" + point(c.x, c.y)));
+
+    BookRun book;
+    book.setFrameTimes(bookrun::kUnevenFrames);
+    const long landed = bookrun::frameAtSeconds(bookrun::kUnevenFrames, 5.8);
+    const long held = bookrun::frameAtSeconds(bookrun::kUnevenFrames, 8.4);
+    const long after = bookrun::frameAtSeconds(bookrun::kUnevenFrames, 11.5);
+    const bookrun::RunResult r = book.run((int)after + 1, input, {(int)landed, (int)held, (int)after});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot((int)landed, shot));
+    EXPECT_EQ(bookrun::pageShown(shot), 1);
+    std::pair<int, int> row = toyColumns(shot, restY + below);
+    EXPECT_NEAR((row.first + row.second) / 2.0, startX, 4.0) << "the toy fell onto the floor";
+    ASSERT_TRUE(book.screenshot((int)held, shot));
+    bool seen = false;
+    for (int y = 0; y < shot.height && !seen; y += 4) seen = toyColumns(shot, y).first >= 0;
+    EXPECT_TRUE(seen) << "the toy in sight while held at " << c.x << "," << c.y;
+    ASSERT_TRUE(book.screenshot((int)after, shot));
+    row = toyColumns(shot, restY + below);
+    EXPECT_NEAR((row.first + row.second) / 2.0, c.restX, kToySize) << "the toy let go at " << c.x << "," << c.y;
+  }
 }
 
 }  // namespace

@@ -194,6 +194,29 @@ TEST_F(PhysicsTest, ClearWorldStopsBodiesAndResetsTheSwitches) {
   EXPECT_EQ(scene.GetGravityVector().y, 0.0f);
 }
 
+TEST_F(PhysicsTest, LongAndUnevenFramesMoveABodyAsSteadyFramesDo) {
+  // A block dropped onto the floor of a walled meadow: frames of a quarter
+  // second and a stall of two seconds must not carry it through the floor's
+  // thin edge; a frame of 0.1 s moves it as six frames of a 60th do.
+  ASSERT_NE(scene.CreateBox2dGroundByPoints(Points{{0, 0}, {0, 224}, {480, 224}, {480, 0}}), nullptr);
+  Sprite& steady = addSprite(PHYSICS_SHAPE_RECTANGLE, 48, 48, 100, 64);
+  Sprite& uneven = addSprite(PHYSICS_SHAPE_RECTANGLE, 48, 48, 300, 64);
+  ASSERT_TRUE(created);
+  steady.body()->SetEnabled(false);
+  scene.UpdateBox2dWorld(0.1f);
+  const float afterLongFrame = uneven.body()->GetPosition().y;
+  steady.body()->SetEnabled(true);
+  uneven.body()->SetEnabled(false);
+  for (int i = 0; i < 6; ++i) scene.UpdateBox2dWorld(1.0f / 60.0f);
+  EXPECT_NEAR(steady.body()->GetPosition().y, afterLongFrame, 1e-4f);
+  uneven.body()->SetEnabled(true);
+  for (float dt : {0.25f, 0.25f, 2.0f, 0.04f, 0.25f, 0.12f, 0.25f, 0.25f, 0.033f, 0.25f, 2.0f, 0.25f})
+    scene.UpdateBox2dWorld(dt);
+  for (int i = 0; i < 120; ++i) scene.UpdateBox2dWorld(1.0f / 60.0f);
+  EXPECT_NEAR(uneven.group->GetPosition().y, 200.0f, 2.0f) << "resting on the floor";
+  EXPECT_NEAR(steady.group->GetPosition().y, 200.0f, 2.0f);
+}
+
 TEST_F(PhysicsTest, StepsThatAreNotPositiveNumbersDoNothing) {
   Sprite& box = addSprite(PHYSICS_SHAPE_RECTANGLE, 20, 20, 100, 100);
   for (float dt : {0.0f, -1.0f, std::nanf(""), INFINITY}) scene.UpdateBox2dWorld(dt);

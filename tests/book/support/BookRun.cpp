@@ -1,8 +1,10 @@
 #include "BookRun.h"
 
 #include "BookDemo.h"
+#include "Options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +29,23 @@ std::vector<Input> tap(long frame, int x, int y) {
 
 BookRun::BookRun() = default;
 
+long frameAtSeconds(const std::string& frameTimes, double seconds) {
+  std::vector<std::uint32_t> us;
+  std::string error;
+  if (!runner::parseFrameTimes(frameTimes, us, error)) return -1;
+  std::uint64_t end = 0;
+  long frame = 0;
+  for (; (double)end / 1e6 < seconds; ++frame) end += us[(std::size_t)frame % us.size()];
+  return frame > 0 ? frame - 1 : 0;
+}
+
 std::string inputScript(const std::vector<Input>& input) {
   std::string script;
-  for (const Input& i : input) script += std::to_string(i.frame) + " " + i.command + "\n";
+  char time[32];
+  for (const Input& i : input) {
+    if (i.seconds >= 0) std::snprintf(time, sizeof(time), "%.3fs", i.seconds);
+    script += (i.seconds >= 0 ? std::string(time) : std::to_string(i.frame)) + " " + i.command + "\n";
+  }
   return script;
 }
 
@@ -48,6 +64,10 @@ RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::v
   if (!shots.empty()) {
     args.push_back("--screenshot-frames");
     args.push_back(shots);
+  }
+  if (!m_frameTimes.empty()) {
+    args.push_back("--frame-times");
+    args.push_back(m_frameTimes);
   }
   if (m_microphoneTone > 0) {
     args.push_back("--microphone-tone");

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bookrun {
@@ -19,7 +20,10 @@ namespace bookrun {
 struct Input {
   long frame;
   std::string command;  // touch-down X Y, touch-up X Y, buttons MASK, exit, ...
+  double seconds = -1;  // when not negative: due at this run time instead of at `frame`
 };
+// An input step due at a time of the run, in seconds, whatever the frames' durations.
+inline Input at(double seconds, std::string command) { return {0, std::move(command), seconds}; }
 // A tap: touch-down at `frame`, touch-up two frames later.
 std::vector<Input> tap(long frame, int x, int y);
 
@@ -39,6 +43,9 @@ public:
 
   // The runs' microphone hears a steady tone of `hz` (0: silence).
   void setMicrophoneTone(int hz) { m_microphoneTone = hz; }
+  // Later runs replay the runner's frame-time pattern (--frame-times): long
+  // and uneven frames on the virtual clock, the same each run ("" for 60 a second).
+  void setFrameTimes(const std::string& pattern) { m_frameTimes = pattern; }
   // Later runs preload `library` into the runner (a GL shim, say) with the
   // variables `env` ("NAME=value") set.
   void preload(const std::string& library, const std::vector<std::string>& env);
@@ -67,9 +74,18 @@ private:
   sbtest::TempDir m_work;
   int m_runs = 0;
   int m_microphoneTone = 0;
+  std::string m_frameTimes;
   std::string m_preload;
   std::vector<std::string> m_preloadEnv;
 };
+
+// Long and uneven frames, as a slow device or a sanitizer build in a window
+// gives them: a run of 60 a second broken by frames of 120 and 250 ms.
+inline const char* const kUnevenFrames = "16.7x4,250,40,16.7x3,120,250x2,33x4";
+
+// The frame of a run on the frame-time pattern `frameTimes` (--frame-times)
+// whose end is the first at or after `seconds` of run time; -1 for a bad pattern.
+long frameAtSeconds(const std::string& frameTimes, double seconds);
 
 // The runner's input script for `input` (a line "frame command" each).
 std::string inputScript(const std::vector<Input>& input);

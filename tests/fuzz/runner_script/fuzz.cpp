@@ -19,9 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   if (!runner::parseInputScript(std::string(reinterpret_cast<const char*>(data), size), events, error)) return 0;
   long last = 0;
+  double lastSeconds = -1;
   for (const runner::ScriptEvent& e : events) {
-    if (e.frame < last || e.frame > runner::kMaxFrames) std::abort();
-    last = e.frame;
+    if (e.seconds >= 0 || lastSeconds >= 0) {
+      // Timed events follow those at frames, by time.
+      if (!(e.seconds >= lastSeconds && e.seconds <= runner::kMaxSeconds)) std::abort();
+      lastSeconds = e.seconds;
+    } else {
+      if (e.frame < last || e.frame > runner::kMaxFrames) std::abort();
+      last = e.frame;
+    }
     bool touch = e.command.compare(0, 6, "touch-") == 0;
     for (std::size_t i = 0; i < e.args.size(); ++i) {
       long v = e.args[i];
