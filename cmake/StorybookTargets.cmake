@@ -30,18 +30,37 @@ function(sb_add_subdirectories)
   endforeach()
 endfunction()
 
-# sb_add_test(<name> LABEL <folder> SOURCES <files> LIBS <targets> [ENV <VAR=value>...])
+# sb_add_test(<name> LABEL <folder> SOURCES <files> LIBS <targets> [ENV <VAR=value>...] [EACH])
 # One GoogleTest binary, one CTest entry, labelled by the source folder it tests.
+# EACH: one CTest entry per GoogleTest test instead, named
+# <folder>_<Suite>.<Test>, so that `ctest -j` runs a binary's long tests side
+# by side. The tests are listed when CTest starts (the binary is not run at
+# build time), so a test added to a source needs no new configure.
 function(sb_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "EACH" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} sbtestsupport GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};LP_NUM_THREADS=0;${T_ENV}")
+  set(env "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};LP_NUM_THREADS=0;${T_ENV}")
+  if(NOT T_EACH)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    return()
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name} TEST_PREFIX ${T_LABEL}_ DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    TEST_LIST ${name}_TESTS)
+  # The discovered entries' properties, set by a file CTest reads after the
+  # list (the discovery's own PROPERTIES would split the environment's list).
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(GENERATE OUTPUT ${props} CONTENT "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL}\" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT \"${env}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # sb_add_fuzz_target(<name> SOURCES <files> LIBS <targets>)

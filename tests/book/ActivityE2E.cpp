@@ -457,13 +457,6 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
 
 // ---- the letter cart, the book opened on its page ---------------------------------
 
-// The title folder as the test found it, given back when the test ends
-// (bookrun::titleStartingAt names a copy for the runs that follow).
-struct TitleFolderKept {
-  const std::string original = sbtest::env("SB_BOOK_TITLE_DIR");
-  ~TitleFolderKept() { ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1); }
-};
-
 TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // The book opens on the letter cart's page (Learn, page 5), which deals
   // its questions and tiles in the same order on every visit. The book's
@@ -476,7 +469,6 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // "oa", "ee"); slid left under "ai", "rain" (right). "b__t" offers "ee",
   // "ai", "oa": the right button moves the cart under "oa", "boat" (right),
   // the round's last word, and the page goes on to letter tracing.
-  TitleFolderKept kept;
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
   constexpr long kWrongSlide = 320, kRightSlide = 750, kRightKey = 1280;

@@ -33,11 +33,9 @@ TEST(DrawCallsE2E, EveryPageDrawsItsSheetsItsTextsAndItsUiInFewCalls) {
                {"LearnStrandfall", 2, 3, true}, {"LearnWordBuild", 2, 4, true}, {"LearnDragDrop", 2, 5, true},
                {"LearnTracing", 2, 6, true},   {"LearnEOB", 2, 7, true},        {"Play1", 3, 1, true},
                {"Play2", 3, 2, true},          {"Play3", 3, 3, true},           {"Play4", 3, 4, true}};
-  const std::string title = sbtest::env("SB_BOOK_TITLE_DIR");
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
     BookRun book;
-    ::setenv("SB_BOOK_TITLE_DIR", title.c_str(), 1);
     ASSERT_TRUE(bookrun::titleStartingAt(book.work(), p.spread, p.number));
     const std::string log = book.logDrawCalls();
     const bookrun::RunResult r =
@@ -54,7 +52,6 @@ TEST(DrawCallsE2E, EveryPageDrawsItsSheetsItsTextsAndItsUiInFewCalls) {
     // The page drew: not a blank run that makes no calls.
     EXPECT_GE(*std::min_element(calls.begin() + kSteadyFrom, calls.end()), 2);
   }
-  ::setenv("SB_BOOK_TITLE_DIR", title.c_str(), 1);
 }
 
 }  // namespace

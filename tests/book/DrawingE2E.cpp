@@ -54,10 +54,6 @@ constexpr long kLevelTap = 400, kPencilTap = 640, kDraw = 740;
 
 class DrawingE2E : public testing::Test {
 protected:
-  void SetUp() override { original = sbtest::env("SB_BOOK_TITLE_DIR"); }
-  void TearDown() override { ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1); }
-  std::string original;
-
   // River1 open, the level set, the popup opened: the input up to drawing.
   static std::vector<Input> openAt(int level) {
     std::vector<Input> in = bookrun::tap(kLevelTap, bookdemo::LevelButtonX(level) + 20, bookdemo::kLevelButtonY + 20);
@@ -83,7 +79,6 @@ TEST_F(DrawingE2E, EachModeDrawsInkOnTheCanvasAndTheExitButtonClosesThePopup) {
   };
   for (const Case& c : {Case{3, 0}, Case{1, 'b'}, Case{2, 'a'}}) {
     SCOPED_TRACE("reading level " + std::to_string(c.level));
-    ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1);
     BookRun book;
     ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 1, 1));
     std::vector<Input> in = openAt(c.level);

@@ -30,20 +30,7 @@ void add(std::vector<Input>& to, const std::vector<Input>& more) { to.insert(to.
 
 double seconds(int frame) { return frame / 60.0; }
 
-class MediaE2E : public testing::Test {
-protected:
-  void SetUp() override {
-    original = sbtest::env("SB_BOOK_TITLE_DIR");
-    originalDevice = sbtest::env("SB_BOOK_DEVICE_DIR");
-  }
-  void TearDown() override {
-    ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1);
-    ::setenv("SB_BOOK_DEVICE_DIR", originalDevice.c_str(), 1);
-  }
-  std::string original, originalDevice;
-};
-
-TEST_F(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
+TEST(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
   BookRun book;
   // The book opens on Meadow1; the read-mode button goes from reading aloud
   // to read to me. Nothing else is touched.
@@ -70,7 +57,7 @@ TEST_F(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
   EXPECT_GT(river1, meadow2) << "and so did the next one";
 }
 
-TEST_F(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {
+TEST(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 3, 1));
   // The drawing game's tape records from frame 420 to 540.
@@ -96,7 +83,7 @@ TEST_F(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {
   EXPECT_GT(tuneAfter, 50) << "the music given back";
 }
 
-TEST_F(MediaE2E, TheTouchHintGoesOnceFollowedAndComesBackAfterIdlenessOnTheNextVisit) {
+TEST(MediaE2E, TheTouchHintGoesOnceFollowedAndComesBackAfterIdlenessOnTheNextVisit) {
   using namespace bookdemo;
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
@@ -130,7 +117,7 @@ TEST_F(MediaE2E, TheTouchHintGoesOnceFollowedAndComesBackAfterIdlenessOnTheNextV
   EXPECT_TRUE(hintShown(959)) << "and comes back after five idle seconds";
 }
 
-TEST_F(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
+TEST(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
   std::vector<Input> input = bookrun::tap(300, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12);
@@ -175,13 +162,13 @@ Recording readRecording(const std::string& path) {
   return r;
 }
 
-TEST_F(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
+TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
   using namespace bookdemo;
   namespace fs = std::filesystem;
   BookRun book;
   // A device without the widget: the launcher installs it from the title.
   ASSERT_TRUE(bookrun::deviceWithoutPackages(book.work()));
-  const std::string device = sbtest::env("SB_BOOK_DEVICE_DIR") + "/";
+  const std::string device = book.deviceFolder() + "/";
   const int kTone = 600;  // what the microphone hears
   book.setMicrophoneTone(kTone);
   // Meadow1: the microphone button at 5 s, the widget's "done" two seconds

@@ -37,14 +37,7 @@ constexpr int kPlay2 = 12, kPlay3 = 13, kPlay4 = 14;
 // rest.
 constexpr int kReady = 400;
 
-class MiniGameE2E : public testing::Test {
-protected:
-  void SetUp() override { original = sbtest::env("SB_BOOK_TITLE_DIR"); }
-  void TearDown() override { ::setenv("SB_BOOK_TITLE_DIR", original.c_str(), 1); }
-  std::string original;
-};
-
-TEST_F(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
+TEST(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   BookRun book;
   ASSERT_TRUE(titleStartingAt(book.work(), 1));
   // A red crayon stroke across the board, the tape pressed to record and
@@ -86,7 +79,7 @@ TEST_F(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   EXPECT_TRUE(fs::exists(book.saveFolder() + "3_1-PictureMap"));
 }
 
-TEST_F(MiniGameE2E, TheDrawingGamesWheelTurnsToAnotherPicture) {
+TEST(MiniGameE2E, TheDrawingGamesWheelTurnsToAnotherPicture) {
   BookRun book;
   ASSERT_TRUE(titleStartingAt(book.work(), 1));
   // Half a turn round the wheel (centre 290, 170), from its top clockwise.
@@ -111,7 +104,7 @@ TEST_F(MiniGameE2E, TheDrawingGamesWheelTurnsToAnotherPicture) {
 // lays the same map (obstacles at column 4, rows 1 and 2, and at column 13,
 // row 3; a grey stone at column 6, row 2), which the programs below walk
 // round, five steps each, to the goal past the last column on row 2.
-TEST_F(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace) {
+TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace) {
   BookRun book;
   ASSERT_TRUE(titleStartingAt(book.work(), 2));
   const int kStripY = 256, kGoX = 314, kReplayX = 358, kCloseX = 398;
@@ -162,7 +155,7 @@ TEST_F(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPla
   EXPECT_EQ(bookrun::pageShown(shot), kPlay3) << "the solved game's page went on to the next page";
 }
 
-TEST_F(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
+TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
   BookRun book;
   ASSERT_TRUE(titleStartingAt(book.work(), 4));
   // The second stone out of turn starts the row again; then all three.
@@ -183,7 +176,7 @@ TEST_F(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
   EXPECT_NE(bookrun::pageShown(shot), kPlay4) << "the ended game's page went on";
 }
 
-TEST_F(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
+TEST(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
   BookRun book;
   ASSERT_TRUE(titleStartingAt(book.work(), 3));
   // The risen hand where it stands spans three of the five lanes the
@@ -201,7 +194,7 @@ TEST_F(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
 }
 
-TEST_F(MiniGameE2E, TheZeroGravityHandFollowsTheKeyAndCloseEndsTheGameAndThePage) {
+TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeyAndCloseEndsTheGameAndThePage) {
   BookRun book;
   ASSERT_TRUE(titleStartingAt(book.work(), 3));
   // The first device button held for 30 frames moves the hand 4 pixels a

@@ -20,6 +20,18 @@ namespace {
 const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1";
 const char kOneMesaThread[] = "LP_NUM_THREADS=0";
 
+// The names of the copies titleStartingAt and deviceWithoutPackages make in
+// a run's work folder.
+const char kTitleCopy[] = "title";
+const char kDeviceCopy[] = "device";
+
+// `work`/`name` when that folder exists, else the folder `variable` names.
+std::string copyOr(const std::string& work, const char* name, const char* variable) {
+  std::error_code ec;
+  const std::string copy = work + name;
+  return std::filesystem::is_directory(copy, ec) ? copy : sbtest::env(variable);
+}
+
 }  // namespace
 
 std::vector<Input> tap(long frame, int x, int y) {
@@ -56,8 +68,7 @@ RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::v
   std::string shots;
   for (int f : screenshotFrames) shots += (shots.empty() ? "" : ",") + std::to_string(f);
   std::vector<std::string> args = {sbtest::env("SB_RUNNER"), "--headless", "--library", sbtest::env("SB_LAUNCHER_LIB"),
-                                   "--title", sbtest::env("SB_BOOK_TITLE_DIR") + "/", "--base",
-                                   sbtest::env("SB_BOOK_DEVICE_DIR") + "/", "--data", m_work.file("players"),
+                                   "--title", titleFolder() + "/", "--base", deviceFolder() + "/", "--data", m_work.file("players"),
                                    "--input", m_work.file("input" + n + ".txt"), "--frames", std::to_string(frames),
                                    "--screenshots", m_work.file("shots" + n), "--audio-out", wavPath(),
                                    "--journal", m_work.file("journal" + n + ".txt")};
@@ -127,6 +138,9 @@ double BookRun::soundEnergy(double fromSeconds, double toSeconds) const {
   return sum;
 }
 
+std::string BookRun::titleFolder() const { return copyOr(m_work.path(), kTitleCopy, "SB_BOOK_TITLE_DIR"); }
+std::string BookRun::deviceFolder() const { return copyOr(m_work.path(), kDeviceCopy, "SB_BOOK_DEVICE_DIR"); }
+
 std::string BookRun::saveFolder() const { return m_work.file("players/1/StoryBook/"); }
 std::string BookRun::usageLog() const { return sbtest::readFile(m_work.file("players/1/UsageLog.txt")); }
 
@@ -140,11 +154,12 @@ std::vector<std::string> BookRun::journal() const {
 namespace {
 
 // A copy in `work`/`name` of the folder the variable `variable` names (links
-// kept as links); empty when it could not be made.
+// kept as links); empty when it could not be made or is there already.
 std::filesystem::path copyOf(const char* variable, const std::string& work, const char* name) {
   namespace fs = std::filesystem;
   const fs::path copy = fs::path(work) / name;
   std::error_code ec;
+  if (fs::exists(copy, ec) || ec) return fs::path();
   fs::copy(sbtest::env(variable), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
   return ec ? fs::path() : copy;
 }
@@ -152,7 +167,7 @@ std::filesystem::path copyOf(const char* variable, const std::string& work, cons
 }  // namespace
 
 bool titleStartingAt(const std::string& work, int spread, int page) {
-  const std::filesystem::path copy = copyOf("SB_BOOK_TITLE_DIR", work, "title");
+  const std::filesystem::path copy = copyOf("SB_BOOK_TITLE_DIR", work, kTitleCopy);
   if (copy.empty()) return false;
   const std::string path = (copy / "Data/DemoBook/config.xml").string();
   std::string xml = sbtest::readFile(path);
@@ -162,21 +177,26 @@ bool titleStartingAt(const std::string& work, int spread, int page) {
     xml.replace(at, from.size(), to);
     return true;
   };
-  if (!replace("name=\"StartSpread\" type=\"int\" value=\"0\"",
-               "name=\"StartSpread\" type=\"int\" value=\"" + std::to_string(spread) + "\"") ||
-      !replace("name=\"StartPage\" type=\"int\" value=\"1\"",
-               "name=\"StartPage\" type=\"int\" value=\"" + std::to_string(page) + "\""))
-    return false;
-  if (!sbtest::writeFile(path, xml)) return false;
-  return ::setenv("SB_BOOK_TITLE_DIR", copy.string().c_str(), 1) == 0;
+  if (replace("name=\"StartSpread\" type=\"int\" value=\"0\"",
+              "name=\"StartSpread\" type=\"int\" value=\"" + std::to_string(spread) + "\"") &&
+      replace("name=\"StartPage\" type=\"int\" value=\"1\"",
+              "name=\"StartPage\" type=\"int\" value=\"" + std::to_string(page) + "\"") &&
+      sbtest::writeFile(path, xml))
+    return true;
+  // A half-made copy would start the runs on the wrong page.
+  std::error_code ec;
+  std::filesystem::remove_all(copy, ec);
+  return false;
 }
 
 bool deviceWithoutPackages(const std::string& work) {
-  const std::filesystem::path copy = copyOf("SB_BOOK_DEVICE_DIR", work, "device");
+  const std::filesystem::path copy = copyOf("SB_BOOK_DEVICE_DIR", work, kDeviceCopy);
   if (copy.empty()) return false;
   std::error_code ec;
   std::filesystem::remove_all(copy / "ProgramFiles", ec);
-  return !ec && ::setenv("SB_BOOK_DEVICE_DIR", copy.string().c_str(), 1) == 0;
+  if (!ec) return true;
+  std::filesystem::remove_all(copy, ec);
+  return false;
 }
 
 std::vector<int> drawCalls(const std::string& log) {

@@ -69,6 +69,11 @@ public:
   // The platform journal of the last run, clock times removed.
   std::vector<std::string> journal() const;
   const std::string& work() const { return m_work.path(); }
+  // The title and device folders this run's runner is given: the copies
+  // titleStartingAt and deviceWithoutPackages made in work() when they did,
+  // else SB_BOOK_TITLE_DIR and SB_BOOK_DEVICE_DIR. Neither ends in '/'.
+  std::string titleFolder() const;
+  std::string deviceFolder() const;
 
 private:
   sbtest::TempDir m_work;
@@ -90,14 +95,18 @@ long frameAtSeconds(const std::string& frameTimes, double seconds);
 // The runner's input script for `input` (a line "frame command" each).
 std::string inputScript(const std::vector<Input>& input);
 
-// A copy of the title folder (SB_BOOK_TITLE_DIR) in `work`, whose
-// configuration starts the book on page `page` (from 1) of spread `spread`
-// (from 0); SB_BOOK_TITLE_DIR then names the copy. The runs read the
-// configuration's XML before its binary form, so the XML is enough.
+// A copy of the title folder (SB_BOOK_TITLE_DIR) in `work` (a BookRun's
+// work()), whose configuration starts the book on page `page` (from 1) of
+// spread `spread` (from 0); that BookRun's runs then start from the copy.
+// The process's environment is left alone, so nothing carries over to the
+// next test. False when the copy could not be made or `work` has one
+// already. The runs read the configuration's XML before its binary form, so
+// the XML is enough.
 bool titleStartingAt(const std::string& work, int spread, int page);
 
 // A copy of the device folder (SB_BOOK_DEVICE_DIR) in `work` with no package
-// installed (no microphone widget); SB_BOOK_DEVICE_DIR then names the copy.
+// installed (no microphone widget), which the runs of the BookRun whose
+// work() that is then use (BookRun::deviceFolder).
 bool deviceWithoutPackages(const std::string& work);
 
 // How strongly a frequency sounds in the left channel of a run's WAV
