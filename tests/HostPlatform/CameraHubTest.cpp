@@ -23,7 +23,19 @@ std::uint32_t le32(const std::string& s, size_t at) {
          (std::uint32_t)(std::uint8_t)s[at + 3] << 24;
 }
 
-TEST(CameraHub, RecordsTheCaptureTimeIntoAWavFileWithinItsLimit) {
+// The microphone is the device's, shared by the process: each test starts
+// with a silent, not live one and leaves it so, an assertion failed or not.
+class CameraHub : public testing::Test {
+protected:
+  void SetUp() override { quiet(); }
+  void TearDown() override { quiet(); }
+  static void quiet() {
+    host::setLiveMicrophone(false);
+    host::setMicrophoneInput({});
+  }
+};
+
+TEST_F(CameraHub, RecordsTheCaptureTimeIntoAWavFileWithinItsLimit) {
   sbtest::HostSandbox box;
   host::setMicrophoneInput({100, -100});
   T::CCameraHub camera;
@@ -44,10 +56,9 @@ TEST(CameraHub, RecordsTheCaptureTimeIntoAWavFileWithinItsLimit) {
   host::Session::get().advanceClock(2000000);
   camera.StopAudioCapture(limited);
   EXPECT_EQ(sbtest::readFile(path).size(), 44u + 4000u * 2);
-  host::setMicrophoneInput({});
 }
 
-TEST(CameraHub, ALiveMicrophoneRecordsWhatWasHeardWithinTimeAndLimit) {
+TEST_F(CameraHub, ALiveMicrophoneRecordsWhatWasHeardWithinTimeAndLimit) {
   sbtest::HostSandbox box;
   host::setMicrophoneInput({100, -100});  // not heard while the microphone is live
   host::setLiveMicrophone(true);
@@ -68,11 +79,9 @@ TEST(CameraHub, ALiveMicrophoneRecordsWhatWasHeardWithinTimeAndLimit) {
   host::Session::get().advanceClock(500000);
   camera.StopAudioCapture(h);
   EXPECT_EQ(sbtest::readFile(path).size(), 44u + 1600u * 2);
-  host::setLiveMicrophone(false);
-  host::setMicrophoneInput({});
 }
 
-TEST(CameraHub, TriggerReachesTheListenerOnlyWhileItsCaptureRuns) {
+TEST_F(CameraHub, TriggerReachesTheListenerOnlyWhileItsCaptureRuns) {
   host::resetEvents();
   MicListener mic;
   T::CCameraHub camera;
@@ -91,7 +100,7 @@ TEST(CameraHub, TriggerReachesTheListenerOnlyWhileItsCaptureRuns) {
   EXPECT_EQ(host::runningCaptureCount(), 0);
 }
 
-TEST(CameraHub, MicrophoneParametersAndServiceJournal) {
+TEST_F(CameraHub, MicrophoneParametersAndServiceJournal) {
   sbtest::startJournal();
   T::CCameraHub camera;
   EXPECT_EQ(camera.GetMicrophoneParam(0), 32767);

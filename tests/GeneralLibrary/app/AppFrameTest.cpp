@@ -1,5 +1,5 @@
-// The application object and the frame over one whole application lifetime:
-// the tests run in order, from construction and start-up to exit.
+// The application object and the frame over an application's lifetime, from
+// construction and start-up to exit: each test on an application of its own.
 #include "GEBase/System.h"
 #include "GERender/GLPort.h"
 #include "GERender/ImageDataCache.h"
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,17 +93,18 @@ struct CountingState : IGameState {
   void OnEnterState() override { ++entered; }
 };
 
-class AppLifetime : public testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    box = new sbtest::HostSandbox();
-    ::mkdir((box->title.path() + "Data").c_str(), 0755);
-    ::mkdir((box->title.path() + "Data/Tiny").c_str(), 0755);
-    sbtest::writeFile(box->title.file("Data/AppName.txt"), "Tiny extra words\n");
+int gSwaps = 0;
+
+// A title folder as the device gives it, in a sandbox of its own.
+struct TinyTitle {
+  TinyTitle() {
+    ::mkdir((box.title.path() + "Data").c_str(), 0755);
+    ::mkdir((box.title.path() + "Data/Tiny").c_str(), 0755);
+    sbtest::writeFile(box.title.file("Data/AppName.txt"), "Tiny extra words\n");
     // The default font, so the frame's overlays are drawn.
-    ::mkdir((box->title.path() + "Data/Fonts").c_str(), 0755);
-    ::symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", box->title.file("Data/Fonts/ZqAndaleSans.ttf").c_str());
-    sbtest::writeFile(box->title.file("Data/Tiny/config.xml"),
+    ::mkdir((box.title.path() + "Data/Fonts").c_str(), 0755);
+    ::symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", box.title.file("Data/Fonts/ZqAndaleSans.ttf").c_str());
+    sbtest::writeFile(box.title.file("Data/Tiny/config.xml"),
                       R"(<Config><Item name="Debug" nodeType="childNode"><Props nodeType="nodeProperty">
                            <P name="ImageCacheMaxSizeMB" type="unsigned int" value="25"/>
                            <P name="EnableMicrophoneDebug" type="bool" value="true"/>
@@ -110,30 +112,57 @@ protected:
                          </Props></Item></Config>)");
     char cwd[PATH_MAX];
     startDir = ::getcwd(cwd, sizeof(cwd)) ? cwd : "";
-    app = new EgApp(nullptr);
   }
-  static void TearDownTestSuite() {
-    delete app;
-    app = nullptr;
-    delete box;
+  sbtest::HostSandbox box;
+  std::string startDir;
+};
+
+// The application as the device runs it: made, entered and its device
+// started once for the process, on first use by a test. Exiting ends the
+// engine's managers for good, so the one test of the exit runs in a process
+// of its own (AppExit). Each test leaves the application as it found it.
+struct EnteredApp : testing::Test {
+  struct Lifetime {
+    Lifetime() {
+      app = std::make_unique<EgApp>(nullptr);
+      app->Enter();
+      enterCalls = gCalls;
+      app->initDevice();
+      GLPort::SetSwapHook([] { ++gSwaps; });
+    }
+    ~Lifetime() {
+      app->Exit();
+      GLPort::SetSwapHook(nullptr);
+    }
+    TinyTitle title;
+    std::unique_ptr<EgApp> app;
+    std::vector<std::string> enterCalls;  // the title's callbacks during Enter
+    std::list<CountingState> states;      // launched by the tests, ended by the exit
+  };
+  static Lifetime& lifetime() {
+    static Lifetime one;
+    return one;
   }
-  static void frame(double seconds) {
+  void SetUp() override {
+    app = lifetime().app.get();
+    gCalls.clear();
+    gMessages.clear();
+    gUpdateResult = 0;
+  }
+  void TearDown() override {
+    host::setRegistrationFails(false);
+    appSetUpdateCallback(onUpdate);
+  }
+  void frame(double seconds) {
     host::Session::get().advanceClock((std::uint64_t)(seconds * 1e6));
     host::deliverEvents();
     app->Update();
   }
-  static sbtest::HostSandbox* box;
-  static EgApp* app;
-  static std::string startDir;
+  EgApp* app = nullptr;
+  sbtest::HostSandbox& box = lifetime().title.box;
 };
-sbtest::HostSandbox* AppLifetime::box = nullptr;
-EgApp* AppLifetime::app = nullptr;
-std::string AppLifetime::startDir;
 
-CountingState gState;
-int gSwaps = 0;
-
-TEST_F(AppLifetime, ConstructionRegistersTheTitleAndTheScreenSize) {
+TEST_F(EnteredApp, ConstructionRegistersTheTitleAndTheScreenSize) {
   EXPECT_EQ(GetTheApp(), app);
   EXPECT_EQ(GScreenWidth, 480);
   EXPECT_EQ(GScreenHeight, 272);
@@ -141,9 +170,8 @@ TEST_F(AppLifetime, ConstructionRegistersTheTitleAndTheScreenSize) {
   EXPECT_NE(appResume, nullptr);
 }
 
-TEST_F(AppLifetime, EnterStartsTheEngineInOrderFromTheTitleFolder) {
-  app->Enter();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"render-before-config", "enter"}));
+TEST_F(EnteredApp, EnterStartsTheEngineInOrderFromTheTitleFolder) {
+  EXPECT_EQ(lifetime().enterCalls, (std::vector<std::string>{"render-before-config", "enter"}));
   AppGameManager& m = AppGameManager::instance();
   EXPECT_EQ(m.GetAppName(), "Tiny");
   EXPECT_EQ(m.PublisherCount(), 1u);  // the application-message daemon
@@ -153,12 +181,12 @@ TEST_F(AppLifetime, EnterStartsTheEngineInOrderFromTheTitleFolder) {
   EXPECT_EQ(GImgMaxMemory, 10u * 1048576u);  // 25 MB is lowered to 10
   char cwd[PATH_MAX];
   ASSERT_TRUE(::getcwd(cwd, sizeof(cwd)));
-  EXPECT_EQ(std::string(cwd) + "/", box->title.path());
+  EXPECT_EQ(std::string(cwd) + "/", box.title.path());
   EXPECT_TRUE(app->GetOpenGLConfig() && app->GetOpenGLConfig()->IsValid());
-  GLPort::SetSwapHook([] { ++gSwaps; });
 }
 
-TEST_F(AppLifetime, AFrameWithNoElapsedTimeDoesNothing) {
+TEST_F(EnteredApp, AFrameWithNoElapsedTimeDoesNothing) {
+  frame(0.0);  // the time that passed since the last frame
   int updates = gUpdates, swaps = gSwaps;
   frame(0.0);
   frame(0.0000005);
@@ -169,16 +197,18 @@ TEST_F(AppLifetime, AFrameWithNoElapsedTimeDoesNothing) {
   EXPECT_EQ(gSwaps, swaps + 1);
 }
 
-TEST_F(AppLifetime, LaunchedStateEntersOneFrameLateAndUpdateResultFollowsTheTick) {
+TEST_F(EnteredApp, LaunchedStateEntersOneFrameLateAndUpdateResultFollowsTheTick) {
   AppGameManager& m = AppGameManager::instance();
-  ASSERT_TRUE(m.LaunchGameState(&gState));
-  EXPECT_FALSE(m.LaunchGameState(&gState));  // one launch at a time
-  EXPECT_EQ(gState.entered, 0);
+  // The state stays the manager's current one after the test.
+  CountingState& state = lifetime().states.emplace_back();
+  ASSERT_TRUE(m.LaunchGameState(&state));
+  EXPECT_FALSE(m.LaunchGameState(&state));  // one launch at a time
+  EXPECT_EQ(state.entered, 0);
   // The state tick's own result shows while the title has no update callback;
   // with one, the callback's result is the frame's.
   appSetUpdateCallback(nullptr);
   EXPECT_FALSE(m.Update(1.0f / 60));  // launch frame: entered
-  EXPECT_EQ(gState.entered, 1);
+  EXPECT_EQ(state.entered, 1);
   EXPECT_FALSE(m.Update(1.0f / 60));  // transition frame: done
   EXPECT_TRUE(m.Update(1.0f / 60));   // running
   appSetUpdateCallback(onUpdate);
@@ -188,7 +218,7 @@ TEST_F(AppLifetime, LaunchedStateEntersOneFrameLateAndUpdateResultFollowsTheTick
   gUpdateResult = 0;
 }
 
-TEST_F(AppLifetime, APausedFrameOnlyAdvancesTheCounters) {
+TEST_F(EnteredApp, APausedFrameOnlyAdvancesTheCounters) {
   AppGameManager& m = AppGameManager::instance();
   int updates = gUpdates;
   std::uint32_t frames = sys::getFrameCount();
@@ -199,7 +229,7 @@ TEST_F(AppLifetime, APausedFrameOnlyAdvancesTheCounters) {
   EXPECT_EQ(sys::getFrameCount(), frames);
 }
 
-TEST_F(AppLifetime, FrameRateIsMeasuredOverHalfASecond) {
+TEST_F(EnteredApp, FrameRateIsMeasuredOverHalfASecond) {
   AppGameManager& m = AppGameManager::instance();
   m.ShowFPS(false);
   m.ShowFPS(true);
@@ -209,7 +239,7 @@ TEST_F(AppLifetime, FrameRateIsMeasuredOverHalfASecond) {
   EXPECT_FLOAT_EQ(m.GetFrameRate(), 32.0f);
 }
 
-TEST_F(AppLifetime, TraceMessagesKeepTheNewestTen) {
+TEST_F(EnteredApp, TraceMessagesKeepTheNewestTen) {
   AppGameManager& m = AppGameManager::instance();
   for (int i = 0; i < 12; ++i) m.AddTraceMsg("message %d", i);
   ASSERT_EQ(m.TraceMessages().size(), 10u);
@@ -228,7 +258,7 @@ TEST_F(AppLifetime, TraceMessagesKeepTheNewestTen) {
   EXPECT_TRUE(m.TraceMessages().empty());
 }
 
-TEST_F(AppLifetime, DebugKeyFourCyclesTheMicrophoneItem) {
+TEST_F(EnteredApp, DebugKeyFourCyclesTheMicrophoneItem) {
   AppGameManager& m = AppGameManager::instance();
   GMicrophoneDebugItem = -1;
   std::vector<int> seen;
@@ -239,21 +269,22 @@ TEST_F(AppLifetime, DebugKeyFourCyclesTheMicrophoneItem) {
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, -1}));
 }
 
-TEST_F(AppLifetime, DebugKeyOfStatisticsDumpsTheProfileEvenIntoAnUnwritableFolder) {
+TEST_F(EnteredApp, DebugKeyOfStatisticsDumpsTheProfileEvenIntoAnUnwritableFolder) {
   AppGameManager& m = AppGameManager::instance();
   bool before = m.IsShowingStat();
   host::Session::get().setDataRoot("/proc/not-writable");
   m.InputMsgHandler(InputMessage::make(1, 0x200, 0));
-  host::Session::get().setDataRoot(box->data.path());
+  host::Session::get().setDataRoot(box.data.path());
   EXPECT_NE(m.IsShowingStat(), before);
   m.InputMsgHandler(InputMessage::make(1, 0x200, 0));
 }
 
-TEST_F(AppLifetime, InputReachesTheTitleCallbackFirst) {
-  host::resetEvents();
-  app->initDevice();
+TEST_F(EnteredApp, InputReachesTheTitleCallbackFirst) {
   gMessages.clear();
   host::postEvent(Orvane::Tessel::CEventMessage::Touch(1, 30, 40));
+  frame(1.0 / 60);
+  // The finger lifted again, as the test found the screen.
+  host::postEvent(Orvane::Tessel::CEventMessage::Touch(0, 30, 40));
   frame(1.0 / 60);
   ASSERT_FALSE(gMessages.empty());
   EXPECT_EQ(gMessages[0].type, 4);
@@ -261,15 +292,15 @@ TEST_F(AppLifetime, InputReachesTheTitleCallbackFirst) {
   EXPECT_EQ(gMessages[0].pos.y, 40);
 }
 
-TEST_F(AppLifetime, LowPowerCallsTheTitleFromTheNotification) {
+TEST_F(EnteredApp, LowPowerCallsTheTitleFromTheNotification) {
   gCalls.clear();
   host::postEvent(Orvane::Tessel::CEventMessage::Power(Orvane::Tessel::kPowerLow));
   host::deliverEvents();
   EXPECT_EQ(gCalls, (std::vector<std::string>{"powerlow"}));
 }
 
-TEST_F(AppLifetime, SuspendStopsTheClockAndTheCaptureResumeRestartsBoth) {
-  std::string voice = box->data.file("voice.wav");
+TEST_F(EnteredApp, SuspendStopsTheClockAndTheCaptureResumeRestartsBoth) {
+  std::string voice = box.data.file("voice.wav");
   ASSERT_TRUE(app->startAudioCapture(voice, 0));
   host::Session::get().advanceClock(250000);
   float before = sys::getTime();
@@ -290,8 +321,8 @@ TEST_F(AppLifetime, SuspendStopsTheClockAndTheCaptureResumeRestartsBoth) {
   EXPECT_FALSE(app->stopAudioCapture());
 }
 
-TEST_F(AppLifetime, ACaptureWithATimeLimitEndsByItselfAndKeepsItsRecording) {
-  std::string voice = box->data.file("limited.wav");
+TEST_F(EnteredApp, ACaptureWithATimeLimitEndsByItselfAndKeepsItsRecording) {
+  std::string voice = box.data.file("limited.wav");
   ASSERT_TRUE(app->startAudioCapture(voice, 2));
   host::Session::get().advanceClock(1500000);
   EXPECT_TRUE(app->isAudioCaptureEnabled());
@@ -309,7 +340,7 @@ TEST_F(AppLifetime, ACaptureWithATimeLimitEndsByItselfAndKeepsItsRecording) {
   EXPECT_TRUE(app->stopAudioCapture());
 }
 
-TEST_F(AppLifetime, AFailedRegistrationOnResumeSkipsTheRest) {
+TEST_F(EnteredApp, AFailedRegistrationOnResumeSkipsTheRest) {
   app->Suspend();
   host::setRegistrationFails(true);
   gCalls.clear();
@@ -324,7 +355,13 @@ TEST_F(AppLifetime, AFailedRegistrationOnResumeSkipsTheRest) {
   EXPECT_EQ(gCalls.back(), "resume");
 }
 
-TEST_F(AppLifetime, ExitTearsDownInOrderAndRestoresTheDirectory) {
+// The exit, in a process of its own: an application made, entered with its
+// device started and then exited as the application manager does it.
+void exitTearsDownInOrderAndRestoresTheDirectory() {
+  TinyTitle title;
+  EgApp* app = new EgApp(nullptr);
+  app->Enter();
+  app->initDevice();
   CAppManager::Instance()->SetExitState(4);
   sbtest::startJournal();
   gCalls.clear();
@@ -336,10 +373,20 @@ TEST_F(AppLifetime, ExitTearsDownInOrderAndRestoresTheDirectory) {
   EXPECT_EQ(sbtest::journalWithoutTimes(), (std::vector<std::string>{"StopAllAudio", "EnableInactivity 1"}));
   char cwd[PATH_MAX];
   ASSERT_TRUE(::getcwd(cwd, sizeof(cwd)));
-  EXPECT_EQ(std::string(cwd), startDir);
+  EXPECT_EQ(std::string(cwd), title.startDir);
   delete app;
-  app = nullptr;
   EXPECT_EQ(GetTheApp(), nullptr);
+}
+
+TEST(AppExit, ExitTearsDownInOrderAndRestoresTheDirectory) {
+  // The child runs this test alone from the start (its failures print there).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        exitTearsDownInOrderAndRestoresTheDirectory();
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
