@@ -1,6 +1,7 @@
 // Story reading on a page: the ReadStory state and the operations that start,
 // stop and cancel a reading.
 #include "DataBase/SpreadResource.h"
+#include "GEBase/File.h"
 #include "GESound/GESound.h"
 #include "IStage/ISSequencer.h"
 #include "Spreads/InteractibleSpreadPage.h"
@@ -46,8 +47,10 @@ void SpreadPage::StartReadStory() {
     params.soundType = 0;
     params.is3D = false;
     params.syncHardware = true;
+    // A page the child never recorded reads its narration: no recording is
+    // not a failure, so the sound system is not asked for a missing file.
     const std::string path = e.getCurrentKidVoiceFullPath();
-    if (!path.empty()) m_kidVoiceSound = GESound::sndPlayByFileName(path.c_str(), &params, nullptr, 0, 0, 0, 0, -1, nullptr);
+    if (!path.empty() && File::isFileExist(path.c_str())) m_kidVoiceSound = GESound::sndPlayByFileName(path.c_str(), &params, nullptr, 0, 0, 0, 0, -1, nullptr);
     if (m_kidVoiceSound < 0) m_kidVoiceSound = -1;
   }
   if (m_kidVoiceSound != -1) return;

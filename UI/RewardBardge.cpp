@@ -32,8 +32,8 @@ void RewardBardge::InitUIControls() {
 }
 
 void RewardBardge::SetupRewardInfo(const RewardContent& record) {
-  if (mTitleField) mTitleField->SetText(record.title ? record.title : "");
-  if (mTextField) mTextField->SetText(record.text ? record.text : "");
+  if (mTitleField) mTitleField->SetText(record.title.c_str());
+  if (mTextField) mTextField->SetText(record.text.c_str());
 }
 
 void RewardBardge::PlayPopAnimation(std::string label) {
@@ -68,7 +68,7 @@ RewardBardgeManager::~RewardBardgeManager() {
 
 int RewardBardgeManager::ShowRewardPage(const char* title, const char* text, RewardType type) {
   if (!mPage) return 0;  // inactive: nothing would ever take the record
-  mQueue.push_back(RewardContent{text, title, type});
+  mQueue.push_back(RewardContent{text ? text : "", title ? title : "", type});
   ShowRewardPageStart();
   return 0;
 }

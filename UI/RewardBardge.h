@@ -7,6 +7,7 @@
 #include "UI/UIPage.h"
 
 #include <deque>
+#include <string>
 
 class FlashAnimatedElement;
 class TextNode;
@@ -16,9 +17,11 @@ class UIManager;
 using RewardType = int;
 
 // The strings are not copied: they stay valid until the popup has shown.
+// The texts are copies: a badge's title and description come from the
+// configuration and outlive no call.
 struct RewardContent {
-  const char* text = nullptr;
-  const char* title = nullptr;
+  std::string text;
+  std::string title;
   RewardType type = 0;
 };
 

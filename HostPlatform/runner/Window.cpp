@@ -1,4 +1,5 @@
 #include "Window.h"
+#include "WindowLoss.h"
 
 #include <algorithm>
 
@@ -62,6 +63,7 @@ bool Window::open(int width, int height, int scale, std::string& error) {
   SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
   SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, width, height)
                      : nullptr;
+  if (std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11") watchForWindowLoss();
   mWindow = w;
   mRenderer = r;
   mTexture = t;
@@ -73,6 +75,7 @@ bool Window::open(int width, int height, int scale, std::string& error) {
 }
 
 void Window::present(const Frame& frame) {
+  if (windowLost()) return;
   if (!mTexture || frame.width != mWidth || frame.height != mHeight) return;
   SDL_UpdateTexture((SDL_Texture*)mTexture, nullptr, frame.rgba.data(), frame.width * 4);
   SDL_RenderClear((SDL_Renderer*)mRenderer);
@@ -87,6 +90,8 @@ void Window::touch(DeviceInput& input, bool down, int x, int y) const {
 }
 
 void Window::poll(DeviceInput& input) {
+  // A window destroyed under the runner leaves the title as closing it does.
+  if (windowLost()) input.quit();
   SDL_Event e;
   bool tiltChanged = false;
   while (SDL_PollEvent(&e)) {

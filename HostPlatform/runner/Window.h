@@ -16,8 +16,8 @@ struct DeviceInput {
 
 // A desktop window showing the title's 480 x 272 frames scaled up. The mouse
 // is the finger; arrows, Z (A), X (B), M (menu), H (hint) and P (pause) are the
-// device's buttons; I, J, K, L tilt it and Space shakes it; Escape or closing
-// the window leaves the title.
+// device's buttons; I, J, K, L tilt it and Space shakes it; Escape, closing
+// the window, or the window destroyed under the runner leaves the title.
 class Window {
 public:
   Window();

@@ -30,7 +30,7 @@ Shot shot(const BookRun& book, int frame) {
 }
 
 // The reward popup on screen: its card and its medal at their resting place.
-bool popupShown(const Shot& s) { return s.is(320, 70, kRewardCardColour) && s.is(187, 62, kRewardMedalColour); }
+bool popupShown(const Shot& s) { return s.is(84, 182, kRewardCardColour) && s.is(67, 160, kRewardMedalColour); }
 
 TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResume) {
   BookRun book;
@@ -40,10 +40,10 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   add(first, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
   // River1 reads itself aloud before it lands (about three seconds), and the
   // badge is checked when it lands: the window after the jump covers both.
-  first.push_back({470, "exit"});
+  first.push_back({620, "exit"});
   std::vector<int> frames = {45, 56, 200};
-  for (int f = 210; f <= 450; f += 10) frames.push_back(f);
-  bookrun::RunResult r = book.run(500, first, frames);
+  for (int f = 210; f <= 600; f += 10) frames.push_back(f);
+  bookrun::RunResult r = book.run(650, first, frames);
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   // The landed page shows the menu button (its blue ring below the bars),
@@ -63,13 +63,14 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   EXPECT_EQ(river.page(), 2);
   EXPECT_FALSE(river.is(200, 120, kHudPanelColour));
 
-  // Reaching the river completes badge 1: its popup slides in, stays and
-  // goes; the badge is logged as earned and shown.
+  // Reaching the river completes badge 1: its popup slides in, stays long
+  // enough to read (three seconds) and goes; the badge is logged as earned
+  // and shown.
   int popupFrames = 0;
-  for (int f = 210; f <= 450; f += 10) popupFrames += popupShown(shot(book, f)) ? 1 : 0;
-  EXPECT_GE(popupFrames, 3) << r.out;
+  for (int f = 210; f <= 600; f += 10) popupFrames += popupShown(shot(book, f)) ? 1 : 0;
+  EXPECT_GE(popupFrames, 17) << r.out;
   EXPECT_FALSE(popupShown(river));
-  EXPECT_FALSE(popupShown(shot(book, 450)));
+  EXPECT_FALSE(popupShown(shot(book, 600)));
   EXPECT_NE(r.out.find("AchievementEarned id: 1"), std::string::npos) << r.out;
   // A book the child leaves is logged as left normally.
   EXPECT_NE(r.out.find("TitleExit reason: 0"), std::string::npos) << r.out;

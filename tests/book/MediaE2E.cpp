@@ -177,10 +177,14 @@ TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
   std::vector<Input> input = bookrun::tap(mic, kMicButtonX + 20, kMicButtonY + 20);
   add(input, bookrun::tap(done, micwidget::kDoneX + 50, micwidget::kDoneY + 50));
   add(input, bookrun::tap(read, kReadButtonX + 20, kReadButtonY + 20));
+  // Then the next page, which the child never recorded: it reads as it
+  // would without any recording, and nothing says a sound failed.
+  add(input, bookrun::tap(700, kNextX, kNextY));
   input.push_back({760, "exit"});
   bookrun::RunResult r = book.run(780, input, {mic - 2, mic + 20, 500});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
+  EXPECT_EQ(r.out.find("no file found"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Can't find Microphone Widget"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(device + "ProgramFiles/KWIX-0x001E0003-000003/res/UI/Screen.png"));
   EXPECT_NE(r.out.find("Microphone: widget started"), std::string::npos) << r.out;

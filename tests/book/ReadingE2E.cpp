@@ -164,6 +164,15 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   EXPECT_EQ(textPixels(book, 55).highlighted, 0);  // not read by itself
   EXPECT_TRUE(cardShown(120));
   EXPECT_TRUE(cardShown(200));  // the arrow tap went to the popup
+  // The badge's popup, which the word earned, leaves the popup's close
+  // button in sight (its red corner).
+  for (int frame : {120, 200}) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(frame, shot));
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, bookdemo::kDictionaryCloseX - 12, bookdemo::kDictionaryCloseY - 12),
+                              0xC03030, 24))
+        << frame << " " << std::hex << bookrun::colourAt(shot, bookdemo::kDictionaryCloseX - 12, bookdemo::kDictionaryCloseY - 12);
+  }
   sbtest::Image open;
   ASSERT_TRUE(book.screenshot(200, open));
   EXPECT_EQ(bookrun::pageShown(open), 0);

@@ -71,6 +71,17 @@ TEST(StartE2E, LeavingTheBookWhileTheNextSpreadLoadsEndsCleanly) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("sbrunner: ran 123 frames"), std::string::npos) << r.out;
+
+  // The exit kept the save and the resume point: started again, the book
+  // offers to go on at the river.
+  std::vector<Input> again = {{100, "exit"}};
+  r = book.run(120, again, {70});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("Saved data not available"), std::string::npos) << r.out;
+  sbtest::Image prompt;
+  ASSERT_TRUE(book.screenshot(70, prompt));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(prompt, 240, 190), bookdemo::kResumeCardColour))
+      << std::hex << bookrun::colourAt(prompt, 240, 190);
 }
 
 TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {

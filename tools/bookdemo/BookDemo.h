@@ -81,7 +81,9 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 // contents: a panel whose upper row jumps to spreads 1..4 and whose lower row
 // to the four mini-games. The resume prompt's accept button covers
 // kNextX/kNextY; "No" forgets the saved page. A reward popup (a badge, a
-// level) is a card with a medal sliding in at the top middle of the screen.
+// level) is a card with a medal, the badge's name and what it was for,
+// sliding down into the lower left of the screen, clear of the story text,
+// the dictionary's close button, the page's buttons and the HUD.
 inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
 // The read-mode button under the touch hint: each press the next read mode.
 inline constexpr int kHudReadModeX = 458, kHudReadModeY = 148;
@@ -92,8 +94,9 @@ inline constexpr int kHudTocGameY = 162;
 inline constexpr int kResumeNoX = 104, kResumeNoY = 238;
 inline constexpr std::uint32_t kHudPanelColour = 0x283C50;   // the table of contents, at (200, 120)
 inline constexpr std::uint32_t kResumeCardColour = 0xFAF0DC;  // the resume prompt, at (240, 190)
-inline constexpr std::uint32_t kRewardCardColour = 0xFFF5B4;  // a reward popup, at (320, 70)
-inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at (187, 62)
+inline constexpr int kRewardX = 20, kRewardY = 128, kRewardCardW = 240;  // the popup's top-left corner, its width
+inline constexpr std::uint32_t kRewardCardColour = 0xFFF5B4;  // a reward popup, at (84, 182)
+inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at (67, 160)
 // Badges of the demo (ids from 1, "Book.DemoBook.Achievements.<id>.*"):
 // 1 the River spread visited, 2 a tapped word heard to its end, 3 a picture-
 // dictionary word tapped, 4 an activity finished, 5 a page recorded with the

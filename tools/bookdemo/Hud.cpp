@@ -169,12 +169,16 @@ void addSpreadHud(Book& book) {
                                  sheetLayer("face", kUiSheet, "menu", 0, 0, kButtonTime,
                                             "PercentG=\"0.7\" PercentB=\"0.2\" PercentR=\"2\"")}));
   file.sprites.push_back(button("readStory", "readStory", 28, 28));
-  // The hint: "Default" shown, "Blink" lit for a moment, "Press", "Out".
+  // The hint: "Default" the star, "Blink" two white flashes, "Press" one,
+  // "Out" the star once more, then gone. A label played once stops at its end, so
+  // no flash reaches the end of a label: the star rests unlit.
   file.sprites.push_back(sprite(
-      "hint", 0.4,
-      labels({{"Default", {0, 0.04}}, {"Blink", {0.04, 0.16}}, {"Press", {0.2, 0.08}}, {"Out", {0.28, 0.12}}}),
-      {box(28, 28, 0.4), keyedLayer(false, "lit", "hintLit", {{0.04, 0.16, 0, 0}}),
-       sheetLayer("face", kUiSheet, "hint", 0, 0, 0.4)}));
+      "hint", 1.0,
+      labels({{"Default", {0, 0.1}}, {"Blink", {0.1, 0.5}}, {"Press", {0.6, 0.15}}, {"Out", {0.75, 0.25}}}),
+      {box(28, 28, 1.0),
+       keyedLayer(false, "lit", "hintLit", {{0.15, 0.12, 0, 0}, {0.27, 0.08, -1000, 0}, {0.35, 0.12, 0, 0},
+                                            {0.47, 0.18, -1000, 0}, {0.65, 0.06, 0, 0}, {0.71, 0.29, -1000, 0}}),
+       keyedLayer(false, "face", "hint", {{0, 0.85, 0, 0}, {0.85, 0.15, -1000, 0}})}));
 
   // The table of contents: a panel, a card per spread in its backdrop colour
   // with its name, a card per mini-game.
@@ -232,7 +236,7 @@ void addRewardPopup(Book& book) {
   medal.disc(24, 24, 20, kRewardMedalColour);
   medal.disc(24, 24, 9, 0xFFF0A0);
   book.uiSheet.add("medal", medal);
-  const CardFaces card = cardFaces(book, "rewardCard", 200, 64, kRewardCardColour);
+  const CardFaces card = cardFaces(book, "rewardCard", kRewardCardW, 64, kRewardCardColour);
 
   // Each part slides down into place with "BardgeTransIn" and back up with
   // "BardgeTransBack"; the stay between them is the engine's.
@@ -243,15 +247,15 @@ void addRewardPopup(Book& book) {
                        {0.25, 0.09, x, y}, {0.34, 0.08, x, y - 24}, {0.42, 0.08, x, y - 48}},
                       more);
   };
-  file.sprites.push_back(sprite("rewardText", 1, "", {textLayer("field", "", 0, 0, 100, 20, 12, "5A3C14")}));
-  file.sprites.push_back(sprite("rewardTitle", 1, "", {textLayer("field", "", 0, 0, 100, 22, 16, "3C2814")}));
+  file.sprites.push_back(sprite("rewardText", 1, "", {textLayer("field", "", 0, 0, kRewardCardW - 80, 20, 12, "5A3C14")}));
+  file.sprites.push_back(sprite("rewardTitle", 1, "", {textLayer("field", "", 0, 0, kRewardCardW - 80, 22, 16, "3C2814")}));
   // The page finds the text holder as the popup's first child, the title
   // holder as its second.
   file.sprites.push_back(sprite("rewardPopup", 0.5, labels({{"BardgeTransIn", {0, 0.25}}, {"BardgeTransBack", {0.25, 0.25}}}),
                                 {slide(true, "text", "rewardText", 72, 36), slide(true, "title", "rewardTitle", 72, 10),
                                  slide(false, "medal", "medal", 8, 8), slide(false, "card", "rewardCard", 2, 2, card.face),
                                  slide(false, "cardFrame", "white", 0, 0, card.white)}));
-  SceneLayout scene{"Scene 1", 1.0, {spriteLayer("popup", "rewardPopup", 140, 30)}, ""};
+  SceneLayout scene{"Scene 1", 1.0, {spriteLayer("popup", "rewardPopup", kRewardX, kRewardY)}, ""};
   file.scenes.push_back(scene);
   book.sceneFiles[ui + "HUD_Reward.flx"] = file;
 }
@@ -264,8 +268,8 @@ void addConfiguration(Book& book) {
   c.book("MiniGameTocButtonCount", "int", "4");
   c.book("SpreadTocMapTable", "string", "<1,0-1><2,1-1><3,2-1><4,3-1>");
   c.book("MiniGameTocMapTable", "string", "<1,3-1><2,3-2><3,3-3><4,3-4>");
-  // (A popup stays "BadgeIconIdleTime" seconds, the skeleton's 1.0, between
-  // sliding in and out.)
+  // (A popup stays "BadgeIconIdleTime" seconds, the skeleton's 3.0, between
+  // sliding in and out: long enough to read its two lines.)
 
   // The badges; each has a title and a description, so each shows a popup.
   struct Badge {

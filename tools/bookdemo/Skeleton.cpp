@@ -26,6 +26,22 @@ const SpreadPlan kPlan[] = {
     {"Play", 0xC878C8, {"Play1", "Play2", "Play3", "Play4"}},
 };
 
+// What the band at the top of each page says: the story's titles.
+const char* pageTitle(const char* page) {
+  static const std::pair<const char*, const char*> kTitles[] = {
+      {"Meadow1", "Fox in the Meadow"},  {"Meadow2", "Fox's Ball"},
+      {"River1", "Down the River"},      {"River2", "Pick the Word"},
+      {"LearnShake", "Shake a Sentence"}, {"LearnMarksman", "Word Catcher"},
+      {"LearnStrandfall", "Word Ropes"},  {"LearnWordBuild", "Build a Word"},
+      {"LearnDragDrop", "The Letter Cart"}, {"LearnTracing", "Trace a Word"},
+      {"LearnEOB", "What Did You Read?"}, {"Play1", "Draw and Tell"},
+      {"Play2", "Robot Walk"},           {"Play3", "Float and Catch"},
+      {"Play4", "Stepping Stones"}};
+  for (const auto& [name, title] : kTitles)
+    if (std::string(page) == name) return title;
+  return page;
+}
+
 // Folder of the pictures the spreads share (relative to kBookBase, where the
 // scene files are).
 const char kArt[] = "Art/";
@@ -123,7 +139,7 @@ void addConfiguration(Book& book) {
   c.book("LvAssessment", "int", "4");
   c.book("LvUpThreshold", "float", "0.75");
   c.book("LvDownThreshold", "float", "0.75");
-  c.book("BadgeIconIdleTime", "float", "1.0");
+  c.book("BadgeIconIdleTime", "float", "3.0");
   c.book("ShowTitlePopup", "bool", "true");
   // Keys that belong to the content of another concern are set there: the
   // cue packages ("SequencePkg.Pkg_<n>.AudioFilePath"/"CuesFileFullPath"),
@@ -176,7 +192,7 @@ void addPlaceholderPages(Book& book) {
                       "Duration=\"0.04\"/></NamedFrames>"};
       // The name above the arrows (neither covers the other), so the
       // pictures of the page draw in one run under it.
-      scene.layers = {textLayer("title", name, 16, 2, 300, 20, 16, "FFFFFF", length),
+      scene.layers = {textLayer("title", pageTitle(name), 16, 2, 300, 20, 16, "FFFFFF", length),
                       spriteLayer("next", "next", 440, 232, length), spriteLayer("prev", "prev", 8, 232, length),
                       sheetLayer("band", kSpreadSheet, band, 0, 0, length, "ScaleX=\"60\" ScaleY=\"3\""),
                       sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, length, "ScaleX=\"60\" ScaleY=\"34\"")};
