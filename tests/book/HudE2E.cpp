@@ -52,6 +52,8 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   EXPECT_EQ(landed.page(), 0);
   EXPECT_TRUE(landed.is(kHudMenuX, kHudMenuY + 9, 0x3C5A78)) << std::hex << landed.at(kHudMenuX, kHudMenuY + 9);
   EXPECT_FALSE(landed.is(200, 120, kHudPanelColour));
+  // The page's touch hint rests as a yellow star between its blinks.
+  EXPECT_TRUE(landed.is(458, 106, 0xFFDC32)) << std::hex << landed.at(458, 106);
 
   // Open: the panel over the page, the page itself still there.
   const Shot open = shot(book, 56);

@@ -171,12 +171,14 @@ void addSpreadHud(Book& book) {
   file.sprites.push_back(button("readStory", "readStory", 28, 28));
   // The hint: "Default" the star, "Blink" two white flashes, "Press" one,
   // "Out" the star once more, then gone. A label played once stops at its end, so
-  // no flash reaches the end of a label: the star rests unlit.
+  // no flash reaches the end of a label, and before its first flash the light
+  // is off the sprite (a layer shows its first key until then): the star
+  // rests unlit.
   file.sprites.push_back(sprite(
       "hint", 1.0,
       labels({{"Default", {0, 0.1}}, {"Blink", {0.1, 0.5}}, {"Press", {0.6, 0.15}}, {"Out", {0.75, 0.25}}}),
       {box(28, 28, 1.0),
-       keyedLayer(false, "lit", "hintLit", {{0.15, 0.12, 0, 0}, {0.27, 0.08, -1000, 0}, {0.35, 0.12, 0, 0},
+       keyedLayer(false, "lit", "hintLit", {{0, 0.15, -1000, 0}, {0.15, 0.12, 0, 0}, {0.27, 0.08, -1000, 0}, {0.35, 0.12, 0, 0},
                                             {0.47, 0.18, -1000, 0}, {0.65, 0.06, 0, 0}, {0.71, 0.29, -1000, 0}}),
        keyedLayer(false, "face", "hint", {{0, 0.85, 0, 0}, {0.85, 0.15, -1000, 0}})}));
 
