@@ -37,7 +37,7 @@ bool readGridSprite(ByteReader& in, SpriteInfo& sprite) {
   if (sprite.tileCount && columns == 0) return false;  // narrower than one tile
   if (sprite.tileCount) sprite.tiles = new TilingTexture::TiTextureTileInfo[sprite.tileCount];
   for (unsigned i = 0; i < sprite.tileCount; ++i) {
-    std::uint32_t page, column, row;
+    std::uint32_t page = 0, column = 0, row = 0;
     in.u32(page);
     in.u32(column);
     in.u32(row);
@@ -59,7 +59,7 @@ bool readPlacedSprite(ByteReader& in, SpriteInfo& sprite, std::uint32_t form) {
   const unsigned pageMask = form == 1 ? 0x07 : 0x3F;
   if (sprite.tileCount) sprite.tiles = new TilingTexture::TiTextureTileInfo[sprite.tileCount];
   for (unsigned i = 0; i < sprite.tileCount; ++i) {
-    std::uint8_t b[5];
+    std::uint8_t b[5] = {};
     in.bytes(b, 5);
     TilingTexture::TiTextureTileInfo& tile = sprite.tiles[i];
     tile.page = b[0] & pageMask;

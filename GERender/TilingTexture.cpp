@@ -189,7 +189,7 @@ int Tix_LoadBankFromMemory(const void* data, std::size_t size, const char* path,
       if (!info->tiles) return kFail;
     }
     for (unsigned t = 0; t < info->tileCount; ++t) {
-      std::uint8_t b[5];
+      std::uint8_t b[5] = {};
       in.bytes(b, 5);
       TiTextureTileInfo& tile = info->tiles[t];
       tile.page = b[0];

@@ -33,7 +33,7 @@ public:
     const int bytesPerSample = mInfo.bits / 8;
     const std::uint8_t* p = mInfo.samples + mNext * (std::size_t)(bytesPerSample * mInfo.channels);
     for (std::size_t i = 0; i < n; ++i) {
-      float s[2];
+      float s[2] = {0.0f, 0.0f};
       for (int c = 0; c < mInfo.channels; ++c, p += bytesPerSample)
         s[c] = mInfo.bits == 8 ? ((int)p[0] - 128) / 128.0f : (float)(std::int16_t)(p[0] | (p[1] << 8)) / 32768.0f;
       out[2 * i] = s[0];
@@ -307,7 +307,7 @@ bool parseWav(const std::uint8_t* data, std::size_t size, WavInfo& info, std::st
   const std::uint8_t* samples = nullptr;
   std::size_t sampleBytes = 0;
   while (in.remaining() >= 8) {
-    std::uint32_t length;
+    std::uint32_t length = 0;
     in.bytes(4, tag);
     in.le32(length);
     std::size_t body = std::min<std::size_t>(length, in.remaining());
@@ -385,11 +385,11 @@ bool parseMidi(const std::uint8_t* data, std::size_t size, MidiSong& song, std::
   std::uint64_t lastTick = 0;
   int tracks = 0;
   while (in.remaining() >= 8) {
-    std::uint32_t length;
+    std::uint32_t length = 0;
     in.bytes(4, tag);
     in.be32(length);
     std::size_t body = std::min<std::size_t>(length, in.remaining());
-    const std::uint8_t* trackData;
+    const std::uint8_t* trackData = nullptr;
     in.bytes(body, trackData);
     if (!tagIs(tag, "MTrk")) continue;
     ++tracks;
