@@ -78,7 +78,7 @@ int run(const std::vector<std::string>& args, const fs::path& out, const fs::pat
   return benchbook::runProcess(args, out.string(), err.string(), [] {
     setenv("LP_NUM_THREADS", "0", 1);
     // Sanitized builds: no leak report at exit, a small quarantine.
-    setenv("ASAN_OPTIONS", "detect_leaks=0:alloc_dealloc_mismatch=0:quarantine_size_mb=1", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=1", 1);
   });
 }
 

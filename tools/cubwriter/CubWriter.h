@@ -5,13 +5,16 @@
 // zero-padded to a multiple of four.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cubwriter {
 
 struct CubNode {
-  int kind = 0;  // 0 empty, 1 audio, 2 wait, 3 spoken word, 4 signal
-  int value = 0;
+  CubNode(int kind = 0, int value = 0, std::string file = {}, std::string highlight = {}, std::string subId = {})
+      : kind(kind), value(value), file(std::move(file)), highlight(std::move(highlight)), subId(std::move(subId)) {}
+  int kind;  // 0 empty, 1 audio, 2 wait, 3 spoken word, 4 signal
+  int value;
   std::string file, highlight, subId;
 };
 

@@ -296,7 +296,9 @@ TEST(CueCorpus, SeedsAreWhatOurWritersMake) {
   const bool write = sbtest::env("SB_WRITE_CORPUS") == "1";
   for (const auto& [name, bytes] : seeds) {
     std::string path = sbtest::sourceDir() + "/tests/fuzz/" + name;
-    if (write) ASSERT_TRUE(sbtest::writeFile(path, bytes)) << path;
+    if (write) {
+      ASSERT_TRUE(sbtest::writeFile(path, bytes)) << path;
+    }
     EXPECT_EQ(sbtest::readFile(path), bytes) << path;
   }
 }

@@ -133,7 +133,9 @@ TEST_F(LauncherRun, ADamagedAppInfoStopsTheLaunchWithTheFileNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
-    if (c.text) ASSERT_TRUE(sbtest::writeFile(title + "AppInfo.json", c.text));
+    if (c.text) {
+      ASSERT_TRUE(sbtest::writeFile(title + "AppInfo.json", c.text));
+    }
     else fs::remove(title + "AppInfo.json");
     EXPECT_EQ(run(""), 4);
     EXPECT_FALSE(journalHas("PushApp"));

@@ -25,7 +25,9 @@ TEST(CrossLevelFile, CorpusIsWhatTheWriterMakes) {
   };
   const bool rewrite = std::getenv("SB_WRITE_CORPUS") != nullptr;
   for (const auto& [name, bytes] : seeds) {
-    if (rewrite) ASSERT_TRUE(sbtest::writeFile(folder + name, bytes)) << name;
+    if (rewrite) {
+      ASSERT_TRUE(sbtest::writeFile(folder + name, bytes)) << name;
+    }
     EXPECT_EQ(sbtest::readFile(folder + name), bytes) << name << " is stale: rerun with SB_WRITE_CORPUS=1";
   }
 }
