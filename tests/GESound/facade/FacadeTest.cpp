@@ -131,7 +131,9 @@ TEST_F(Facade, WithEveryChannelBusyTheLowestPrioritySoundIsTakenOver) {
   ASSERT_EQ(listeners[5].count(kSFXEnded), 1);
   EXPECT_FALSE(listeners[5].heard.back().byRequest);  // taken over, not stopped
   for (int i = 0; i < 16; ++i)
-    if (i != 5) EXPECT_FALSE(sndIsCurrentSoundFinished(ids[i])) << i;
+    if (i != 5) {
+      EXPECT_FALSE(sndIsCurrentSoundFinished(ids[i])) << i;
+    }
   EXPECT_EQ(host::playingSoundCount(), 16);
 }
 
