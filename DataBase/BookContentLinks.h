@@ -20,8 +20,8 @@ public:
   virtual std::string GetBookBasePath() const = 0;
   // The spread description at `index` of the open book, null outside it.
   virtual SpreadResource* GetSpreadResource(int index) const = 0;
-  // Asks the engine to show that page; false when it refuses the page.
-  virtual bool TurnToPage(const PageTurningPair& pair) = 0;
+  // Offers that page to the engine, which turns to it or refuses it (false).
+  virtual bool OfferPage(const PageTurningPair& pair) = 0;
 };
 
 // What the spread reader needs of the curricula cache. The curriculum stays

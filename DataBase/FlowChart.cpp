@@ -334,7 +334,7 @@ bool FlowChart::walkFrom(int pageId) {
       continue;
     }
     IBookEngineLink* engine = BookContentLinks::Engine();
-    if (engine && engine->TurnToPage(pair)) return true;
+    if (engine && engine->OfferPage(pair)) return true;
     const int next = GetNextPageId();
     id = next == -1 ? firstPageId() : next;
   }

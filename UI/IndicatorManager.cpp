@@ -69,11 +69,6 @@ void IndicatorManager::Init(SpriteNode* node) {
 
 bool IndicatorManager::IsShown() const { return m_node && m_node->IsVisible() && m_node->IsAnimationVisible(); }
 
-int IndicatorManager::CueCount() const {
-  if (!m_indicators || m_current < 0 || m_current >= (int)m_indicators->size()) return 0;
-  return (int)(*m_indicators)[m_current].m_sequences.size();
-}
-
 // The page's own idle rule: a finger held down (a drag) is not idleness.
 bool IndicatorManager::HadUserInput() { return InputManager::instance().hadUserActivity(); }
 

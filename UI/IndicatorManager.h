@@ -65,7 +65,6 @@ protected:
   // Whether the child did anything this frame that ends idleness.
   virtual bool HadUserInput();
   bool IsShown() const;
-  int CueCount() const;
 
   SpriteNode* m_node = nullptr;
   float m_blinkTime = 0.0f;

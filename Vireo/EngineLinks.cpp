@@ -25,7 +25,7 @@ public:
   SpreadResource* GetSpreadResource(int index) const override {
     return WqEngine::instance()->getSpreadResource(index);
   }
-  bool TurnToPage(const PageTurningPair& pair) override { return WqEngine::instance()->turnToPage(pair); }
+  bool OfferPage(const PageTurningPair& pair) override { return WqEngine::instance()->turnToPage(pair); }
 };
 
 BookServices gBookServices;

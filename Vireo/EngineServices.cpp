@@ -58,9 +58,9 @@ public:
   void LogActivityStart(const std::string& code, const std::string& mode, const std::string& levelName) override {
     ISCore_LogActivityStart(code.c_str(), mode.c_str(), levelName.c_str());
   }
-  void LogQuestion(int answerType, int questionId, const std::string& params, const std::string& answer,
+  void LogQuestion(AnswerType answerType, int questionId, const std::string& params, const std::string& answer,
                    int time) override {
-    ISCore_LogQuestion(static_cast<AnswerType>(answerType), questionId, params.c_str(), answer.c_str(), time);
+    ISCore_LogQuestion(answerType, questionId, params.c_str(), answer.c_str(), time);
   }
   void LogActivityExit() override { ISCore_LogActivityExit(); }
 };

@@ -321,7 +321,7 @@ void CurriculaBase::MarkCurrentQuestionComplete(Vireo::EAnswerState state) {
 void CurriculaBase::LogAnswer(const _QuestionItem& q, Vireo::EAnswerState state) {
   if (state == Vireo::EAS_NOT_ANSWERED) return;
   if (ICurriculaUsageLog* log = CurriculaServices::UsageLog())
-    log->LogQuestion(state == Vireo::EAS_CORRECT ? 0 : 2, q.mId, std::string(), std::string(), 0);
+    log->LogQuestion(state == Vireo::EAS_CORRECT ? eAnswer_Correct : eAnswer_Wrong, q.mId, std::string(), std::string(), 0);
 }
 
 void CurriculaBase::RecordCountedAnswer(_QuestionItem& q, Vireo::EAnswerState state) {

@@ -1,29 +1,9 @@
 #include "DataBase/Curriculum/CurriculaServices.h"
 
-#include "GeneralLibrary/UsageLog/Logging.h"
-
 namespace {
 ICurriculaEngine* gEngine = nullptr;
 ICurriculaUsageLog* gUsageLog = nullptr;
 }  // namespace
-
-void UsageLogThroughLogging::LogActivityStart(const std::string& code, const std::string& mode,
-                                              const std::string& levelName) {
-  mLog.logActivityStart(code.c_str(), mode.c_str(), levelName.c_str());
-}
-
-void UsageLogThroughLogging::LogQuestion(int answerType, int questionId, const std::string& params,
-                                         const std::string& answer, int time) {
-  // A half-right answer is logged as a wrong one.
-  if (answerType == eAnswer_SemiCorrect) answerType = eAnswer_Wrong;
-  mLog.logQuestion(static_cast<AnswerType>(answerType), questionId, params.c_str(), answer.c_str(), time);
-}
-
-void UsageLogThroughLogging::LogActivityExit() {
-  mLog.logActivityExit(mScore, static_cast<ActivityExitReason>(mExitReason));
-  mExitReason = 1;
-  mScore = 0;
-}
 
 namespace CurriculaServices {
 

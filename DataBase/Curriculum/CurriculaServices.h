@@ -5,11 +5,10 @@
 // registered a curriculum still loads and runs: the language is "US", the
 // reading level 1, and badges, UI events, assessment and log records go nowhere.
 #include "DataBase/Curriculum/CurriculumTypes.h"
+#include "GeneralLibrary/UsageLog/Logging.h"
 
 #include <string>
 #include <vector>
-
-class Logging;
 
 class ICurriculaEngine {
 public:
@@ -37,30 +36,11 @@ public:
   virtual ~ICurriculaUsageLog() = default;
   virtual void LogActivityStart(const std::string& code, const std::string& mode,
                                 const std::string& levelName) = 0;
-  // answerType: 0 right, 2 wrong (the log's answer kinds).
-  virtual void LogQuestion(int answerType, int questionId, const std::string& params,
+  // A half-right answer is handed on as it is: the usage log's entry point
+  // decides how it is recorded.
+  virtual void LogQuestion(AnswerType answerType, int questionId, const std::string& params,
                            const std::string& answer, int time) = 0;
   virtual void LogActivityExit() = 0;
-};
-
-// Writes the run's records into the host's usage log. An exit record carries
-// the reason and score last set, then both go back to reason 1, score 0.
-class UsageLogThroughLogging : public ICurriculaUsageLog {
-public:
-  explicit UsageLogThroughLogging(Logging& log) : mLog(log) {}
-  void SetExitReason(int reason) { mExitReason = reason; }
-  void SetScore(int score) { mScore = score; }
-
-  void LogActivityStart(const std::string& code, const std::string& mode,
-                        const std::string& levelName) override;
-  void LogQuestion(int answerType, int questionId, const std::string& params, const std::string& answer,
-                   int time) override;
-  void LogActivityExit() override;
-
-private:
-  Logging& mLog;
-  int mExitReason = 1;
-  int mScore = 0;
 };
 
 namespace CurriculaServices {

@@ -64,13 +64,6 @@ void GraffitiPainter::Clear() {
   mStrokePoints.clear();
 }
 
-void GraffitiPainter::ChangedRect(int out[4]) const {
-  out[0] = mMinX;
-  out[1] = mMinY;
-  out[2] = mMaxX;
-  out[3] = mMaxY;
-}
-
 void GraffitiPainter::growChangedRect(int left, int top, int right, int bottom) {
   mMinX = std::min(mMinX, left);
   mMinY = std::min(mMinY, top);

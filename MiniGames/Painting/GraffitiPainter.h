@@ -80,8 +80,6 @@ public:
   bool IsPressed() const { return mPressed; }
   const std::vector<GraffitiPainterNode>& RawPoints() const { return mRawPoints; }
   const std::vector<GraffitiPainterNode>& StrokePoints() const { return mStrokePoints; }
-  // The rectangle the last stamping changed: min x, min y, max x, max y.
-  void ChangedRect(int out[4]) const;
 
 protected:
   // The brush image of the current line width when it is a usable RGBA

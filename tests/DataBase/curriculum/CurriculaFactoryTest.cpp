@@ -4,7 +4,6 @@
 
 #include "DataBase/Curriculum/CurriculaFactory.h"
 #include "DataBase/SpreadResource.h"
-#include "GeneralLibrary/UsageLog/Logging.h"
 #include "UserArchive/ArchiveLevel.h"
 #include "UserArchive/CurriculaArchiveLink.h"
 
@@ -84,7 +83,7 @@ struct BookAt : IBookEngineLink {
   std::string base;
   std::string GetBookBasePath() const override { return base; }
   SpreadResource* GetSpreadResource(int) const override { return nullptr; }
-  bool TurnToPage(const PageTurningPair&) override { return false; }
+  bool OfferPage(const PageTurningPair&) override { return false; }
 };
 
 TEST_F(FactoryTest, SpreadReaderCreatesCurriculaThroughTheFactory) {
@@ -122,51 +121,6 @@ TEST_F(FactoryTest, SpreadReaderCreatesCurriculaThroughTheFactory) {
   EXPECT_EQ(record.GetActivityProgressBlock(1)->curricula, nullptr);
   EXPECT_TRUE(curriculum->Load(curriculum->GetCurriculaPath()));
   spread.Unload();
-}
-
-// A host log that keeps what it was asked to write.
-struct RecordingLog : Logging {
-  std::vector<std::string> lines;
-  void logTitleStart() override {}
-  void logTitleExit(TitleExitReason) override {}
-  void logGameStart(const char*) override {}
-  void logGameExit() override {}
-  void logGameAreaStart(const char*) override {}
-  void logGameAreaExit() override {}
-  void logActivityStart(const char* a, const char* m, const char* l) override {
-    lines.push_back(std::string("start ") + a + "|" + m + "|" + l);
-  }
-  void logActivityExit(int score, ActivityExitReason reason) override {
-    lines.push_back("exit " + std::to_string(score) + " " + std::to_string((int)reason));
-  }
-  void logCyoStart(const char*, const char*) override {}
-  void logCyoExit(const char*, const char*) override {}
-  void logLevelUp(const char*) override {}
-  void logLevelDown(const char*) override {}
-  void logTutorialStart(const char*) override {}
-  void logTutorialExit() override {}
-  void logAchievementEarned(unsigned short, bool) override {}
-  void logHintRequest(int, const char*) override {}
-  void logQuestion(AnswerType type, int id, const char* p, const char* a, int time) override {
-    lines.push_back("question " + std::to_string((int)type) + " " + std::to_string(id) + "|" + p + "|" + a + "|" +
-                    std::to_string(time));
-  }
-};
-
-TEST_F(FactoryTest, RunRecordsReachTheHostLog) {
-  RecordingLog host;
-  UsageLogThroughLogging log(host);
-  CurriculaServices::SetUsageLog(&log);
-  auto bank = load(bcCurriculum({bcLevel(1, {bcRound(0, bcQuestions(6, 1))})}));
-  ASSERT_TRUE(bank->BeginCurricula());
-  bank->MarkCurrentQuestionComplete(Vireo::EAS_WRONG);
-  log.SetExitReason(7);
-  log.SetScore(3);
-  bank->EndCurricula();
-  log.LogQuestion(4, 9, "", "", 0);  // a half-right answer counts as wrong
-  log.LogActivityExit();
-  EXPECT_EQ(host.lines, (std::vector<std::string>{"start BC||L1", "question 2 6|||0", "exit 3 7",
-                                                  "question 2 9|||0", "exit 0 1"}));
 }
 
 }  // namespace

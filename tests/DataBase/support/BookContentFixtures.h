@@ -155,7 +155,7 @@ struct FakeEngine : IBookEngineLink {
   SpreadResource* GetSpreadResource(int index) const override {
     return index >= 0 && index < (int)spreads.size() ? spreads[index] : nullptr;
   }
-  bool TurnToPage(const PageTurningPair& pair) override {
+  bool OfferPage(const PageTurningPair& pair) override {
     turns.push_back(pair);
     return !refuseAll && !refused.count({pair.spreadIndex, pair.pageIndex});
   }

@@ -97,7 +97,7 @@ struct FakeUsageLog : ICurriculaUsageLog {
   void LogActivityStart(const std::string& code, const std::string& mode, const std::string& level) override {
     records.push_back("start " + code + "|" + mode + "|" + level);
   }
-  void LogQuestion(int type, int id, const std::string& params, const std::string& answer, int time) override {
+  void LogQuestion(AnswerType type, int id, const std::string& params, const std::string& answer, int time) override {
     records.push_back("question " + std::to_string(type) + " " + std::to_string(id) + "|" + params + "|" +
                       answer + "|" + std::to_string(time));
   }
