@@ -138,7 +138,10 @@ void SpreadElement::OnStartDrag(const Vector& point) {
   if (!ground) return;
   b2MouseJointDef def =
       body->MakeDragDef(ground, point.x, point.y, kDragMaxForce, kDragFrequencyHz, kDragDampingRatio);
-  def.collideConnected = false;
+  // The joint hangs from the ground, which must still hold the body: a drag
+  // that did not collide with its own ground would pull the body through the
+  // floor or a wall, and let go there it would be lost to the page.
+  def.collideConnected = true;
   body->BeginDrag(&def);
 }
 

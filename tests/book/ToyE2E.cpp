@@ -84,9 +84,14 @@ TEST(ToyE2E, TheToyStaysOnThePageOnLongFramesWhereverTheFingerTakesIt) {
   const int startX = kToyStartX + kToySize / 2;
   const int below = kToySize / 4;
   struct Case {
-    int x, y;  // where the finger goes
-    int restX;  // where the toy then lies, give or take its width
-  } cases[] = {{479, 130, 480 - kToySize / 2}, {0, 130, kToySize / 2}, {479, 0, 480 - kToySize / 2}};
+    int x, y;    // where the finger goes
+    int restX;   // where the toy then lies, give or take its width
+    bool fling;  // the finger flicks there and lets go at once
+  } cases[] = {{479, 130, 480 - kToySize / 2, false},
+               {0, 130, kToySize / 2, false},
+               {479, 0, 480 - kToySize / 2, false},
+               {0, 30, kToySize / 2, true},
+               {479, 100, 480 - kToySize / 2, true}};
   for (const Case& c : cases) {
     using bookrun::at;
     auto point = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
@@ -95,11 +100,13 @@ TEST(ToyE2E, TheToyStaysOnThePageOnLongFramesWhereverTheFingerTakesIt) {
                                          at(3.2, "touch-up" + point(kNextX, kNextY)),
                                          at(6.0, "touch-down" + point(startX, restY)),
                                          at(6.15, "touch-move" + point(startX + 1, restY))};
+    const double every = c.fling ? 0.02 : 0.13;
     for (int step = 1; step <= 8; ++step)
-      input.push_back(at(6.15 + 0.13 * step, "touch-move" + point(startX + (c.x - startX) * step / 8,
-                                                                   restY + (c.y - restY) * step / 8)));
-    for (int step = 1; step <= 5; ++step) input.push_back(at(7.3 + 0.2 * step, "touch-move" + point(c.x, c.y)));
-    input.push_back(at(8.6, "touch-up" + point(c.x, c.y)));
+      input.push_back(at(6.15 + every * step, "touch-move" + point(startX + (c.x - startX) * step / 8,
+                                                                    restY + (c.y - restY) * step / 8)));
+    if (!c.fling)
+      for (int step = 1; step <= 5; ++step) input.push_back(at(7.3 + 0.2 * step, "touch-move" + point(c.x, c.y)));
+    input.push_back(at(c.fling ? 6.15 + 9 * every : 8.6, "touch-up" + point(c.x, c.y)));
 
     BookRun book;
     book.setFrameTimes(bookrun::kUnevenFrames);
@@ -116,7 +123,7 @@ TEST(ToyE2E, TheToyStaysOnThePageOnLongFramesWhereverTheFingerTakesIt) {
     ASSERT_TRUE(book.screenshot((int)held, shot));
     bool seen = false;
     for (int y = 0; y < shot.height && !seen; y += 4) seen = toyColumns(shot, y).first >= 0;
-    EXPECT_TRUE(seen) << "the toy in sight while held at " << c.x << "," << c.y;
+    EXPECT_TRUE(seen || c.fling) << "the toy in sight while held at " << c.x << "," << c.y;
     ASSERT_TRUE(book.screenshot((int)after, shot));
     row = toyColumns(shot, restY + below);
     EXPECT_NEAR((row.first + row.second) / 2.0, c.restX, kToySize) << "the toy let go at " << c.x << "," << c.y;

@@ -13,6 +13,8 @@ namespace {
 
 // The page's 5-6-5 sheet, which the photo copies its pictures from.
 const char kPhotoSheet[] = "photo";
+// How far above the screen the walls reach, the sky's lid filling that.
+constexpr int kSkyDepth = 64;
 
 // The toy's sprite: its touch box, the physics shape (a square as large as
 // the picture, centred on it) and the picture.
@@ -28,12 +30,24 @@ std::string toySprite() {
 }
 
 // The page's ground: the meadow's floor and a wall at each edge of the
-// screen, so the toy stays in sight whatever the child does with it.
+// screen (the ground is a line from left to right, so its points go down
+// the left wall, along the floor and up the right wall).
 std::string ground() {
-  const std::string floor = std::to_string(kToyFloorY);
+  const std::string floor = std::to_string(kToyFloorY), top = std::to_string(-kSkyDepth);
   auto p = [](int x, const std::string& y) { return "<P X=\"" + std::to_string(x) + "\" Y=\"" + y + "\"/>"; };
-  return "<Physics><Ground EdgeCount=\"3\">" + p(0, "0") + p(0, floor) + p(0, floor) + p(480, floor) + p(480, floor) +
-         p(480, "0") + "</Ground></Physics>";
+  return "<Physics><Ground EdgeCount=\"3\">" + p(0, top) + p(0, floor) + p(0, floor) + p(480, floor) + p(480, floor) +
+         p(480, top) + "</Ground></Physics>";
+}
+
+// The sky's lid: a still body above the screen, between the tops of the
+// walls, so that a toy flung upwards comes back down on the meadow instead
+// of flying over a wall (Scripts/Toy.lua gives it its body).
+std::string skySprite() {
+  const std::string depth = std::to_string(kSkyDepth);
+  return "<Sprite Name=\"sky\" Duration=\"1\"><Layers LayerCount=\"1\">"
+         "<PhysicsShapeLayer Name=\"shape\" KeyFrameCount=\"1\" Duration=\"1\"><Key StartTime=\"0\" Duration=\"1\">"
+         "<Shape isRectangle=\"true\" Width=\"480\" Height=\"" + depth + "\" X=\"240\" Y=\"" +
+         std::to_string(kSkyDepth / 2) + "\"/></Key></PhysicsShapeLayer></Layers></Sprite>";
 }
 
 // A red block with a light rim and a yellow star-like dot in the middle.
@@ -77,12 +91,14 @@ void BuildToy(Book& book) {
   photo.add("camera", cameraPicture());
   meadow->moreSheets.emplace_back(kPhotoSheet, photo);
   meadow->sceneFile.sprites.push_back(toySprite());
+  meadow->sceneFile.sprites.push_back(skySprite());
   meadow->sceneFile.sprites.push_back(touchSheetSprite("camera", kPhotoSheet, "camera", kCameraW, kCameraH));
   scene->head += ground();
   // Behind the page arrows and the title, in front of the band and backdrop.
   std::size_t at = 0;
   while (at < scene->layers.size() && scene->layers[at].find(" Name=\"band\"") == std::string::npos) ++at;
   scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("toy", "toy", kToyStartX, kToyStartY));
+  scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("sky", "sky", 0, -kSkyDepth));
   // The sun behind the toy, the camera just in front of it: the three pictures
   // of the photo sheet drawn one after another, in one run of that sheet.
   scene->layers.insert(scene->layers.begin() + (long)at + 1, sheetLayer("sun", kPhotoSheet, "sun", kSunX, kSunY));

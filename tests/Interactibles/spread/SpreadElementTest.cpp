@@ -118,7 +118,7 @@ TEST_F(SpreadElementTest, PhysicsDragPullsTheBodyThroughAMouseJoint) {
   ASSERT_NE(joint, nullptr);
   EXPECT_EQ(joint->GetBodyA(), p.world.GetMainGround());
   EXPECT_EQ(joint->GetBodyB(), body(crate));
-  EXPECT_FALSE(joint->GetCollideConnected());
+  EXPECT_TRUE(joint->GetCollideConnected()) << "the dragged body still meets its ground";
   EXPECT_FLOAT_EQ(joint->GetMaxForce(), 100.0f);
   // A 5 Hz spring with damping ratio 0.7 on the crate's mass.
   float stiffness = 0, damping = 0;

@@ -4,10 +4,13 @@
 -- the walls on its way) until it is let go and falls back.
 local Toy = {}
 
--- Box2D's dynamic body kind; category 1 colliding with everything.
+-- Box2D's still and dynamic body kinds; category 1 colliding with everything.
+local kStatic = 0
 local kDynamic = 2
 
 function Toy.OnCreate(page)
+  -- The lid over the meadow, above the screen: a toy flung up falls back.
+  page.object:AddBasicInteractible("sky", true, 1, 0xFFFF, kStatic, false)
   page.object:AddBasicInteractible("toy", true, 1, 0xFFFF, kDynamic, false)
   local toy = page.object:GetElement("toy")
   if not toy then
