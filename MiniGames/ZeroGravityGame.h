@@ -126,6 +126,8 @@ private:
   void takeBack(FloatObject* o);
   void catchObject(FloatObject* o);
   void showTime();
+  // The hand's target x, kept within the hand's bounds.
+  void moveHandTo(float x);
 
   bool mGameOver = false;
   FlashGroupNode* mScene;

@@ -3,13 +3,14 @@
 // whose configuration names that start page): the drawing game draws,
 // records a voice note through the microphone and saves both, and its wheel
 // turns to another picture; the robot puzzle is solved; the zero-gravity
-// game collects objects of every kind, moves its hand with a device key and
-// is closed; the step-by-step
+// game collects objects of every kind, moves its hand with the keys and a
+// finger, shows when its time is up and is closed; the step-by-step
 // stones are tapped in order. Each game's end takes the page on.
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -194,29 +195,69 @@ TEST(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
 }
 
-TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeyAndCloseEndsTheGameAndThePage) {
+TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGameAndThePage) {
   BookRun book;
   ASSERT_TRUE(titleStartingAt(book.work(), 3));
-  // The first device button held for 30 frames moves the hand 4 pixels a
-  // frame to the right; then the close button.
-  std::vector<Input> input = {{kReady, "buttons 1"}, {kReady + 30, "buttons 0"}};
-  add(input, bookrun::tap(kReady + 60, 454, 44));
-  bookrun::RunResult r = book.run(kReady + 180, input, {kReady - 1, kReady + 31, kReady + 179});
+  // The hand (232 wide) rises at x 83. The Right key held for 30 frames
+  // moves it 4 pixels a frame to the right, the Left key for 10 frames back
+  // by 40; a finger put down at x 150 takes its middle there and drags it
+  // to x 360; then the close button.
+  std::vector<Input> input = {{kReady, "buttons 4"}, {kReady + 30, "buttons 0"}, {kReady + 40, "buttons 8"},
+                              {kReady + 50, "buttons 0"}, {kReady + 60, "touch-down 150 150"},
+                              {kReady + 70, "touch-move 250 140"}, {kReady + 80, "touch-move 360 140"},
+                              {kReady + 90, "touch-up 360 140"}};
+  add(input, bookrun::tap(kReady + 120, 454, 44));
+  const std::vector<int> shots = {kReady - 1, kReady + 31, kReady + 51, kReady + 62, kReady + 89, kReady + 239};
+  bookrun::RunResult r = book.run(kReady + 240, input, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(printed(r, "InGame 0"));
   EXPECT_TRUE(printed(r, "OutGame"));
 
+  // The hand's left and right ends in each screenshot, on its row.
   const std::uint32_t hand = 0xF0A070;
+  const struct {
+    int frame, left;
+  } expected[] = {{kReady - 1, 83}, {kReady + 31, 203}, {kReady + 51, 163}, {kReady + 62, -8}, {kReady + 89, 202}};
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
-  EXPECT_EQ(bookrun::pageShown(shot), kPlay3);
-  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 90, 238), hand)) << "the hand risen at its start";
-  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 310, 238), hand));
-  ASSERT_TRUE(book.screenshot(kReady + 31, shot));
-  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 90, 238), hand));
-  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 310, 238), hand)) << "the hand moved 120 pixels right";
-  ASSERT_TRUE(book.screenshot(kReady + 179, shot));
+  for (const auto& e : expected) {
+    ASSERT_TRUE(book.screenshot(e.frame, shot));
+    EXPECT_EQ(bookrun::pageShown(shot), kPlay3);
+    int first = -1, last = -1;
+    for (int x = 0; x < shot.width; ++x)
+      if (bookrun::near(bookrun::colourAt(shot, x, 238), hand)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    EXPECT_NEAR(first, std::max(e.left, 0), 2) << "frame " << e.frame;
+    EXPECT_NEAR(last, std::min(e.left + 231, 479), 2) << "frame " << e.frame;
+  }
+  ASSERT_TRUE(book.screenshot(kReady + 239, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4) << "the closed game's page went on to the next page";
+}
+
+TEST(MiniGameE2E, WhenTheZeroGravityTimeIsUpACardSaysSoAndCloseGoesOn) {
+  // A slow device's quarter-second frames: the game's minute (and the
+  // seconds a caught star adds) runs out, the game stands still and the
+  // time-up card comes up over it, the clock at 0:00; Close goes on.
+  const char* const slow = "250";
+  BookRun book;
+  book.setFrameTimes(slow);
+  ASSERT_TRUE(titleStartingAt(book.work(), 3));
+  const std::vector<Input> input = {bookrun::at(118, "touch-down 454 44"), bookrun::at(118.3, "touch-up 454 44")};
+  const int before = (int)bookrun::frameAtSeconds(slow, 30), up = (int)bookrun::frameAtSeconds(slow, 117.5),
+            end = (int)bookrun::frameAtSeconds(slow, 121);
+  bookrun::RunResult r = book.run(end + 1, input, {before, up, end});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "TimeUp"));
+  const std::uint32_t card = 0xFFF0A0;
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(before, shot));
+  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 130, 150), card)) << "no card while the game runs";
+  ASSERT_TRUE(book.screenshot(up, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), kPlay3);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 150), card)) << "the time-up card";
+  ASSERT_TRUE(book.screenshot(end, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), kPlay4) << "Close went on to the next page";
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 //
 //   Play1  id 0  "DrawAndRecord"  drawing board, crayons, tape, thumbnails
 //   Play2  id 1  "Puzzle"         the robot, its HUD with arrows, steps, Go
-//   Play3  id 2  "ZeroGravity"    falling objects, the hand, Close
+//   Play3  id 2  "ZeroGravity"    falling objects, the hand, clock, counters, Close
 //   Play4  id 3  "StepByStep2"    a "CountDown" text running down
 //
 // The game layers go under the page arrows and over the placeholder's band,
 // which stays visible at the top so screenshots still tell the page.
+#include "ActivityScenes.h"
 #include "BookDemo.h"
 #include "SoundWriters.h"
 
@@ -26,6 +27,10 @@ const char kArt[] = "Art/Games/";
 const char kDrawingFolder[] = "Data/Vro7/MiniGames/DrawAndRecording/";
 
 std::string n(int v) { return std::to_string(v); }
+
+// The zero-gravity page's time-up card, waiting below the screen until
+// Scripts/ZeroGravity.lua brings it up (its text 24 in and 14 down).
+constexpr int kZgCardX = 120, kZgCardW = 240, kZgCardH = 60, kZgCardHiddenY = 300;
 
 // An invisible box (hit tests, the drawing area) placed at (x, y).
 std::string boxLayer(const std::string& name, int x, int y, int width, int height) {
@@ -158,27 +163,59 @@ void buildDrawing(Book& book, SpreadLayout& spread, Art& art) {
   if (PageLayout* page = spread.page("Play1")) page->addScript("Wheel", "Scripts/Wheel.lua");
 }
 
+// The zero-gravity page: the hand the child moves (the Left and Right keys,
+// or a finger anywhere), the objects falling onto it, the clock counting the
+// game's seconds down, a counter for each of the three groups of good
+// things, "replay" and "Close"; when the time is up, a card says so
+// (Scripts/ZeroGravity.lua brings it in) over the game standing still.
 void buildZeroGravity(SpreadLayout& spread, Art& art) {
   std::vector<std::string> layers;
+  // The time-up card, first so it is drawn over everything, below the screen
+  // until the page script brings it up.
+  art.sprite("zgTimeUp", kZgCardW, kZgCardH, 0xFFF0A0);
+  layers.push_back(textLayer("TimeUpText", "Time is up!", kZgCardX + 24, kZgCardHiddenY + 14, kZgCardW - 48, 32, 28,
+                             "603000"));
+  layers.push_back(spriteLayer("TimeUpCard", "zgTimeUp", kZgCardX, kZgCardHiddenY));
   twoLooks(spread, "zgClose", 28, 28, 0xC03030, "Normal", "Pressed", "0.05", kPressedTint);
   layers.push_back(stillSprite("Close", "zgClose", 440, 30, "Normal"));
+  twoLooks(spread, "zgReplay", 28, 28, 0x3090E0, "Normal", "Pressed", "0.05", kPressedTint);
+  layers.push_back(stillSprite("replay", "zgReplay", 404, 30, "Normal"));
+  // The clock, m:ss, with the robot page's digits (the same spread).
+  layers.push_back(scenexml::clip("Time_min_unit", "rbDigit", 340, 36, 1.0f, false, "1"));
+  layers.push_back(sheetLayer("TimeColon", kSpreadSheet, "rbColon", 352, 36));
+  layers.push_back(scenexml::clip("Time_sec_decade", "rbDigit", 358, 36, 1.0f, false, "0"));
+  layers.push_back(scenexml::clip("Time_sec_unit", "rbDigit", 370, 36, 1.0f, false, "0"));
   // Caught objects fly to counters; wrong ones and the star are drawn apart.
-  const char* counted[] = {"Beverage", "Chocolate_Beans", "Fork", "Peanuts", "Sandwich", "Spoon", "Straw"};
+  // Each group of good things has its colour, and its counter shows it.
+  const struct {
+    const char* name;
+    int group;
+  } counted[] = {{"Beverage", 2}, {"Chocolate_Beans", 1}, {"Fork", 3}, {"Peanuts", 1},
+                 {"Sandwich", 1}, {"Spoon", 3},           {"Straw", 3}};
+  const std::uint32_t groupColour[3] = {0x40C040, 0x4080F0, 0xF09030};
+  for (int g = 1; g <= 3; ++g) {
+    const std::string swatch = "zgGroup" + n(g);
+    spread.sheet.add(swatch, Picture(12, 12, groupColour[g - 1]));
+    layers.push_back(sheetLayer("Group" + n(g), kSpreadSheet, swatch, 16 + 40 * (g - 1), 38));
+    layers.push_back(scenexml::clip("Required" + n(g) + "_sn_1", "rbDigit", 32 + 40 * (g - 1), 36, 1.0f, false, "0"));
+    // Narrow enough that no falling object crosses x 400, where screenshots
+    // read the page's band.
+    art.sprite("zgGood" + n(g), 30, 24, groupColour[g - 1]);
+  }
   const char* wrong[] = {"Bearing", "Flashlight", "Screwdriver"};
-  // Narrow enough that no falling object crosses x 400, where screenshots
-  // read the page's band.
-  art.sprite("zgGood", 30, 24, 0x40C040);
   // A wrong object shows "Normal" as it falls and "Catch" (red) when the
   // hand takes it, which the game waits for before sending it up again.
   twoLooks(spread, "zgBad", 30, 24, 0x303030, "Normal", "Catch", "0.4", "PercentR=\"3\" PercentG=\"0.5\" PercentB=\"0.5\"");
   art.sprite("zgStar", 24, 24, 0xF0E020);
-  for (const char* o : counted) layers.push_back(spriteLayer(o, "zgGood", 0, -73));
+  for (const auto& o : counted) layers.push_back(spriteLayer(o.name, "zgGood" + n(o.group), 0, -73));
   for (const char* o : wrong) layers.push_back(spriteLayer(o, "zgBad", 0, -73));
   layers.push_back(spriteLayer("Star", "zgStar", 0, -73));
-  // The hand the child moves with the device keys, risen from below.
-  art.sprite("zgHand", 120, 40, 0xF0A070);
+  // The hand, risen from below: as wide as the span in which it catches an
+  // object (the game's hand is 315 units wide for objects 113 wide).
+  art.sprite("zgHand", 315 - 113 + 30, 40, 0xF0A070);
   layers.push_back(spriteLayer("Hand", "zgHand", 293, 342));
   addLayers(spread, "Play3", layers);
+  if (PageLayout* page = spread.page("Play3")) page->addScript("ZeroGravity", "Scripts/ZeroGravity.lua");
 }
 
 // The page's own game (Scripts/StepByStep.lua): three stones to tap in

@@ -155,6 +155,37 @@ TEST_F(ZeroGravityTest, HandRisesIntoPlayAndKeysMoveItWithinItsBounds) {
   EXPECT_EQ(game->handTargetX(), 245.0f);
   mgtest::frame(*game, scene);
   EXPECT_EQ(hand->GetPosition().x, 245.0f);
+  // The device's Left and Right arrows move it the way they point.
+  game->ProcessInputs(InputMessage::make(IMT_KeyHeld, 0x8, 0));
+  EXPECT_EQ(game->handTargetX(), 241.0f);
+  game->ProcessInputs(InputMessage::make(IMT_KeyHeld, 0x4, 0));
+  game->ProcessInputs(InputMessage::make(IMT_KeyHeld, 0x4, 0));
+  EXPECT_EQ(game->handTargetX(), 245.0f);
+}
+
+TEST_F(ZeroGravityTest, AFingerTakesTheHandAlongOnceItIsInPlay) {
+  game->enter();
+  EXPECT_TRUE(game->ProcessInputs(InputMessage::touch(IMT_TouchDown, 0, 300, 150)));
+  EXPECT_EQ(game->handTargetX(), 83.0f);  // not while rising
+  for (int i = 0; i < 100 && game->handState() != 2; ++i) mgtest::frame(*game, scene);
+  ASSERT_EQ(game->handState(), 2);
+  // Its middle (half its 315 width) under the finger, within its bounds.
+  struct Case {
+    InputMessageType type;
+    int x;
+    float target;
+  } cases[] = {{IMT_TouchDown, 300, 142.5f}, {IMT_TouchDrag, 200, 42.5f}, {IMT_TouchDrag, 0, -80.0f},
+               {IMT_TouchDrag, 479, 245.0f}, {IMT_TouchUp, 100, 245.0f}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(game->ProcessInputs(InputMessage::touch(c.type, 0, c.x, 150)));
+    EXPECT_EQ(game->handTargetX(), c.target) << c.type << " at " << c.x;
+  }
+  mgtest::frame(*game, scene);
+  EXPECT_EQ(hand->GetPosition().x, 245.0f);
+  // A touch on Close still closes the game, and does not move the hand.
+  EXPECT_TRUE(game->ProcessInputs(InputMessage::touch(IMT_TouchDown, 0, 455, 15)));
+  EXPECT_TRUE(game->isMiniGameOver());
+  EXPECT_EQ(game->handTargetX(), 245.0f);
 }
 
 TEST_F(ZeroGravityTest, AtMostFiveFallAndEachStartsFiftyUnitsAfterThePrevious) {
