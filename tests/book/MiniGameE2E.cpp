@@ -8,6 +8,8 @@
 // stones are tapped in order. Each game's end takes the page on.
 #include "support/BookRun.h"
 
+#include "BookDemo.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,7 +149,10 @@ TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace
     ASSERT_TRUE(book.screenshot(shots[i], shot));
     if (!bookrun::near(bookrun::colourAt(shot, 150, 100), 0xFFE040)) continue;
     won = true;
-    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 452, 128), 0xE02020)) << "the goal's flag, frame " << shots[i];
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 452, 143), 0xE02020)) << "the goal's flag, frame " << shots[i];
+    EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 452, 126), 0xE02020)) << "under the touch hint, frame " << shots[i];
+    EXPECT_EQ(bookrun::colourAt(shot, bookdemo::kNextX - 8, bookdemo::kNextY), 0xFFFFFFu)
+        << "the page's next arrow where it was, frame " << shots[i];
     EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kCloseX, kStripY), 0xC03030)) << "frame " << shots[i];
     EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kReplayX, kStripY), 0x3090E0)) << "frame " << shots[i];
   }

@@ -4,10 +4,11 @@
 //
 //   camera       an element holding the camera layer: the game moves it with
 //                the robot, and the page is seen from where it stands
-//   HUD          the controls, moved with the camera so they stay on screen:
-//                popmenu_bar (arrows L, R, U, D), step_btn_1..5, go_btn,
-//                replay_btn, close_btn, timebar (x1 : x3 x4) and scorebar
-//                (gray, white, glassy, each with digits x10 and x1)
+//   HUD          the controls and the page's arrows, moved with the camera
+//                so they stay on screen: popmenu_bar (arrows L, R, U, D),
+//                step_btn_1..5, go_btn, replay_btn, close_btn, timebar
+//                (x1 : x3 x4) and scorebar (gray, white, glassy, each with
+//                digits x10 and x1)
 //   WellDone     the banner of a won run; blink_frame, the frame that blinks
 //                round the steps when the robot is stopped; 321go, the
 //                count-in of a replayed run
@@ -180,16 +181,19 @@ void addPictures(SheetLayout& sheet) {
   }
   sheet.add("rbRock", Picture(40, 40, 0x6A4A2A));
   sheet.add("rbTallRock", Picture(40, 86, 0x5A3A1A));
+  // The cloth low on its pole, clear of the touch hint that the HUD shows
+  // at the screen's right edge above it when the camera has reached the goal.
   Picture flag(40, 40, 0, 0);
   flag.fill(4, 2, 3, 38, 0x303030);
-  flag.fill(7, 2, 26, 18, 0xE02020);
+  flag.fill(7, 16, 26, 18, 0xE02020);
   sheet.add("rbGoal", flag);
   sheet.add("rbGround", Picture(8, 8, 0x9CC87A));
   sheet.add("rbLane", Picture(8, 8, 0x8CBA6A));
 }
 
-// The records the page's layers use.
-void addRecords(SceneFileLayout& file) {
+// The records the page's layers use; `pageArrows`, the page's own arrow
+// layers, go into the HUD.
+void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageArrows) {
   // Digits: label n shows n (the game plays them by number).
   std::vector<std::string> names, frames, more;
   for (int d = 0; d < 10; ++d) {
@@ -257,6 +261,7 @@ void addRecords(SceneFileLayout& file) {
   hud.push_back(still("SpriteLayer", "close_btn", "rbClose", 388, kStripY, "normal"));
   hud.push_back(still("AnimatedElementLayer", "timebar", "rbClock", 420, 28));
   hud.push_back(still("AnimatedElementLayer", "scorebar", "rbScore", 250, 28));
+  hud.insert(hud.begin(), pageArrows.begin(), pageArrows.end());
   file.elements.push_back(scenexml::element("rbHud", 1.0f, {}, hud));
 
   // The banner of a won run: the game waits for "normal" to end.
@@ -327,7 +332,17 @@ void BuildRobotPage(SpreadLayout& spread, const std::string& page) {
   SceneLayout* scene = spread.sceneFile.scene(page);
   if (!scene) return;
   addPictures(spread.sheet);
-  addRecords(spread.sceneFile);
+  // The page's arrows ride in the HUD, which the game moves with its camera:
+  // left among the page's layers they would scroll away with the map.
+  std::vector<std::string> arrows;
+  for (auto it = scene->layers.begin(); it != scene->layers.end();)
+    if (it->find(" Name=\"next\"") != std::string::npos || it->find(" Name=\"prev\"") != std::string::npos) {
+      arrows.push_back(*it);
+      it = scene->layers.erase(it);
+    } else {
+      ++it;
+    }
+  addRecords(spread.sceneFile, arrows);
   const double gridRight = objectX(31);
   const std::vector<std::string> layers = {
       still("AnimatedElementLayer", "321go", "rb321go", 0, 0),
@@ -350,9 +365,8 @@ void BuildRobotPage(SpreadLayout& spread, const std::string& page) {
                  "ScaleX=\"" + num((float)(gridRight / 8)) + "\" ScaleY=\"3\""),
       sheetLayer("backdropAlong", kSpreadSheet, "bg" + spread.name, 0, 0, 1.0,
                  "ScaleX=\"" + num((float)(gridRight / 8)) + "\" ScaleY=\"34\"")};
-  // Under the page arrows (the first two layers), over the band and title.
-  const std::size_t at = scene->layers.size() < 2 ? scene->layers.size() : 2;
-  scene->layers.insert(scene->layers.begin() + (std::ptrdiff_t)at, layers.begin(), layers.end());
+  // Over the band and title.
+  scene->layers.insert(scene->layers.begin(), layers.begin(), layers.end());
 }
 
 }  // namespace bookdemo
