@@ -341,6 +341,8 @@ int main(int argc, char** argv) {
     host::deliverEvents();
     stack.top()->Update();
     host::pumpAudio();
+    // The device shows a playing video over the title's frame.
+    host::drawVideo();
 
     bool wantShot = o.shotFrames.count(frame) != 0;
     if (windowed || wantShot) {

@@ -265,6 +265,34 @@ void audioForgetListener(IEventListener* listener) {
     if (entry.second.listener == listener) entry.second.listener = nullptr;
 }
 
+tAudioID playPlatformSound(std::unique_ptr<AudioSource> source) {
+  return withMixer([&](Mixer& m) {
+    tAudioID id = m.nextId++;
+    Voice& v = m.voices[id];
+    v.id = id;
+    v.step = ((std::uint64_t)source->rate() << 32) / kAudioRate;
+    v.source = std::move(source);
+    v.volumePercent = 100;
+    v.volume = 1.0f;
+    return id;
+  });
+}
+
+void pausePlatformSound(tAudioID id, bool paused) {
+  withMixer([&](Mixer& m) {
+    if (Voice* v = m.find(id)) v->paused = paused;
+    return 0;
+  });
+}
+
+void stopPlatformSound(tAudioID id) {
+  withMixer([&](Mixer& m) { return m.voices.erase(id); });
+}
+
+bool platformSoundPlaying(tAudioID id) {
+  return withMixer([&](Mixer& m) { return m.find(id) != nullptr; });
+}
+
 void pumpAudio() {
   withMixer([](Mixer&) { return 0; });
 }

@@ -117,26 +117,72 @@ TEST(MediaE2E, TheTouchHintGoesOnceFollowedAndComesBackAfterIdlenessOnTheNextVis
   EXPECT_TRUE(hintShown(959)) << "and comes back after five idle seconds";
 }
 
+// A picture of the film in a screenshot: its sky in the top corner (any
+// time from dawn to day) and the top row of its sun on the middle column
+// (-1: no film shown).
+int filmSunTop(const sbtest::Image& shot) {
+  using namespace bookdemo;
+  bool sky = false;
+  for (int step = 0; step <= 100 && !sky; ++step)
+    sky = bookrun::near(bookrun::colourAt(shot, 8, 8), filmSky(step / 100.0), 10);
+  if (!sky || !bookrun::near(bookrun::colourAt(shot, 8, kFilmGroundY + 20), kFilmGround, 10)) return -1;
+  for (int y = 0; y < kFilmGroundY; ++y)
+    if (bookrun::near(bookrun::colourAt(shot, kFilmSunX, y), kFilmSun, 24)) return y;
+  return -1;
+}
+
 TEST(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
+  using bookdemo::kFilmNotes;
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
-  std::vector<Input> input = bookrun::tap(300, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12);
-  add(input, bookrun::tap(360, 240, 120));  // breaks the two-second video off
-  bookrun::RunResult r = book.run(420, input, {});
+  // The film at 5 s; a touch breaks it off at 6.5 s, a second and a half
+  // before its own end.
+  const int film = 300, broken = 390;
+  std::vector<Input> input = bookrun::tap(film, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12);
+  add(input, bookrun::tap(broken, 240, 120));
+  bookrun::RunResult r = book.run(480, input, {film - 2, film + 30, film + 75, broken + 30});
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(bookrun::failureLines(r.out + r.err), "");
   EXPECT_NE(r.out.find("Media: the film button's tutorial, first visit"), std::string::npos);
   EXPECT_NE(r.out.find("Media: video started"), std::string::npos);
-  // The video pauses the page's sound (the ambience) while it plays: from
-  // the tap (5 s) to the touch that broke it (6 s), a second before its own
-  // end.
+  // The film full screen over the page, its sun rising; the page once the
+  // touch broke it off.
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(film - 2, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 1);
+  EXPECT_EQ(filmSunTop(shot), -1);
+  ASSERT_TRUE(book.screenshot(film + 30, shot));
+  const int early = filmSunTop(shot);
+  EXPECT_GT(early, 0) << "the film half a second in";
+  EXPECT_EQ(bookrun::pageShown(shot), -1);
+  ASSERT_TRUE(book.screenshot(film + 75, shot));
+  const int later = filmSunTop(shot);
+  EXPECT_GT(later, 0);
+  EXPECT_LT(later, early - 20) << "the sun has risen";
+  ASSERT_TRUE(book.screenshot(broken + 30, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 1);
+  EXPECT_EQ(filmSunTop(shot), -1);
+  // The film's notes in the mix while it plays, the page's sound (the
+  // ambience) paused for it and back once it was broken off.
   const std::vector<std::int16_t> wav = book.wavSamples();
   EXPECT_GT(toneLevel(wav, 4.0, 0.9, 220), 300) << "the ambience before the video";
-  EXPECT_LT(toneLevel(wav, 5.1, 0.8, 220), 20) << "paused while the video plays";
-  EXPECT_GT(toneLevel(wav, 6.1, 0.8, 220), 300) << "back once the touch broke the video off";
-  // A second visit finds the tutorial seen.
-  r = book.run(320, {}, {});
+  EXPECT_LT(toneLevel(wav, 4.0, 0.9, kFilmNotes[0]), 20) << "no film before the button";
+  EXPECT_GT(toneLevel(wav, seconds(film) + 0.1, 0.8, kFilmNotes[0]), 300) << "the film's first note";
+  EXPECT_GT(toneLevel(wav, seconds(film) + 1.1, 0.3, kFilmNotes[1]), 300) << "its second note";
+  EXPECT_LT(toneLevel(wav, seconds(film) + 0.1, 0.8, 220), 20) << "the ambience paused while the video plays";
+  EXPECT_LT(toneLevel(wav, seconds(broken) + 0.2, 1.0, kFilmNotes[1]), 20) << "the film's sound ends with it";
+  EXPECT_GT(toneLevel(wav, seconds(broken) + 0.2, 0.8, 220), 300) << "back once the touch broke the video off";
+
+  // A second visit finds the tutorial seen; the film left alone ends by
+  // itself after its three seconds and the page comes back.
+  r = book.run(560, bookrun::tap(film, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12), {film + 150, film + 220});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("Media: the film button's tutorial"), std::string::npos);
+  ASSERT_TRUE(book.screenshot(film + 150, shot));
+  EXPECT_GT(filmSunTop(shot), 0) << "the film near its end";
+  ASSERT_TRUE(book.screenshot(film + 220, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 1) << "the page once the film is over";
+  EXPECT_GT(toneLevel(book.wavSamples(), seconds(film) + 2.2, 0.6, kFilmNotes[2]), 300) << "its last note";
 }
 
 // A recording's WAV: its format and samples (empty when it is no 16-bit

@@ -351,6 +351,25 @@ void BuildMedia(Book& book);       // Media.cpp: music, ambience, touch hints, v
 void BuildDrawingPage(Book& book); // DrawingPage.cpp: River1's pencil and the drawing popup
 // Meadow2's film button (Media.cpp), top-left corner.
 inline constexpr int kFilmX = 24, kFilmY = 36;
+// The film it plays (Media.cpp), "Video/Sunrise.ogv": the sun rising over the
+// meadow at the screen's size, its sky going from dawn to day, with three
+// notes of a second each. The tests look for its pictures and notes.
+inline constexpr const char kFilmFile[] = "Sunrise.ogv";
+inline constexpr int kFilmWidth = 480, kFilmHeight = 272, kFilmFps = 15, kFilmSeconds = 3;
+inline constexpr int kFilmSunX = 240, kFilmSunRadius = 36, kFilmGroundY = 200;
+inline constexpr std::uint32_t kFilmSun = 0xFFD232, kFilmGround = 0x5AA03C;
+inline constexpr double kFilmNotes[] = {523.25, 659.25, 783.99};
+// The sky's colour and the sun's centre row at time t (0: the first picture, 1: the last).
+inline std::uint32_t filmSky(double t) {
+  const std::uint32_t dawn = 0xFF9A5A, day = 0x8CC8FF;
+  std::uint32_t c = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const double a = (dawn >> shift) & 0xFF, b = (day >> shift) & 0xFF;
+    c |= (std::uint32_t)(a + (b - a) * t + 0.5) << shift;
+  }
+  return c;
+}
+inline int filmSunY(double t) { return (int)(230 - 150 * t + 0.5); }
 
 // Reading.cpp's speech, shared with Words.cpp: speaks the text word by word
 // (espeak-ng, trimmed and joined by sox) into one WAV; `ends` gets the second

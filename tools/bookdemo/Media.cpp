@@ -9,7 +9,7 @@
 //                       the HUD's blinking star, its show and touch sounds,
 //                       and each hint's own cue
 //   video               Meadow2's film button plays a short video (made here,
-//                       a still of the logo's sun rising, two seconds long)
+//                       the sun rising with three notes, three seconds long)
 //                       that a touch breaks off (Scripts/Media.lua)
 //   tutorial record     Scripts/Media.lua marks Meadow2's tutorial as seen
 //
@@ -20,6 +20,7 @@
 // the Meadow spread's sheet.
 #include "BookDemo.h"
 #include "SoundWriters.h"
+#include "VideoWriters.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,23 +76,42 @@ bool writeSounds(const std::string& title) {
          writeFile(audio + "hint_drag.wav", soundgen::wavBytes(soundgen::tone(784, 300, 22050, 1, 0.4)));
 }
 
-// The video: our own small still-frame file (the logo's sun over the meadow,
-// 120 x 68, RGB) and its length beside it, which is all the host's player
-// reads of a video.
+// The film: the sun rising over the meadow, full screen at 15 pictures a
+// second, with three rising notes (one a second) as its sound; Ogg with
+// Theora and Vorbis, which the host plays.
 bool writeVideo(const std::string& title) {
-  const int w = 120, h = 68;
-  std::string bytes = "SBVIDEO1 120 68 1\n";
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int dx = x - 60, dy = y - 40;
-      const bool sun = dx * dx + dy * dy < 15 * 15;
-      const unsigned rgb = y > 48 ? 0x5AA03C : sun ? 0xFFD232 : 0x8CC8FF;
-      bytes += (char)((rgb >> 16) & 0xFF);
-      bytes += (char)((rgb >> 8) & 0xFF);
-      bytes += (char)(rgb & 0xFF);
-    }
-  const std::string video = title + "/" + kVideo + "Sunrise.vid";
-  return writeFile(video, bytes) && writeFile(video + ".length", "2000\n");
+  videogen::Clip clip;
+  clip.width = kFilmWidth;
+  clip.height = kFilmHeight;
+  clip.fps = kFilmFps;
+  clip.frames = kFilmFps * kFilmSeconds;
+  clip.paint = [frames = clip.frames](int index, std::uint8_t* rgb) {
+    const double t = frames > 1 ? (double)index / (frames - 1) : 0;
+    const std::uint32_t sky = filmSky(t);
+    const int sunY = filmSunY(t);
+    for (int y = 0; y < kFilmHeight; ++y)
+      for (int x = 0; x < kFilmWidth; ++x) {
+        const int dx = x - kFilmSunX, dy = y - sunY;
+        std::uint32_t c = sky;
+        if (y >= kFilmGroundY) c = kFilmGround;
+        else if (dx * dx + dy * dy < kFilmSunRadius * kFilmSunRadius) c = kFilmSun;
+        std::uint8_t* p = rgb + 3 * (y * kFilmWidth + x);
+        p[0] = (std::uint8_t)(c >> 16);
+        p[1] = (std::uint8_t)(c >> 8);
+        p[2] = (std::uint8_t)c;
+      }
+  };
+  clip.sound.rate = 44100;
+  for (std::size_t n = 0; n < std::size(kFilmNotes); ++n) {
+    const soundgen::Pcm note = soundgen::tone(kFilmNotes[n], 1000, clip.sound.rate, 1, 0.4);
+    clip.sound.samples.insert(clip.sound.samples.end(), note.samples.begin(), note.samples.end());
+  }
+  const std::string bytes = videogen::oggVideoBytes(clip);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "bookdemo: the film does not encode\n");
+    return false;
+  }
+  return writeFile(title + "/" + kVideo + kFilmFile, bytes);
 }
 
 // Package 1: the HUD's sounds.

@@ -82,13 +82,12 @@ std::string wavBytes(const Pcm& pcm, int bits) {
   return out;
 }
 
-std::string oggBytes(const Pcm& pcm, float quality) {
-  std::string out;
+bool vorbisPackets(const Pcm& pcm, float quality, const std::function<void(ogg_packet&)>& packet) {
   vorbis_info vi;
   vorbis_info_init(&vi);
   if (vorbis_encode_init_vbr(&vi, pcm.channels, pcm.rate, quality) != 0) {
     vorbis_info_clear(&vi);
-    return out;
+    return false;
   }
   vorbis_comment vc;
   vorbis_comment_init(&vc);
@@ -96,26 +95,19 @@ std::string oggBytes(const Pcm& pcm, float quality) {
   vorbis_block vb;
   vorbis_analysis_init(&vd, &vi);
   vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 0x5B00);  // a fixed serial: the same input gives the same bytes
   ogg_packet header, comments, codebooks;
   vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  auto emit = [&](const ogg_page& pg) {
-    out.append((const char*)pg.header, pg.header_len);
-    out.append((const char*)pg.body, pg.body_len);
-  };
-  while (ogg_stream_flush(&os, &page)) emit(page);
+  packet(header);
+  packet(comments);
+  packet(codebooks);
   const std::size_t frames = pcm.frames();
   std::size_t at = 0;
-  bool eos = false;
-  while (!eos) {
+  bool last = false;
+  while (!last) {
     std::size_t n = std::min<std::size_t>(1024, frames - at);
     if (n == 0) {
       vorbis_analysis_wrote(&vd, 0);
+      last = true;
     } else {
       float** buffer = vorbis_analysis_buffer(&vd, (int)n);
       for (std::size_t i = 0; i < n; ++i)
@@ -126,25 +118,38 @@ std::string oggBytes(const Pcm& pcm, float quality) {
     while (vorbis_analysis_blockout(&vd, &vb) == 1) {
       vorbis_analysis(&vb, nullptr);
       vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page)) {
-          emit(page);
-          if (ogg_page_eos(&page)) eos = true;
-        }
-      }
-    }
-    if (n == 0 && !eos) {
-      while (ogg_stream_flush(&os, &page)) emit(page);
-      eos = true;
+      ogg_packet p;
+      while (vorbis_bitrate_flushpacket(&vd, &p)) packet(p);
     }
   }
-  ogg_stream_clear(&os);
   vorbis_block_clear(&vb);
   vorbis_dsp_clear(&vd);
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
+  return true;
+}
+
+std::string oggBytes(const Pcm& pcm, float quality) {
+  std::string out;
+  ogg_stream_state os;
+  ogg_stream_init(&os, 0x5B00);  // a fixed serial: the same input gives the same bytes
+  ogg_page page;
+  auto emit = [&](const ogg_page& pg) {
+    out.append((const char*)pg.header, pg.header_len);
+    out.append((const char*)pg.body, pg.body_len);
+  };
+  int headers = 0;
+  const bool ok = vorbisPackets(pcm, quality, [&](ogg_packet& p) {
+    ogg_stream_packetin(&os, &p);
+    if (++headers == 3) {
+      while (ogg_stream_flush(&os, &page)) emit(page);
+    } else if (headers > 3) {
+      while (ogg_stream_pageout(&os, &page)) emit(page);
+    }
+  });
+  while (ogg_stream_flush(&os, &page)) emit(page);
+  ogg_stream_clear(&os);
+  if (!ok) out.clear();
   return out;
 }
 

@@ -2,7 +2,10 @@
 // Our own writers of the three sound file kinds the title plays, for build-time
 // content, test fixtures and fuzz seeds: WAV (PCM 8 or 16 bits), Ogg Vorbis
 // (through the Vorbis encoder library) and standard MIDI files.
+#include <ogg/ogg.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,9 @@ Pcm chime(int rate = 44100);
 std::string wavBytes(const Pcm& pcm, int bits = 16);
 // Quality -0.1..1; empty on an encoder failure.
 std::string oggBytes(const Pcm& pcm, float quality = 0.3f);
+// The Vorbis packets of the sound, its three headers first, handed to
+// `packet` one by one (the video writer puts them in a stream of its own).
+bool vorbisPackets(const Pcm& pcm, float quality, const std::function<void(ogg_packet&)>& packet);
 
 struct Note {
   int startTicks, lengthTicks, key, velocity;

@@ -2,6 +2,7 @@
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/VideoPlayback.h"
 #include "support/TestSupport.h"
+#include "VideoWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,11 @@ struct VideoPlayerTest : testing::Test {
 
   void SetUp() override {
     CVideoPlayback::ClearJournal();
-    CVideoPlayback::SetDefaultLengthMs(2000);
     folder = sandbox.title.file("Videos/");
     host::makeFolders(folder);
-    sbtest::writeFile(folder + "intro.mp4", "not really a video");
-    sbtest::writeFile(folder + "long.mp4", "not really a video");
-    sbtest::writeFile(folder + "long.mp4.length", "5000\n");
+    // Pictures alone, so a video lasts exactly its pictures' time.
+    sbtest::writeFile(folder + "intro.mp4", videogen::oggVideoBytes(videogen::flatClip(32, 16, 10, 2000, {0xFF0000}, 0)));
+    sbtest::writeFile(folder + "long.mp4", videogen::oggVideoBytes(videogen::flatClip(32, 16, 10, 5000, {0x0000FF}, 0)));
     player.SetVideoPath(folder);
   }
   void advanceMs(unsigned ms) { host::Session::get().advanceClock(ms * 1000ull); }
@@ -44,7 +44,7 @@ TEST_F(VideoPlayerTest, PlaysForTheVideoLengthThenReportsFinished) {
   EXPECT_EQ(CVideoPlayback::Journal(),
             (Calls{"Create", "Start " + folder + "long.mp4 " + folder + "long.mp4", "StopVideo", "End", "Destroy"}));
 
-  // Once closed, the next video may play; its length is the default.
+  // Once closed, the next video may play, for its own length.
   player.PlayVideo("intro.mp4");
   advanceMs(1999);
   EXPECT_FALSE(player.IsFinished());

@@ -16,7 +16,7 @@ end
 
 function Media.OnElementTouched(page, name)
   if name ~= "film" then return end
-  local started = VroInstance:PlayVideo("Sunrise.vid", true)
+  local started = VroInstance:PlayVideo("Sunrise.ogv", true)
   print("Media: video " .. (started and "started" or "refused"))
   return true
 end
