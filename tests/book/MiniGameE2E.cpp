@@ -261,6 +261,10 @@ TEST(MiniGameE2E, WhenTheZeroGravityTimeIsUpACardSaysSoAndCloseGoesOn) {
   ASSERT_TRUE(book.screenshot(up, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay3);
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 150), card)) << "the time-up card";
+  int words = 0;  // its words' dark pixels
+  for (int y = 114; y < 146; ++y)
+    for (int x = 130; x < 350; ++x) words += bookrun::near(bookrun::colourAt(shot, x, y), 0x603000, 40) ? 1 : 0;
+  EXPECT_GT(words, 100) << "the card says the time is up";
   ASSERT_TRUE(book.screenshot(end, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4) << "Close went on to the next page";
 }

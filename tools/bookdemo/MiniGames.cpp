@@ -29,7 +29,7 @@ const char kDrawingFolder[] = "Data/Vro7/MiniGames/DrawAndRecording/";
 std::string n(int v) { return std::to_string(v); }
 
 // The zero-gravity page's time-up card, waiting below the screen until
-// Scripts/ZeroGravity.lua brings it up (its text 24 in and 14 down).
+// Scripts/ZeroGravity.lua brings it up.
 constexpr int kZgCardX = 120, kZgCardW = 240, kZgCardH = 60, kZgCardHiddenY = 300;
 
 // An invisible box (hit tests, the drawing area) placed at (x, y).
@@ -172,19 +172,22 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
   std::vector<std::string> layers;
   // The time-up card, first so it is drawn over everything, below the screen
   // until the page script brings it up.
-  art.sprite("zgTimeUp", kZgCardW, kZgCardH, 0xFFF0A0);
-  layers.push_back(textLayer("TimeUpText", "Time is up!", kZgCardX + 24, kZgCardHiddenY + 14, kZgCardW - 48, 32, 28,
-                             "603000"));
+  spread.sheet.add("gzgTimeUp", Picture(kZgCardW, kZgCardH, 0xFFF0A0));
+  spread.sceneFile.sprites.push_back(scenexml::spriteRecord(
+      "zgTimeUp", 1.0f, {},
+      {scenexml::text("words", 0, 14, kZgCardW, 32, 28, "Time is up!", "603000", 1.0f),
+       sheetLayer("face", kSpreadSheet, "gzgTimeUp", 0, 0)}));
   layers.push_back(spriteLayer("TimeUpCard", "zgTimeUp", kZgCardX, kZgCardHiddenY));
   twoLooks(spread, "zgClose", 28, 28, 0xC03030, "Normal", "Pressed", "0.05", kPressedTint);
   layers.push_back(stillSprite("Close", "zgClose", 440, 30, "Normal"));
   twoLooks(spread, "zgReplay", 28, 28, 0x3090E0, "Normal", "Pressed", "0.05", kPressedTint);
   layers.push_back(stillSprite("replay", "zgReplay", 404, 30, "Normal"));
-  // The clock, m:ss, with the robot page's digits (the same spread).
-  layers.push_back(scenexml::clip("Time_min_unit", "rbDigit", 340, 36, 1.0f, false, "1"));
-  layers.push_back(sheetLayer("TimeColon", kSpreadSheet, "rbColon", 352, 36));
-  layers.push_back(scenexml::clip("Time_sec_decade", "rbDigit", 358, 36, 1.0f, false, "0"));
-  layers.push_back(scenexml::clip("Time_sec_unit", "rbDigit", 370, 36, 1.0f, false, "0"));
+  // The clock, m:ss, with the robot page's digits (the same spread), under
+  // the buttons, right of where the objects fall.
+  layers.push_back(scenexml::clip("Time_min_unit", "rbDigit", 416, 66, 1.0f, false, "1"));
+  layers.push_back(sheetLayer("TimeColon", kSpreadSheet, "rbColon", 428, 66));
+  layers.push_back(scenexml::clip("Time_sec_decade", "rbDigit", 434, 66, 1.0f, false, "0"));
+  layers.push_back(scenexml::clip("Time_sec_unit", "rbDigit", 446, 66, 1.0f, false, "0"));
   // Caught objects fly to counters; wrong ones and the star are drawn apart.
   // Each group of good things has its colour, and its counter shows it.
   const struct {

@@ -3,22 +3,17 @@
 -- replay takes it away again.
 local ZeroGravity = {}
 
--- Where the card and its text stand when shown, and how far below the
--- screen they wait.
-local kCardX, kCardY, kTextX, kTextY = 120, 100, 144, 114
+-- Where the card stands when shown, and how far below the screen it waits.
+local kCardX, kCardY = 120, 100
 local kAway = 200
 
 function ZeroGravity.OnCreate(page)
   page.object:AddBasicInteractible("TimeUpCard", false, 0, 0, 0, false)
-  page.object:AddBasicInteractible("TimeUpText", false, 0, 0, 0, false)
 end
 
 local function showCard(page, shown)
-  local away = shown and 0 or kAway
   local card = page.object:GetElement("TimeUpCard")
-  local text = page.object:GetElement("TimeUpText")
-  if card then card:SetPosition(kCardX, kCardY + away) end
-  if text then text:SetPosition(kTextX, kTextY + away) end
+  if card then card:SetPosition(kCardX, kCardY + (shown and 0 or kAway)) end
 end
 
 function ZeroGravity.OnEvent(page, name, value)
