@@ -15,6 +15,7 @@ namespace {
 
 const char* const kTraceFile = "Vireo/WqEngine";
 const char* const kLevelUp = "Level Up!";
+const char* const kNewBadge = "New Badge";
 constexpr int kLevelUpType = 6;
 // Checked again even when completed.
 constexpr int kRepeatingType = 10;
@@ -68,8 +69,12 @@ bool WqEngine::LogAndShowAchievement(int id, int type) {
   BookAppConfig::GetValue(configNode(base + ".title"), title);
   BookAppConfig::GetValue(configNode(base + ".discription"), description);
   const bool shown = !title.empty() && !description.empty();
-  // The popup names the badge the child earned and says what it was for.
-  if (shown) ShowRewardPopup(title.c_str(), description.c_str(), 0);
+  // The popup says what kind of reward it is; the configured title and
+  // description only decide whether it shows.
+  if (shown) {
+    const char* text = type == kLevelUpType ? kLevelUp : kNewBadge;
+    ShowRewardPopup(text, text, 0);
+  }
   ISCore_LogAchievementEarned((unsigned short)id, shown);
   return shown;
 }

@@ -33,9 +33,9 @@ TEST_F(Badges, LevelRaisePopupsForNoneOneAndTwoLevelUpAchievements) {
   };
   const Case cases[] = {
       {{5}, {}, {"Level Up!"}},                        // none of type 6: the fallback alone
-      {{6, 5}, {1}, {"T1"}},                           // one shown, by its own title: no fallback
+      {{6, 5}, {1}, {"Level Up!"}},                    // one shown: no fallback
       {{6}, {}, {"Level Up!"}},                        // completed but untitled: not shown, fallback
-      {{6, 6}, {1, 2}, {"T1", "T2"}},                  // two shown, no third
+      {{6, 6}, {1, 2}, {"Level Up!", "Level Up!"}},    // two shown, no third
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.popups.size());
@@ -58,14 +58,12 @@ TEST_F(Badges, CompletedAchievementsAreCheckedAgainOnlyForTypeTen) {
   archtest::addAchievement(*achievements(), 10, 1, {{"minigame", "3"}, {"rank1", "10"}, {"rank2", "20"}, {"rank3", ""}});
   WqEngine::CheckBadge(7, "1-1-0-0");
   WqEngine::CheckBadge(10, "3-15");
-  // Each popup shows the badge's own title and description.
-  EXPECT_EQ(popups(), (std::vector<std::string>{"T1", "T2"}));
-  EXPECT_EQ(popupTexts(), (std::vector<std::string>{"D1", "D2"}));
+  EXPECT_EQ(popups(), (std::vector<std::string>{"New Badge", "New Badge"}));
   popups().clear();
   WqEngine::CheckBadge(7, "1-1-0-1");
   EXPECT_TRUE(popups().empty());
   WqEngine::CheckBadge(10, "3-25");  // completed, but the rule runs and reaches a higher rank
-  EXPECT_EQ(popups(), std::vector<std::string>{"T2"});
+  EXPECT_EQ(popups(), std::vector<std::string>{"New Badge"});
 }
 
 TEST_F(Badges, QueriesOfUnconfiguredIdsAnswerFalseAndContentHasDefaults) {

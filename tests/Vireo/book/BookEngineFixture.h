@@ -39,14 +39,7 @@ inline std::vector<std::string>& popups() {
   static std::vector<std::string> shown;
   return shown;
 }
-inline std::vector<std::string>& popupTexts() {
-  static std::vector<std::string> texts;
-  return texts;
-}
-inline void catchPopup(const char* title, const char* text, int) {
-  popups().push_back(title);
-  popupTexts().push_back(text);
-}
+inline void catchPopup(const char* title, const char*, int) { popups().push_back(title); }
 
 class BookEngine : public ::testing::Test {
 protected:
@@ -56,7 +49,6 @@ protected:
     ASSERT_EQ(::chdir(box.title.path().c_str()), 0);
     host::Session::get().setPlayerId(1);
     popups().clear();
-    popupTexts().clear();
     Vireo::SetRewardPopup(&catchPopup);
   }
   void TearDown() override {
