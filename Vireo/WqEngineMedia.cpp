@@ -17,7 +17,6 @@
 #include <deviceplatform/JsonFile.h>
 #include <deviceplatform/SystemData.h>
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -42,11 +41,6 @@ std::string printf2(const char* format, int a, int b, int c) {
 }
 
 Fixed colourComponent(unsigned value) { return Fixed::fromFloat((float)(value & 0xFFu) / 255.0f); }
-
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // A JSON string literal of any text: quotes, backslashes and control bytes
 // escaped, so a path never changes the document's structure.
@@ -210,16 +204,12 @@ bool WqEngine::playVideo(const char* name, bool breakable) {
   gs_VideoBreakable = breakable;
   stopVideo();
   if (!name) return false;
-  const std::string folder = m_bookBasePath + "../Video/";
-  // The device would start any name and only later report it over; a video
-  // that cannot play is refused here so the page never pauses for nothing.
-  if (!fileExists(folder + name)) {
-    GE_TRACE(kTraceFile, "WqEngine: no video %s%s", folder.c_str(), name);
-    return false;
-  }
+  // Every start is answered true: a video the platform cannot show (missing
+  // or damaged) is named by the platform and found finished by the next
+  // isVideoPlaying, which resumes the page.
   EnterPause();
   m_videoPlayer = new VideoPlayer();
-  m_videoPlayer->SetVideoPath(folder);
+  m_videoPlayer->SetVideoPath(m_bookBasePath + "../Video/");
   m_videoPlayer->OpenVideoPlayer();
   if (m_videoPlayer->PlayVideo(name) != EVEC_OK) {
     stopVideo();

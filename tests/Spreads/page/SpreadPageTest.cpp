@@ -9,6 +9,7 @@
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "InteractiblesFixture.h"
+#include "VideoWriters.h"
 #include "MiniGames/DrawAndRecord/DrawAndRecord.h"
 #include "MiniGames/MiniGameBase.h"
 #include "SequencerSupport.h"
@@ -705,8 +706,7 @@ TEST_F(HudPageTest, ABreakableVideoTakesEveryMessageBeforeTheHudAndATouchStopsIt
   Hud* hud = makeHud();
   ASSERT_NE(hud, nullptr);
   // The host's stand-in player plays a file for the length written beside it.
-  ASSERT_TRUE(enginetest::write("Video/clip.mp4", "not really a video"));
-  ASSERT_TRUE(enginetest::write("Video/clip.mp4.length", "5000"));
+  ASSERT_TRUE(enginetest::write("Video/clip.mp4", videogen::oggVideoBytes(videogen::flatClip(32, 16, 10, 5000, {0xFF0000}, 0))));
   show(0, 0, Vireo::eRM_ReadToMe);
   SpreadPage& p = *page;
   ASSERT_TRUE(engine->playVideo("clip.mp4", true));

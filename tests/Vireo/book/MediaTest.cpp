@@ -1,5 +1,6 @@
 // Story texts by page and level, word texts, video and the microphone widget.
 #include "BookEngineFixture.h"
+#include "VideoWriters.h"
 
 #include <deviceplatform/AppManager.h>
 #include <deviceplatform/JsonFile.h>
@@ -114,17 +115,18 @@ TEST_F(Media, AVideoIsBreakableUntilOneIsPlayedOtherwise) {
   EXPECT_EXIT(std::_Exit(WqEngine::instance()->isVideoBreakable() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(Media, VideoPausesThePageUntilItEndsAndAMissingFileIsRefused) {
+TEST_F(Media, VideoPausesThePageUntilItEndsAndAMissingFileEndsAtOnce) {
   start({});
   enginetest::CallLog log;
   enginetest::Scene scene(log);
   engine->setGameScene(&scene);
-  ASSERT_TRUE(enginetest::write("Video/intro.mp4", "not really a video"));
-  ASSERT_TRUE(enginetest::write("Video/intro.mp4.length", "500"));
+  ASSERT_TRUE(enginetest::write("Video/intro.mp4", videogen::oggVideoBytes(videogen::flatClip(32, 16, 10, 500, {0xFF0000}, 0))));
 
-  EXPECT_FALSE(engine->playVideo("missing.mp4", true));
+  // A start is answered true whatever the file: one the platform cannot
+  // show is found over by the next question, and the page resumes.
+  EXPECT_TRUE(engine->playVideo("missing.mp4", true));
   EXPECT_FALSE(engine->isVideoPlaying());
-  EXPECT_EQ(log.calls, std::vector<std::string>{"page ExitPause"});  // the earlier video's stop only
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"page ExitPause", "page EnterPause", "page ExitPause"}));
   log.clear();
 
   EXPECT_TRUE(engine->playVideo("intro.mp4", true));

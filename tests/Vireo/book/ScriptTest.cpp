@@ -4,6 +4,7 @@
 // numbers convert.
 #include "AchievementFixture.h"
 #include "BookEngineFixture.h"
+#include "VideoWriters.h"
 #include "GESound/GESound.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "IStage/ISMediaText.h"
@@ -160,8 +161,7 @@ TEST_F(Script, EveryNameReachesItsOwnOperation) {
   ASSERT_TRUE(enginetest::write("audio/cues.xml", "<Cues Old_Fmt=\"\"><Sequence Name=\"tune\"><SeqNode Type=\"Audio\" "
                                             "FilePath=\"tone.wav\"/></Sequence></Cues>"));
   ASSERT_EQ(IStage::ISSequencer::Load("audio/", "audio/cues.xml", 0, *IStage::ISSequencer::s_NameToSoundCue[0]), 0);
-  ASSERT_TRUE(enginetest::write("Video/clip.mp4", "not really a video"));
-  ASSERT_TRUE(enginetest::write("Video/clip.mp4.length", "500"));
+  ASSERT_TRUE(enginetest::write("Video/clip.mp4", videogen::oggVideoBytes(videogen::flatClip(32, 16, 10, 500, {0xFF0000}, 0))));
   enginetest::CallLog log;
   enginetest::Scene scene(log);
   ISMediaText storyText;  // the read level's text; its highlight colour is seen
