@@ -265,15 +265,12 @@ void expectPlayedThrough(const BookRun& book, const bookrun::RunResult& r, const
 }
 
 TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
-  // The book's level asks "A red hen sat." with "red" and "hen" to drop and
-  // only "hen" to put back. Once the hint to shake shows, a shake drops both
-  // words to the ground at y 250, one on the left place (x 165..205), the
-  // other on the right one (x 238..278). The blank of "hen" is the second
-  // one, at (92, 56); the check button is the star at the top right, above
-  // the HUD's buttons. First "red" goes into that blank (wrong: the words
-  // fall again), then "hen" (right: the round's only question, the activity
-  // ends).
-  constexpr int kBlankX = 92, kBlankY = 56, kGroundY = 258, kLeftX = 185, kRightX = 258, kCheckX = 428, kCheckY = 20;
+  // The book's level asks "The little hen sat." with "little" and "hen" to
+  // drop and both to put back. Once the hint to shake shows, a shake drops
+  // both words onto the ground, one on the left place, the other on the
+  // right one. First each word goes into the other's blank (wrong: the words
+  // fall again), then each into its own (right: the round's only question,
+  // the activity ends); the check button pops up once both blanks are full.
   // A word's ink as it falls and is dragged (blue); judged, it turns red or
   // green.
   auto word = [](std::uint32_t c) { return bookrun::near(c, 0x1E3C96, 40); };
@@ -283,57 +280,58 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // first one counts, the activity no longer listens.
   add(start, shake(700));
   add(start, shake(730));
-  auto intoTheBlank = [&](long frame, int groundX) {
-    return stroke(frame, {{groundX, kGroundY}, {200, 200}, {140, 120}, {kBlankX, kBlankY}});
-  };
   // Which word lands where is the standard generator's draw, which the book
   // leaves unseeded: the test takes no order for granted. A first player's
   // run, the same up to the first drag (so the book deals the same), drags
-  // the word on the left place into the blank, which speaks that word.
+  // the word on the left place into the first blank, which speaks that word.
   BookRun probe;
   std::vector<bookrun::Input> probing = start;
-  add(probing, intoTheBlank(kWrongDrop, kLeftX));
+  add(probing, bookrun::intoBlank(kWrongDrop, bookrun::kShakeLeftX, 0));
   const bookrun::RunResult p = probe.run(kWrongDrop + 60, probing, {});
   ASSERT_EQ(p.exitCode, 0) << p.err;
   const std::vector<std::int16_t> heard = probe.wavSamples();
-  const double henPitch = bookdemo::WordPitch("Demo_Word_Hen"), redPitch = bookdemo::WordPitch("Demo_Word_Red");
   const int dropped = kWrongDrop + 8;
-  const double hen = toneAt(heard, henPitch, dropped, dropped + 40), red = toneAt(heard, redPitch, dropped, dropped + 40);
-  ASSERT_TRUE(hen > 100 * red || red > 100 * hen) << "one word spoken as it took the blank: " << hen << " " << red;
-  const int henX = hen > red ? kLeftX : kRightX, redX = hen > red ? kRightX : kLeftX;
+  const double little = toneAt(heard, bookdemo::WordPitch("Demo_Word_Little"), dropped, dropped + 40),
+               hen = toneAt(heard, bookdemo::WordPitch("Demo_Word_Hen"), dropped, dropped + 40);
+  ASSERT_TRUE(little > 100 * hen || hen > 100 * little) << "one word spoken as it took the blank: " << little << " " << hen;
+  const bool littleLeft = little > hen;
 
   std::vector<bookrun::Input> input = start;
-  add(input, intoTheBlank(kWrongDrop, redX));
-  add(input, bookrun::tap(kWrongDrop + 70, kCheckX, kCheckY));
-  add(input, intoTheBlank(kRightDrop, henX));
-  add(input, bookrun::tap(kRightDrop + 70, kCheckX, kCheckY));
+  add(input, bookrun::shakeAnswer(kWrongDrop, !littleLeft));
+  add(input, bookrun::shakeAnswer(kRightDrop, littleLeft));
   BookRun book;
   const std::string draws = book.logDrawCalls();
-  const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 20, kWrongDrop + 90, kRightDrop + 90});
+  const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 20, kWrongDrop + 120, kRightDrop + 120});
   expectPlayedThrough(book, r, "S&D", "MS");
   expectFewDrawCalls(draws, book.usageLog(), "S&D");
   if (HasFatalFailure()) return;
-  // The shake was felt, and the first drag took "red" from the ground into
-  // the blank: a word shows in the blank and on the place of "hen", the
-  // place of "red" is bare. Checked, the word in the blank turns red; the
-  // right one, checked, green.
+  // The shake was felt, and the first drag took a word from the ground into
+  // a blank: the other word lies whole on its place, clear of the screen's
+  // bottom edge, the place left is bare. Checked, the words in the blanks
+  // turn red; the right ones, checked, green.
   EXPECT_NE(r.out.find("Tilt : "), std::string::npos);
-  auto inBlank = [&](const sbtest::Image& shot, bool (*kind)(std::uint32_t)) {
-    return pointsIn(shot, kBlankX - 20, kBlankY - 16, kBlankX + 30, kBlankY + 6, kind);
+  auto inBlank = [&](const sbtest::Image& shot, int blank, bool (*kind)(std::uint32_t)) {
+    const int x = bookrun::kShakeBlankX[blank], y = bookrun::kShakeBlankY;
+    return pointsIn(shot, x - 28, y - 16, x + 28, y + 6, kind);
   };
-  auto onPlace = [&](const sbtest::Image& shot, int x) { return pointsIn(shot, x - 35, kGroundY - 8, x + 35, 272, word); };
+  const int groundY = bookdemo::kShakeGroundY;
+  auto onPlace = [&](const sbtest::Image& shot, int x) { return pointsIn(shot, x - 35, groundY, x + 35, groundY + 30, word); };
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kWrongDrop + 20, shot));
-  EXPECT_GT(inBlank(shot, word), 20);
-  EXPECT_GT(onPlace(shot, henX), 20);
-  EXPECT_EQ(onPlace(shot, redX), 0);
+  EXPECT_GT(inBlank(shot, littleLeft ? 1 : 0, word), 20);
+  EXPECT_EQ(onPlace(shot, bookrun::kShakeLeftX), 0);
+  EXPECT_GT(onPlace(shot, bookrun::kShakeRightX), 20);
+  EXPECT_EQ(pointsIn(shot, 0, groundY + 30, 480, 272, word), 0) << "nothing lies lower than the ground";
   // (The shade over the page while the words are judged darkens them.)
-  ASSERT_TRUE(book.screenshot(kWrongDrop + 90, shot));
-  EXPECT_GT(inBlank(shot, ::red), 20);
-  EXPECT_EQ(inBlank(shot, ::green), 0);
-  ASSERT_TRUE(book.screenshot(kRightDrop + 90, shot));
-  EXPECT_GT(inBlank(shot, ::green), 20);
-  EXPECT_EQ(inBlank(shot, ::red), 0);
+  for (long frame : {kWrongDrop + 120, kRightDrop + 120}) {
+    const bool right = frame == kRightDrop + 120;
+    ASSERT_TRUE(book.screenshot(frame, shot));
+    for (int blank : {0, 1}) {
+      SCOPED_TRACE("blank " + std::to_string(blank) + (right ? " right" : " wrong"));
+      EXPECT_GT(inBlank(shot, blank, right ? ::green : ::red), 20);
+      EXPECT_EQ(inBlank(shot, blank, right ? ::red : ::green), 0);
+    }
+  }
 }
 
 TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {

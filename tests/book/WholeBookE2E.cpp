@@ -46,28 +46,22 @@ std::vector<Input> taps(const std::vector<std::pair<long, std::pair<int, int>>>&
   return out;
 }
 
-// Shake and drag: where a shake drops the two words, and the blank of the
-// word to put back.
-constexpr int kShakeLeftX = 185, kShakeRightX = 258, kShakeGroundY = 258;
+// Shake and drag: when the words go into the blanks, wrong and then right.
 constexpr long kShakeWrongDrop = 880, kShakeRightDrop = 1300;
-std::vector<Input> intoTheBlank(long frame, int groundX) {
-  return stroke(frame, {{groundX, kShakeGroundY}, {200, 200}, {140, 120}, {92, 56}});
-}
 
 // The activities in book order, as far as `upTo` of them; `rightWordLeft`:
-// the shake dropped the word that belongs in the blank on the left place.
+// the shake dropped the word that belongs in the first blank on the left
+// place.
 std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   std::vector<Activity> out;
   // The binary choice: the wrong card (right), then the right one (left).
   out.push_back({"BC", 402, taps({{700, {350, 160}}, {880, {130, 160}}}), 402});
-  // Shake and drag: two shakes (the first may come before the hint), the
-  // wrong word into the blank and the check star, then the right one.
+  // Shake and drag: two shakes (the first may come before the hint), each
+  // word into the other's blank and the check button, then each into its own.
   std::vector<Input> shaken = shake(700);
   add(shaken, shake(730));
-  add(shaken, intoTheBlank(kShakeWrongDrop, rightWordLeft ? kShakeRightX : kShakeLeftX));
-  add(shaken, tap(kShakeWrongDrop + 70, 428, 20));
-  add(shaken, intoTheBlank(kShakeRightDrop, rightWordLeft ? kShakeLeftX : kShakeRightX));
-  add(shaken, tap(kShakeRightDrop + 70, 428, 20));
+  add(shaken, shakeAnswer(kShakeWrongDrop, !rightWordLeft));
+  add(shaken, shakeAnswer(kShakeRightDrop, rightWordLeft));
   out.push_back({"S&D", 487, shaken, 1007});
   // The marksman: a shot at the top target (a wrong word), then at the
   // bottom one: grab the bow, move to the target's row, pull, let go.
@@ -159,24 +153,25 @@ const char* const kCodes[] = {"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT", "EOB"}
 TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   // Which word the shake drops where is the standard generator's draw: a
   // first player's run, the same up to the first drag, drags the word on
-  // the left place into the blank, which speaks it ("hen" is the right one).
+  // the left place into the first blank, which speaks it ("little" belongs
+  // there).
   const std::vector<Activity> all = activities(true);
   const long wrongDrop = all[1].start - all[1].soloStart + kShakeWrongDrop;
   std::vector<Input> probing = wholeBook(true, 1);
   add(probing, shifted(shake(700), all[1].start - all[1].soloStart));
   add(probing, shifted(shake(730), all[1].start - all[1].soloStart));
-  add(probing, intoTheBlank(wrongDrop, kShakeLeftX));
+  add(probing, intoBlank(wrongDrop, kShakeLeftX, 0));
   BookRun probe;
   const RunResult p = probe.run((int)wrongDrop + 60, probing, {});
   ASSERT_EQ(p.exitCode, 0) << p.err;
   const std::vector<std::int16_t> heard = probe.wavSamples();
-  const double hen = loudest(heard, wrongDrop + 8, wrongDrop + 48, bookdemo::WordPitch("Demo_Word_Hen")),
-               red = loudest(heard, wrongDrop + 8, wrongDrop + 48, bookdemo::WordPitch("Demo_Word_Red"));
-  ASSERT_TRUE(hen > 100 * red || red > 100 * hen) << "one word spoken as it took the blank: " << hen << " " << red;
+  const double little = loudest(heard, wrongDrop + 8, wrongDrop + 48, bookdemo::WordPitch("Demo_Word_Little")),
+               hen = loudest(heard, wrongDrop + 8, wrongDrop + 48, bookdemo::WordPitch("Demo_Word_Hen"));
+  ASSERT_TRUE(little > 100 * hen || hen > 100 * little) << "one word spoken as it took the blank: " << little << " " << hen;
 
   std::vector<int> shots;
   for (int f = kShotEvery; f < kLeave; f += kShotEvery) shots.push_back(f);
-  const std::vector<Input> input = wholeBook(hen > red);
+  const std::vector<Input> input = wholeBook(little > hen);
   // The run's input script, kept for bookcallgrind --input where asked for.
   if (const char* keep = std::getenv("SB_WHOLE_BOOK_INPUT")) {
     ASSERT_TRUE(sbtest::writeFile(keep, inputScript(input))) << keep;

@@ -125,6 +125,15 @@ Picture round(int size, std::uint32_t rgb) {
   return p;
 }
 
+// The shake-and-drag check button: a green disc with a white tick.
+Picture check() {
+  Picture p = round(kShakeCheckSize, 0x1E9632);
+  const int n = kShakeCheckSize;
+  for (int i = 0; i <= n / 5; ++i) p.disc(n * 3 / 10 + i, n / 2 + i, 2, 0xFFFFFF);
+  for (int i = 0; i <= n * 2 / 5; ++i) p.disc(n / 2 + i, n * 7 / 10 - i, 2, 0xFFFFFF);
+  return p;
+}
+
 // The letter cart's bed, as wide as its row of five boxes, on two wheels.
 Picture cart() {
   Picture p(208, 26, 0, 0);
@@ -151,6 +160,7 @@ std::vector<std::pair<std::string, Picture>> pictures() {
       {"act_tile", card(40, 40, 0xFFE696, 0x965A14)},
       {"act_slot", card(40, 40, 0xFFFFFF, 0x3C3C3C, 90)},
       {"act_star", round(32, 0xFFDC00)},
+      {"act_check", check()},
       {"act_dot", round(12, 0xFFFFFF)},
       {"act_shade", Picture(48, 48, 0x000028, 70)},
       {"act_barrel", card(60, 50, 0x965A28, 0x50280A)},
@@ -384,14 +394,31 @@ void shakeAndDrag(ActivityContent& out) {
   }
   out.elements.push_back(element("act/sad/wordtext", wordLength, wordLabels,
                                  {layer("TextLayer", "Text", wordLength, wordKeys)}));
+  // "Dropped" marks the ground line the words fall onto (its y in the
+  // sprite), clear of the screen's bottom edge and the page arrows; it shows
+  // nothing.
+  out.elements.push_back(timing("act/sad/ground", labelsInRow({"Normal", "Dropped"})));
   out.sprites.push_back(spriteRecord("Answer", wordLength, wordLabels,
                                      {clip("TextControl", "act/sad/wordtext", 0, 0, wordLength, false, "Normal"),
-                                      box("Bounding_Shape", 0, 0, 70, 24, wordLength)}));
+                                      box("Bounding_Shape", 0, 0, 70, 24, wordLength),
+                                      clip("Dropped", "act/sad/ground", 0, kShakeGroundY, wordLength, false, "Normal")}));
   const auto rootLabels = labelsInRow({"Normal", "TransTo", "TransBack", "Popup", "Popdown"});
-  const auto checkLabels = labelsInRow({"Normal", "Pressed", "Popup", "Popdown"});
-  out.sprites.push_back(spriteRecord("act/sad/check", lengthOf(checkLabels), checkLabels,
-                                     {box("Bounding_Shape", 0, 0, 50, 30, lengthOf(checkLabels)),
-                                      picture("face", "act_star", 9, -1, lengthOf(checkLabels))}));
+  // The check button: a green disc with a white tick, hidden until it pops
+  // up (once every blank is filled) and again once it pops down; each label
+  // ends on its own look.
+  const auto checkLabels = settled(labelsInRow({"Normal", "Pressed", "Popup", "Popdown"}));
+  const float checkLength = lengthOf(checkLabels) + kSettle;
+  std::vector<std::string> checkKeys;
+  for (std::size_t i = 0; i < checkLabels.size(); ++i) {
+    const std::string& look = checkLabels[i].name;
+    checkKeys.push_back(key(checkLabels[i].start, slotOf(checkLabels, i, kSettle),
+                            frameOf("act_check") + " " + at(0, 0) +
+                                (look == "Popdown" ? " Visible=\"false\"" : "") +
+                                (look == "Pressed" ? " PercentR=\"0.7\" PercentG=\"0.7\" PercentB=\"0.7\"" : "")));
+  }
+  out.sprites.push_back(spriteRecord("act/sad/check", checkLength, checkLabels,
+                                     {box("Bounding_Shape", 0, 0, kShakeCheckSize, kShakeCheckSize, checkLength),
+                                      pictureLayer("face", checkLength, checkKeys)}));
   // The shake hint shows from its "Popup" until its "Popdown"; each label
   // ends on its own look.
   const auto notifyLabels = settled(labelsInRow({"Normal", "Popup", "Popdown"}));
@@ -411,7 +438,8 @@ void shakeAndDrag(ActivityContent& out) {
   // sentence and the hint.
   out.elements.push_back(element("act/sad/root", lengthOf(rootLabels), rootLabels,
                                  {sprite("Mask", "act/bc/mask", 0, 0, lengthOf(rootLabels)),
-                                  sprite("Check", "act/sad/check", 420, 10, lengthOf(rootLabels)),
+                                  sprite("Check", "act/sad/check", kShakeCheckX, kShakeCheckY, lengthOf(rootLabels),
+                                         "Popdown"),
                                   clip("MediaText", "act/sad/mediatext", 20, 40, lengthOf(rootLabels)),
                                   clip("ShakeNotify", "act/sad/notify", 140, 210, lengthOf(rootLabels))}));
   ActivityPage& page = addPage(out, "Learn", "LearnShake", "eAT_ShakeAndDrag", "ShakeAndDrag.xml");

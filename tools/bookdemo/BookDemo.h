@@ -56,6 +56,10 @@ inline const char* const kBookBase = "Data/DemoBook/Book/";
 // that taps here after a restart comes back to where the book was left, with
 // the prompt or without it (a page's outro goes to the remembered page).
 inline constexpr int kNextX = 456, kNextY = 248;
+// Shake and drag (LearnShake): the ground line the words fall onto, and
+// the check button, right of the sentence and below the activity HUD.
+inline constexpr int kShakeGroundY = 207;
+inline constexpr int kShakeCheckX = 424, kShakeCheckY = 124, kShakeCheckSize = 40;
 
 // The read-aloud pages (Reading.cpp): their story text's top-left corner,
 // River1's three level buttons (a row of discs), Meadow1's read button

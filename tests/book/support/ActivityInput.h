@@ -64,6 +64,24 @@ inline std::vector<Input> slide(long frame, int dx) {
   return stroke(frame, points);
 }
 
+// Shake and drag (LearnShake): once shaken, the two words lie on the ground,
+// one on the left place, one on the right; `shakeAnswer` drags the left one into
+// the first blank (`leftFirst`) or the second, then the right one into the
+// other blank, and presses the check button, which pops up once both are
+// filled.
+inline constexpr int kShakeLeftX = 186, kShakeRightX = 256, kShakeWordY = bookdemo::kShakeGroundY + 14;
+inline constexpr int kShakeBlankX[2] = {94, 160}, kShakeBlankY = 56;
+inline std::vector<Input> intoBlank(long frame, int groundX, int blank) {
+  return stroke(frame, {{groundX, kShakeWordY}, {200, 160}, {140, 100}, {kShakeBlankX[blank], kShakeBlankY}});
+}
+inline std::vector<Input> shakeAnswer(long frame, bool leftFirst) {
+  std::vector<Input> out = intoBlank(frame, kShakeLeftX, leftFirst ? 0 : 1);
+  add(out, intoBlank(frame + 30, kShakeRightX, leftFirst ? 1 : 0));
+  add(out, tap(frame + 90, bookdemo::kShakeCheckX + bookdemo::kShakeCheckSize / 2,
+               bookdemo::kShakeCheckY + bookdemo::kShakeCheckSize / 2));
+  return out;
+}
+
 // A shake: the device tilted hard one way and the other for six frames,
 // then held still.
 inline std::vector<Input> shake(long frame) {
