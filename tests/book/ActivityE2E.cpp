@@ -110,6 +110,8 @@ int redOverGreen(std::uint32_t c) { return (int)(c >> 16 & 0xFF) - (int)(c >> 8 
 bool red(std::uint32_t c) { return redOverGreen(c) > 60; }
 bool green(std::uint32_t c) { return redOverGreen(c) < -60; }
 bool untinted(std::uint32_t c) { return std::abs(redOverGreen(c)) < 25; }
+// The yellow of a right answer's star.
+bool star(std::uint32_t c) { return (c >> 16 & 0xFF) > 220 && (c >> 8 & 0xFF) > 190 && (c & 0xFF) < 60; }
 
 // The points of a box of a screenshot, (x0, y0) to (x1, y1) excluded, whose
 // colour is of a kind.
@@ -145,7 +147,7 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   BookRun book;
   const std::string draws = book.logDrawCalls();
   const bookrun::RunResult r =
-      book.run(kFrames, input, {kToRiver2 - 10, kWrongTap - 5, kWrongTap + 10, kRightTap + 10});
+      book.run(kFrames, input, {kToRiver2 - 10, kWrongTap - 5, kWrongTap + 10, kRightTap - 5, kRightTap + 10});
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   // The run's usage log: the binary choice's run, from its start to the
@@ -173,6 +175,10 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   ASSERT_TRUE(book.screenshot(kWrongTap + 10, shot));
   EXPECT_TRUE(red(bookrun::colourAt(shot, kBagX - 60, kFaceY))) << std::hex << bookrun::colourAt(shot, kBagX - 60, kFaceY);
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, kBigX - 60, kFaceY)));
+  // Asked again, the wrong card is plain once more: no mark of the touch is
+  // left over its word.
+  ASSERT_TRUE(book.screenshot(kRightTap - 5, shot));
+  EXPECT_EQ(pointsIn(shot, kBagX - 80, kCardY - 60, kBagX + 80, kCardY + 30, red), 0);
   ASSERT_TRUE(book.screenshot(kRightTap + 10, shot));
   EXPECT_TRUE(green(bookrun::colourAt(shot, kBigX - 60, kFaceY))) << std::hex << bookrun::colourAt(shot, kBigX - 60, kFaceY);
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, kBagX - 60, kFaceY)));
@@ -343,8 +349,21 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   std::vector<bookrun::Input> input = leaving(exitsBefore(2));
   add(input, shot(kWrongShot, kTopRow));
   add(input, shot(kRightShot, kBottomRow));
+  // The star of the right shot shows beside the bottom target, the one hit.
+  std::vector<int> frames;
+  for (int f = kRightShot + 60; f <= kRightShot + 300; f += 12) frames.push_back(f);
   BookRun book;
-  expectPlayedThrough(book, book.run(2200, input, {}), "MS", "ZRT");
+  const bookrun::RunResult r = book.run(2200, input, frames);
+  expectPlayedThrough(book, r, "MS", "ZRT");
+  int nearHit = 0, elsewhere = 0;
+  for (int f : frames) {
+    sbtest::Image image;
+    ASSERT_TRUE(book.screenshot(f, image));
+    nearHit += pointsIn(image, 200, kBottomRow - 20, 400, kBottomRow + 40, star);
+    elsewhere += pointsIn(image, 0, 0, 480, kBottomRow - 20, star);
+  }
+  EXPECT_GT(nearHit, 100);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
@@ -360,8 +379,14 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   add(input, cut(1450, 90));
   BookRun book;
   const std::string draws = book.logDrawCalls();
-  expectPlayedThrough(book, book.run(2100, input, {}), "ZRT", "");
+  // Seconds after the right cut its stars have come and gone.
+  constexpr int kAfterStars = 1450 + 300;
+  const bookrun::RunResult r = book.run(2100, input, {kAfterStars});
+  expectPlayedThrough(book, r, "ZRT", "");
   expectFewDrawCalls(draws, book.usageLog(), "ZRT");
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kAfterStars, shot));
+  EXPECT_EQ(pointsIn(shot, 0, 0, 480, 272, star), 0);
 }
 
 TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {

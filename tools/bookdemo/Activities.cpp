@@ -279,18 +279,32 @@ std::string timing(const std::string& name, const std::vector<Label>& labels) {
   return element(name, lengthOf(labels), labels, {});
 }
 
-// A short-lived star: invisible but for the labels named, where it shows at (x, y).
+// A short-lived star: invisible but for the labels named, where it shows at
+// the place `where` gives for the label; each label played once ends with
+// the star gone, so no marker stays behind.
+template <typename Where>
+std::string flashesAt(const std::string& name, std::vector<Label> labels, const std::set<std::string>& lit,
+                      Where where) {
+  labels = settled(labels);
+  const float length = lengthOf(labels) + kSettle;
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const Label& l = labels[i];
+    const bool on = lit.count(l.name) > 0;
+    const bool wrong = l.name.find("WA") != std::string::npos || l.name.find("Wrong") != std::string::npos;
+    const std::pair<float, float> place = where(l.name);
+    const std::string star = frameOf("act_star") + " " + at(place.first, place.second) +
+                             (wrong ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "");
+    // A label played once stops on its last frame: the star is gone by then.
+    const float shown = l.duration - kSettle;
+    keys.push_back(key(l.start, shown, star + (on ? "" : " Visible=\"false\"")));
+    keys.push_back(key(l.start + shown, slotOf(labels, i, kSettle) - shown, star + " Visible=\"false\""));
+  }
+  return element(name, length, labels, {pictureLayer("star", length, keys)});
+}
 std::string flashes(const std::string& name, const std::vector<Label>& labels, const std::set<std::string>& shown,
                     float x, float y) {
-  std::vector<std::string> keys;
-  for (const Label& l : labels) {
-    const bool on = shown.count(l.name) > 0;
-    const bool wrong = l.name.find("WA") != std::string::npos || l.name.find("Wrong") != std::string::npos;
-    keys.push_back(key(l.start, l.duration,
-                       frameOf("act_star") + " " + at(x, y) + (on ? "" : " Visible=\"false\"") +
-                           (wrong ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
-  }
-  return element(name, lengthOf(labels), labels, {pictureLayer("star", lengthOf(labels), keys)});
+  return flashesAt(name, labels, shown, [x, y](const std::string&) { return std::make_pair(x, y); });
 }
 
 // A new page of the content, in book order.
@@ -356,7 +370,7 @@ void binaryChoice(ActivityContent& out) {
                                   pictureLayer("card1", effectLength, cardKeys[0]),
                                   pictureLayer("card2", effectLength, cardKeys[1])}));
   out.elements.push_back(element("act/bc/group", 0.5f, {},
-                                 {clip("PressEffect", "act/bc/press", 0, 0, 0.5f),
+                                 {clip("PressEffect", "act/bc/press", 0, 0, 0.5f, false, "-1"),
                                   sprite("Mask", "act/bc/mask", 0, 0, 0.5f),
                                   clip("Answer1", "act/bc/holder", 50, 100, 0.5f),
                                   clip("Answer2", "act/bc/holder", 270, 100, 0.5f),
@@ -485,18 +499,24 @@ void marksman(ActivityContent& out) {
                                   clip("Text_2", "act/ms/word", 0, 0, lengthOf(textsLabels))}));
   shotNames.push_back("Outro");
   const auto effectLabels = labelsInRow(shotNames);
-  out.elements.push_back(flashes("act/ms/effect", effectLabels,
-                                 {"Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"}, 280, 30));
+  // The targets' word anchors, the first at the bottom; a shot's star shows
+  // at the left end of the card hit (the number in "Right_" or "Wrong_").
+  const float anchorY[3] = {200, 130, 60};
+  out.elements.push_back(flashesAt("act/ms/effect", effectLabels,
+                                   {"Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"},
+                                   [&anchorY](const std::string& label) {
+                                     const int n = label.empty() ? 0 : label.back() - '1';
+                                     return std::make_pair(238.0f, anchorY[n >= 0 && n < 3 ? n : 0] - 8);
+                                   }));
   const auto rootLabels = labelsInRow({"Normal", "Learning", "Prompt", "Outro"});
   out.elements.push_back(element("act/ms/root", lengthOf(rootLabels), rootLabels,
-                                 {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels)),
+                                 {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels), false, "-1"),
                                   clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels)),
                                   clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels), true, "Normal")}));
   ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
   page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.sceneLabels = labelsInRow({"Learning", "Prompt"}, kPage / 2);
   page.layers = {clip("Marksman", "act/ms/root", 0, 0, kPage)};
-  const float anchorY[3] = {200, 130, 60};
   for (int i = 0; i < 3; ++i) {
     page.layers.push_back(box("Bounding_Shape" + std::to_string(i + 1), 300, anchorY[i], 90, 24, kPage));
     page.layers.push_back(picture("target" + std::to_string(i + 1), "act_card", 274, anchorY[i] - 8, kPage,
@@ -566,18 +586,21 @@ void strandfall(ActivityContent& out) {
                                  {tintedLayer("wood", "act_barrel", 0, 0, barrelLabels, "", kSettle)}));
   out.elements.push_back(element("act/sf/water", lengthOf(partLabels), partLabels,
                                  {picture("water", "act_water", 0, 0, lengthOf(partLabels))}));
-  out.elements.push_back(flashes("act/sf/star", partLabels, {"Dazzle", "ShowCA_1", "ShowCA_2", "ShowCA_3"}, 0, 0));
+  // The stars of a right cut: played whole, each shows for most of a second
+  // and is gone at its end; the scene never starts them by itself.
+  out.elements.push_back(flashesAt("act/sf/star", {{"Idle", 0, 0.1f}, {"Burst", 0.1f, 0.9f}}, {"Burst"},
+                                   [](const std::string&) { return std::make_pair(0.0f, 0.0f); }));
   out.elements.push_back(timing("act/sf/curtain", partLabels));
   // The hanging ropes and words on top, the pictures under them.
   std::vector<std::string> rootLayers;
   for (int k = 0; k < 3; ++k)
     rootLayers.push_back(clip("HangAnswer" + std::to_string(k + 1), "act/sf/hang", 90.0f + 150 * k, 0, 0.5f));
-  rootLayers.push_back(clip("Congratulate", "act/sf/star", 224, 20, 0.5f));
+  rootLayers.push_back(clip("Congratulate", "act/sf/star", 300, 36, 0.5f, false, "-1"));
   rootLayers.push_back(clip("Curtain", "act/sf/curtain", 0, 0, 0.5f));
   for (int k = 0; k < 3; ++k) {
     const std::string n = std::to_string(k + 1);
     const float x = 90.0f + 150 * k;
-    rootLayers.push_back(clip("Star" + n, "act/sf/star", x - 16, 150, 0.5f));
+    rootLayers.push_back(clip("Star" + n, "act/sf/star", x - 16, 150, 0.5f, false, "-1"));
     rootLayers.push_back(clip("BarrelFront" + n, "act/sf/barrel", x - 30, 214, 0.5f));
     rootLayers.push_back(clip("Barrel" + n, "act/sf/barrel", x - 30, 210, 0.5f));
     rootLayers.push_back(clip("Water" + n, "act/sf/water", x - 40, 246, 0.5f));
