@@ -307,7 +307,7 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   add(input, bookrun::shakeAnswer(kRightDrop, littleLeft));
   BookRun book;
   const std::string draws = book.logDrawCalls();
-  const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 20, kWrongDrop + 120, kRightDrop + 120});
+  const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100});
   expectPlayedThrough(book, r, "S&D", "MS");
   expectFewDrawCalls(draws, book.usageLog(), "S&D");
   if (HasFatalFailure()) return;
@@ -323,14 +323,14 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   const int groundY = bookdemo::kShakeGroundY;
   auto onPlace = [&](const sbtest::Image& shot, int x) { return pointsIn(shot, x - 35, groundY, x + 35, groundY + 30, word); };
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kWrongDrop + 20, shot));
+  ASSERT_TRUE(book.screenshot(kWrongDrop + 15, shot));
   EXPECT_GT(inBlank(shot, littleLeft ? 1 : 0, word), 20);
   EXPECT_EQ(onPlace(shot, bookrun::kShakeLeftX), 0);
   EXPECT_GT(onPlace(shot, bookrun::kShakeRightX), 20);
   EXPECT_EQ(pointsIn(shot, 0, groundY + 30, 480, 272, word), 0) << "nothing lies lower than the ground";
   // (The shade over the page while the words are judged darkens them.)
-  for (long frame : {kWrongDrop + 120, kRightDrop + 120}) {
-    const bool right = frame == kRightDrop + 120;
+  for (long frame : {kWrongDrop + 100, kRightDrop + 100}) {
+    const bool right = frame == kRightDrop + 100;
     ASSERT_TRUE(book.screenshot(frame, shot));
     for (int blank : {0, 1}) {
       SCOPED_TRACE("blank " + std::to_string(blank) + (right ? " right" : " wrong"));

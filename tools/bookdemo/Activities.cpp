@@ -587,8 +587,10 @@ void strandfall(ActivityContent& out) {
   out.elements.push_back(element("act/sf/water", lengthOf(partLabels), partLabels,
                                  {picture("water", "act_water", 0, 0, lengthOf(partLabels))}));
   // The stars of a right cut: played whole, each shows for most of a second
-  // and is gone at its end; the scene never starts them by itself.
-  out.elements.push_back(flashesAt("act/sf/star", {{"Idle", 0, 0.1f}, {"Burst", 0.1f, 0.9f}}, {"Burst"},
+  // and is gone long before its end, which the activity waits for before
+  // the next question; the scene never starts them by itself.
+  out.elements.push_back(flashesAt("act/sf/star", {{"Idle", 0, 0.1f}, {"Burst", 0.1f, 0.9f}, {"Rest", 1.0f, 5.95f}},
+                                   {"Burst"},
                                    [](const std::string&) { return std::make_pair(0.0f, 0.0f); }));
   out.elements.push_back(timing("act/sf/curtain", partLabels));
   // The hanging ropes and words on top, the pictures under them.

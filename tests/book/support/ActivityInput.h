@@ -76,8 +76,8 @@ inline std::vector<Input> intoBlank(long frame, int groundX, int blank) {
 }
 inline std::vector<Input> shakeAnswer(long frame, bool leftFirst) {
   std::vector<Input> out = intoBlank(frame, kShakeLeftX, leftFirst ? 0 : 1);
-  add(out, intoBlank(frame + 30, kShakeRightX, leftFirst ? 1 : 0));
-  add(out, tap(frame + 90, bookdemo::kShakeCheckX + bookdemo::kShakeCheckSize / 2,
+  add(out, intoBlank(frame + 20, kShakeRightX, leftFirst ? 1 : 0));
+  add(out, tap(frame + 70, bookdemo::kShakeCheckX + bookdemo::kShakeCheckSize / 2,
                bookdemo::kShakeCheckY + bookdemo::kShakeCheckSize / 2));
   return out;
 }
