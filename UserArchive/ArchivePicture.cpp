@@ -3,8 +3,8 @@
 #include "GEBase/BinaryAccess.h"
 #include "GEBase/Trace.h"
 
-#include <png.h>
-#include <zlib.h>
+#include "pngwriter/PngWriter.h"
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -12,18 +12,21 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
-// The libraries report errors through handlers that jump back to the encoder
-// here. Between each setjmp and its longjmp only plain C data is created, so
-// the jump skips no destructor; the C++ buffers belong to the callers.
+// The JPEG library reports errors through a handler that jumps back to the
+// encoder here. Between the setjmp and its longjmp only plain C data is
+// created, so the jump skips no destructor; the C++ buffers belong to the
+// callers.
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// The largest side the writers accept; a drawing is at most a screen.
-constexpr int kMaxSide = 1 << 14;
+// The largest side the writers accept, the PNG encoder's; a drawing is at
+// most a screen.
+using pngwriter::kMaxSide;
 
 bool pictureSizeOk(int width, int height) {
   if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) return true;
@@ -39,32 +42,6 @@ bool writeFile(const char* path, const Bytes& bytes) {
 
 // ---- PNG -----------------------------------------------------------------
 
-void pngError(png_structp png, png_const_charp message) {
-  GE_TRACE("ArchivePicture", "PNG error: %s\n", message);
-  png_longjmp(png, 1);
-}
-void pngWarning(png_structp, png_const_charp message) {
-  GE_TRACE("ArchivePicture", "PNG warning: %s\n", message);
-}
-void pngAppend(png_structp png, png_bytep data, png_size_t n) {
-  Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  bool grown = true;
-  try {
-    out->insert(out->end(), data, data + n);
-  } catch (const std::bad_alloc&) {
-    grown = false;
-  }
-  if (!grown) png_error(png, "out of memory");
-}
-void pngFlush(png_structp) {}
-
-struct PngJob {
-  const unsigned char* pixels;
-  int width, height, bytesPerPixel, colorType;
-  unsigned char* rowBuffer;  // width x 3 bytes, for the 16-bit expansion
-  Bytes* out;
-};
-
 // 5-6-5 to 8-bit RGB, each channel's top bits repeated into the low ones.
 void expand565(const unsigned char* src, unsigned char* dst, int width) {
   for (int x = 0; x < width; ++x, src += 2, dst += 3) {
@@ -74,41 +51,6 @@ void expand565(const unsigned char* src, unsigned char* dst, int width) {
     dst[1] = (unsigned char)((g << 2) | (g >> 4));
     dst[2] = (unsigned char)((b << 3) | (b >> 2));
   }
-}
-
-bool encodePng(const PngJob& job) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, job.out, pngAppend, pngFlush);
-  // A child's drawing is mostly flat colour: rows stored unfiltered and the
-  // fastest deflate keep it small (a few kB for a board) at a fifth of the
-  // default's cost, which a save pays within one frame.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_IHDR(png, info, (png_uint_32)job.width, (png_uint_32)job.height, 8, job.colorType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::size_t stride = (std::size_t)job.width * (std::size_t)job.bytesPerPixel;
-  for (int y = 0; y < job.height; ++y) {
-    const unsigned char* row = job.pixels + (std::size_t)y * stride;
-    if (job.rowBuffer) {
-      expand565(row, job.rowBuffer, job.width);
-      row = job.rowBuffer;
-    }
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 // ---- JPEG ----------------------------------------------------------------
@@ -231,23 +173,36 @@ bool saveJpeg(const char* path, const unsigned char* pixels, int width, int heig
 
 }  // namespace
 
+// A child's drawing is mostly flat colour: the one PNG encoder stores rows
+// unfiltered with the fastest deflate, which keeps a board to a few kB at a
+// fifth of the default's cost, paid within one frame of a save.
 bool ArchivePicture::SaveToPNG(const char* path, const unsigned char* pixels, int width, int height,
                                int bitsPerPixel) {
-  int colorType;
+  pngwriter::Picture picture;
   switch (bitsPerPixel) {
-    case 32: colorType = PNG_COLOR_TYPE_RGB_ALPHA; break;
-    case 24: colorType = PNG_COLOR_TYPE_RGB; break;
-    case 16: colorType = PNG_COLOR_TYPE_RGB; break;  // expanded from 5-6-5
-    case 8: colorType = PNG_COLOR_TYPE_GRAY; break;
+    case 32: picture.channels = 4; break;
+    case 24: picture.channels = 3; break;
+    case 16:
+      picture.channels = 3;
+      picture.convertRow = expand565;
+      break;
+    case 8: picture.channels = 1; break;
     default:
       GE_TRACE("ArchivePicture", "no PNG form for %d bits per pixel\n", bitsPerPixel);
       return false;
   }
   if (!pictureSizeOk(width, height) || !pixels) return false;
-  Bytes out, row;
-  if (bitsPerPixel == 16) row.resize((std::size_t)width * 3);
-  PngJob job{pixels, width, height, bitsPerPixel / 8, colorType, row.empty() ? nullptr : row.data(), &out};
-  return encodePng(job) && writeFile(path, out);
+  picture.width = width;
+  picture.height = height;
+  picture.pixels = pixels;
+  picture.rowBytes = (std::size_t)width * (std::size_t)(bitsPerPixel / 8);
+  Bytes out;
+  std::string error;
+  if (!pngwriter::encode(picture, out, error)) {
+    GE_TRACE("ArchivePicture", "PNG error: %s\n", error.c_str());
+    return false;
+  }
+  return writeFile(path, out);
 }
 
 bool ArchivePicture::SaveToPNG32(const char* path, const unsigned char* pixels, int width, int height) {

@@ -1,10 +1,10 @@
 #include "AudioDecode.h"
 #include "AudioInternal.h"
-#include "ByteCursor.h"
 
 #include "deviceplatform/AudioHub.h"
 
 #include <fluidsynth.h>
+#include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
 #include <sys/stat.h>
@@ -22,38 +22,7 @@ namespace {
 
 bool tagIs(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
-// ---------------------------------------------------------------- WAV
-
-class WavSource : public AudioSource {
-public:
-  WavSource(std::shared_ptr<const Bytes> bytes, const WavInfo& info) : mBytes(std::move(bytes)), mInfo(info) {}
-  int rate() const override { return mInfo.rate; }
-  std::size_t read(float* out, std::size_t frames) override {
-    std::size_t n = std::min(frames, mInfo.frames - mNext);
-    const int bytesPerSample = mInfo.bits / 8;
-    const std::uint8_t* p = mInfo.samples + mNext * (std::size_t)(bytesPerSample * mInfo.channels);
-    for (std::size_t i = 0; i < n; ++i) {
-      float s[2] = {0.0f, 0.0f};
-      for (int c = 0; c < mInfo.channels; ++c, p += bytesPerSample)
-        s[c] = mInfo.bits == 8 ? ((int)p[0] - 128) / 128.0f : (float)(std::int16_t)(p[0] | (p[1] << 8)) / 32768.0f;
-      out[2 * i] = s[0];
-      out[2 * i + 1] = mInfo.channels == 2 ? s[1] : s[0];
-    }
-    mNext += n;
-    return n;
-  }
-  bool rewind() override {
-    mNext = 0;
-    return true;
-  }
-
-private:
-  std::shared_ptr<const Bytes> mBytes;
-  WavInfo mInfo;
-  std::size_t mNext = 0;
-};
-
-// ---------------------------------------------------------------- Ogg Vorbis
+// ---------------------------------------------------------------- files in memory
 
 struct MemoryFile {
   const Bytes* bytes;
@@ -80,6 +49,81 @@ int memSeek(void* source, ogg_int64_t offset, int whence) {
 }
 
 long memTell(void* source) { return (long)static_cast<MemoryFile*>(source)->pos; }
+
+// libsndfile's view of the same bytes.
+sf_count_t sfLength(void* source) { return (sf_count_t) static_cast<MemoryFile*>(source)->bytes->size(); }
+sf_count_t sfSeek(sf_count_t offset, int whence, void* source) {
+  return memSeek(source, offset, whence) == 0 ? (sf_count_t)memTell(source) : -1;
+}
+sf_count_t sfRead(void* dst, sf_count_t count, void* source) {
+  return count > 0 ? (sf_count_t)memRead(dst, 1, (std::size_t)count, source) : 0;
+}
+sf_count_t sfWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t sfTell(void* source) { return (sf_count_t)memTell(source); }
+
+// ---------------------------------------------------------------- WAV
+
+// Every sample form libsndfile reads from a RIFF WAVE file (integer PCM of
+// any width, floats, the extensible header, the compressed forms) plays.
+class WavSource : public AudioSource {
+public:
+  explicit WavSource(std::shared_ptr<const Bytes> bytes) : mBytes(std::move(bytes)) { mFile.bytes = mBytes.get(); }
+  ~WavSource() override {
+    if (mSound) sf_close(mSound);
+  }
+  bool open(std::string& error) {
+    SF_VIRTUAL_IO io{sfLength, sfSeek, sfRead, sfWrite, sfTell};
+    SF_INFO info{};
+    mSound = sf_open_virtual(&io, SFM_READ, &info, &mFile);
+    if (!mSound) {
+      error = std::string("not a readable WAV file: ") + sf_strerror(nullptr);
+      return false;
+    }
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX) {
+      error = "not a RIFF WAVE file";
+      return false;
+    }
+    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1000 || info.samplerate > 384000) {
+      error = "unsupported WAV layout (1 to 8 channels, 1-384 kHz)";
+      return false;
+    }
+    mChannels = info.channels;
+    mRate = info.samplerate;
+    return true;
+  }
+  int rate() const override { return mRate; }
+  // The first channel plays left, the second right; a mono sound plays on both.
+  std::size_t read(float* out, std::size_t frames) override {
+    std::size_t done = 0;
+    while (done < frames) {
+      const std::size_t want = std::min<std::size_t>(frames - done, kChunk);
+      const sf_count_t got = sf_readf_float(mSound, mScratch, (sf_count_t)want);
+      if (got <= 0) break;
+      for (sf_count_t i = 0; i < got; ++i) {
+        const float* frame = mScratch + i * mChannels;
+        out[2 * (done + (std::size_t)i)] = frame[0];
+        out[2 * (done + (std::size_t)i) + 1] = frame[mChannels > 1 ? 1 : 0];
+      }
+      done += (std::size_t)got;
+      if ((std::size_t)got < want) break;
+    }
+    return done;
+  }
+  bool rewind() override { return sf_seek(mSound, 0, SEEK_SET) == 0; }
+
+private:
+  static constexpr int kMaxChannels = 8;
+  static constexpr std::size_t kChunk = 512;
+
+  std::shared_ptr<const Bytes> mBytes;
+  MemoryFile mFile{nullptr};
+  SNDFILE* mSound = nullptr;
+  int mChannels = 0, mRate = 0;
+  float mScratch[kChunk * kMaxChannels];
+};
+
+// ---------------------------------------------------------------- Ogg Vorbis
 
 class OggSource : public AudioSource {
 public:
@@ -145,8 +189,18 @@ private:
 
 // ---------------------------------------------------------------- MIDI
 
+// While a song is being opened its player's complaints are kept as the
+// reason it is refused; otherwise they are traced.
+thread_local std::string* tFluidErrors = nullptr;
+
 void quietFluid(int level, const char* message, void*) {
-  if (level <= FLUID_ERR) host::Session::get().debugOut(0, 1, std::string("audio: synthesiser: ") + message);
+  if (level > FLUID_ERR) return;
+  if (tFluidErrors) {
+    if (!tFluidErrors->empty()) *tFluidErrors += "; ";
+    *tFluidErrors += message;
+    return;
+  }
+  host::Session::get().debugOut(0, 1, std::string("audio: synthesiser: ") + message);
 }
 
 // A synthesiser with a sound font loaded. Loading the font takes longer than
@@ -215,6 +269,9 @@ private:
     fluid_settings_setint(s->settings, "synth.threadsafe-api", 0);
     fluid_settings_setint(s->settings, "synth.reverb.active", 0);
     fluid_settings_setint(s->settings, "synth.chorus.active", 0);
+    // The file player's clock is the samples rendered, not the wall clock:
+    // the same song renders the same samples on any machine at any speed.
+    fluid_settings_setstr(s->settings, "player.timing-source", "sample");
     s->synth = new_fluid_synth(s->settings);
     if (!s->synth || fluid_synth_sfload(s->synth, font.c_str(), 1) == FLUID_FAILED) {
       error = "cannot load the sound font " + font;
@@ -227,60 +284,94 @@ private:
   std::vector<std::unique_ptr<Synth>> mIdle;
 };
 
+// A standard MIDI file played by the synthesiser's own file player. The
+// player keeps its time by the samples the synthesiser renders, and the
+// source renders in the synthesiser's blocks, so every event falls on the
+// same sample in every run and the song ends on the block its player ends.
 class MidiSource : public AudioSource {
 public:
-  explicit MidiSource(MidiSong song) : mSong(std::move(song)) {}
-  ~MidiSource() override { SynthShelf::get().give(std::move(mOwned)); }
+  explicit MidiSource(std::shared_ptr<const Bytes> bytes) : mBytes(std::move(bytes)) {}
+  ~MidiSource() override {
+    if (mPlayer) delete_fluid_player(mPlayer);
+    SynthShelf::get().give(std::move(mOwned));
+  }
   bool open(const std::string& font, std::string& error) {
     mOwned = SynthShelf::get().take(font, error);
-    if (!mOwned) return false;
-    mSynth = mOwned->synth;
-    return true;
+    return mOwned && start(error);
   }
   int rate() const override { return kAudioRate; }
   std::size_t read(float* out, std::size_t frames) override {
-    float left[512], right[512];
     std::size_t done = 0;
-    while (done < frames && mPos < mSong.lengthSamples) {
-      while (mNext < mSong.events.size() && mSong.events[mNext].sample <= mPos) apply(mSong.events[mNext++]);
-      std::uint64_t until = mNext < mSong.events.size() ? mSong.events[mNext].sample : mSong.lengthSamples;
-      std::size_t n = (std::size_t)std::min<std::uint64_t>({frames - done, until - mPos, 512});
-      fluid_synth_write_float(mSynth, (int)n, left, 0, 1, right, 0, 1);
+    while (done < frames && (mNext < mHeld || renderBlock())) {
+      const std::size_t n = std::min(frames - done, mHeld - mNext);
       for (std::size_t i = 0; i < n; ++i) {
-        out[2 * (done + i)] = left[i];
-        out[2 * (done + i) + 1] = right[i];
+        out[2 * (done + i)] = mLeft[mNext + i];
+        out[2 * (done + i) + 1] = mRight[mNext + i];
       }
+      mNext += n;
       done += n;
-      mPos += n;
     }
     return done;
   }
   bool rewind() override {
-    fluid_synth_system_reset(mSynth);
-    mPos = 0;
-    mNext = 0;
-    return true;
+    std::string error;
+    if (start(error)) return true;
+    host::Session::get().debugOut(0, 1, "audio: cannot play a song again: " + error);
+    return false;
   }
 
 private:
-  void apply(const MidiEvent& e) {
-    int ch = e.status & 0x0F;
-    switch (e.status & 0xF0) {
-      case 0x80: fluid_synth_noteoff(mSynth, ch, e.data1); break;
-      case 0x90: fluid_synth_noteon(mSynth, ch, e.data1, e.data2); break;
-      case 0xA0: fluid_synth_key_pressure(mSynth, ch, e.data1, e.data2); break;
-      case 0xB0: fluid_synth_cc(mSynth, ch, e.data1, e.data2); break;
-      case 0xC0: fluid_synth_program_change(mSynth, ch, e.data1); break;
-      case 0xD0: fluid_synth_channel_pressure(mSynth, ch, e.data1); break;
-      case 0xE0: fluid_synth_pitch_bend(mSynth, ch, e.data1 | (e.data2 << 7)); break;
+  static constexpr std::size_t kBlock = 64;  // the synthesiser's own block
+  static constexpr std::uint64_t kMaxFrames = (std::uint64_t)kAudioRate * 3600;  // a song ends within an hour
+
+  // A new player from the song's first tick. It reads the file on its first
+  // tick, so the first block is rendered here: a file it cannot read leaves
+  // it done before a sample, and is refused with its reason.
+  bool start(std::string& error) {
+    if (mPlayer) delete_fluid_player(mPlayer);
+    fluid_synth_system_reset(mOwned->synth);
+    mPlayer = new_fluid_player(mOwned->synth);
+    mHeld = mNext = 0;
+    mFrames = 0;
+    mEnded = false;
+    if (!mPlayer || fluid_player_add_mem(mPlayer, mBytes->data(), mBytes->size()) != FLUID_OK ||
+        fluid_player_play(mPlayer) != FLUID_OK) {
+      error = "cannot start the MIDI file player";
+      return false;
     }
+    std::string complaints;
+    tFluidErrors = &complaints;
+    renderBlock();
+    tFluidErrors = nullptr;
+    if (fluid_player_get_status(mPlayer) == FLUID_PLAYER_PLAYING) return true;
+    error = "not a playable standard MIDI file" + (complaints.empty() ? std::string() : ": " + complaints);
+    return false;
   }
 
-  MidiSong mSong;
+  // The next block of the song; false once the song is over. The song ends
+  // at its last track's end, as its tempo map times it: the player itself
+  // lingers for seconds after that.
+  bool renderBlock() {
+    if (mEnded) return false;
+    mHeld = mNext = 0;
+    fluid_synth_write_float(mOwned->synth, (int)kBlock, mLeft, 0, 1, mRight, 0, 1);
+    mFrames += kBlock;
+    if (fluid_player_get_status(mPlayer) != FLUID_PLAYER_PLAYING ||
+        fluid_player_get_current_tick(mPlayer) >= fluid_player_get_total_ticks(mPlayer) || mFrames > kMaxFrames) {
+      mEnded = true;
+      return false;
+    }
+    mHeld = kBlock;
+    return true;
+  }
+
+  std::shared_ptr<const Bytes> mBytes;
   std::unique_ptr<Synth> mOwned;
-  fluid_synth_t* mSynth = nullptr;
-  std::uint64_t mPos = 0;
-  std::size_t mNext = 0;
+  fluid_player_t* mPlayer = nullptr;
+  float mLeft[kBlock], mRight[kBlock];
+  std::size_t mHeld = 0, mNext = 0;  // frames in the block, frames of it given out
+  std::uint64_t mFrames = 0;
+  bool mEnded = false;
 };
 
 std::mutex gFontLock;
@@ -293,191 +384,6 @@ bool fileExists(const std::string& p) {
 
 }  // namespace
 
-bool parseWav(const std::uint8_t* data, std::size_t size, WavInfo& info, std::string& error) {
-  ByteCursor in(data, size);
-  const std::uint8_t* tag;
-  std::uint32_t riffSize;
-  if (!in.bytes(4, tag) || !tagIs(tag, "RIFF") || !in.le32(riffSize) || !in.bytes(4, tag) || !tagIs(tag, "WAVE")) {
-    error = "not a RIFF WAVE file";
-    return false;
-  }
-  bool haveFormat = false;
-  std::uint16_t format = 0, channels = 0, bits = 0, blockAlign = 0;
-  std::uint32_t rate = 0;
-  const std::uint8_t* samples = nullptr;
-  std::size_t sampleBytes = 0;
-  while (in.remaining() >= 8) {
-    std::uint32_t length = 0;
-    in.bytes(4, tag);
-    in.le32(length);
-    std::size_t body = std::min<std::size_t>(length, in.remaining());
-    ByteCursor chunk(in.here(), body);
-    if (tagIs(tag, "fmt ")) {
-      std::uint32_t byteRate;
-      if (!chunk.le16(format) || !chunk.le16(channels) || !chunk.le32(rate) || !chunk.le32(byteRate) ||
-          !chunk.le16(blockAlign) || !chunk.le16(bits)) {
-        error = "short format chunk";
-        return false;
-      }
-      if (format == 0xFFFE) {  // extensible: the sub-format's first word is the real format
-        std::uint16_t extra, validBits, sub;
-        std::uint32_t mask;
-        if (!chunk.le16(extra) || !chunk.le16(validBits) || !chunk.le32(mask) || !chunk.le16(sub)) {
-          error = "short extensible format chunk";
-          return false;
-        }
-        format = sub;
-      }
-      haveFormat = true;
-    } else if (tagIs(tag, "data") && !samples) {
-      samples = in.here();
-      sampleBytes = body;
-    }
-    // Chunks are padded to an even length; a truncated last chunk ends the walk.
-    if (!in.skip(body) || (body & 1 && !in.skip(1))) break;
-  }
-  if (!haveFormat || !samples) {
-    error = haveFormat ? "no data chunk" : "no format chunk";
-    return false;
-  }
-  if (format != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < 1000 || rate > 384000) {
-    error = "unsupported WAV layout (PCM 8 or 16 bits, mono or stereo, 1-384 kHz)";
-    return false;
-  }
-  info.channels = channels;
-  info.bits = bits;
-  info.rate = (int)rate;
-  info.samples = samples;
-  info.frames = sampleBytes / (std::size_t)(channels * bits / 8);
-  return true;
-}
-
-bool parseMidi(const std::uint8_t* data, std::size_t size, MidiSong& song, std::string& error) {
-  ByteCursor in(data, size);
-  const std::uint8_t* tag;
-  std::uint32_t headerLength;
-  std::uint16_t format, trackCount, division;
-  if (!in.bytes(4, tag) || !tagIs(tag, "MThd") || !in.be32(headerLength) || headerLength < 6 || !in.be16(format) ||
-      !in.be16(trackCount) || !in.be16(division) || !in.skip(std::min<std::size_t>(headerLength - 6, in.remaining()))) {
-    error = "not a standard MIDI file";
-    return false;
-  }
-  double secondsPerTick = 0;  // SMPTE timing; otherwise tempo-based
-  if (division & 0x8000) {
-    int fps = -(std::int8_t)(division >> 8), perFrame = division & 0xFF;
-    if (fps <= 0 || perFrame == 0) {
-      error = "bad SMPTE division";
-      return false;
-    }
-    secondsPerTick = 1.0 / ((fps == 29 ? 29.97 : fps) * perFrame);
-  } else if (division == 0) {
-    error = "zero ticks per quarter note";
-    return false;
-  }
-
-  struct Timed {
-    std::uint64_t tick;
-    std::uint32_t tempo;  // microseconds per quarter for a tempo change, else 0
-    MidiEvent event;
-  };
-  const std::uint64_t kMaxTick = 1ull << 40;
-  std::vector<Timed> timed;
-  std::uint64_t lastTick = 0;
-  int tracks = 0;
-  while (in.remaining() >= 8) {
-    std::uint32_t length = 0;
-    in.bytes(4, tag);
-    in.be32(length);
-    std::size_t body = std::min<std::size_t>(length, in.remaining());
-    const std::uint8_t* trackData = nullptr;
-    in.bytes(body, trackData);
-    if (!tagIs(tag, "MTrk")) continue;
-    ++tracks;
-    ByteCursor t(trackData, body);
-    std::uint64_t tick = 0;
-    std::uint8_t running = 0;
-    while (t.remaining() > 0) {
-      std::uint32_t delta;
-      std::uint8_t status;
-      if (!t.varlen(delta) || !t.u8(status)) break;
-      tick += delta;
-      if (tick > kMaxTick) break;
-      if (status == 0xFF) {
-        std::uint8_t type;
-        std::uint32_t len;
-        const std::uint8_t* body2;
-        if (!t.u8(type) || !t.varlen(len) || !t.bytes(len, body2)) break;
-        if (type == 0x51 && len == 3) {
-          std::uint32_t tempo = ((std::uint32_t)body2[0] << 16) | (body2[1] << 8) | body2[2];
-          if (tempo) timed.push_back({tick, tempo, {0, 0, 0, 0}});
-        }
-        if (type == 0x2F) break;
-        continue;
-      }
-      if (status == 0xF0 || status == 0xF7) {
-        std::uint32_t len;
-        if (!t.varlen(len) || !t.skip(len)) break;
-        running = 0;
-        continue;
-      }
-      std::uint8_t d1 = 0, d2 = 0;
-      if (status < 0x80) {  // running status: this byte is the first data byte
-        if (!running) break;
-        d1 = status;
-        status = running;
-      } else if (status >= 0xF0) {
-        break;  // no system messages inside a file
-      } else if (!t.u8(d1)) {
-        break;
-      }
-      running = status;
-      bool oneByte = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
-      if (!oneByte && !t.u8(d2)) break;
-      timed.push_back({tick, 0, {0, status, (std::uint8_t)(d1 & 0x7F), (std::uint8_t)(d2 & 0x7F)}});
-    }
-    lastTick = std::max(lastTick, tick);
-  }
-  if (tracks == 0) {
-    error = "no track";
-    return false;
-  }
-  std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
-
-  // Ticks to samples through the tempo map (120 beats a minute until a change).
-  double tempoSeconds = 0.5, atSeconds = 0;
-  std::uint64_t atTick = 0;
-  auto seconds = [&](std::uint64_t tick) {
-    if (secondsPerTick > 0) return (double)tick * secondsPerTick;
-    return atSeconds + (double)(tick - atTick) * tempoSeconds / division;
-  };
-  const double kMaxSeconds = 3600.0;
-  song.events.clear();
-  for (const Timed& e : timed) {
-    double s = seconds(e.tick);
-    if (s > kMaxSeconds) {
-      error = "longer than an hour";
-      return false;
-    }
-    if (e.tempo) {
-      atSeconds = s;
-      atTick = e.tick;
-      tempoSeconds = e.tempo / 1e6;
-      continue;
-    }
-    MidiEvent m = e.event;
-    m.sample = (std::uint64_t)(s * kAudioRate);
-    song.events.push_back(m);
-  }
-  double total = seconds(lastTick);
-  if (total > kMaxSeconds) {
-    error = "longer than an hour";
-    return false;
-  }
-  song.lengthSamples = (std::uint64_t)(total * kAudioRate);
-  if (!song.events.empty()) song.lengthSamples = std::max(song.lengthSamples, song.events.back().sample);
-  return true;
-}
-
 SoundKind sniffSoundKind(const Bytes& b) {
   if (b.size() >= 12 && tagIs(b.data(), "RIFF") && tagIs(b.data() + 8, "WAVE")) return kKindWav;
   if (b.size() >= 4 && tagIs(b.data(), "OggS")) return kKindOgg;
@@ -489,9 +395,9 @@ std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes,
   if (kind == kKindByContent) kind = sniffSoundKind(*bytes);
   switch (kind) {
     case kKindWav: {
-      WavInfo info;
-      if (!parseWav(bytes->data(), bytes->size(), info, error)) return nullptr;
-      return std::make_unique<WavSource>(std::move(bytes), info);
+      auto source = std::make_unique<WavSource>(std::move(bytes));
+      if (!source->open(error)) return nullptr;
+      return source;
     }
     case kKindOgg: {
       auto source = std::make_unique<OggSource>(std::move(bytes));
@@ -499,14 +405,12 @@ std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes,
       return source;
     }
     case kKindMidi: {
-      MidiSong song;
-      if (!parseMidi(bytes->data(), bytes->size(), song, error)) return nullptr;
       std::string font = soundFontPath();
       if (font.empty()) {
         error = "no sound font installed for MIDI (timgm6mb-soundfont, or SB_SOUNDFONT)";
         return nullptr;
       }
-      auto source = std::make_unique<MidiSource>(std::move(song));
+      auto source = std::make_unique<MidiSource>(std::move(bytes));
       if (!source->open(font, error)) return nullptr;
       return source;
     }

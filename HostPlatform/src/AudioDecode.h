@@ -30,24 +30,4 @@ SoundKind sniffSoundKind(const Bytes& bytes);
 // with a reason for damaged or unplayable data.
 std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes, SoundKind kind, std::string& error);
 
-// MIDI files parsed into timed channel messages, for the synthesiser.
-struct MidiEvent {
-  std::uint64_t sample;  // at 44.1 kHz from the start
-  std::uint8_t status;   // channel message status byte
-  std::uint8_t data1, data2;
-};
-struct MidiSong {
-  std::vector<MidiEvent> events;  // in time order
-  std::uint64_t lengthSamples = 0;
-};
-bool parseMidi(const std::uint8_t* data, std::size_t size, MidiSong& song, std::string& error);
-
-// WAV layout after checking every chunk against the file's size.
-struct WavInfo {
-  int channels = 0, bits = 0, rate = 0;
-  const std::uint8_t* samples = nullptr;
-  std::size_t frames = 0;
-};
-bool parseWav(const std::uint8_t* data, std::size_t size, WavInfo& info, std::string& error);
-
 }  // namespace host

@@ -6,6 +6,7 @@
 #include "AudioDecode.h"
 #include "AudioInternal.h"
 
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -112,8 +113,8 @@ struct Mixer {
   bool started = false;
   std::uint64_t originUs = 0;
   std::uint64_t rendered = 0;  // frames since the origin
-  FILE* file = nullptr;
-  std::uint64_t fileFrames = 0;
+  SNDFILE* file = nullptr;  // the mix as a 16-bit stereo WAV file
+  bool fileFailed = false;
   AudioSink sink;
   bool capturing = false;
   std::vector<std::int16_t> captured;
@@ -170,10 +171,7 @@ struct Mixer {
       float s = std::max(-1.0f, std::min(1.0f, mix[i]));
       out[i] = (std::int16_t)std::lrint(s * 32767.0f);
     }
-    if (file) {
-      std::fwrite(out, sizeof(std::int16_t), 2 * n, file);
-      fileFrames += n;
-    }
+    if (file && sf_writef_short(file, out, (sf_count_t)n) != (sf_count_t)n) fileFailed = true;
     if (sink) sink(out, n);
     if (capturing) captured.insert(captured.end(), out, out + 2 * n);
   }
@@ -239,21 +237,12 @@ bool readWhole(const std::string& path, std::shared_ptr<Bytes>& out, std::string
   return true;
 }
 
-void closeFile(Mixer& m) {
-  if (!m.file) return;
-  // The header was written with zero sizes; now they are known.
-  std::uint64_t dataBytes = m.fileFrames * 4;
-  std::uint32_t data32 = (std::uint32_t)std::min<std::uint64_t>(dataBytes, 0xFFFFFFFFull - 36);
-  unsigned char le[4];
-  auto put = [&](long at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) le[i] = (unsigned char)(v >> (8 * i));
-    std::fseek(m.file, at, SEEK_SET);
-    std::fwrite(le, 1, 4, m.file);
-  };
-  put(4, 36 + data32);
-  put(40, data32);
-  std::fclose(m.file);
+// Closing fills in the header's sizes; false when any write failed.
+bool closeFile(Mixer& m) {
+  if (!m.file) return false;
+  bool ok = sf_close(m.file) == 0 && !m.fileFailed;
   m.file = nullptr;
+  return ok;
 }
 
 }  // namespace
@@ -313,13 +302,13 @@ bool startAudioFile(const std::string& path) {
   std::lock_guard<std::mutex> l(m.lock);
   m.advance();
   closeFile(m);
-  m.file = std::fopen(path.c_str(), "wb");
+  SF_INFO info{};
+  info.samplerate = kAudioRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  m.file = sf_open(path.c_str(), SFM_WRITE, &info);
+  m.fileFailed = false;
   if (!m.file) return false;
-  static const unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                           16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0,
-                                           4, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-  std::fwrite(header, 1, sizeof(header), m.file);
-  m.fileFrames = 0;
   return true;
 }
 
@@ -327,11 +316,7 @@ bool finishAudioFile() {
   Mixer& m = mixer();
   std::lock_guard<std::mutex> l(m.lock);
   m.advance();
-  bool had = m.file != nullptr;
-  if (had) std::fflush(m.file);
-  bool ok = had && !std::ferror(m.file);
-  closeFile(m);
-  return ok;
+  return closeFile(m);
 }
 
 void setAudioSink(AudioSink sink) {

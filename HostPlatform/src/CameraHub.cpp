@@ -2,6 +2,9 @@
 #include "deviceplatform/AtomicFile.h"
 #include "deviceplatform/HostSession.h"
 
+#include <sndfile.h>
+
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -33,10 +36,6 @@ Device& device() {
 // Longest live capture without a limit: ten minutes.
 constexpr std::size_t kMaxLiveFrames = (std::size_t)host::kMicrophoneRate * 600;
 
-void putLE(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += (char)((v >> (8 * i)) & 0xFF);
-}
-
 // Writes what the microphone heard over the capture's run time, within its limit.
 // A live capture keeps what was heard, within the limit.
 bool writeRecording(const Capture& c, std::uint64_t nowUs, const std::vector<std::int16_t>& input, bool live) {
@@ -44,28 +43,19 @@ bool writeRecording(const Capture& c, std::uint64_t nowUs, const std::vector<std
   if (c.limitMs && ms > c.limitMs) ms = c.limitMs;
   std::uint32_t frames = (std::uint32_t)(ms * host::kMicrophoneRate / 1000);
   if (live && frames > c.heard.size()) frames = (std::uint32_t)c.heard.size();
-  std::string data;
-  data.reserve(44 + frames * 2);
-  data += "RIFF";
-  putLE(data, 36 + frames * 2, 4);
-  data += "WAVEfmt ";
-  putLE(data, 16, 4);
-  putLE(data, 1, 2);  // PCM
-  putLE(data, 1, 2);  // mono
-  putLE(data, host::kMicrophoneRate, 4);
-  putLE(data, host::kMicrophoneRate * 2, 4);
-  putLE(data, 2, 2);
-  putLE(data, 16, 2);
-  data += "data";
-  putLE(data, frames * 2, 4);
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const std::int16_t v = live ? c.heard[i] : input.empty() ? 0 : input[i % input.size()];
-    putLE(data, (std::uint16_t)v, 2);
-  }
+  std::vector<std::int16_t> samples(frames);
+  for (std::uint32_t i = 0; i < frames; ++i) samples[i] = live ? c.heard[i] : input.empty() ? 0 : input[i % input.size()];
   FILE* f = fopenAtomic(c.path.c_str(), "wb");
   if (!f) return false;
-  std::fwrite(data.data(), 1, data.size(), f);
-  return fcloseAtomic(f) == 0;
+  // A 16-bit mono WAV file written through the atomic file's descriptor.
+  SF_INFO info{};
+  info.samplerate = host::kMicrophoneRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* wav = sf_open_fd(fileno(f), SFM_WRITE, &info, SF_FALSE);
+  bool written = wav && sf_writef_short(wav, samples.data(), (sf_count_t)frames) == (sf_count_t)frames;
+  if (wav && sf_close(wav) != 0) written = false;
+  return fcloseAtomic(f) == 0 && written;
 }
 
 }  // namespace

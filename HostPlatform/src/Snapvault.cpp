@@ -4,7 +4,8 @@
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/SystemData.h"
 
-#include <png.h>
+#include "pngwriter/PngWriter.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -55,17 +56,16 @@ bool CSnapvault::SaveFile(const CSnapvaultMedia& media, int contentType, const G
     return refuse("not a picture name: " + file);
   }
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = media.width;
-  image.height = media.height;
-  image.format = channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, media.pixels, (png_int_32)media.rowBytes, nullptr))
-    return refuse(std::string("cannot encode: ") + image.message);
-  std::vector<unsigned char> bytes(size);
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, media.pixels, (png_int_32)media.rowBytes, nullptr))
-    return refuse(std::string("cannot encode: ") + image.message);
+  pngwriter::Picture picture;
+  picture.width = (int)media.width;
+  picture.height = (int)media.height;
+  picture.channels = (int)channels;
+  picture.pixels = static_cast<const std::uint8_t*>(media.pixels);
+  picture.rowBytes = media.rowBytes;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!pngwriter::encode(picture, bytes, error)) return refuse("cannot encode: " + error);
+  const std::size_t size = bytes.size();
 
   const std::string path = folder + file;
   FILE* out = fopenAtomic(path.c_str(), "wb");

@@ -192,12 +192,13 @@ TEST_F(AudioHub, AStoppedSoundIsSilentFromTheStopOnAndIdsAreNeverReused) {
   EXPECT_NE(debug.find("missing.wav"), std::string::npos);
 }
 
-TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefused) {
+TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefusedWithATraceNamingThem) {
   std::string wav = soundgen::wavBytes(soundgen::tone(440, 50));
-  std::string eightBit = soundgen::wavBytes(soundgen::tone(440, 50), 8);
-  std::string wide = wav;
-  wide[34] = 24;  // 24-bit samples
-  std::string noData = wav.substr(0, 36);
+  const auto patched = [&wav](std::size_t at, const std::string& bytes) {
+    std::string w = wav;
+    w.replace(at, bytes.size(), bytes);
+    return w;
+  };
   std::string ogg = soundgen::oggBytes(soundgen::tone(440, 200));
   std::string midi = soundgen::midiBytes(soundgen::tune());
   struct Case {
@@ -206,22 +207,65 @@ TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefused) {
   } cases[] = {
       {"empty", ""},
       {"riff only", wav.substr(0, 12)},
-      {"24-bit", wide},
-      {"no data chunk", noData},
+      {"no data chunk", wav.substr(0, 36)},
+      {"no channels", patched(22, std::string(2, '\0'))},
+      {"unknown sample coding", patched(20, "\x39\x30")},
+      {"no sample rate", patched(24, std::string(4, '\0'))},
+      {"format chunk cut", wav.substr(0, 30)},
       {"not a sound", "hello, this is text and no sound at all"},
       {"ogg header cut", ogg.substr(0, 60)},
       {"ogg garbled", "OggS" + std::string(200, '\x55')},
       {"midi header cut", midi.substr(0, 10)},
       {"midi without tracks", midi.substr(0, 14)},
-      {"midi zero division", midi.substr(0, 12) + std::string(2, '\0') + midi.substr(14)},
+      {"midi track cut", midi.substr(0, 26)},
+      {"midi garbled track", midi.substr(0, 22) + std::string(40, '\xF5')},
   };
   for (const Case& c : cases) {
-    std::string path = write("damaged.bin", c.bytes);
+    const std::string path = write(std::string(c.name) + ".bin", c.bytes);
+    debug.clear();
     EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << c.name;
+    EXPECT_NE(debug.find("audio: cannot play " + path + ": "), std::string::npos) << c.name << ": " << debug;
   }
   // A truncated data chunk plays what is there.
   EXPECT_NE(hub.StartAudio(write("cut.wav", wav.substr(0, wav.size() / 2)), 100, 128, 0), T::kNoAudioID);
-  EXPECT_NE(hub.StartAudio(write("eight.wav", eightBit), 100, 128, 0), T::kNoAudioID);
+}
+
+// Every sample form a recorder or an editor writes plays its own samples,
+// the first channel on the left and the second on the right, for its length.
+TEST_F(AudioHub, EveryWavSampleFormPlaysItsSamplesOnTheirSides) {
+  struct Case {
+    int bits;
+    bool extensible;
+    int channels;
+    unsigned formatTag;  // what the writer put in the file, so each row is its form
+  } cases[] = {
+      {8, false, 1, 1},  {8, false, 2, 1},  {16, false, 1, 1},     {16, false, 2, 1},     {24, false, 2, 1},
+      {32, false, 1, 3}, {32, false, 2, 3}, {16, true, 2, 0xFFFE}, {24, true, 1, 0xFFFE}, {32, true, 2, 0xFFFE},
+  };
+  const std::size_t frames = 4410;
+  for (const Case& c : cases) {
+    soundgen::Pcm pcm;
+    pcm.channels = c.channels;
+    for (std::size_t i = 0; i < frames; ++i) {
+      pcm.samples.push_back(0.5f);
+      if (c.channels == 2) pcm.samples.push_back(-0.25f);
+    }
+    const std::string bytes = soundgen::wavBytes(pcm, c.bits, c.extensible);
+    const std::string form = std::to_string(c.bits) + " bits, " + std::to_string(c.channels) + " channels" +
+                             (c.extensible ? ", extensible" : "");
+    ASSERT_GT(bytes.size(), 22u) << form;
+    EXPECT_EQ((unsigned char)bytes[20] | ((unsigned char)bytes[21] << 8), c.formatTag) << form;
+    std::vector<float> out;
+    std::string error;
+    ASSERT_TRUE(host::decodeAudio(bytes.data(), bytes.size(), 0, 10 * kRate, out, &error)) << form << ": " << error;
+    ASSERT_EQ(out.size(), 2 * frames) << form;
+    const float tolerance = c.bits == 8 ? 1.0f / 100 : 1.0f / 10000;
+    const float right = c.channels == 2 ? -0.25f : 0.5f;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < frames; ++i)
+      wrong += std::fabs(out[2 * i] - 0.5f) > tolerance || std::fabs(out[2 * i + 1] - right) > tolerance;
+    EXPECT_EQ(wrong, 0u) << form << ": first frame " << out[0] << ", " << out[1];
+  }
 }
 
 TEST_F(AudioHub, EachKindDecodesToItsLengthAtTheMixRate) {
@@ -234,6 +278,8 @@ TEST_F(AudioHub, EachKindDecodesToItsLengthAtTheMixRate) {
       {"wav 16-bit mono 44.1k", soundgen::wavBytes(soundgen::tone(1000, 500)), 0.5, 0.354},
       {"wav 8-bit mono 22.05k", soundgen::wavBytes(soundgen::tone(1000, 500, 22050), 8), 0.5, 0.354},
       {"wav 16-bit stereo 48k", soundgen::wavBytes(soundgen::tone(1000, 500, 48000, 2)), 0.5, 0.354},
+      {"wav 24-bit stereo 96k", soundgen::wavBytes(soundgen::tone(1000, 500, 96000, 2), 24), 0.5, 0.354},
+      {"wav float mono 8k", soundgen::wavBytes(soundgen::tone(1000, 500, 8000), 32), 0.5, 0.354},
       {"ogg mono 44.1k", soundgen::oggBytes(soundgen::tone(1000, 500)), 0.5, 0.354},
       {"ogg stereo 32k", soundgen::oggBytes(soundgen::tone(1000, 500, 32000, 2)), 0.5, 0.354},
   };
@@ -276,6 +322,45 @@ TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
   debug.clear();
   EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID);
   EXPECT_NE(debug.find("sound font"), std::string::npos) << debug;
+}
+
+// Four quarter notes, the second half at twice the speed: 1 s + 0.5 s. The
+// song ends on its tempo map's time, and two runs on the virtual clock write
+// the same bytes to the sound file, each with a synthesiser of its own as two
+// runs of the runner have.
+TEST_F(AudioHub, ASongFollowsItsTempoChangesAndMixesTheSameBytesEveryRun) {
+  if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
+  const std::vector<soundgen::Note> notes = {{0, 480, 60, 100}, {480, 480, 64, 100}, {960, 480, 67, 100}, {1440, 480, 72, 100}};
+  const std::string song = soundgen::midiBytes(notes, 0, {{960, 250000}});
+  std::vector<float> out;
+  std::string error;
+  ASSERT_TRUE(host::decodeAudio(song.data(), song.size(), 0, 5 * kRate, out, &error)) << error;
+  EXPECT_NEAR((double)out.size() / 2, 1.5 * kRate, 200);
+  double late = 0;  // the last note sounds up to the end
+  for (std::size_t i = out.size() - 2 * kRate / 10; i < out.size(); ++i) late += out[i] * out[i];
+  EXPECT_GT(late, 0.01);
+
+  const std::string path = write("song.mid", song);
+  std::string mixes[2];
+  int run = 0;
+  for (std::string& mix : mixes) {
+    const std::string font = box.title.file("font" + std::to_string(run++) + ".sf2");
+    std::filesystem::copy_file(host::soundFontPath(), font);
+    host::setSoundFontPath(font);
+    host::resetAudio();
+    const std::string file = box.title.file("mix.wav");
+    ASSERT_TRUE(host::startAudioFile(file));
+    T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
+    ASSERT_NE(id, T::kNoAudioID) << debug;
+    advance(1400);
+    EXPECT_TRUE(hub.IsAudioPlaying(id));
+    advance(200);
+    EXPECT_FALSE(hub.IsAudioPlaying(id));
+    ASSERT_TRUE(host::finishAudioFile());
+    mix = sbtest::readFile(file);
+  }
+  ASSERT_EQ(mixes[0].size(), 44u + 4u * kRate * 16 / 10);
+  EXPECT_TRUE(mixes[0] == mixes[1]) << "the two runs mixed different sound";
 }
 
 TEST_F(AudioHub, TimeEventsReachTheListenerBetweenFramesAndStopWithIt) {

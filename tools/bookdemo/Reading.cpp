@@ -15,6 +15,7 @@
 #include "tools/soundgen/SoundWriters.h"
 #include "tools/stbmake/StbSource.h"
 
+#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -100,27 +101,14 @@ bool run(const std::vector<std::string>& args) {
   return true;
 }
 
-// Seconds of sound in a PCM WAV file made by sox: the "data" chunk's size
-// over the byte rate of its "fmt " chunk. Negative when the file is not
-// such a WAV.
+// Seconds of sound in a WAV file made by sox: its frames over its rate.
+// Negative when the file is not a readable sound file.
 double wavSeconds(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u32 = [&](std::size_t at) -> std::uint32_t {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | (unsigned char)b[at + (std::size_t)i];
-    return v;
-  };
-  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return -1;
-  std::uint32_t byteRate = 0;
-  for (std::size_t at = 12; at + 8 <= b.size();) {
-    const std::uint32_t size = u32(at + 4);
-    if (b.compare(at, 4, "fmt ") == 0 && size >= 16 && at + 8 + 16 <= b.size()) byteRate = u32(at + 8 + 8);
-    if (b.compare(at, 4, "data") == 0) return byteRate ? (double)std::min<std::size_t>(size, b.size() - at - 8) / byteRate : -1;
-    if (size > b.size() - at - 8) return -1;
-    at += 8 + size + (size & 1u);
-  }
-  return -1;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return -1;
+  sf_close(file);
+  return info.samplerate > 0 ? (double)info.frames / info.samplerate : -1;
 }
 
 // One word spoken, without the silence espeak-ng puts around it, followed

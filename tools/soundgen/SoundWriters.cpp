@@ -1,19 +1,18 @@
 #include "SoundWriters.h"
 
+#include <sndfile.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace soundgen {
 
 namespace {
-void le(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += (char)((v >> (8 * i)) & 0xFF);
-}
 void be(std::string& out, std::uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out += (char)((v >> (8 * i)) & 0xFF);
 }
@@ -58,28 +57,58 @@ Pcm chime(int rate) {
   return p;
 }
 
-std::string wavBytes(const Pcm& pcm, int bits) {
-  const int bytesPer = bits / 8;
-  const std::uint32_t dataBytes = (std::uint32_t)(pcm.samples.size() * bytesPer);
-  std::string out = "RIFF";
-  le(out, 36 + dataBytes + (dataBytes & 1), 4);
-  out += "WAVEfmt ";
-  le(out, 16, 4);
-  le(out, 1, 2);
-  le(out, pcm.channels, 2);
-  le(out, pcm.rate, 4);
-  le(out, pcm.rate * pcm.channels * bytesPer, 4);
-  le(out, pcm.channels * bytesPer, 2);
-  le(out, bits, 2);
-  out += "data";
-  le(out, dataBytes, 4);
-  for (float s : pcm.samples) {
-    s = std::max(-1.0f, std::min(1.0f, s));
-    if (bits == 8) out += (char)(std::uint8_t)std::lrint(128 + s * 127);
-    else le(out, (std::uint16_t)(std::int16_t)std::lrint(s * 32767), 2);
-  }
-  if (dataBytes & 1) out += '\0';
-  return out;
+namespace {
+// libsndfile writes into a growing string: it seeks back to fill in the
+// header's sizes when it closes.
+struct MemoryWav {
+  std::string bytes;
+  sf_count_t pos = 0;
+};
+sf_count_t memLength(void* user) { return (sf_count_t) static_cast<MemoryWav*>(user)->bytes.size(); }
+sf_count_t memSeek(sf_count_t offset, int whence, void* user) {
+  MemoryWav* m = static_cast<MemoryWav*>(user);
+  sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : (sf_count_t)m->bytes.size();
+  if (base + offset < 0) return -1;
+  return m->pos = base + offset;
+}
+sf_count_t memRead(void* dst, sf_count_t count, void* user) {
+  MemoryWav* m = static_cast<MemoryWav*>(user);
+  sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, (sf_count_t)m->bytes.size() - m->pos));
+  if (n > 0) std::memcpy(dst, m->bytes.data() + m->pos, (std::size_t)n);
+  m->pos += n;
+  return n;
+}
+sf_count_t memWrite(const void* src, sf_count_t count, void* user) {
+  MemoryWav* m = static_cast<MemoryWav*>(user);
+  std::size_t end = (std::size_t)(m->pos + count);
+  if (end > m->bytes.size()) m->bytes.resize(end);
+  std::memcpy(&m->bytes[(std::size_t)m->pos], src, (std::size_t)count);
+  m->pos += count;
+  return count;
+}
+sf_count_t memTell(void* user) { return static_cast<MemoryWav*>(user)->pos; }
+}  // namespace
+
+std::string wavBytes(const Pcm& pcm, int bits, bool extensible) {
+  const int samples = bits == 8 ? SF_FORMAT_PCM_U8 : bits == 24 ? SF_FORMAT_PCM_24 : bits == 32 ? SF_FORMAT_FLOAT
+                                                                                                : SF_FORMAT_PCM_16;
+  SF_INFO info{};
+  info.samplerate = pcm.rate;
+  info.channels = pcm.channels;
+  info.format = (extensible ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) | samples;
+  SF_VIRTUAL_IO io{memLength, memSeek, memRead, memWrite, memTell};
+  MemoryWav out;
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &out);
+  if (!file) return std::string();
+  // Float files get no peak chunk: the same samples give the same bytes.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  std::vector<float> clipped(pcm.samples.size());
+  std::transform(pcm.samples.begin(), pcm.samples.end(), clipped.begin(),
+                 [](float v) { return std::max(-1.0f, std::min(1.0f, v)); });
+  const sf_count_t frames = (sf_count_t)pcm.frames();
+  bool ok = sf_writef_float(file, clipped.data(), frames) == frames;
+  ok = sf_close(file) == 0 && ok;
+  return ok ? out.bytes : std::string();
 }
 
 bool vorbisPackets(const Pcm& pcm, float quality, const std::function<void(ogg_packet&)>& packet) {
@@ -153,7 +182,7 @@ std::string oggBytes(const Pcm& pcm, float quality) {
   return out;
 }
 
-std::string midiBytes(const std::vector<Note>& notes, int program) {
+std::string midiBytes(const std::vector<Note>& notes, int program, const std::vector<Tempo>& tempos) {
   struct Ev {
     int tick, order;
     std::string bytes;
@@ -167,6 +196,11 @@ std::string midiBytes(const std::vector<Note>& notes, int program) {
   for (const Note& n : notes) {
     evs.push_back({n.startTicks, order++, std::string{(char)(0x90 | n.channel), (char)n.key, (char)n.velocity}});
     evs.push_back({n.startTicks + n.lengthTicks, order++, std::string{(char)(0x80 | n.channel), (char)n.key, 0}});
+  }
+  for (const Tempo& t : tempos) {
+    std::string change = "\xFF\x51\x03";
+    be(change, (std::uint32_t)t.microsPerQuarter, 3);
+    evs.push_back({t.tick, order++, change});
   }
   std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
   std::string track;

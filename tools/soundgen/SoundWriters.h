@@ -1,6 +1,6 @@
 #pragma once
 // Our own writers of the three sound file kinds the title plays, for build-time
-// content, test fixtures and fuzz seeds: WAV (PCM 8 or 16 bits), Ogg Vorbis
+// content, test fixtures and fuzz seeds: WAV (through libsndfile), Ogg Vorbis
 // (through the Vorbis encoder library) and standard MIDI files.
 #include <ogg/ogg.h>
 
@@ -24,7 +24,9 @@ Pcm tone(double hz, int ms, int rate = 44100, int channels = 1, double amplitude
 // Two falling notes with a decaying envelope: the test title's touch sound.
 Pcm chime(int rate = 44100);
 
-std::string wavBytes(const Pcm& pcm, int bits = 16);
+// Bits per sample: 8, 16 or 24 for integer samples, 32 for IEEE floats;
+// `extensible` writes the WAVE_FORMAT_EXTENSIBLE header. Empty on a failure.
+std::string wavBytes(const Pcm& pcm, int bits = 16, bool extensible = false);
 // Quality -0.1..1; empty on an encoder failure.
 std::string oggBytes(const Pcm& pcm, float quality = 0.3f);
 // The Vorbis packets of the sound, its three headers first, handed to
@@ -35,8 +37,12 @@ struct Note {
   int startTicks, lengthTicks, key, velocity;
   int channel = 0;
 };
-// A format-0 file, 480 ticks a quarter at 120 beats a minute, one program.
-std::string midiBytes(const std::vector<Note>& notes, int program = 0);
+struct Tempo {
+  int tick, microsPerQuarter;
+};
+// A format-0 file, 480 ticks a quarter at 120 beats a minute until the first
+// of `tempos`, one program.
+std::string midiBytes(const std::vector<Note>& notes, int program = 0, const std::vector<Tempo>& tempos = {});
 // A short four-note tune.
 std::vector<Note> tune();
 

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Small files reaching the readers' main paths: sample layouts, chunk
-// padding, running status, tempo changes and frame-based timing.
+// Small files reaching the readers' main paths: sample forms (integer,
+// float, the extensible header), chunk padding, running status, tempo
+// changes and frame-based timing.
 int writeSeeds(const std::string& kind, const std::string& dir) {
   std::vector<std::pair<std::string, std::string>> files;
   if (kind == "wav") {
@@ -23,11 +24,15 @@ int writeSeeds(const std::string& kind, const std::string& dir) {
     std::string padded = soundgen::wavBytes(soundgen::tone(440, 10, 11025));
     padded.insert(36, std::string("LIST\x03\0\0\0abc\0", 12));  // odd chunk, padded
     files.push_back({"extra_chunk.wav", padded});
+    files.push_back({"stereo24_48k.wav", soundgen::wavBytes(soundgen::tone(440, 10, 48000, 2), 24)});
+    files.push_back({"float_mono_16k.wav", soundgen::wavBytes(soundgen::tone(440, 10, 16000), 32)});
+    files.push_back({"extensible16_stereo.wav", soundgen::wavBytes(soundgen::tone(440, 10, 22050, 2), 16, true)});
   } else if (kind == "ogg") {
     files.push_back({"mono_44k.ogg", soundgen::oggBytes(soundgen::tone(440, 100), 0.0f)});
     files.push_back({"stereo_8k.ogg", soundgen::oggBytes(soundgen::tone(440, 100, 8000, 2), 0.0f)});
   } else if (kind == "mid") {
     files.push_back({"tune.mid", soundgen::midiBytes(soundgen::tune())});
+    files.push_back({"tempo_changes.mid", soundgen::midiBytes(soundgen::tune(), 0, {{240, 250000}, {720, 900000}})});
     // Format 1, two tracks: a tempo change, then running status, a controller,
     // a program change, a pitch bend and a system-exclusive message.
     const unsigned char two[] = {

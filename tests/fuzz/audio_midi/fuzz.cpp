@@ -1,17 +1,17 @@
-// Standard MIDI files: any bytes are refused or parse into timed channel
-// messages. The synthesiser is left out (no sound font): loading one per input
-// would bury the parser's paths under the font loader's time.
+// Standard MIDI files: any bytes are refused or play as bounded 44.1 kHz
+// stereo. The synthesiser's file player reads the whole file on its first
+// tick, so a short prefix of the song reaches every path of the reader; the
+// sound font is loaded once and its synthesiser serves every input.
 #include "FuzzSupport.h"
 #include "deviceplatform/AudioHub.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sbfuzz::init();
-  host::setSoundFontPath("/nonexistent/no-sound-font.sf2");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<float> out;
-  host::decodeAudio(data, size, 3, host::kAudioRate, out);
+  host::decodeAudio(data, size, 3, 4096, out);
   return 0;
 }

@@ -1,0 +1,30 @@
+#pragma once
+// The one PNG encoder: pictures of 8-bit channels (grey, RGB or RGBA) to the
+// bytes of a PNG file. Rows are stored unfiltered and deflated at the fastest
+// level: the pictures written (drawings, screenshots, photos of flat colour)
+// pack about as small so, at a fifth of the default's cost, and a reader
+// skips undoing a filter on every row.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pngwriter {
+
+struct Picture {
+  int width = 0, height = 0;
+  int channels = 4;                      // 1 grey, 3 RGB, 4 RGBA
+  const std::uint8_t* pixels = nullptr;  // top row first
+  std::size_t rowBytes = 0;              // from one row's start to the next
+  // When set, turns each stored row into the file's row (width x channels
+  // bytes), for pixels stored in another form.
+  void (*convertRow)(const std::uint8_t* stored, std::uint8_t* row, int width) = nullptr;
+};
+
+// The largest side encoded.
+constexpr int kMaxSide = 1 << 14;
+
+// Appends nothing and gives the reason when the picture cannot be encoded.
+bool encode(const Picture& picture, std::vector<std::uint8_t>& out, std::string& error);
+
+}  // namespace pngwriter
