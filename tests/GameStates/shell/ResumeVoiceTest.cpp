@@ -60,7 +60,7 @@ TEST(ResumeVoice, ARecordingFoundAtResumeEarnsItsBadgeOnce) {
   ASSERT_TRUE(enginetest::write(engine->getCurrentKidVoiceFullPath(), "RIFF"));
   BookApp::ResumeApp();
   EXPECT_FALSE(engine->getCheckVoiceOnResume());
-  EXPECT_EQ(gPopups, std::vector<std::string>{"Voice"});
+  EXPECT_EQ(gPopups, std::vector<std::string>{"New Badge"});
   BookApp::ResumeApp();  // checked already
   EXPECT_EQ(gPopups.size(), 1u);
 
