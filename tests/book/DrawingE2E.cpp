@@ -25,22 +25,79 @@ std::string at(const char* command, int x, int y) {
   return std::string(command) + " " + std::to_string(x) + " " + std::to_string(y);
 }
 
-// A finger put down at the start of `s` and moved along it in steps of at
-// most 6 pixels, one every second frame, from `frame`, for `part` of its
-// length (1: to its end); lifted `liftAfter` frames after the last move
-// (never when negative). Returns the frame of the last move.
-long trace(std::vector<Input>& in, long frame, const bookdemo::Stroke& s, float part, int liftAfter) {
-  const auto point = [&](float t) {
-    return std::make_pair((int)std::lround(s.x0 + (s.x1 - s.x0) * t), (int)std::lround(s.y0 + (s.y1 - s.y0) * t));
-  };
-  in.push_back({frame, at("touch-down", point(0).first, point(0).second)});
-  const int steps = std::max(1, (int)std::ceil(std::hypot(s.x1 - s.x0, s.y1 - s.y0) * part / 6));
-  for (int i = 1; i <= steps; ++i) {
-    frame += 2;
-    const auto p = point(part * (float)i / (float)steps);
-    in.push_back({frame, at("touch-move", p.first, p.second)});
+// The points along `s` (through its bends) at most 6 pixels apart, for
+// `part` of its length (1: to its end).
+std::vector<std::pair<int, int>> along(const bookdemo::Stroke& s, float part) {
+  const std::vector<std::pair<float, float>> corners = bookdemo::StrokePoints(s);
+  float total = 0;
+  for (std::size_t k = 1; k < corners.size(); ++k)
+    total += std::hypot(corners[k].first - corners[k - 1].first, corners[k].second - corners[k - 1].second);
+  const int steps = std::max(1, (int)std::ceil(total * part / 6));
+  std::vector<std::pair<int, int>> out;
+  for (int i = 0; i <= steps; ++i) {
+    float d = total * part * (float)i / (float)steps;
+    std::size_t k = 1;
+    for (; k + 1 < corners.size(); ++k) {
+      const float len = std::hypot(corners[k].first - corners[k - 1].first, corners[k].second - corners[k - 1].second);
+      if (d <= len) break;
+      d -= len;
+    }
+    const float len = std::max(1e-3f, std::hypot(corners[k].first - corners[k - 1].first,
+                                                  corners[k].second - corners[k - 1].second));
+    const float t = std::min(1.0f, d / len);
+    out.push_back({(int)std::lround(corners[k - 1].first + (corners[k].first - corners[k - 1].first) * t),
+                   (int)std::lround(corners[k - 1].second + (corners[k].second - corners[k - 1].second) * t)});
   }
-  if (liftAfter >= 0) in.push_back({frame + liftAfter, at("touch-up", point(part).first, point(part).second)});
+  return out;
+}
+
+// A finger put down at the start of `s` and moved along it, one point of
+// `along` every second frame, for `part` of its length; lifted `liftAfter`
+// frames after the last move (never when negative). Returns the frame of
+// the last move.
+long trace(std::vector<Input>& in, long frame, const bookdemo::Stroke& s, float part, int liftAfter) {
+  const std::vector<std::pair<int, int>> points = along(s, part);
+  in.push_back({frame, at("touch-down", points[0].first, points[0].second)});
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    frame += 2;
+    in.push_back({frame, at("touch-move", points[i].first, points[i].second)});
+  }
+  if (liftAfter >= 0) in.push_back({frame + liftAfter, at("touch-up", points.back().first, points.back().second)});
+  return frame;
+}
+
+// The same by a person's hand: put down a little off the start, moves of
+// uneven length (up to 14 pixels) that wander up to 3 pixels off the line,
+// one to five frames apart, a pause at the end before the finger lifts.
+// `seed` varies the hand. Returns the frame of the lift.
+long traceByHand(std::vector<Input>& in, long frame, const bookdemo::Stroke& s, unsigned seed) {
+  std::vector<std::pair<int, int>> fine = along(s, 1.0f);
+  // Finer points to pick uneven steps from.
+  std::vector<std::pair<int, int>> points;
+  for (std::size_t i = 0; i + 1 < fine.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      points.push_back({fine[i].first + (fine[i + 1].first - fine[i].first) * k / 3,
+                        fine[i].second + (fine[i + 1].second - fine[i].second) * k / 3});
+  points.push_back(fine.back());
+  unsigned r = seed * 2654435761u + 1;
+  const auto next = [&r](int n) {
+    r = r * 1103515245u + 12345u;
+    return (int)((r >> 16) % (unsigned)n);
+  };
+  const auto wobble = [&](std::pair<int, int> p) { return std::make_pair(p.first + next(7) - 3, p.second + next(7) - 3); };
+  const auto down = wobble(points[0]);
+  in.push_back({frame, at("touch-down", down.first, down.second)});
+  std::pair<int, int> last = down;
+  for (std::size_t i = 1 + (std::size_t)next(3); i < points.size(); i += 1 + (std::size_t)next(7)) {
+    frame += 1 + next(5);
+    last = wobble(points[i]);
+    in.push_back({frame, at("touch-move", last.first, last.second)});
+  }
+  frame += 1 + next(5);
+  last = points.back();
+  in.push_back({frame, at("touch-move", last.first, last.second)});
+  frame += 20 + next(30);
+  in.push_back({frame, at("touch-up", last.first, last.second)});
   return frame;
 }
 
@@ -123,24 +180,39 @@ TEST_F(DrawingE2E, EachModeDrawsInkOnTheCanvasAndTheExitButtonClosesThePopup) {
   }
 }
 
-TEST_F(DrawingE2E, TracingTheWholeWordClosesThePopupByItself) {
+TEST_F(DrawingE2E, TracingTheWholeWordByHandClosesThePopupByItself) {
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 1, 1));
   std::vector<Input> in = openAt(2);
-  // Each stroke of each letter from its start to its end, in order.
+  // Each stroke of each letter from its start to its end, in order, by a
+  // person's hand, with a second or two between strokes.
   long frame = kDraw;
   const std::string word = "bat";
+  unsigned seed = 0;
+  // Once the first stroke is traced and the finger lifted: its ink stays,
+  // and the next stroke's start shows.
+  int firstDone = 0;
   for (int letter = 0; letter < (int)word.size(); ++letter) {
-    for (const bookdemo::Stroke& s : bookdemo::LetterStrokes(word[(std::size_t)letter]))
-      frame = trace(in, frame, bookdemo::StrokeOnScreen(letter, s), 1.0f, 4) + 12;
-    frame += 48;
+    for (const bookdemo::Stroke& s : bookdemo::LetterStrokes(word[(std::size_t)letter])) {
+      frame = traceByHand(in, frame, bookdemo::StrokeOnScreen(letter, s), ++seed);
+      if (!firstDone) firstDone = (int)frame + 40;
+      frame += 60 + 30 * (long)(seed % 3);
+    }
   }
   const int after = (int)frame + 120;
-  bookrun::RunResult r = book.run(after + 1, in, {after});
+  bookrun::RunResult r = book.run(after + 1, in, {firstDone, after});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   EXPECT_NE(r.out.find("Drawing: the popup closed"), std::string::npos);
   sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(firstDone, shot));
+  const bookdemo::Stroke stem = bookdemo::StrokeOnScreen(0, bookdemo::LetterStrokes('b')[0]);
+  const bookdemo::Stroke bowl = bookdemo::StrokeOnScreen(0, bookdemo::LetterStrokes('b')[1]);
+  // (Above where the bowl's guide meets the stem.)
+  const int inkY = (int)stem.y0 + 12;
+  EXPECT_TRUE(inky(bookrun::colourAt(shot, (int)stem.x0, inkY))) << std::hex << bookrun::colourAt(shot, (int)stem.x0, inkY);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, (int)bowl.x0 + 5, (int)bowl.y0), 0x20A040, 40))
+      << std::hex << bookrun::colourAt(shot, (int)bowl.x0 + 5, (int)bowl.y0);
   ASSERT_TRUE(book.screenshot(after, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 2);
 }

@@ -12,9 +12,10 @@
 //   Letter_b, Letter_a, Letter_t: the letters the word modes place on the
 //   canvas, shaped as LetterShapes.h draws them; each stroke ("Stroke1",
 //   "Stroke2", ...) has a "Mask" that shows where ink may land (and shows
-//   the child the line to trace, in the letter's own tint), with the
-//   control points "Bounding_ControlPoint1" round its start and
-//   "Bounding_ControlPoint2" round its end.
+//   the child the line to trace, in the letter's own tint), the control
+//   points "Bounding_ControlPoint1", 2, ... round its start, each of its
+//   bends and its end, a green dot on its start once its "Intro" has played
+//   (the stroke to trace next) and its line in ink once its "Complete" has.
 //   Brush.png: the brush, a dark blue disc.
 //
 // The reading level picks the popup's mode: level 3 draws freely, level 1
@@ -52,37 +53,76 @@ std::string strokeName(char letter, int n) { return std::string(1, letter) + std
 
 // The corner of a stroke's guide in its letter, the guide reaching half the
 // stroke's width beyond its line.
-float guideLeft(const Stroke& s) { return std::min(s.x0, s.x1) * kLetterScale - kStrokeWidth / 2.0f; }
-float guideTop(const Stroke& s) { return std::min(s.y0, s.y1) * kLetterScale - kStrokeWidth / 2.0f; }
-
-// The guide of a stroke: its line, kStrokeWidth wide with round ends, in
-// the letter's tint, clear around it.
-Picture strokeGuide(char letter, const Stroke& s) {
-  const float dx = (s.x1 - s.x0) * kLetterScale, dy = (s.y1 - s.y0) * kLetterScale;
-  const int w = (int)std::lround(std::fabs(dx)) + kStrokeWidth, h = (int)std::lround(std::fabs(dy)) + kStrokeWidth;
-  Picture p(w, h, 0, 0);
-  const float x0 = s.x0 * kLetterScale - guideLeft(s), y0 = s.y0 * kLetterScale - guideTop(s);
-  const int steps = (int)std::ceil(std::hypot(dx, dy)) + 1;
-  for (int i = 0; i <= steps; ++i) {
-    const float t = (float)i / (float)steps;
-    p.disc((int)std::lround(x0 + dx * t), (int)std::lround(y0 + dy * t), kStrokeWidth / 2 - 1, LetterGuideColour(letter),
-           kGuideAlpha);
-  }
-  return p;
+float guideLeft(const Stroke& s) {
+  float x = s.x0;
+  for (const auto& p : StrokePoints(s)) x = std::min(x, p.first);
+  return x * kLetterScale - kStrokeWidth / 2.0f;
+}
+float guideTop(const Stroke& s) {
+  float y = s.y0;
+  for (const auto& p : StrokePoints(s)) y = std::min(y, p.second);
+  return y * kLetterScale - kStrokeWidth / 2.0f;
 }
 
-// One stroke of a letter: its guide as the mask and a control point round
-// each end, "Intro" and "Complete" a quarter second each.
+// A stroke's line drawn as discs of `radius` along each of its parts, in
+// a picture that holds its guide.
+Picture strokeLine(const Stroke& s, int radius, std::uint32_t colour, std::uint8_t alpha) {
+  const std::vector<std::pair<float, float>> points = StrokePoints(s);
+  float right = 0, bottom = 0;
+  for (const auto& p : points) {
+    right = std::max(right, p.first * kLetterScale - guideLeft(s));
+    bottom = std::max(bottom, p.second * kLetterScale - guideTop(s));
+  }
+  Picture pic((int)std::lround(right) + kStrokeWidth / 2, (int)std::lround(bottom) + kStrokeWidth / 2, 0, 0);
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    const float x0 = points[k - 1].first * kLetterScale - guideLeft(s), y0 = points[k - 1].second * kLetterScale - guideTop(s);
+    const float dx = (points[k].first - points[k - 1].first) * kLetterScale,
+                dy = (points[k].second - points[k - 1].second) * kLetterScale;
+    const int steps = (int)std::ceil(std::hypot(dx, dy)) + 1;
+    for (int i = 0; i <= steps; ++i) {
+      const float t = (float)i / (float)steps;
+      pic.disc((int)std::lround(x0 + dx * t), (int)std::lround(y0 + dy * t), radius, colour, alpha);
+    }
+  }
+  return pic;
+}
+
+// The guide of a stroke: its line, kStrokeWidth wide with round ends, in
+// the letter's tint, clear around it; its ink, once traced: a narrower line
+// in the brush's colour.
+Picture strokeGuide(char letter, const Stroke& s) {
+  return strokeLine(s, kStrokeWidth / 2 - 1, LetterGuideColour(letter), kGuideAlpha);
+}
+Picture strokeInk(const Stroke& s) { return strokeLine(s, kStrokeWidth / 4, kDrawInkColour, 255); }
+
+// One stroke of a letter: its guide as the mask, a control point round
+// its start, each bend and its end. "Intro" ends with a green dot on its
+// start (the stroke to trace next); "Complete" with the stroke inked, which
+// stays when the canvas's ink is wiped for the next stroke. A stroke that
+// has not had its turn shows its guide alone.
 std::string strokeRecord(char letter, int n, const Stroke& s) {
   using namespace scenexml;
-  const float length = 2 * kLabel, half = kStrokeWidth / 2.0f;
+  // Each label a little shorter than its slot, so that it ends on its own
+  // look.
+  const std::vector<Label> labels = {{"Intro", 0, kLabel - 0.05f}, {"Complete", kLabel, kLabel - 0.05f}};
+  const float length = 2 * kLabel, half = kStrokeWidth / 2.0f, dot = kStartDot / 2.0f;
   const std::string name = strokeName(letter, n);
-  return spriteRecord("drawingStroke_" + name, length, labelsInRow({"Intro", "Complete"}, kLabel),
-                      {box("Bounding_ControlPoint1", s.x0 * kLetterScale - half, s.y0 * kLetterScale - half,
-                           kStrokeWidth, kStrokeWidth, length),
-                       box("Bounding_ControlPoint2", s.x1 * kLetterScale - half, s.y1 * kLetterScale - half,
-                           kStrokeWidth, kStrokeWidth, length),
-                       clip("Mask", "drawingMask_" + name, guideLeft(s), guideTop(s), length)});
+  std::vector<std::string> layers;
+  const std::string start = "Frame=\"start\" " + at(s.x0 * kLetterScale - dot, s.y0 * kLetterScale - dot);
+  layers.push_back(layer("SpriteSheetLayer", "start", length,
+                         {key(0, 0.05f, start + " Visible=\"false\""), key(0.05f, kLabel - 0.05f, start),
+                          key(kLabel, kLabel, start + " Visible=\"false\"")},
+                         std::string("SpriteSheet=\"") + kSheet + "\""));
+  const std::string ink = "Frame=\"ink_" + name + "\" " + at(guideLeft(s), guideTop(s));
+  layers.push_back(layer("SpriteSheetLayer", "ink", length,
+                         {key(0, kLabel, ink + " Visible=\"false\""), key(kLabel, kLabel, ink)},
+                         std::string("SpriteSheet=\"") + kSheet + "\""));
+  layers.push_back(clip("Mask", "drawingMask_" + name, guideLeft(s), guideTop(s), length));
+  int point = 0;
+  for (const auto& [x, y] : StrokePoints(s))
+    layers.push_back(box("Bounding_ControlPoint" + std::to_string(++point), x * kLetterScale - half,
+                         y * kLetterScale - half, kStrokeWidth, kStrokeWidth, length));
+  return spriteRecord("drawingStroke_" + name, length, labels, layers);
 }
 
 SceneFileLayout popupScene() {
@@ -97,7 +137,11 @@ SceneFileLayout popupScene() {
       file.elements.push_back(element("drawingMask_" + name, 2 * kLabel, {},
                                       {sheetLayer("guide", kSheet, "guide_" + name, 0, 0, 2 * kLabel)}));
       file.sprites.push_back(strokeRecord(letter, n, s));
-      strokes.push_back(sprite("Stroke" + std::to_string(n), "drawingStroke_" + name, 0, 0, kLabel, "Intro"));
+      // The word mode plays each stroke's labels in its turn; the letter's
+      // own timeline starts none of them. A later stroke goes over an
+      // earlier one, so its start dot shows over the ink before it.
+      strokes.insert(strokes.begin(),
+                     sprite("Stroke" + std::to_string(n), "drawingStroke_" + name, 0, 0, kLabel, "-1"));
     }
     file.sprites.push_back(spriteRecord(std::string("Letter_") + letter, kLabel, {}, strokes));
   }
@@ -130,8 +174,14 @@ void BuildDrawingPage(Book& book) {
   // The lines to trace: light guides whose alpha lets ink land on them.
   for (const char letter : kLetters) {
     int n = 0;
-    for (const Stroke& s : LetterStrokes(letter)) sheet.add("guide_" + strokeName(letter, ++n), strokeGuide(letter, s));
+    for (const Stroke& s : LetterStrokes(letter)) {
+      sheet.add("guide_" + strokeName(letter, ++n), strokeGuide(letter, s));
+      sheet.add("ink_" + strokeName(letter, n), strokeInk(s));
+    }
   }
+  Picture start(kStartDot, kStartDot, 0, 0);
+  start.disc(kStartDot / 2, kStartDot / 2, kStartDot / 2 - 1, 0x20A040);
+  sheet.add("start", start);
   Picture exit(kExitSize, kExitSize, 0, 0);
   exit.disc(kExitSize / 2, kExitSize / 2, kExitSize / 2 - 1, 0xD03030);
   for (int i = 8; i < kExitSize - 8; ++i) {

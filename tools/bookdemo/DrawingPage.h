@@ -20,12 +20,16 @@ constexpr int kExitSize = 32, kDrawExitX = 420, kDrawExitY = 34;
 // box of that size round its start to one round its end.
 constexpr float kLetterScale = 0.8f;
 constexpr int kStrokeWidth = 16;
+// The green dot on the start of the stroke to trace next.
+constexpr int kStartDot = 14;
 constexpr int LetterBoxX(int index) { return kCanvasX + 40 + 100 * index; }
 constexpr int kLetterBoxY = kCanvasY + 5;
 // A stroke of the letter at `index` in the word, in screen positions.
 inline Stroke StrokeOnScreen(int index, const Stroke& s) {
   const float x = (float)LetterBoxX(index), y = (float)kLetterBoxY;
-  return {x + s.x0 * kLetterScale, y + s.y0 * kLetterScale, x + s.x1 * kLetterScale, y + s.y1 * kLetterScale};
+  Stroke out{x + s.x0 * kLetterScale, y + s.y0 * kLetterScale, x + s.x1 * kLetterScale, y + s.y1 * kLetterScale};
+  for (const auto& [bx, by] : s.bends) out.bends.push_back({x + bx * kLetterScale, y + by * kLetterScale});
+  return out;
 }
 // Each letter's guide has its own tint, half see-through so that ink shows
 // under it; the mask lets ink land where the guide's alpha is above 120.
