@@ -34,6 +34,14 @@ public:
     Check(id);
     return mSeqDone[id] && mTransDone[id] && mTimer[id] == 0.0f;
   }
+  // The sequencer's `result` for a cue that `state` waits on: a cue that did
+  // not start (below 0) marks that state's sound part done at once, so a
+  // missing cue never holds the state; a state outside the gate (none
+  // entered yet) is left alone. Returns `result`.
+  int CueStarted(int result, int state) {
+    if (result < 0 && state >= 0 && state < (int)C) SeqStop((unsigned)state);
+    return result;
+  }
 
 protected:
   static void Check(unsigned id) { GE_ASSERT_MSG(id < C, "id >= 0 && id < C", __FILE__, __LINE__); }

@@ -82,9 +82,7 @@ void BinaryChoice::SetCurrentState(int state) {
 }
 
 int BinaryChoice::PlaySequence(const char* name, unsigned tag, std::uint32_t& instId, int type) {
-  const int result = ActivityCues::Play(name, tag, type, ActivityCues::kManaged, mDelegates, instId, &mOwned);
-  if (result < 0) SeqStop((unsigned)mNextState);
-  return result;
+  return CueStarted(ActivityCues::Play(name, tag, type, ActivityCues::kManaged, mDelegates, instId, &mOwned), mNextState);
 }
 
 // ---- states ----------------------------------------------------------------

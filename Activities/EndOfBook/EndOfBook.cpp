@@ -70,10 +70,9 @@ void EndOfBook::BindControls() {
 }
 
 int EndOfBook::PlaySequence(const char* name, unsigned long tag, std::uint32_t& instId, unsigned long type) {
-  const int result =
-      ActivityCues::Play(name, (unsigned)tag, (int)type, ActivityCues::FlagsFor((int)type), mNotify, instId, &mOwned);
-  if (result < 0) SeqStop((unsigned)mState);
-  return result;
+  return CueStarted(
+      ActivityCues::Play(name, (unsigned)tag, (int)type, ActivityCues::FlagsFor((int)type), mNotify, instId, &mOwned),
+      mState);
 }
 
 void EndOfBook::SetCurrentState(int state) {

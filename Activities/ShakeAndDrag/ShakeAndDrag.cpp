@@ -476,8 +476,7 @@ void ShakeAndDrag::PlaySequence(const char* type, bool fromHeader) {
     ActivityCues::Stop(mMusicInstId);
     mMusicInstId = id;
   }
-  // A cue that cannot start never holds the state.
-  if (result < 0 && state >= 0 && state < (int)kStateCount) SeqStop((unsigned)state);
+  CueStarted(result, state);
 }
 
 bool ShakeAndDrag::IsPlayingSequence() {

@@ -112,10 +112,9 @@ void Strandfall::BindControls() {
 }
 
 int Strandfall::PlaySequence(const char* name, unsigned long tag, std::uint32_t& instId, unsigned long type) {
-  const int result =
-      ActivityCues::Play(name, (unsigned)tag, (int)type, ActivityCues::FlagsFor((int)type), mNotify, instId, &mOwned);
-  if (result < 0 && mState != -1) SeqStop((unsigned)mState);
-  return result;
+  return CueStarted(
+      ActivityCues::Play(name, (unsigned)tag, (int)type, ActivityCues::FlagsFor((int)type), mNotify, instId, &mOwned),
+      mState);
 }
 
 void Strandfall::SetCurrentState(int state) {
