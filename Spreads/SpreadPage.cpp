@@ -146,6 +146,7 @@ void SpreadPage::CreateInteractibles() {
 
 void SpreadPage::Desactivate() {
   m_inputEnabled = false;
+  IndicatorManager::instance().LeavePage();
   if (m_scene) {
     engine().stopWordHighLight();
     StopReadStory();

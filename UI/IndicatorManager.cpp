@@ -113,6 +113,14 @@ void IndicatorManager::EnterNewPage(std::vector<Indicator>* hints) {
   m_idleTime = 0.0f;
 }
 
+void IndicatorManager::LeavePage() {
+  StopPlayingSequence();
+  if (m_node) m_node->SetVisible(false, false);
+  m_indicators = nullptr;
+  m_current = -1;
+  m_reshowPending = false;
+}
+
 void IndicatorManager::Update(float dt) {
   if (!m_node) return;
   if (m_mode == kPlayingOut && !m_node->IsPlaying()) HideIndicator();

@@ -41,6 +41,9 @@ public:
   void EnterNewPage();
   // The same with the hints of a given page description (null: none).
   void EnterNewPage(std::vector<Indicator>* hints);
+  // The current page is left: its hint goes with it (a page that reads or
+  // turns before it lands, a game or a load shows no hint of another page).
+  void LeavePage();
   void Update(float dt);
   bool OnTouched(const tMath::tVector<float, 2>& point);
   void NotifyIndicatorDone(IndicatorType type);

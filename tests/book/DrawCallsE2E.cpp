@@ -32,7 +32,8 @@ TEST(DrawCallsE2E, EveryPageDrawsItsSheetsItsTextsAndItsUiInFewCalls) {
                {"River2", 1, 2, true},         {"LearnShake", 2, 1, true},      {"LearnMarksman", 2, 2, true},
                {"LearnStrandfall", 2, 3, true}, {"LearnWordBuild", 2, 4, true}, {"LearnDragDrop", 2, 5, true},
                {"LearnTracing", 2, 6, true},   {"LearnEOB", 2, 7, true},        {"Play1", 3, 1, true},
-               {"Play2", 3, 2, true},          {"Play3", 3, 3, true},           {"Play4", 3, 4, true}};
+               {"Play2", 3, 2, true},          {"Play3", 3, 3, true},           {"Play4", 3, 4, true},
+               {"Tale1", 4, 1, false},         {"Tale2", 4, 2, false},          {"Tale3", 4, 3, false}};
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
     BookRun book;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,19 @@ TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOt
   }
   ASSERT_GE(centres.size(), 2u) << "the highlight was seen in fewer than two screenshots";
   EXPECT_GT(centres.back(), centres.front() + 20) << "the highlight did not move on";
+  // The chosen level's button stands in a white ring: level 1 after its
+  // tap, level 3 after its own.
+  auto ringed = [&](int frame, int level) {
+    sbtest::Image shot;
+    return book.screenshot(frame, shot) &&
+           bookrun::near(bookrun::colourAt(shot, bookdemo::LevelButtonX(level) + bookdemo::kLevelButtonSize / 2,
+                                           bookdemo::kLevelButtonY - 2),
+                         0xFFFFFF, 16);
+  };
+  EXPECT_TRUE(ringed(360, 1));
+  EXPECT_FALSE(ringed(360, 3));
+  EXPECT_TRUE(ringed(580, 3));
+  EXPECT_FALSE(ringed(580, 1));
   const TextPixels after = textPixels(book, 310);
   EXPECT_EQ(after.highlighted, 0);
   EXPECT_GT(after.dark, 100);  // the text stays shown
@@ -178,6 +192,15 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   EXPECT_EQ(bookrun::pageShown(open), 0);
   EXPECT_FALSE(cardShown(355));
   EXPECT_GT(textPixels(book, 390).highlighted + textPixels(book, 410).highlighted, 20);
+  // The page's touch hint (the star at the right edge) asks for a tap on the
+  // read button: shown until then, gone once it has been followed.
+  auto hintShown = [&](int frame) {
+    sbtest::Image shot;
+    return book.screenshot(frame, shot) && bookrun::near(bookrun::colourAt(shot, 458, 106), 0xFFDC32);
+  };
+  EXPECT_TRUE(hintShown(55));
+  EXPECT_FALSE(hintShown(410));
+  EXPECT_FALSE(hintShown(480));
 
   // The word's own cue, then its description, both heard; then the page's
   // narration.
@@ -218,6 +241,52 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   // The word earned the dictionary badge, announced with a reward popup
   // (an earned badge with a popup goes to the player's profile).
   EXPECT_NE(r.out.find("AchievementEarned id:"), std::string::npos) << r.out;
+}
+
+TEST(ReadingE2E, ReadToMeReadsTheWholeStoryToItsEndAndThenReadsAloudAgainFromTheFirstPage) {
+  BookRun book;
+  // On Meadow1 the read-mode button goes from reading aloud to read to me;
+  // nothing else is touched.
+  std::vector<Input> in = bookrun::tap(300, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY);
+  in.push_back({1800, "exit"});
+  std::vector<int> shots;
+  for (int f = 100; f <= 1780; f += 20) shots.push_back(f);
+  bookrun::RunResult r = book.run(1820, in, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+
+  // The tag under the button shows the mode: read aloud, then read to me.
+  auto modeShown = [&](int frame, int mode) {
+    sbtest::Image shot;
+    return book.screenshot(frame, shot) &&
+           bookrun::near(bookrun::colourAt(shot, bookdemo::kHudReadModeX - 11, bookdemo::kHudReadModeShownY + 2),
+                         bookdemo::kReadModeColours[mode]);
+  };
+  EXPECT_TRUE(modeShown(100, 1));
+  EXPECT_TRUE(modeShown(320, 0));
+
+  // The story's pages in turn, each read aloud with its words lit one after
+  // the other and no touch hint of another page; the activity and game
+  // pages, which read-to-me does not turn to, are passed over; after the
+  // story's last page the book is back on its first, reading aloud.
+  const int kTale = 15;  // the first page of the story's end
+  std::vector<int> pages;
+  std::map<int, int> litShots;
+  for (int f : shots) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(f, shot));
+    const int page = bookrun::pageShown(shot);
+    if (page >= 0 && page != 1 && (pages.empty() || pages.back() != page)) pages.push_back(page);
+    if (page >= kTale) {
+      if (textPixels(book, f).highlighted > 20) ++litShots[page];
+      EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 458, 106), 0xFFDC32)) << "a hint on page " << page << " at " << f;
+    }
+  }
+  EXPECT_EQ(pages, (std::vector<int>{0, 2, kTale, kTale + 1, kTale + 2, 0}));
+  for (int page = kTale; page < kTale + 3; ++page) EXPECT_GE(litShots[page], 2) << page;
+  const std::vector<std::string> journal = book.journal();
+  for (const char* narration : {"4_1_Level", "4_2_Level", "4_3_Level"}) EXPECT_TRUE(started(journal, narration)) << narration;
+  EXPECT_TRUE(modeShown(shots.back(), 1));
 }
 
 }  // namespace

@@ -107,15 +107,20 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   return out;
 }
 
-// The Play spread, which the book turns to after the quiz (its first page
-// shows from frame 10250), and each game's first input.
-constexpr long kPlayShown = 10260, kPlay1 = 10500, kPlay2 = 10950, kPlay3 = 11050, kPlay4 = 12000;
+// The story's end, which the book turns to after the quiz (its first page
+// shows from frame 10250): each page read aloud, then turned by its arrow.
+constexpr long kTaleShown = 10250, kTaleTurns[] = {10490, 10730, 10970};
+// The Play spread, which the last of them turns to, and each game's first
+// input.
+constexpr long kPlayShown = 10980, kPlay1 = 11220, kPlay2 = 11670, kPlay3 = 11770, kPlay4 = 12720;
 // The child leaves the book once it has gone back to its first page.
 constexpr long kLeave = kPlay4 + 150, kFrames = kLeave + 50;
 std::vector<Input> playSpread() {
+  std::vector<Input> input;
+  for (long turn : kTaleTurns) add(input, tap(turn, bookdemo::kNextX, bookdemo::kNextY));
   // The drawing game: a crayon stroke across the board, the check mark to
   // save it, then the page's arrow.
-  std::vector<Input> input = stroke(kPlay1, {{80, 100}, {100, 110}, {120, 120}, {160, 100}});
+  add(input, stroke(kPlay1, {{80, 100}, {100, 110}, {120, 120}, {160, 100}}));
   add(input, tap(kPlay1 + 30, 264, 54));
   add(input, tap(kPlay1 + 100, bookdemo::kNextX, bookdemo::kNextY));
   // The robot puzzle closed by its button.
@@ -139,7 +144,7 @@ double loudest(const std::vector<std::int16_t>& wav, long from, long to, double 
 }
 
 // The whole book's input: the arrows to River2, each activity's own input
-// moved to its start here, then the Play spread.
+// moved to its start here, then the story's end and the Play spread.
 std::vector<Input> wholeBook(bool rightWordLeft, std::size_t activityCount = 8) {
   std::vector<Input> input = toRiver2();
   for (const Activity& a : activities(rightWordLeft, activityCount)) add(input, shifted(a.solo, a.start - a.soloStart));
@@ -192,8 +197,9 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   EXPECT_EQ(over, "") << "frames over " << kDrawCallsAtMost << " draw calls (frame:calls)";
   EXPECT_EQ(failureLines(r.out), "");
   EXPECT_EQ(complaints(r.out), std::vector<std::string>{});
-  // Every page of the book shown, in order; after the last one the book
-  // goes back to its first.
+  // Every page of the book shown, in reading order (the story's end, the
+  // last spread of the book, between the activities and the games); after
+  // the last one the book goes back to its first.
   std::vector<int> pages;
   for (int f : shots) {
     sbtest::Image shot;
@@ -202,7 +208,9 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
     if (page >= 0 && (pages.empty() || pages.back() != page)) pages.push_back(page);
   }
   std::vector<int> expected;
-  for (int page = 0; page < 15; ++page) expected.push_back(page);
+  for (int page = 0; page <= 10; ++page) expected.push_back(page);
+  for (int page = 15; page < bookdemo::kPageCount; ++page) expected.push_back(page);
+  for (int page = 11; page < 15; ++page) expected.push_back(page);
   expected.push_back(0);
   EXPECT_EQ(pages, expected);
 
@@ -242,6 +250,9 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   // (its G) and breeze (A). Each is silent on the first page.
   const std::vector<std::int16_t> wav = book.wavSamples();
   EXPECT_GT(book.soundEnergy(2.8, 3.8), 50 * book.soundEnergy(0.4, 0.7) + 1e6) << "River1 read aloud";
+  EXPECT_GT(book.soundEnergy(seconds(kTaleShown) + 0.5, seconds(kTaleShown) + 2.5),
+            50 * book.soundEnergy(0.4, 0.7) + 1e6)
+      << "the story's end read aloud";
   for (double hz : {bookdemo::kPromptPitch, 494.0, 392.0, 220.0}) EXPECT_LT(loudest(wav, 10, 80, hz), 20) << hz;
   for (const Activity& a : all) {
     EXPECT_GT(loudest(wav, a.start, a.start + 300, bookdemo::kPromptPitch), 1000) << a.code << " prompt";

@@ -517,16 +517,23 @@ std::string Book::flowChartXml() const {
   link.SetAttribute("Node", 1);
   start.InsertEndChild(link);
   root.InsertEndChild(start);
-  for (std::size_t i = 0; i < spreads.size(); ++i) {
-    const SpreadLayout& s = spreads[i];
-    if (s.pages.empty()) continue;
+  // A node per spread with pages, in reading order, each linked to the next.
+  std::vector<const SpreadLayout*> order;
+  for (const std::string& name : readingOrder)
+    for (const SpreadLayout& s : spreads)
+      if (s.name == name && !s.pages.empty()) order.push_back(&s);
+  if (readingOrder.empty())
+    for (const SpreadLayout& s : spreads)
+      if (!s.pages.empty()) order.push_back(&s);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const SpreadLayout& s = *order[i];
     TiXmlElement n("Node");
     n.SetAttribute("Type", "PathingNodeRange");
     n.SetAttribute("Id", (int)i + 1);
     n.SetAttribute("SpreadName", s.name.c_str());
     n.SetAttribute("StartPageName", s.pages.front().name().c_str());
     n.SetAttribute("EndPageName", s.pages.back().name().c_str());
-    if (i + 1 < spreads.size()) {
+    if (i + 1 < order.size()) {
       TiXmlElement next("Link");
       next.SetAttribute("Node", (int)i + 2);
       n.InsertEndChild(next);

@@ -32,8 +32,11 @@
 //   1 "River":  "River1" read-aloud at three levels, "River2" BinaryChoice
 //   2 "Learn":  "LearnShake", "LearnMarksman", "LearnStrandfall",
 //               "LearnWordBuild", "LearnDragDrop", "LearnTracing", "LearnEOB"
-//               (the last story page)
 //   3 "Play":   "Play1".."Play4", one mini-game each (ids 0..3)
+//   4 "Tale":   "Tale1".."Tale3", the story's end read aloud ("Tale3" the
+//               last story page); read after "Learn" and before "Play"
+//               (the reading path's order, Book::readingOrder), so the
+//               spreads and pages before it keep their numbers
 #include <tinyxml.h>
 
 #include <cstdint>
@@ -66,7 +69,7 @@ inline constexpr int kShakeCheckX = 424, kShakeCheckY = 124, kShakeCheckSize = 4
 // (reads the page), and the picture-dictionary
 // popup's card, with its close button in the card's top-right corner.
 inline constexpr int kStoryTextX = 24, kStoryTextY = 40;
-inline constexpr int kLevelButtonSize = 40, kLevelButtonY = 196;
+inline constexpr int kLevelButtonSize = 40, kLevelButtonY = 196, kLevelRing = 4;  // the chosen level's ring
 inline constexpr int kReadButtonSize = 40, kReadButtonX = 220, kReadButtonY = 196;  // Meadow1's read button
 // Meadow1's microphone button (Microphone.cpp), right of the read button: it
 // starts the microphone widget, shipped in the title as the package folder
@@ -89,8 +92,11 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 // sliding down into the lower left of the screen, clear of the story text,
 // the dictionary's close button, the page's buttons and the HUD.
 inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
-// The read-mode button under the touch hint: each press the next read mode.
-inline constexpr int kHudReadModeX = 458, kHudReadModeY = 148;
+// The read-mode button under the touch hint: each press the next read mode;
+// under it a tag shows the mode that is on (its top edge at
+// kHudReadModeShownY; colours kReadModeColours, by mode 0, 1, 2).
+inline constexpr int kHudReadModeX = 458, kHudReadModeY = 148, kHudReadModeShownY = 166;
+inline constexpr std::uint32_t kReadModeColours[3] = {0x3C9A3C, 0xE07820, 0x707070};
 inline constexpr int HudTocSpreadX(int n) { return 82 + 100 * (n - 1); }
 inline constexpr int kHudTocSpreadY = 78;
 inline constexpr int HudTocGameX(int n) { return 82 + 100 * (n - 1); }
@@ -104,7 +110,8 @@ inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at 
 // Badges of the demo (ids from 1, "Book.DemoBook.Achievements.<id>.*"):
 // 1 the River spread visited, 2 a tapped word heard to its end, 3 a picture-
 // dictionary word tapped, 4 an activity finished, 5 a page recorded with the
-// microphone widget (type 13). Each shows one popup.
+// microphone widget (type 13), 6 a reading level gained (type 6). Each shows
+// one popup with its own title and description.
 
 // ---- pictures ---------------------------------------------------------------
 
@@ -265,6 +272,9 @@ public:
   // The pictures of the UI pages' sheet (kUiSheet), written into the UI
   // folder with its description.
   SheetLayout uiSheet;
+  // The spreads' names in the order the reading path goes through them;
+  // empty: the book's order.
+  std::vector<std::string> readingOrder;
 
   SpreadLayout* spread(const std::string& name);
   // The page of that name in any spread.
@@ -318,10 +328,11 @@ std::string touchSheetSprite(const std::string& name, const std::string& sheet, 
 // the end-to-end tests tell the pages apart by it (bookrun::pageShown reads
 // it right of the page's name). Pages that replace the placeholder keep the
 // band layer; covering a few points of it is fine.
+inline constexpr int kPageCount = 18;  // the pages of all spreads
 inline std::uint32_t PageBandColour(int globalPage) {
-  static const std::uint32_t kColours[] = {0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8,
-                                           0x781E1E, 0x1E781E, 0x1E1E78, 0x78781E, 0x781E78, 0x1E7878,
-                                           0xFF8000, 0x0080FF, 0x80FF00};
+  static const std::uint32_t kColours[kPageCount] = {0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8,
+                                                     0x781E1E, 0x1E781E, 0x1E1E78, 0x78781E, 0x781E78, 0x1E7878,
+                                                     0xFF8000, 0x0080FF, 0x80FF00, 0xFF0080, 0x8000FF, 0x00FF80};
   const int n = (int)(sizeof(kColours) / sizeof(kColours[0]));
   return kColours[((globalPage % n) + n) % n];
 }
@@ -340,7 +351,7 @@ bool writeSheet(const std::string& path, const SheetLayout& layout);
 
 void BuildSkeleton(Book& book);    // Skeleton.cpp: structure, config, logo, loading scene, placeholders
 void BuildHud(Book& book);         // Hud.cpp: HUD, TOC, resume prompt, reward and badge popups
-void BuildReading(Book& book);     // Reading.cpp: narration, cues, story texts, dictionary, levels
+void BuildReading(Book& book);     // Reading.cpp: narration, cues, story texts, dictionary, levels, story pages
 void BuildActivities(Book& book);  // Activities.cpp: the activity pages
 // The length in seconds of a page's scene (Activities.cpp): a second, but
 // for a page whose scene paces the steps of its activity.

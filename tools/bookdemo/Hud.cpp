@@ -14,6 +14,7 @@
 #include "BookDemo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace bookdemo {
@@ -169,6 +170,41 @@ void addSpreadHud(Book& book) {
                                  sheetLayer("face", kUiSheet, "menu", 0, 0, kButtonTime,
                                             "PercentG=\"0.7\" PercentB=\"0.2\" PercentR=\"2\"")}));
   file.sprites.push_back(button("readStory", "readStory", 28, 28));
+  // Under the read-mode button, which mode is on: an orange tag with an open
+  // book (read aloud page by page), a green one with a "play on" sign (read
+  // to me: pages read and turned by themselves), a grey one with a struck
+  // speaker (no narration). HUD.lua plays the label of the mode.
+  Picture aloud(28, 18, kReadModeColours[1]);
+  aloud.fill(5, 4, 8, 10, 0xFFFFFF);
+  aloud.fill(15, 4, 8, 10, 0xFFFFFF);
+  aloud.fill(13, 5, 2, 9, 0xB05010);
+  Picture toMe(28, 18, kReadModeColours[0]);
+  for (int y = 3; y <= 14; ++y) {
+    const int w = (y <= 8 ? y - 3 : 14 - y) + 1;
+    toMe.fill(5, y, w, 1, 0xFFFFFF);
+    toMe.fill(15, y, w, 1, 0xFFFFFF);
+  }
+  Picture quiet(28, 18, kReadModeColours[2]);
+  quiet.fill(7, 6, 4, 6, 0xFFFFFF);
+  for (int y = 3; y <= 14; ++y) quiet.fill(11, y, 4 - std::abs(y - 8) / 2, 1, 0xFFFFFF);
+  for (int i = 0; i < 14; ++i) quiet.fill(6 + i, 2 + i, 2, 2, 0xE03030);
+  picture("modeAloud", aloud);
+  picture("modeToMe", toMe);
+  picture("modeQuiet", quiet);
+  // A label per mode ("Mode<n>"), each showing its tag from its start until
+  // the next label's: a label played once rests on its own tag.
+  auto modeKeys = [](double from) {
+    std::vector<Key> keys;
+    if (from > 0) keys.push_back({0, from, -1000, 0});
+    keys.push_back({from, 0.2, 0, 0});
+    if (from < 0.4) keys.push_back({from + 0.2, 0.6 - from - 0.2, -1000, 0});
+    return keys;
+  };
+  file.sprites.push_back(sprite("readModeShown", 0.6,
+                                labels({{"Mode0", {0.2, 0.1}}, {"Mode1", {0, 0.1}}, {"Mode2", {0.4, 0.1}}}),
+                                {keyedLayer(false, "aloud", "modeAloud", modeKeys(0)),
+                                 keyedLayer(false, "toMe", "modeToMe", modeKeys(0.2)),
+                                 keyedLayer(false, "quiet", "modeQuiet", modeKeys(0.4))}));
   // The hint: "Default" the star, "Blink" two white flashes, "Press" one,
   // "Out" the star once more, then gone. A label played once stops at its end, so
   // no flash reaches the end of a label, and before its first flash the light
@@ -221,6 +257,7 @@ void addSpreadHud(Book& book) {
   scene.layers.push_back(spriteLayer("TocPanel", "tocPanel", 24, 32));
   scene.layers.push_back(spriteLayer("Menu", "menu", kHudMenuX - 14, kHudMenuY - 14));
   scene.layers.push_back(spriteLayer("ReadMode", "readMode", kHudReadModeX - 14, kHudReadModeY - 14));
+  scene.layers.push_back(spriteLayer("ReadModeShown", "readModeShown", kHudReadModeX - 14, kHudReadModeShownY));
   scene.layers.push_back(spriteLayer("ReadStory", "readStory", 444, 66));
   scene.layers.push_back(spriteLayer("Indicator", "hint", 444, 100));
   file.scenes.push_back(scene);
@@ -286,6 +323,7 @@ void addConfiguration(Book& book) {
       {"15", "Word Finder", "You opened the picture dictionary.", ""},
       {"5", "Busy Bee", "You finished an activity.", ""},
       {"13", "Storyteller", "You read the page aloud.", ""},
+      {"6", "Level Up!", "You read at a new level.", ""},
   };
   const int count = (int)(sizeof(badges) / sizeof(badges[0]));
   c.book("Achievements.AchievementCount", "int", std::to_string(count));

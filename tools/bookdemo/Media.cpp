@@ -4,8 +4,9 @@
 //                       plays a tune (MIDI, through the sound font) with the
 //                       same breeze, both of which the drawing game pauses
 //                       while it records and gives back afterwards
-//   touch hints         Meadow1 (tap the dictionary word, "TNR") and Meadow2
-//                       (drag the block, "DNR", done by Scripts/Toy.lua):
+//   touch hints         Meadow1 (tap the read button, "TNR", done by
+//                       Scripts/ReadOnRequest.lua) and Meadow2 (drag the
+//                       block, "DNR", done by Scripts/Toy.lua):
 //                       the HUD's blinking star, its show and touch sounds,
 //                       and each hint's own cue
 //   video               Meadow2's film button plays a short video (made here,

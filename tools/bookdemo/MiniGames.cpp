@@ -47,9 +47,13 @@ struct Art {
 
   // A touchable sprite symbol "<name>" showing a plain picture.
   std::string sprite(const std::string& name, int width, int height, std::uint32_t rgb) {
+    return sprite(name, Picture(width, height, rgb));
+  }
+  // The same showing a picture of its own.
+  std::string sprite(const std::string& name, const Picture& picture) {
     const std::string image = "g" + name;
-    spread.sheet.add(image, Picture(width, height, rgb));
-    spread.sceneFile.sprites.push_back(touchSheetSprite(name, kSpreadSheet, image, width, height));
+    spread.sheet.add(image, picture);
+    spread.sceneFile.sprites.push_back(touchSheetSprite(name, kSpreadSheet, image, picture.width, picture.height));
     return name;
   }
 };
@@ -106,11 +110,11 @@ std::string stillSprite(const std::string& name, const std::string& sprite, int 
 // A touchable sprite "<name>" of a plain picture with two looks the game
 // plays: `first` (a frame) and `second` (`seconds` long, tinted by `tint`);
 // each label ends inside its own key.
-void twoLooks(SpreadLayout& spread, const std::string& name, int width, int height, std::uint32_t rgb,
-              const std::string& first, const std::string& second, const std::string& seconds,
-              const std::string& tint) {
+void twoLooks(SpreadLayout& spread, const std::string& name, const Picture& picture, const std::string& first,
+              const std::string& second, const std::string& seconds, const std::string& tint) {
   const std::string frame = "g" + name;
-  spread.sheet.add(frame, Picture(width, height, rgb));
+  const int width = picture.width, height = picture.height;
+  spread.sheet.add(frame, picture);
   const double secondEnd = 0.1 + std::stod(seconds);
   const auto keyAt = [&frame](const std::string& start, const std::string& duration, const std::string& more) {
     return "<Key StartTime=\"" + start + "\" Duration=\"" + duration + "\" Frame=\"" + frame +
@@ -126,22 +130,65 @@ void twoLooks(SpreadLayout& spread, const std::string& name, int width, int heig
       "</SpriteSheetLayer></Layers></Sprite>");
 }
 
+// The drawing game's buttons, each with a sign of what it does: the check
+// mark saves the drawing, the round red dot records, the triangle plays the
+// recording back and the square stops it, the cross closes; the crayons are
+// crayons (a pointed stick of their colour), the eraser a white block with a
+// pink band.
+Picture drawingButton(const std::string& name, std::uint32_t colour) {
+  constexpr int kSide = 28;
+  const bool crayon = name.find("Crayon") != std::string::npos;
+  Picture p(kSide, kSide, crayon || name == "Eraser" ? 0xF4EEDC : colour);
+  if (crayon) {
+    p.fill(5, 12, 14, 6, colour);                                   // the stick
+    for (int x = 19; x < 25; ++x) p.fill(x, 12 + (x - 19) / 2, 1, 6 - (x - 19), colour);  // its point
+    p.fill(8, 12, 2, 6, 0x000000, 90);                              // the paper band
+  } else if (name == "Eraser") {
+    p.fill(5, 9, 18, 10, 0xFFFFFF);
+    p.fill(5, 9, 6, 10, 0xF090A0);
+  } else if (name == "Check") {
+    for (int i = 0; i < 6; ++i) p.fill(6 + i, 13 + i, 3, 3, 0xFFFFFF);
+    for (int i = 0; i < 11; ++i) p.fill(11 + i, 18 - i, 3, 3, 0xFFFFFF);
+  } else if (name == "Tape") {
+    p.disc(14, 14, 9, 0xFFFFFF);
+    p.disc(14, 14, 7, 0xE02020);
+  } else if (name == "Play") {
+    for (int y = 7; y <= 21; ++y) p.fill(9, y, (y <= 14 ? y - 7 : 21 - y) * 3 / 2 + 1, 1, 0xFFFFFF);
+  } else if (name == "Stop") {
+    p.fill(8, 8, 12, 12, 0xFFFFFF);
+  } else if (name == "Close") {
+    for (int i = 6; i < 20; ++i) {
+      p.fill(i, i, 3, 3, 0xFFFFFF);
+      p.fill(kSide - 3 - i, i, 3, 3, 0xFFFFFF);
+    }
+  }
+  return p;
+}
+
+// The same of a plain picture.
+void twoLooks(SpreadLayout& spread, const std::string& name, int width, int height, std::uint32_t rgb,
+              const std::string& first, const std::string& second, const std::string& seconds,
+              const std::string& tint) {
+  twoLooks(spread, name, Picture(width, height, rgb), first, second, seconds, tint);
+}
+
 void buildDrawing(Book& book, SpreadLayout& spread, Art& art) {
   addDrawingPictures(book);
   std::vector<std::string> layers;
   const char* buttons[] = {"Check", "RedCrayon", "BlueCrayon", "PurpleCrayon", "Eraser",
                            "Tape",  "Play",      "Stop",       "Close"};
   const std::uint32_t colours[] = {0x30B030, 0xE02020, 0x2040E0, 0xA030C0, 0xF0F0F0,
-                                   0x806040, 0x40C0C0, 0x404040, 0xC03030};
+                                   0x404040, 0x40A0C0, 0x40A0C0, 0xC03030};
   for (int i = 0; i < 9; ++i) {
     const std::string name = buttons[i], sprite = "dr" + name;
     const int x = 250 + (i % 3) * 34, y = 40 + (i / 3) * 34;
+    const Picture face = drawingButton(name, colours[i]);
     // The buttons the game presses and lets go have those two looks.
     if (name == "Check" || name == "Tape" || name == "Close") {
-      twoLooks(spread, sprite, 28, 28, colours[i], "Normal", "Pressed", "0.05", kPressedTint);
+      twoLooks(spread, sprite, face, "Normal", "Pressed", "0.05", kPressedTint);
       layers.push_back(stillSprite(name, sprite, x, y, "Normal"));
     } else {
-      art.sprite(sprite, 28, 28, colours[i]);
+      art.sprite(sprite, face);
       layers.push_back(spriteLayer(name, sprite, x, y));
     }
   }

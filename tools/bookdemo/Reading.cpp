@@ -1,4 +1,5 @@
-// The read-aloud content of pages Meadow1 and River1: the spoken narration
+// The read-aloud content of pages Meadow1, River1 and the story's end (the
+// pages of spread "Tale"): the spoken narration
 // (each word said by espeak-ng, trimmed and joined by sox, so every word's
 // narration time is known exactly), the story texts as ".stb" with those
 // times, the cue files of the narration and the dictionary descriptions
@@ -10,7 +11,7 @@
 // Meadow1 reads only when asked (its read button, or the HUD's read
 // button), so a child can tap its dictionary word "Fox", or turn the page,
 // at once; River1 reads its level's text aloud when it opens and again
-// after a level change.
+// after a level change; the story's end reads each page as it opens.
 #include "BookDemo.h"
 #include "tools/soundgen/SoundWriters.h"
 #include "tools/stbmake/StbSource.h"
@@ -60,6 +61,12 @@ const char kDescription[] = "A fox is a wild dog with a bushy tail.";
 const char* const kLevelNames[] = {"Level1", "Level2", "Level3"};
 std::string levelName(int level) { return kLevelNames[level - 1]; }
 
+// The story's end: the pages of spread "Tale" (its index in the book), each
+// read aloud as it opens, the same text at every level.
+const int kTaleSpread = 4;
+const char* const kTaleTexts[] = {"At the sea the duck finds a red boat.", "Fox wakes up and runs to the sea.",
+                                  "Fox and the duck sail home. The end."};
+
 std::vector<StoryPlan> storyPlans() {
   std::vector<StoryPlan> plans;
   for (int level = 1; level <= 3; ++level)
@@ -70,6 +77,12 @@ std::vector<StoryPlan> storyPlans() {
   for (int level = 1; level <= 3; ++level)
     plans.push_back({"1_1_L" + std::to_string(level) + "_Story", river[level - 1], "",
                      "1_1_" + levelName(level) + "_Story_TXT"});
+  for (int page = 1; page <= 3; ++page) {
+    const std::string at = std::to_string(kTaleSpread) + "_" + std::to_string(page) + "_";
+    for (int level = 1; level <= 3; ++level)
+      plans.push_back({at + "L" + std::to_string(level) + "_Story", kTaleTexts[page - 1], "",
+                       at + levelName(level) + "_Story_TXT"});
+  }
   return plans;
 }
 
@@ -184,12 +197,15 @@ std::string storyLayer(const std::string& name) {
          "\" Size=\"20\" Color=\"000000\" Format=\"left\"/></StoryTextLayer>";
 }
 
-// A white card behind the story text, so the words read on any backdrop.
-void addStoryLayers(SpreadLayout& spread, const std::string& page) {
+// The story text's layers, one per level, named for the page's number in
+// its spread ("P<page>L<level>"), and a white card behind them, so the words
+// read on any backdrop.
+void addStoryLayers(SpreadLayout& spread, const std::string& page, int pageNumber = 1) {
   SceneLayout* scene = spread.sceneFile.scene(page);
   if (!scene) return;
   std::vector<std::string> layers;
-  for (int level = 1; level <= 3; ++level) layers.push_back(storyLayer("P1L" + std::to_string(level)));
+  for (int level = 1; level <= 3; ++level)
+    layers.push_back(storyLayer("P" + std::to_string(pageNumber) + "L" + std::to_string(level)));
   // A plain colour: a small frame of the spread's sheet scaled to the card.
   spread.sheet.add("textcard", Picture(2, 2, 0xFFFFFF, 230));
   layers.push_back(sheetLayer("textcard", kSpreadSheet, "textcard", kTextX - 8, kTextY - 8, 1.0,
@@ -212,6 +228,25 @@ void addLevelButtons(Book& book, SpreadLayout& spread, PageLayout& page) {
     scene->layers.insert(scene->layers.begin(),
                          spriteLayer(name, name, LevelButtonX(level), kLevelButtonY));
   }
+  // The chosen level's button stands in a white ring (Levels.lua shows the
+  // ring of the book's reading level): under the buttons, so their touches
+  // stay theirs.
+  Picture ring(kLevelButtonSize + 2 * kLevelRing, kLevelButtonSize + 2 * kLevelRing, 0, 0);
+  const int c = kLevelButtonSize / 2 + kLevelRing;
+  ring.disc(c, c, c - 1, 0xFFFFFF);
+  ring.disc(c, c, kLevelButtonSize / 2 - 1, 0, 0);
+  spread.sheet.add("levelRing", ring);
+  const auto buttons = std::find_if(scene->layers.begin(), scene->layers.end(), [](const std::string& l) {
+    return l.rfind("<SpriteLayer Name=\"level", 0) == 0;
+  });
+  std::vector<std::string> rings;
+  for (int level = 1; level <= 3; ++level) {
+    const std::string name = "levelMark" + std::to_string(level);
+    spread.sceneFile.sprites.push_back("<Sprite Name=\"" + name + "\" Duration=\"1\"><Layers LayerCount=\"1\">" +
+                                       sheetLayer("face", kSpreadSheet, "levelRing", 0, 0) + "</Layers></Sprite>");
+    rings.push_back(spriteLayer(name, name, LevelButtonX(level) - kLevelRing, kLevelButtonY - kLevelRing));
+  }
+  scene->layers.insert(buttons + 3, rings.begin(), rings.end());
   page.addScript("Levels", "Scripts/Levels.lua");
 }
 
@@ -228,6 +263,47 @@ void addReadButton(Book& book, SpreadLayout& spread, PageLayout& page) {
   spread.sceneFile.sprites.push_back(touchSheetSprite("read", kSpreadSheet, "read", kReadButtonSize, kReadButtonSize));
   scene->layers.insert(scene->layers.begin(), spriteLayer("read", "read", kReadButtonX, kReadButtonY));
   page.addScript("ReadOnRequest", "Scripts/ReadOnRequest.lua");
+}
+
+// The pictures of the story's end, under its text: the sea, the red boat,
+// the fox and the duck, as far as each page has come.
+void addTalePictures(SpreadLayout& spread, const std::string& page, int step) {
+  SceneLayout* scene = spread.sceneFile.scene(page);
+  if (!scene) return;
+  Picture sea(8, 8, 0x2C6CB0);
+  Picture sun(40, 40, 0, 0);
+  sun.disc(20, 20, 18, 0xF0C030);
+  Picture boat(96, 48, 0, 0);
+  boat.fill(8, 28, 80, 16, 0xC03028);
+  boat.fill(46, 2, 4, 26, 0x604020);
+  for (int y = 4; y < 26; ++y) boat.fill(50, y, (y - 4) * 3 / 2, 1, 0xF8F8F0);
+  Picture fox(40, 36, 0, 0);
+  fox.disc(20, 22, 13, 0xE07020);
+  fox.disc(10, 8, 6, 0xE07020);
+  fox.disc(30, 8, 6, 0xE07020);
+  fox.disc(20, 28, 5, 0xFFFFFF);
+  Picture duck(36, 30, 0, 0);
+  duck.disc(16, 20, 10, 0xA07040);
+  duck.disc(26, 10, 7, 0x2E8B57);
+  duck.fill(32, 9, 4, 3, 0xF0A020);
+  spread.sheet.add("taleSea", sea);
+  spread.sheet.add("taleSun", sun);
+  spread.sheet.add("taleBoat", boat);
+  spread.sheet.add("taleFox", fox);
+  spread.sheet.add("taleDuck", duck);
+  const double length = scene->duration;
+  std::vector<std::string> layers;
+  // Sitting in the boat at the end; on the shore and on the water before.
+  if (step >= 2) layers.push_back(sheetLayer("fox", kSpreadSheet, "taleFox", step == 3 ? 226 : 60, step == 3 ? 170 : 196, length));
+  layers.push_back(sheetLayer("duck", kSpreadSheet, "taleDuck", step == 3 ? 262 : 150, step == 3 ? 176 : 208, length));
+  layers.push_back(sheetLayer("boat", kSpreadSheet, "taleBoat", step == 3 ? 210 : 260, 190, length));
+  layers.push_back(sheetLayer("sun", kSpreadSheet, "taleSun", 380, 140, length));
+  layers.push_back(sheetLayer("sea", kSpreadSheet, "taleSea", 0, 224, length, "ScaleX=\"60\" ScaleY=\"6\""));
+  // Over the backdrop, under the arrows, the title and the text.
+  std::size_t at = scene->layers.size();
+  for (std::size_t i = 0; i < scene->layers.size(); ++i)
+    if (scene->layers[i].find("Name=\"band\"") != std::string::npos) at = i;
+  scene->layers.insert(scene->layers.begin() + (std::ptrdiff_t)at, layers.begin(), layers.end());
 }
 
 // ---- the picture dictionary ------------------------------------------------
@@ -435,6 +511,12 @@ void BuildReading(Book& book) {
     addStoryLayers(*river, "River1");
     if (PageLayout* page = river->page("River1")) addLevelButtons(book, *river, *page);
   }
+  if (SpreadLayout* tale = book.spread("Tale"))
+    for (int page = 1; page <= 3; ++page) {
+      const std::string name = "Tale" + std::to_string(page);
+      addTalePictures(*tale, name, page);
+      addStoryLayers(*tale, name, page);
+    }
   addDictionary(book);
 
   // The highlight of the word being read: an opaque purple, read as a

@@ -1,4 +1,4 @@
-// The book's frame: what the launcher reads, the configuration, the four
+// The book's frame: what the launcher reads, the configuration, the five
 // spreads with their pages, the boot logo and the loading scene. Each page
 // starts as a placeholder (its spread's backdrop, a band in the page's own
 // colour, its name, and arrows that turn the page); the owners of the
@@ -24,6 +24,7 @@ const SpreadPlan kPlan[] = {
      {"LearnShake", "LearnMarksman", "LearnStrandfall", "LearnWordBuild", "LearnDragDrop", "LearnTracing",
       "LearnEOB"}},
     {"Play", 0xC878C8, {"Play1", "Play2", "Play3", "Play4"}},
+    {"Tale", 0x8CC8DC, {"Tale1", "Tale2", "Tale3"}},
 };
 
 // What the band at the top of each page says: the story's titles.
@@ -36,7 +37,8 @@ const char* pageTitle(const char* page) {
       {"LearnDragDrop", "The Letter Cart"}, {"LearnTracing", "Trace a Word"},
       {"LearnEOB", "What Did You Read?"}, {"Play1", "Draw and Tell"},
       {"Play2", "Robot Walk"},           {"Play3", "Float and Catch"},
-      {"Play4", "Stepping Stones"}};
+      {"Play4", "Stepping Stones"},      {"Tale1", "The Red Boat"},
+      {"Tale2", "Fox Runs to the Sea"},  {"Tale3", "Sailing Home"}};
   for (const auto& [name, title] : kTitles)
     if (std::string(page) == name) return title;
   return page;
@@ -206,7 +208,9 @@ void addPlaceholderPages(Book& book) {
     }
     book.spreads.push_back(spread);
   }
-  if (PageLayout* last = book.page("LearnEOB")) last->set("LastStoryPage", "true");
+  if (PageLayout* last = book.page("Tale3")) last->set("LastStoryPage", "true");
+  // The story's end comes between the activities and the games.
+  book.readingOrder = {"Meadow", "River", "Learn", "Tale", "Play"};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The words of pages Meadow1 and River1 as the book's word collection, and
-// how each is sounded out when a child taps it: letter group by letter group
-// (its phoneme lit while it sounds), then the whole word.
+// The words of the read-aloud pages (Meadow1, River1 and the story's end) as
+// the book's word collection, and how each is sounded out when a child taps
+// it: letter group by letter group (its phoneme lit while it sounds), then
+// the whole word.
 //
 // One cue file serves both readers of sequencer package 3: its "Sequence"
 // elements are the tapped words' cues ("SISI_<word>") that the sequencer
@@ -43,8 +44,8 @@ struct CollectionWord {
   std::vector<Grapheme> graphemes;
 };
 
-// Every word of the two read-aloud pages' texts (all levels), in reading
-// order of first appearance.
+// Every word of the read-aloud pages' texts (all levels), in reading order
+// of first appearance.
 const std::vector<CollectionWord>& collectionWords() {
   static const std::vector<CollectionWord> words = {
       {"fox", 0, 1, false, {{"f", "f"}, {"o", "o"}, {"x", "ks"}}},
@@ -60,16 +61,28 @@ const std::vector<CollectionWord>& collectionWords() {
       {"brown", 1, 1, false, {{"b", "b"}, {"r", "r"}, {"ow", "ow"}, {"n", "n"}}},
       {"to", 1, 1, true, {{"t", "t"}, {"o", "oo"}}},
       {"sea", 1, 1, false, {{"s", "s"}, {"ea", "ee"}}},
+      {"at", 4, 1, false, {{"a", "a"}, {"t", "t"}}},
+      {"finds", 4, 1, false, {{"f", "f"}, {"i", "ie"}, {"n", "n"}, {"d", "d"}, {"s", "s"}}},
+      {"a", 4, 1, true, {{"a", "uh"}}},
+      {"red", 4, 1, false, {{"r", "r"}, {"e", "eh"}, {"d", "d"}}},
+      {"boat", 4, 1, false, {{"b", "b"}, {"oa", "oh"}, {"t", "t"}}},
+      {"wakes", 4, 2, false, {{"w", "w"}, {"a", "ay"}, {"ke", "k"}, {"s", "s"}}},
+      {"up", 4, 2, false, {{"u", "u"}, {"p", "p"}}},
+      {"and", 4, 2, true, {{"a", "a"}, {"n", "n"}, {"d", "d"}}},
+      {"runs", 4, 2, false, {{"r", "r"}, {"u", "u"}, {"n", "n"}, {"s", "s"}}},
+      {"sail", 4, 3, false, {{"s", "s"}, {"ai", "ay"}, {"l", "l"}}},
+      {"home", 4, 3, false, {{"h", "h"}, {"o", "oh"}, {"me", "m"}}},
+      {"end", 4, 3, false, {{"e", "eh"}, {"n", "n"}, {"d", "d"}}},
   };
   return words;
 }
 
 // Each sound's phonemes in espeak-ng's phoneme input.
 const std::map<std::string, std::string> kSounds = {
-    {"a", "a"},   {"b", "b"},   {"d", "d"},  {"ee", "i:"}, {"eh", "E"}, {"er", "3:"}, {"f", "f"},
-    {"g", "g"},   {"i", "I"},   {"k", "k"},  {"ks", "ks"}, {"m", "m"},  {"n", "n"},   {"o", "0"},
-    {"oh", "oU"}, {"oo", "u:"}, {"ow", "aU"}, {"p", "p"},  {"r", "r"},  {"s", "s"},   {"t", "t"},
-    {"th", "D"},  {"u", "V"},   {"uh", "@"}, {"v", "v"},   {"w", "w"},
+    {"a", "a"},   {"ay", "eI"}, {"b", "b"},  {"d", "d"},  {"ee", "i:"}, {"eh", "E"}, {"er", "3:"}, {"f", "f"},
+    {"g", "g"},   {"h", "h"},   {"i", "I"},  {"ie", "aI"}, {"k", "k"},  {"ks", "ks"}, {"l", "l"},  {"m", "m"},
+    {"n", "n"},   {"o", "0"},   {"oh", "oU"}, {"oo", "u:"}, {"ow", "aU"}, {"p", "p"},  {"r", "r"},  {"s", "s"},
+    {"t", "t"},   {"th", "D"},  {"u", "V"},  {"uh", "@"},  {"v", "v"},   {"w", "w"},
 };
 
 std::string soundFile(const std::string& sound) { return "ph_" + sound + ".wav"; }

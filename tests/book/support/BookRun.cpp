@@ -248,7 +248,7 @@ int pageShown(const sbtest::Image& img) {
   // a toy may cover some of them, so the page whose colour most points show
   // wins, with at least three.
   int best = -1, bestVotes = 2;
-  for (int page = 0; page < 15; ++page) {
+  for (int page = 0; page < bookdemo::kPageCount; ++page) {
     int votes = 0;
     for (int x = 160; x < 480; x += 20)
       for (int y : {5, 18})

@@ -11,7 +11,10 @@
 -- The read-mode button switches between the book's read modes in turn:
 -- read aloud page by page (1, the start), read to me (0: pages are read and
 -- turned by themselves; the engine asks with "AutoTurnPage" when a page is
--- over) and no narration (2).
+-- over) and no narration (2). The tag under it ("ReadModeShown") shows the
+-- mode that is on, also after the book changed it (read to me ends at the
+-- story's last page reading aloud again; a page that cannot be read to the
+-- child leaves it without narration).
 local Hud = {}
 
 local kTocButtons = { "Content1", "Content2", "Content3", "Content4",
@@ -30,6 +33,14 @@ local function showToc(page, visible)
   for _, name in ipairs(kTocButtons) do setVisible(page, name, visible) end
 end
 
+-- The tag of the mode that is on, shown with the HUD.
+local function showMode(page, visible)
+  local tag = page.object:GetElement("ReadModeShown")
+  if not tag then return end
+  tag:SetVisible(visible)
+  if visible then tag:PlayAnimation("Mode" .. tostring(VroInstance:GetReadMode()), false) end
+end
+
 function Hud.OnCreate(page)
   local ui = page.object
   ui:RegisterButton("Menu", kFireOnDown)
@@ -42,9 +53,11 @@ function Hud.OnCreate(page)
   -- prompt is only hidden again from here.
   ui:AddBasicInteractible("TocPanel", false, 0, 0, 0, false)
   ui:AddBasicInteractible("ResumePrompt", false, 0, 0, 0, false)
+  ui:AddBasicInteractible("ReadModeShown", false, 0, 0, 0, false)
   showToc(page, false)
   setVisible(page, "Menu", false)
   setVisible(page, "ReadMode", false)
+  showMode(page, false)
 end
 
 local kNextMode = { [1] = 0, [0] = 2, [2] = 1 }
@@ -53,9 +66,11 @@ function Hud.OnEvent(page, name, value)
   if name == "ShowHUD" then
     setVisible(page, "Menu", true)
     setVisible(page, "ReadMode", true)
+    showMode(page, true)
   elseif name == "HideHUD" then
     setVisible(page, "Menu", false)
     setVisible(page, "ReadMode", false)
+    showMode(page, false)
     showToc(page, false)
   elseif name == "AutoTurnPage" then
     VroInstance:LaunchNextPage()
@@ -71,6 +86,7 @@ function Hud.ProcessEvent(page, event, name)
   elseif name == "ReadMode" then
     local mode = VroInstance:GetReadMode()
     VroInstance:SetReadMode(kNextMode[mode] or 1, false)
+    showMode(page, true)
     print("HUD: read mode " .. tostring(VroInstance:GetReadMode()))
   elseif name == "ReadStory" then
     showToc(page, false)

@@ -1,5 +1,6 @@
 -- A page that reads its story only when asked: it lands without reading,
--- and its button "read" reads the story aloud.
+-- and its button "read" reads the story aloud. The page's touch hint ("TNR",
+-- tap) asks for that button: the first tap on it follows the hint.
 local ReadOnRequest = {}
 
 function ReadOnRequest.OnCreate(page)
@@ -10,6 +11,7 @@ end
 function ReadOnRequest.OnElementTouched(page, name)
   if name == "read" then
     VroInstance:ReadStory()
+    IndicatorDone(4)
     return true
   end
 end
