@@ -88,8 +88,8 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 // contents: a panel whose upper row jumps to spreads 1..4 and whose lower row
 // to the four mini-games. The resume prompt's accept button covers
 // kNextX/kNextY; "No" forgets the saved page. A reward popup (a badge, a
-// level) is a card with a medal, the badge's name and what it was for,
-// sliding down into the lower left of the screen, clear of the story text,
+// level) is a card with a medal and its two lines, sliding down into the
+// lower left of the screen, clear of the story text,
 // the dictionary's close button, the page's buttons and the HUD.
 inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
 // The read-mode button under the touch hint: each press the next read mode;
@@ -110,8 +110,8 @@ inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at 
 // Badges of the demo (ids from 1, "Book.DemoBook.Achievements.<id>.*"):
 // 1 the River spread visited, 2 a tapped word heard to its end, 3 a picture-
 // dictionary word tapped, 4 an activity finished, 5 a page recorded with the
-// microphone widget (type 13), 6 a reading level gained (type 6). Each shows
-// one popup with its own title and description.
+// microphone widget (type 13), 6 a reading level gained (type 6). Each has a
+// title and a description, so each shows one popup.
 
 // ---- pictures ---------------------------------------------------------------
 
