@@ -318,20 +318,41 @@ void VideoFile::convert() {
   if (th_decode_ycbcr_out(mDecoder, buf) != 0) return;
   const int xs = buf[1].width < buf[0].width ? 1 : 0;   // chroma halved across
   const int ys = buf[1].height < buf[0].height ? 1 : 0; // and down
+  // The tables through locals: the byte stores below could alias anything
+  // reached through a reference, which would reload them for every pixel.
   const YuvTables& t = yuv();
+  const int *ty = t.y, *trv = t.rv, *tgu = t.gu, *tgv = t.gv, *tbu = t.bu;
   const std::uint8_t* clamp = t.clamp + 384;
   std::uint8_t* out = mRgb.data();
+  const auto pixel = [&](int luma, int r, int g, int b) {
+    const int l = ty[luma];
+    out[0] = clamp[(l + r) >> 16];
+    out[1] = clamp[(l + g) >> 16];
+    out[2] = clamp[(l + b) >> 16];
+    out += 3;
+  };
+  const int cx0 = mPicX >> xs;
+  // Chroma shared by two pixels across (4:2:0 and 4:2:2 from an even column)
+  // is looked up once for both.
+  const bool pairs = xs == 1 && mPicX % 2 == 0;
   for (int y = 0; y < mHeight; ++y) {
     const int py = mPicY + y;
     const unsigned char* yr = buf[0].data + (std::ptrdiff_t)py * buf[0].stride + mPicX;
-    const unsigned char* ur = buf[1].data + (std::ptrdiff_t)(py >> ys) * buf[1].stride;
-    const unsigned char* vr = buf[2].data + (std::ptrdiff_t)(py >> ys) * buf[2].stride;
-    for (int x = 0; x < mWidth; ++x) {
-      const int cx = (mPicX + x) >> xs;
-      const int l = t.y[yr[x]], u = ur[cx], v = vr[cx];
-      *out++ = clamp[(l + t.rv[v]) >> 16];
-      *out++ = clamp[(l + t.gu[u] + t.gv[v]) >> 16];
-      *out++ = clamp[(l + t.bu[u]) >> 16];
+    const unsigned char* ur = buf[1].data + (std::ptrdiff_t)(py >> ys) * buf[1].stride + cx0;
+    const unsigned char* vr = buf[2].data + (std::ptrdiff_t)(py >> ys) * buf[2].stride + cx0;
+    int x = 0;
+    if (pairs) {
+      for (; x + 1 < mWidth; x += 2) {
+        const int u = ur[x >> 1], v = vr[x >> 1];
+        const int r = trv[v], g = tgu[u] + tgv[v], b = tbu[u];
+        pixel(yr[x], r, g, b);
+        pixel(yr[x + 1], r, g, b);
+      }
+    }
+    for (; x < mWidth; ++x) {
+      const int cx = ((mPicX + x) >> xs) - cx0;
+      const int u = ur[cx], v = vr[cx];
+      pixel(yr[x], trv[v], tgu[u] + tgv[v], tbu[u]);
     }
   }
   ++mVersion;

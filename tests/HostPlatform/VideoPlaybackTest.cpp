@@ -139,6 +139,25 @@ TEST_F(VideoPlayback, PauseHoldsPictureAndSoundAndStopEndsBoth) {
   EXPECT_FALSE(video.IsVideoPlaying());
 }
 
+TEST_F(VideoPlayback, OnTheVirtualClockTheMixIsTheSameBytesEachTime) {
+  const std::string path = rgbVideo("rgb.ogv", 440);
+  std::vector<std::int16_t> runs[2];
+  for (auto& heard : runs) {
+    host::resetAudio();
+    host::takeCapturedAudio();
+    CVideoPlayback video;
+    video.Start(path, path);
+    for (int frame = 0; frame < 70; ++frame) {
+      host::Session::get().advanceClock(1000000 / 60);
+      host::pumpAudio();
+    }
+    EXPECT_FALSE(video.IsVideoPlaying());
+    heard = host::takeCapturedAudio();
+  }
+  ASSERT_GT(runs[0].size(), 44100u * 2);
+  EXPECT_TRUE(runs[0] == runs[1]);
+}
+
 TEST_F(VideoPlayback, AnEmptySoundPathOrASilentFilePlaysThePictureAlone) {
   const std::string silent = rgbVideo("silent.ogv", 0), loud = rgbVideo("loud.ogv", 440);
   for (const auto& [picture, sound] : {std::pair{silent, silent}, std::pair{loud, std::string()}}) {
