@@ -45,6 +45,8 @@ bool writeRecording(const Capture& c, std::uint64_t nowUs, const std::vector<std
   if (live && frames > c.heard.size()) frames = (std::uint32_t)c.heard.size();
   std::vector<std::int16_t> samples(frames);
   for (std::uint32_t i = 0; i < frames; ++i) samples[i] = live ? c.heard[i] : input.empty() ? 0 : input[i % input.size()];
+  // The file system sees the name up to its first NUL: write only a name that is whole.
+  if (c.path.find('\0') != std::string::npos) return false;
   FILE* f = fopenAtomic(c.path.c_str(), "wb");
   if (!f) return false;
   // A 16-bit mono WAV file written through the atomic file's descriptor.

@@ -45,6 +45,16 @@ bool endsWithWav(const std::string& name) {
 // Where the recording may go: a ".wav" file in an existing folder of the
 // player's data folder, reached without "." or ".." and without a link out.
 bool checkRecordingPath(const std::string& path, const std::string& playerFolder, std::string& why) {
+  // A NUL would cut the name the file system sees short of the one checked
+  // here ("Book.dat\0.wav"); no control character belongs in a file name.
+  for (const char c : path)
+    if ((unsigned char)c < 0x20 || c == 0x7F) {
+      std::string shown = path;
+      for (char& s : shown)
+        if ((unsigned char)s < 0x20 || s == 0x7F) s = '?';
+      why = "\"audiofilename\" has a control character: " + shown;
+      return false;
+    }
   if (path.empty() || path[0] != '/') {
     why = "\"audiofilename\" is not a full path: " + path;
     return false;

@@ -83,6 +83,9 @@ TEST_F(MicrophoneWidgetTest, TheStartDocumentIsReadOrRefusedWithItsReason) {
       {document("true", "\"" + records + "0_1.txt\"", "10"), "no \".wav\" file", 0},
       {document("true", "\"" + records + ".wav\"", "10"), "no \".wav\" file", 0},
       {document("true", "\"" + records + "folder.wav\"", "10"), "no file", 0},
+      // The file system would see "0_1.dat": the name checked is the name written.
+      {document("true", "\"" + records + "0_1.dat\\u0000.wav\"", "10"), "control character", 0},
+      {document("true", "\"" + records + "0_1\\t.wav\"", "10"), "control character", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
