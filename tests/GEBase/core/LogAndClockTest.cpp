@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -74,6 +75,32 @@ TEST_F(Sandbox, NamesAreComparedByIdentityAndMessagesAreCut) {
   for (size_t p = text.find("FILE NAME"); p != std::string::npos; p = text.find("FILE NAME", p + 1)) ++banners;
   EXPECT_EQ(banners, 2u);
   EXPECT_EQ(text.substr(text.size() - 1024), std::string(1, '\n') + std::string(1023, 'z'));
+}
+
+TEST_F(Sandbox, LogIsAppendedInPlaceAndKeepsItsNewestPartWithinItsBound) {
+  static const char kName[] = "BoundedLog";
+  const std::string path = folder() + kName;
+  sbtest::writeFile(path, "old run\n");
+  struct stat before, after;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  LogManager& log = LogManager::instance();
+  EXPECT_TRUE(log.writeLog(kName, "first\n"));
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // appended where it is, not copied
+
+  std::string filler;
+  for (int i = 0; filler.size() + (std::size_t)after.st_size < LogManager::kMaxLogBytes - 30; ++i)
+    filler += "line " + std::to_string(i) + "\n";
+  sbtest::writeFile(path, sbtest::readFile(path) + filler);
+  const std::string lastFiller = filler.substr(filler.rfind('\n', filler.size() - 2) + 1);
+  for (int i = 0; i < 40; ++i) EXPECT_TRUE(log.writeLog(kName, "message %02d\n", i));
+  const std::string text = sbtest::readFile(path);
+  EXPECT_LE(text.size(), LogManager::kMaxLogBytes);
+  EXPECT_GE(text.size(), LogManager::kKeptLogBytes / 2);
+  EXPECT_EQ(text.rfind("line ", 0), 0u);  // cut at the start of a line
+  EXPECT_EQ(text.find("old run"), std::string::npos);
+  EXPECT_NE(text.find(lastFiller + "message 00\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 11), "message 39\n");
 }
 
 TEST_F(Sandbox, LogFailsWhenTheFolderCannotBeWritten) {
