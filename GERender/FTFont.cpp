@@ -4,6 +4,7 @@
 
 #include "GEBase/Assert.h"
 #include "GEBase/Trace.h"
+#include "GEBase/WholeFile.h"
 #include "GERender/GLTexture.h"
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
@@ -17,10 +18,13 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 
 namespace FTF_Internal {
 
@@ -32,6 +36,9 @@ struct FTContext {
   // Entries without a handle that are kept for a later creation, the one
   // given back first at the front. They stay in `faces`.
   std::vector<FTFInfo*> kept;
+  // Font files refused in this run, by path, size and change time: a damaged
+  // file is read and reported once, not for every text that asks for it.
+  std::set<std::string> refused;
   ~FTContext();
 };
 
@@ -212,19 +219,57 @@ bool inRanges(const FTFGenConfig& config, unsigned code) {
   return false;
 }
 
+// The font list: pairs of lines, a font's name, then its file (a path from
+// the title folder, or a name in the font folder). A list of which a pair
+// names no font file is damaged or another file: it is refused whole, named
+// in a trace, and every font is the default one.
 void readFontList() {
   gs_FontMap.clear();
-  std::FILE* f = std::fopen(kFontList, "rb");
-  if (!f) return;
-  char name[256], file[256];
-  auto readLine = [f](char* buffer) {
-    if (!std::fgets(buffer, 256, f)) return false;
-    char* lf = std::strchr(buffer, '\n');
-    if (lf) *lf = '\0';
-    return true;
-  };
-  while (readLine(name) && readLine(file)) gs_FontMap[name] = file;
-  std::fclose(f);
+  struct stat st;
+  if (::stat(kFontList, &st) != 0) return;  // no list: no names
+  constexpr std::size_t kMaxListBytes = 64 * 1024;
+  std::vector<unsigned char> bytes;
+  std::string why;
+  std::vector<std::string> lines;
+  if (!readWholeFile(kFontList, bytes, kMaxListBytes)) {
+    why = "it cannot be read or is larger than 64 KiB";
+  } else if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end()) {
+    why = "it is not text";
+  } else {
+    std::string line;
+    for (unsigned char c : bytes) {
+      if (c != '\n') {
+        line += (char)c;
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    if (lines.size() % 2) why = "the last font name has no file";
+  }
+  std::map<std::string, std::string> fonts;
+  for (std::size_t i = 0; why.empty() && i + 1 < lines.size(); i += 2) {
+    const std::string& name = lines[i];
+    const std::string& file = lines[i + 1];
+    const std::string path = file.find('/') != std::string::npos ? file : std::string(kFontFolder) + "/" + file;
+    const bool plain = ("/" + path + "/").find("/../") == std::string::npos && file.size() < 256;
+    if (!name.empty() && name.size() < 256 && plain && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      fonts[name] = file;
+      continue;
+    }
+    std::string shown = file.substr(0, 64);
+    for (char& c : shown)
+      if (!std::isprint((unsigned char)c)) c = '?';
+    why = "line " + std::to_string(i + 2) + " (\"" + shown + "\") names no font file";
+  }
+  if (!why.empty()) {
+    GE_TRACE(__FILE__, "font list %s refused: %s; every font is the default one", kFontList, why.c_str());
+    return;
+  }
+  gs_FontMap = std::move(fonts);
 }
 
 }  // namespace
@@ -548,6 +593,13 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   auto found = ctx.faces.find(key);
   if (found != ctx.faces.end()) return newHandle(found->second);
 
+  struct stat st;
+  const bool present = ::stat(path, &st) == 0;
+  char stamp[300];
+  std::snprintf(stamp, sizeof stamp, "%s|%lld|%lld.%09ld", path, present ? (long long)st.st_size : -1ll,
+                present ? (long long)st.st_mtim.tv_sec : 0ll, present ? (long)st.st_mtim.tv_nsec : 0l);
+  if (ctx.refused.count(stamp)) return nullptr;
+
   void* memory = RH_ALLOC(sizeof(FTFInfo));
   if (!memory) return nullptr;
   FTFInfo* info = new (memory) FTFInfo();
@@ -556,9 +608,9 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   info->lineSpacing = config->lineSpacing;
   FT_Face face = nullptr;
   if (const FT_Error error = FT_New_Face(ctx.library, path, 0, &face)) {
-    struct stat st;
     GE_TRACE(__FILE__, "font %s refused: %s (FreeType error %d)", path,
-             ::stat(path, &st) != 0 ? "not found" : "damaged or not a font", (int)error);
+             present ? "damaged or not a font" : "not found", (int)error);
+    ctx.refused.insert(stamp);
     freeEntry(info);
     return nullptr;
   }

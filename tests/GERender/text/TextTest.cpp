@@ -285,7 +285,18 @@ TEST_F(TextTest, FacesAreSharedByFileAndSettingsButNotAcrossResolutions) {
     EXPECT_EQ(FTF_CreateFont(path.c_str(), &bad), nullptr);
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("font " + path + " refused: " + reason), std::string::npos) << said;
+    // Remembered: asked for again, at any size, it is neither read nor reported again.
+    FTFGenConfig other = config(72, 12);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FTF_CreateFont(path.c_str(), &bad), nullptr);
+    EXPECT_EQ(FTF_CreateFont(path.c_str(), &other), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
+  // Mended, the file is read again.
+  ASSERT_TRUE(sbtest::writeFile(damaged, sbtest::readFile(kDejaVu)));
+  _FTFont* mended = FTF_CreateFont(damaged.c_str(), &bad);
+  EXPECT_NE(mended, nullptr);
+  FTF_DestroyFont(mended);
 }
 
 TEST_F(TextTest, AFaceIsRenderedOnlyAsFarAsItIsUsedAndKeptForTheNextCreation) {
@@ -392,6 +403,39 @@ TEST_F(TextTest, FontListNamesAndTheDefaultFont) {
     c.charSpacing = b.charSpacing;
     EXPECT_EQ(FTF_CreatUesrFont(c, "StoryFont"), nullptr) << b.pointSize << " " << b.resolution;
   }
+}
+
+TEST_F(TextTest, AFontListThatIsAnotherFileIsRefusedNamingIt) {
+  const std::string list = "Data/Fonts/FontList.txt";
+  const std::string good = sbtest::readFile(list);
+  // Read when the engine starts: start it again over each list.
+  auto restart = [this] {
+    FTF_DestroyFont(font);
+    font = nullptr;
+    FTF_Uninitialize();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(FTF_Initialize(nullptr));
+    return testing::internal::GetCapturedStdout();
+  };
+  for (const std::string& other : {std::string("<Book>\n  <Page Name=\"Meadow1\"/>\n</Book>\n"),
+                                   std::string("StoryFont\n../../Story.ttf\n"), std::string("StoryFont\0\n", 11),
+                                   std::string("StoryFont\nStory.ttf\nOther\n")}) {
+    ASSERT_TRUE(sbtest::writeFile(list, other));
+    const std::string said = restart();
+    EXPECT_NE(said.find("font list " + list + " refused: "), std::string::npos) << said;
+    _FTFont* listed = FTF_CreatUesrFont(config(), "StoryFont");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->info->key.find("Story.ttf"), std::string::npos);  // the default font
+    FTF_DestroyFont(listed);
+  }
+  ASSERT_TRUE(sbtest::writeFile(list, good));
+  EXPECT_EQ(restart(), "");
+  _FTFont* listed = FTF_CreatUesrFont(config(), "StoryFont");
+  ASSERT_NE(listed, nullptr);
+  EXPECT_NE(listed->info->key.find("Data/Fonts/Story.ttf"), std::string::npos);
+  FTF_DestroyFont(listed);
+  FTFGenConfig c = config();
+  font = FTF_CreateFont(kDejaVu, &c);
 }
 
 TEST_F(TextTest, ColourBufferColoursEachGlyphFromIndexZeroOnEveryLine) {
