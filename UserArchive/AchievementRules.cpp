@@ -4,6 +4,7 @@
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/NumberText.h"
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
+#include "GeneralLibrary/ScriptManager/LuaSource.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 #include <algorithm>
@@ -301,7 +302,7 @@ bool ArchiveAchievement::checkGeneralAchievementVA(int id, const char* typeNames
   int anchor = luaL_ref(L, LUA_REGISTRYINDEX);  // keeps the thread alive while it runs
   lua_pushcfunction(T, lua_tinker::on_error);
   int handler = lua_gettop(T);
-  if (luaL_loadbuffer(T, config->mScript.data(), config->mScript.size(), "achievement") == 0 &&
+  if (luasource::loadBuffer(T, config->mScript.data(), config->mScript.size(), "achievement") == 0 &&
       lua_resume(T, 0) == 0) {
     lua_settop(T, handler);  // the chunk's results, if any
     lua_getglobal(T, "main");

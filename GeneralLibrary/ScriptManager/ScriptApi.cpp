@@ -3,6 +3,7 @@
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
+#include "GeneralLibrary/ScriptManager/LuaSource.h"
 #include "GeneralLibrary/ScriptManager/ScriptMath.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "deviceplatform/Events.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace crim {
@@ -96,7 +98,16 @@ void releaseThread(LuaContext& ctx, LuaThreadInfo* info) {
 
 bool isYielded(const LuaThreadInfo* info) { return info->thread && lua_status(info->thread) == LUA_YIELD; }
 
-void reportThreadError(lua_State* thread) { cmPrintError(thread, "%s", lua_tinker::error_text(thread, -1)); }
+// The error names the script's file: Lua's own messages do only when they
+// carry a position.
+void reportThreadError(lua_State* thread) {
+  const char* text = lua_tinker::error_text(thread, -1);
+  const _CMScript* script = scriptOf(thread);
+  if (script && !script->sourceName.empty() && !std::strstr(text, script->sourceName.c_str()))
+    cmPrintError(thread, "%s: %s", script->sourceName.c_str(), text);
+  else
+    cmPrintError(thread, "%s", text);
+}
 
 void runNode(LuaThreadInfo* info, int dt) {
   if (info->ref == 0) return;
@@ -445,6 +456,7 @@ int cmInit() {
   _Default_LuaContext.L = L;
   _Default_LuaContext.name = "<default>";
   openLib(L, luaopen_base);
+  luasource::restrictFileLoaders(L);
   openLib(L, luaopen_string);
   openLib(L, luaopen_math);
   openLib(L, luaopen_table);
@@ -509,6 +521,7 @@ _CMContext* cmCreateContext(const char* name) {
   ctx->L = L;
   ctx->name = name ? name : "<noname>";
   openLib(L, luaopen_base);
+  luasource::restrictFileLoaders(L);
   openLib(L, luaopen_string);
   registerFunctions(L, false);
   return ctx;
@@ -539,7 +552,8 @@ _CMScript* cmCreateThread() { return newThread(current()); }
 _CMScript* cmCompileSource(const char* fileName) {
   _CMScript* script = newThread(current());
   if (!script) return nullptr;
-  if (luaL_loadfile(script->thread, fileName) != 0) {
+  if (luasource::loadFile(script->thread, fileName) != 0) {
+    reportThreadError(script->thread);  // the message names the file
     releaseThread(current(), script);
     delete script;
     return nullptr;
@@ -553,14 +567,14 @@ _CMScript* cmCompileSource(const char* fileName) {
 int cmRunFile(const char* fileName, const char* entryName, _CMScript* script, _CMBank* bank,
               lua_CFunction onLoadError, lua_CFunction errorHandler, void* userData) {
   if (!fileName) return 1;
-  return runChunk([&](lua_State* t) { return luaL_loadfile(t, fileName); }, fileName, 562, entryName, script,
+  return runChunk([&](lua_State* t) { return luasource::loadFile(t, fileName); }, fileName, 562, entryName, script,
                   bank, onLoadError, errorHandler, userData);
 }
 
 int cmRunString(const char* text, const char* entryName, _CMScript* script, _CMBank* bank,
                 lua_CFunction onLoadError, lua_CFunction errorHandler, void* userData) {
   if (!text) return 1;
-  return runChunk([&](lua_State* t) { return luaL_loadstring(t, text); }, nullptr, 623, entryName, script, bank,
+  return runChunk([&](lua_State* t) { return luasource::loadBuffer(t, text, std::strlen(text), text); }, nullptr, 623, entryName, script, bank,
                   onLoadError, errorHandler, userData);
 }
 

@@ -2,6 +2,7 @@
 
 #include "GEBase/Profiler.h"
 #include "GEBase/Trace.h"
+#include "GeneralLibrary/ScriptManager/LuaSource.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 namespace {
@@ -18,15 +19,32 @@ bool ScriptManager::Init(const char* fileName) {
   if (mState) lua_close(mState);
   mState = luaL_newstate();
   luaL_openlibs(mState);
+  luasource::restrictFileLoaders(mState);
   RegisterCommonMethods();
-  return PlayScript(fileName);
+  if (!PlayScript(fileName)) return false;
+  // Without its table no script object can be made or updated: said once
+  // here, naming the file, rather than at every frame.
+  if (!HasManagerTable()) {
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, 24, false, false, false, "script %s defines no global table \"ScriptManager\"",
+          fileName ? fileName : "");
+  }
+  return true;
+}
+
+bool ScriptManager::HasManagerTable() const {
+  if (!mState) return false;
+  lua_getfield(mState, LUA_GLOBALSINDEX, "ScriptManager");
+  const bool table = lua_istable(mState, -1);
+  lua_pop(mState, 1);
+  return table;
 }
 
 void ScriptManager::RegisterCommonMethods() { lua_tinker::def(mState, "print", &ScriptManager::Print); }
 
 bool ScriptManager::PlayScript(const char* fileName) {
   int top = lua_gettop(mState);
-  bool loaded = luaL_loadfile(mState, fileName) == 0;
+  bool loaded = luasource::loadFile(mState, fileName) == 0;
   if (loaded && lua_pcall(mState, 0, 0, 0) == 0) return true;
   const char* msg = lua_tostring(mState, -1);
   const char* format = loaded ? "can't execute File %s.lua. error: %s\n" : "Error cannot load File %s.lua. error: %s\n";
@@ -47,6 +65,7 @@ void ScriptManager::Print(const char* text) {
 void ScriptManager::Update(float dt) {
   static const char* const kSample = "void ScriptManager::Update(float)";
   CProfileSample sample(kSample);
+  if (!HasManagerTable()) return;  // Init said so
   lua_pushnumber(mState, dt);
   lua_tinker::CallTableMethod(mState, "ScriptManager", "Update", 1, 0);
 }

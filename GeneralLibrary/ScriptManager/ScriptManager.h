@@ -21,6 +21,8 @@ public:
   static void Print(const char* text);
 
   lua_State* GetLuaState() const { return mState; }
+  // Whether the state holds the global table "ScriptManager".
+  bool HasManagerTable() const;
 
 private:
   lua_State* mState = nullptr;

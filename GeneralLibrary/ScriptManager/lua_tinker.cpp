@@ -1,5 +1,7 @@
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
+#include "GeneralLibrary/ScriptManager/LuaSource.h"
+
 #include "GEBase/Trace.h"
 
 #include <cinttypes>
@@ -113,7 +115,7 @@ void run_chunk(lua_State* L, Load load) {
 }  // namespace
 
 void dofile(lua_State* L, const char* fileName) {
-  run_chunk(L, [&] { return luaL_loadfile(L, fileName); });
+  run_chunk(L, [&] { return luasource::loadFile(L, fileName); });
 }
 
 void dostring(lua_State* L, const char* text) {
@@ -121,7 +123,7 @@ void dostring(lua_State* L, const char* text) {
 }
 
 void dobuffer(lua_State* L, const char* buffer, unsigned int length) {
-  run_chunk(L, [&] { return luaL_loadbuffer(L, buffer, length, "lua_tinker::dobuffer()"); });
+  run_chunk(L, [&] { return luasource::loadBuffer(L, buffer, length, "lua_tinker::dobuffer()"); });
 }
 
 template <>

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 
 using testing::internal::CaptureStdout;
@@ -78,6 +80,55 @@ TEST_F(Coroutines, EntryFunctionRunsAfterAChunkThatFinishes) {
   EXPECT_EQ(loadErrors, 1);
   crim::cmRun(16);
   EXPECT_TRUE(crim::cmGetCurrentContext()->scripts.empty());
+}
+
+TEST_F(Coroutines, PrecompiledChunksAreRefusedByEveryLoaderWithTheFileNamed) {
+  ASSERT_EQ(luaL_dostring(L, "chunk = string.dump(function() note('ran') end)"), 0);
+  const std::string bytes = global("chunk");
+  ASSERT_EQ(bytes[0], '\033');
+  sbtest::writeFile(dir.file("plain.luac"), bytes);
+  sbtest::writeFile(dir.file("behind.luac"), "#!/usr/bin/lua\n" + bytes);
+  const std::function<void(const std::string&)> loaders[] = {
+      [](const std::string& f) {
+        crim::cmRunFile(f.c_str(), nullptr, nullptr, nullptr, crim::cmOnError, crim::cmOnError, nullptr);
+      },
+      [](const std::string& f) { EXPECT_EQ(crim::cmCompileSource(f.c_str()), nullptr); },
+      [this](const std::string& f) { lua_tinker::dofile(L, f.c_str()); },
+      [this](const std::string& f) { EXPECT_NE(luaL_dostring(L, ("assert(loadfile('" + f + "'))()").c_str()), 0); },
+      [this](const std::string& f) { EXPECT_NE(luaL_dostring(L, ("dofile('" + f + "')").c_str()), 0); },
+  };
+  for (const char* name : {"plain.luac", "behind.luac"})
+    for (std::size_t i = 0; i < std::size(loaders); ++i) {
+      SCOPED_TRACE(std::string(name) + " loader " + std::to_string(i));
+      ASSERT_EQ(luaL_dostring(L, "log = ''"), 0);
+      lua_settop(L, 0);
+      CaptureStdout();
+      loaders[i](dir.file(name));
+      const std::string said = GetCapturedStdout();
+      EXPECT_NE(said.find("script " + dir.file(name) + " refused: a precompiled chunk"), std::string::npos) << said;
+      EXPECT_EQ(global("log"), "");
+    }
+  // Source text still loads through the same loaders, a "#!" line skipped.
+  sbtest::writeFile(dir.file("source.lua"), "#!/usr/bin/lua\nnote('ran')");
+  EXPECT_EQ(luaL_dostring(L, ("dofile('" + dir.file("source.lua") + "')").c_str()), 0);
+  EXPECT_EQ(global("log"), "ran");
+}
+
+TEST_F(Coroutines, AScriptThatFailsIsNamedInItsTrace) {
+  // An error without a position, and a file that does not parse.
+  const std::string thrown = file("thrown.lua", "error({})");
+  const std::string broken = file("broken.lua", "note(");
+  for (const std::string& f : {thrown, broken}) {
+    CaptureStdout();
+    crim::cmRunFile(f.c_str(), nullptr, nullptr, nullptr, crim::cmOnError, crim::cmOnError, nullptr);
+    const std::string said = GetCapturedStdout();
+    EXPECT_NE(said.find(f), std::string::npos) << said;
+  }
+  CaptureStdout();
+  EXPECT_EQ(crim::cmCompileSource(broken.c_str()), nullptr);
+  const std::string compiled = GetCapturedStdout();
+  EXPECT_NE(compiled.find(broken), std::string::npos) << compiled;
+  crim::cmRun(16);
 }
 
 TEST_F(Coroutines, TerminateEndsWithoutOnTerminateButCloseCallsIt) {

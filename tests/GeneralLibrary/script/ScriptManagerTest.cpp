@@ -101,16 +101,19 @@ TEST_F(Scripts, InstanceMethodsRunWithSelfAndFailuresLeaveTheStackAsItWas) {
   EXPECT_STREQ(lua_tostring(l, 1), "keep me");
 }
 
-TEST_F(Scripts, MissingManagerTableIsTracedEveryFrameWithoutGrowingTheStack) {
-  ASSERT_TRUE(start("x = 1"));
-  CaptureStdout();
-  for (int i = 0; i < 100; ++i) sm().Update(0.016f);
-  std::string out = GetCapturedStdout();
-  EXPECT_EQ(lua_gettop(L()), 0);
-  std::string line = "attempt to call global `ScriptManager' (not a Table)";
-  size_t count = 0;
-  for (size_t p = out.find(line); p != std::string::npos; p = out.find(line, p + 1)) ++count;
-  EXPECT_EQ(count, 100u);
+TEST_F(Scripts, AMissingManagerTableIsTracedOnceNamingTheFile) {
+  for (const char* source : {"", "x = 1"}) {
+    CaptureStdout();
+    ASSERT_TRUE(start(source));
+    for (int i = 0; i < 100; ++i) sm().Update(0.016f);
+    EXPECT_EQ(GetCapturedStdout(), "ScriptManager/ScriptManager(24): script " + dir.file("ScriptManager.lua") +
+                                       " defines no global table \"ScriptManager\"\n");
+    EXPECT_EQ(lua_gettop(L()), 0);
+  }
+  // A table defined later is updated.
+  ASSERT_EQ(run("n = 0 ScriptManager = { Update = function(dt) n = n + 1 end }"), 0);
+  sm().Update(0.016f);
+  EXPECT_EQ(number("n"), 1);
 }
 
 TEST_F(Scripts, ScriptFilesThatDoNotLoadOrRunAreReportedAndTheStateStaysUsable) {

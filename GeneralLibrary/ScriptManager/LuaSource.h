@@ -1,0 +1,27 @@
+#pragma once
+// Loading the title's scripts. Content scripts are source text: Lua would
+// also run a precompiled chunk, whose loader trusts every length inside it,
+// so these loaders refuse one, naming the file in a trace.
+#include <lua.h>
+
+#include <cstddef>
+
+namespace luasource {
+
+// Larger scripts are refused as damaged.
+constexpr std::size_t kMaxScriptBytes = 8u << 20;
+
+// As luaL_loadbuffer, for source text only: a chunk that starts with Lua's
+// binary signature is refused with LUA_ERRSYNTAX.
+int loadBuffer(lua_State* L, const char* data, std::size_t size, const char* chunkName);
+
+// As luaL_loadfile: the chunk is named "@fileName", a first line starting
+// with '#' is skipped (its line end kept), a file that cannot be read gives
+// LUA_ERRFILE. The function or the error message is left on the stack.
+int loadFile(lua_State* L, const char* fileName);
+
+// Replaces the base library's "loadfile" and "dofile" of a state with ones
+// that read files through loadFile.
+void restrictFileLoaders(lua_State* L);
+
+}  // namespace luasource
