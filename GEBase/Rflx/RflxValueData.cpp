@@ -140,11 +140,29 @@ bool parseCharacter(const std::string& text, T& out) {
   return true;
 }
 
+// Non-finite values are written "inf", "-inf", "nan" or "-nan" (by the
+// stream and by to_chars alike), which a stream does not read back.
+template <class T>
+bool parseNonFinite(const std::string& text, T& out) {
+  const size_t first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string::npos) return false;
+  std::string word = text.substr(first, text.find_last_not_of(" \t\r\n\f\v") + 1 - first);
+  const bool negative = word[0] == '-';
+  if (word[0] == '-' || word[0] == '+') word.erase(0, 1);
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  T v;
+  if (word == "inf" || word == "infinity") v = std::numeric_limits<T>::infinity();
+  else if (word == "nan") v = std::numeric_limits<T>::quiet_NaN();
+  else return false;
+  out = negative ? -v : v;
+  return true;
+}
+
 template <class T>
 bool parseFloating(const std::string& text, T& out) {
   std::istringstream in = classicIn(text);
   T v = 0;
-  if (!(in >> v) || !onlySpaceLeft(in)) return false;
+  if (!(in >> v) || !onlySpaceLeft(in)) return parseNonFinite(text, out);
   out = v;
   return true;
 }

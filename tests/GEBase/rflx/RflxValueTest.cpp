@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <locale>
 
 using namespace rflx;
@@ -73,6 +75,9 @@ std::vector<RoundTrip> roundTrips() {
       {ValueData(1e20), "1e+20"},
       {ValueData(123.456789), "123.456789"},
       {ValueData(0.1 + 0.2), "0.30000000000000004"},
+      // Non-finite reals (a badge value, say) read back after a restart.
+      {ValueData(std::numeric_limits<float>::infinity()), "inf"},
+      {ValueData(-std::numeric_limits<double>::infinity()), "-inf"},
       {ValueData("two words"), "two words"},
       {ValueData(L"wide"), "wide"},
       {colour, "Colour::Green"},
@@ -91,6 +96,20 @@ TEST(RflxValue, EveryTypeWritesItsTextAndReadsItBack) {
     ASSERT_TRUE(back.fromString(rt.value.type, text, rt.value.getCustomHandler()));
     EXPECT_EQ(back.type, rt.value.type);
     EXPECT_TRUE(back == rt.value);
+  }
+  // Not a number equals nothing: its kind and sign come back.
+  for (const ValueData& nan : {ValueData(-std::numeric_limits<float>::quiet_NaN()),
+                               ValueData(std::numeric_limits<double>::quiet_NaN())}) {
+    std::string text;
+    ASSERT_TRUE(nan.toString(text));
+    SCOPED_TRACE(text);
+    ValueData back;
+    ASSERT_TRUE(back.fromString(nan.type, text));
+    const double was = nan.type == vdt_float ? nan.data.f : nan.data.d;
+    const double read = back.type == vdt_float ? back.data.f : back.data.d;
+    EXPECT_EQ(back.type, nan.type);
+    EXPECT_TRUE(std::isnan(read));
+    EXPECT_EQ(std::signbit(read), std::signbit(was));
   }
 }
 
