@@ -48,9 +48,12 @@ bool STDisk::Init(int width, int height) {
   return true;
 }
 
+// True with a buffer, whether or not anything was drawn: a script draws the
+// parts of a scene by name, some of them hidden or off the picture.
 bool STDisk::Draw(const char* name, int x, int y) {
   if (!gBuffer) return false;
-  return gBuffer->DrawToBuffer(x, y, name);
+  gBuffer->DrawToBuffer(x, y, name);
+  return true;
 }
 
 bool STDisk::Save(const char* name, bool toGallery) {
@@ -62,7 +65,11 @@ bool STDisk::Save(const char* name, bool toGallery) {
     media.rowBytes = gBuffer->Width() * 3;
     media.pixels = gBuffer->Pixels();
     media.format = CSnapvault::kFormatRGB888;
-    return CSnapvault::SaveFile(media, CSnapvault::kContentPhoto, "", true);
+    // The gallery's answer is passed on: a script that tells the child the
+    // photo is kept must learn when it was not.
+    if (CSnapvault::SaveFile(media, CSnapvault::kContentPhoto, "", true)) return true;
+    GE_TRACE("STDisk", "Save: the photo gallery did not store the picture\n");
+    return false;
   }
   if (!plainFileName(name)) {
     GE_TRACE("STDisk", "Save refuses the name %s\n", name);

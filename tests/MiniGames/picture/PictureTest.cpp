@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,8 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
   ASSERT_TRUE(run(L, "return Init(480, 272)"));
   EXPECT_FALSE(run(L, "return Save(nil, false)"));
   EXPECT_FALSE(run(L, "return Save('../escape.png', false)"));
-  EXPECT_FALSE(run(L, "return Draw('Nowhere', 3, 4)"));  // no scene, no node
+  // Drawing reports true with a buffer, drawn or not: no scene, no node.
+  EXPECT_TRUE(run(L, "return Draw('Nowhere', 3, 4)"));
   ASSERT_TRUE(run(L, "return Save('a.png', false)"));
   sbtest::Image saved;
   ASSERT_TRUE(sbtest::readPng(photos + "a.png", saved));
@@ -217,10 +219,10 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
   const std::vector<unsigned char> before(buffer.Pixels(), buffer.Pixels() + 32 * 32 * 3);
   for (const char* far : {"return Draw('Hat', -2147483648, 0)", "return Draw('Hat', 0, -2147483648)",
                           "return Draw('Hat', 2147483647, 2147483647)", "return Draw('Hat', -1e300, 0/0)"})
-    EXPECT_FALSE(run(L, far)) << far;
-  EXPECT_EQ(std::memcmp(before.data(), buffer.Pixels(), before.size()), 0);
+    EXPECT_TRUE(run(L, far)) << far;
   hat->SetVisible(false, false);
-  EXPECT_FALSE(run(L, "return Draw('Hat', 0, 0)"));
+  EXPECT_TRUE(run(L, "return Draw('Hat', 0, 0)"));
+  EXPECT_EQ(std::memcmp(before.data(), buffer.Pixels(), before.size()), 0);
   SetMiniGameHost(nullptr);
 
   ASSERT_TRUE(run(L, "return Save('ignored', true)"));
@@ -228,6 +230,13 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
   ASSERT_TRUE(sbtest::readPng(sandbox->data.path() + "7/Gallery/Photo0001.png", gallery));
   EXPECT_EQ(gallery.width, 32);
   EXPECT_EQ((int)gallery.at(16, 13)[0], 2);
+  // A gallery that cannot store the photo is not reported as a saved one.
+  std::filesystem::remove_all(sandbox->data.path() + "7/Gallery");
+  ASSERT_TRUE(sbtest::writeFile(sandbox->data.path() + "7/Gallery", "not a folder"));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(run(L, "return Save('ignored', true)"));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("gallery did not store"), std::string::npos);
+  std::filesystem::remove(sandbox->data.path() + "7/Gallery");
   lua_close(L);
   STDisk::Release();
 }
