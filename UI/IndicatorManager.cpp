@@ -80,9 +80,11 @@ void IndicatorManager::EnterNewPage() {
 void IndicatorManager::EnterNewPage(std::vector<Indicator>* hints) {
   m_indicators = hints;
   m_current = -1;
-  // A hint of the page before must neither hide this page's hint when its
-  // "Out" ends nor keep this one from blinking.
-  m_mode = kShown;
+  // A hint of the page before that is still going out must neither hide
+  // this page's hint when its "Out" ends nor keep this one from blinking.
+  // Any other mode stays: after a page whose hints were all done, the hints
+  // of the next pages do not blink until the idle re-show shows one again.
+  if (m_mode == kPlayingOut) m_mode = kShown;
   m_reshowPending = false;
   if (!m_indicators || m_indicators->empty()) {
     if (m_node) m_node->SetVisible(false, false);

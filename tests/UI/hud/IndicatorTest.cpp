@@ -142,7 +142,8 @@ TEST_F(TouchHints, AllDoneGoesOutAndRecordsThePageOnce) {
     hints.EnterNewPage(&page);
     ASSERT_TRUE(shown());
     hints.NotifyIndicatorDone(eIT_FND);  // no open hint of that type: nothing
-    EXPECT_EQ(hints.GetMode(), IndicatorManager::kShown);
+    // Entering a page keeps the mode: all done on the visit before.
+    EXPECT_EQ(hints.GetMode(), visit == 0 ? IndicatorManager::kShown : IndicatorManager::kAllDone);
     hints.NotifyIndicatorDone(eIT_MNR);
     EXPECT_EQ(page[0].m_state, 2);
     EXPECT_EQ(hints.GetCurrent(), 1);
@@ -156,6 +157,12 @@ TEST_F(TouchHints, AllDoneGoesOutAndRecordsThePageOnce) {
   }
   // No book position: spread -1, page -1 + 1.
   EXPECT_EQ(record.pairs, (std::vector<std::pair<int, int>>{{-1, 0}}));
+  // The next page's hint shows, but in that mode it does not blink.
+  std::vector<Indicator> next = {hint(eIT_TNR, {})};
+  hints.EnterNewPage(&next);
+  EXPECT_TRUE(shown());
+  run(5.25f);
+  EXPECT_EQ(label(sprite), "Default");
 }
 
 TEST_F(TouchHints, HintsDoneBeforeComeBackAfterFiveIdleSeconds) {
