@@ -51,7 +51,12 @@ void VrolMainState::Enter(void*) {
     compatibilityError();
   } else {
     mDebug.DebugOut(4, "\tScreen Size OK...\n");
-    const Glib::ustring firmware = BaseUtils::ReadVersionFromMeta(CSystemData::Instance()->GetBasePath() + "lib/");
+    const Glib::ustring lib = CSystemData::Instance()->GetBasePath() + "lib/";
+    const Glib::ustring firmware = BaseUtils::ReadVersionFromMeta(lib);
+    if (firmware.empty())
+      mDebug.DebugOut(1, "\tdevice meta info %s%s refused: missing, damaged or without a version; the firmware counts "
+                         "as too old\n",
+                      lib.c_str(), Qrm::CMetaInfo::FileName());
     if (BaseUtils::CompareVersion(firmware, mRequiredVersion) < 0) {
       mDebug.DebugOut(4, "\tError: Bad Version...\n");
       kwixError();

@@ -83,3 +83,30 @@ function(sb_add_fuzz_target name)
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS} sbfuzzsupport)
   set_property(GLOBAL APPEND PROPERTY SB_FUZZ_TARGETS ${name})
 endfunction()
+
+# sb_launcher_alerts(<title folder> <variable>)
+# The launcher's error screens (drawn by demoart) and spoken messages (made by
+# soundgen) in a title folder, both languages; the variable receives the
+# files for a DEPENDS.
+function(sb_launcher_alerts title out)
+  set(art ${title}/assets/Art)
+  set(audio ${title}/assets/audio)
+  set(pictures ${art}/US/QAV_CartridgeCompatibilityAlert.png ${art}/French/QAV_CartridgeCompatibilityAlert.png
+    ${art}/UI_DownloadFailure.png)
+  set(sounds ${audio}/US/h_BN_TrekkoError.ogg ${audio}/US/h_BN_BrantleError.ogg
+    ${audio}/French/h_BN_TrekkoError.ogg ${audio}/French/h_BN_BrantleError.ogg)
+  add_custom_command(OUTPUT ${pictures}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${art}/US ${art}/French
+    COMMAND demoart alert-us ${art}/US/QAV_CartridgeCompatibilityAlert.png
+    COMMAND demoart alert-fr ${art}/French/QAV_CartridgeCompatibilityAlert.png
+    COMMAND demoart alert-firmware ${art}/UI_DownloadFailure.png
+    DEPENDS demoart)
+  add_custom_command(OUTPUT ${sounds}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${audio}/US ${audio}/French
+    COMMAND soundgen tone ${audio}/US/h_BN_TrekkoError.ogg 330 400
+    COMMAND soundgen tone ${audio}/US/h_BN_BrantleError.ogg 220 400
+    COMMAND soundgen tone ${audio}/French/h_BN_TrekkoError.ogg 350 400
+    COMMAND soundgen tone ${audio}/French/h_BN_BrantleError.ogg 240 400
+    DEPENDS soundgen)
+  set(${out} ${pictures} ${sounds} PARENT_SCOPE)
+endfunction()

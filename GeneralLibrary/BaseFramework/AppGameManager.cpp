@@ -20,6 +20,9 @@
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -39,6 +42,16 @@ const char* const kCounterNames[4] = {"draw call", "tex swap", "trangles", "scre
 
 // Index of a counter's value in the statistics block.
 enum StatGroup { kAccum = 0, kLast = 4, kMax = 8, kTotal = 12, kOverall = 16 };
+
+// The application name is a folder of the title's "Data/": a plain name of
+// letters, digits, '_', '-' and '.' that names an existing folder there.
+bool namesDataFolder(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
+  for (char c : name)
+    if (!std::isalnum((unsigned char)c) && c != '_' && c != '-' && c != '.') return false;
+  struct stat st;
+  return ::stat(("Data/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 void stepLine(int index, std::uint32_t& since) {
   std::uint32_t now = sys::getTimeMS();
@@ -72,6 +85,16 @@ void AppGameManager::Initialize() {
     TraceCategoryGuard guard(0xFFFFFFFFu);
     trace("BaseFramework/AppGameManager", __LINE__, false, false, true,
           "the title cannot start: its folder has no application name in %s", GFile);
+    return;
+  }
+  if (!namesDataFolder(m_AppName)) {
+    std::string shown = m_AppName.substr(0, 64);
+    for (char& c : shown)
+      if (!std::isprint((unsigned char)c)) c = '?';
+    m_AppName.clear();
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace("BaseFramework/AppGameManager", __LINE__, false, false, true,
+          "the title cannot start: %s is damaged (\"%s\" names no folder in Data/)", GFile, shown.c_str());
     return;
   }
   mStarted = true;

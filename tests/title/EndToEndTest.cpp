@@ -246,6 +246,16 @@ TEST_F(TitleRun, OutOfRangeNumbersAndATitleWithoutItsNameStopWithAMessage) {
   EXPECT_NE(err().find("no application name in Data/AppName.txt"), std::string::npos) << err();
   EXPECT_NE(err().find("sbrunner: the title in " + work.file("bare") + " could not start"), std::string::npos)
       << err();
+  // A damaged name (random bytes, no folder of that name) is named too.
+  ASSERT_EQ(::mkdir(work.file("damaged").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(work.file("damaged/Data").c_str(), 0755), 0);
+  ASSERT_TRUE(sbtest::writeFile(work.file("damaged/Data/AppName.txt"), std::string("\x8f\x02T\xffq\x01z", 7)));
+  pid = spawn({env("SB_RUNNER"), "--headless", "--library", env("SB_TEST_TITLE_LIB"), "--title",
+               work.file("damaged"), "--data", work.file("players"), "--frames", "5"},
+              work.file("out.txt"), work.file("err.txt"));
+  EXPECT_EQ(waitExit(pid), 4) << err();
+  EXPECT_NE(err().find("Data/AppName.txt is damaged (\"??T?q?z\" names no folder in Data/)"), std::string::npos)
+      << err();
 }
 
 // The window shows the title's frames scaled up; a screenshot of the virtual

@@ -285,7 +285,10 @@ bool SpriteSheet::LoadFromBin(std::string name, std::string ssbPath) {
   if (ssbPath.empty() || !r.Load(ssbPath)) return false;
   m_name = name;
   // Read where it was loaded, without a second copy of the bytes.
-  return readLoaded(r);
+  if (readLoaded(r)) return true;
+  FLASH_TRACE(kSource, "Sprite sheet %s refused: damaged or of another version; its XML is read instead",
+              ssbPath.c_str());
+  return false;
 }
 
 bool SpriteSheet::LoadFromMemory(const void* bytes, unsigned size) {
@@ -297,12 +300,10 @@ bool SpriteSheet::LoadFromMemory(const void* bytes, unsigned size) {
 bool SpriteSheet::readLoaded(FlashBinaryReader& r) {
   std::string tag;
   std::uint32_t version = 0;
-  // A file of another kind or version is left for the XML, silently.
   if (!r.Read(tag) || tag != kTag || !r.Read(version) || version != kVersion) return false;
   Free();
   if (readBinary(r)) return true;
   Free();
-  FLASH_TRACE(kSource, "SpriteSheet: damaged binary atlas for %s", m_path.c_str());
   return false;
 }
 

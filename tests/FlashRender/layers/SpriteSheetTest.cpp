@@ -133,12 +133,19 @@ TEST_F(SpriteSheetTest, AtlasOfAnotherTagOrVersionFallsBackToTheXml) {
     Bytes atlas;
     int frames;
   } cases[] = {{"valid", good, 1}, {"version 4097", otherVersion, 3}, {"tag SSBX", longerTag, 3},
-               {"version cut short", Bytes(good.begin(), good.begin() + 10), 3}};
+               {"version cut short", Bytes(good.begin(), good.begin() + 10), 3},
+               {"random bytes", {0x9c, 0x31, 0xe7, 0x02, 0x5d, 0xaa, 0x10, 0xfe, 0x44}, 3}};
   for (const Case& c : cases) {
     ASSERT_TRUE(writeBytes(ssbPath, c.atlas));
     SpriteSheet s;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(s.Load("trees", xmlPath), 1) << c.what;
+    const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(s.GetFrameCount(), c.frames) << c.what;
+    // The fallback names the binary file; a good one reads quietly.
+    EXPECT_EQ(said.find("Sprite sheet " + ssbPath + " refused: damaged or of another version") != std::string::npos,
+              c.frames == 3)
+        << c.what << ": " << said;
   }
 }
 

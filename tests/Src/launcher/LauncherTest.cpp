@@ -135,8 +135,9 @@ TEST_F(LauncherRun, ADamagedAppInfoStopsTheLaunchWithTheFileNamed) {
     SCOPED_TRACE(c.reason);
     if (c.text) {
       ASSERT_TRUE(sbtest::writeFile(title + "AppInfo.json", c.text));
+    } else {
+      fs::remove(title + "AppInfo.json");
     }
-    else fs::remove(title + "AppInfo.json");
     EXPECT_EQ(run(""), 4);
     EXPECT_FALSE(journalHas("PushApp"));
     const std::string err = sbtest::readFile(work.file("err.txt")) + out();
@@ -187,6 +188,13 @@ TEST_F(LauncherRun, OldFirmwareShowsTheFirmwareErrorAndRequestsTheUpdate) {
     expectColour(img, 5, 5, kNavy);
     expectColour(img, 240, 136, kYellow);
   }
+  // A damaged meta info on the device: the same screen, with the file named.
+  setLocale("en-us");
+  ASSERT_TRUE(sbtest::writeFile(base + "lib/MetaInfo.txt", std::string("\xff\0\x13PackageVersion 9\n", 19)));
+  ASSERT_EQ(run(""), 0);
+  EXPECT_FALSE(journalHas("PushApp"));
+  const std::string said = sbtest::readFile(work.file("err.txt")) + out();
+  EXPECT_NE(said.find(base + "lib/MetaInfo.txt refused"), std::string::npos) << said;
 }
 
 TEST_F(LauncherRun, TheErrorScreenIsLeftByTheMenuButtonOrATouch) {
