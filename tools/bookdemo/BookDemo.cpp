@@ -476,6 +476,7 @@ int Book::spreadOf(const std::string& page) const {
 void Book::addFile(const std::string& path, const std::string& bytes) { m_files[path] = bytes; }
 void Book::addPicture(const std::string& path, const Picture& picture) { m_pictures[path] = picture; }
 void Book::addStep(std::function<bool(const std::string&)> step) { m_steps.push_back(std::move(step)); }
+void Book::addSheet(const std::string& path, const SheetLayout& layout) { m_sheets[path] = layout; }
 
 std::string Book::bookXml() const {
   TiXmlElement book("Book");
@@ -548,6 +549,8 @@ bool Book::write(const std::string& titleDir) const {
   const std::string data = titleDir + "/Data/" + kBookName + "/";
   if (!writeFile(data + "config.xml", config.xml())) return false;
   if (!writeFile(base + "book.xml", bookXml())) return false;
+  for (const auto& [path, layout] : m_sheets)
+    if (!writeSheet(titleDir + "/" + path, layout)) return false;
   if (!m_files.count(std::string(kBookBase) + "flow.xml") && !writeFile(base + "flow.xml", flowChartXml()))
     return false;
   for (const SpreadLayout& s : spreads) {

@@ -286,6 +286,9 @@ public:
   void addFile(const std::string& path, const std::string& bytes);
   // A picture written as PNG, or as ".udi" when the path ends so.
   void addPicture(const std::string& path, const Picture& picture);
+  // A sprite sheet (path relative to the title folder, no extension) written
+  // before any scene file, so that the scene caches read it.
+  void addSheet(const std::string& path, const SheetLayout& layout);
   // A step run after every file above is written, with the title folder's
   // path (for writers that need files on disk, like the scene caches).
   void addStep(std::function<bool(const std::string& titleDir)> step);
@@ -303,6 +306,7 @@ public:
 private:
   std::map<std::string, std::string> m_files;
   std::map<std::string, Picture> m_pictures;
+  std::map<std::string, SheetLayout> m_sheets;
   std::vector<std::function<bool(const std::string&)>> m_steps;
 };
 

@@ -189,7 +189,7 @@ void BuildDrawingPage(Book& book) {
     exit.fill(kExitSize - 3 - i, i, 3, 3, 0xFFFFFF);
   }
   sheet.add("exit", exit);
-  book.addStep([sheet](const std::string& title) { return writeSheet(title + "/" + kUi + kSheetFile, sheet); });
+  book.addSheet(std::string(kUi) + kSheetFile, sheet);
   Picture brush(6, 6, 0, 0);
   brush.disc(3, 3, 3, kDrawInkColour);
   book.addPicture(std::string(kUi) + "Brush.png", brush);

@@ -363,9 +363,7 @@ void addDictionary(Book& book) {
   sheet.add("replay", replay);
   sheet.add("fox", fox);
   sheet.add("blank", blank);
-  book.addStep([sheet, folder](const std::string& title) {
-    return writeSheet(title + "/" + folder + "DictionarySheet", sheet);
-  });
+  book.addSheet(folder + "DictionarySheet", sheet);
   auto face = [](const std::string& frame, double seconds) {
     return sheetLayer("face", kDictionarySheet, frame, 0, 0, seconds);
   };

@@ -27,6 +27,7 @@
 #include "IStage/StoryTextLayer.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -244,7 +245,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   FlashFile file;
-  if (!file.LoadXmlFromMemory(kScene, sizeof(kScene) - 1, "Data/Demo") || !file.GetSceneDatas("Demo")) {
+  // The scene names its sheet from the title folder ("Data/Demo/legs.xml"),
+  // as the title finds it: it is read from there.
+  std::error_code ec;
+  const std::filesystem::path was = std::filesystem::current_path(ec);
+  std::filesystem::current_path(std::filesystem::path(folder) / ".." / "..", ec);
+  const bool loaded = file.LoadXmlFromMemory(kScene, sizeof(kScene) - 1, "Data/Demo");
+  std::filesystem::current_path(was, ec);
+  if (!loaded || !file.GetSceneDatas("Demo")) {
     std::fprintf(stderr, "flashdemo: the demo scene does not load\n");
     return 1;
   }
