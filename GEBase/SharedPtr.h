@@ -47,6 +47,13 @@ protected:
   std::int32_t* pRefCount = nullptr;
 
 private:
+  // Two owners of one counter released in turn, inlined into one function:
+  // the optimiser follows the first one's delete into the second one's
+  // decrement, a path no count allows (it warns of a use after free).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
   void release() {
     if (!pRefCount) return;
     if (--*pRefCount == 0) {
@@ -55,6 +62,9 @@ private:
     pRep = nullptr;
     pRefCount = nullptr;
   }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 };
 
 template <class T>
