@@ -307,7 +307,9 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   add(input, bookrun::shakeAnswer(kRightDrop, littleLeft));
   BookRun book;
   const std::string draws = book.logDrawCalls();
-  const bookrun::RunResult r = book.run(1800, input, {kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100});
+  constexpr int kBeforeShake = 695;
+  const bookrun::RunResult r =
+      book.run(1800, input, {kBeforeShake, kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100});
   expectPlayedThrough(book, r, "S&D", "MS");
   expectFewDrawCalls(draws, book.usageLog(), "S&D");
   if (HasFatalFailure()) return;
@@ -316,13 +318,16 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // bottom edge, the place left is bare. Checked, the words in the blanks
   // turn red; the right ones, checked, green.
   EXPECT_NE(r.out.find("Tilt : "), std::string::npos);
+  // The question hides its words until they have fallen.
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kBeforeShake, shot));
+  EXPECT_EQ(pointsIn(shot, 0, 0, 480, 272, word), 0);
   auto inBlank = [&](const sbtest::Image& shot, int blank, bool (*kind)(std::uint32_t)) {
     const int x = bookrun::kShakeBlankX[blank], y = bookrun::kShakeBlankY;
     return pointsIn(shot, x - 28, y - 16, x + 28, y + 6, kind);
   };
   const int groundY = bookdemo::kShakeGroundY;
   auto onPlace = [&](const sbtest::Image& shot, int x) { return pointsIn(shot, x - 35, groundY, x + 35, groundY + 30, word); };
-  sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kWrongDrop + 15, shot));
   EXPECT_GT(inBlank(shot, littleLeft ? 1 : 0, word), 20);
   EXPECT_EQ(onPlace(shot, bookrun::kShakeLeftX), 0);

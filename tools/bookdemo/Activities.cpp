@@ -394,7 +394,8 @@ void binaryChoice(ActivityContent& out) {
 // being dragged, drawn last, excepted).
 void shakeAndDrag(ActivityContent& out) {
   // Each label ends on its own look, a little before the next label's
-  // ("Hide" keeps the word as it is).
+  // ("Hide", for a question that hides its answers, shows no face: the
+  // words show once they have fallen).
   const auto wordLabels =
       settled(labelsInRow({"Normal", "Shake", "Jump", "Dropped", "Correct", "Wrong", "Hide"}, 0.5f + kSettle));
   const float wordLength = lengthOf(wordLabels) + kSettle;
@@ -404,7 +405,7 @@ void shakeAndDrag(ActivityContent& out) {
     const char* colour = look == "Correct" ? "1E8228" : look == "Wrong" ? "C8281E" : "1E3C96";
     wordKeys.push_back(key(wordLabels[i].start, slotOf(wordLabels, i, kSettle),
                            at(0, 0) + " Width=\"70\" Height=\"24\" Size=\"20\" Text=\"\" Color=\"" + colour +
-                               "\" Format=\"left\""));
+                               "\" Format=\"left\"" + (look == "Hide" ? " Visible=\"false\"" : "")));
   }
   out.elements.push_back(element("act/sad/wordtext", wordLength, wordLabels,
                                  {layer("TextLayer", "Text", wordLength, wordKeys)}));
