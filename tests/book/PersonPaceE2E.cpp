@@ -4,6 +4,7 @@
 // moments (an activity's start) are read from the usage log of a first run
 // and the steps after them placed from there, as a person waits for what
 // the page shows.
+#include "support/ActivityInput.h"
 #include "support/BookRun.h"
 
 #include "BookDemo.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,148 @@ TEST(PersonPaceE2E, ThePlaySpreadsGamesAtAPersonsPace) {
   for (const char* event : {"MiniGame event Saved_btn", "MiniGame event Outro", "MiniGame event Correct",
                             "MiniGame event TimeUp", "MiniGame event OutGame", "StepByStep: all steps done"})
     EXPECT_NE(r.out.find(event), std::string::npos) << event;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+}
+
+// ---- the Learn spread -------------------------------------------------------------
+
+// The time of the last input step, in seconds.
+double lastInput(const std::vector<Input>& in) {
+  double last = 0;
+  for (const Input& i : in) last = std::max(last, i.seconds);
+  return last;
+}
+
+// A finger moved along a straight line in `steps` steps, `every` seconds apart.
+void lineAt(std::vector<Input>& in, double t, int x0, int y0, int x1, int y1, int steps, double every) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i <= steps; ++i) points.push_back({x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps});
+  dragAt(in, t, points, every, every);
+}
+
+// A shake: the device tilted hard one way and the other, each tilt held
+// longer than the longest frame (the sensor takes one sample a frame), then
+// held still.
+void shakeAt(std::vector<Input>& in, double t) {
+  constexpr double kHold = 0.27;
+  for (int i = 0; i < 6; ++i) in.push_back(at(t + kHold * i, i % 2 ? "tilt -12 12 0" : "tilt 12 -12 0"));
+  in.push_back(at(t + kHold * 6, "tilt 0 0 0"));
+}
+
+// Shake and drag: the word on the left place of the ground into the first
+// blank (`leftFirst`) or the second, the other word into the other blank,
+// the check button pressed.
+void shakeAnswerAt(std::vector<Input>& in, double t, bool leftFirst) {
+  const std::pair<int, int> hop1 = {200, 160}, hop2 = {140, 100};
+  auto blank = [](int b) { return std::pair<int, int>{bookrun::kShakeBlankX[b], bookrun::kShakeBlankY}; };
+  dragAt(in, t, {{bookrun::kShakeLeftX, bookrun::kShakeWordY}, hop1, hop2, blank(leftFirst ? 0 : 1)}, 0.3, 0.25);
+  dragAt(in, t + 2.7, {{bookrun::kShakeRightX, bookrun::kShakeWordY}, hop1, hop2, blank(leftFirst ? 1 : 0)}, 0.28, 0.2);
+  tapAt(in, t + 6.1, kShakeCheckX + kShakeCheckSize / 2, kShakeCheckY + kShakeCheckSize / 2);
+}
+
+// An activity of the Learn spread as a person plays it: the moves, placed
+// from the moment its start was logged (`t`, in seconds).
+struct LearnActivity {
+  const char* name;
+  std::function<void(std::vector<Input>&, double t)> play;
+  int rights;  // right answers the round asks
+};
+
+TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
+  // From the Learn spread's first page, shake and drag, the marksman, the
+  // rope game and the word builder in turn, each played to its end: a wrong
+  // answer, then the right one(s), with the seconds a child takes between
+  // them. Each activity's start is read from the usage log of a run that
+  // played the ones before it, and its moves placed from there; the last run
+  // plays them all, and the letter cart starts after them.
+  bool shakeLeftFirst = true;  // which word the shake lays on the left: found below
+  const std::vector<LearnActivity> activities = {
+      {"S&D",
+       [&](std::vector<Input>& in, double t) {
+         shakeAt(in, t + 5.2);
+         shakeAt(in, t + 9.1);  // again, in case the first came before the hint
+         shakeAnswerAt(in, t + 14.3, shakeLeftFirst);
+         shakeAnswerAt(in, t + 30.4, !shakeLeftFirst);
+       },
+       1},
+      {"MS",  // the bow grabbed, moved to a target's row, pulled to the left edge, let go
+       [](std::vector<Input>& in, double t) {
+         dragAt(in, t + 12.2, {{50, 140}, {60, 60}, {30, 60}}, 0.3, 0.35);
+         dragAt(in, t + 26.5, {{50, 140}, {60, 200}, {30, 200}}, 0.32, 0.3);
+       },
+       1},
+      {"ZRT",  // "dish" cut, then "fish"
+       [](std::vector<Input>& in, double t) {
+         lineAt(in, t + 10.4, 210, 80, 270, 80, 3, 0.2);
+         lineAt(in, t + 21.7, 60, 80, 120, 80, 3, 0.22);
+       },
+       1},
+      {"WB",  // after its learning part, "d_g": "u" (wrong), "o"; then "c_p": "u"; each checked
+       [](std::vector<Input>& in, double t) {
+         const double drags[] = {t + 38.2, t + 50.5, t + 66.3};
+         const int tiles[] = {290, 170, 230};
+         for (int i = 0; i < 3; ++i) {
+           dragAt(in, drags[i], {{tiles[i], 210}, {255, 150}, {240, 100}}, 0.3, 0.2);
+           tapAt(in, drags[i] + 3.4, 430, 140);
+         }
+       },
+       2},
+  };
+
+  // A run of everything placed so far, long enough for the next activity to start.
+  auto probe = [](const std::vector<Input>& in, double until) {
+    BookRun run;
+    EXPECT_TRUE(bookrun::titleStartingAt(run.work(), 2, 1));
+    run.setFrameTimes(bookrun::kUnevenFrames);
+    const bookrun::RunResult r = run.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, until), in, {});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return run.usageLog();
+  };
+  std::vector<Input> in;
+  for (const LearnActivity& a : activities) {
+    SCOPED_TRACE(a.name);
+    const std::string started = std::string("ActivityStart activity=\"") + a.name + "\"";
+    const std::string log = probe(in, lastInput(in) + 40);
+    const double t = secondsOf(log, started);
+    ASSERT_GT(t, 0) << log;
+    if (std::string(a.name) == "S&D") {
+      // The shake deals the words unseeded: a run whose first answer puts
+      // the left word first shows whether that is the wrong order.
+      std::vector<Input> tried = in;
+      a.play(tried, t);
+      const std::string dealt = bookrun::runOf(probe(tried, t + 25), "S&D");
+      ASSERT_NE(dealt.find("Answer"), std::string::npos) << dealt;
+      shakeLeftFirst = dealt.find("WrongAnswer") < dealt.find("CorrectAnswer");
+    }
+    a.play(in, t);
+  }
+
+  const double end = lastInput(in) + 12;
+  const int last = (int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, end);
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 1));
+  book.setFrameTimes(bookrun::kUnevenFrames);
+  const bookrun::RunResult r = book.run(last + 1, in, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // Each activity answered wrong, then right, and finished.
+  const std::string log = book.usageLog();
+  for (const LearnActivity& a : activities) {
+    SCOPED_TRACE(a.name);
+    const std::string run = bookrun::runOf(log, a.name);
+    ASSERT_FALSE(run.empty()) << log;
+    const std::size_t wrong = run.find("WrongAnswer"), right = run.find("CorrectAnswer"), exit = run.find("ActivityExit");
+    ASSERT_NE(wrong, std::string::npos) << run;
+    ASSERT_NE(right, std::string::npos) << run;
+    ASSERT_NE(exit, std::string::npos) << run;
+    EXPECT_LT(wrong, right) << run;
+    EXPECT_EQ(bookrun::count(run, "CorrectAnswer"), a.rights) << run;
+    EXPECT_LT(run.rfind("CorrectAnswer"), exit) << run;
+    // (No activity sets a score: a finished one leaves with reason 1, not
+    // superseded (5) or by the exit button (3).)
+    EXPECT_EQ(bookrun::count(run, "ActivityExit score=0 reason=1"), 1) << run;
+  }
+  EXPECT_FALSE(bookrun::runOf(log, "DD").empty()) << log;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
 }
 
