@@ -51,7 +51,9 @@ Bytes makeMaskedBmp(int width, int height, int bits, const Bytes& pixels, const 
 }
 
 Bytes makeTga(int width, int height, int bits, int descriptor, const Bytes& body, bool rle) {
-  Bytes b(18, 0);
+  Bytes b;
+  b.reserve(18 + body.size());  // room for the body: GCC 12 misreads an insert that grows the header
+  b.resize(18, 0);
   b[2] = rle ? 10 : 2;
   le(b, 12, (std::uint32_t)width, 2);
   le(b, 14, (std::uint32_t)height, 2);
