@@ -339,7 +339,9 @@ bool SpriteSheet::LoadPages(const TiXmlElement* pages) {
 }
 
 bool SpriteSheet::LoadFrames(const TiXmlElement* frames) {
-  return readXmlTable(frames, m_frames, [](SpriteFrame& f, const TiXmlElement* e) { return f.Load(e); });
+  const bool read = readXmlTable(frames, m_frames, [](SpriteFrame& f, const TiXmlElement* e) { return f.Load(e); });
+  indexFrames();
+  return read;
 }
 
 bool SpriteSheet::LoadPagesFromBin(FlashBinaryReader& r) {
@@ -348,7 +350,16 @@ bool SpriteSheet::LoadPagesFromBin(FlashBinaryReader& r) {
 }
 
 bool SpriteSheet::LoadFramesFromBin(FlashBinaryReader& r) {
-  return readBinaryTable(r, kMinFrameBytes, m_frames, [](SpriteFrame& f, FlashBinaryReader& in) { return f.LoadFromBin(in); });
+  const bool read =
+      readBinaryTable(r, kMinFrameBytes, m_frames, [](SpriteFrame& f, FlashBinaryReader& in) { return f.LoadFromBin(in); });
+  indexFrames();
+  return read;
+}
+
+void SpriteSheet::indexFrames() {
+  m_frameByName.clear();
+  m_frameByName.reserve(m_frames.size());
+  for (const auto& frame : m_frames) m_frameByName.emplace(frame->name, frame.get());
 }
 
 void SpriteSheet::EvaluateIstiled() {
@@ -387,9 +398,8 @@ SpriteFrame* SpriteSheet::GetFrame(int i) const {
 
 SpriteFrame* SpriteSheet::GetFrame(const char* name) const {
   if (!name) return nullptr;
-  for (const auto& frame : m_frames)
-    if (frame->name == name) return frame.get();
-  return nullptr;
+  const auto it = m_frameByName.find(name);
+  return it == m_frameByName.end() ? nullptr : it->second;
 }
 
 void SpriteSheet::GetTextureList(StringCollection& list) const {
@@ -399,4 +409,5 @@ void SpriteSheet::GetTextureList(StringCollection& list) const {
 void SpriteSheet::Free() {
   m_pages.clear();
   m_frames.clear();
+  m_frameByName.clear();
 }

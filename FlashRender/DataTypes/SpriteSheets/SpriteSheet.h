@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class GLTexture;
@@ -154,11 +155,15 @@ private:
   bool readBinary(FlashBinaryReader& r);
   bool loadXml(class TiXmlDocument& doc);
   void setNameAndPath(const std::string& name, const std::string& path);
+  // The frames by name, the first of equal names kept: rebuilt whenever
+  // frames are read, so a lookup by name does not walk the frames.
+  void indexFrames();
 
   std::string m_name;
   std::string m_path;
   std::string m_folder;
   std::vector<std::unique_ptr<SpriteSheetTexturePage>> m_pages;
   std::vector<std::unique_ptr<SpriteFrame>> m_frames;
+  std::unordered_map<std::string, SpriteFrame*> m_frameByName;
   bool m_tiled = false;
 };

@@ -57,12 +57,16 @@ void SpriteSheetLayerDatas::GetUsedFrameNames(float from, float to, StringCollec
 }
 
 void SpriteSheetLayerDatas::GetUsedTextures(float from, float to, StringCollection& list) {
-  StringCollection names;
-  GetUsedFrameNames(from, to, names);
   const SpriteSheet* sheet = GetSpriteSheet();
-  if (!sheet) return;
-  for (int i = 0; i < names.Count(); ++i)
-    if (const SpriteFrame* frame = sheet->GetFrame(names.GetAt(i).c_str())) frame->GetNeededTexturesPath(list);
+  int start = 0, end = 0;
+  if (!sheet || !keyframeRange(from, to, start, end)) return;
+  // A frame shown by several keys adds nothing the second time: the list
+  // keeps each page once.
+  for (int i = start; i <= end; ++i) {
+    const auto* key = static_cast<const SpriteSheetLayerFrameDatas*>(GetFrameAt(i));
+    if (!key || key->Frame.empty()) continue;
+    if (const SpriteFrame* frame = sheet->GetFrame(key->Frame.c_str())) frame->GetNeededTexturesPath(list);
+  }
 }
 
 // --- SpriteSheetLayerFrameDatas

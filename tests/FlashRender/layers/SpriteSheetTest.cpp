@@ -182,6 +182,31 @@ TEST_F(SpriteSheetTest, DamagedAtlasesAreRefusedAndLeaveTheSheetEmpty) {
   EXPECT_EQ(loadLE32(&good[12 + 4 + 16]), 128u);
 }
 
+TEST(SpriteSheetLookup, NamedFrameIsTheFirstOfItsNameInBothFormsAndAfterAReload) {
+  const std::string twins =
+      R"(<S><Pages Count="1"><P Path="p.png" Width="4" Height="4"/></Pages><Frames Count="3">)"
+      R"(<F Name="a" RegionCount="0"/><F Name="b" RegionCount="0"/><F Name="a" RegionCount="0"/></Frames></S>)";
+  const Bytes atlas = atlasOf(twins);
+  SpriteSheet fromXml, fromAtlas;
+  ASSERT_TRUE(fromXml.LoadXmlFromMemory(twins.data(), (unsigned)twins.size()));
+  ASSERT_TRUE(fromAtlas.LoadFromMemory(atlas.data(), (unsigned)atlas.size()));
+  for (SpriteSheet* s : {&fromXml, &fromAtlas}) {
+    EXPECT_EQ(s->GetFrame("a"), s->GetFrame(0));
+    EXPECT_EQ(s->GetFrame("b"), s->GetFrame(1));
+    EXPECT_EQ(s->GetFrame("A"), nullptr);
+    EXPECT_EQ(s->GetFrame(nullptr), nullptr);
+  }
+  // Another sheet read into the same object: its names only.
+  const std::string other =
+      R"(<S><Pages Count="1"><P Path="q.png" Width="4" Height="4"/></Pages><Frames Count="1">)"
+      R"(<F Name="c" RegionCount="0"/></Frames></S>)";
+  ASSERT_TRUE(fromXml.LoadXmlFromMemory(other.data(), (unsigned)other.size()));
+  EXPECT_EQ(fromXml.GetFrame("a"), nullptr);
+  EXPECT_EQ(fromXml.GetFrame("c"), fromXml.GetFrame(0));
+  fromXml.Free();
+  EXPECT_EQ(fromXml.GetFrame("c"), nullptr);
+}
+
 TEST_F(SpriteSheetTest, MalformedXmlLeavesAnEmptySheet) {
   const char* const cases[] = {
       R"(<S><Frames Count="0"/></S>)",
