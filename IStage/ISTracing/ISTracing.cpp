@@ -206,10 +206,20 @@ void ISTracing::LoadMask(const char* path) {
   const int w = (int)kMaskWidth, h = (int)kMaskHeight;
   m_maskPixels.resize((size_t)w * (size_t)h);
   const std::uint32_t* source = picture.GetBuffer();
-  for (int y = 0; y < h; ++y) {
-    const int sy = y * picture.GetHeight() / h;
-    for (int x = 0; x < w; ++x)
-      m_maskPixels[(size_t)(y * w + x)] = source[(size_t)sy * (size_t)picture.GetWidth() + (size_t)(x * picture.GetWidth() / w)];
+  const int sw = picture.GetWidth(), sh = picture.GetHeight();
+  std::vector<int> column((size_t)w);
+  for (int x = 0; x < w; ++x) column[(size_t)x] = x * sw / w;
+  std::uint32_t* out = m_maskPixels.data();
+  for (int y = 0, last = -1; y < h; ++y, out += w) {
+    const int sy = y * sh / h;
+    // A source row stretched over several rows is sampled once and copied.
+    if (sy == last) {
+      std::copy_n(out - w, w, out);
+      continue;
+    }
+    last = sy;
+    const std::uint32_t* row = source + (size_t)sy * (size_t)sw;
+    for (int x = 0; x < w; ++x) out[x] = row[column[(size_t)x]];
   }
   applyInkMask();
 }
