@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -530,6 +531,16 @@ FTFGenConfig* FTF_InitConfig(FTFGenConfig* config) {
 
 namespace {
 
+// `count` texels of `value`, written four at a time: a page is made with
+// each new face, and filling it texel by texel would cost more than the
+// rest of the face's creation.
+std::unique_ptr<std::uint16_t[]> blankTexels(std::size_t count, std::uint16_t value) {
+  std::unique_ptr<std::uint16_t[]> texels(new std::uint16_t[count + 3]);
+  const std::uint64_t four = value * 0x0001000100010001ull;
+  for (std::size_t i = 0; i < count; i += 4) std::memcpy(texels.get() + i, &four, sizeof four);
+  return texels;
+}
+
 // Makes the face's glyph page, blank: glyphs of the pre-rendered range are
 // rendered onto it the first time they are needed. The page is sized for
 // kPageGlyphs glyphs of the face's line height and half as wide, with their
@@ -556,10 +567,10 @@ bool buildGlyphPage(FTFInfo* info) {
   info->shelfX = 1;
   info->shelfY = 1;
   info->shelfHeight = 0;
-  std::vector<std::uint16_t> buffer((size_t)W * H, 0x00FF);  // luminance 255, alpha 0
+  const std::unique_ptr<std::uint16_t[]> buffer = blankTexels((size_t)W * H, 0x00FF);  // luminance 255, alpha 0
   char name[300];
   std::snprintf(name, sizeof name, "<FontTexture %s>%d", info->key.c_str(), 0);
-  info->glyphPage = _FTFConfig.createTexture(W, H, buffer.data(), name);
+  info->glyphPage = _FTFConfig.createTexture(W, H, buffer.get(), name);
   return info->glyphPage != nullptr;
 }
 
