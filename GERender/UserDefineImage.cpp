@@ -75,12 +75,20 @@ bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* i
   return true;
 }
 
-// Fills `out` from a loaded image, copying `bytes` bytes of its data.
-int fill(const UserDefineImage& image, std::uint64_t bytes, BMPData* out) {
+// Fills `out` from a loaded image with the first `bytes` bytes of its data:
+// all of it is handed over, a part copied.
+int fill(UserDefineImage& image, std::uint64_t bytes, BMPData* out) {
   if (bytes == 0 || bytes > image.dataSize) return IMG_ERR_DECODE;
-  unsigned char* pixels = (unsigned char*)RH_ALLOC((unsigned)bytes);
-  if (!pixels) return IMG_ERR_DECODE;
-  std::memcpy(pixels, image.data, (std::size_t)bytes);
+  unsigned char* pixels = nullptr;
+  if (bytes == image.dataSize) {
+    pixels = image.data;
+    image.data = nullptr;
+    image.dataSize = 0;
+  } else {
+    pixels = (unsigned char*)RH_ALLOC((unsigned)bytes);
+    if (!pixels) return IMG_ERR_DECODE;
+    std::memcpy(pixels, image.data, (std::size_t)bytes);
+  }
   if (out->pixels) RH_MemFree(out->pixels);
   out->pixels = pixels;
   out->pixelBytes = (std::uint32_t)bytes;
