@@ -114,12 +114,17 @@ void Indicator::setTypeFromString(const char* code) {
 }
 
 bool SpreadResource::Load() {
+  TiXmlDocument doc;
+  const bool read = sbxml::LoadFile(doc, m_path.c_str());
+  return Load(read ? &doc : nullptr);
+}
+
+bool SpreadResource::Load(TiXmlDocument* doc) {
   Reset();
   m_pages.clear();
 
-  TiXmlDocument doc;
-  if (!sbxml::LoadFile(doc, m_path.c_str())) return false;
-  TiXmlElement* spread = doc.FirstChildElement(kSpread);
+  if (!doc) return false;
+  TiXmlElement* spread = doc->FirstChildElement(kSpread);
   TiXmlElement* pages = spread ? spread->FirstChildElement(kPages) : nullptr;
   if (!pages) return false;
 

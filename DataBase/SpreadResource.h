@@ -7,6 +7,7 @@
 #include <vector>
 
 class CurriculaBase;
+class TiXmlDocument;
 class TiXmlElement;
 
 // Touch-hint kinds by their type codes in the spread file.
@@ -87,6 +88,9 @@ public:
   // the file cannot be read or parsed or lacks "Spread" or its "Pages"; the
   // page list is then empty. Meant for a description without pages.
   bool Load();
+  // The same from the spread file already parsed into `doc` (null: it could
+  // not be read), for a reader that looks into the file first.
+  bool Load(TiXmlDocument* doc);
   // The first page whose name equals `name` exactly, or null.
   PageResource* GetPageResource(const std::string& name) const;
   // Deletes every page's script records and empties its script groups.

@@ -70,12 +70,9 @@ void forEachFrom(TiXmlElement* parent, const char* first, Fn fn) {
   for (TiXmlElement* e = parent->FirstChildElement(first); e; e = e->NextSiblingElement()) fn(e);
 }
 
-// The Flash file named by a spread description: its first "eRT_Flash"
-// reference with a path; empty when the description cannot be read.
-std::string spreadFlashPath(const std::string& descriptionPath) {
-  if (descriptionPath.empty()) return std::string();
-  TiXmlDocument doc;
-  if (!sbxml::LoadFile(doc, descriptionPath.c_str())) return std::string();
+// The Flash file named by a spread description read into `doc`: its first
+// "eRT_Flash" reference with a path; empty when there is none.
+std::string spreadFlashPath(TiXmlDocument& doc) {
   TiXmlElement* root = doc.FirstChildElement(strSpreadXml);
   if (!root) return std::string();
   std::string found;
@@ -223,9 +220,16 @@ bool WqEngine::loadBook(const std::string& path) {
     spread->m_index = index++;
     spread->m_name = attribute(e, strNameXml);
     if (e->Attribute(strPathXml)) spread->m_path = m_bookBasePath + forwardSlashes(attribute(e, strPathXml));
-    std::string flash = spreadFlashPath(spread->m_path);
-    if (!flash.empty()) spread->m_flashFile = m_bookBasePath + flash;
-    spread->Load();
+    // A description that reads is parsed once, for its Flash file and its
+    // pages; one that does not is left to the description's own load.
+    TiXmlDocument description;
+    if (!spread->m_path.empty() && sbxml::LoadFile(description, spread->m_path.c_str())) {
+      const std::string flash = spreadFlashPath(description);
+      if (!flash.empty()) spread->m_flashFile = m_bookBasePath + flash;
+      spread->Load(&description);
+    } else {
+      spread->Load();
+    }
     m_spreadResources.push_back(spread);
   });
   (void)strIndexXml;
