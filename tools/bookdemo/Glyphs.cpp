@@ -3,6 +3,8 @@
 // pixels, the grey ink as the letter's alpha.
 #include "Glyphs.h"
 
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -68,6 +70,65 @@ bool DrawGlyph(char letter, int size, std::uint32_t rgb, Glyph& out, std::string
   out.top = slot->bitmap_top;
   out.advance = (int)(slot->advance.x >> 6);
   return true;
+}
+
+namespace {
+
+// Renders each letter of `words` at `size` in turn, calling draw(slot, pen)
+// with the pen's distance from the line's start; false with the reason when
+// a letter does not draw.
+template <class Draw>
+bool eachLetter(const std::string& words, int size, std::string& why, Draw draw) {
+  Font& font = bookFont();
+  if (!font.face) {
+    why = font.why;
+    return false;
+  }
+  if (FT_Set_Pixel_Sizes(font.face, 0, (FT_UInt)size) != 0) {
+    why = "the font does not draw at " + std::to_string(size);
+    return false;
+  }
+  int pen = 0;
+  for (char letter : words) {
+    if (FT_Load_Char(font.face, (unsigned char)letter, FT_LOAD_RENDER) != 0) {
+      why = std::string("the letter '") + letter + "' of \"" + words + "\" does not draw";
+      return false;
+    }
+    draw(font.face->glyph, pen);
+    pen += (int)(font.face->glyph->advance.x >> 6);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DrawWords(Picture& onto, int x, int top, const std::string& words, int size, std::uint32_t rgb,
+               std::string& why) {
+  const int ink[3] = {(int)(rgb >> 16) & 0xFF, (int)(rgb >> 8) & 0xFF, (int)rgb & 0xFF};
+  return eachLetter(words, size, why, [&](FT_GlyphSlot slot, int pen) {
+    pen += x;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    for (int row = 0; bitmap.buffer && row < (int)bitmap.rows; ++row)
+      for (int col = 0; col < (int)bitmap.width; ++col) {
+        const int px = pen + slot->bitmap_left + col, py = top + size - slot->bitmap_top + row;
+        const int a = bitmap.buffer[row * bitmap.pitch + col];
+        if (a == 0 || px < 0 || py < 0 || px >= onto.width || py >= onto.height) continue;
+        std::uint8_t* d = onto.at(px, py);
+        for (int c = 0; c < 3; ++c) d[c] = (std::uint8_t)((ink[c] * a + d[c] * (255 - a) + 127) / 255);
+        d[3] = (std::uint8_t)std::max<int>(d[3], a);
+      }
+  });
+}
+
+bool WordsPicture(const std::string& words, int size, std::uint32_t rgb, Picture& out, std::string& why) {
+  int right = 1, bottom = 1;
+  const bool measured = eachLetter(words, size, why, [&](FT_GlyphSlot slot, int pen) {
+    right = std::max(right, pen + std::max(slot->bitmap_left, 0) + (int)slot->bitmap.width);
+    bottom = std::max(bottom, size - slot->bitmap_top + (int)slot->bitmap.rows);
+  });
+  if (!measured) return false;
+  out = Picture(right, bottom, rgb, 0);
+  return DrawWords(out, 0, 0, words, size, rgb, why);
 }
 
 }  // namespace bookdemo

@@ -22,4 +22,15 @@ struct Glyph {
 // reason in `why`, when the font does not load or does not draw the letter.
 bool DrawGlyph(char letter, int size, std::uint32_t rgb, Glyph& out, std::string& why);
 
+// Words that never change drawn onto a picture (a button's caption), as a
+// text node of `size` lays them out: the line's top left at (x, top), the
+// baseline `size` pixels below its top, the ink blended over the picture in
+// colour `rgb`. False, with the reason in `why`, when a letter does not draw.
+bool DrawWords(Picture& onto, int x, int top, const std::string& words, int size, std::uint32_t rgb,
+               std::string& why);
+// Words that never change as a picture of their own, clear around the ink
+// and just large enough for it: placed where a text node of `size` would
+// have its line's top left, the words show where that node draws them.
+bool WordsPicture(const std::string& words, int size, std::uint32_t rgb, Picture& out, std::string& why);
+
 }  // namespace bookdemo

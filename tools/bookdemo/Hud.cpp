@@ -12,8 +12,10 @@
 //     "BardgeTransIn" and out with "BardgeTransBack".
 // The scripts are hand-written, in samples/DemoBook/Data/DemoBook/UI/.
 #include "BookDemo.h"
+#include "Glyphs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -77,15 +79,10 @@ std::string sprite(const std::string& name, double duration, const std::string& 
   return s + "</Layers></Sprite>";
 }
 
-// A button: a touch box over its face, an optional caption, and the four
-// looks the UI plays by name.
-std::string button(const std::string& name, const std::string& face, int w, int h, const std::string& caption = "",
-                   int captionSize = 14) {
-  std::vector<std::string> layers = {box(w, h, kButtonTime)};
-  if (!caption.empty())
-    layers.push_back(textLayer("caption", caption, 6, (h - captionSize) / 2 - 2, w - 8, captionSize + 6, captionSize,
-                               "FFFFFF", kButtonTime));
-  layers.push_back(sheetLayer("face", kUiSheet, face, 0, 0, kButtonTime));
+// A button: a touch box over its face (its caption drawn on it), and the
+// four looks the UI plays by name.
+std::string button(const std::string& name, const std::string& face, int w, int h) {
+  const std::vector<std::string> layers = {box(w, h, kButtonTime), sheetLayer("face", kUiSheet, face, 0, 0, kButtonTime)};
   return sprite(name, kButtonTime,
                 labels({{"Default", {0, 0.04}}, {"Pressed", {0.04, 0.04}}, {"Released", {0.08, 0.04}},
                         {"Disabled", {0.12, 0.04}}}),
@@ -120,6 +117,19 @@ std::vector<std::string> cardLayers(Book& book, const std::string& name, double 
   const CardFaces c = cardFaces(book, name, w, h, rgb, frame);
   return {sheetLayer(name, kUiSheet, name, x + frame, y + frame, duration, c.face),
           sheetLayer(name + "Frame", kUiSheet, "white", x, y, duration, c.white)};
+}
+
+// A button's face with its caption drawn on it, where a caption text node
+// would lay it out: no script changes these words, and a text node costs
+// its font and its letters when the HUD is made.
+Picture captioned(Book& book, Picture face, const std::string& caption, int size) {
+  std::string why;
+  if (!DrawWords(face, 6, (face.height - size) / 2 - 2, caption, size, 0xFFFFFF, why))
+    book.addStep([why](const std::string&) {
+      std::fprintf(stderr, "bookdemo: the HUD's caption: %s\n", why.c_str());
+      return false;
+    });
+  return face;
 }
 
 Picture roundButton(std::uint32_t rgb) {
@@ -222,12 +232,14 @@ void addSpreadHud(Book& book) {
   // with its name, a card per mini-game.
   for (int i = 0; i < 4; ++i) {
     const std::string c = "content" + std::to_string(i + 1);
-    picture(c, card(92, 60, kSpreads[i].colour));
-    file.sprites.push_back(button(c, c, 92, 60, kSpreads[i].name, 14));
+    picture(c, captioned(book, card(92, 60, kSpreads[i].colour), kSpreads[i].name, 14));
+    file.sprites.push_back(button(c, c, 92, 60));
   }
-  picture("game", card(92, 44, 0xA050A0));
-  for (int i = 0; i < 4; ++i)
-    file.sprites.push_back(button("game" + std::to_string(i + 1), "game", 92, 44, "Game " + std::to_string(i + 1), 12));
+  for (int i = 0; i < 4; ++i) {
+    const std::string g = "game" + std::to_string(i + 1);
+    picture(g, captioned(book, card(92, 44, 0xA050A0), "Game " + std::to_string(i + 1), 12));
+    file.sprites.push_back(button(g, g, 92, 44));
+  }
   // The panel catches the touches that miss its buttons.
   std::vector<std::string> panel = {box(416, 168, 1)};
   for (const std::string& l : cardLayers(book, "tocPanel", 0, 0, 416, 168, kHudPanelColour, 1)) panel.push_back(l);
@@ -235,10 +247,10 @@ void addSpreadHud(Book& book) {
 
   // The resume prompt: a card with the book's name, the question, and the
   // two answers; the accept button is where the page's "next" arrow is.
-  picture("yes", card(96, 44, 0x3CA03C));
-  picture("no", card(96, 44, 0xB43C3C));
-  file.sprites.push_back(button("yes", "yes", 96, 44, "Yes", 16));
-  file.sprites.push_back(button("no", "no", 96, 44, "No", 16));
+  picture("yes", captioned(book, card(96, 44, 0x3CA03C), "Yes", 16));
+  picture("no", captioned(book, card(96, 44, 0xB43C3C), "No", 16));
+  file.sprites.push_back(button("yes", "yes", 96, 44));
+  file.sprites.push_back(button("no", "no", 96, 44));
   std::vector<std::string> prompt = {spriteLayer("Yes", "yes", 376, 216, 0.2), spriteLayer("No", "no", 56, 216, 0.2),
                                      textLayer("Title", "DemoBook", 60, 72, 360, 26, 20, "3C2814", 0.2),
                                      textLayer("Text", "Go on?", 60, 112, 390, 60, 16, "3C2814", 0.2)};

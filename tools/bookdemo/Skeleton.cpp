@@ -4,6 +4,7 @@
 // colour, its name, and arrows that turn the page); the owners of the
 // other concerns replace or extend the pages they build.
 #include "BookDemo.h"
+#include "Glyphs.h"
 
 #include <cstdio>
 
@@ -192,9 +193,20 @@ void addPlaceholderPages(Book& book) {
       SceneLayout scene{name, length, {},
                       "<NamedFrames KeyFrameCount=\"1\"><Frame Name=\"Landing\" StartTime=\"0\" "
                       "Duration=\"0.04\"/></NamedFrames>"};
-      // The name above the arrows (neither covers the other), so the
-      // pictures of the page draw in one run under it.
-      scene.layers = {textLayer("title", pageTitle(name), 16, 2, 300, 20, 16, "FFFFFF", length),
+      // The title, a picture of the sheet where a text node of size 16 at
+      // (16, 2) would show it: it never changes, and so the page's
+      // pictures draw in one run with it and it costs the page's start no
+      // font.
+      const std::string title = std::string("title") + name;
+      Picture words;
+      std::string why;
+      if (!WordsPicture(pageTitle(name), 16, 0xFFFFFF, words, why))
+        book.addStep([why](const std::string&) {
+          std::fprintf(stderr, "bookdemo: a page's title: %s\n", why.c_str());
+          return false;
+        });
+      spread.sheet.add(title, words);
+      scene.layers = {sheetLayer("title", kSpreadSheet, title, 16, 2, length),
                       spriteLayer("next", "next", 440, 232, length), spriteLayer("prev", "prev", 8, 232, length),
                       sheetLayer("band", kSpreadSheet, band, 0, 0, length, "ScaleX=\"60\" ScaleY=\"3\""),
                       sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, length, "ScaleX=\"60\" ScaleY=\"34\"")};
