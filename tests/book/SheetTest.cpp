@@ -1,8 +1,8 @@
 // The demo book's sprite sheets: pictures packed by the generator come back
 // from the engine's own sheet reader where they were put, each frame's pixels
 // with its edge repeated around it, and a sheet that cannot fit on the
-// largest texture the device loads is refused. A 5-6-5 page is what the
-// engine's .udi reader takes as such.
+// largest texture the device loads is refused. A 5-6-5 or 4-4-4-4 page is
+// what the engine's .udi reader takes as such.
 #include "BookDemo.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "GERender/Image.h"
@@ -120,6 +120,26 @@ TEST(DemoBookSheet, AFiveSixFivePageReadsBackAsSixteenBitColourWithoutItsAlpha) 
   ASSERT_EQ(image.pixelBytes, 12u);
   const std::uint16_t expected[] = {0xF800, 0x07E0, 0x001F, (0x8C >> 3) << 11 | (0xC8 >> 2) << 5 | (0xFF >> 3), 0, 0xFFFF};
   for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(image.pixels[2 * i] | image.pixels[2 * i + 1] << 8, expected[i]) << "pixel " << i;
+  image.Clear();
+}
+
+TEST(DemoBookSheet, AFourFourFourFourPageReadsBackWithColourAndAlphaInSixteenSteps) {
+  Picture p(4, 1, 0xFFFFFF);
+  p.fill(0, 0, 1, 1, 0xFF0000);
+  p.fill(1, 0, 1, 1, 0x00FF00, 0x80);  // half alpha: step 8 of 15
+  p.fill(2, 0, 1, 1, 0x0808F8, 0);     // each channel to its nearest step: 0, 0, 15
+  p.fill(3, 0, 1, 1, 0x090909);        // just past half a step: 1
+  const std::string udi = bookdemo::encodeUdi4444(p);
+  BMPData image;
+  ASSERT_EQ(LoadUDIFromMemory(udi.data(), (unsigned)udi.size(), &image), IMG_OK);
+  EXPECT_EQ(image.width, 4u);
+  EXPECT_EQ(image.height, 1u);
+  EXPECT_EQ(image.bitsPerPixel, 16u);
+  EXPECT_EQ(image.formatCode, 4u);
+  ASSERT_EQ(image.pixelBytes, 8u);
+  const std::uint16_t expected[] = {0xF00F, 0x0F08, 0x00F0, 0x111F};
+  for (int i = 0; i < 4; ++i)
     EXPECT_EQ(image.pixels[2 * i] | image.pixels[2 * i + 1] << 8, expected[i]) << "pixel " << i;
   image.Clear();
 }

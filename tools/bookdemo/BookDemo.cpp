@@ -148,6 +148,20 @@ std::string encodeUdi565(const Picture& p) {
   return udiFile(p, 3, 16, data);
 }
 
+std::string encodeUdi4444(const Picture& p) {
+  // 16-bit red, green, blue, alpha, 4 bits each, red in the top bits,
+  // little-endian: format code 4. Each channel rounded to its nearest step.
+  std::string data;
+  data.reserve(p.rgba.size() / 2);
+  auto step = [](std::uint8_t v) { return (unsigned)((v * 15 + 127) / 255); };
+  for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
+    const unsigned v = step(p.rgba[i]) << 12 | step(p.rgba[i + 1]) << 8 | step(p.rgba[i + 2]) << 4 | step(p.rgba[i + 3]);
+    data += (char)(v & 0xFF);
+    data += (char)(v >> 8);
+  }
+  return udiFile(p, 4, 16, data);
+}
+
 bool writeFile(const std::string& path, const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
@@ -163,13 +177,15 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 bool writeSheet(const std::string& path, const SheetLayout& layout) {
   Picture page;
   std::string xml;
-  const std::string extension = layout.rgb565 ? ".udi" : ".png";
+  const std::string extension = layout.rgb565 || layout.rgba4444 ? ".udi" : ".png";
   if (!layout.pack(page, xml, fs::path(path).filename().string() + extension)) {
     std::fprintf(stderr, "bookdemo: the pictures of %s do not fit on a %d x %d sheet\n", path.c_str(), kMaxSheetSide,
                  kMaxSheetSide);
     return false;
   }
-  const bool pageWritten = layout.rgb565 ? writeFile(path + extension, encodeUdi565(page)) : writePng(path + extension, page);
+  const bool pageWritten = layout.rgb565 ? writeFile(path + extension, encodeUdi565(page))
+                            : layout.rgba4444 ? writeFile(path + extension, encodeUdi4444(page))
+                                          : writePng(path + extension, page);
   if (!pageWritten || !writeFile(path + ".xml", xml)) return false;
   SpriteSheet sheet;
   if (!sheet.LoadXmlFromMemory(xml.data(), (unsigned)xml.size()) || !sheet.SaveToBin(SpriteSheet::BinaryName(path + ".xml"))) {
@@ -262,28 +278,51 @@ void SheetLayout::add(const std::string& frame, const Picture& picture) {
 }
 
 bool SheetLayout::pack(Picture& page, std::string& xml, const std::string& pagePath) const {
-  // Rows left to right, a gap around every frame so the linear filter of a
-  // scaled frame never reaches its neighbour's pixels; the page a power of
-  // two on each side, as every texture loader takes it.
-  constexpr int kGap = 2, kRowWidth = kMaxSheetSide;
+  // Shelves left to right, tallest frames first, a gap around every frame
+  // so the linear filter of a scaled frame never reaches its neighbour's
+  // pixels; of the shelf widths tried, the one giving the smallest page
+  // (each side a power of two, as every texture loader takes it; of equal
+  // pages the squarer): the page is read and held whole, so its size is paid
+  // for at every load.
+  constexpr int kGap = 2;
   struct Place {
     int x, y;
   };
+  std::vector<std::size_t> order(frames.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return frames[a].second.height > frames[b].second.height;
+  });
   std::vector<Place> places;
-  int x = kGap, y = kGap, rowHeight = 0, width = 0;
-  for (const auto& f : frames) {
-    if (x > kGap && x + f.second.width + kGap > kRowWidth) {
-      x = kGap;
-      y += rowHeight + kGap;
-      rowHeight = 0;
+  int pageWidth = 0, pageHeight = 0;
+  bool fits = false;
+  for (int rowWidth = 32; rowWidth <= kMaxSheetSide; rowWidth *= 2) {
+    std::vector<Place> at(frames.size());
+    int x = kGap, y = kGap, rowHeight = 0, width = 0;
+    for (std::size_t i : order) {
+      const Picture& f = frames[i].second;
+      if (x > kGap && x + f.width + kGap > rowWidth) {
+        x = kGap;
+        y += rowHeight + kGap;
+        rowHeight = 0;
+      }
+      at[i] = {x, y};
+      x += f.width + kGap;
+      width = std::max(width, x);
+      rowHeight = std::max(rowHeight, f.height);
     }
-    places.push_back({x, y});
-    x += f.second.width + kGap;
-    width = std::max(width, x);
-    rowHeight = std::max(rowHeight, f.second.height);
+    if (width > kMaxSheetSide || y + rowHeight + kGap > kMaxSheetSide) continue;
+    const int w = powerOfTwo(width), h = powerOfTwo(y + rowHeight + kGap);
+    const long area = (long)w * h, best = (long)pageWidth * pageHeight;
+    if (!fits || area < best || (area == best && std::max(w, h) < std::max(pageWidth, pageHeight))) {
+      fits = true;
+      places = at;
+      pageWidth = w;
+      pageHeight = h;
+    }
   }
-  if (width > kMaxSheetSide || y + rowHeight + kGap > kMaxSheetSide) return false;
-  page = Picture(powerOfTwo(width), powerOfTwo(y + rowHeight + kGap), 0, 0);
+  if (!fits) return false;
+  page = Picture(pageWidth, pageHeight, 0, 0);
   TiXmlElement root("SpriteSheet");
   TiXmlElement pages("Pages");
   pages.SetAttribute("Count", 1);

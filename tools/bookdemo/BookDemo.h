@@ -142,6 +142,10 @@ struct SheetLayout {
   // 32-bit PNG: no alpha (every frame shows as an opaque rectangle), but its
   // frames are what a page script's picture functions can copy from.
   bool rgb565 = false;
+  // The page written as a 16-bit (4-4-4-4) ".udi" picture in place of a
+  // 32-bit PNG: read into the texture as it is, with nothing to decode, and
+  // half the bytes; each channel, alpha too, in 16 steps.
+  bool rgba4444 = false;
   // Adds a frame (a name already there keeps its first picture).
   void add(const std::string& frame, const Picture& picture);
   // The packed page and the sheet's description naming it `pagePath`
@@ -149,6 +153,13 @@ struct SheetLayout {
   // page of kMaxSheetSide (the largest texture the device loads).
   bool pack(Picture& page, std::string& xml, const std::string& pagePath) const;
 };
+
+// An empty sheet whose page is written as 4-4-4-4.
+inline SheetLayout Rgba4444Sheet() {
+  SheetLayout sheet;
+  sheet.rgba4444 = true;
+  return sheet;
+}
 
 // Every spread's scene file names its sheet (SpreadLayout::sheet) so.
 inline const char* const kSpreadSheet = "spread";
@@ -270,8 +281,10 @@ public:
   // audio folder; written into package 0's cue files with the narration.
   std::vector<std::pair<std::string, std::string>> narrationPackageCues;
   // The pictures of the UI pages' sheet (kUiSheet), written into the UI
-  // folder with its description.
-  SheetLayout uiSheet;
+  // folder with its description. The book's scene entry loads it with the
+  // HUD, within one frame: its page is read without decoding, at the depth
+  // its flat colours need.
+  SheetLayout uiSheet = Rgba4444Sheet();
   // The spreads' names in the order the reading path goes through them;
   // empty: the book's order.
   std::vector<std::string> readingOrder;
@@ -342,12 +355,14 @@ inline std::uint32_t PageBandColour(int globalPage) {
 }
 
 // Writers for the .udi picture form and raw files: 32-bit red, green, blue,
-// alpha, or 16-bit 5-6-5 colour (alpha dropped).
+// alpha, 16-bit 5-6-5 colour (alpha dropped), or 16-bit 4-4-4-4 colour and
+// alpha.
 std::string encodeUdi(const Picture& p);
 std::string encodeUdi565(const Picture& p);
+std::string encodeUdi4444(const Picture& p);
 bool writeFile(const std::string& path, const std::string& bytes);
-// A sheet at `path` (no extension): its page (PNG, or .udi for a 5-6-5
-// sheet), description (XML) and
+// A sheet at `path` (no extension): its page (PNG, or .udi for a 5-6-5 or
+// 4-4-4-4 sheet), description (XML) and
 // the description's binary cache; false (with a message) on failure.
 bool writeSheet(const std::string& path, const SheetLayout& layout);
 
