@@ -2,10 +2,11 @@
 // one callgrind dump per frame, and prints for every page the engine's
 // instructions per frame and the draw calls it made per frame, then the
 // busiest page against the goals (1.3 million instructions and 6 draw calls
-// a frame on a steady page), the start-up to the first page, and the most
-// expensive frames of all runs and the frames with the most draw calls
-// against the goals for any one frame (5 million instructions, 8 draw
-// calls). The engine's instructions of a frame are those of the title's
+// a frame on a steady page), the start-up to the first page with its most
+// expensive frame (the title's start, entering the book's scene: goal 6.7
+// million instructions, one frame of the device), and the most expensive
+// frames of all runs and the frames with the most draw calls against the
+// goals for any one frame (5 million instructions, 6 draw calls). The engine's instructions of a frame are those of the title's
 // EgApp::Update with the libraries it calls (C and C++ libraries, Box2D,
 // Lua, FreeType), less its calls into the GL driver and the host platform
 // (the device's services); the title library's own code alone is shown
@@ -63,7 +64,9 @@ namespace {
 constexpr double kInstructionGoal = 1.3e6;
 constexpr double kDrawCallGoal = 6.0;
 constexpr double kFrameInstructionGoal = 5e6;
-constexpr double kFrameDrawCallGoal = 8.0;
+constexpr double kFrameDrawCallGoal = 6.0;
+// The title's start, one frame of the start-up.
+constexpr double kTitleStartGoal = 6.7e6;
 constexpr std::size_t kWorstFrames = 10;
 
 // The demo book's pages, with their spread and their number in it (from 1,
@@ -91,6 +94,7 @@ struct Figures {
   double engine = 0, own = 0, total = 0, draws = 0;  // means per measured frame
   std::uint64_t engineMax = 0, drawsMax = 0;
   std::uint64_t startup = 0;  // engine instructions up to the activation, that frame included
+  Frame startupMost{};         // the start-up's most expensive frame (numbered from the run's first)
   std::vector<Frame> listed;  // from the load's post step to the page's end
   bool ok = false;
 
@@ -220,6 +224,7 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
     }
     if (page0 < 0) {
       f.startup += d.engine();
+      if (d.engine() > f.startupMost.engine) f.startupMost = {page.name, index - 1, d.engine(), d.prefixCalls};
       if (posted && !wasPosted) {
         collecting = true;
         before.clear();
@@ -311,6 +316,7 @@ int main(int argc, char** argv) {
   Figures most;
   std::vector<Frame> listedFrames;
   std::uint64_t firstStartup = 0;
+  Frame startupMost{};
   // The whole book: one run from the first page with the input given.
   const Page book[] = {{"Book", kPages[0].spread, kPages[0].page}};
   const bool whole = !input.empty();
@@ -330,7 +336,10 @@ int main(int argc, char** argv) {
                 (unsigned long long)f.startup);
     std::fflush(stdout);
     listedFrames.insert(listedFrames.end(), f.listed.begin(), f.listed.end());
-    if (!whole && page.name == kPages[0].name) firstStartup = f.startup;
+    if (!whole && page.name == kPages[0].name) {
+      firstStartup = f.startup;
+      startupMost = f.startupMost;
+    }
     if (!busiest || f.engine > most.engine) {
       busiest = &page;
       most = f;
@@ -346,8 +355,14 @@ int main(int argc, char** argv) {
                 most.engine <= kInstructionGoal ? "met" : "missed");
     std::printf("  draw calls per frame:          %.1f (goal %.0f: %s)\n", most.draws, kDrawCallGoal,
                 most.draws <= kDrawCallGoal ? "met" : "missed");
-    if (firstStartup) std::printf("\nstart-up to the first page (%s): %llu engine instructions\n", kPages[0].name,
-                                  (unsigned long long)firstStartup);
+    if (firstStartup) {
+      std::printf("\nstart-up to the first page (%s): %llu engine instructions\n", kPages[0].name,
+                  (unsigned long long)firstStartup);
+      // The title's start: entering the book's scene, in one frame.
+      std::printf("  most expensive start-up frame: %ld, %llu engine instructions, %llu draws (goal %.0f: %s)\n",
+                  startupMost.index, (unsigned long long)startupMost.engine, (unsigned long long)startupMost.draws,
+                  kTitleStartGoal, (double)startupMost.engine <= kTitleStartGoal ? "met" : "missed");
+    }
   }
 
   // The frames of all runs from each load's post step to the page's turn

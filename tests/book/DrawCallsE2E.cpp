@@ -1,10 +1,10 @@
 // The demo book's draw calls per frame, counted by the GL draw shim
 // preloaded into the runner (it writes each presented frame's draw calls).
 // Every page of the book, started directly and run as it does with no input
-// past its landing, makes at most 6 draw calls a steady frame and none more
-// than 8: a page's pictures share its spread's sheet and draw before its
-// texts, its UI (the HUD over it) draws from the UI sheet. The first River
-// page is held to 8 only: its badge popup rises over it as it reads.
+// past its landing, makes at most 6 draw calls in any frame: a page's
+// pictures (its name among them) share its spread's sheet and draw before
+// its texts, its UI (the HUD over it) draws from the UI sheet. A badge
+// popup rising over a page as it reads keeps within the same 6.
 #include "support/BookRun.h"
 
 #include "BookDemo.h"
@@ -27,13 +27,12 @@ TEST(DrawCallsE2E, EveryPageDrawsItsSheetsItsTextsAndItsUiInFewCalls) {
   const struct {
     const char* page;
     int spread, number;
-    bool steady;    // held to the steady goal as well as the frame goal
-  } pages[] = {{"Meadow1", 0, 1, true},        {"Meadow2", 0, 2, true},         {"River1", 1, 1, false},
-               {"River2", 1, 2, true},         {"LearnShake", 2, 1, true},      {"LearnMarksman", 2, 2, true},
-               {"LearnStrandfall", 2, 3, true}, {"LearnWordBuild", 2, 4, true}, {"LearnDragDrop", 2, 5, true},
-               {"LearnTracing", 2, 6, true},   {"LearnEOB", 2, 7, true},        {"Play1", 3, 1, true},
-               {"Play2", 3, 2, true},          {"Play3", 3, 3, true},           {"Play4", 3, 4, true},
-               {"Tale1", 4, 1, false},         {"Tale2", 4, 2, false},          {"Tale3", 4, 3, false}};
+  } pages[] = {{"Meadow1", 0, 1},        {"Meadow2", 0, 2},         {"River1", 1, 1},
+               {"River2", 1, 2},         {"LearnShake", 2, 1},      {"LearnMarksman", 2, 2},
+               {"LearnStrandfall", 2, 3}, {"LearnWordBuild", 2, 4}, {"LearnDragDrop", 2, 5},
+               {"LearnTracing", 2, 6},   {"LearnEOB", 2, 7},        {"Play1", 3, 1},
+               {"Play2", 3, 2},          {"Play3", 3, 3},           {"Play4", 3, 4},
+               {"Tale1", 4, 1},          {"Tale2", 4, 2},           {"Tale3", 4, 3}};
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
     BookRun book;
@@ -46,12 +45,10 @@ TEST(DrawCallsE2E, EveryPageDrawsItsSheetsItsTextsAndItsUiInFewCalls) {
     ASSERT_GE(calls.size(), (std::size_t)kFrames - 1);
     // Every steady frame, not only their mean: a page that makes more calls
     // now and then (an effect over its question, say) keeps to the goal too.
-    if (p.steady) {
-      EXPECT_LE(*std::max_element(calls.begin() + kSteadyFrom, calls.end()), bookrun::kSteadyDrawCalls);
-    }
+    EXPECT_LE(*std::max_element(calls.begin() + kSteadyFrom, calls.end()), bookrun::kSteadyDrawCalls);
     EXPECT_LE(*std::max_element(calls.begin(), calls.end()), bookrun::kDrawCallsAtMost);
     // The page drew: not a blank run that makes no calls.
-    EXPECT_GE(*std::min_element(calls.begin() + kSteadyFrom, calls.end()), 2);
+    EXPECT_GE(*std::min_element(calls.begin() + kSteadyFrom, calls.end()), 1);
   }
 }
 

@@ -119,9 +119,10 @@ double toneLevel(const std::vector<std::int16_t>& wav, double from, double secon
 // load present nothing, so after a load an index is a little below the run's
 // frame number.
 std::vector<int> drawCalls(const std::string& log);
-// A frame may make at most this many draw calls; a page that has landed and
-// waits for the child, at most kSteadyDrawCalls.
-constexpr int kDrawCallsAtMost = 8;
+// A frame may make at most this many draw calls, a popup over its page
+// included; a page that has landed and waits for the child, at most
+// kSteadyDrawCalls.
+constexpr int kDrawCallsAtMost = 6;
 constexpr int kSteadyDrawCalls = 6;
 
 // The frame of the first usage-log record holding `what` at or after `from`
