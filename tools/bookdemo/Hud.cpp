@@ -298,8 +298,10 @@ void addRewardPopup(Book& book) {
                        {0.25, 0.09, x, y}, {0.34, 0.08, x, y - 24}, {0.42, 0.08, x, y - 48}},
                       more);
   };
+  // The title and the text in one font (size and spacing), so the popup's
+  // letters draw from one glyph page in one call over the page.
   file.sprites.push_back(sprite("rewardText", 1, "", {textLayer("field", "", 0, 0, kRewardCardW - 80, 20, 12, "5A3C14")}));
-  file.sprites.push_back(sprite("rewardTitle", 1, "", {textLayer("field", "", 0, 0, kRewardCardW - 80, 22, 16, "3C2814")}));
+  file.sprites.push_back(sprite("rewardTitle", 1, "", {textLayer("field", "", 0, 0, kRewardCardW - 80, 22, 12, "3C2814")}));
   // The page finds the text holder as the popup's first child, the title
   // holder as its second.
   file.sprites.push_back(sprite("rewardPopup", 0.5, labels({{"BardgeTransIn", {0, 0.25}}, {"BardgeTransBack", {0.25, 0.25}}}),
