@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <png.h>
@@ -137,6 +138,15 @@ HostSandbox::HostSandbox() {
   s.setPlayerId(7);
   s.setPackageId("TestPackage");
   s.useVirtualClock(true);
+}
+
+void checkCorpus(const std::string& target, const Seeds& seeds) {
+  const std::string folder = sourceDir() + "/tests/fuzz/" + target + "/corpus/";
+  const bool write = env("SB_WRITE_CORPUS") == "1";
+  for (const auto& [name, bytes] : seeds) {
+    if (write && !writeFile(folder + name, bytes)) ADD_FAILURE() << folder + name << " could not be written";
+    EXPECT_EQ(readFile(folder + name), bytes) << target << "/" << name << " is stale: rerun with SB_WRITE_CORPUS=1";
+  }
 }
 
 }  // namespace sbtest

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the test binaries.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sbtest {
@@ -43,6 +44,14 @@ bool writeFile(const std::string& path, const std::string& content);
 bool installDefaultFont(const std::string& titleDir, const std::string& ttf);
 // The source tree (for checked-in fixtures and samples).
 std::string sourceDir();
+
+// Named seed files, each with its bytes.
+using Seeds = std::vector<std::pair<std::string, std::string>>;
+// Checks that the seed corpus of the fuzz target `target`
+// (tests/fuzz/<target>/corpus/ in the source tree) holds `seeds` as our
+// writers make them today, one failure per stale or missing file. Run with
+// SB_WRITE_CORPUS=1, it first writes them there.
+void checkCorpus(const std::string& target, const Seeds& seeds);
 
 // A journal line without the clock time that sound calls begin with ("@S.US ").
 std::string withoutTime(const std::string& line);

@@ -11,17 +11,7 @@
 
 namespace {
 
-void checkCorpus(const std::string& target, const std::vector<booktest::Seed>& seeds) {
-  const std::string folder = sbtest::sourceDir() + "/tests/fuzz/" + target + "/corpus/";
-  const bool write = std::getenv("SB_WRITE_CORPUS") != nullptr;
-  for (const booktest::Seed& seed : seeds) {
-    if (write) {
-      ASSERT_TRUE(sbtest::writeFile(folder + seed.first, seed.second)) << seed.first;
-    }
-    EXPECT_EQ(sbtest::readFile(folder + seed.first), seed.second)
-        << target << "/" << seed.first << " is stale: rerun with SB_WRITE_CORPUS=1";
-  }
-}
+using sbtest::checkCorpus;
 
 TEST(FuzzSeeds, SpreadCorpusIsWhatTheWriterMakes) { checkCorpus("spread_resource", booktest::spreadSeeds()); }
 TEST(FuzzSeeds, FlowChartCorpusIsWhatTheWriterMakes) { checkCorpus("flow_chart", booktest::flowChartSeeds()); }

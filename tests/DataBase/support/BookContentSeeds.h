@@ -1,7 +1,7 @@
 #pragma once
 // Seed files of the spread and flow-chart fuzz targets, made by the test
 // writers. tests/DataBase/seeds checks the committed corpora against these and
-// rewrites them when SB_WRITE_CORPUS is set.
+// rewrites them when SB_WRITE_CORPUS=1.
 #include "BookContentFixtures.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 // The seed corpora of the content readers' fuzz targets, made by the engine's
-// and the tools' own writers. Run with SB_WRITE_SEEDS=1 to rewrite them.
+// and the tools' own writers. Run with SB_WRITE_CORPUS=1 to rewrite them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using Seeds = std::vector<std::pair<std::string, std::string>>;  // file name, bytes
+using sbtest::Seeds;  // file name, bytes
 
 const char* const kStorySource =
     "leading = 3\n"
@@ -85,25 +85,14 @@ Seeds taskSeeds() {
            "]}\n"}};
 }
 
-void checkOrWrite(const char* target, const Seeds& seeds) {
-  const bool write = std::getenv("SB_WRITE_SEEDS") != nullptr;
-  for (const auto& seed : seeds) {
-    const std::string path = sbtest::sourceDir() + "/tests/fuzz/" + target + "/corpus/" + seed.first;
-    if (write) {
-      ASSERT_TRUE(sbtest::writeFile(path, seed.second)) << path;
-    }
-    EXPECT_EQ(sbtest::readFile(path), seed.second) << path << " is stale; run with SB_WRITE_SEEDS=1";
-  }
-}
-
 }  // namespace
 
 TEST(TextFuzzSeeds, AreWhatTheWritersMake) {
   ASSERT_EQ(rflx::initialize(), 0);
   sbtest::TempDir dir;
-  checkOrWrite("story_text", storySeeds());
-  checkOrWrite("sliding_cache", cacheSeeds(dir));
-  checkOrWrite("sliding_cues", cueSeeds());
-  checkOrWrite("word_collection", collectionSeeds());
-  checkOrWrite("letter_task", taskSeeds());
+  sbtest::checkCorpus("story_text", storySeeds());
+  sbtest::checkCorpus("sliding_cache", cacheSeeds(dir));
+  sbtest::checkCorpus("sliding_cues", cueSeeds());
+  sbtest::checkCorpus("word_collection", collectionSeeds());
+  sbtest::checkCorpus("letter_task", taskSeeds());
 }

@@ -283,24 +283,12 @@ TEST(CueCorpus, SeedsAreWhatOurWritersMake) {
   outside.audioFolder = "../outside-title/";
   outside.cues[0].nodes = {{1, 100, "../../outside-title/a.wav"}, {2, 600000}, {3, 90, "..\\b.ogg", "", ""}};
   outside.cues[2].id = outside.cues[1].id;
-  const std::vector<std::pair<std::string, std::string>> seeds = {
-      {"cue_xml/corpus/default.xml", kDefaultXml},
-      {"cue_xml/corpus/old_fmt.xml", kOldXml},
-      {"cue_xml/corpus/sisi.xml", kSisiXml},
-      {"cue_bin/corpus/sample.cub", cubwriter::cubBytes(sampleCub())},
-      {"cue_bin/corpus/empty.cub", cubwriter::cubBytes(empty)},
-      {"cue_bin/corpus/version2.cub", cubwriter::cubBytes(old)},
-      {"cue_bin/corpus/cue_list.cub", cubwriter::cubBytes(list)},
-      {"cue_bin/corpus/outside_title.cub", cubwriter::cubBytes(outside)},
-  };
-  const bool write = sbtest::env("SB_WRITE_CORPUS") == "1";
-  for (const auto& [name, bytes] : seeds) {
-    std::string path = sbtest::sourceDir() + "/tests/fuzz/" + name;
-    if (write) {
-      ASSERT_TRUE(sbtest::writeFile(path, bytes)) << path;
-    }
-    EXPECT_EQ(sbtest::readFile(path), bytes) << path;
-  }
+  sbtest::checkCorpus("cue_xml", {{"default.xml", kDefaultXml}, {"old_fmt.xml", kOldXml}, {"sisi.xml", kSisiXml}});
+  sbtest::checkCorpus("cue_bin", {{"sample.cub", cubwriter::cubBytes(sampleCub())},
+                                  {"empty.cub", cubwriter::cubBytes(empty)},
+                                  {"version2.cub", cubwriter::cubBytes(old)},
+                                  {"cue_list.cub", cubwriter::cubBytes(list)},
+                                  {"outside_title.cub", cubwriter::cubBytes(outside)}});
 }
 
 }  // namespace

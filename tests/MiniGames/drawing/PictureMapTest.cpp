@@ -37,16 +37,9 @@ TEST(PictureMapText, FuzzSeedsAreWhatTheWriterMakes) {
   PictureMap fresh = DefaultPictureMap();
   PictureMap full = {{{2, 4}, {1, 0}, {0, 3}}};
   PictureMap once = {{{2, 2}, {0, -1}, {1, -1}}};
-  const std::vector<std::pair<std::string, PictureMap>> seeds = {
-      {"fresh", fresh}, {"full", full}, {"first_save", once}};
-  const std::string folder = sbtest::sourceDir() + "/tests/fuzz/picture_map/corpus/";
-  for (const auto& seed : seeds) {
-    const std::string text = FormatPictureMap(seed.second);
-    if (!sbtest::env("SB_WRITE_SEEDS").empty()) {
-      ASSERT_TRUE(sbtest::writeFile(folder + seed.first, text));
-    }
-    EXPECT_EQ(sbtest::readFile(folder + seed.first), text) << seed.first << " (SB_WRITE_SEEDS=1 rewrites it)";
-  }
+  sbtest::checkCorpus("picture_map", {{"fresh", FormatPictureMap(fresh)},
+                                      {"full", FormatPictureMap(full)},
+                                      {"first_save", FormatPictureMap(once)}});
 }
 
 }  // namespace

@@ -38,18 +38,11 @@ TEST(TocTable, ParsesByCharacters) {
 }
 
 // The seeds of the fuzz target hud_toc_table are the tables above.
-// SB_WRITE_SEEDS=1 writes them into the source tree.
+// SB_WRITE_CORPUS=1 writes them into the source tree.
 TEST(TocTable, SeedsAreTheTablesTheseTestsRead) {
-  const std::string folder = sbtest::sourceDir() + "/tests/fuzz/hud_toc_table/corpus/";
-  const bool write = sbtest::env("SB_WRITE_SEEDS") == "1";
-  int i = 0;
-  for (const TocCase& c : kTocCases) {
-    const std::string path = folder + "table" + std::to_string(i++) + ".txt";
-    if (write) {
-      ASSERT_TRUE(sbtest::writeFile(path, c.table));
-    }
-    EXPECT_EQ(sbtest::readFile(path), c.table) << path;
-  }
+  sbtest::Seeds seeds;
+  for (const TocCase& c : kTocCases) seeds.push_back({"table" + std::to_string(seeds.size()) + ".txt", c.table});
+  sbtest::checkCorpus("hud_toc_table", seeds);
 }
 
 class SpreadHud : public HudTest {

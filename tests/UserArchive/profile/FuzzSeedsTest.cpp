@@ -1,7 +1,7 @@
 // The seed corpora of the save-file fuzz targets are written by the records'
 // own writers. This test builds them again and compares them with the files in
 // tests/fuzz/archive_*/corpus, so a change of layout cannot leave stale seeds;
-// with SB_WRITE_SEEDS=1 it rewrites those files instead.
+// with SB_WRITE_CORPUS=1 it rewrites those files instead.
 #include "UserArchive/ArchiveAchievement.h"
 #include "UserArchive/ArchiveLevel.h"
 #include "UserArchive/ArchiveMess.h"
@@ -136,20 +136,12 @@ Seeds buildSeeds(const std::string& target) {
 }
 
 TEST(ArchiveFuzzSeeds, CorporaAreWhatTheWritersWriteNow) {
-  const char* write = std::getenv("SB_WRITE_SEEDS");
-  bool rewrite = write && std::string(write) == "1";
   for (const char* target :
        {"archive_profile", "archive_level", "archive_achievement", "archive_mess", "archive_tutorial",
         "archive_reading_path"}) {
     Seeds seeds = buildSeeds(target);
     ASSERT_FALSE(seeds.empty()) << target;
-    std::string folder = sbtest::sourceDir() + "/tests/fuzz/" + target + "/corpus/";
-    for (const auto& [name, bytes] : seeds) {
-      if (rewrite) {
-        ASSERT_TRUE(sbtest::writeFile(folder + name, bytes)) << folder + name;
-      }
-      EXPECT_EQ(sbtest::readFile(folder + name), bytes) << target << "/" << name << " is stale: rerun with SB_WRITE_SEEDS=1";
-    }
+    sbtest::checkCorpus(target, {seeds.begin(), seeds.end()});
   }
 }
 

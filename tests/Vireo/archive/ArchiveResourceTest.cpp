@@ -104,13 +104,5 @@ TEST(ArchiveResource, FileRoundTripAddsToWhatIsHeld) {
 }
 
 TEST(FuzzSeeds, ArchiveResourceCorpusIsWhatTheWriterMakes) {
-  const std::string folder = sbtest::sourceDir() + "/tests/fuzz/archive_resource/corpus/";
-  const bool rewrite = std::getenv("SB_WRITE_CORPUS") != nullptr;
-  for (const auto& seed : seeds()) {
-    if (rewrite) {
-      ASSERT_TRUE(sbtest::writeFile(folder + seed.first, seed.second)) << seed.first;
-    }
-    EXPECT_EQ(sbtest::readFile(folder + seed.first), seed.second)
-        << seed.first << " is stale: rerun with SB_WRITE_CORPUS=1";
-  }
+  sbtest::checkCorpus("archive_resource", seeds());
 }

@@ -16,20 +16,10 @@ std::string bytesOf(int k, bool raised) {
 }
 
 TEST(CrossLevelFile, CorpusIsWhatTheWriterMakes) {
-  const std::string folder = sbtest::sourceDir() + "/tests/fuzz/global_book/corpus/";
-  const std::pair<const char*, std::string> seeds[] = {
-      {"raised_to_4", bytesOf(4, true)},
-      {"lowered_to_2", bytesOf(2, false)},
-      {"raised_to_12", bytesOf(12, true)},
-      {"cut_short", bytesOf(3, true).substr(0, 10)},
-  };
-  const bool rewrite = std::getenv("SB_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    if (rewrite) {
-      ASSERT_TRUE(sbtest::writeFile(folder + name, bytes)) << name;
-    }
-    EXPECT_EQ(sbtest::readFile(folder + name), bytes) << name << " is stale: rerun with SB_WRITE_CORPUS=1";
-  }
+  sbtest::checkCorpus("global_book", {{"raised_to_4", bytesOf(4, true)},
+                                      {"lowered_to_2", bytesOf(2, false)},
+                                      {"raised_to_12", bytesOf(12, true)},
+                                      {"cut_short", bytesOf(3, true).substr(0, 10)}});
 }
 
 TEST(CrossLevelFile, DamagedFilesReadAsNoneOrLevelZero) {

@@ -327,21 +327,14 @@ TEST_F(DeviceSensorTest, MicrophoneCaptureIsReferenced) {
 }
 
 // The seeds of the fuzz target device_sensor_config: the shake levels of the
-// first sensor and each tilt case, one text per line. SB_WRITE_SEEDS=1
+// first sensor and each tilt case, one text per line. SB_WRITE_CORPUS=1
 // writes them into the source tree.
 TEST(DeviceSensorSeeds, AreTheTextsTheseTestsRead) {
-  const std::string folder = sbtest::sourceDir() + "/tests/fuzz/device_sensor_config/corpus/";
-  const bool write = sbtest::env("SB_WRITE_SEEDS") == "1";
-  int i = 0;
-  for (const TiltCase& c : kTiltCases) {
-    const std::string seed =
-        std::string("2.5; 3.5,,5 9\n") + (c.levels ? c.levels : "") + "\n" + (c.range ? c.range : "");
-    const std::string path = folder + "tilt" + std::to_string(i++) + ".txt";
-    if (write) {
-      ASSERT_TRUE(sbtest::writeFile(path, seed));
-    }
-    EXPECT_EQ(sbtest::readFile(path), seed) << path;
-  }
+  sbtest::Seeds seeds;
+  for (const TiltCase& c : kTiltCases)
+    seeds.push_back({"tilt" + std::to_string(seeds.size()) + ".txt",
+                     std::string("2.5; 3.5,,5 9\n") + (c.levels ? c.levels : "") + "\n" + (c.range ? c.range : "")});
+  sbtest::checkCorpus("device_sensor_config", seeds);
 }
 
 }  // namespace
