@@ -1,5 +1,5 @@
-// The curricula cache, its type check, the spread reader's use of it and
-// the usage-log records written into the host's log.
+// The curricula cache, its type check and the spread reader's use of it
+// (the usage-log records: tests/Vireo/engine/CurriculaUsageLogTest.cpp).
 #include "CurriculumTestSupport.h"
 
 #include "DataBase/Curriculum/CurriculaFactory.h"
