@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -366,17 +367,41 @@ TEST_F(StoryTextTest, KeyframeColourAndHighlightColour) {
 }
 
 TEST_F(StoryTextTest, DamagedKeyframeNumbersAreKeptToWhatTheTextEngineTakes) {
-  // A point size the text engine refuses with a fatal check, and spacings
-  // no int holds.
+  // The largest point size and spacings the text engine takes, from a
+  // keyframe that asks for them.
+  key.Size = (float)kFTFMaxUserPointSize;
+  key.LineSpace = 0;
+  key.CharSpace = (float)-kFTFMaxUserSpacing;
+  ISMediaText* largest = mediaText();
+  ASSERT_NE(largest->GetFont(), nullptr);
+  // A point size the text engine refuses with a fatal check, spacings no int
+  // holds and a box of no end.
   key.Size = 1e9f;
   key.LineSpace = std::numeric_limits<float>::quiet_NaN();
   key.CharSpace = -1e20f;
   key.Height = std::numeric_limits<float>::infinity();
-  ISMediaText* n = mediaText();  // with or without a font: no words are laid out without one
-  held = storyText({{"ab", 0}}, 0, 0, 100, std::numeric_limits<float>::quiet_NaN());
-  n->SetStoryText(&held);
-  n->SetFormat(ISMediaText::FORMAT_VCENTER);
-  n->RefreshWordsLayout();
+  ISMediaText* n = mediaText();
+  ASSERT_NE(n->GetFont(), nullptr);
+  EXPECT_EQ(FTF_GetFontHeight(n->GetFont()), FTF_GetFontHeight(largest->GetFont()));
+  EXPECT_EQ(FTF_GetLineSpace(n->GetFont()), FTF_GetLineSpace(largest->GetFont()));
+  EXPECT_EQ(FTF_GetCharSpace(n->GetFont()), -kFTFMaxUserSpacing);
+  // A box whose height no layout can use: none to centre the word in; one
+  // of no end: centred half of what an int holds down.
+  const struct {
+    float height;
+    float y;
+  } boxes[] = {{std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), (float)(INT_MAX / 2 / 2)}};
+  for (const auto& box : boxes) {
+    held = storyText({{"ab", 0}}, 0, 0, 100, box.height);
+    n->SetStoryText(&held);
+    n->SetSize(100, box.height);
+    n->SetFormat(ISMediaText::FORMAT_VCENTER);
+    n->RefreshWordsLayout();
+    ASSERT_EQ(n->GetWordCount(), 1);
+    EXPECT_TRUE(n->GetWordByIndex(0)->IsVisible()) << box.height;
+    EXPECT_FLOAT_EQ(n->GetWordByIndex(0)->GetPosition().x, 0) << box.height;
+    EXPECT_FLOAT_EQ(n->GetWordByIndex(0)->GetPosition().y, box.y) << box.height;
+  }
   frame();
 }
 
