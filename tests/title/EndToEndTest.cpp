@@ -7,6 +7,7 @@
 #include <png.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -300,24 +301,68 @@ bool readXwd(const std::string& path, XwdImage& out) {
   return true;
 }
 
+// Starts Xvfb on a display it picks itself and waits until it accepts
+// clients: it then writes the display's number to the descriptor given by
+// -displayfd. The display (":N"), or "" when the server ended or said
+// nothing within `bound`.
+std::string startXvfb(pid_t& xvfb, const std::string& out, const std::string& err, std::chrono::seconds bound) {
+  int ready[2];
+  xvfb = -1;
+  if (::pipe(ready) != 0) return "";
+  ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+  xvfb = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp"},
+               out, err);
+  ::close(ready[1]);
+  std::string number;
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (xvfb > 0 && number.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{ready[0], POLLIN, 0};
+    char buf[16];
+    ssize_t n = 0;
+    if (left.count() <= 0 || ::poll(&p, 1, (int)left.count()) <= 0 || (n = ::read(ready[0], buf, sizeof(buf))) <= 0) break;
+    number.append(buf, (std::size_t)n);
+  }
+  ::close(ready[0]);
+  if (number.find('\n') == std::string::npos) return "";
+  return ":" + number.substr(0, number.find('\n'));
+}
+
+// Bounds a loaded machine meets: a sanitizer build of the runner on a
+// machine whose every core is busy takes seconds, not minutes, to its first
+// frame.
+constexpr std::chrono::seconds kXvfbReady{60}, kFirstFrame{120};
+
 TEST_F(TitleRun, WindowShowsTheFramesUnderAVirtualXServer) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwd", X_OK) != 0) {
     GTEST_SKIP() << "Xvfb and xwd are installed by scripts/setup.sh";
   }
-  const std::string display = ":" + std::to_string(90 + getpid() % 500);
-  pid_t xvfb = spawn({"Xvfb", display, "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp"},
-                     work.file("xvfb-out.txt"), work.file("xvfb-err.txt"));
-  ASSERT_GT(xvfb, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  pid_t xvfb = -1;
+  const std::string display = startXvfb(xvfb, work.file("xvfb-out.txt"), work.file("xvfb-err.txt"), kXvfbReady);
+  if (display.empty() && xvfb > 0) {
+    kill(xvfb, SIGTERM);
+    waitExit(xvfb);
+  }
+  ASSERT_FALSE(display.empty()) << "Xvfb did not come up: " << sbtest::readFile(work.file("xvfb-err.txt"));
+  // The runner runs until it is stopped: its frames at the real clock's pace
+  // must not run out before the screen shows one.
   pid_t runner = spawn({env("SB_RUNNER"), "--window", "--library", env("SB_TEST_TITLE_LIB"), "--title",
-                        env("SB_TEST_TITLE_DIR"), "--data", work.file("players"), "--frames", "1200"},
+                        env("SB_TEST_TITLE_DIR"), "--data", work.file("players"), "--frames",
+                        std::to_string(60 * 2 * kFirstFrame.count())},
                        work.file("out.txt"), work.file("err.txt"),
                        {"DISPLAY=" + display, kSanitizerChecks, kOneMesaThread, leakSuppressions()});
   ASSERT_GT(runner, 0);
   XwdImage screen;
   bool found = false;
   int left = 0, top = 0;
-  for (int attempt = 0; attempt < 40 && !found; ++attempt) {
+  const auto until = std::chrono::steady_clock::now() + kFirstFrame;
+  // The screen is looked at until the title's frame shows, the runner ends
+  // (it is left to be reaped below) or the bound passes.
+  const auto running = [runner] {
+    siginfo_t info{};
+    return ::waitid(P_PID, (id_t)runner, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  };
+  while (!found && std::chrono::steady_clock::now() < until && running()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     pid_t xwd = spawn({"xwd", "-root", "-silent", "-display", display, "-out", work.file("screen.xwd")},
                       work.file("xwd-out.txt"), work.file("xwd-err.txt"));
