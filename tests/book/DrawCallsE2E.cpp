@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 
 namespace {
 
@@ -23,33 +24,40 @@ constexpr int kFrames = 360;
 // From here on a page has landed and its activity asks its first question.
 constexpr int kSteadyFrom = 60;
 
-TEST(DrawCallsE2E, EveryPageDrawsItsSheetsItsTextsAndItsUiInFewCalls) {
-  const struct {
-    const char* page;
-    int spread, number;
-  } pages[] = {{"Meadow1", 0, 1},        {"Meadow2", 0, 2},         {"River1", 1, 1},
-               {"River2", 1, 2},         {"LearnShake", 2, 1},      {"LearnMarksman", 2, 2},
-               {"LearnStrandfall", 2, 3}, {"LearnWordBuild", 2, 4}, {"LearnDragDrop", 2, 5},
-               {"LearnTracing", 2, 6},   {"LearnEOB", 2, 7},        {"Play1", 3, 1},
-               {"Play2", 3, 2},          {"Play3", 3, 3},           {"Play4", 3, 4},
-               {"Tale1", 4, 1},          {"Tale2", 4, 2},           {"Tale3", 4, 3}};
-  for (const auto& p : pages) {
-    SCOPED_TRACE(p.page);
-    BookRun book;
-    ASSERT_TRUE(bookrun::titleStartingAt(book.work(), p.spread, p.number));
-    const std::string log = book.logDrawCalls();
-    const bookrun::RunResult r =
-        book.run(kFrames, {}, {});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<int> calls = bookrun::drawCalls(log);
-    ASSERT_GE(calls.size(), (std::size_t)kFrames - 1);
-    // Every steady frame, not only their mean: a page that makes more calls
-    // now and then (an effect over its question, say) keeps to the goal too.
-    EXPECT_LE(*std::max_element(calls.begin() + kSteadyFrom, calls.end()), bookrun::kSteadyDrawCalls);
-    EXPECT_LE(*std::max_element(calls.begin(), calls.end()), bookrun::kDrawCallsAtMost);
-    // The page drew: not a blank run that makes no calls.
-    EXPECT_GE(*std::min_element(calls.begin() + kSteadyFrom, calls.end()), 1);
-  }
+struct Page {
+  const char* page;
+  int spread, number;
+};
+const Page kPages[] = {{"Meadow1", 0, 1},         {"Meadow2", 0, 2},        {"River1", 1, 1},
+                       {"River2", 1, 2},          {"LearnShake", 2, 1},     {"LearnMarksman", 2, 2},
+                       {"LearnStrandfall", 2, 3}, {"LearnWordBuild", 2, 4}, {"LearnDragDrop", 2, 5},
+                       {"LearnTracing", 2, 6},    {"LearnEOB", 2, 7},       {"Play1", 3, 1},
+                       {"Play2", 3, 2},           {"Play3", 3, 3},          {"Play4", 3, 4},
+                       {"Tale1", 4, 1},           {"Tale2", 4, 2},          {"Tale3", 4, 3}};
+
+void PrintTo(const Page& p, std::ostream* out) { *out << p.page; }
+
+// One test per page, so the pages' runs go side by side.
+class DrawCallsE2E : public testing::TestWithParam<Page> {};
+
+TEST_P(DrawCallsE2E, DrawsItsSheetsItsTextsAndItsUiInFewCalls) {
+  const Page& p = GetParam();
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), p.spread, p.number));
+  const std::string log = book.logDrawCalls();
+  const bookrun::RunResult r = book.run(kFrames, {}, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<int> calls = bookrun::drawCalls(log);
+  ASSERT_GE(calls.size(), (std::size_t)kFrames - 1);
+  // Every steady frame, not only their mean: a page that makes more calls
+  // now and then (an effect over its question, say) keeps to the goal too.
+  EXPECT_LE(*std::max_element(calls.begin() + kSteadyFrom, calls.end()), bookrun::kSteadyDrawCalls);
+  EXPECT_LE(*std::max_element(calls.begin(), calls.end()), bookrun::kDrawCallsAtMost);
+  // The page drew: not a blank run that makes no calls.
+  EXPECT_GE(*std::min_element(calls.begin() + kSteadyFrom, calls.end()), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPage, DrawCallsE2E, testing::ValuesIn(kPages),
+                         [](const testing::TestParamInfo<Page>& info) { return std::string(info.param.page); });
 
 }  // namespace
