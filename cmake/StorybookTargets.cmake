@@ -50,8 +50,9 @@ function(sb_add_test name)
     return()
   endif()
   include(GoogleTest)
+  # (A value-parameterised test keeps the name its generator gave it.)
   gtest_discover_tests(${name} TEST_PREFIX ${T_LABEL}_ DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    TEST_LIST ${name}_TESTS)
+    NO_PRETTY_VALUES TEST_LIST ${name}_TESTS)
   # The discovered entries' properties, set by a file CTest reads after the
   # list (the discovery's own PROPERTIES would split the environment's list).
   set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
