@@ -323,21 +323,11 @@ TEST(SpriteSheetScreenTest, RegionBoxAgainstTheScreenEdges) {
 }
 
 // The seed corpora of the two sprite-sheet fuzz targets come from the
-// fixture and the sheet's own writer; SB_REGENERATE_FUZZ_SEEDS=1 rewrites them.
+// fixture and the sheet's own writer; SB_WRITE_CORPUS=1 rewrites them.
 TEST(SpriteSheetSeeds, FuzzCorporaMatchTheWriter) {
-  const std::string src = sbtest::sourceDir();
   const Bytes atlas = atlasOf(fixture());
-  const std::pair<std::string, std::string> seeds[] = {
-      {src + "/tests/fuzz/flash_ssb/corpus/sheet.ssb", std::string(atlas.begin(), atlas.end())},
-      {src + "/tests/fuzz/flash_sheet_xml/corpus/sheet.xml", fixture()},
-  };
-  for (const auto& s : seeds) {
-    if (std::getenv("SB_REGENERATE_FUZZ_SEEDS")) {
-      ASSERT_TRUE(sbtest::writeFile(s.first, s.second)) << s.first;
-    } else {
-      EXPECT_EQ(sbtest::readFile(s.first), s.second) << s.first << " is stale: run with SB_REGENERATE_FUZZ_SEEDS=1";
-    }
-  }
+  sbtest::checkCorpus("flash_ssb", {{"sheet.ssb", std::string(atlas.begin(), atlas.end())}});
+  sbtest::checkCorpus("flash_sheet_xml", {{"sheet.xml", fixture()}});
 }
 
 }  // namespace

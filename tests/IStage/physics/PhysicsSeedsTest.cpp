@@ -2,7 +2,7 @@
 // the demo title's physics page, and a page of shapes and grounds that the
 // physics must refuse or reduce. This test checks they match the writer and
 // that such a page steps without stopping the process; with
-// SB_REGENERATE_FUZZ_SEEDS=1 it writes them again.
+// SB_WRITE_CORPUS=1 it writes them again.
 #include "PhysicsFixture.h"
 
 #include "FlashRender/DataTypes/Animation/PhysicsInfo.h"
@@ -10,7 +10,6 @@
 #include "FlashRender/FlashFile.h"
 #include "support/TestSupport.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -52,25 +51,16 @@ std::string refusedPage() {
          R"(<Layers LayerCount="1">)" + spriteLayer("many", 100) + R"(</Layers></Scene></Scenes></FlashFile>)";
 }
 
-void checkSeed(const std::string& path, const std::string& content) {
-  if (std::getenv("SB_REGENERATE_FUZZ_SEEDS")) {
-    ASSERT_TRUE(sbtest::writeFile(path, content)) << path;
-    return;
-  }
-  EXPECT_EQ(sbtest::readFile(path), content) << path << " is stale: run with SB_REGENERATE_FUZZ_SEEDS=1";
-}
-
 TEST(PhysicsSeeds, CorpusMatchesTheWriterAndRefusedShapesStepSafely) {
-  const std::string corpus = sbtest::sourceDir() + "/tests/fuzz/physics_scene/corpus/";
   const std::string demo = sbtest::readFile(SB_PHYSICS_DEMO);
   ASSERT_FALSE(demo.empty());
-  checkSeed(corpus + "demo.flb", demo);
+  sbtest::checkCorpus("physics_scene", {{"demo.flb", demo}});
 
   const std::string xml = refusedPage();
   FlashFile file;
   ASSERT_TRUE(file.LoadXmlFromMemory(xml.data(), (unsigned)xml.size(), "Data"));
   const std::vector<unsigned char> bytes = file.SaveToMemory();
-  checkSeed(corpus + "refused.flb", std::string(bytes.begin(), bytes.end()));
+  sbtest::checkCorpus("physics_scene", {{"refused.flb", std::string(bytes.begin(), bytes.end())}});
 
   // Only the twelve-cornered shape makes a body (reduced to eight corners).
   std::unique_ptr<FlashScene> scene(file.CreateScene("Refused"));

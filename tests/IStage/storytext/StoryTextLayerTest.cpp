@@ -160,16 +160,7 @@ TEST(StoryTextLayerRecords, FuzzSeedsMatchTheWriter) {
   FlashFile file;
   ASSERT_TRUE(file.LoadXmlFromMemory(xml.data(), (unsigned)xml.size(), "Data"));
   const std::vector<unsigned char> flb = file.SaveToMemory();
-  const std::string dir = sbtest::sourceDir() + "/tests/fuzz/story_text_layer/corpus/";
-  const std::pair<std::string, std::string> seeds[] = {{"story.xml", xml},
-                                                       {"story.flb", std::string(flb.begin(), flb.end())}};
-  for (const auto& [name, content] : seeds) {
-    if (std::getenv("SB_REGENERATE_FUZZ_SEEDS")) {
-      ASSERT_TRUE(sbtest::writeFile(dir + name, content)) << name;
-      continue;
-    }
-    EXPECT_EQ(sbtest::readFile(dir + name), content) << name << " is stale: run with SB_REGENERATE_FUZZ_SEEDS=1";
-  }
+  sbtest::checkCorpus("story_text_layer", {{"story.xml", xml}, {"story.flb", std::string(flb.begin(), flb.end())}});
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // form, or the XML form when the bytes start with '<'. What loads must save
 // to a binary form that reads again, and every element must build its
 // story-text nodes and play. The seeds are written by the scene file's own
-// writer (IStage_storytext_tests checks them; SB_REGENERATE_FUZZ_SEEDS=1
+// writer (IStage_storytext_tests checks them; SB_WRITE_CORPUS=1
 // writes them again).
 #include "FlashRender/FlashFile.h"
 #include "FlashTestNodes.h"
