@@ -293,8 +293,13 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   BookRun probe;
   std::vector<bookrun::Input> probing = start;
   add(probing, bookrun::intoBlank(kWrongDrop, bookrun::kShakeLeftX, 0));
-  const bookrun::RunResult p = probe.run(kWrongDrop + 60, probing, {});
+  constexpr int kBeforeShake = 695;
+  const bookrun::RunResult p = probe.run(kWrongDrop + 60, probing, {kBeforeShake});
   ASSERT_EQ(p.exitCode, 0) << p.err;
+  // The question hides its words until they have fallen.
+  sbtest::Image hidden;
+  ASSERT_TRUE(probe.screenshot(kBeforeShake, hidden));
+  EXPECT_EQ(pointsIn(hidden, 0, 0, 480, 272, word), 0);
   const std::vector<std::int16_t> heard = probe.wavSamples();
   const int dropped = kWrongDrop + 8;
   const double little = toneAt(heard, bookdemo::WordPitch("Demo_Word_Little"), dropped, dropped + 40),
@@ -307,9 +312,8 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   add(input, bookrun::shakeAnswer(kRightDrop, littleLeft));
   BookRun book;
   const std::string draws = book.logDrawCalls();
-  constexpr int kBeforeShake = 695;
   const bookrun::RunResult r =
-      book.run(1800, input, {kBeforeShake, kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100});
+      book.run(1800, input, {kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100});
   expectPlayedThrough(book, r, "S&D", "MS");
   expectFewDrawCalls(draws, book.usageLog(), "S&D");
   if (HasFatalFailure()) return;
@@ -318,10 +322,7 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // bottom edge, the place left is bare. Checked, the words in the blanks
   // turn red; the right ones, checked, green.
   EXPECT_NE(r.out.find("Tilt : "), std::string::npos);
-  // The question hides its words until they have fallen.
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kBeforeShake, shot));
-  EXPECT_EQ(pointsIn(shot, 0, 0, 480, 272, word), 0);
   auto inBlank = [&](const sbtest::Image& shot, int blank, bool (*kind)(std::uint32_t)) {
     const int x = bookrun::kShakeBlankX[blank], y = bookrun::kShakeBlankY;
     return pointsIn(shot, x - 28, y - 16, x + 28, y + 6, kind);
