@@ -210,15 +210,61 @@ struct LearnActivity {
   const char* name;
   std::function<void(std::vector<Input>&, double t)> play;
   int rights;  // right answers the round asks
+  // When set: called with the input before the activity and its start,
+  // before its moves are placed (to learn what the run deals).
+  std::function<void(const std::vector<Input>& before, double t)> deal = nullptr;
 };
+
+// A run of the book opened on the Learn spread's page `page` (from 1) with
+// the input, on the uneven frames, up to `until` seconds: its usage log.
+std::string learnRun(int page, const std::vector<Input>& in, double until) {
+  BookRun run;
+  EXPECT_TRUE(bookrun::titleStartingAt(run.work(), 2, page));
+  run.setFrameTimes(bookrun::kUnevenFrames);
+  const bookrun::RunResult r = run.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, until), in, {});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return run.usageLog();
+}
+
+// The input that plays the activities in turn from page `page`: each one's
+// moves placed from its start, read from the usage log of a run that
+// played the ones before it.
+void placeByStages(int page, const std::vector<LearnActivity>& activities, std::vector<Input>& in) {
+  for (const LearnActivity& a : activities) {
+    SCOPED_TRACE(a.name);
+    const std::string log = learnRun(page, in, lastInput(in) + 40);
+    const double t = secondsOf(log, std::string("ActivityStart activity=\"") + a.name + "\"");
+    ASSERT_GT(t, 0) << log;
+    if (a.deal) a.deal(in, t);
+    if (testing::Test::HasFatalFailure()) return;
+    a.play(in, t);
+  }
+}
+
+// Each activity of the run answered wrong, then right, and finished.
+void expectEachPlayedThrough(const std::string& log, const std::vector<LearnActivity>& activities) {
+  for (const LearnActivity& a : activities) {
+    SCOPED_TRACE(a.name);
+    const std::string run = bookrun::runOf(log, a.name);
+    ASSERT_FALSE(run.empty()) << log;
+    const std::size_t wrong = run.find("WrongAnswer"), right = run.find("CorrectAnswer"), exit = run.find("ActivityExit");
+    ASSERT_NE(wrong, std::string::npos) << run;
+    ASSERT_NE(right, std::string::npos) << run;
+    ASSERT_NE(exit, std::string::npos) << run;
+    EXPECT_LT(wrong, right) << run;
+    EXPECT_EQ(bookrun::count(run, "CorrectAnswer"), a.rights) << run;
+    EXPECT_LT(run.rfind("CorrectAnswer"), exit) << run;
+    // (No activity sets a score: a finished one leaves with reason 1, not
+    // superseded (5) or by the exit button (3).)
+    EXPECT_EQ(bookrun::count(run, "ActivityExit score=0 reason=1"), 1) << run;
+  }
+}
 
 TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
   // From the Learn spread's first page, shake and drag, the marksman, the
   // rope game and the word builder in turn, each played to its end: a wrong
   // answer, then the right one(s), with the seconds a child takes between
-  // them. Each activity's start is read from the usage log of a run that
-  // played the ones before it, and its moves placed from there; the last run
-  // plays them all, and the letter cart starts after them.
+  // them. The last run plays them all, and the letter cart starts after them.
   bool shakeLeftFirst = true;  // which word the shake lays on the left: found below
   const std::vector<LearnActivity> activities = {
       {"S&D",
@@ -228,7 +274,18 @@ TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
          shakeAnswerAt(in, t + 14.3, shakeLeftFirst);
          shakeAnswerAt(in, t + 30.4, !shakeLeftFirst);
        },
-       1},
+       1,
+       // The shake deals the words unseeded: a run whose first answer puts
+       // the left word first shows whether that is the wrong order.
+       [&](const std::vector<Input>& before, double t) {
+         std::vector<Input> tried = before;
+         shakeAt(tried, t + 5.2);
+         shakeAt(tried, t + 9.1);
+         shakeAnswerAt(tried, t + 14.3, true);
+         const std::string dealt = bookrun::runOf(learnRun(1, tried, t + 25), "S&D");
+         ASSERT_NE(dealt.find("Answer"), std::string::npos) << dealt;
+         shakeLeftFirst = dealt.find("WrongAnswer") < dealt.find("CorrectAnswer");
+       }},
       {"MS",  // the bow grabbed, moved to a target's row, pulled to the left edge, let go
        [](std::vector<Input>& in, double t) {
          dragAt(in, t + 12.2, {{50, 140}, {60, 60}, {30, 60}}, 0.3, 0.35);
@@ -252,61 +309,64 @@ TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
        },
        2},
   };
-
-  // A run of everything placed so far, long enough for the next activity to start.
-  auto probe = [](const std::vector<Input>& in, double until) {
-    BookRun run;
-    EXPECT_TRUE(bookrun::titleStartingAt(run.work(), 2, 1));
-    run.setFrameTimes(bookrun::kUnevenFrames);
-    const bookrun::RunResult r = run.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, until), in, {});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return run.usageLog();
-  };
   std::vector<Input> in;
-  for (const LearnActivity& a : activities) {
-    SCOPED_TRACE(a.name);
-    const std::string started = std::string("ActivityStart activity=\"") + a.name + "\"";
-    const std::string log = probe(in, lastInput(in) + 40);
-    const double t = secondsOf(log, started);
-    ASSERT_GT(t, 0) << log;
-    if (std::string(a.name) == "S&D") {
-      // The shake deals the words unseeded: a run whose first answer puts
-      // the left word first shows whether that is the wrong order.
-      std::vector<Input> tried = in;
-      a.play(tried, t);
-      const std::string dealt = bookrun::runOf(probe(tried, t + 25), "S&D");
-      ASSERT_NE(dealt.find("Answer"), std::string::npos) << dealt;
-      shakeLeftFirst = dealt.find("WrongAnswer") < dealt.find("CorrectAnswer");
-    }
-    a.play(in, t);
-  }
+  placeByStages(1, activities, in);
+  if (HasFatalFailure()) return;
 
-  const double end = lastInput(in) + 12;
-  const int last = (int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, end);
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 1));
   book.setFrameTimes(bookrun::kUnevenFrames);
-  const bookrun::RunResult r = book.run(last + 1, in, {});
+  const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastInput(in) + 12), in, {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectEachPlayedThrough(book.usageLog(), activities);
+  EXPECT_FALSE(bookrun::runOf(book.usageLog(), "DD").empty()) << book.usageLog();
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+}
 
-  // Each activity answered wrong, then right, and finished.
-  const std::string log = book.usageLog();
-  for (const LearnActivity& a : activities) {
-    SCOPED_TRACE(a.name);
-    const std::string run = bookrun::runOf(log, a.name);
-    ASSERT_FALSE(run.empty()) << log;
-    const std::size_t wrong = run.find("WrongAnswer"), right = run.find("CorrectAnswer"), exit = run.find("ActivityExit");
-    ASSERT_NE(wrong, std::string::npos) << run;
-    ASSERT_NE(right, std::string::npos) << run;
-    ASSERT_NE(exit, std::string::npos) << run;
-    EXPECT_LT(wrong, right) << run;
-    EXPECT_EQ(bookrun::count(run, "CorrectAnswer"), a.rights) << run;
-    EXPECT_LT(run.rfind("CorrectAnswer"), exit) << run;
-    // (No activity sets a score: a finished one leaves with reason 1, not
-    // superseded (5) or by the exit button (3).)
-    EXPECT_EQ(bookrun::count(run, "ActivityExit score=0 reason=1"), 1) << run;
-  }
-  EXPECT_FALSE(bookrun::runOf(log, "DD").empty()) << log;
+TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheTale) {
+  // From the letter cart's page (the book's level as it starts there), the
+  // cart, letter tracing and the end-of-book quiz, each played to its end as
+  // above; after the quiz the book turns to the Tale spread (read before Play).
+  const std::vector<LearnActivity> activities = {
+      {"DD",  // the cart slid right under "oa" (wrong), left under "ai"; the right key under "oa"
+       [](std::vector<Input>& in, double t) {
+         lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
+         lineAt(in, t + 22.1, 225, 247, 121, 247, 4, 0.12);
+         in.push_back(at(t + 37.4, "buttons 4"));
+         in.push_back(at(t + 37.75, "buttons 0"));
+       },
+       2},
+      {"LT",  // "t" (after the cart): two tries off its first stroke, then both traced (wrong); the next letter traced
+       [](std::vector<Input>& in, double t) {
+         dragAt(in, t + 14.2, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}, 0.28, 0.2);
+         dragAt(in, t + 16.9, {{240, 96}, {240, 102}, {300, 112}}, 0.3, 0.25);
+         lineAt(in, t + 19.6, 240, 96, 240, 173, 20, 0.05);
+         lineAt(in, t + 25.5, 210, 121, 262, 121, 20, 0.06);
+         lineAt(in, t + 36.3, 240, 96, 240, 173, 20, 0.05);
+         lineAt(in, t + 42.1, 210, 121, 262, 121, 20, 0.06);
+       },
+       1},
+      {"EOB",  // "frog" tapped, then "duck"
+       [](std::vector<Input>& in, double t) {
+         tapAt(in, t + 3.3, 240, 190);
+         tapAt(in, t + 8.6, 80, 190, 0.2);
+       },
+       1},
+  };
+  std::vector<Input> in;
+  placeByStages(5, activities, in);
+  if (HasFatalFailure()) return;
+
+  const int last = (int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastInput(in) + 12);
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
+  book.setFrameTimes(bookrun::kUnevenFrames);
+  const bookrun::RunResult r = book.run(last + 1, in, {last});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectEachPlayedThrough(book.usageLog(), activities);
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(last, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 15) << "the Tale spread after the quiz";
   EXPECT_EQ(bookrun::failureLines(r.out), "");
 }
 
