@@ -86,8 +86,8 @@ TEST_F(DemoScene, EachStartUpStepFindsTheStepsBeforeItDoneAndTheFirstTurnOpensTh
                     // and the book's script manager are up; the engine's and
                     // the elements' classes come first.
                     steps.push_back("lua classes");
-                    EXPECT_EQ(WqEngine::instance()->spreadNum(), 4);
-                    ASSERT_EQ(scene->GetSpreads().size(), 4u);
+                    EXPECT_EQ(WqEngine::instance()->spreadNum(), 5);
+                    ASSERT_EQ(scene->GetSpreads().size(), 5u);
                     EXPECT_NE(FlashRenderManager::instance().GetSceneGraph(0), nullptr);
                     EXPECT_NE(FlashRenderManager::instance().GetSceneGraph(1), nullptr);
                     EXPECT_TRUE(hasGlobal("ScriptManager"));
@@ -117,7 +117,7 @@ TEST_F(DemoScene, EachStartUpStepFindsTheStepsBeforeItDoneAndTheFirstTurnOpensTh
   // The spreads as the book describes them, no page open yet.
   std::vector<int> pages;
   for (Spread* s : scene->GetSpreads()) pages.push_back(s->GetPageCount());
-  EXPECT_EQ(pages, (std::vector<int>{2, 2, 7, 4}));
+  EXPECT_EQ(pages, (std::vector<int>{2, 2, 7, 4, 3}));
   EXPECT_EQ(scene->GetState(), GameScene::eIdle);
 
   // The first frame takes the reading path's turn: the first spread loads
