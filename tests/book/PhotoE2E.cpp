@@ -77,4 +77,32 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
     EXPECT_EQ(bookrun::colourAt(photo, x, y), 0u) << x << ", " << y;
 }
 
+
+TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
+  // The toy, at rest, lifted by its top left corner: it hangs from the
+  // finger, turned; let go, it lands on another side than it fell on.
+  const int cornerX = kToyStartX + 2, cornerY = kToyFloorY - kToySize + 2;
+  std::vector<Input> input = {{320, "touch-down " + std::to_string(cornerX) + " " + std::to_string(cornerY)},
+                              {325, "touch-move " + std::to_string(cornerX + 1) + " " + std::to_string(cornerY)},
+                              {335, "touch-move 240 120"},
+                              {345, "touch-move 240 70"},
+                              {440, "touch-up 240 70"}};
+  for (const Input& i : bookrun::tap(720, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2)) input.push_back(i);
+  const bookrun::RunResult r = book.run(740, input, {720});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  sbtest::Image shot, photo;
+  ASSERT_TRUE(book.screenshot(720, shot));
+  ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
+  // The toy's row and column through its middle, on the screen and in the photo.
+  const int row = kToyFloorY - kToySize / 4;
+  const std::pair<int, int> onScreen = columns(shot, row, kToyColour, 24);
+  ASSERT_GE(onScreen.first, 0) << "the toy is on the floor";
+  const std::pair<int, int> inPhoto = columns(photo, row, through565(kToyColour), 0);
+  EXPECT_NEAR(inPhoto.first, onScreen.first, 2);
+  EXPECT_NEAR(inPhoto.second, onScreen.second, 2);
+  EXPECT_EQ(columns(photo, row + kToySize / 2, through565(kToyColour), 0).first, -1) << "nothing below the toy";
+}
+
 }  // namespace

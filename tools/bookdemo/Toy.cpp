@@ -6,6 +6,7 @@
 #include "ToyPage.h"
 
 #include <cstdio>
+#include <string>
 
 namespace bookdemo {
 
@@ -97,7 +98,16 @@ void BuildToy(Book& book) {
   // Behind the page arrows and the title, in front of the band and backdrop.
   std::size_t at = 0;
   while (at < scene->layers.size() && scene->layers[at].find(" Name=\"band\"") == std::string::npos) ++at;
-  scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("toy", "toy", kToyStartX, kToyStartY));
+  // The toy turns about its middle, where its body's centre is, so its node
+  // stands where its picture shows it at any quarter turn (the photo copies
+  // the picture at the node's place, unturned).
+  auto turnsAbout = [](int x, int y) {
+    return "TransformX=\"" + std::to_string(x) + "\" TransformY=\"" + std::to_string(y) + "\"";
+  };
+  std::string toy = spriteLayer("toy", "toy", kToyStartX, kToyStartY);
+  const std::string corner = turnsAbout(kToyStartX, kToyStartY);
+  toy.replace(toy.find(corner), corner.size(), turnsAbout(kToyStartX + kToySize / 2, kToyStartY + kToySize / 2));
+  scene->layers.insert(scene->layers.begin() + (long)at, toy);
   scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("sky", "sky", 0, -kSkyDepth));
   // The sun behind the toy, the camera just in front of it: the three pictures
   // of the photo sheet drawn one after another, in one run of that sheet.
