@@ -110,6 +110,13 @@ int redOverGreen(std::uint32_t c) { return (int)(c >> 16 & 0xFF) - (int)(c >> 8 
 bool red(std::uint32_t c) { return redOverGreen(c) > 60; }
 bool green(std::uint32_t c) { return redOverGreen(c) < -60; }
 bool untinted(std::uint32_t c) { return std::abs(redOverGreen(c)) < 25; }
+// The page arrows' white, in the middle of each arrow (bottom corners):
+// an activity page shows none while its activity runs.
+void expectNoPageArrows(const sbtest::Image& shot) {
+  for (const auto& [x, y] : {std::pair{bookdemo::kNextX - 6, bookdemo::kNextY}, std::pair{24, bookdemo::kNextY}})
+    EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, x, y), 0xFFFFFF, 24))
+        << x << "," << y << std::hex << " " << bookrun::colourAt(shot, x, y);
+}
 // The yellow of a right answer's star.
 bool star(std::uint32_t c) { return (c >> 16 & 0xFF) > 220 && (c >> 8 & 0xFF) > 190 && (c & 0xFF) < 60; }
 
@@ -471,6 +478,7 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   for (int y = 44; y < 72; ++y)
     for (int x = 200; x < 280; ++x) ink += bookrun::near(bookrun::colourAt(shot, x, y), 0x30207A, 60);
   EXPECT_GT(ink, 20) << "no question word";
+  expectNoPageArrows(shot);
   for (int k = 0; k < 3; ++k)
     EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(k) - 45, kFaceY))) << k << std::hex << " "
                                                                        << bookrun::colourAt(shot, cardX(k) - 45, kFaceY);
@@ -494,15 +502,18 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // the middle one, and the child slides it by dragging along the strip at
   // the bottom or with the left and right buttons while the tiles sink
   // (five seconds). "r__n" offers "ai", "ee", "oa": the cart slid right
-  // under "oa" gives "roan" (wrong: the word is asked again, now with "ai",
-  // "oa", "ee"); slid left under "ai", "rain" (right). "b__t" offers "ee",
-  // "ai", "oa": the right button moves the cart under "oa", "boat" (right),
-  // the round's last word, and the page goes on to letter tracing.
+  // under "oa" gives "roan" (wrong: the word is asked again, now with "oa",
+  // "ai", "ee"); the cart, back in the middle under "ai" and left there,
+  // gives "rain" (right). "b__t" offers "ai", "ee", "oa": the right button moves the cart
+  // under "oa", "boat" (right), the round's last word, and the page goes on
+  // to letter tracing. (The page's elements draw from the same generator as
+  // the deal while the tiles sink, so the order after the first deal is the
+  // page's own.) The page shows no arrows: it takes no touch while its
+  // activity runs.
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
-  constexpr long kWrongSlide = 320, kRightSlide = 750, kRightKey = 1280;
+  constexpr long kWrongSlide = 320, kRightKey = 1280;
   std::vector<bookrun::Input> input = slide(kWrongSlide, 104);
-  add(input, slide(kRightSlide, -104));
   add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
   constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 220;
   const std::string draws = book.logDrawCalls();
@@ -515,6 +526,7 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
 
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kTiles, shot));
+  expectNoPageArrows(shot);
   // A tile (its face, right of its letter) over each place, the gap's
   // socket in the cart under the middle one, and the strip drawn darker
   // than the page across the bottom.

@@ -328,10 +328,9 @@ TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheTale) {
   // cart, letter tracing and the end-of-book quiz, each played to its end as
   // above; after the quiz the book turns to the Tale spread (read before Play).
   const std::vector<LearnActivity> activities = {
-      {"DD",  // the cart slid right under "oa" (wrong), left under "ai"; the right key under "oa"
+      {"DD",  // the cart slid right under "oa" (wrong), left in the middle under "ai"; the right key under "oa"
        [](std::vector<Input>& in, double t) {
          lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
-         lineAt(in, t + 22.1, 225, 247, 121, 247, 4, 0.12);
          in.push_back(at(t + 37.4, "buttons 4"));
          in.push_back(at(t + 37.75, "buttons 0"));
        },

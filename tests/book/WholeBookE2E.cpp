@@ -87,10 +87,10 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   out.push_back({"WB", 785, words, 5037});
   // The letter cart (the book has gone down to the first level): "c_t" with
   // "a", "u", "o" over the cart's places; the cart slid under "o" (wrong),
-  // then, the word asked again with "a", "o", "u", under "a"; then "p_g"
-  // with "e", "u", "i": the right button moves the cart under "i".
+  // then, the word asked again with "o", "a", "u", left in the middle under
+  // "a"; then "p_g" with "u", "e", "i": the right button moves the cart
+  // under "i".
   std::vector<Input> cart = slide(320, 104);
-  add(cart, slide(750, -104));
   add(cart, {{1280, "buttons 4"}, {1282, "buttons 0"}});
   out.push_back({"DD", 7, cart, 6598});
   // Letter tracing: "l" tried twice off its stroke and then traced, which

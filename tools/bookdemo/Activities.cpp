@@ -1126,6 +1126,12 @@ double PageSceneLength(const std::string& page) {
   return kPage;
 }
 
+bool IsActivityPage(const std::string& page) {
+  for (const ActivityPage& a : makeContent().pages)
+    if (a.page == page) return true;
+  return false;
+}
+
 void BuildActivities(Book& book) {
   const ActivityContent content = makeContent();
   if (!content.failure.empty())

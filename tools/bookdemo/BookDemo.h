@@ -375,6 +375,10 @@ void BuildActivities(Book& book);  // Activities.cpp: the activity pages
 // The length in seconds of a page's scene (Activities.cpp): a second, but
 // for a page whose scene paces the steps of its activity.
 double PageSceneLength(const std::string& page);
+// Whether the page runs an activity (Activities.cpp). Such a page takes no
+// touch of its own while the activity runs and turns by itself once it is
+// done, so it has no page arrows.
+bool IsActivityPage(const std::string& page);
 void BuildMiniGames(Book& book);   // MiniGames.cpp: the mini-game pages
 void BuildMicrophone(Book& book);  // Microphone.cpp: Meadow1's microphone button, the widget's package
 // RobotPage.cpp: the robot puzzle's nodes on the page `page` of the spread.

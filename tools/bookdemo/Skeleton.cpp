@@ -206,15 +206,19 @@ void addPlaceholderPages(Book& book) {
           return false;
         });
       spread.sheet.add(title, words);
-      scene.layers = {sheetLayer("title", kSpreadSheet, title, 16, 2, length),
-                      spriteLayer("next", "next", 440, 232, length), spriteLayer("prev", "prev", 8, 232, length),
-                      sheetLayer("band", kSpreadSheet, band, 0, 0, length, "ScaleX=\"60\" ScaleY=\"3\""),
-                      sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, length, "ScaleX=\"60\" ScaleY=\"34\"")};
+      // An activity page has no arrows: they would take no touch.
+      const bool arrows = !IsActivityPage(name);
+      scene.layers = {sheetLayer("title", kSpreadSheet, title, 16, 2, length)};
+      if (arrows)
+        for (const std::string& layer : {spriteLayer("next", "next", 440, 232, length), spriteLayer("prev", "prev", 8, 232, length)})
+          scene.layers.push_back(layer);
+      scene.layers.push_back(sheetLayer("band", kSpreadSheet, band, 0, 0, length, "ScaleX=\"60\" ScaleY=\"3\""));
+      scene.layers.push_back(sheetLayer("backdrop", kSpreadSheet, backdrop, 0, 0, length, "ScaleX=\"60\" ScaleY=\"34\""));
       spread.sceneFile.scenes.push_back(scene);
       PageLayout page;
       page.set("Name", name).set("FlashScene", name);
       page.set("IntroAnim", "_none_").set("LandingAnim", "Landing").set("OutroAnim", "_none_");
-      page.addScript("Turn", "Scripts/Turn.lua");
+      if (arrows) page.addScript("Turn", "Scripts/Turn.lua");
       spread.pages.push_back(page);
       ++global;
     }

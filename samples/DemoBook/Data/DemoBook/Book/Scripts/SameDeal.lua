@@ -7,9 +7,15 @@ local SameDeal = {}
 
 local kSeed = 8
 
+-- The page's events come once for each of its elements, and an activity page
+-- may have no other: this one, with no picture, is there to hear them.
+function SameDeal.OnCreate(page)
+  page.object:AddBasicInteractible("deal", false, 0, 0, 0, false)
+end
+
 -- Sent once for each element of the page as its intro starts.
 function SameDeal.ProcessEvent(page, event, element)
-  if event == "IntroStart" then math.randomseed(kSeed) end
+  if event == "IntroStart" and element == "deal" then math.randomseed(kSeed) end
 end
 
 return SameDeal
