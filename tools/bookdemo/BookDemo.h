@@ -23,8 +23,10 @@
 // every engine call (OnElementTouched, ProcessEvent, OnEvent, ...) to each of
 // them as handler(page, ...), `page.object` being the engine's page. A page
 // script is a Lua file returning a table of handlers; OnCreate(page) runs when
-// it is added (make the page's elements there). The placeholder pages carry
-// "Scripts/Turn.lua": arrows at the bottom corners that turn the page.
+// it is added (make the page's elements there). The placeholder pages but the
+// activity pages carry "Scripts/Turn.lua": arrows at the bottom corners that
+// turn the page (an activity page takes no touch while its activity runs and
+// turns by itself).
 //
 // Spreads and pages (the names are the contract between the owners):
 //   0 "Meadow": "Meadow1" read-aloud with a tappable dictionary word,
