@@ -501,7 +501,7 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // three places, the gap's box at x 124, 228 and 332; the cart starts under
   // the middle one, and the child slides it by dragging along the strip at
   // the bottom or with the left and right buttons while the tiles sink
-  // (five seconds). "r__n" offers "ai", "ee", "oa": the cart slid right
+  // (eight seconds). "r__n" offers "ai", "ee", "oa": the cart slid right
   // under "oa" gives "roan" (wrong: the word is asked again, now with "oa",
   // "ai", "ee"); the cart, back in the middle under "ai" and left there,
   // gives "rain" (right). "b__t" offers "ai", "ee", "oa": the right button moves the cart
@@ -512,12 +512,12 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // activity runs.
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
-  constexpr long kWrongSlide = 320, kRightKey = 1280;
+  constexpr long kWrongSlide = 320, kRightKey = 1640;
   std::vector<bookrun::Input> input = slide(kWrongSlide, 104);
   add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
-  constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 220;
+  constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 400;
   const std::string draws = book.logDrawCalls();
-  const bookrun::RunResult r = book.run(1900, input, {kTiles, kSlid, kDone});
+  const bookrun::RunResult r = book.run(2260, input, {kTiles, kSlid, kDone});
   expectPlayedThrough(book, r, "DD", "LT", 2);
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   if (HasFatalFailure()) return;

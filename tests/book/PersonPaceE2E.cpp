@@ -331,8 +331,8 @@ TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheTale) {
       {"DD",  // the cart slid right under "oa" (wrong), left in the middle under "ai"; the right key under "oa"
        [](std::vector<Input>& in, double t) {
          lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
-         in.push_back(at(t + 37.4, "buttons 4"));
-         in.push_back(at(t + 37.75, "buttons 0"));
+         in.push_back(at(t + 55.4, "buttons 4"));
+         in.push_back(at(t + 55.75, "buttons 0"));
        },
        2},
       {"LT",  // "t" (after the cart): two tries off its first stroke, then both traced (wrong); the next letter traced

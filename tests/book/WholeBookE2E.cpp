@@ -91,7 +91,7 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   // "a"; then "p_g" with "u", "e", "i": the right button moves the cart
   // under "i".
   std::vector<Input> cart = slide(320, 104);
-  add(cart, {{1280, "buttons 4"}, {1282, "buttons 0"}});
+  add(cart, {{1640, "buttons 4"}, {1642, "buttons 0"}});
   out.push_back({"DD", 7, cart, 6598});
   // Letter tracing: "l" tried twice off its stroke and then traced, which
   // counts as wrong; then both strokes of "t".
@@ -100,19 +100,19 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   add(letters, line(1720, 240, 96, 240, 173));
   add(letters, line(2150, 240, 96, 240, 173));
   add(letters, line(2500, 210, 121, 262, 121));
-  out.push_back({"LT", 1093, letters, 8140});
+  out.push_back({"LT", 1093, letters, 8681});
   // The end-of-book quiz asks "duck": "frog" (the middle card), then "duck".
-  out.push_back({"EOB", 1185, taps({{1330, {240, 190}}, {1480, {80, 190}}}), 9798});
+  out.push_back({"EOB", 1185, taps({{1330, {240, 190}}, {1480, {80, 190}}}), 10339});
   out.resize(std::min(out.size(), upTo));
   return out;
 }
 
 // The story's end, which the book turns to after the quiz (its first page
-// shows from frame 10250): each page read aloud, then turned by its arrow.
-constexpr long kTaleShown = 10250, kTaleTurns[] = {10490, 10730, 10970};
+// shows from frame 10791): each page read aloud, then turned by its arrow.
+constexpr long kTaleShown = 10791, kTaleTurns[] = {11031, 11271, 11511};
 // The Play spread, which the last of them turns to, and each game's first
 // input.
-constexpr long kPlayShown = 10980, kPlay1 = 11220, kPlay2 = 11670, kPlay3 = 11770, kPlay4 = 12720;
+constexpr long kPlayShown = 11521, kPlay1 = 11761, kPlay2 = 12211, kPlay3 = 12311, kPlay4 = 13261;
 // The child leaves the book once it has gone back to its first page.
 constexpr long kLeave = kPlay4 + 150, kFrames = kLeave + 50;
 std::vector<Input> playSpread() {

@@ -676,7 +676,7 @@ struct CartStep {
   float seconds;
 };
 constexpr CartStep kCartSteps[] = {{"Learn1", 1.2f}, {"Learn2", 1.2f}, {"Learn3", 1.2f},
-                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", 5.0f},
+                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", 8.0f},
                                    {"Answer", 0.5f}, {"Right", 1.0f},   {"Wrong", 1.0f}};
 std::vector<Label> cartLabels() {
   std::vector<Label> labels;
