@@ -116,8 +116,15 @@ void enterWord(std::map<std::string, SlidingWord*>& words, SlidingWord* word) {
 
 void setSlidingBookIdentitySource(BookIdentitySource source) { gBookIdentity = source; }
 
+namespace {
+// The audio base path, kept for the rest of the process once found.
+std::string gAudioBasePath;
+}  // namespace
+
+void forgetSlidingAudioBasePath() { gAudioBasePath.clear(); }
+
 std::string SlidingPhoneme::getFilePath(const std::string& fileName) {
-  static std::string basePath;
+  std::string& basePath = gAudioBasePath;
   if (basePath.empty()) {
     std::string book, language, key, pattern;
     if (gBookIdentity) gBookIdentity(book, language);

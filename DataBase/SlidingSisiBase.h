@@ -99,3 +99,6 @@ private:
 // which the book engine knows. The engine registers the source at start-up.
 using BookIdentitySource = void (*)(std::string& bookName, std::string& language);
 void setSlidingBookIdentitySource(BookIdentitySource source);
+// The title finds the audio base path once per process; this forgets it, so
+// the next getFilePath reads the configuration again (a fresh process does).
+void forgetSlidingAudioBasePath();

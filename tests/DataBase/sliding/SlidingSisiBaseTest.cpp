@@ -307,6 +307,16 @@ TEST_F(SlidingPhonemes, ReflectionRecords) {
 }
 
 TEST_F(SlidingPhonemes, AudioBasePathFromTheBookSettings) {
+  // The base path is process-wide: start as a fresh process would, and leave
+  // no configuration, book identity or path behind, whatever fails below.
+  struct FreshPath {
+    FreshPath() { forgetSlidingAudioBasePath(); }
+    ~FreshPath() {
+      setSlidingBookIdentitySource(nullptr);
+      gConfigFile.unload();
+      forgetSlidingAudioBasePath();
+    }
+  } fresh;
   auto config = [this](const char* value) {
     gConfigFile.unload();
     write(dir, "config.xml", std::string(R"(<?xml version="1.0"?>
@@ -336,5 +346,4 @@ TEST_F(SlidingPhonemes, AudioBasePathFromTheBookSettings) {
   // Computed once per process.
   setSlidingBookIdentitySource([](std::string& book, std::string& language) { book = "Other"; });
   EXPECT_EQ(SlidingPhoneme::getFilePath("a.ogg"), "Data/Audio_UK/100%/a.ogg");
-  setSlidingBookIdentitySource(nullptr);
 }
