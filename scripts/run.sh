@@ -10,12 +10,20 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYBOOK_BENCH=OFF >/dev/null
+# A build folder already configured keeps its configuration, so
+# BUILD_DIR=build-test runs the sanitizer build that scripts/test.sh makes.
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" >/dev/null
+else
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYBOOK_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" -j "$(nproc)" --target sbrunner titlelauncher demobook_content
 
 library="$build/Src/libtitlelauncher.so"
 title="$build/demobook/title/"
 args=(--library "$library" --title "$title" --base "$build/demobook/device/" --data "$build/player-data")
+# A sanitizer build's leak check passes over the system libraries named there.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/HostPlatform/sbrunner" --window "${args[@]}" "$@"
 fi
