@@ -62,14 +62,17 @@ TEST_F(FactoryTest, EveryActivityKeyMakesItsOwnCurriculum) {
 }
 
 TEST_F(FactoryTest, NullArgumentsAndUnknownKeysCreateNothing) {
+  // The cache lives as long as the process: a path of this test's own folder
+  // is not cached yet, however often and in whatever order the tests run.
+  const std::string two = dir.file("two.xml");
   const std::size_t cached = CurriculaFactory::CachedCount();
   const char* keys[] = {"", "eat_binarychoice", "eAT_Unknown", "eAT_eob"};
-  for (const char* key : keys) EXPECT_EQ(CurriculaFactory::Create(key, "Books/f/two.xml"), nullptr) << key;
-  EXPECT_EQ(CurriculaFactory::Create(nullptr, "Books/f/two.xml"), nullptr);
+  for (const char* key : keys) EXPECT_EQ(CurriculaFactory::Create(key, two.c_str()), nullptr) << key;
+  EXPECT_EQ(CurriculaFactory::Create(nullptr, two.c_str()), nullptr);
   EXPECT_EQ(CurriculaFactory::Create("eAT_BinaryChoice", (const char*)nullptr), nullptr);
   EXPECT_EQ(CurriculaFactory::CachedCount(), cached);
   // Created later with a known key.
-  EXPECT_NE(CurriculaFactory::Create("eAT_BinaryChoice", "Books/f/two.xml"), nullptr);
+  EXPECT_NE(CurriculaFactory::Create("eAT_BinaryChoice", two.c_str()), nullptr);
   EXPECT_EQ(CurriculaFactory::CachedCount(), cached + 1);
 
   Vireo::EActivityType type{};
