@@ -30,6 +30,12 @@ public:
     m_layerCreators.emplace(name, &CreateClassType<LayerInfos, Layer>);
     m_nodeCreators.emplace(name, &CreateClassType<FlashNode, Node>);
   }
+  // Forgets a kind registered with RegisterType; scene files naming it load
+  // as they would before it was registered.
+  void UnregisterType(const std::string& name) {
+    m_layerCreators.erase(name);
+    m_nodeCreators.erase(name);
+  }
 
   // A new record of the kind, its type set to the name; null for a name
   // nobody registered.

@@ -113,6 +113,8 @@ TEST(StoryTextLayerRecords, SceneFilesNeedTheKindRegistered) {
       R"(<F><AnimatedElements Count="1"><E Name="page" Duration="1"><Layers LayerCount="1">)"
       R"(<StoryTextLayer Name="P1L0" KeyFrameCount="1" Duration="1"><K Width="200" Height="50" Size="16"/>)"
       R"(</StoryTextLayer></Layers></E></AnimatedElements></F>)";
+  // The kinds are process-wide: another test may have registered this one.
+  FlashFactoryManager::instance().UnregisterType("StoryTextLayer");
   {
     FlashFile before;
     before.LoadXmlFromMemory(scene.data(), (unsigned)scene.size(), "Data");
@@ -141,8 +143,7 @@ TEST(StoryTextLayerRecords, SceneFilesNeedTheKindRegistered) {
 }
 
 // The story-text fuzz target's seeds: a scene and an element with story-text
-// layers, in both forms, made by the scene file's writer. Runs after the
-// registration test above.
+// layers, in both forms, made by the scene file's writer.
 TEST(StoryTextLayerRecords, FuzzSeedsMatchTheWriter) {
   IStage::RegisterStoryTextLayer();
   const std::string xml =
