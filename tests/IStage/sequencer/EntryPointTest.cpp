@@ -116,7 +116,8 @@ loopedAfterFar = IsPlayingSequence(looped)
       (sbtest::writeFile(box.title.file("stop.lua"), "StopSequence(-1)\n"), "stop.lua")));
   EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(looped));
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(unmanaged));  // only managed cues stop
-  ScriptManager::destroy();
+  // The manager stays (a destroyed one stays dead for the process); the next
+  // Init replaces its Lua state.
 }
 
 TEST_F(EntryPoints, SceneSoundLayersPlayCuesThroughTheSequencerFromTheStart) {
@@ -144,9 +145,10 @@ TEST_F(EntryPoints, ASceneSoundLayerKeyframeStartsAndStopsItsCue) {
   ASSERT_TRUE(scene);
   ASSERT_TRUE(scene->PlayAnimation(FLASH_PLAY_ONCE, FLASH_CHILD_STOP_AT_END));
   scene->Update(0.25f, false);
+  // Cue ids grow over the whole process: look through the sequencers.
   std::vector<unsigned> playing;
-  for (unsigned id = 1; id < 64; ++id)
-    if (ISSnd_IsSequencePlayingByInstId(id)) playing.push_back(id);
+  for (ISSequencer* s : IStage::GSequencer)
+    if (s && ISSnd_IsSequencePlayingByInstId(s->GetInstId())) playing.push_back(s->GetInstId());
   ASSERT_EQ(playing.size(), 1u) << "the keyframe started one cue";
   run(100);
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(playing[0])) << "it loops";
