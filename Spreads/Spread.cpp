@@ -14,7 +14,12 @@
 
 Spread::Spread() = default;
 
-Spread::~Spread() { Free(); }
+Spread::~Spread() {
+  Free();
+  // The streamer outlives the spreads: it must not serve one that is gone.
+  if (SpreadLoader::isCreated() && SpreadLoader::instance().GetSpread() == this)
+    SpreadLoader::instance().SetSpread(nullptr);
+}
 
 void Spread::Init(SpreadResource* res) {
   m_resource = res;

@@ -216,6 +216,23 @@ TEST_F(SpreadPages, SwitchingAndForwardingReachOnlyTheCurrentPage) {
                                             "deactivate 1", "deactivate 2", "scene 0"}));
 }
 
+TEST_F(SpreadPages, TheStreamerLetsGoOfASpreadThatIsDestroyed) {
+  Spread kept;
+  kept.Init(&res);
+  {
+    Spread gone;
+    gone.Init(&res);
+    gone.SetCurrentPage(0);
+    gone.LaunchNextPage();
+    ASSERT_EQ(SpreadLoader::instance().GetSpread(), &gone);
+  }
+  EXPECT_EQ(SpreadLoader::instance().GetSpread(), nullptr);
+  kept.SetCurrentPage(0);  // its streamer calls reach no freed spread
+  kept.LaunchNextPage();
+  { Spread other; }
+  EXPECT_EQ(SpreadLoader::instance().GetSpread(), &kept) << "another spread's end leaves it served";
+}
+
 TEST_F(SpreadPages, ASpreadWithoutPagesForwardsNothing) {
   SpreadResource empty;
   Spread spread;
