@@ -36,19 +36,17 @@ public:
   int switches = 0;
 };
 
-// Each test binary is one process, so the title archive is created once for
-// all tests here.
+// The title archive is created once per process, by the first test that
+// runs; the tests here use only its records in memory.
 class MiniGameBaseTest : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    sandbox = new sbtest::HostSandbox();
+  void SetUp() override {
     testing::internal::CaptureStdout();
     GetTitleArchiver();
     testing::internal::GetCapturedStdout();
   }
-  static sbtest::HostSandbox* sandbox;
+  sbtest::HostSandbox sandbox;
 };
-sbtest::HostSandbox* MiniGameBaseTest::sandbox = nullptr;
 
 TEST_F(MiniGameBaseTest, FactoryBuildsNothingForNamesWithoutAGameAndComparesExactly) {
   MiniGameFactory& factory = MiniGameFactory::instance();

@@ -83,24 +83,23 @@ InputMessage touch(int type, int x, int y) { return InputMessage::touch(type, 0,
 class DrawAndRecordTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    sandbox = new sbtest::HostSandbox();
-    ASSERT_EQ(::chdir(sandbox->title.path().c_str()), 0);
     sbtest::glContext();
     GLDynamicRender::instance().Init();
-    minitest::writeBrushes(sandbox->title.path());
-    for (int k = 0; k < 5; ++k)
-      minitest::writeRgbaPng(sandbox->title.path() + minitest::kArtFolder + "M_P" + std::to_string(k + 1) + ".png",
-                             kBoardW, kBoardH, minitest::solid(kBoardW, kBoardH, shade(k), 100, 200, 255));
     host::resetAudio();
     host::captureAudio(true);
     ASSERT_EQ(GESound::sndInit(), 0);
   }
 
+  // Each test has its own sandbox, current while it runs: no picture, map or
+  // voice note of another test is found.
   void SetUp() override {
+    ASSERT_TRUE(inTitle.entered());
+    minitest::writeBrushes(sandbox.title.path());
+    for (int k = 0; k < 5; ++k)
+      minitest::writeRgbaPng(sandbox.title.path() + minitest::kArtFolder + "M_P" + std::to_string(k + 1) + ".png",
+                             kBoardW, kBoardH, minitest::solid(kBoardW, kBoardH, shade(k), 100, 200, 255));
     SetMiniGameHost(&hostFake);
-    prefix = sandbox->data.path() + "7/TestPackage/S1P2-";
-    for (const char* f : {"0.png", "1.png", "2.png", "PictureMap", "0.png.wav", "1.png.wav", "2.png.wav", "record.wav"})
-      ::unlink((prefix + f).c_str());
+    prefix = sandbox.data.path() + "7/TestPackage/S1P2-";
     root = new FlashGroupNode();
     const char* buttons[] = {"Check", "RedCrayon", "BlueCrayon", "PurpleCrayon", "Eraser",
                              "Tape",  "Play",      "Stop",       "Close"};
@@ -167,7 +166,8 @@ protected:
     game->ProcessInputs(touch(IMT_TouchUp, 10, 210));
   }
 
-  static sbtest::HostSandbox* sandbox;
+  sbtest::HostSandbox sandbox;
+  minitest::CurrentFolder inTitle{sandbox.title.path()};
   FakeHost hostFake;
   std::string prefix;
   FlashGroupNode* root = nullptr;
@@ -175,7 +175,6 @@ protected:
   IMiniGameBase* game = nullptr;
   DrawAndRecord* drawing = nullptr;
 };
-sbtest::HostSandbox* DrawAndRecordTest::sandbox = nullptr;
 
 TEST_F(DrawAndRecordTest, EachCrayonAndTheEraserPaintTheBoard) {
   game->enter();

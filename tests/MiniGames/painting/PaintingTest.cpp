@@ -34,17 +34,17 @@ void fill(KWRenderTarget* canvas, unsigned char r, unsigned char g, unsigned cha
   }
 }
 
+// Each test has its own sandbox, current while it runs.
 class Painting : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    sandbox = new sbtest::HostSandbox();
+  void SetUp() override {
     sbtest::glContext();
-    minitest::writeBrushes(sandbox->title.path());
-    ASSERT_EQ(::chdir(sandbox->title.path().c_str()), 0);
+    minitest::writeBrushes(sandbox.title.path());
+    ASSERT_TRUE(inTitle.entered());
   }
-  static sbtest::HostSandbox* sandbox;
+  sbtest::HostSandbox sandbox;
+  minitest::CurrentFolder inTitle{sandbox.title.path()};
 };
-sbtest::HostSandbox* Painting::sandbox = nullptr;
 
 TEST_F(Painting, BlendTableRoundsTheProductDown) {
   InitColorBlendTable();

@@ -44,16 +44,16 @@ std::string udi16(const std::string& name, int code, unsigned pixel) {
   return name;
 }
 
+// Each test has its own sandbox, current while it runs.
 class Picture : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    sandbox = new sbtest::HostSandbox();
-    ASSERT_EQ(::chdir(sandbox->title.path().c_str()), 0);
+  void SetUp() override {
+    ASSERT_TRUE(inTitle.entered());
     sbtest::writeBytes("ramp.png", sbtest::encodePng(100, 50, PNG_COLOR_TYPE_RGB, 8, ramp(100, 50)));
   }
-  static sbtest::HostSandbox* sandbox;
+  sbtest::HostSandbox sandbox;
+  minitest::CurrentFolder inTitle{sandbox.title.path()};
 };
-sbtest::HostSandbox* Picture::sandbox = nullptr;
 
 TEST_F(Picture, CopiesFromFilesStopShortOfTheLastRowAndColumnAndClipToTheBuffer) {
   SaveBuffer whole(120, 60, 24, false);
@@ -164,7 +164,7 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   STDisk::RegisterToLua(L);
-  const std::string photos = sandbox->data.path() + "7/Photos/";
+  const std::string photos = sandbox.data.path() + "7/Photos/";
 
   EXPECT_FALSE(run(L, "return Save('a.png', false)"));  // before Init
   EXPECT_FALSE(run(L, "return Draw('Hat', 0, 0)"));
@@ -195,7 +195,7 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
       R"(</SpriteSheet>)";
   SpriteSheet sheet;
   sbtest::writeFile("hat.xml", sheetXml);
-  ASSERT_EQ(sheet.Load("hat", sandbox->title.path() + "hat.xml"), 1);
+  ASSERT_EQ(sheet.Load("hat", sandbox.title.path() + "hat.xml"), 1);
   FlashGroupNode scene;
   auto* hat = new SpriteSheetNode();
   hat->SetName("Hat");
@@ -227,16 +227,16 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
 
   ASSERT_TRUE(run(L, "return Save('ignored', true)"));
   sbtest::Image gallery;
-  ASSERT_TRUE(sbtest::readPng(sandbox->data.path() + "7/Gallery/Photo0001.png", gallery));
+  ASSERT_TRUE(sbtest::readPng(sandbox.data.path() + "7/Gallery/Photo0001.png", gallery));
   EXPECT_EQ(gallery.width, 32);
   EXPECT_EQ((int)gallery.at(16, 13)[0], 2);
   // A gallery that cannot store the photo is not reported as a saved one.
-  std::filesystem::remove_all(sandbox->data.path() + "7/Gallery");
-  ASSERT_TRUE(sbtest::writeFile(sandbox->data.path() + "7/Gallery", "not a folder"));
+  std::filesystem::remove_all(sandbox.data.path() + "7/Gallery");
+  ASSERT_TRUE(sbtest::writeFile(sandbox.data.path() + "7/Gallery", "not a folder"));
   testing::internal::CaptureStdout();
   EXPECT_FALSE(run(L, "return Save('ignored', true)"));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("gallery did not store"), std::string::npos);
-  std::filesystem::remove(sandbox->data.path() + "7/Gallery");
+  std::filesystem::remove(sandbox.data.path() + "7/Gallery");
   lua_close(L);
   STDisk::Release();
 }

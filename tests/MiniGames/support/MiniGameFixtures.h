@@ -5,7 +5,9 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <string>
 
 namespace minitest {
@@ -16,6 +18,27 @@ inline void makeFolders(const std::string& path) {
   for (std::size_t i = 1; i < path.size(); ++i)
     if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0755);
 }
+
+// Makes a folder the current one for the object's life, then goes back, so
+// no later test finds itself in a removed sandbox.
+class CurrentFolder {
+public:
+  explicit CurrentFolder(const std::string& path) {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here)) mBack = here;
+    mEntered = !mBack.empty() && ::chdir(path.c_str()) == 0;
+  }
+  ~CurrentFolder() {
+    if (mEntered) (void)::chdir(mBack.c_str());
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+  bool entered() const { return mEntered; }
+
+private:
+  std::string mBack;
+  bool mEntered = false;
+};
 
 // A w x h RGBA picture of one colour.
 inline sbtest::Bytes solid(int w, int h, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
