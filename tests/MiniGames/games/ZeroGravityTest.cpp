@@ -22,6 +22,9 @@ const char* const kNames[11] = {"Beverage", "Chocolate_Beans", "Fork", "Peanuts"
 
 struct ZeroGravityTest : testing::Test {
   ZeroGravityTest() {
+    // The objects seed the random falls with the game clock: start it at
+    // zero, so each test sees the same falls whatever ran before it.
+    sys::resetTime();
     FlashGroupNode* root = scene.root.get();
     close = scene.sprite(root, "Close", 440, 0);
     replay = scene.sprite(root, "replay", 390, 0);
