@@ -142,6 +142,10 @@ TEST_F(Script, EveryNameReachesItsOwnOperation) {
   fox.m_text = "fox";
   manual["Fox_Vd"] = fox;
   start({});
+  // The sound engine's fading and whether a video may be broken are kept for
+  // the process: set them as a fresh process has them, whatever ran before.
+  GESound::sndEnableAutoFade(true);
+  EXPECT_FALSE(engine->playVideo(nullptr, true));
   achievements()->mConfigs.clear();
   achievements()->mData.clear();
   archtest::addAchievement(*achievements(), 5, 2);
