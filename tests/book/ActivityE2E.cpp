@@ -440,20 +440,79 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   EXPECT_GT(loudest(kCartLeft / 60.0, kFrames / 60.0), 500) << "the breeze given back";
 }
 
+// The letter the tracing page shows as the guide to trace over: 'l' (its
+// stem, down from (240, 96) to (240, 173)), 't' (the stem and the bar
+// across, from (210, 121) to (262, 121)), or 0 when it shows none. Each is
+// looked for beside the stroke's middle line, where the ink drawn along the
+// line leaves the guide showing.
+char tracingLetterShown(const sbtest::Image& shot) {
+  constexpr int kBeside = bookdemo::kTraceGuideRadius - 2;
+  auto guide = [&](int x, int y) {
+    return bookrun::near(bookrun::colourAt(shot, x, y), bookdemo::kTraceGuideColour, 24);
+  };
+  if (!guide(240 + kBeside, 150) || !guide(240 - kBeside, 150)) return 0;
+  return guide(220, 121 - kBeside) && guide(255, 121 + kBeside) ? 't' : 'l';
+}
+// The ink's blue on the stem, above a point.
+bool inkedDownTo(const sbtest::Image& shot, int y) {
+  return bookrun::near(bookrun::colourAt(shot, 240, 100), 0x285ADC, 40) &&
+         bookrun::near(bookrun::colourAt(shot, 240, y), 0x285ADC, 40);
+}
+
 TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
   // The round asks "l" and then "t", each stroke from its green dot to its
   // red one: "l" and the first stroke of "t" run down from (240, 96) to
   // (240, 173), the second of "t" across from (210, 121) to (262, 121). Two
   // tries on "l" leave the stroke; traced after them, the letter counts as
-  // wrong. "t" is then traced cleanly.
+  // wrong. "t" is then traced cleanly. The page shows the letter asked as
+  // the guide to trace, and the ink over it as the finger goes.
   using bookrun::line;
+  constexpr long kFirstSlip = 1600, kSecondLetter = 2150;
   std::vector<bookrun::Input> input = leaving(exitsBefore(7));
-  for (long frame : {1600L, 1660L}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
-  add(input, line(1720, 240, 96, 240, 173));
-  add(input, line(2150, 240, 96, 240, 173));
+  for (long frame : {kFirstSlip, kFirstSlip + 60}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
+  add(input, line(kFirstSlip + 120, 240, 96, 240, 173));
+  add(input, line(kSecondLetter, 240, 96, 240, 173));
   add(input, line(2500, 210, 121, 262, 121));
+  // Half way down the stem (ten of the line's twenty steps, two frames each).
+  constexpr long kHalfDown = kSecondLetter + 20;
   BookRun book;
-  expectPlayedThrough(book, book.run(3000, input, {}), "LT", "EOB", 1, false);
+  const bookrun::RunResult r = book.run(3000, input, {kFirstSlip - 10, kSecondLetter - 10, kHalfDown});
+  expectPlayedThrough(book, r, "LT", "EOB", 1, false);
+  if (HasFatalFailure()) return;
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kFirstSlip - 10, shot));
+  EXPECT_EQ(tracingLetterShown(shot), 'l');
+  expectNoPageArrows(shot);
+  ASSERT_TRUE(book.screenshot(kSecondLetter - 10, shot));
+  EXPECT_EQ(tracingLetterShown(shot), 't');
+  ASSERT_TRUE(book.screenshot(kHalfDown, shot));
+  EXPECT_EQ(tracingLetterShown(shot), 't') << "the guide beside the ink";
+  EXPECT_TRUE(inkedDownTo(shot, 125));
+  EXPECT_FALSE(inkedDownTo(shot, 165)) << "no ink below the finger";
+}
+
+TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached) {
+  // The book started on the tracing page, with none of the draws the pages
+  // before it make: the round asks "l" first, as it does when the page is
+  // reached through the other activities (the run above), and keeps asking
+  // it while the child does nothing.
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 6));
+  constexpr int kFrames = 900, kEvery = 30;
+  std::vector<int> shots;
+  for (int f = kEvery; f < kFrames; f += kEvery) shots.push_back(f);
+  const bookrun::RunResult r = book.run(kFrames, {}, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const long start = frameOf(book.usageLog(), "ActivityStart activity=\"LT\"");
+  ASSERT_GE(start, 0) << book.usageLog();
+  std::string letters;
+  for (int f : shots) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(f, shot));
+    const char shown = tracingLetterShown(shot);
+    if (shown && (letters.empty() || letters.back() != shown)) letters += shown;
+  }
+  EXPECT_EQ(letters, "l");
 }
 
 TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {

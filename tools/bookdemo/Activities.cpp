@@ -54,9 +54,10 @@ struct ActivityPage {
   std::string activityType;  // the activity key
   std::string curriculum;    // file name of its curriculum
   bool randomAnswer = true;
-  // The page seeds the standard generator as its intro starts (SameDeal.lua),
-  // so its activity deals the same order on every visit, for a scripted run.
-  bool sameDeal = false;
+  // Above 0: the page seeds the standard generator with it as its intro
+  // starts (SameDeal.lua), so its activity deals the same order on every
+  // visit, whatever the book drew before.
+  int sameDeal = 0;
   float length = 1.0f;             // seconds of its scene (PageSceneLength)
   std::vector<Label> sceneLabels;  // labels of the page scene itself
   std::vector<std::string> layers; // scene layers, top first
@@ -100,6 +101,29 @@ Picture letterMask(const std::vector<Stroke>& strokes) {
       mask.disc((int)((s.x0 + (s.x1 - s.x0) * t) / 2), (int)((s.y0 + (s.y1 - s.y0) * t) / 2), 9, 0xFFFFFF);
     }
   return mask;
+}
+
+// The letter's shape the child traces over, in its 100 x 100 box: a pale
+// band along each stroke, outlined, a little narrower than the mask lets the
+// ink go. The picture reaches `kGuideMargin` past the box on each side.
+constexpr int kGuideMargin = 14;
+Picture letterGuide(const std::vector<Stroke>& strokes) {
+  Picture guide(100 + 2 * kGuideMargin, 100 + 2 * kGuideMargin, 0, 0);
+  for (const auto& [radius, rgb] : {std::pair{kTraceGuideRadius + 2, 0x8C6E46u}, std::pair{kTraceGuideRadius, kTraceGuideColour}})
+    for (const Stroke& s : strokes) {
+      const auto points = StrokePoints(s);
+      for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const auto [x0, y0] = points[i];
+        const auto [x1, y1] = points[i + 1];
+        const int steps = std::max(1, (int)std::hypot(x1 - x0, y1 - y0));
+        for (int step = 0; step <= steps; ++step) {
+          const float t = (float)step / (float)steps;
+          guide.disc(kGuideMargin + (int)std::lround(x0 + (x1 - x0) * t),
+                     kGuideMargin + (int)std::lround(y0 + (y1 - y0) * t), radius, rgb);
+        }
+      }
+    }
+  return guide;
 }
 
 // ---- pictures ------------------------------------------------------------------
@@ -771,7 +795,7 @@ void dragAndDrop(ActivityContent& out) {
                                       picture("socket3", "act_socket", rowLeft + 120, kRowY - kCartY + 6, 0.5f),
                                       picture("bed", "act_cart", rowLeft - 4, kRowY - kCartY + 44, 0.5f)}));
 
-  page.sameDeal = true;  // the questions and tiles in the same order, for a scripted run
+  page.sameDeal = 8;  // the questions and tiles in the same order, for a scripted run
   const std::vector<Label> labels = cartLabels();
   const float length = cartPageLength();
   page.length = length;
@@ -839,22 +863,29 @@ void letterTracing(ActivityContent& out) {
                                  {box("hit", -6, -6, 12, 12, lengthOf(dotLabels)),
                                   picture("face", "act_dot", -6, -6, lengthOf(dotLabels), "PercentG=\"0.2\" PercentB=\"0.2\"")}));
   out.elements.push_back(element("act/empty", 0.5f, {}, {}));
-  // The letters' own records: a 100 x 100 box with the letter drawn in it
-  // along the strokes of its ".task" file.
+  ActivityPage& page = addPage(out, "Learn", "LearnTracing", "eAT_LetterTracing", "LetterTracing.xml");
+  // Each visit asks its round's letters in the same order, "l" (one stroke)
+  // before "t", however the page was reached.
+  page.sameDeal = 4;
+  // The letters' own records: a 100 x 100 box with the letter's shape in it,
+  // the guide the child traces over, through every look the stage plays
+  // (green once the letter is finished).
   std::vector<std::string> symbolLabels = {"Normal", "Finish_Letter"};
   for (int s = 1; s <= 2; ++s)
     for (const char* l : {"Begin", "Finish", "OutSide"}) symbolLabels.push_back(l + std::to_string(s));
+  const std::vector<Label> labels = labelsInRow(symbolLabels);
+  const float length = lengthOf(labels);
   for (const auto& letter : letterStrokes()) {
-    std::vector<std::string> layers = {box("Bounding_Shape", 0, 0, 100, 100, 0.5f)};
-    int n = 0;
-    for (const auto& stroke : letter.second)
-      layers.push_back(picture("stroke" + std::to_string(n++), "act_slot", std::min(stroke.x0, stroke.x1) - 6,
-                              std::min(stroke.y0, stroke.y1) - 6, 0.5f,
-                              "ScaleX=\"" + num((std::fabs(stroke.x1 - stroke.x0) + 12) / 40) + "\" ScaleY=\"" +
-                                  num((std::fabs(stroke.y1 - stroke.y0) + 12) / 40) + "\""));
-    out.elements.push_back(element("Symbols/Symbol_" + letterFile(letter.first), 3.5f, labelsInRow(symbolLabels), layers));
+    const std::string guide = "act_guide_" + letter.first;
+    page.pictures.push_back({guide, letterGuide(letter.second)});
+    std::vector<std::string> keys;
+    for (const Label& l : labels)
+      keys.push_back(key(l.start, l.duration,
+                         frameOf(guide) + " " + at(-kGuideMargin, -kGuideMargin) +
+                             (l.name == "Finish_Letter" ? " PercentR=\"0.6\" PercentB=\"0.6\"" : "")));
+    page.elements.push_back(element("Symbols/Symbol_" + letterFile(letter.first), length, labels,
+                                    {box("Bounding_Shape", 0, 0, 100, 100, length), pictureLayer("guide", length, keys)}));
   }
-  ActivityPage& page = addPage(out, "Learn", "LearnTracing", "eAT_LetterTracing", "LetterTracing.xml");
   page.layers = {clip("GreenDot", "act/lt/dot", 0, 0, kPage), clip("RedDot", "act/lt/reddot", 0, 0, kPage),
                  clip("Letter", "act/empty", 0, 0, kPage), box("Bounding_Shape", 90, 16, 300, 240, kPage)};
 }
@@ -1183,7 +1214,7 @@ void BuildActivities(Book& book) {
     activity.SetAttribute("Path", std::string(kCurricula) + a.curriculum);
     activity.SetAttribute("ActivityType", a.activityType);
     if (!a.randomAnswer) activity.SetAttribute("RandomAnswer", "false");
-    if (a.sameDeal) page->addScript("SameDeal", "Scripts/SameDeal.lua");
+    if (a.sameDeal > 0) page->addScript("SameDeal" + std::to_string(a.sameDeal), "Scripts/SameDeal.lua");
     activity.SetAttribute("FlashResource", kHudFile);
     activity.SetAttribute("FlashScene", kHudScene);
     activity.SetAttribute("Script", kHudScript);

@@ -65,6 +65,10 @@ inline constexpr int kNextX = 456, kNextY = 248;
 // the check button, right of the sentence and below the activity HUD.
 inline constexpr int kShakeGroundY = 207;
 inline constexpr int kShakeCheckX = 424, kShakeCheckY = 124, kShakeCheckSize = 40;
+// Letter tracing (LearnTracing): the letter's shape the child traces over,
+// a pale band along each stroke, wider than the ink.
+inline constexpr std::uint32_t kTraceGuideColour = 0xFFF8E6;
+inline constexpr int kTraceGuideRadius = 11;
 
 // The read-aloud pages (Reading.cpp): their story text's top-left corner,
 // River1's three level buttons (a row of discs), Meadow1's read button
