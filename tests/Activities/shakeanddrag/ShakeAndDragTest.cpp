@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -55,6 +56,9 @@ class ShakeAndDragTest : public flashtest::FlashRenderTest {
 protected:
   void SetUp() override {
     flashtest::FlashRenderTest::SetUp();
+    // The questions are shuffled with the process's random numbers: each
+    // test starts from the sequence a fresh process has.
+    std::srand(1);
     GScreenWidth = 480;
     GScreenHeight = 272;
     rig.scene = std::make_unique<acttest::RigScene>(
