@@ -32,30 +32,56 @@ using bookrun::kRestartY;
 using bookrun::runOf;
 using bookrun::shake;
 using bookrun::slide;
+using bookrun::Stage;
 using bookrun::stroke;
-
-constexpr int kFps = 60;
 
 // The cards of River2: "big" left, "bag" right, in their authored order.
 constexpr int kBigX = 130, kBagX = 350, kCardY = 160;
 // A point of each card's face, clear of its word.
 constexpr int kFaceY = 182;
 
-// The power of one frequency in the recording (left channel) between two
-// frames, per sample: a Goertzel filter, so a spoken word is told from the
-// others by its pitch.
-double toneAt(const std::vector<std::int16_t>& stereo, double hz, int fromFrame, int toFrame) {
-  const double rate = 44100;
-  const std::size_t from = (std::size_t)(fromFrame * rate / kFps), to = (std::size_t)(toFrame * rate / kFps);
-  const double k = 2 * std::cos(2 * M_PI * hz / rate);
-  double s1 = 0, s2 = 0;
-  std::size_t n = 0;
-  for (std::size_t i = from; i < to && 2 * i < stereo.size(); ++i, ++n) {
-    const double s0 = stereo[2 * i] / 32768.0 + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return n ? (s1 * s1 + s2 * s2 - k * s1 * s2) / (double)n : 0;
+// How strongly one frequency sounds in the recording between two frames,
+// so a spoken word is told from the others by its pitch.
+double toneAt(const std::vector<std::int16_t>& stereo, double hz, long fromFrame, long toFrame) {
+  return bookrun::toneLevel(stereo, fromFrame / 60.0, (double)(toFrame - fromFrame) / 60.0, hz);
+}
+
+// The part of a run's input written for `activity`'s start at `writtenFor`.
+Stage stage(const std::string& activity, long writtenFor, std::vector<bookrun::Input> input) {
+  return {activity, bookrun::activityStart(activity), writtenFor, std::move(input)};
+}
+
+// Each of `frames`, `by` frames later.
+std::vector<int> later(std::vector<int> frames, long by) {
+  for (int& f : frames) f += (int)by;
+  return frames;
+}
+
+// The book played through its stages (bookrun::runStaged): from its first
+// page, River2 reached by its arrows, or, with `spread` set, opened on page
+// `page` of that spread. The run's `frames` and the screenshots `shots` are
+// written for the last stage's start and move with it; the screenshots of
+// `fixed` do not. With `drawCalls`, the run logs its draw calls
+// (BookRun::logDrawCalls).
+bookrun::StagedRun played(const std::vector<Stage>& stages, int frames, const std::vector<int>& shots,
+                          bool drawCalls = false, const std::vector<int>& fixed = {}, int spread = -1, int page = 1,
+                          const std::vector<long>& startMoved = {}) {
+  return bookrun::runStaged(
+      stages,
+      [&](BookRun& book, const std::vector<long>& move) {
+        std::vector<bookrun::Input> input;
+        if (spread < 0) {
+          input = bookrun::toRiver2();
+        } else if (!bookrun::titleStartingAt(book.work(), spread, page)) {
+          return bookrun::RunResult{-1, "", "the title could not start on spread " + std::to_string(spread)};
+        }
+        add(input, bookrun::placed(stages, move));
+        if (drawCalls) book.logDrawCalls();
+        std::vector<int> all = fixed;
+        for (int f : later(shots, move.back())) all.push_back(f);
+        return book.run(frames + (int)move.back(), input, all);
+      },
+      startMoved);
 }
 
 // A run played to its end through one wrong and then one right answer: the
@@ -91,7 +117,7 @@ void expectSaved(const BookRun& book) {
 // touches' effects as well as the question.
 void expectFewDrawCalls(const std::string& drawLog, const std::string& usageLog, const std::string& activity) {
   constexpr int kAfterExit = 60;
-  const std::string started = "ActivityStart activity=\"" + activity + "\"";
+  const std::string started = bookrun::activityStart(activity);
   const std::size_t at = usageLog.find(started);
   ASSERT_NE(at, std::string::npos) << usageLog;
   const long from = frameOf(usageLog, started), exit = frameOf(usageLog, "ActivityExit", at),
@@ -143,26 +169,26 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   // Meadow1 -> Meadow2 -> River1 by the page arrows (the River spread loads
   // on the worker in real time: it is given two hundred frames), River2 at
   // once from there; then the question: the wrong card first, the right one
-  // after the prompt has played again.
-  constexpr int kToRiver2 = 400, kWrongTap = 700, kRightTap = 880, kFrames = 1000;
-  std::vector<bookrun::Input> input;
-  for (const auto& t : {bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY),
-                        bookrun::tap(120, bookdemo::kNextX, bookdemo::kNextY),
-                        bookrun::tap(kToRiver2, bookdemo::kNextX, bookdemo::kNextY),
-                        bookrun::tap(kWrongTap, kBagX, kCardY), bookrun::tap(kRightTap, kBigX, kCardY)})
-    input.insert(input.end(), t.begin(), t.end());
-  BookRun book;
-  const std::string draws = book.logDrawCalls();
-  const bookrun::RunResult r =
-      book.run(kFrames, input, {kToRiver2 - 10, kWrongTap - 5, kWrongTap + 10, kRightTap - 5, kRightTap + 10});
+  // after the prompt has played again. The taps are written for the
+  // activity's start at frame 402.
+  constexpr int kToRiver2 = 400, kWrong = 700, kRight = 880;
+  std::vector<bookrun::Input> answers = bookrun::tap(kWrong, kBagX, kCardY);
+  add(answers, bookrun::tap(kRight, kBigX, kCardY));
+  const bookrun::StagedRun s = played({stage("BC", 402, answers)}, 1000,
+                                      {kWrong - 5, kWrong + 10, kRight - 5, kRight + 10}, true, {kToRiver2 - 10});
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
+  const std::string draws = book.drawCallLog();
+  const int kWrongTap = kWrong + (int)s.moved[0], kRightTap = kRight + (int)s.moved[0];
 
   // The run's usage log: the binary choice's run, from its start to the
   // next activity's (the book goes on to the Learn spread afterwards).
   const std::string whole = book.usageLog();
-  const std::size_t start = whole.find("ActivityStart activity=\"BC\"");
+  const std::size_t start = whole.find(bookrun::activityStart("BC"));
   ASSERT_NE(start, std::string::npos) << whole;
-  EXPECT_EQ(count(whole, "ActivityStart activity=\"BC\""), 1);
+  EXPECT_EQ(count(whole, bookrun::activityStart("BC")), 1);
   const std::string log = whole.substr(start, whole.find("ActivityStart", start + 1) - start);
   // Its reading level names the words asked ("level=\"Level2\"").
   const std::size_t digit = log.find_first_of("123", log.find("level=\""));
@@ -196,8 +222,9 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   const double wrong = bookdemo::WordPitch(std::string("Demo_Word_") + words.wrong);
   ASSERT_NE(right, wrong);
   const int afterWrong = kWrongTap + 2, afterRight = kRightTap + 2;
-  EXPECT_GT(toneAt(sound, wrong, afterWrong, afterWrong + 24), 100 * toneAt(sound, right, afterWrong, afterWrong + 24));
-  EXPECT_GT(toneAt(sound, right, afterRight, afterRight + 24), 100 * toneAt(sound, wrong, afterRight, afterRight + 24));
+  // (Ten times the level is a hundred times the power.)
+  EXPECT_GT(toneAt(sound, wrong, afterWrong, afterWrong + 24), 10 * toneAt(sound, right, afterWrong, afterWrong + 24));
+  EXPECT_GT(toneAt(sound, right, afterRight, afterRight + 24), 10 * toneAt(sound, wrong, afterRight, afterRight + 24));
 
   // The answers in order, then the end of the activity.
   expectWrongThenRightThenExit(log);
@@ -205,26 +232,47 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   expectFewDrawCalls(draws, whole, "BC");
 }
 
+// ---- the Learn spread ------------------------------------------------------------
+
+// The activities in book order as the HUD's exit button leaves them from
+// River2 on: each one's start in that run, and the frames of its exit taps
+// written for that start (the word builder's first leaves its learning part).
+struct Left {
+  const char* activity;
+  long start;
+  std::vector<long> exits;
+};
+const Left kLeft[] = {{"BC", 402, {480}},      {"S&D", 487, {580}},       {"MS", 652, {680}},   {"ZRT", 685, {780}},
+                      {"WB", 785, {880, 980}}, {"DD", 985, {1080}},       {"LT", 1093, {1180}}, {"EOB", 1185, {1280}}};
+
+// The stages that leave the first `activities` of the book by the HUD's
+// exit: each one's taps move with its start.
+std::vector<Stage> leaving(std::size_t activities) {
+  std::vector<Stage> stages;
+  for (std::size_t k = 0; k < activities; ++k) {
+    std::vector<bookrun::Input> taps;
+    for (long frame : kLeft[k].exits) add(taps, bookrun::tap(frame, kExitX, kExitY));
+    stages.push_back(stage(kLeft[k].activity, kLeft[k].start, taps));
+  }
+  return stages;
+}
+std::vector<Stage> leaving(std::size_t activities, const Stage& then) {
+  std::vector<Stage> stages = leaving(activities);
+  stages.push_back(then);
+  return stages;
+}
+
 TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
   // River2, then each page of the Learn spread in turn: every activity finds
   // the scene nodes, curriculum questions, letters and pictures it needs, and
-  // the HUD's exit button ends it (the page then turns to the next one). The
-  // taps come every hundred frames; a tap between two activities hits nothing.
-  std::vector<bookrun::Input> input = bookrun::toRiver2();
-  for (long frame = 480; frame <= 1480; frame += 100)
-    for (const auto& t : bookrun::tap(frame, kExitX, kExitY)) input.push_back(t);
-  BookRun book;
-  const bookrun::RunResult r = book.run(1550, input, {});
+  // the HUD's exit button ends it (the page then turns to the next one).
+  const bookrun::StagedRun s = played(leaving(std::size(kLeft)), 1350, {});
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
-  const std::string log = book.usageLog();
-  std::vector<std::string> started;
-  for (std::size_t at = log.find("ActivityStart activity=\""); at != std::string::npos;
-       at = log.find("ActivityStart activity=\"", at + 1)) {
-    const std::size_t from = at + 24;
-    started.push_back(log.substr(from, log.find('"', from) - from));
-  }
-  EXPECT_EQ(started, (std::vector<std::string>{"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT", "EOB"})) << log;
+  const std::string log = s.book->usageLog();
+  EXPECT_EQ(bookrun::activitiesStarted(log), (std::vector<std::string>{"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT", "EOB"})) << log;
   EXPECT_EQ(count(log, "ActivityExit"), 8) << log;
   // No activity gave up on missing content.
   for (const char* complaint : {"the activity ends", "the scene lacks", "no letter symbol", "no word anchor",
@@ -232,23 +280,6 @@ TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
                                 "has no question in level"})
     EXPECT_EQ(r.out.find(complaint), std::string::npos) << complaint;
 }
-
-// ---- the Learn spread ------------------------------------------------------------
-
-// The taps to River2 by the page arrows, then the HUD's exit button at each
-// of the frames given: each ends the activity in front, and the page turns
-// to the next one.
-std::vector<bookrun::Input> leaving(const std::vector<long>& exits) {
-  std::vector<bookrun::Input> input = bookrun::toRiver2();
-  for (long frame : exits)
-    for (const auto& t : bookrun::tap(frame, kExitX, kExitY)) input.push_back(t);
-  return input;
-}
-// The exits that lead, in turn, past the binary choice, shake and drag, the
-// marksman, the rope game, the word builder (its learning part, then its
-// run), drag and drop and letter tracing.
-const std::vector<long> kExits = {480, 580, 680, 780, 880, 980, 1080, 1180};
-std::vector<long> exitsBefore(std::size_t activities) { return {kExits.begin(), kExits.begin() + (long)activities}; }
 
 // The runner's complaints once the activities began, but for the spread
 // HUD's own cues.
@@ -277,6 +308,13 @@ void expectPlayedThrough(const BookRun& book, const bookrun::RunResult& r, const
   EXPECT_EQ(activityComplaints(r.out), std::vector<std::string>{});
 }
 
+// The same for a staged run, whose stages must have met their records.
+void expectPlayedThrough(const bookrun::StagedRun& s, const std::string& activity, const std::string& next,
+                         int rights = 1, bool sameQuestion = true) {
+  ASSERT_EQ(s.failure, "");
+  expectPlayedThrough(*s.book, s.result, activity, next, rights, sameQuestion);
+}
+
 TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // The book's level asks "The little hen sat." with "little" and "hen" to
   // drop and both to put back. Once the hint to shake shows, a shake drops
@@ -287,43 +325,45 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // A word's ink as it falls and is dragged (blue); judged, it turns red or
   // green.
   auto word = [](std::uint32_t c) { return bookrun::near(c, 0x1E3C96, 40); };
-  constexpr long kWrongDrop = 880, kRightDrop = 1300;
-  std::vector<bookrun::Input> start = leaving(exitsBefore(1));
+  // The input is written for the activity's start at frame 487.
+  constexpr long kStart = 487, kWrongDrop = 880, kRightDrop = 1300;
   // A second shake in case the first came before the hint; after the
   // first one counts, the activity no longer listens.
-  add(start, shake(700));
-  add(start, shake(730));
+  std::vector<bookrun::Input> shaken = shake(700);
+  add(shaken, shake(730));
   // Which word lands where is the standard generator's draw, which the book
   // leaves unseeded: the test takes no order for granted. A first player's
   // run, the same up to the first drag (so the book deals the same), drags
   // the word on the left place into the first blank, which speaks that word.
-  BookRun probe;
-  std::vector<bookrun::Input> probing = start;
+  std::vector<bookrun::Input> probing = shaken;
   add(probing, bookrun::intoBlank(kWrongDrop, bookrun::kShakeLeftX, 0));
   constexpr int kBeforeShake = 695;
-  const bookrun::RunResult p = probe.run(kWrongDrop + 60, probing, {kBeforeShake});
-  ASSERT_EQ(p.exitCode, 0) << p.err;
+  const bookrun::StagedRun p = played(leaving(1, stage("S&D", kStart, probing)), kWrongDrop + 60, {kBeforeShake});
+  ASSERT_EQ(p.failure, "");
+  ASSERT_EQ(p.result.exitCode, 0) << p.result.err;
   // The question hides its words until they have fallen.
   sbtest::Image hidden;
-  ASSERT_TRUE(probe.screenshot(kBeforeShake, hidden));
+  ASSERT_TRUE(p.book->screenshot(kBeforeShake + (int)p.moved.back(), hidden));
   EXPECT_EQ(pointsIn(hidden, 0, 0, 480, 272, word), 0);
-  const std::vector<std::int16_t> heard = probe.wavSamples();
-  const int dropped = kWrongDrop + 8;
+  const std::vector<std::int16_t> heard = p.book->wavSamples();
+  const long dropped = kWrongDrop + p.moved.back() + 8;
   const double little = toneAt(heard, bookdemo::WordPitch("Demo_Word_Little"), dropped, dropped + 40),
                hen = toneAt(heard, bookdemo::WordPitch("Demo_Word_Hen"), dropped, dropped + 40);
-  ASSERT_TRUE(little > 100 * hen || hen > 100 * little) << "one word spoken as it took the blank: " << little << " " << hen;
+  ASSERT_TRUE(little > 10 * hen || hen > 10 * little) << "one word spoken as it took the blank: " << little << " " << hen;
   const bool littleLeft = little > hen;
 
-  std::vector<bookrun::Input> input = start;
+  std::vector<bookrun::Input> input = shaken;
   add(input, bookrun::shakeAnswer(kWrongDrop, !littleLeft));
   add(input, bookrun::shakeAnswer(kRightDrop, littleLeft));
-  BookRun book;
-  const std::string draws = book.logDrawCalls();
-  const bookrun::RunResult r =
-      book.run(1800, input, {kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100});
-  expectPlayedThrough(book, r, "S&D", "MS");
-  expectFewDrawCalls(draws, book.usageLog(), "S&D");
+  const bookrun::StagedRun s = played(leaving(1, stage("S&D", kStart, input)), 1800,
+                                      {kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100}, true, {}, -1, 1, p.moved);
+  expectPlayedThrough(s, "S&D", "MS");
   if (HasFatalFailure()) return;
+  const BookRun& book = *s.book;
+  const bookrun::RunResult& r = s.result;
+  expectFewDrawCalls(book.drawCallLog(), book.usageLog(), "S&D");
+  if (HasFatalFailure()) return;
+  const long wrongDrop = kWrongDrop + s.moved.back(), rightDrop = kRightDrop + s.moved.back();
   // The shake was felt, and the first drag took a word from the ground into
   // a blank: the other word lies whole on its place, clear of the screen's
   // bottom edge, the place left is bare. Checked, the words in the blanks
@@ -336,15 +376,15 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   };
   const int groundY = bookdemo::kShakeGroundY;
   auto onPlace = [&](const sbtest::Image& shot, int x) { return pointsIn(shot, x - 35, groundY, x + 35, groundY + 30, word); };
-  ASSERT_TRUE(book.screenshot(kWrongDrop + 15, shot));
+  ASSERT_TRUE(book.screenshot((int)wrongDrop + 15, shot));
   EXPECT_GT(inBlank(shot, littleLeft ? 1 : 0, word), 20);
   EXPECT_EQ(onPlace(shot, bookrun::kShakeLeftX), 0);
   EXPECT_GT(onPlace(shot, bookrun::kShakeRightX), 20);
   EXPECT_EQ(pointsIn(shot, 0, groundY + 30, 480, 272, word), 0) << "nothing lies lower than the ground";
   // (The shade over the page while the words are judged darkens them.)
-  for (long frame : {kWrongDrop + 100, kRightDrop + 100}) {
-    const bool right = frame == kRightDrop + 100;
-    ASSERT_TRUE(book.screenshot(frame, shot));
+  for (long frame : {wrongDrop + 100, rightDrop + 100}) {
+    const bool right = frame == rightDrop + 100;
+    ASSERT_TRUE(book.screenshot((int)frame, shot));
     for (int blank : {0, 1}) {
       SCOPED_TRACE("blank " + std::to_string(blank) + (right ? " right" : " wrong"));
       EXPECT_GT(inBlank(shot, blank, right ? ::green : ::red), 20);
@@ -359,19 +399,18 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   // grab the bow, move to the target's row, pull it to the left edge, let go.
   auto shot = [](long frame, int row) { return stroke(frame, {{50, 140}, {60, row}, {30, row}}); };
   constexpr int kTopRow = 60, kBottomRow = 200, kWrongShot = 1120, kRightShot = 1600;
-  std::vector<bookrun::Input> input = leaving(exitsBefore(2));
-  add(input, shot(kWrongShot, kTopRow));
+  std::vector<bookrun::Input> input = shot(kWrongShot, kTopRow);
   add(input, shot(kRightShot, kBottomRow));
   // The star of the right shot shows beside the bottom target, the one hit.
   std::vector<int> frames;
   for (int f = kRightShot + 60; f <= kRightShot + 300; f += 12) frames.push_back(f);
-  BookRun book;
-  const bookrun::RunResult r = book.run(2200, input, frames);
-  expectPlayedThrough(book, r, "MS", "ZRT");
+  const bookrun::StagedRun s = played(leaving(2, stage("MS", 652, input)), 2200, frames);
+  expectPlayedThrough(s, "MS", "ZRT");
+  if (HasFatalFailure()) return;
   int nearHit = 0, elsewhere = 0;
-  for (int f : frames) {
+  for (int f : later(frames, s.moved.back())) {
     sbtest::Image image;
-    ASSERT_TRUE(book.screenshot(f, image));
+    ASSERT_TRUE(s.book->screenshot(f, image));
     nearHit += pointsIn(image, 200, kBottomRow - 20, 400, kBottomRow + 40, star);
     elsewhere += pointsIn(image, 0, 0, 480, kBottomRow - 20, star);
   }
@@ -385,20 +424,18 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   // second restart while that prompt plays asks it once more, and the ropes
   // can be cut after it. Then a wrong cut, and the right one.
   auto cut = [](long frame, int x) { return stroke(frame, {{x - 30, 80}, {x, 80}, {x + 30, 80}}); };
-  std::vector<bookrun::Input> input = leaving(exitsBefore(3));
-  add(input, bookrun::tap(920, kRestartX, kRestartY));
+  std::vector<bookrun::Input> input = bookrun::tap(920, kRestartX, kRestartY);
   add(input, bookrun::tap(945, kRestartX, kRestartY));
   add(input, cut(1100, 240));
   add(input, cut(1450, 90));
-  BookRun book;
-  const std::string draws = book.logDrawCalls();
   // Seconds after the right cut its stars have come and gone.
   constexpr int kAfterStars = 1450 + 300;
-  const bookrun::RunResult r = book.run(2100, input, {kAfterStars});
-  expectPlayedThrough(book, r, "ZRT", "");
-  expectFewDrawCalls(draws, book.usageLog(), "ZRT");
+  const bookrun::StagedRun s = played(leaving(3, stage("ZRT", 685, input)), 2100, {kAfterStars}, true);
+  expectPlayedThrough(s, "ZRT", "");
+  if (HasFatalFailure()) return;
+  expectFewDrawCalls(s.book->drawCallLog(), s.book->usageLog(), "ZRT");
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kAfterStars, shot));
+  ASSERT_TRUE(s.book->screenshot(kAfterStars + (int)s.moved.back(), shot));
   EXPECT_EQ(pointsIn(shot, 0, 0, 480, 272, star), 0);
 }
 
@@ -408,7 +445,8 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   // (410, 120)-(450, 160). First "c_p" with "u" and "a": "a" (wrong), then
   // "u"; then "d_g" with "o", "i", "u": "o".
   constexpr int kGapX = 240, kGapY = 100, kTileY = 210;
-  std::vector<bookrun::Input> input = leaving(exitsBefore(5));  // the fifth skips its learning part
+  // The exit button first skips its learning part.
+  std::vector<bookrun::Input> input = bookrun::tap(880, kExitX, kExitY);
   const struct {
     long drag;
     int tileX;
@@ -420,24 +458,23 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   // The page then turns to the letter cart, which holds the book's sound
   // back for its own music as well; its exit button leaves it while the
   // child may slide the cart.
-  constexpr long kCartLeft = 2600;
-  add(input, bookrun::tap(kCartLeft, kExitX, kExitY));
-  BookRun book;
-  const std::string draws = book.logDrawCalls();
+  constexpr long kCartStart = 2346, kCartLeft = 2600;
   constexpr int kFrames = 3400;
-  expectPlayedThrough(book, book.run(kFrames, input, {}), "WB", "DD", 2);
-  expectFewDrawCalls(draws, book.usageLog(), "WB");
+  std::vector<Stage> stages = leaving(4, stage("WB", 785, input));
+  stages.push_back(stage("DD", kCartStart, bookrun::tap(kCartLeft, kExitX, kExitY)));
+  const bookrun::StagedRun s = played(stages, kFrames, {}, true);
+  expectPlayedThrough(s, "WB", "DD", 2);
+  if (HasFatalFailure()) return;
+  const BookRun& book = *s.book;
+  expectFewDrawCalls(book.drawCallLog(), book.usageLog(), "WB");
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
   // the breeze is back once the activities have ended.
   const std::vector<std::int16_t> wav = book.wavSamples();
-  auto loudest = [&](double from, double to) {
-    double most = 0;
-    for (double t = from; t + 0.5 <= to; t += 0.5) most = std::max(most, bookrun::toneLevel(wav, t, 0.5, 220));
-    return most;
-  };
-  EXPECT_LT(loudest(words[1].drag / 60.0, words[2].drag / 60.0), 40) << "the breeze held back while building";
-  EXPECT_GT(loudest(kCartLeft / 60.0, kFrames / 60.0), 500) << "the breeze given back";
+  const long built = s.moved[4], left = s.moved.back();
+  EXPECT_LT(bookrun::loudest(wav, words[1].drag + built, words[2].drag + built, 220), 40)
+      << "the breeze held back while building";
+  EXPECT_GT(bookrun::loudest(wav, kCartLeft + left, kFrames + left, 220), 500) << "the breeze given back";
 }
 
 // The letter the tracing page shows as the guide to trace over: 'l' (its
@@ -468,24 +505,26 @@ TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
   // the guide to trace, and the ink over it as the finger goes.
   using bookrun::line;
   constexpr long kFirstSlip = 1600, kSecondLetter = 2150;
-  std::vector<bookrun::Input> input = leaving(exitsBefore(7));
+  std::vector<bookrun::Input> input;
   for (long frame : {kFirstSlip, kFirstSlip + 60}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
   add(input, line(kFirstSlip + 120, 240, 96, 240, 173));
   add(input, line(kSecondLetter, 240, 96, 240, 173));
   add(input, line(2500, 210, 121, 262, 121));
   // Half way down the stem (ten of the line's twenty steps, two frames each).
-  constexpr long kHalfDown = kSecondLetter + 20;
-  BookRun book;
-  const bookrun::RunResult r = book.run(3000, input, {kFirstSlip - 10, kSecondLetter - 10, kHalfDown});
-  expectPlayedThrough(book, r, "LT", "EOB", 1, false);
+  constexpr int kHalfDown = kSecondLetter + 20;
+  const bookrun::StagedRun s = played(leaving(6, stage("LT", 1093, input)), 3000,
+                                      {kFirstSlip - 10, kSecondLetter - 10, kHalfDown});
+  expectPlayedThrough(s, "LT", "EOB", 1, false);
   if (HasFatalFailure()) return;
+  const BookRun& book = *s.book;
+  const int moved = (int)s.moved.back();
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kFirstSlip - 10, shot));
+  ASSERT_TRUE(book.screenshot(kFirstSlip - 10 + moved, shot));
   EXPECT_EQ(tracingLetterShown(shot), 'l');
   expectNoPageArrows(shot);
-  ASSERT_TRUE(book.screenshot(kSecondLetter - 10, shot));
+  ASSERT_TRUE(book.screenshot(kSecondLetter - 10 + moved, shot));
   EXPECT_EQ(tracingLetterShown(shot), 't');
-  ASSERT_TRUE(book.screenshot(kHalfDown, shot));
+  ASSERT_TRUE(book.screenshot(kHalfDown + moved, shot));
   EXPECT_EQ(tracingLetterShown(shot), 't') << "the guide beside the ink";
   EXPECT_TRUE(inkedDownTo(shot, 125));
   EXPECT_FALSE(inkedDownTo(shot, 165)) << "no ink below the finger";
@@ -503,7 +542,7 @@ TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached)
   for (int f = kEvery; f < kFrames; f += kEvery) shots.push_back(f);
   const bookrun::RunResult r = book.run(kFrames, {}, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const long start = frameOf(book.usageLog(), "ActivityStart activity=\"LT\"");
+  const long start = frameOf(book.usageLog(), bookrun::activityStart("LT"));
   ASSERT_GE(start, 0) << book.usageLog();
   std::string letters;
   for (int f : shots) {
@@ -520,19 +559,20 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   // (right), "frog", "goat"; the wrong card first, then the right one.
   constexpr int kCardY = 190, kFaceY = 165, kQuestionAt = 1325, kWrongTap = 1330, kRightTap = 1480;
   auto cardX = [](int k) { return 80 + 160 * k; };
-  std::vector<bookrun::Input> input = leaving(exitsBefore(8));
-  add(input, bookrun::tap(kWrongTap, cardX(1), kCardY));
+  std::vector<bookrun::Input> input = bookrun::tap(kWrongTap, cardX(1), kCardY);
   add(input, bookrun::tap(kRightTap, cardX(0), kCardY));
-  BookRun book;
-  const std::string draws = book.logDrawCalls();
-  expectPlayedThrough(book, book.run(1800, input, {kQuestionAt, kWrongTap + 15, kRightTap + 10}), "EOB", "");
+  const bookrun::StagedRun s =
+      played(leaving(7, stage("EOB", 1185, input)), 1800, {kQuestionAt, kWrongTap + 15, kRightTap + 10}, true);
+  expectPlayedThrough(s, "EOB", "");
   if (HasFatalFailure()) return;
-  expectFewDrawCalls(draws, book.usageLog(), "EOB");
+  const BookRun& book = *s.book;
+  expectFewDrawCalls(book.drawCallLog(), book.usageLog(), "EOB");
+  const int moved = (int)s.moved.back();
 
   // The question word shows above the cards (its ink, dark blue, at the top
   // middle), and no card is lit before a tap.
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kQuestionAt, shot));
+  ASSERT_TRUE(book.screenshot(kQuestionAt + moved, shot));
   int ink = 0;
   for (int y = 44; y < 72; ++y)
     for (int x = 200; x < 280; ++x) ink += bookrun::near(bookrun::colourAt(shot, x, y), 0x30207A, 60);
@@ -542,11 +582,11 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
     EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(k) - 45, kFaceY))) << k << std::hex << " "
                                                                        << bookrun::colourAt(shot, cardX(k) - 45, kFaceY);
   // The wrong card turns red alone; then the right one green.
-  ASSERT_TRUE(book.screenshot(kWrongTap + 15, shot));
+  ASSERT_TRUE(book.screenshot(kWrongTap + 15 + moved, shot));
   EXPECT_TRUE(red(bookrun::colourAt(shot, cardX(1) - 45, kFaceY)));
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(0) - 45, kFaceY)));
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(2) - 45, kFaceY)));
-  ASSERT_TRUE(book.screenshot(kRightTap + 10, shot));
+  ASSERT_TRUE(book.screenshot(kRightTap + 10 + moved, shot));
   EXPECT_TRUE(green(bookrun::colourAt(shot, cardX(0) - 45, kFaceY)));
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, cardX(2) - 45, kFaceY)));
 }
@@ -569,22 +609,22 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // the deal while the tiles sink, so the order after the first deal is the
   // page's own.) The page shows no arrows: it takes no touch while its
   // activity runs.
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
+  // The input is written for the activity's start at frame 7.
   constexpr long kWrongSlide = 320, kRightKey = 1640;
   std::vector<bookrun::Input> input = slide(kWrongSlide, 104);
   add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
   constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 400;
-  const std::string draws = book.logDrawCalls();
-  const bookrun::RunResult r = book.run(2260, input, {kTiles, kSlid, kDone});
-  expectPlayedThrough(book, r, "DD", "LT", 2);
-  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  const bookrun::StagedRun s = played({stage("DD", 7, input)}, 2260, {kTiles, kSlid, kDone}, true, {}, 2, 5);
+  expectPlayedThrough(s, "DD", "LT", 2);
   if (HasFatalFailure()) return;
-  expectFewDrawCalls(draws, book.usageLog(), "DD");
+  const BookRun& book = *s.book;
+  const int moved = (int)s.moved.back();
+  EXPECT_EQ(bookrun::failureLines(s.result.out), "");
+  expectFewDrawCalls(book.drawCallLog(), book.usageLog(), "DD");
   EXPECT_NE(book.usageLog().find("activity=\"DD\" mode=\"\" level=\"Level2\""), std::string::npos);
 
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kTiles, shot));
+  ASSERT_TRUE(book.screenshot(kTiles + moved, shot));
   expectNoPageArrows(shot);
   // A tile (its face, right of its letter) over each place, the gap's
   // socket in the cart under the middle one, and the strip drawn darker
@@ -603,12 +643,12 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
     EXPECT_LT(strip & 0xFF00, kPage & 0xFF00) << x << std::hex << " " << strip;
   }
   // Slid right, the cart's bed reaches under the right-hand tile.
-  ASSERT_TRUE(book.screenshot(kSlid, shot));
+  ASSERT_TRUE(book.screenshot(kSlid + moved, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 440, 243), kCartRed, 24));
   EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 190, 243), kCartRed, 24));
   // The last word right: the cart has flown up with the word, its boxes green
   // but the last, and the tiles are gone.
-  ASSERT_TRUE(book.screenshot(kDone, shot));
+  ASSERT_TRUE(book.screenshot(kDone + moved, shot));
   EXPECT_TRUE(green(bookrun::colourAt(shot, 192, 124))) << std::hex << bookrun::colourAt(shot, 192, 124);
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 312, 124), kTile, 24)) << std::hex << bookrun::colourAt(shot, 312, 124);
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 332 + 32, 160), kPage, 24));

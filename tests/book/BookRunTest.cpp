@@ -1,12 +1,14 @@
 // The end-to-end harness itself: a run's own copy of the title or device
 // folder serves that run alone, so a test that opens the book elsewhere
-// leaves nothing behind for the next one, whatever the order.
+// leaves nothing behind for the next one, whatever the order; a staged run
+// moves each part of its input to where the book's record of it came.
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,60 @@ TEST(BookRunHarness, ACopiedTitleAndDeviceServeTheirOwnRunAndLeaveTheEnvironment
   // A second start page for the same run is refused, the first one kept.
   EXPECT_FALSE(bookrun::titleStartingAt(moved.work(), 1, 1));
   EXPECT_EQ(sbtest::readFile(moved.titleFolder() + "/Data/DemoBook/config.xml"), config);
+}
+
+// A book whose usage log is made up from the input it is given: "A" starts
+// at frame 100; "B" starts `bAfter` frames after A's first input (never
+// when `bAfter` is negative).
+bookrun::RunResult fakeBook(BookRun& book, const std::vector<bookrun::Input>& input, long bAfter) {
+  auto record = [](long frame, const std::string& what) {
+    return std::to_string(frame * 1000 / 60) + " title " + what + " mode=\"\"\n";
+  };
+  std::string log = record(100, bookrun::activityStart("A"));
+  if (bAfter >= 0 && !input.empty()) log += record(input.front().frame + bAfter, bookrun::activityStart("B"));
+  std::filesystem::create_directories(book.work() + "players/1");
+  const bool written = sbtest::writeFile(book.work() + "players/1/UsageLog.txt", log);
+  return {written ? 0 : -1, "", ""};
+}
+
+TEST(BookRunHarness, AStagedRunMovesEachStageToWhereItsRecordCame) {
+  const struct {
+    long bAfter;  // the made-up book's timing
+    int again;    // runs made again
+    long movedA, movedB;
+    bool fails;
+  } kCases[] = {
+      {220, 1, 10, 10, false},   // A came 10 frames late, B as far after it as written for
+      {270, 2, 10, 60, false},   // B came 50 frames later still: one more run
+      {-1, 1, 10, 10, true},     // B never started: named, with the log
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bAfter);
+    // A's input written for A at 90, B's for B at 310 (A's tap at 90 + 220).
+    const std::vector<bookrun::Stage> stages = {{"A", bookrun::activityStart("A"), 90, bookrun::tap(90, 1, 1)},
+                                                {"B", bookrun::activityStart("B"), 310, bookrun::tap(400, 2, 2)}};
+    int runs = 0;
+    std::vector<std::vector<bookrun::Input>> inputs;
+    const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+      ++runs;
+      inputs.push_back(bookrun::placed(stages, moved));
+      return fakeBook(book, inputs.back(), c.bAfter);
+    });
+    EXPECT_EQ(runs, 1 + c.again);
+    ASSERT_EQ(s.moved, (std::vector<long>{c.movedA, c.movedB}));
+    ASSERT_TRUE(s.book);
+    if (c.fails) {
+      EXPECT_NE(s.failure.find("B did not start after A"), std::string::npos) << s.failure;
+      EXPECT_NE(s.failure.find("100 ActivityStart activity=\"A\""), std::string::npos) << s.failure;
+      continue;
+    }
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.at(0), 100);
+    EXPECT_EQ(s.at(1), 100 + c.bAfter);
+    // The kept run's input: A's tap and B's, each moved with its stage.
+    EXPECT_EQ(inputs.back().front().frame, 100);
+    EXPECT_EQ(inputs.back()[2].frame, 400 + c.movedB);
+  }
 }
 
 }  // namespace

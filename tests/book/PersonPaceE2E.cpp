@@ -20,9 +20,11 @@
 
 namespace {
 
+using bookrun::activityStart;
 using bookrun::at;
 using bookrun::BookRun;
 using bookrun::Input;
+using bookrun::secondsOf;
 using namespace bookdemo;
 
 std::string point(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); }
@@ -41,15 +43,6 @@ void dragAt(std::vector<Input>& in, double t, const std::vector<std::pair<int, i
     in.push_back(at(t + every * (double)i, (i == 0 ? "touch-down" : "touch-move") + point(points[i].first, points[i].second)));
   in.push_back(at(t + every * (double)(points.size() - 1) + rest,
                   "touch-up" + point(points.back().first, points.back().second)));
-}
-
-// The run time, in seconds, of the first usage-log record holding `what`
-// (its time stamp is the virtual clock's milliseconds); -1 when none does.
-double secondsOf(const std::string& log, const std::string& what) {
-  const std::size_t found = log.find(what);
-  if (found == std::string::npos) return -1;
-  const std::size_t line = log.rfind('\n', found);
-  return (double)std::atol(log.c_str() + (line == std::string::npos ? 0 : line + 1)) / 1000.0;
 }
 
 // Whether a screenshot shows the toy anywhere.
@@ -79,7 +72,7 @@ TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
   probe.setFrameTimes(bookrun::kUnevenFrames);
   const bookrun::RunResult p = probe.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastPage), in, {});
   ASSERT_EQ(p.exitCode, 0) << p.err;
-  const double bc = secondsOf(probe.usageLog(), "ActivityStart activity=\"BC\"");
+  const double bc = secondsOf(probe.usageLog(), activityStart("BC"));
   ASSERT_GT(bc, 20) << probe.usageLog();
 
   // The cards after the prompt: the wrong one (right), the right one (left).
@@ -114,7 +107,7 @@ TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
 
   // The binary choice answered wrong, then right, and left.
   const std::string log = book.usageLog();
-  const std::size_t start = log.find("ActivityStart activity=\"BC\"");
+  const std::size_t start = log.find(activityStart("BC"));
   ASSERT_NE(start, std::string::npos) << log;
   const std::size_t wrong = log.find("WrongAnswer", start), right = log.find("CorrectAnswer", start);
   ASSERT_NE(wrong, std::string::npos) << log;
@@ -233,8 +226,8 @@ void placeByStages(int page, const std::vector<LearnActivity>& activities, std::
   for (const LearnActivity& a : activities) {
     SCOPED_TRACE(a.name);
     const std::string log = learnRun(page, in, lastInput(in) + 40);
-    const double t = secondsOf(log, std::string("ActivityStart activity=\"") + a.name + "\"");
-    ASSERT_GT(t, 0) << log;
+    const double t = secondsOf(log, activityStart(a.name));
+    ASSERT_GT(t, 0) << a.name << " did not start. The log's activities, by frame:\n" << bookrun::activityRecords(log);
     if (a.deal) a.deal(in, t);
     if (testing::Test::HasFatalFailure()) return;
     a.play(in, t);

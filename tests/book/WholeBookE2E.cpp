@@ -11,6 +11,9 @@
 // moved to the frame at which the activity starts here: the virtual clock
 // makes a run the same each time, so an activity that starts at the same
 // state of its page takes the same input the same number of frames later.
+// The frames at which the activities start here are where their input is
+// written for; when the book's timing moves one, the run is made again with
+// it and the input after it moved to where its start came (bookrun::runStaged).
 #include "support/ActivityInput.h"
 #include "support/BookRun.h"
 
@@ -39,6 +42,9 @@ struct Activity {
   std::vector<Input> solo;
   long start;
 };
+
+// An activity's input in the whole book, written for its start there.
+Stage staged(const Activity& a) { return {a.code, activityStart(a.code), a.start, shifted(a.solo, a.start - a.soloStart)}; }
 
 std::vector<Input> taps(const std::vector<std::pair<long, std::pair<int, int>>>& at) {
   std::vector<Input> out;
@@ -107,15 +113,18 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   return out;
 }
 
-// The story's end, which the book turns to after the quiz (its first page
-// shows from frame 10791): each page read aloud, then turned by its arrow.
-constexpr long kTaleShown = 10791, kTaleTurns[] = {11031, 11271, 11511};
+// The story's end, which the book turns to after the quiz's exit (logged at
+// frame 10688; the story's first page shows from frame 10791): each page
+// read aloud, then turned by its arrow.
+constexpr long kQuizLeft = 10688, kTaleShown = 10791, kTaleTurns[] = {11031, 11271, 11511};
 // The Play spread, which the last of them turns to, and each game's first
 // input.
 constexpr long kPlayShown = 11521, kPlay1 = 11761, kPlay2 = 12211, kPlay3 = 12311, kPlay4 = 13261;
 // The child leaves the book once it has gone back to its first page.
 constexpr long kLeave = kPlay4 + 150, kFrames = kLeave + 50;
-std::vector<Input> playSpread() {
+// The story's end and the Play spread, written for the quiz's exit at
+// kQuizLeft.
+Stage afterTheQuiz() {
   std::vector<Input> input;
   for (long turn : kTaleTurns) add(input, tap(turn, bookdemo::kNextX, bookdemo::kNextY));
   // The drawing game: a crayon stroke across the board, the check mark to
@@ -131,26 +140,11 @@ std::vector<Input> playSpread() {
   // The stones tapped in order.
   for (int i = 0; i < 3; ++i) add(input, tap(kPlay4 + 10 * i, 168 + 90 * i, 198));
   input.push_back({kLeave, "exit"});
-  return input;
+  // (The quiz's exit: the first after its start.)
+  return {"the story's end", "ActivityExit", kQuizLeft, input};
 }
 
 double seconds(long frame) { return frame / 60.0; }
-
-// The loudest `hz` is heard in half-second windows between two frames.
-double loudest(const std::vector<std::int16_t>& wav, long from, long to, double hz) {
-  double most = 0;
-  for (double t = seconds(from); t + 0.5 <= seconds(to); t += 0.25) most = std::max(most, toneLevel(wav, t, 0.5, hz));
-  return most;
-}
-
-// The whole book's input: the arrows to River2, each activity's own input
-// moved to its start here, then the story's end and the Play spread.
-std::vector<Input> wholeBook(bool rightWordLeft, std::size_t activityCount = 8) {
-  std::vector<Input> input = toRiver2();
-  for (const Activity& a : activities(rightWordLeft, activityCount)) add(input, shifted(a.solo, a.start - a.soloStart));
-  if (activityCount == 8) add(input, playSpread());
-  return input;
-}
 
 constexpr int kShotEvery = 30;
 const char* const kCodes[] = {"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT", "EOB"};
@@ -160,36 +154,60 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   // first player's run, the same up to the first drag, drags the word on
   // the left place into the first blank, which speaks it ("little" belongs
   // there).
-  const std::vector<Activity> all = activities(true);
-  const long wrongDrop = all[1].start - all[1].soloStart + kShakeWrongDrop;
-  std::vector<Input> probing = wholeBook(true, 1);
-  add(probing, shifted(shake(700), all[1].start - all[1].soloStart));
-  add(probing, shifted(shake(730), all[1].start - all[1].soloStart));
-  add(probing, intoBlank(wrongDrop, kShakeLeftX, 0));
-  BookRun probe;
-  const RunResult p = probe.run((int)wrongDrop + 60, probing, {});
-  ASSERT_EQ(p.exitCode, 0) << p.err;
-  const std::vector<std::int16_t> heard = probe.wavSamples();
-  const double little = loudest(heard, wrongDrop + 8, wrongDrop + 48, bookdemo::WordPitch("Demo_Word_Little")),
-               hen = loudest(heard, wrongDrop + 8, wrongDrop + 48, bookdemo::WordPitch("Demo_Word_Hen"));
+  const std::vector<Activity> first = activities(true, 2);
+  const long wrongDrop = first[1].start - first[1].soloStart + kShakeWrongDrop;
+  Stage shaken = staged(first[1]);
+  shaken.input = shifted(shake(700), first[1].start - first[1].soloStart);
+  add(shaken.input, shifted(shake(730), first[1].start - first[1].soloStart));
+  add(shaken.input, intoBlank(wrongDrop, kShakeLeftX, 0));
+  const std::vector<Stage> probing = {staged(first[0]), shaken};
+  const StagedRun p = runStaged(probing, [&](BookRun& probe, const std::vector<long>& moved) {
+    std::vector<Input> input = toRiver2();
+    add(input, placed(probing, moved));
+    return probe.run((int)(wrongDrop + moved.back()) + 60, input, {});
+  });
+  ASSERT_EQ(p.failure, "");
+  ASSERT_EQ(p.result.exitCode, 0) << p.result.err;
+  const std::vector<std::int16_t> heard = p.book->wavSamples();
+  const long dropped = wrongDrop + p.moved.back();
+  const double little = loudest(heard, dropped + 8, dropped + 48, bookdemo::WordPitch("Demo_Word_Little")),
+               hen = loudest(heard, dropped + 8, dropped + 48, bookdemo::WordPitch("Demo_Word_Hen"));
   ASSERT_TRUE(little > 100 * hen || hen > 100 * little) << "one word spoken as it took the blank: " << little << " " << hen;
 
+  const std::vector<Activity> all = activities(little > hen);
+  std::vector<Stage> stages;
+  for (const Activity& a : all) stages.push_back(staged(a));
+  stages.push_back(afterTheQuiz());
+  std::vector<Input> input;
   std::vector<int> shots;
-  for (int f = kShotEvery; f < kLeave; f += kShotEvery) shots.push_back(f);
-  const std::vector<Input> input = wholeBook(little > hen);
+  const StagedRun s = runStaged(
+      stages,
+      [&](BookRun& book, const std::vector<long>& moved) {
+        input = toRiver2();
+        add(input, placed(stages, moved));
+        shots.clear();
+        for (long f = kShotEvery; f < kLeave + moved.back(); f += kShotEvery) shots.push_back((int)f);
+        book.logDrawCalls();
+        return book.run((int)(kFrames + moved.back()), input, shots);
+      },
+      p.moved);
+  ASSERT_EQ(s.failure, "");
   // The run's input script, kept for bookcallgrind --input where asked for.
   if (const char* keep = std::getenv("SB_WHOLE_BOOK_INPUT")) {
     ASSERT_TRUE(sbtest::writeFile(keep, inputScript(input))) << keep;
   }
-  BookRun book;
-  const std::string drawLog = book.logDrawCalls();
-  const RunResult r = book.run((int)kFrames, input, shots);
+  const RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  BookRun& book = *s.book;
+  const std::string drawLog = book.drawCallLog();
+  // The story's end and the Play spread, where they came in this run.
+  const long later = s.moved.back(), frames = kFrames + later, taleShown = kTaleShown + later,
+             playShown = kPlayShown + later, play1 = kPlay1 + later;
   // No frame of the whole book, page turns, loads, popups and answers
   // included, makes more than 8 draw calls.
   const std::vector<int> calls = drawCalls(drawLog);
   // (The frames of a spread's load present nothing.)
-  ASSERT_GE(calls.size() * 100, (std::size_t)kFrames * 99);
+  ASSERT_GE(calls.size() * 100, (std::size_t)frames * 99);
   std::string over;
   for (std::size_t f = 0; f < calls.size(); ++f)
     if (calls[f] > kDrawCallsAtMost && over.size() < 200)
@@ -218,15 +236,9 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   // book order. The wrong first answers took the book down a level once,
   // after the rope game.
   const std::string log = book.usageLog();
-  std::vector<std::string> started;
-  for (std::size_t at = log.find("ActivityStart activity=\""); at != std::string::npos;
-       at = log.find("ActivityStart activity=\"", at + 1))
-    started.push_back(log.substr(at + 24, log.find('"', at + 24) - at - 24));
-  EXPECT_EQ(started, std::vector<std::string>(std::begin(kCodes), std::end(kCodes))) << log;
+  EXPECT_EQ(activitiesStarted(log), std::vector<std::string>(std::begin(kCodes), std::end(kCodes))) << log;
   for (const Activity& a : all) {
     const std::string run = runOf(log, a.code);
-    EXPECT_EQ(frameOf(log, std::string("ActivityStart activity=\"") + a.code), a.start)
-        << a.code << ": the inputs were made for this start";
     const std::size_t wrong = run.find("WrongAnswer"), right = run.rfind("CorrectAnswer");
     ASSERT_NE(wrong, std::string::npos) << run;
     ASSERT_NE(right, std::string::npos) << run;
@@ -250,29 +262,34 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   // (its G) and breeze (A). Each is silent on the first page.
   const std::vector<std::int16_t> wav = book.wavSamples();
   EXPECT_GT(book.soundEnergy(2.8, 3.8), 50 * book.soundEnergy(0.4, 0.7) + 1e6) << "River1 read aloud";
-  EXPECT_GT(book.soundEnergy(seconds(kTaleShown) + 0.5, seconds(kTaleShown) + 2.5),
+  EXPECT_GT(book.soundEnergy(seconds(taleShown) + 0.5, seconds(taleShown) + 2.5),
             50 * book.soundEnergy(0.4, 0.7) + 1e6)
       << "the story's end read aloud";
   for (double hz : {bookdemo::kPromptPitch, 494.0, 392.0, 220.0}) EXPECT_LT(loudest(wav, 10, 80, hz), 20) << hz;
-  for (const Activity& a : all) {
-    EXPECT_GT(loudest(wav, a.start, a.start + 300, bookdemo::kPromptPitch), 1000) << a.code << " prompt";
-    EXPECT_GT(loudest(wav, a.start, a.start + 600, 494), 500) << a.code << " music";
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const long start = s.at(k);
+    EXPECT_GT(loudest(wav, start, start + 300, bookdemo::kPromptPitch), 1000) << all[k].code << " prompt";
+    EXPECT_GT(loudest(wav, start, start + 600, 494), 500) << all[k].code << " music";
   }
+  // (The binary choice's taps: 298 and 478 frames after its start.)
   const double ship = bookdemo::WordPitch("Demo_Word_Ship"), shop = bookdemo::WordPitch("Demo_Word_Shop");
-  EXPECT_GT(loudest(wav, 702, 740, shop), 100 * loudest(wav, 702, 740, ship)) << "the wrong card's word";
-  EXPECT_GT(loudest(wav, 882, 920, ship), 100 * loudest(wav, 882, 920, shop)) << "the right card's word";
+  const long wrongWord = s.at(0) + 300, rightWord = s.at(0) + 480;
+  EXPECT_GT(loudest(wav, wrongWord, wrongWord + 38, shop), 100 * loudest(wav, wrongWord, wrongWord + 38, ship))
+      << "the wrong card's word";
+  EXPECT_GT(loudest(wav, rightWord, rightWord + 38, ship), 100 * loudest(wav, rightWord, rightWord + 38, shop))
+      << "the right card's word";
   // The buzz of a wrong answer and the call of a right one, where the
   // activity's curriculum names them for the answer.
   auto effect = [&](const char* code, const char* answer, double hz) {
-    const long at = frameOf(log, answer, log.find(std::string("ActivityStart activity=\"") + code));
+    const long at = frameOf(log, answer, log.find(activityStart(code)));
     return loudest(wav, at - 5, at + 240, hz);
   };
   for (const char* code : {"S&D", "ZRT", "WB"})
     EXPECT_GT(effect(code, "WrongAnswer", bookdemo::kWrongPitch), 1000) << code << " wrong";
   for (const char* code : {"BC", "S&D", "WB", "LT"})
     EXPECT_GT(effect(code, "CorrectAnswer", bookdemo::kRightPitch), 100) << code << " right";
-  EXPECT_GT(loudest(wav, kPlayShown, kPlay1, 392), 50) << "the Play spread's tune";
-  EXPECT_GT(loudest(wav, kPlayShown, kPlay1, 220), 500) << "the Play spread's breeze";
+  EXPECT_GT(loudest(wav, playShown, play1, 392), 50) << "the Play spread's tune";
+  EXPECT_GT(loudest(wav, playShown, play1, 220), 500) << "the Play spread's breeze";
 
   // The save file keeps the player's progress: finishing an activity
   // earned its badge, and the book started again asks the binary choice at

@@ -115,7 +115,7 @@ inline int count(const std::string& text, const std::string& what) {
 // One activity's records in the usage log: from its start to the next
 // activity's start (empty when it never started).
 inline std::string runOf(const std::string& log, const std::string& activity) {
-  const std::size_t start = log.find("ActivityStart activity=\"" + activity + "\"");
+  const std::size_t start = log.find(activityStart(activity));
   if (start == std::string::npos) return "";
   return log.substr(start, log.find("ActivityStart", start + 1) - start);
 }

@@ -3,12 +3,14 @@
 #include "BookDemo.h"
 #include "Options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace bookrun {
 
@@ -24,6 +26,9 @@ const char kOneMesaThread[] = "LP_NUM_THREADS=0";
 // a run's work folder.
 const char kTitleCopy[] = "title";
 const char kDeviceCopy[] = "device";
+
+// The usage log's record of an activity's start, up to the activity's code.
+const char kActivityStart[] = "ActivityStart activity=\"";
 
 // `work`/`name` when that folder exists, else the folder `variable` names.
 std::string copyOr(const std::string& work, const char* name, const char* variable) {
@@ -105,7 +110,7 @@ void BookRun::preload(const std::string& library, const std::vector<std::string>
 }
 
 std::string BookRun::logDrawCalls() {
-  const std::string log = m_work.file("draws.txt");
+  const std::string log = drawCallLog();
   preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + log});
   return log;
 }
@@ -211,11 +216,110 @@ std::vector<int> drawCalls(const std::string& log) {
   return calls;
 }
 
-long frameOf(const std::string& usageLog, const std::string& what, std::size_t from) {
+namespace {
+
+// The clock's milliseconds of the first record holding `what` at or after
+// `from`, -1 when none does.
+long millisecondsOf(const std::string& usageLog, const std::string& what, std::size_t from) {
   const std::size_t at = usageLog.find(what, from);
   if (at == std::string::npos) return -1;
   const std::size_t line = usageLog.rfind('\n', at);
-  return (std::atol(usageLog.c_str() + (line == std::string::npos ? 0 : line + 1)) * 60 + 500) / 1000;
+  return std::atol(usageLog.c_str() + (line == std::string::npos ? 0 : line + 1));
+}
+
+}  // namespace
+
+double secondsOf(const std::string& usageLog, const std::string& what, std::size_t from) {
+  const long ms = millisecondsOf(usageLog, what, from);
+  return ms < 0 ? -1 : (double)ms / 1000.0;
+}
+
+long frameOf(const std::string& usageLog, const std::string& what, std::size_t from) {
+  const long ms = millisecondsOf(usageLog, what, from);
+  return ms < 0 ? -1 : (ms * 60 + 500) / 1000;
+}
+
+std::string activityStart(const std::string& code) { return kActivityStart + code + "\""; }
+
+std::vector<std::string> activitiesStarted(const std::string& usageLog) {
+  std::vector<std::string> codes;
+  for (std::size_t at = usageLog.find(kActivityStart); at != std::string::npos;
+       at = usageLog.find(kActivityStart, at + 1)) {
+    const std::size_t from = at + sizeof(kActivityStart) - 1;
+    codes.push_back(usageLog.substr(from, usageLog.find('"', from) - from));
+  }
+  return codes;
+}
+
+std::string activityRecords(const std::string& usageLog) {
+  std::string shown;
+  std::istringstream in(usageLog);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t kind = line.find(' ', line.find(' ') + 1);
+    if (kind == std::string::npos) continue;
+    const std::string record = line.substr(kind + 1);
+    if (record.rfind("Activity", 0) != 0 && record.rfind("Level", 0) != 0) continue;
+    shown += std::to_string(frameOf(line, record)) + " " + record + "\n";
+  }
+  return shown.empty() ? "no activity\n" : shown;
+}
+
+std::vector<long> stageFrames(const std::string& usageLog, const std::vector<Stage>& stages) {
+  std::vector<long> frames(stages.size(), -1);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < stages.size(); ++k) {
+    const std::size_t at = usageLog.find(stages[k].record, from);
+    if (at == std::string::npos) break;
+    frames[k] = frameOf(usageLog, stages[k].record, from);
+    from = at + 1;
+  }
+  return frames;
+}
+
+std::vector<Input> placed(const std::vector<Stage>& stages, const std::vector<long>& moved) {
+  std::vector<Input> input;
+  for (std::size_t k = 0; k < stages.size(); ++k)
+    for (Input i : stages[k].input) {
+      i.frame += k < moved.size() ? moved[k] : 0;
+      input.push_back(std::move(i));
+    }
+  return input;
+}
+
+StagedRun runStaged(const std::vector<Stage>& stages,
+                    const std::function<RunResult(BookRun&, const std::vector<long>& moved)>& run,
+                    std::vector<long> moved) {
+  StagedRun staged;
+  moved.resize(stages.size(), moved.empty() ? 0 : moved.back());
+  for (const Stage& s : stages) staged.writtenFor.push_back(s.writtenFor);
+  // Each run that finds a stage moved places that stage where its record
+  // came: one run more for each stage whose timing changed.
+  for (std::size_t runs = 0; runs <= stages.size(); ++runs) {
+    staged.book = std::make_unique<BookRun>();
+    staged.result = run(*staged.book, moved);
+    staged.moved = moved;
+    if (staged.result.exitCode != 0) return staged;
+    const std::string log = staged.book->usageLog();
+    const std::vector<long> found = stageFrames(log, stages);
+    std::size_t k = 0;
+    while (k < stages.size() && found[k] == stages[k].writtenFor + moved[k]) ++k;
+    if (k == stages.size()) return staged;
+    const long planned = stages[k].writtenFor + moved[k];
+    if (found[k] < 0) {
+      staged.failure = stages[k].name + " did not start" +
+                       (k > 0 ? " after " + stages[k - 1].name : std::string()) + " (no \"" + stages[k].record +
+                       "\" in the usage log; its input was placed for frame " + std::to_string(planned) +
+                       "). The log's activities, by frame:\n" + activityRecords(log);
+      return staged;
+    }
+    // The run goes on to be checked; the test's output says what moved.
+    std::printf("%s's record came at frame %ld, where its input was placed for %ld: it and the stages after it "
+                "move by %ld frames, and the run is made again\n",
+                stages[k].name.c_str(), found[k], planned, found[k] - planned);
+    for (std::size_t j = k; j < stages.size(); ++j) moved[j] += found[k] - planned;
+  }
+  staged.failure = "the stages' records kept moving after " + std::to_string(stages.size() + 1) + " runs";
+  return staged;
 }
 
 std::string failureLines(const std::string& out) {
@@ -273,6 +377,13 @@ double toneLevel(const std::vector<std::int16_t>& wav, double from, double secon
     s1 = s0;
   }
   return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (double)n;
+}
+
+double loudest(const std::vector<std::int16_t>& wav, long fromFrame, long toFrame, double hz) {
+  double most = 0;
+  for (double t = fromFrame / 60.0; t + 0.5 <= toFrame / 60.0; t += 0.25)
+    most = std::max(most, toneLevel(wav, t, 0.5, hz));
+  return most;
 }
 
 }  // namespace bookrun

@@ -10,6 +10,8 @@
 #include "support/TestSupport.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +54,8 @@ public:
   // Later runs log their draw calls: the GL draw shim (SB_GL_DRAW_SHIM)
   // preloaded, writing to the file whose path this returns (see drawCalls).
   std::string logDrawCalls();
+  // That file's path, whether or not the runs log to it.
+  std::string drawCallLog() const { return m_work.file("draws.txt"); }
 
   // The screenshot of `frame` from the last run (false when missing).
   bool screenshot(int frame, sbtest::Image& out) const;
@@ -112,6 +116,9 @@ bool deviceWithoutPackages(const std::string& work);
 // How strongly a frequency sounds in the left channel of a run's WAV
 // between two times (the Goertzel filter's magnitude per sample).
 double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz);
+// The loudest `hz` is heard in half-second windows, a quarter second apart,
+// between two frames of a run at 60 frames a second.
+double loudest(const std::vector<std::int16_t>& wav, long fromFrame, long toFrame, double hz);
 
 // The draw calls of each presented frame, in order, from the log the GL draw
 // shim wrote during a run (BookRun::logDrawCalls; one line per presented
@@ -125,9 +132,60 @@ std::vector<int> drawCalls(const std::string& log);
 constexpr int kDrawCallsAtMost = 6;
 constexpr int kSteadyDrawCalls = 6;
 
-// The frame of the first usage-log record holding `what` at or after `from`
-// (its time stamp is the virtual clock's milliseconds), -1 when none does.
+// The run time, in seconds, of the first usage-log record holding `what` at
+// or after `from` (its time stamp is the clock's milliseconds); -1 when none
+// does.
+double secondsOf(const std::string& usageLog, const std::string& what, std::size_t from = 0);
+// The same record's frame at 60 frames a second (the virtual clock's pace
+// unless the frame times are set), -1 when none does.
 long frameOf(const std::string& usageLog, const std::string& what, std::size_t from = 0);
+// The usage-log record of an activity's start: ActivityStart activity="BC".
+std::string activityStart(const std::string& code);
+// The activities a usage log records the start of, in order, by their codes.
+std::vector<std::string> activitiesStarted(const std::string& usageLog);
+// The activities' starts and exits and the level changes of a usage log,
+// with their frames, for a failure to show what a run did: "402 BC ...".
+std::string activityRecords(const std::string& usageLog);
+
+// A part of a run's input that waits on the book: written for the frame at
+// which the usage log records `record` (the first such record after the
+// previous part's), it moves with that record when the book's timing
+// changes.
+struct Stage {
+  std::string name;          // as a failure names it: "S&D", "the Tale spread"
+  std::string record;        // what the record holds: activityStart("S&D")
+  long writtenFor;           // the record's frame the input was written for
+  std::vector<Input> input;  // at the frames it was written for
+};
+
+// The frame of each stage's record in `usageLog`, each found after the
+// previous stage's; -1 from the first one not found.
+std::vector<long> stageFrames(const std::string& usageLog, const std::vector<Stage>& stages);
+// The stages' input, each moved by its `moved` frames.
+std::vector<Input> placed(const std::vector<Stage>& stages, const std::vector<long>& moved);
+
+// A run whose stages met their records (runStaged).
+struct StagedRun {
+  std::unique_ptr<BookRun> book;  // the run kept
+  RunResult result;
+  std::vector<long> moved;  // each stage's frames from where it was written for to its record
+  std::vector<long> writtenFor;  // each stage's Stage::writtenFor
+  std::string failure;           // empty, or which stage did not start and what the log shows
+  // The frame of stage `k`'s record in the run kept.
+  long at(std::size_t k) const { return k < moved.size() ? writtenFor[k] + moved[k] : -1; }
+};
+
+// Makes the run `run` (given a new BookRun and each stage's move) with the
+// stages moved by `moved` (the stages past its end as its last). When the run's usage log holds
+// a stage's record elsewhere than the stage was moved to, that stage and the
+// ones after it are moved by the difference and the run is made again by a
+// new player, at most once per stage; the runs are on the virtual clock, so
+// each is the same every time. A stage whose record the run does not hold
+// fails the run, naming it and showing the log's activities. A run that
+// exits with an error is kept as it is, for the test to report.
+StagedRun runStaged(const std::vector<Stage>& stages,
+                    const std::function<RunResult(BookRun&, const std::vector<long>& moved)>& run,
+                    std::vector<long> moved = {});
 
 // The lines of a run's output that report a failure ("failed", "refused",
 // "not found", "Error"), joined; empty for a quiet run.
