@@ -39,6 +39,14 @@ public:
   static bool isCreated() { return instance_ != kNotCreated && instance_ != 0; }
   static bool isDestroyed() { return instance_ == 0; }
 
+  // Test support: destroys a created object and returns the slot to never
+  // created, as a new process has it, so that one test binary can start a
+  // subsystem more than once. The title never calls it.
+  static void resetToNeverCreated() {
+    destroy();
+    instance_ = kNotCreated;
+  }
+
 protected:
   Singleton() = default;
   ~Singleton() = default;

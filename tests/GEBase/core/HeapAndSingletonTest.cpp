@@ -56,7 +56,11 @@ struct Counted : Singleton<Counted, Tag_Singleton_Manual> {
   int value = 3;
 };
 
+// Each test starts from a slot never created and a zero count, as the first
+// use in a process has them.
 TEST(Singleton, ManualIsCreatedOnceThenDiesForGood) {
+  Counted::resetToNeverCreated();
+  Counted::constructed = 0;
   EXPECT_FALSE(Counted::isCreated());
   Counted& a = Counted::instance();
   Counted& b = Counted::instance();
@@ -71,6 +75,7 @@ TEST(Singleton, ManualIsCreatedOnceThenDiesForGood) {
 struct NeverMade : Singleton<NeverMade, Tag_Singleton_Manual> {};
 
 TEST(Singleton, CleanupOfANeverCreatedSingletonLeavesItCreatable) {
+  NeverMade::resetToNeverCreated();
   NeverMade::destroy();
   EXPECT_FALSE(NeverMade::isDestroyed());
   NeverMade::instance();
@@ -86,6 +91,8 @@ struct Throws : Singleton<Throws, Tag_Singleton_Manual> {
 };
 
 TEST(Singleton, ThrowingConstructorLeavesTheSlotForAnotherTry) {
+  Throws::resetToNeverCreated();
+  Throws::attempts = 0;
   EXPECT_THROW(Throws::instance(), int);
   EXPECT_FALSE(Throws::isCreated());
   Throws::instance();

@@ -16,6 +16,9 @@ namespace {
 
 struct Sandbox : testing::Test {
   sbtest::HostSandbox host;
+  // A log manager of this test's own: its banners are those of a new run,
+  // whatever other tests wrote before.
+  LogManager log;
   std::string folder() {
     char buf[256];
     EXPECT_TRUE(sys::getProfilePath(buf, sizeof(buf)));
@@ -45,7 +48,6 @@ TEST_F(Sandbox, ProfilePathIsThePlayersPackageFolderEndingInASlash) {
 TEST_F(Sandbox, LogGetsOneBannerPerNamePerRun) {
   std::string path = folder() + "SoundLog";
   sbtest::writeFile(path, "old run\n");
-  LogManager& log = LogManager::instance();
   EXPECT_TRUE(log.writeLog(kSoundLog, "first %d", 1));
   EXPECT_TRUE(log.writeLog(kSoundLog, "second\n"));
   std::string text = sbtest::readFile(path);
@@ -67,7 +69,6 @@ TEST_F(Sandbox, LogGetsOneBannerPerNamePerRun) {
 
 TEST_F(Sandbox, NamesAreComparedByIdentityAndMessagesAreCut) {
   static char twinCopy[] = "Twin";  // same text, another pointer
-  LogManager& log = LogManager::instance();
   EXPECT_TRUE(log.writeLog(kSameText1, "a"));
   EXPECT_TRUE(log.writeLog(twinCopy, "%s", std::string(1500, 'z').c_str()));
   std::string text = sbtest::readFile(folder() + "Twin");
@@ -83,7 +84,6 @@ TEST_F(Sandbox, LogIsAppendedInPlaceAndKeepsItsNewestPartWithinItsBound) {
   sbtest::writeFile(path, "old run\n");
   struct stat before, after;
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  LogManager& log = LogManager::instance();
   EXPECT_TRUE(log.writeLog(kName, "first\n"));
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);  // appended where it is, not copied
@@ -106,7 +106,7 @@ TEST_F(Sandbox, LogIsAppendedInPlaceAndKeepsItsNewestPartWithinItsBound) {
 TEST_F(Sandbox, LogFailsWhenTheFolderCannotBeWritten) {
   host::Session::get().setDataRoot("/proc/no-such-root");
   static const char kName[] = "CommonLog";
-  EXPECT_FALSE(LogManager::instance().writeLog(kName, "lost"));
+  EXPECT_FALSE(log.writeLog(kName, "lost"));
   host::Session::get().setDataRoot(host.data.path());
 }
 
