@@ -1,9 +1,12 @@
 // Start-up with a class whose base never registers, and shutdown with live
-// instances: process-wide registry states, so in a process of their own.
+// instances: process-wide registry states that the static initialisers set
+// up once, so each run is in a new process of its own.
 #include "GEBase/Rflx/Rflx.h"
 #include "GEBase/Trace.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -24,7 +27,7 @@ class Late : public rflx::RttiBind<Late, rflx::RflxObject> {
 RFLX_IMPLEMENT_CLASS(Stray, Missing)
 RFLX_IMPLEMENT_CLASS(Kept, rflx::RflxObject)
 
-TEST(RflxLifecycle, StartupStopsWaitingForABaseThatNeverComes) {
+void startupStopsWaitingForABaseThatNeverComes() {
   ASSERT_EQ(Stray::_class(), rflx::queuedClassMark());
   setTraceLevel(1);
   testing::internal::CaptureStdout();
@@ -64,6 +67,18 @@ TEST(RflxLifecycle, StartupStopsWaitingForABaseThatNeverComes) {
   static rflx::_Class* slot = nullptr;
   EXPECT_EQ(rflx::registerClass(&again, &slot), 0);
   EXPECT_EQ(rflx::findClass("Again"), slot);
+}
+
+TEST(RflxLifecycle, StartupStopsWaitingForABaseThatNeverComes) {
+  // The child starts the binary again and runs this test alone, with the
+  // registrations its static initialisers queued (its failures print there).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        startupStopsWaitingForABaseThatNeverComes();
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
