@@ -193,9 +193,21 @@ TEST_F(TwoD, FixedAndFloatTransformsConvertToSixteenSixteen) {
 namespace {
 int gHookCalls = 0;
 int gPresents = 0;
+
+// Counts from zero and takes the hooks and the skip count out again, also
+// when the test stops early.
+struct SwapHooksOfThisTest {
+  SwapHooksOfThisTest() { gHookCalls = gPresents = 0; }
+  ~SwapHooksOfThisTest() {
+    GLPort::SetSwapHook(nullptr);
+    GLPort::SetPresentHook(nullptr);
+    GLPort::_SkipOneFrame = 0;
+  }
+};
 }  // namespace
 
 TEST_F(TwoD, SkippedFramesRunTheHookButAreNotPresented) {
+  SwapHooksOfThisTest hooks;
   GLPort::SetSwapHook([] { ++gHookCalls; });
   GLPort::SetPresentHook([] {
     ++gPresents;
@@ -209,8 +221,6 @@ TEST_F(TwoD, SkippedFramesRunTheHookButAreNotPresented) {
   EXPECT_EQ(GLPort::_SkipOneFrame, 1);
   GLPort::tglSwapBuffersSkipOneFrame(false);
   EXPECT_EQ(GLPort::_SkipOneFrame, 0);
-  GLPort::SetSwapHook(nullptr);
-  GLPort::SetPresentHook(nullptr);
 }
 
 TEST_F(TwoD, BoundStateCacheCallsGlOnlyOnChange) {

@@ -188,7 +188,15 @@ int playHook(int id) {
 }
 bool finishedHook(int) { return gFinished; }
 
+// The default hooks again at the end, also when the test stops early.
+struct DefaultHooksAfter {
+  ~DefaultHooksAfter() { anim2d::SFXFeatures::Set(nullptr); }
+};
+
 TEST(AnimationPlayback, WithoutAHandlerSoundsGoThroughTheHooks) {
+  DefaultHooksAfter restore;
+  gPlayed = -100;
+  gFinished = true;
   anim2d::SFXFeatures hooks = anim2d::GSFXFeatures_NULL;
   hooks.play = playHook;
   hooks.isCurrentSoundFinished = finishedHook;

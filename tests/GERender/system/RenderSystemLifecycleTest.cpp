@@ -2,13 +2,35 @@
 #include "GERender/GLDynamicRender.h"
 #include "GERender/GLTextureManager.h"
 #include "GERender/RHI_GL.h"
+#include "GERender/Render2D.h"
 #include "GERender/RenderHeader.h"
 #include "rendertest/GLTestSupport.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
-class RenderSystem : public sbtest::RenderTest {};
+// Each test starts the render system as the first start of a process does,
+// with its singletons never created, and leaves it stopped at the screen size.
+class RenderSystem : public sbtest::RenderTest {
+protected:
+  static void neverCreated() {
+    Singleton<Render2D, Tag_Singleton_Manual>::resetToNeverCreated();
+    Singleton<anim2d::AnimatedSpriteDataManager, Tag_Singleton_Manual>::resetToNeverCreated();
+    Singleton<GLDynamicRender, Tag_Singleton_Manual>::resetToNeverCreated();
+    Singleton<GLTextureManager, Tag_Singleton_Manual>::resetToNeverCreated();
+  }
+  void SetUp() override {
+    sbtest::RenderTest::SetUp();
+    neverCreated();
+  }
+  void TearDown() override {
+    RH_UninitRenderSystem();
+    neverCreated();
+    GScreenWidth = 480;
+    GScreenHeight = 272;
+    sbtest::RenderTest::TearDown();
+  }
+};
 
 TEST_F(RenderSystem, StartBuildsTheSingletonsAndGridAndStopTakesThemDown) {
   RHI::SetMatrixIdentity(RHI::MatrixMode_World);
@@ -52,7 +74,4 @@ TEST_F(RenderSystem, StartBuildsTheSingletonsAndGridAndStopTakesThemDown) {
   EXPECT_EQ(TDepthBuf.columns, 3);
   EXPECT_EQ(TDepthBuf.rows, 3);
   EXPECT_TRUE((Singleton<GLDynamicRender, Tag_Singleton_Manual>::isDestroyed()));
-  RH_UninitRenderSystem();
-  GScreenWidth = 480;
-  GScreenHeight = 272;
 }

@@ -274,12 +274,13 @@ TEST_F(TextTest, FacesAreSharedByFileAndSettingsButNotAcrossResolutions) {
   FTF_DrawText(font, L"x", 0, 0, colours, 50, 50, 0, nullptr);
   FTF_DestroyFont(at72);
 
-  // A font that is missing or damaged is refused with its file named.
+  // A font that is missing or damaged is refused with its file named. The
+  // refusals are remembered for the whole process: the files are this run's own.
   FTFGenConfig bad = config();
   sbtest::TempDir dir;
   const std::string damaged = dir.file("damaged.ttf");
   ASSERT_TRUE(sbtest::writeFile(damaged, std::string("\0\1\0\0not a font at all", 21)));
-  for (const auto& [path, reason] : {std::pair<std::string, std::string>{"/nonexistent/font.ttf", "not found"},
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{dir.file("missing.ttf"), "not found"},
                                      {damaged, "damaged or not a font"}}) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(FTF_CreateFont(path.c_str(), &bad), nullptr);
