@@ -10,9 +10,12 @@
 namespace {
 
 // The only test of this binary that reaches the title's profile, which is
-// created once per process on the sandbox's player folder.
+// created once per process on the sandbox's player folder and lives until
+// the process ends: the sandbox and the curriculum the profile holds live as
+// long, and a test run again comes back to them.
 TEST(TitleArchiver, OneProfileOnThePlayersFolderWithItsRecordsAndBlockLookup) {
-  sbtest::HostSandbox sandbox;
+  static sbtest::HostSandbox sandbox;
+  static archtest::FakeCurriculum curriculum;
   testing::internal::CaptureStdout();
   PlayerProfile* profile = GetTitleArchiver();
   testing::internal::GetCapturedStdout();
@@ -29,7 +32,6 @@ TEST(TitleArchiver, OneProfileOnThePlayersFolderWithItsRecordsAndBlockLookup) {
   EXPECT_EQ(file.substr(0, 4), "BOOK");
 
   // A curriculum reaches its saved block through the archive.
-  archtest::FakeCurriculum curriculum;
   int index = profile->data_of<ArchiveLevel>()->AttachActivityCurriculum(&curriculum);
   ASSERT_EQ(index, 0);
   EXPECT_EQ(curriculum_archive::lookupBlock(index),
