@@ -34,8 +34,18 @@ El item(const std::string& name, std::vector<El> props) {
   return n;
 }
 
+// No popup catcher and no configuration after the test, also when it stops early.
+struct PopupsOfThisTest {
+  PopupsOfThisTest() { gPopups.clear(); }
+  ~PopupsOfThisTest() {
+    Vireo::SetRewardPopup(nullptr);
+    gConfigFile.unload();
+  }
+};
+
 TEST(ResumeVoice, ARecordingFoundAtResumeEarnsItsBadgeOnce) {
   sbtest::HostSandbox box;
+  PopupsOfThisTest popups;
   // One badge of the recorded-voice kind, titled so that it shows.
   El config("Config");
   config.c(El("Item").a("name", "Book").a("nodeType", "childNode").c(node(
@@ -63,9 +73,6 @@ TEST(ResumeVoice, ARecordingFoundAtResumeEarnsItsBadgeOnce) {
   EXPECT_EQ(gPopups, std::vector<std::string>{"New Badge"});
   BookApp::ResumeApp();  // checked already
   EXPECT_EQ(gPopups.size(), 1u);
-
-  Vireo::SetRewardPopup(nullptr);
-  gConfigFile.unload();
 }
 
 }  // namespace
