@@ -244,8 +244,15 @@ public:
 
   void give(std::unique_ptr<Synth> s) {
     if (!s) return;
+    // A full shelf makes room by its oldest synthesiser: the font in use now
+    // is the one the next song asks for, not one an earlier song used.
+    std::unique_ptr<Synth> oldest;  // deleted after the lock is let go
     std::lock_guard<std::mutex> l(mLock);
-    if (mIdle.size() < kMaxIdle) mIdle.push_back(std::move(s));
+    if (mIdle.size() >= kMaxIdle) {
+      oldest = std::move(mIdle.front());
+      mIdle.erase(mIdle.begin());
+    }
+    mIdle.push_back(std::move(s));
   }
 
 private:

@@ -324,6 +324,31 @@ TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
   EXPECT_NE(debug.find("sound font"), std::string::npos) << debug;
 }
 
+// Songs with two other fonts first fill the synthesisers kept between songs;
+// the font of the song after them is still the one kept for the next song.
+TEST_F(AudioHub, TheFontOfTheLastSongIsKeptOverFontsUsedBefore) {
+  if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
+  const std::string path = write("tune.mid", soundgen::midiBytes(soundgen::tune()));
+  const std::string installed = host::soundFontPath();
+  std::string font;
+  for (const char* name : {"earlier1.sf2", "earlier2.sf2", "now.sf2"}) {
+    font = box.title.file(name);
+    std::filesystem::copy_file(installed, font);
+    host::setSoundFontPath(font);
+    T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
+    ASSERT_NE(id, T::kNoAudioID) << name << ": " << debug;
+    advance(100);
+    hub.StopAudio(id, true);
+  }
+  // Not read again: the synthesiser that played it is kept.
+  ASSERT_TRUE(soundgen::writeFile(font, "not a sound font"));
+  T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
+  ASSERT_NE(id, T::kNoAudioID) << debug;
+  advance(500);
+  EXPECT_GT(take().rms(0, 0, kRate / 2), 0.01);
+  hub.StopAudio(id, true);
+}
+
 // Four quarter notes, the second half at twice the speed: 1 s + 0.5 s. The
 // song ends on its tempo map's time, and two runs on the virtual clock write
 // the same bytes to the sound file, each with a synthesiser of its own as two
