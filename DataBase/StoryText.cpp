@@ -117,32 +117,29 @@ StoryTextDatabase* readDatabase(StrictReader& in) {
   in >> leading;
   in.count(entries, kMinEntryBytes);
   db->m_leading = (int)leading;
+  std::string key;
   for (std::uint32_t e = 0; e < entries && in.ok(); ++e) {
-    std::string key;
-    StoryText entry;
-    std::int32_t timed = 0;
+    in >> key;
+    if (!in.ok()) break;
+    // Each entry is read where the table keeps it. Keys equal but for A-Z
+    // case: the later content wins, the first spelling stays. A damaged file
+    // is dropped whole, so an entry left half read is never seen.
+    auto placed = db->m_entries.try_emplace(key);
+    StoryText& entry = placed.first->second;
+    if (!placed.second) entry = StoryText();
     std::uint32_t words = 0;
-    in >> key >> entry.m_text >> timed >> entry.m_position.x >> entry.m_position.y >> entry.m_size.x >>
+    in >> entry.m_text >> entry.m_timedWordCount >> entry.m_position.x >> entry.m_position.y >> entry.m_size.x >>
         entry.m_size.y;
     in.count(words, kMinWordBytes);
-    entry.m_timedWordCount = timed;
-    if (in.ok()) entry.m_words.reserve(words);
+    if (in.ok()) entry.m_words.resize(words);
     for (std::uint32_t w = 0; w < words && in.ok(); ++w) {
-      Word word;
+      Word& word = entry.m_words[w];
       in >> word.m_flags >> word.m_text;
       if (word.m_flags & kWordSeparator)
         word.m_time = -1.0f;
       else
         in >> word.m_time >> word.m_extra >> word.m_pronunciation;
-      entry.m_words.push_back(word);
     }
-    if (!in.ok()) break;
-    // Keys equal but for A-Z case: the later content wins, the first spelling stays.
-    auto it = db->m_entries.find(key);
-    if (it != db->m_entries.end())
-      it->second = entry;
-    else
-      db->m_entries.emplace(key, entry);
   }
   if (!in.ok()) {
     delete db;

@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace IStage {
 
@@ -92,7 +93,7 @@ void settleNodes(ISSequencer::SoundCue& cue, WaitWarning& warning, const std::st
     } else if (node.kind == ISSequencer::eNK_Audio || node.kind == ISSequencer::eNK_SisiSound) {
       // Most names are base names already and are kept as they are.
       const std::string_view file = node.file;
-      const bool hasFolder = std::any_of(file.begin(), file.end(), isSlash);
+      const bool hasFolder = std::memchr(file.data(), '/', file.size()) || std::memchr(file.data(), '\\', file.size());
       if (hasFolder || file == "." || file == "..")
         node.file = baseName(node.file);
       if (node.file.empty()) node = ISSequencer::SeqNode();
@@ -229,8 +230,11 @@ bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std:
   for (std::uint32_t c = 0; c < count; ++c) {
     std::string_view name;
     if (!readText(in, name)) return refuse("SoundCues: binary cue file cut short!");
-    // One search finds both whether the name is taken and where it goes.
-    const auto at = cuesByName.lower_bound(name);
+    // One search finds both whether the name is taken and where it goes. The
+    // cues come in the order of their ids, which mostly is their names' too:
+    // a name after the last one goes at the end without a search.
+    auto at = cuesByName.end();
+    if (!cuesByName.empty() && !(cuesByName.rbegin()->first < name)) at = cuesByName.lower_bound(name);
     if (at != cuesByName.end() && at->first == name)
       return refuse("Sound Sequencer load bin file failed! A cue name is given twice.");
     auto cue = std::make_unique<SoundCue>();

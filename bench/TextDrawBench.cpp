@@ -17,6 +17,7 @@
 #include "GERender/Render2D.h"
 #include "deviceplatform/TesselOpenGLConfig.h"
 #include "bench/BenchRatio.h"
+#include "bench/CallgrindCount.h"
 
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
@@ -29,10 +30,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#ifdef SB_HAVE_CALLGRIND
-#include <valgrind/callgrind.h>
-#endif
 
 namespace {
 
@@ -200,16 +197,6 @@ void BM_QuadRuns(benchmark::State& state) {
 BENCHMARK(BM_QuadRuns)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 #ifdef SB_HAVE_CALLGRIND
-// The instructions of one dump: the "totals:" line of the file callgrind
-// wrote for it (callgrind.out.<pid>.<n> in the working folder).
-long long dumpedInstructions(int dump) {
-  std::ifstream in("callgrind.out." + std::to_string(getpid()) + "." + std::to_string(dump));
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) return std::atoll(line.c_str() + line.find(':') + 1);
-  return -1;
-}
-
 template <class Submit>
 void collect(Scene& s, int frames, Submit submit) {
   Render2D& r2d = Render2D::instance();
@@ -222,11 +209,7 @@ void collect(Scene& s, int frames, Submit submit) {
   }
 }
 
-int countInstructions() {
-  if (!RUNNING_ON_VALGRIND) {
-    std::fprintf(stderr, "run under valgrind --tool=callgrind --collect-atstart=no\n");
-    return 1;
-  }
+int countFrames() {
   Scene& s = scene();
   if (s.error) {
     std::fprintf(stderr, "%s\n", s.error);
@@ -240,7 +223,8 @@ int countInstructions() {
   CALLGRIND_DUMP_STATS_AT("direct quads");
   collect(s, kFrames, [](Scene& sc) { sc.submitRuns(); });
   CALLGRIND_DUMP_STATS_AT("quad runs");
-  const long long text = dumpedInstructions(1), direct = dumpedInstructions(2), runs = dumpedInstructions(3);
+  const long long text = sbbench::dumpedInstructions("", 1), direct = sbbench::dumpedInstructions("", 2),
+                  runs = sbbench::dumpedInstructions("", 3);
   if (text < 0 || direct <= 0 || runs <= 0) {
     std::fprintf(stderr, "callgrind dumps not found (run in a writable folder without --callgrind-out-file)\n");
     return 1;
@@ -261,10 +245,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--instructions") == 0) {
 #ifdef SB_HAVE_CALLGRIND
-      return countInstructions();
+      return sbbench::countInstructions(countFrames);
 #else
-      std::fprintf(stderr, "built without valgrind's headers\n");
-      return 1;
+      return sbbench::countInstructions(nullptr);
 #endif
     }
   return sbbench::runWithRatios(argc, argv,

@@ -143,6 +143,10 @@ TEST_F(CueFiles, DamagedBinaryFilesAreRefusedWhole) {
   // Counts and lengths that the bytes cannot hold, a name or an id given twice.
   cubwriter::CubFile twice = sampleCub();
   twice.cues[1].name = "hop";
+  // The same with the repeated name after a later one (the cues are not in
+  // their names' order).
+  cubwriter::CubFile twiceApart = sampleCub();
+  twiceApart.cues.push_back({"hop", "", 12, {}});
   cubwriter::CubFile sameId = sampleCub();
   sameId.cues[1].id = sameId.cues[0].id;
   const std::string damaged[] = {
@@ -150,6 +154,7 @@ TEST_F(CueFiles, DamagedBinaryFilesAreRefusedWhole) {
       patched(8 + 4 + 12 + 4 + 12, 0x7FFFFFFFu),  // cue count
       patched(8 + 4 + 12 + 4 + 12 + 4 + 4 + 4 + 4 + 8 + 4, 0xFFFFFFFFu),  // node count of "hop"
       cubwriter::cubBytes(twice),
+      cubwriter::cubBytes(twiceApart),
       cubwriter::cubBytes(sameId),
   };
   for (const std::string& b : damaged) {
