@@ -55,8 +55,14 @@ bool parse(TiXmlDocument& doc, const unsigned char* data, std::size_t size, cons
 
   std::vector<char> copy(size + kPadding, '\0');
   if (size) std::memcpy(copy.data(), data, size);
+  // Rows and columns are only wanted for a refusal's message: the document
+  // is parsed without them, and a refused one again with them.
+  doc.SetTabSize(0);
   doc.Parse(copy.data(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) {
+    doc.Clear();
+    doc.SetTabSize(4);
+    doc.Parse(copy.data(), nullptr, TIXML_ENCODING_UTF8);
     std::string why = doc.ErrorDesc() ? doc.ErrorDesc() : "parse error";
     why += " at row " + std::to_string(doc.ErrorRow()) + ", column " + std::to_string(doc.ErrorCol());
     doc.Clear();

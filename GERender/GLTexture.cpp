@@ -222,7 +222,7 @@ int GLTexture::Load(const void* pixels, unsigned width, unsigned height, unsigne
     RH_MemFree(rgba);
     return rc;
   }
-  handOver(u, true);
+  if (!handOver(u, rgba)) RH_MemFree(rgba);
   return TEX_OK;
 }
 
@@ -256,7 +256,7 @@ int GLTexture::LoadRawPixelData(const void* pixels, unsigned formatCode) {
   int rc = upload(u);
   if (rc != TEX_OK) return rc;
   mResident = true;
-  handOver(u, false);
+  if (handOver(u, pixels == mDonatedPixels ? mDonatedPixels : nullptr)) mDonatedPixels = nullptr;
   return TEX_OK;
 }
 
@@ -289,11 +289,12 @@ int GLTexture::LoadPallettePixelData(const void* data, unsigned formatCode, unsi
   const PixelUpload u = {glFormat, 0, 0, true, data, size};
   int rc = upload(u);
   if (rc != TEX_OK) return rc;
-  handOver(u, false);
+  if (handOver(u, data == mDonatedPixels ? mDonatedPixels : nullptr)) mDonatedPixels = nullptr;
   return TEX_OK;
 }
 
-void GLTexture::handOver(const PixelUpload& u, bool takeBuffer) {
+bool GLTexture::handOver(const PixelUpload& u, void* owned) {
+  bool kept = false;
   bool isNew = false;
   ImgCacheItem* item = Imgc_GetCurrent(&isNew);
   if (item && isNew) {
@@ -307,10 +308,15 @@ void GLTexture::handOver(const PixelUpload& u, bool takeBuffer) {
     item->compressed = u.compressed;
     item->formatCode = (std::int32_t)formatCode();
     item->paletteKind = (std::int32_t)paletteKind();
-    item->SetData(u.data, u.bytes);
+    if (owned == u.data) {
+      item->AdoptData(owned, u.bytes);
+      kept = true;
+    } else {
+      item->SetData(u.data, u.bytes);
+    }
   }
   if (item && !item->mask && mMask) item->SetMask(*mMask);
-  if (takeBuffer) RH_MemFree(const_cast<void*>(u.data));
+  return kept;
 }
 
 int GLTexture::LoadFromfile(const char* path) {
@@ -361,8 +367,11 @@ int GLTexture::LoadImageContent(ImageData* decoded) {
     return TEX_E_FAIL;
   }
   if (typed) {
+    mDonatedPixels = image.Pixels();
     rc = Load(image.Pixels(), image.Width(), image.Height(), image.BitsPerPixel(), mPath.c_str(),
               image.FormatCode(), image.PaletteKind());
+    if (!mDonatedPixels) image.ReleasePixels();  // the cache keeps them
+    mDonatedPixels = nullptr;
   } else if (image.BitsPerPixel() >= 24) {
     rc = Load(image.Pixels(), image.Width(), image.Height(), image.BitsPerPixel(), mPath.c_str());
   } else {

@@ -130,9 +130,10 @@ private:
   int upload(const PixelUpload& u);
   void applyParams();
   bool setMaskBit(unsigned bit, unsigned alpha);
-  // Gives the decoded-image cache a copy of what was just uploaded; frees
-  // the uploaded buffer when `takeBuffer`.
-  void handOver(const PixelUpload& u, bool takeBuffer);
+  // Gives a new decoded-image cache item what was just uploaded: `owned`,
+  // when given, is the uploaded buffer itself (allocated with RH_ALLOC),
+  // which the item keeps in place of a copy. True when it was kept.
+  bool handOver(const PixelUpload& u, void* owned);
 
   std::uint32_t mGLName = 0;
   std::uint32_t mWidth = 0;
@@ -152,6 +153,9 @@ private:
   std::string mName;
   std::uint32_t mThreshold = 0;
   bool mResident = false;
+  // The decoded image's pixels while LoadImageContent uploads them: the
+  // cache may keep them, as the image is dropped afterwards; null once kept.
+  unsigned char* mDonatedPixels = nullptr;
   bool mFromFile = false;
 };
 

@@ -868,6 +868,12 @@ std::unique_ptr<ImageData> ImageData::Clone() const {
   return copy;
 }
 
+unsigned char* ImageData::ReleasePixels() {
+  unsigned char* pixels = mPixels;
+  mPixels = nullptr;
+  return pixels;
+}
+
 void ImageData::Unload() {
   if (mPixels) RH_MemFree(mPixels);
   mPixels = nullptr;

@@ -132,6 +132,9 @@ public:
   // loaded or the copy's pixels cannot be had.
   std::unique_ptr<ImageData> Clone() const;
   void Unload();
+  // Gives up the pixels (allocated with RH_ALLOC) to the caller; the image
+  // keeps its size and formats until it is unloaded.
+  unsigned char* ReleasePixels();
   bool SaveBMP(const char* path);
 
   const std::string& Name() const { return mName; }

@@ -44,11 +44,15 @@ bool ImgCacheItem::SetData(const void* bytes, unsigned count) {
   unsigned char* copy = (unsigned char*)RH_ALLOC(count ? count : 1);
   if (!copy) return false;
   std::memcpy(copy, bytes, count);
+  AdoptData(copy, count);
+  return true;
+}
+
+void ImgCacheItem::AdoptData(void* bytes, unsigned count) {
   dropData();
-  data = copy;
+  data = (unsigned char*)bytes;
   dataBytes = count;
   Imgc_UpdateMemSize((int)count);
-  return true;
 }
 
 void ImgCacheItem::SetMask(const Bitset& source) {

@@ -41,6 +41,9 @@ struct ImgCacheItem {
   // Keep a copy of the uploaded bytes / of the mask, counted in the memory
   // use. False when the copy cannot be allocated.
   bool SetData(const void* bytes, unsigned count);
+  // Keeps `bytes` itself (allocated with RH_ALLOC, now the item's), counted
+  // as `count` bytes: the upload's buffer when nothing else needs it.
+  void AdoptData(void* bytes, unsigned count);
   void SetMask(const Bitset& source);
 
 private:

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <vector>
 
 namespace UDImage {
 
@@ -31,47 +32,72 @@ constexpr unsigned kHeaderBytes = 36;
 // is lying, and allocating what it claims could exhaust memory.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
-// Checks a whole file image and decompresses its pixel data into `image`.
-bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* image) {
+// What a file's header says, once checked against the file's length.
+struct Header {
+  unsigned width = 0, height = 0, compression = 0;
+  std::uint32_t unpacked = 0;  // pixel data bytes once decompressed
+  std::uint32_t stored = 0;    // pixel data bytes in the file
+};
+
+// Checks the header (the first kHeaderBytes bytes) of a file of `length` bytes.
+bool readHeader(const unsigned char* bytes, std::uint64_t length, Header& h) {
   if (length < kHeaderBytes) return false;
   if (std::memcmp(bytes, HEADER_TAG, 4) != 0) return false;
   std::uint32_t fullSize = loadLE32(bytes + 8);
   std::uint32_t fileSize = loadLE32(bytes + 12);
   if (fileSize != length || fullSize < kHeaderBytes) return false;
-  std::uint32_t unpacked = fullSize - kHeaderBytes;
-  std::uint32_t stored = fileSize - kHeaderBytes;
-  const unsigned width = loadLE16(bytes + 16), height = loadLE16(bytes + 18);
-  if (!ImageSizeAllowed(width, height, "UDI")) return false;
+  h.unpacked = fullSize - kHeaderBytes;
+  h.stored = fileSize - kHeaderBytes;
+  h.width = loadLE16(bytes + 16);
+  h.height = loadLE16(bytes + 18);
+  if (!ImageSizeAllowed(h.width, h.height, "UDI")) return false;
   // No pixel format needs more than 4 bytes a pixel and a 256-entry palette
   // of 4-byte entries: a larger claim is a damaged header.
-  if (unpacked > PixelDataBytes(width, height, 32, 0) + 1024) return false;
-  unsigned compression = bytes[20];
-  if (compression == 0) {
-    if (stored != unpacked) return false;
-  } else if (compression == 1) {
-    if (unpacked > (std::uint64_t)stored * kMaxInflateRatio + 64) return false;
-  } else {
-    return false;  // an unknown compression is a damaged file, not an empty image
-  }
-  unsigned char* data = (unsigned char*)RH_ALLOC(unpacked ? unpacked : 1);
-  if (!data) return false;
-  if (compression == 0) {
-    std::memcpy(data, bytes + kHeaderBytes, unpacked);
-  } else {
-    uLongf produced = unpacked;
-    int rc = uncompress(data, &produced, bytes + kHeaderBytes, stored);
-    if (rc != Z_OK || produced != unpacked) {
-      RH_MemFree(data);
-      return false;
-    }
-  }
+  if (h.unpacked > PixelDataBytes(h.width, h.height, 32, 0) + 1024) return false;
+  h.compression = bytes[20];
+  if (h.compression == 0) return h.stored == h.unpacked;
+  if (h.compression == 1) return h.unpacked <= (std::uint64_t)h.stored * kMaxInflateRatio + 64;
+  return false;  // an unknown compression is a damaged file, not an empty image
+}
+
+// Gives `image` the checked header's size and formats and the pixel data.
+void take(UserDefineImage* image, const unsigned char* header, const Header& h, unsigned char* data) {
   image->Clear();
-  image->width = (std::uint16_t)width;
-  image->height = (std::uint16_t)height;
-  std::memcpy(image->info, bytes + 24, sizeof(image->info));
+  image->width = (std::uint16_t)h.width;
+  image->height = (std::uint16_t)h.height;
+  std::memcpy(image->info, header + 24, sizeof(image->info));
   image->data = data;
-  image->dataSize = unpacked;
+  image->dataSize = h.unpacked;
   image->flag = 0;
+}
+
+// Decompresses the stored pixel data of a checked header into a new buffer;
+// null when the data does not inflate to the size the header gives.
+unsigned char* inflateData(const Header& h, const unsigned char* stored) {
+  unsigned char* data = (unsigned char*)RH_ALLOC(h.unpacked ? h.unpacked : 1);
+  if (!data) return nullptr;
+  uLongf produced = h.unpacked;
+  int rc = uncompress(data, &produced, stored, h.stored);
+  if (rc != Z_OK || produced != h.unpacked) {
+    RH_MemFree(data);
+    return nullptr;
+  }
+  return data;
+}
+
+// Checks a whole file image and decompresses its pixel data into `image`.
+bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* image) {
+  Header h;
+  if (!readHeader(bytes, length, h)) return false;
+  unsigned char* data = nullptr;
+  if (h.compression == 0) {
+    data = (unsigned char*)RH_ALLOC(h.unpacked ? h.unpacked : 1);
+    if (data) std::memcpy(data, bytes + kHeaderBytes, h.unpacked);
+  } else {
+    data = inflateData(h, bytes + kHeaderBytes);
+  }
+  if (!data) return false;
+  take(image, bytes, h, data);
   return true;
 }
 
@@ -125,11 +151,26 @@ bool UserDefineImage::Load(const char* path) {
   long length = file.getFileSize();
   if (length <= 3) return false;
   Clear();
-  File::FBuffer buffer;
-  if (!file.readFile2Buf(&buffer)) return false;
-  bool ok = buffer.size == (unsigned long)length && decode(buffer.data, buffer.size, this);
-  File::releaseFileBuf(&buffer);
-  return ok;
+  // The header first: raw pixel data is then read straight into the image's
+  // buffer, compressed data into a buffer of the size the header gives.
+  unsigned char header[kHeaderBytes];
+  Header h;
+  if (file.read(header, 1, kHeaderBytes) != kHeaderBytes || !readHeader(header, (std::uint64_t)length, h))
+    return false;
+  unsigned char* data = nullptr;
+  if (h.compression == 0) {
+    data = (unsigned char*)RH_ALLOC(h.unpacked ? h.unpacked : 1);
+    if (data && file.read(data, 1, h.unpacked) != h.unpacked) {
+      RH_MemFree(data);
+      data = nullptr;
+    }
+  } else {
+    std::vector<unsigned char> stored(h.stored);
+    if (file.read(stored.data(), 1, h.stored) == h.stored) data = inflateData(h, stored.data());
+  }
+  if (!data) return false;
+  take(this, header, h, data);
+  return true;
 }
 
 }  // namespace UDImage

@@ -82,6 +82,12 @@ TEST(SafeXml, RefusesBrokenMarkupAndEmptyInput) {
   }
 }
 
+TEST(SafeXml, ARefusalNamesTheRowAndColumnWhereTheParseStopped) {
+  std::string why;
+  EXPECT_FALSE(load("<a>\n  <b>\n    <c/>\n  </d>\n</a>", &why));
+  EXPECT_NE(why.find(" at row 4, column "), std::string::npos) << why;
+}
+
 TEST(SafeXml, LoadsFilesAndNamesMissingOnes) {
   sbtest::TempDir dir;
   const std::string path = dir.file("doc.xml");

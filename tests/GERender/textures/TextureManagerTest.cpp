@@ -320,6 +320,8 @@ TEST_F(TextureTest, FourBitPaletteWithAnOddPixelCountUsesItsLastIndex) {
 
 // A texture evicted and uploaded again from the decoded-image cache must
 // read its rows as the first upload did: 3 x 2 RGB rows are 9 bytes long.
+// The cache keeps the buffer of the first upload, whichever way the file
+// was decoded.
 TEST_F(TextureTest, ReuploadFromTheImageCacheKeepsRowsUnsheared) {
   Imgc_SetEnable(true);
   Imgc_Clear();
@@ -327,24 +329,38 @@ TEST_F(TextureTest, ReuploadFromTheImageCacheKeepsRowsUnsheared) {
                           {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
   Bytes rgb;
   for (const Rgba& c : texels) rgb.insert(rgb.end(), {(unsigned char)c.r, (unsigned char)c.g, (unsigned char)c.b});
-  std::string path = sandbox.title.file("rows.udi");
-  ASSERT_TRUE(sbtest::writeBytes(path, sbtest::makeUdi(3, 2, 6, 24, 0, rgb, false)));
-  const GLTexture::TextureParam defaults = manager->mDefaultParam;
-  manager->mDefaultParam = {GL_NEAREST, GL_CLAMP_TO_EDGE};
-  GLTexture* t = manager->LoadTexture(path.c_str(), false);
-  manager->mDefaultParam = defaults;
-  ASSERT_NE(t, nullptr);
-  for (int upload = 0; upload < 2; ++upload) {
-    SCOPED_TRACE(upload == 0 ? "from the file" : "from the cache");
-    if (upload == 1) t->UnloadContent();  // the next use uploads the cached copy
-    glClear(GL_COLOR_BUFFER_BIT);
-    sbtest::drawTexture(t, 0, 0, 30, 20);
-    for (int i = 0; i < 6; ++i) {
-      Rgba got = sbtest::pixelAt(10 * (i % 3) + 5, 10 * (i / 3) + 5);
-      EXPECT_TRUE(near(got, texels[i])) << "texel " << i << ": " << got;
+  const struct {
+    const char* name;
+    Bytes file;
+  } files[] = {
+      {"raw.udi", sbtest::makeUdi(3, 2, 6, 24, 0, rgb, false)},
+      {"packed.udi", sbtest::makeUdi(3, 2, 6, 24, 0, rgb, true)},
+      {"rows.png", sbtest::encodePng(3, 2, PNG_COLOR_TYPE_RGB, 8, rgb)},  // converted to RGBA
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    std::string path = sandbox.title.file(f.name);
+    ASSERT_TRUE(sbtest::writeBytes(path, f.file));
+    const GLTexture::TextureParam defaults = manager->mDefaultParam;
+    manager->mDefaultParam = {GL_NEAREST, GL_CLAMP_TO_EDGE};
+    GLTexture* t = manager->LoadTexture(path.c_str(), false);
+    manager->mDefaultParam = defaults;
+    ASSERT_NE(t, nullptr);
+    for (int upload = 0; upload < 2; ++upload) {
+      SCOPED_TRACE(upload == 0 ? "from the file" : "from the cache");
+      if (upload == 1) {
+        t->UnloadContent();  // the next use uploads the cached copy
+        ASSERT_TRUE(sbtest::writeBytes(path, Bytes{'x'}));  // not from the file again
+      }
+      glClear(GL_COLOR_BUFFER_BIT);
+      sbtest::drawTexture(t, 0, 0, 30, 20);
+      for (int i = 0; i < 6; ++i) {
+        Rgba got = sbtest::pixelAt(10 * (i % 3) + 5, 10 * (i / 3) + 5);
+        EXPECT_TRUE(near(got, texels[i])) << "texel " << i << ": " << got;
+      }
     }
+    manager->ReleaseTexture(t);
   }
-  manager->ReleaseTexture(t);
   Imgc_Clear();
   Imgc_SetEnable(false);
 }
