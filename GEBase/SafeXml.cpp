@@ -29,11 +29,16 @@ bool fail(std::string* error, const char* name, const std::string& why) {
 // terminator is missing.
 bool skipPast(const unsigned char* d, std::size_t n, std::size_t& i, const char* end) {
   const std::size_t len = std::strlen(end);
-  for (; i + len <= n; ++i) {
+  while (i + len <= n) {
+    const void* first = std::memchr(d + i, end[0], n - i);
+    if (!first) return false;
+    i = (std::size_t)(static_cast<const unsigned char*>(first) - d);
+    if (i + len > n) return false;
     if (std::memcmp(d + i, end, len) == 0) {
       i += len;
       return true;
     }
+    ++i;
   }
   return false;
 }
@@ -77,6 +82,14 @@ bool parse(TiXmlDocument& doc, const unsigned char* data, std::size_t size, cons
 bool IsWellFormedUtf8(const unsigned char* d, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
+    if (n - i >= 8) {  // plain ASCII eight bytes at a time
+      std::uint64_t eight;
+      std::memcpy(&eight, d + i, 8);
+      if ((eight & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const unsigned char c = d[i];
     if (c < 0x80) {
       ++i;
@@ -115,8 +128,9 @@ int NestingDepth(const unsigned char* d, std::size_t n, int stopAbove) {
   std::size_t i = 0;
   while (i < n) {
     if (d[i] != '<') {
-      ++i;
-      continue;
+      const void* next = std::memchr(d + i, '<', n - i);
+      if (!next) break;
+      i = (std::size_t)(static_cast<const unsigned char*>(next) - d);
     }
     if (startsWith(d, n, i, "<!--")) {
       i += 4;
@@ -137,20 +151,23 @@ int NestingDepth(const unsigned char* d, std::size_t n, int stopAbove) {
     } else {
       // A start tag: find its end outside quoted attribute values.
       ++i;
-      unsigned char quote = 0;
       unsigned char prev = 0;
       bool closed = false;
-      for (; i < n; ++i) {
+      while (i < n) {
         const unsigned char c = d[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
+        if (c == '"' || c == '\'') {  // a value: straight past its closing quote
+          const void* close = std::memchr(d + i + 1, c, n - i - 1);
+          if (!close) return -1;
+          i = (std::size_t)(static_cast<const unsigned char*>(close) - d) + 1;
+          prev = c;
+          continue;
+        }
+        if (c == '>') {
           closed = true;
           break;
         }
         prev = c;
+        ++i;
       }
       if (!closed) return -1;
       ++i;

@@ -537,7 +537,14 @@ namespace {
 std::unique_ptr<std::uint16_t[]> blankTexels(std::size_t count, std::uint16_t value) {
   std::unique_ptr<std::uint16_t[]> texels(new std::uint16_t[count + 3]);
   const std::uint64_t four = value * 0x0001000100010001ull;
-  for (std::size_t i = 0; i < count; i += 4) std::memcpy(texels.get() + i, &four, sizeof four);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {  // 32 bytes a step: a page is up to a megabyte
+    std::memcpy(texels.get() + i, &four, sizeof four);
+    std::memcpy(texels.get() + i + 4, &four, sizeof four);
+    std::memcpy(texels.get() + i + 8, &four, sizeof four);
+    std::memcpy(texels.get() + i + 12, &four, sizeof four);
+  }
+  for (; i < count; i += 4) std::memcpy(texels.get() + i, &four, sizeof four);
   return texels;
 }
 

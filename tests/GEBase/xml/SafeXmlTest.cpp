@@ -43,6 +43,7 @@ TEST(SafeXml, RefusesMalformedUtf8) {
       {"overlong three bytes", "<a>\xE0\x80\xAF</a>"},
       {"surrogate", "<a>\xED\xA0\x80</a>"},
       {"beyond U+10FFFF", "<a>\xF4\x90\x80\x80</a>"},
+      {"surrogate after a long ASCII run", "<a>plain ASCII text first\xED\xA0\x80</a>"},
   };
   for (const Case& c : cases) {
     std::string why;
