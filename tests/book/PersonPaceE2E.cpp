@@ -1,9 +1,10 @@
 // The demo book played at a person's pace on a slow device: every input is
 // timed in seconds, with uneven gaps between the steps, and the frames take
 // the long and uneven times of kUnevenFrames. The times of the book's own
-// moments (an activity's start) are read from the usage log of a first run
-// and the steps after them placed from there, as a person waits for what
-// the page shows.
+// moments (an activity's start) are read from the usage log of an earlier
+// run and the steps after them placed from there, as a person waits for
+// what the page shows. The four runs of the book's parts share their steps
+// with the run of the whole book.
 #include "support/ActivityInput.h"
 #include "support/BookRun.h"
 
@@ -53,12 +54,51 @@ bool toySeen(const sbtest::Image& img) {
   return false;
 }
 
-TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
-  // Meadow1's reading stopped by a key, its arrow; Meadow2's toy dragged
-  // against the right wall and held, flung to the top left, photographed;
-  // River1's arrow once it has been read; River2's binary choice answered
-  // wrong and then right, each card tapped a few seconds after the last.
-  std::vector<Input> in = {at(2.3, "buttons 1"), at(2.45, "buttons 0")};
+// The time of the last input step, in seconds.
+double lastInput(const std::vector<Input>& in) {
+  double last = 0;
+  for (const Input& i : in) last = std::max(last, i.seconds);
+  return last;
+}
+
+// The frame whose end first reaches each of the run times.
+std::vector<int> framesAt(const std::vector<double>& times) {
+  std::vector<int> frames;
+  for (double t : times) frames.push_back((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, t));
+  return frames;
+}
+
+// Where a run opens the book: page `page` (from 1) of spread `spread`, or the
+// book's own first page when `spread` is negative.
+struct Opening {
+  int spread = -1, page = 1;
+};
+
+// A BookRun of a fresh player, on the uneven frames, opening the book there.
+void prepare(BookRun& run, const Opening& from) {
+  if (from.spread >= 0) {
+    EXPECT_TRUE(bookrun::titleStartingAt(run.work(), from.spread, from.page));
+  }
+  run.setFrameTimes(bookrun::kUnevenFrames);
+}
+
+// A run of the book from `from` with the input, up to `until` seconds: its usage log.
+std::string stageRun(const Opening& from, const std::vector<Input>& in, double until) {
+  BookRun run;
+  prepare(run, from);
+  const bookrun::RunResult r = run.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, until), in, {});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return run.usageLog();
+}
+
+// ---- the story pages ----------------------------------------------------------------
+
+// Meadow1's reading stopped by a key, its arrow; Meadow2's toy dragged
+// against the right wall and held, flung to the top left, photographed;
+// River1's arrow once it has been read. From the book's start.
+void storyPages(std::vector<Input>& in) {
+  in.push_back(at(2.3, "buttons 1"));
+  in.push_back(at(2.45, "buttons 0"));
   tapAt(in, 3.4, kNextX, kNextY);
   const int restY = kToyFloorY - kToySize / 2, startX = kToyStartX + kToySize / 2;
   dragAt(in, 7.1, {{startX, restY}, {startX + 1, restY}, {300, 170}, {390, 140}, {460, 130}, {479, 130}}, 0.21, 1.6);
@@ -66,37 +106,24 @@ TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
   tapAt(in, 15.3, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2);
   tapAt(in, 18.2, kNextX, kNextY);
   tapAt(in, 27.9, kNextX, kNextY, 0.2);
-  const double lastPage = 36;
+}
+// Run times within storyPages' visits, and the page each shows: Meadow1,
+// Meadow2 (the toy resting, dragged, flung, photographed), and River1 just
+// before River2's binary choice starts at `choice`.
+std::vector<double> storyTimes(double choice) { return {3.0, 6.8, 8.5, 14.9, 17.9, choice - 0.5}; }
+const int kStoryPages[] = {0, 1, 1, 1, 1, 2};
 
-  BookRun probe;
-  probe.setFrameTimes(bookrun::kUnevenFrames);
-  const bookrun::RunResult p = probe.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastPage), in, {});
-  ASSERT_EQ(p.exitCode, 0) << p.err;
-  const double bc = secondsOf(probe.usageLog(), activityStart("BC"));
-  ASSERT_GT(bc, 20) << probe.usageLog();
-
-  // The cards after the prompt: the wrong one (right), the right one (left).
-  tapAt(in, bc + 5.6, 350, 160, 0.12);
-  tapAt(in, bc + 9.4, 130, 160, 0.18);
-  const double end = bc + 16;
-  const std::vector<double> times = {3.0, 6.8, 8.5, 14.9, 17.9, bc - 0.5, end - 0.5};
-  std::vector<int> shots;
-  for (double t : times) shots.push_back((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, t));
-  BookRun book;
-  book.setFrameTimes(bookrun::kUnevenFrames);
-  const bookrun::RunResult r = book.run(shots.back() + 1, in, shots);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  // The pages in turn, the toy on Meadow2 the whole visit and in its photo.
+// The screenshots of the story pages (taken at storyTimes) show each page
+// in turn and the toy the whole of Meadow2's visit; its photo was saved
+// with the toy in it.
+void expectStoryPages(const BookRun& book, const bookrun::RunResult& r, double choice) {
+  const std::vector<double> times = storyTimes(choice);
+  const std::vector<int> shots = framesAt(times);
   sbtest::Image shot;
-  // (River1 up to the binary choice's start.)
-  const int pages[] = {0, 1, 1, 1, 1, 2, -2};
   for (std::size_t i = 0; i < shots.size(); ++i) {
     ASSERT_TRUE(book.screenshot(shots[i], shot)) << times[i];
-    if (pages[i] >= 0) {
-      EXPECT_EQ(bookrun::pageShown(shot), pages[i]) << "at " << times[i] << " s";
-    }
-    if (pages[i] == 1) {
+    EXPECT_EQ(bookrun::pageShown(shot), kStoryPages[i]) << "at " << times[i] << " s";
+    if (kStoryPages[i] == 1) {
       EXPECT_TRUE(toySeen(shot)) << "the toy at " << times[i] << " s";
     }
   }
@@ -104,71 +131,9 @@ TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
   sbtest::Image photo;
   ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
   EXPECT_TRUE(toySeen(photo)) << "the photo has the toy";
-
-  // The binary choice answered wrong, then right, and left.
-  const std::string log = book.usageLog();
-  const std::size_t start = log.find(activityStart("BC"));
-  ASSERT_NE(start, std::string::npos) << log;
-  const std::size_t wrong = log.find("WrongAnswer", start), right = log.find("CorrectAnswer", start);
-  ASSERT_NE(wrong, std::string::npos) << log;
-  ASSERT_NE(right, std::string::npos) << log;
-  EXPECT_LT(wrong, right);
-  EXPECT_NE(log.find("ActivityExit", right), std::string::npos) << log;
-  EXPECT_EQ(bookrun::failureLines(r.out), "");
 }
 
-TEST(PersonPaceE2E, ThePlaySpreadsGamesAtAPersonsPace) {
-  // From the Play spread's first page: a crayon stroke and the check mark,
-  // the arrow; the robot puzzle closed by its button; the zero-gravity hand
-  // moved by the Right key and a finger until the time is up, then Close;
-  // the stones tapped in order.
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 3, 1));
-  book.setFrameTimes(bookrun::kUnevenFrames);
-  std::vector<Input> in;
-  dragAt(in, 8.2, {{80, 100}, {100, 110}, {120, 120}, {160, 100}}, 0.09, 0.05);
-  tapAt(in, 10.9, 264, 54);
-  tapAt(in, 14.6, kNextX, kNextY);
-  tapAt(in, 22.3, 398, 256);
-  const double play3 = 31.0;
-  in.push_back(at(play3 + 3.2, "buttons 4"));
-  in.push_back(at(play3 + 4.9, "buttons 0"));
-  dragAt(in, play3 + 9.6, {{300, 150}, {240, 150}, {150, 140}}, 0.4, 0.3);
-  // The game's minute and the seconds its stars add are over by then.
-  const double close = play3 + 110;
-  tapAt(in, close, 454, 44);
-  for (int i = 0; i < 3; ++i) tapAt(in, close + 9.5 + 1.7 * i + 0.3 * (i % 2), 168 + 90 * i, 198);
-  const double end = close + 18;
-  const std::vector<double> times = {7.5, 21.5, play3 + 2, close - 1, close + 8, end - 0.3};
-  std::vector<int> shots;
-  for (double t : times) shots.push_back((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, t));
-  const bookrun::RunResult r = book.run(shots.back() + 1, in, shots);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  const int pages[] = {11, 12, 13, 13, 14, -2};
-  sbtest::Image shot;
-  for (std::size_t i = 0; i < shots.size(); ++i) {
-    ASSERT_TRUE(book.screenshot(shots[i], shot)) << times[i];
-    if (pages[i] >= 0) {
-      EXPECT_EQ(bookrun::pageShown(shot), pages[i]) << "at " << times[i] << " s";
-    }
-  }
-  ASSERT_TRUE(book.screenshot(shots[3], shot));
-  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 150), 0xFFF0A0)) << "the time-up card";
-  for (const char* event : {"MiniGame event Saved_btn", "MiniGame event Outro", "MiniGame event Correct",
-                            "MiniGame event TimeUp", "MiniGame event OutGame", "StepByStep: all steps done"})
-    EXPECT_NE(r.out.find(event), std::string::npos) << event;
-  EXPECT_EQ(bookrun::failureLines(r.out), "");
-}
-
-// ---- the Learn spread -------------------------------------------------------------
-
-// The time of the last input step, in seconds.
-double lastInput(const std::vector<Input>& in) {
-  double last = 0;
-  for (const Input& i : in) last = std::max(last, i.seconds);
-  return last;
-}
+// ---- the activities -------------------------------------------------------------------
 
 // A finger moved along a straight line in `steps` steps, `every` seconds apart.
 void lineAt(std::vector<Input>& in, double t, int x0, int y0, int x1, int y1, int steps, double every) {
@@ -197,46 +162,48 @@ void shakeAnswerAt(std::vector<Input>& in, double t, bool leftFirst) {
   tapAt(in, t + 6.1, kShakeCheckX + kShakeCheckSize / 2, kShakeCheckY + kShakeCheckSize / 2);
 }
 
-// An activity of the Learn spread as a person plays it: the moves, placed
-// from the moment its start was logged (`t`, in seconds).
-struct LearnActivity {
+// The level a run's usage-log record (an activity's start) names.
+std::string levelOf(const std::string& log, std::size_t record) {
+  const std::size_t at = log.find("level=\"", record);
+  if (at == std::string::npos) return "";
+  return log.substr(at + 7, log.find('"', at + 7) - at - 7);
+}
+
+// An activity of the book as a person plays it: the moves, placed from the
+// moment its start was logged (`t`, in seconds) at the book's reading level
+// (`level`, as the start's record names it).
+struct Activity {
   const char* name;
-  std::function<void(std::vector<Input>&, double t)> play;
+  std::function<void(std::vector<Input>&, double t, const std::string& level)> play;
   int rights;  // right answers the round asks
   // When set: called with the input before the activity and its start,
   // before its moves are placed (to learn what the run deals).
   std::function<void(const std::vector<Input>& before, double t)> deal = nullptr;
 };
 
-// A run of the book opened on the Learn spread's page `page` (from 1) with
-// the input, on the uneven frames, up to `until` seconds: its usage log.
-std::string learnRun(int page, const std::vector<Input>& in, double until) {
-  BookRun run;
-  EXPECT_TRUE(bookrun::titleStartingAt(run.work(), 2, page));
-  run.setFrameTimes(bookrun::kUnevenFrames);
-  const bookrun::RunResult r = run.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, until), in, {});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return run.usageLog();
-}
-
-// The input that plays the activities in turn from page `page`: each one's
-// moves placed from its start, read from the usage log of a run that
-// played the ones before it.
-void placeByStages(int page, const std::vector<LearnActivity>& activities, std::vector<Input>& in) {
-  for (const LearnActivity& a : activities) {
+// The input that plays the activities in turn in runs from `from`: each
+// one's moves placed from its start, read from the usage log of a run that
+// played the ones before it. The starts, in seconds.
+std::vector<double> placeByStages(const Opening& from, const std::vector<Activity>& activities, std::vector<Input>& in) {
+  std::vector<double> starts;
+  for (const Activity& a : activities) {
     SCOPED_TRACE(a.name);
-    const std::string log = learnRun(page, in, lastInput(in) + 40);
-    const double t = secondsOf(log, activityStart(a.name));
-    ASSERT_GT(t, 0) << a.name << " did not start. The log's activities, by frame:\n" << bookrun::activityRecords(log);
+    const std::string log = stageRun(from, in, lastInput(in) + 40);
+    const std::string started = activityStart(a.name);
+    const double t = secondsOf(log, started);
+    EXPECT_GT(t, 0) << a.name << " did not start. The log's activities, by frame:\n" << bookrun::activityRecords(log);
+    if (t <= 0) return starts;
     if (a.deal) a.deal(in, t);
-    if (testing::Test::HasFatalFailure()) return;
-    a.play(in, t);
+    if (testing::Test::HasFailure()) return starts;
+    a.play(in, t, levelOf(log, log.find(started)));
+    starts.push_back(t);
   }
+  return starts;
 }
 
 // Each activity of the run answered wrong, then right, and finished.
-void expectEachPlayedThrough(const std::string& log, const std::vector<LearnActivity>& activities) {
-  for (const LearnActivity& a : activities) {
+void expectEachPlayedThrough(const std::string& log, const std::vector<Activity>& activities) {
+  for (const Activity& a : activities) {
     SCOPED_TRACE(a.name);
     const std::string run = bookrun::runOf(log, a.name);
     ASSERT_FALSE(run.empty()) << log;
@@ -253,48 +220,67 @@ void expectEachPlayedThrough(const std::string& log, const std::vector<LearnActi
   }
 }
 
-TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
-  // From the Learn spread's first page, shake and drag, the marksman, the
-  // rope game and the word builder in turn, each played to its end: a wrong
-  // answer, then the right one(s), with the seconds a child takes between
-  // them. The last run plays them all, and the letter cart starts after them.
-  bool shakeLeftFirst = true;  // which word the shake lays on the left: found below
-  const std::vector<LearnActivity> activities = {
+// River2's binary choice: the cards after the prompt, the wrong one
+// (right), then the right one (left).
+Activity binaryChoice() {
+  return {"BC",
+          [](std::vector<Input>& in, double t, const std::string&) {
+            tapAt(in, t + 5.6, 350, 160, 0.12);
+            tapAt(in, t + 9.4, 130, 160, 0.18);
+          },
+          1};
+}
+
+// Shake and drag deals its words unseeded: which word the shake lays on the
+// left place, learnt by a run from `from` whose first answer puts the left
+// word first (the usage log says whether that is the wrong order).
+struct ShakeDeal {
+  Opening from;
+  bool leftFirst = true;
+};
+
+// The Learn spread's first four activities: shake and drag, the marksman,
+// the rope game and the word builder.
+std::vector<Activity> learnFirstActivities(ShakeDeal& deal) {
+  return {
       {"S&D",
-       [&](std::vector<Input>& in, double t) {
+       [&deal](std::vector<Input>& in, double t, const std::string&) {
          shakeAt(in, t + 5.2);
          shakeAt(in, t + 9.1);  // again, in case the first came before the hint
-         shakeAnswerAt(in, t + 14.3, shakeLeftFirst);
-         shakeAnswerAt(in, t + 30.4, !shakeLeftFirst);
+         shakeAnswerAt(in, t + 14.3, deal.leftFirst);
+         shakeAnswerAt(in, t + 30.4, !deal.leftFirst);
        },
        1,
-       // The shake deals the words unseeded: a run whose first answer puts
-       // the left word first shows whether that is the wrong order.
-       [&](const std::vector<Input>& before, double t) {
+       [&deal](const std::vector<Input>& before, double t) {
          std::vector<Input> tried = before;
          shakeAt(tried, t + 5.2);
          shakeAt(tried, t + 9.1);
          shakeAnswerAt(tried, t + 14.3, true);
-         const std::string dealt = bookrun::runOf(learnRun(1, tried, t + 25), "S&D");
+         const std::string dealt = bookrun::runOf(stageRun(deal.from, tried, t + 25), "S&D");
          ASSERT_NE(dealt.find("Answer"), std::string::npos) << dealt;
-         shakeLeftFirst = dealt.find("WrongAnswer") < dealt.find("CorrectAnswer");
+         deal.leftFirst = dealt.find("WrongAnswer") < dealt.find("CorrectAnswer");
        }},
       {"MS",  // the bow grabbed, moved to a target's row, pulled to the left edge, let go
-       [](std::vector<Input>& in, double t) {
+       [](std::vector<Input>& in, double t, const std::string&) {
          dragAt(in, t + 12.2, {{50, 140}, {60, 60}, {30, 60}}, 0.3, 0.35);
          dragAt(in, t + 26.5, {{50, 140}, {60, 200}, {30, 200}}, 0.32, 0.3);
        },
        1},
       {"ZRT",  // "dish" cut, then "fish"
-       [](std::vector<Input>& in, double t) {
+       [](std::vector<Input>& in, double t, const std::string&) {
          lineAt(in, t + 10.4, 210, 80, 270, 80, 3, 0.2);
          lineAt(in, t + 21.7, 60, 80, 120, 80, 3, 0.22);
        },
        1},
-      {"WB",  // after its learning part, "d_g": "u" (wrong), "o"; then "c_p": "u"; each checked
-       [](std::vector<Input>& in, double t) {
+      // After its learning part, three tiles each dragged into the word's
+      // gap and checked: "d_g" with "u" (wrong) and "o", then "c_p" with
+      // "u"; at the first level "c_p" with "a" (wrong) and "u", then "d_g"
+      // with "o".
+      {"WB",
+       [](std::vector<Input>& in, double t, const std::string& level) {
          const double drags[] = {t + 38.2, t + 50.5, t + 66.3};
-         const int tiles[] = {290, 170, 230};
+         const int u = 230, o = 170, wrong = 290;
+         const int tiles[] = {wrong, level == "Level1" ? u : o, level == "Level1" ? o : u};
          for (int i = 0; i < 3; ++i) {
            dragAt(in, drags[i], {{tiles[i], 210}, {255, 150}, {240, 100}}, 0.3, 0.2);
            tapAt(in, drags[i] + 3.4, 430, 140);
@@ -302,13 +288,132 @@ TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
        },
        2},
   };
+}
+
+// The Learn spread's last three: the letter cart, letter tracing and the
+// end-of-book quiz.
+std::vector<Activity> learnLastActivities() {
+  return {
+      {"DD",  // the cart slid right (wrong), left in the middle (right); the right key (right)
+       [](std::vector<Input>& in, double t, const std::string&) {
+         lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
+         in.push_back(at(t + 55.4, "buttons 4"));
+         in.push_back(at(t + 55.75, "buttons 0"));
+       },
+       2},
+      {"LT",  // two tries off the first stroke, then both strokes of "t" (wrong); then "t" traced again
+       [](std::vector<Input>& in, double t, const std::string&) {
+         dragAt(in, t + 14.2, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}, 0.28, 0.2);
+         dragAt(in, t + 16.9, {{240, 96}, {240, 102}, {300, 112}}, 0.3, 0.25);
+         lineAt(in, t + 19.6, 240, 96, 240, 173, 20, 0.05);
+         lineAt(in, t + 25.5, 210, 121, 262, 121, 20, 0.06);
+         lineAt(in, t + 36.3, 240, 96, 240, 173, 20, 0.05);
+         lineAt(in, t + 42.1, 210, 121, 262, 121, 20, 0.06);
+       },
+       1},
+      {"EOB",  // "frog" tapped, then "duck"
+       [](std::vector<Input>& in, double t, const std::string&) {
+         tapAt(in, t + 3.3, 240, 190);
+         tapAt(in, t + 8.6, 80, 190, 0.2);
+       },
+       1},
+  };
+}
+
+// ---- the Play spread ------------------------------------------------------------------
+
+// Run times of the Play spread's games, from placePlaySpread.
+struct PlayTimes {
+  double robot, zeroGravity, close, end;
+};
+
+// The Play spread played from its first page, shown by `t`: a crayon stroke
+// and the check mark, the arrow; the robot puzzle closed by its button; the
+// zero-gravity hand moved by the Right key and a finger until the time is
+// up, then Close; the stones tapped in order.
+PlayTimes placePlaySpread(std::vector<Input>& in, double t) {
+  dragAt(in, t + 8.2, {{80, 100}, {100, 110}, {120, 120}, {160, 100}}, 0.09, 0.05);
+  tapAt(in, t + 10.9, 264, 54);
+  tapAt(in, t + 14.6, kNextX, kNextY);
+  tapAt(in, t + 22.3, 398, 256);
+  const double play3 = t + 31.0;
+  in.push_back(at(play3 + 3.2, "buttons 4"));
+  in.push_back(at(play3 + 4.9, "buttons 0"));
+  dragAt(in, play3 + 9.6, {{300, 150}, {240, 150}, {150, 140}}, 0.4, 0.3);
+  // The game's minute and the seconds its stars add are over by then.
+  const double close = play3 + 110;
+  tapAt(in, close, 454, 44);
+  for (int i = 0; i < 3; ++i) tapAt(in, close + 9.5 + 1.7 * i + 0.3 * (i % 2), 168 + 90 * i, 198);
+  return {t + 21.5, play3 + 2, close, close + 18};
+}
+
+// Each game of the Play spread played to its end, in the runner's output.
+void expectGamesPlayed(const std::string& out) {
+  for (const char* event : {"MiniGame event Saved_btn", "MiniGame event Outro", "MiniGame event Correct",
+                            "MiniGame event TimeUp", "MiniGame event OutGame", "StepByStep: all steps done"})
+    EXPECT_NE(out.find(event), std::string::npos) << event;
+}
+
+// ---- the runs -------------------------------------------------------------------------
+
+TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
+  // The story pages, then River2's binary choice answered wrong and then
+  // right, each card tapped a few seconds after the last.
   std::vector<Input> in;
-  placeByStages(1, activities, in);
-  if (HasFatalFailure()) return;
+  storyPages(in);
+  const std::vector<Activity> activities = {binaryChoice()};
+  const std::vector<double> starts = placeByStages({}, activities, in);
+  if (HasFailure()) return;
 
   BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 1));
-  book.setFrameTimes(bookrun::kUnevenFrames);
+  prepare(book, {});
+  const int last = (int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastInput(in) + 6);
+  const bookrun::RunResult r = book.run(last + 1, in, framesAt(storyTimes(starts[0])));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectStoryPages(book, r, starts[0]);
+  expectEachPlayedThrough(book.usageLog(), activities);
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+}
+
+TEST(PersonPaceE2E, ThePlaySpreadsGamesAtAPersonsPace) {
+  // From the Play spread's first page, each game played or closed.
+  BookRun book;
+  prepare(book, {3, 1});
+  std::vector<Input> in;
+  const PlayTimes t = placePlaySpread(in, 0);
+  const std::vector<double> times = {7.5, t.robot, t.zeroGravity, t.close - 1, t.close + 8, t.end - 0.3};
+  const std::vector<int> shots = framesAt(times);
+  const bookrun::RunResult r = book.run(shots.back() + 1, in, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const int pages[] = {11, 12, 13, 13, 14, -2};
+  sbtest::Image shot;
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    ASSERT_TRUE(book.screenshot(shots[i], shot)) << times[i];
+    if (pages[i] >= 0) {
+      EXPECT_EQ(bookrun::pageShown(shot), pages[i]) << "at " << times[i] << " s";
+    }
+  }
+  ASSERT_TRUE(book.screenshot(shots[3], shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 150), 0xFFF0A0)) << "the time-up card";
+  expectGamesPlayed(r.out);
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+}
+
+TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
+  // From the Learn spread's first page, shake and drag, the marksman, the
+  // rope game and the word builder in turn, each played to its end: a wrong
+  // answer, then the right one(s), with the seconds a child takes between
+  // them. The last run plays them all, and the letter cart starts after them.
+  const Opening learn = {2, 1};
+  ShakeDeal deal{learn};
+  const std::vector<Activity> activities = learnFirstActivities(deal);
+  std::vector<Input> in;
+  placeByStages(learn, activities, in);
+  if (HasFailure()) return;
+
+  BookRun book;
+  prepare(book, learn);
   const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastInput(in) + 12), in, {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   expectEachPlayedThrough(book.usageLog(), activities);
@@ -320,39 +425,15 @@ TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheTale) {
   // From the letter cart's page (the book's level as it starts there), the
   // cart, letter tracing and the end-of-book quiz, each played to its end as
   // above; after the quiz the book turns to the Tale spread (read before Play).
-  const std::vector<LearnActivity> activities = {
-      {"DD",  // the cart slid right under "oa" (wrong), left in the middle under "ai"; the right key under "oa"
-       [](std::vector<Input>& in, double t) {
-         lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
-         in.push_back(at(t + 55.4, "buttons 4"));
-         in.push_back(at(t + 55.75, "buttons 0"));
-       },
-       2},
-      {"LT",  // "t" (after the cart): two tries off its first stroke, then both traced (wrong); the next letter traced
-       [](std::vector<Input>& in, double t) {
-         dragAt(in, t + 14.2, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}, 0.28, 0.2);
-         dragAt(in, t + 16.9, {{240, 96}, {240, 102}, {300, 112}}, 0.3, 0.25);
-         lineAt(in, t + 19.6, 240, 96, 240, 173, 20, 0.05);
-         lineAt(in, t + 25.5, 210, 121, 262, 121, 20, 0.06);
-         lineAt(in, t + 36.3, 240, 96, 240, 173, 20, 0.05);
-         lineAt(in, t + 42.1, 210, 121, 262, 121, 20, 0.06);
-       },
-       1},
-      {"EOB",  // "frog" tapped, then "duck"
-       [](std::vector<Input>& in, double t) {
-         tapAt(in, t + 3.3, 240, 190);
-         tapAt(in, t + 8.6, 80, 190, 0.2);
-       },
-       1},
-  };
+  const Opening cart = {2, 5};
+  const std::vector<Activity> activities = learnLastActivities();
   std::vector<Input> in;
-  placeByStages(5, activities, in);
-  if (HasFatalFailure()) return;
+  placeByStages(cart, activities, in);
+  if (HasFailure()) return;
 
   const int last = (int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastInput(in) + 12);
   BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
-  book.setFrameTimes(bookrun::kUnevenFrames);
+  prepare(book, cart);
   const bookrun::RunResult r = book.run(last + 1, in, {last});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   expectEachPlayedThrough(book.usageLog(), activities);
@@ -360,6 +441,84 @@ TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheTale) {
   ASSERT_TRUE(book.screenshot(last, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 15) << "the Tale spread after the quiz";
   EXPECT_EQ(bookrun::failureLines(r.out), "");
+}
+
+TEST(PersonPaceE2E, TheWholeBookFromItsFirstPageToItsLastAtAPersonsPace) {
+  // One child, one run, from the book's first page: the story pages and the
+  // toy, every activity answered wrong and then right, the story's end read
+  // page by page, every game of the Play spread, until the book is back at
+  // its first page and the child leaves. The steps of the runs above, each
+  // activity's placed from its start in a run that played the ones before.
+  const Opening first;
+  ShakeDeal deal{first};
+  std::vector<Activity> activities = {binaryChoice()};
+  for (const std::vector<Activity>& more : {learnFirstActivities(deal), learnLastActivities()})
+    activities.insert(activities.end(), more.begin(), more.end());
+  std::vector<Input> in;
+  storyPages(in);
+  const std::vector<double> starts = placeByStages(first, activities, in);
+  if (HasFailure()) return;
+
+  // The story's end, which the book turns to a few seconds after the quiz's
+  // last answer: each page turned by its arrow once it has been read (the
+  // arrow waits for the reading); then the Play spread.
+  const double quizDone = lastInput(in);
+  const double taleTurns[] = {quizDone + 12.9, quizDone + 23.2, quizDone + 34.1};
+  for (double turn : taleTurns) tapAt(in, turn, kNextX, kNextY, 0.17);
+  const PlayTimes play = placePlaySpread(in, taleTurns[2] + 1.2);
+  const double leave = play.end + 3;
+  in.push_back(at(leave, "exit"));
+
+  // A screenshot every second, and at the story pages' moments.
+  std::vector<double> times = storyTimes(starts[0]);
+  for (double t = 1; t < leave; t += 1) times.push_back(t);
+  std::sort(times.begin(), times.end());
+  BookRun book;
+  prepare(book, first);
+  const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, leave + 2), in, framesAt(times));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+
+  // Every page in reading order (the story's end before the Play spread),
+  // then the first page again; the toy kept on Meadow2 and in its photo.
+  std::vector<int> pages;
+  sbtest::Image shot;
+  for (int frame : framesAt(times)) {
+    ASSERT_TRUE(book.screenshot(frame, shot)) << frame;
+    const int page = bookrun::pageShown(shot);
+    if (page >= 0 && (pages.empty() || pages.back() != page)) pages.push_back(page);
+  }
+  std::vector<int> expected;
+  for (int page = 0; page <= 10; ++page) expected.push_back(page);
+  for (int page = 15; page < kPageCount; ++page) expected.push_back(page);
+  for (int page = 11; page < 15; ++page) expected.push_back(page);
+  expected.push_back(0);
+  EXPECT_EQ(pages, expected);
+  expectStoryPages(book, r, starts[0]);
+
+  // Every activity finished, in book order, and every game.
+  const std::string log = book.usageLog();
+  expectEachPlayedThrough(log, activities);
+  std::vector<std::string> names;
+  for (const Activity& a : activities) names.push_back(a.name);
+  EXPECT_EQ(bookrun::activitiesStarted(log), names) << log;
+  expectGamesPlayed(r.out);
+  EXPECT_NE(log.find("TitleExit reason=0"), std::string::npos) << log;
+
+  // The save file keeps the progress: started again, the book asks the
+  // binary choice at the level the answers left it at.
+  const std::string leftAt = levelOf(log, log.rfind("ActivityStart"));
+  ASSERT_NE(leftAt, levelOf(log, log.find("ActivityStart"))) << "the answers moved the level: " << log;
+  std::vector<Input> again;
+  tapAt(again, 3.4, kNextX, kNextY);
+  tapAt(again, 9.1, kNextX, kNextY);
+  tapAt(again, 24.8, kNextX, kNextY);
+  const bookrun::RunResult second = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, 45), again, {});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  const std::string secondLog = book.usageLog().substr(log.size());
+  const std::size_t choice = secondLog.find(activityStart("BC"));
+  ASSERT_NE(choice, std::string::npos) << secondLog;
+  EXPECT_EQ(levelOf(secondLog, choice), leftAt) << secondLog;
 }
 
 }  // namespace
