@@ -323,8 +323,17 @@ TEST_F(TextureTest, FourBitPaletteWithAnOddPixelCountUsesItsLastIndex) {
 // The cache keeps the buffer of the first upload, whichever way the file
 // was decoded.
 TEST_F(TextureTest, ReuploadFromTheImageCacheKeepsRowsUnsheared) {
-  Imgc_SetEnable(true);
-  Imgc_Clear();
+  // The cache is off and empty again after the test, also when it stops early.
+  struct CacheOnForThisTest {
+    CacheOnForThisTest() {
+      Imgc_SetEnable(true);
+      Imgc_Clear();
+    }
+    ~CacheOnForThisTest() {
+      Imgc_Clear();
+      Imgc_SetEnable(false);
+    }
+  } cache;
   const Rgba texels[6] = {{255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},
                           {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
   Bytes rgb;
@@ -361,8 +370,6 @@ TEST_F(TextureTest, ReuploadFromTheImageCacheKeepsRowsUnsheared) {
     }
     manager->ReleaseTexture(t);
   }
-  Imgc_Clear();
-  Imgc_SetEnable(false);
 }
 
 }  // namespace
