@@ -14,7 +14,7 @@
 // more under callgrind.
 //
 //   bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep] [--title DIR]
-//   bookcallgrind --input FILE --frames N [--out DIR] [--keep] [--title DIR]
+//   bookcallgrind --input FILE --frames N [--only NAME] [--out DIR] [--keep] [--title DIR]
 //
 // Each run starts the launcher, which starts the book on the page measured
 // (a copy of the title folder whose configuration names that page as the
@@ -38,7 +38,9 @@
 // write them; the whole-book test writes its own where SB_WHOLE_BOOK_INPUT
 // names a file) for N frames, and the frame lists take every frame of the
 // run, numbered from the run's first: the whole book with page turns,
-// loads, popups and answers, against the goals for any one frame.
+// loads, popups and answers, against the goals for any one frame. With
+// --only NAME the run starts on that page instead (an activity played
+// through without the pages before it).
 //
 // Build it in a tree without the sanitizers (valgrind cannot run them), in
 // RelWithDebInfo for figures close to the device's optimised title.
@@ -297,7 +299,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep] [--title DIR]\n"
-                   "       bookcallgrind --input FILE --frames N [--out DIR] [--keep] [--title DIR]\n");
+                   "       bookcallgrind --input FILE --frames N [--only NAME] [--out DIR] [--keep] [--title DIR]\n");
       return 2;
     }
   }
@@ -317,13 +319,21 @@ int main(int argc, char** argv) {
   std::vector<Frame> listedFrames;
   std::uint64_t firstStartup = 0;
   Frame startupMost{};
-  // The whole book: one run from the first page with the input given.
-  const Page book[] = {{"Book", kPages[0].spread, kPages[0].page}};
+  // The whole book: one run from the first page (or the one --only names)
+  // with the input given.
   const bool whole = !input.empty();
   if (whole && !fs::is_regular_file(input)) {
     std::fprintf(stderr, "bookcallgrind: no input script %s\n", input.c_str());
     return 2;
   }
+  const Page* first = whole && !only.empty() ? nullptr : &kPages[0];
+  for (const Page& page : kPages)
+    if (whole && only.size() == 1 && only[0] == page.name) first = &page;
+  if (!first) {
+    std::fprintf(stderr, "bookcallgrind: with --input, --only names one page of the book\n");
+    return 2;
+  }
+  const Page book[] = {{first == &kPages[0] ? "Book" : first->name, first->spread, first->page}};
   const std::vector<Page> pages = whole ? std::vector<Page>(std::begin(book), std::end(book))
                                         : std::vector<Page>(std::begin(kPages), std::end(kPages));
   for (const Page& page : pages) {
