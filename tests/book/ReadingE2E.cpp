@@ -73,6 +73,23 @@ int inkChanged(const BookRun& book, int frameA, int frameB) {
 
 void add(std::vector<Input>& in, const std::vector<Input>& more) { in.insert(in.end(), more.begin(), more.end()); }
 
+// Points of the page's title, on the band across the top, that are white and
+// that are dark: white letters alone do not read on a light band, a dark edge
+// around them does on every band.
+struct TitleInk {
+  int white = 0, dark = 0;
+};
+TitleInk titleInk(const sbtest::Image& shot) {
+  TitleInk ink;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 8; x < 200; ++x) {
+      const std::uint32_t c = bookrun::colourAt(shot, x, y);
+      if (bookrun::near(c, 0xFFFFFF, 24)) ++ink.white;
+      if (((c >> 16) & 0xFF) < 64 && ((c >> 8) & 0xFF) < 64 && (c & 0xFF) < 64) ++ink.dark;
+    }
+  return ink;
+}
+
 bool started(const std::vector<std::string>& journal, const std::string& file) {
   for (const std::string& line : journal)
     if (line.rfind("StartAudio", 0) == 0 && line.find(file) != std::string::npos) return true;
@@ -266,9 +283,10 @@ TEST(ReadingE2E, ReadToMeReadsTheWholeStoryToItsEndAndThenReadsAloudAgainFromThe
   EXPECT_TRUE(modeShown(320, 0));
 
   // The story's pages in turn, each read aloud with its words lit one after
-  // the other and no touch hint of another page; the activity and game
-  // pages, which read-to-me does not turn to, are passed over; after the
-  // story's last page the book is back on its first, reading aloud.
+  // the other, its title edged on its band, and no touch hint of another
+  // page; the activity and game pages, which read-to-me does not turn to,
+  // are passed over; after the story's last page the book is back on its
+  // first, reading aloud.
   const int kTale = 15;  // the first page of the story's end
   std::vector<int> pages;
   std::map<int, int> litShots;
@@ -276,7 +294,12 @@ TEST(ReadingE2E, ReadToMeReadsTheWholeStoryToItsEndAndThenReadsAloudAgainFromThe
     sbtest::Image shot;
     ASSERT_TRUE(book.screenshot(f, shot));
     const int page = bookrun::pageShown(shot);
-    if (page >= 0 && page != 1 && (pages.empty() || pages.back() != page)) pages.push_back(page);
+    if (page >= 0 && page != 1 && (pages.empty() || pages.back() != page)) {
+      pages.push_back(page);
+      const TitleInk title = titleInk(shot);
+      EXPECT_GT(title.white, 60) << "page " << page;
+      EXPECT_GT(title.dark, 60) << "page " << page << ": the title's letters have no dark edge";
+    }
     if (page >= kTale) {
       if (textPixels(book, f).highlighted > 20) ++litShots[page];
       EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 458, 106), 0xFFDC32)) << "a hint on page " << page << " at " << f;

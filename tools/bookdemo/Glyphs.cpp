@@ -131,4 +131,35 @@ bool WordsPicture(const std::string& words, int size, std::uint32_t rgb, Picture
   return DrawWords(out, 0, 0, words, size, rgb, why);
 }
 
+bool OutlinedWordsPicture(const std::string& words, int size, std::uint32_t rgb, std::uint32_t edge, int edgeWidth,
+                          Picture& out, std::string& why) {
+  Picture ink;
+  if (!WordsPicture(words, size, rgb, ink, why)) return false;
+  const int e = std::max(edgeWidth, 0);
+  out = Picture(ink.width + 2 * e, ink.height + 2 * e, edge, 0);
+  // The edge: each point as opaque as the most opaque ink within `e` of it.
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      int most = 0;
+      for (int dy = -e; dy <= e; ++dy)
+        for (int dx = -e; dx <= e; ++dx) {
+          const int ix = x - e + dx, iy = y - e + dy;
+          if (dx * dx + dy * dy > e * e || ix < 0 || iy < 0 || ix >= ink.width || iy >= ink.height) continue;
+          most = std::max<int>(most, ink.at(ix, iy)[3]);
+        }
+      out.at(x, y)[3] = (std::uint8_t)most;
+    }
+  // The ink over it.
+  for (int y = 0; y < ink.height; ++y)
+    for (int x = 0; x < ink.width; ++x) {
+      const std::uint8_t* s = ink.at(x, y);
+      std::uint8_t* d = out.at(x + e, y + e);
+      const int a = s[3], under = d[3] * (255 - a) / 255, alpha = a + under;
+      if (alpha == 0) continue;
+      for (int c = 0; c < 3; ++c) d[c] = (std::uint8_t)((s[c] * a + d[c] * under + alpha / 2) / alpha);
+      d[3] = (std::uint8_t)alpha;
+    }
+  return true;
+}
+
 }  // namespace bookdemo

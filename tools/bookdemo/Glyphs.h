@@ -32,5 +32,11 @@ bool DrawWords(Picture& onto, int x, int top, const std::string& words, int size
 // and just large enough for it: placed where a text node of `size` would
 // have its line's top left, the words show where that node draws them.
 bool WordsPicture(const std::string& words, int size, std::uint32_t rgb, Picture& out, std::string& why);
+// The same with an edge of colour `edge` `edgeWidth` pixels wide around the
+// ink, so the words read on any colour under them; the picture is
+// `edgeWidth` larger on every side (placed that much up and left of where
+// the plain words would be).
+bool OutlinedWordsPicture(const std::string& words, int size, std::uint32_t rgb, std::uint32_t edge, int edgeWidth,
+                          Picture& out, std::string& why);
 
 }  // namespace bookdemo

@@ -121,14 +121,27 @@ std::vector<std::string> cardLayers(Book& book, const std::string& name, double 
 
 // A button's face with its caption drawn on it, where a caption text node
 // would lay it out: no script changes these words, and a text node costs
-// its font and its letters when the HUD is made.
+// its font and its letters when the HUD is made. White letters with a dark
+// edge, as the page titles: they read on a light card as on a dark one.
 Picture captioned(Book& book, Picture face, const std::string& caption, int size) {
+  constexpr int kEdge = 1;
   std::string why;
-  if (!DrawWords(face, 6, (face.height - size) / 2 - 2, caption, size, 0xFFFFFF, why))
+  Picture words;
+  if (!OutlinedWordsPicture(caption, size, 0xFFFFFF, 0x202020, kEdge, words, why)) {
     book.addStep([why](const std::string&) {
       std::fprintf(stderr, "bookdemo: the HUD's caption: %s\n", why.c_str());
       return false;
     });
+    return face;
+  }
+  const int left = 6 - kEdge, top = (face.height - size) / 2 - 2 - kEdge;
+  for (int y = 0; y < words.height; ++y)
+    for (int x = 0; x < words.width; ++x) {
+      if (left + x >= face.width || top + y >= face.height) continue;
+      const std::uint8_t* s = words.at(x, y);
+      std::uint8_t* d = face.at(left + x, top + y);
+      for (int c = 0; c < 3; ++c) d[c] = (std::uint8_t)((s[c] * s[3] + d[c] * (255 - s[3]) + 127) / 255);
+    }
   return face;
 }
 

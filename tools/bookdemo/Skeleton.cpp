@@ -45,6 +45,10 @@ const char* pageTitle(const char* page) {
   return page;
 }
 
+// The edge around the page titles' white letters.
+constexpr std::uint32_t kTitleEdge = 0x202020;
+constexpr int kTitleEdgeWidth = 2;
+
 // Folder of the pictures the spreads share (relative to kBookBase, where the
 // scene files are).
 const char kArt[] = "Art/";
@@ -196,11 +200,11 @@ void addPlaceholderPages(Book& book) {
       // The title, a picture of the sheet where a text node of size 16 at
       // (16, 2) would show it: it never changes, and so the page's
       // pictures draw in one run with it and it costs the page's start no
-      // font.
+      // font. White with a dark edge, it reads on every band, light or dark.
       const std::string title = std::string("title") + name;
       Picture words;
       std::string why;
-      if (!WordsPicture(pageTitle(name), 16, 0xFFFFFF, words, why))
+      if (!OutlinedWordsPicture(pageTitle(name), 16, 0xFFFFFF, kTitleEdge, kTitleEdgeWidth, words, why))
         book.addStep([why](const std::string&) {
           std::fprintf(stderr, "bookdemo: a page's title: %s\n", why.c_str());
           return false;
@@ -208,7 +212,7 @@ void addPlaceholderPages(Book& book) {
       spread.sheet.add(title, words);
       // An activity page has no arrows: they would take no touch.
       const bool arrows = !IsActivityPage(name);
-      scene.layers = {sheetLayer("title", kSpreadSheet, title, 16, 2, length)};
+      scene.layers = {sheetLayer("title", kSpreadSheet, title, 16 - kTitleEdgeWidth, 2 - kTitleEdgeWidth, length)};
       if (arrows)
         for (const std::string& layer : {spriteLayer("next", "next", 440, 232, length), spriteLayer("prev", "prev", 8, 232, length)})
           scene.layers.push_back(layer);
