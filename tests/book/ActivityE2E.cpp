@@ -462,11 +462,24 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   constexpr int kFrames = 3400;
   std::vector<Stage> stages = leaving(4, stage("WB", 785, input));
   stages.push_back(stage("DD", kCartStart, bookrun::tap(kCartLeft, kExitX, kExitY)));
-  const bookrun::StagedRun s = played(stages, kFrames, {}, true);
+  // While the first word's gap is filled, before its check is tapped.
+  const std::vector<int> checkShots = {(int)words[0].drag + 30, (int)words[0].drag + 65, (int)words[0].drag + 100};
+  const bookrun::StagedRun s = played(stages, kFrames, checkShots, true);
   expectPlayedThrough(s, "WB", "DD", 2);
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;
   expectFewDrawCalls(book.drawCallLog(), book.usageLog(), "WB");
+  // The check button, once the gap is filled: a green disc marked with a
+  // white tick, as the other activities' check.
+  int ticked = 0;
+  for (int f : later(checkShots, s.moved.back())) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(f, shot));
+    const bool disc = bookrun::near(bookrun::colourAt(shot, 420, 130), 0x1E9632);
+    const bool tick = bookrun::near(bookrun::colourAt(shot, 430, 148), 0xFFFFFF);
+    ticked += disc && tick ? 1 : 0;
+  }
+  EXPECT_GE(ticked, 1) << "no green check with a white tick while the word's gap was filled";
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
   // the breeze is back once the activities have ended.

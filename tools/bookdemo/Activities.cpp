@@ -662,8 +662,10 @@ void wordBuilder(ActivityContent& out) {
   const auto tumbrikLabels = labelsInRow({"Normal", "TumbrikHappy", "TumbrikSad"});
   out.elements.push_back(element("act/wb/tumbrik", lengthOf(tumbrikLabels), tumbrikLabels,
                                  {tintedLayer("face", "act_barrel", 0, 0, tumbrikLabels)}));
+  // The check button: the shake-and-drag check, a green disc with a white tick.
   out.sprites.push_back(spriteRecord("act/wb/check", 0.5f, labelsInRow({"Normal", "Pressed"}),
-                                     {box("Bounding_Shape", 0, 0, 40, 40, 1.0f), picture("face", "act_star", 4, 4, 1.0f)}));
+                                     {box("Bounding_Shape", 0, 0, kShakeCheckSize, kShakeCheckSize, 1.0f),
+                                      picture("face", "act_check", 0, 0, 1.0f)}));
 
   // The scene paces the word builder with a label per step and reading level.
   std::vector<std::string> steps;
