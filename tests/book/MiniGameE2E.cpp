@@ -206,13 +206,15 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
   // The hand (232 wide) rises at x 83. The Right key held for 30 frames
   // moves it 4 pixels a frame to the right, the Left key for 10 frames back
   // by 40; a finger put down at x 150 takes its middle there and drags it
-  // to x 360; then the close button.
+  // to x 360, then on to the right edge, where the game stops it; then the
+  // close button.
   std::vector<Input> input = {{kReady, "buttons 4"}, {kReady + 30, "buttons 0"}, {kReady + 40, "buttons 8"},
                               {kReady + 50, "buttons 0"}, {kReady + 60, "touch-down 150 150"},
                               {kReady + 70, "touch-move 250 140"}, {kReady + 80, "touch-move 360 140"},
-                              {kReady + 90, "touch-up 360 140"}};
+                              {kReady + 84, "touch-move 470 140"}, {kReady + 90, "touch-up 470 140"}};
   add(input, bookrun::tap(kReady + 120, 454, 44));
-  const std::vector<int> shots = {kReady - 1, kReady + 31, kReady + 51, kReady + 62, kReady + 89, kReady + 239};
+  const std::vector<int> shots = {kReady - 1,  kReady + 31, kReady + 51, kReady + 62,
+                                  kReady + 82, kReady + 89, kReady + 239};
   bookrun::RunResult r = book.run(kReady + 240, input, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(printed(r, "InGame 0"));
@@ -222,20 +224,33 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
   const std::uint32_t hand = 0xF0A070;
   const struct {
     int frame, left;
-  } expected[] = {{kReady - 1, 83}, {kReady + 31, 203}, {kReady + 51, 163}, {kReady + 62, -8}, {kReady + 89, 202}};
+  } expected[] = {{kReady - 1, 83},  {kReady + 31, 203}, {kReady + 51, 163},
+                  {kReady + 62, -8}, {kReady + 82, 202}, {kReady + 89, 245}};
   sbtest::Image shot;
   for (const auto& e : expected) {
     ASSERT_TRUE(book.screenshot(e.frame, shot));
     EXPECT_EQ(bookrun::pageShown(shot), kPlay3);
     int first = -1, last = -1;
     for (int x = 0; x < shot.width; ++x)
-      if (bookrun::near(bookrun::colourAt(shot, x, 238), hand)) {
+      if (bookrun::near(bookrun::colourAt(shot, x, 216), hand)) {
         if (first < 0) first = x;
         last = x;
       }
     EXPECT_NEAR(first, std::max(e.left, 0), 2) << "frame " << e.frame;
     EXPECT_NEAR(last, std::min(e.left + 231, 479), 2) << "frame " << e.frame;
   }
+  // At the right edge the hand keeps clear of the next arrow (its 32 x 32
+  // square at the bottom right), which shows whole.
+  ASSERT_TRUE(book.screenshot(kReady + 89, shot));
+  int handOnArrow = 0, arrow = 0;
+  for (int y = 232; y < 264; ++y)
+    for (int x = 440; x < 472; ++x) {
+      const std::uint32_t c = bookrun::colourAt(shot, x, y);
+      handOnArrow += bookrun::near(c, hand) ? 1 : 0;
+      arrow += bookrun::near(c, 0xFFFFFF) ? 1 : 0;
+    }
+  EXPECT_EQ(handOnArrow, 0);
+  EXPECT_GT(arrow, 200);
   ASSERT_TRUE(book.screenshot(kReady + 239, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4) << "the closed game's page went on to the next page";
 }

@@ -31,6 +31,9 @@ std::string n(int v) { return std::to_string(v); }
 // The zero-gravity page's time-up card, waiting below the screen until
 // Scripts/ZeroGravity.lua brings it up.
 constexpr int kZgCardX = 120, kZgCardW = 240, kZgCardH = 60, kZgCardHiddenY = 300;
+// The hand's height: the game holds its top at y 202, the page arrows begin
+// at y 232.
+constexpr int kZgHandH = 28;
 
 // An invisible box (hit tests, the drawing area) placed at (x, y).
 std::string boxLayer(const std::string& name, int x, int y, int width, int height) {
@@ -261,8 +264,10 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
   for (const char* o : wrong) layers.push_back(spriteLayer(o, "zgBad", 0, -73));
   layers.push_back(spriteLayer("Star", "zgStar", 0, -73));
   // The hand, risen from below: as wide as the span in which it catches an
-  // object (the game's hand is 315 units wide for objects 113 wide).
-  art.sprite("zgHand", 315 - 113 + 30, 40, 0xF0A070);
+  // object (the game's hand is 315 units wide for objects 113 wide), and low
+  // enough that, risen to its row, it stays above the page arrows wherever
+  // it goes, the next arrow at the right edge too.
+  art.sprite("zgHand", 315 - 113 + 30, kZgHandH, 0xF0A070);
   layers.push_back(spriteLayer("Hand", "zgHand", 293, 342));
   addLayers(spread, "Play3", layers);
   if (PageLayout* page = spread.page("Play3")) page->addScript("ZeroGravity", "Scripts/ZeroGravity.lua");
