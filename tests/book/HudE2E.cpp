@@ -1,6 +1,7 @@
 // The demo book's HUD from the launcher: the menu over a landed page, the
-// table of contents jumping to another spread, the badge popup for reaching
-// it, and on the next start the resume prompt, answered "No".
+// table of contents with a card for every spread, jumping to another spread,
+// the badge popup for reaching it, and on the next start the resume prompt,
+// answered "No"; then the contents' last card.
 #include "BookDemo.h"
 #include "support/BookRun.h"
 
@@ -40,10 +41,14 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   add(first, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
   // River1 reads itself aloud before it lands (about three seconds), and the
   // badge is checked when it lands: the window after the jump covers both.
-  first.push_back({620, "exit"});
+  // Then the card of the story's end, read after the activities.
+  add(first, bookrun::tap(610, kHudMenuX, kHudMenuY));
+  add(first, bookrun::tap(620, HudTocSpreadX(4), kHudTocSpreadY));
+  first.push_back({800, "exit"});
   std::vector<int> frames = {45, 56, 200};
   for (int f = 210; f <= 600; f += 10) frames.push_back(f);
-  bookrun::RunResult r = book.run(650, first, frames);
+  frames.push_back(790);
+  bookrun::RunResult r = book.run(830, first, frames);
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   // The landed page shows the menu button (its blue ring below the bars),
@@ -55,10 +60,16 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   // The page's touch hint rests as a yellow star between its blinks.
   EXPECT_TRUE(landed.is(458, 106, 0xFFDC32)) << std::hex << landed.at(458, 106);
 
-  // Open: the panel over the page, the page itself still there.
+  // Open: the panel over the page, the page itself still there, a card for
+  // every spread side by side (its white frame, the panel between cards).
   const Shot open = shot(book, 56);
   EXPECT_TRUE(open.is(200, 120, kHudPanelColour)) << std::hex << open.at(200, 120);
   EXPECT_EQ(open.page(), 0);
+  for (int card = 1; card <= 5; ++card) {
+    const int x = HudTocSpreadX(card), gap = (HudTocSpreadX(2) - HudTocSpreadX(1)) / 2;
+    EXPECT_TRUE(open.is(x, kHudTocSpreadY - 29, 0xFFFFFF)) << "card " << card;
+    EXPECT_TRUE(open.is(x + gap, kHudTocSpreadY, kHudPanelColour)) << "right of card " << card;
+  }
 
   // "River" loaded its spread and opened its first page, the contents closed.
   const Shot river = shot(book, 200);
@@ -74,23 +85,29 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   EXPECT_FALSE(popupShown(river));
   EXPECT_FALSE(popupShown(shot(book, 600)));
   EXPECT_NE(r.out.find("AchievementEarned id: 1"), std::string::npos) << r.out;
+  // The fourth card opened the story's end (Tale1).
+  EXPECT_EQ(shot(book, 790).page(), 15);
   // A book the child leaves is logged as left normally.
   EXPECT_NE(r.out.find("TitleExit reason: 0"), std::string::npos) << r.out;
 
-  // Started again on its first page, the book offers to go back to the
-  // river; "No" closes the prompt and forgets it, so the next page is the
-  // first spread's second page.
+  // Started again on its first page, the book offers to go back to where
+  // it was left; "No" closes the prompt and forgets it, so the next page is
+  // the first spread's second page. There the contents' last card opens the
+  // games.
   std::vector<Input> again;
   add(again, bookrun::tap(70, kResumeNoX, kResumeNoY));
   add(again, bookrun::tap(90, kNextX, kNextY));
-  again.push_back({150, "exit"});
-  r = book.run(180, again, {60, 80, 140});
+  add(again, bookrun::tap(150, kHudMenuX, kHudMenuY));
+  add(again, bookrun::tap(160, HudTocSpreadX(5), kHudTocSpreadY));
+  again.push_back({330, "exit"});
+  r = book.run(360, again, {60, 80, 140, 320});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Shot prompt = shot(book, 60);
   EXPECT_EQ(prompt.page(), 0);
   EXPECT_TRUE(prompt.is(240, 190, kResumeCardColour)) << std::hex << prompt.at(240, 190);
   EXPECT_FALSE(shot(book, 80).is(240, 190, kResumeCardColour));
   EXPECT_EQ(shot(book, 140).page(), 1);
+  EXPECT_EQ(shot(book, 320).page(), 11) << "Play1";
 }
 
 }  // namespace

@@ -91,8 +91,9 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 
 // The HUD over the spread pages (Hud.cpp), where scripted taps and
 // screenshots find it. The menu button at the right edge opens the table of
-// contents: a panel whose upper row jumps to spreads 1..4 and whose lower row
-// to the four mini-games. The resume prompt's accept button covers
+// contents: a panel whose upper row has a card for each spread, in the
+// order the story reads them (kTocSpreads), and whose lower row jumps to the
+// four mini-games. The resume prompt's accept button covers
 // kNextX/kNextY; "No" forgets the saved page. A reward popup (a badge, a
 // level) is a card with a medal and its two lines, sliding down into the
 // lower left of the screen, clear of the story text,
@@ -103,7 +104,10 @@ inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
 // kHudReadModeShownY; colours kReadModeColours, by mode 0, 1, 2).
 inline constexpr int kHudReadModeX = 458, kHudReadModeY = 148, kHudReadModeShownY = 166;
 inline constexpr std::uint32_t kReadModeColours[3] = {0x3C9A3C, 0xE07820, 0x707070};
-inline constexpr int HudTocSpreadX(int n) { return 82 + 100 * (n - 1); }
+// The spreads the contents' cards 1, 2, ... jump to (indexes in the book).
+inline constexpr int kTocSpreads[] = {0, 1, 2, 4, 3};
+inline constexpr int kTocSpreadCount = (int)(sizeof(kTocSpreads) / sizeof(kTocSpreads[0]));
+inline constexpr int HudTocSpreadX(int n) { return 72 + 80 * (n - 1); }
 inline constexpr int kHudTocSpreadY = 78;
 inline constexpr int HudTocGameX(int n) { return 82 + 100 * (n - 1); }
 inline constexpr int kHudTocGameY = 162;

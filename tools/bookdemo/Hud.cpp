@@ -3,7 +3,7 @@
 // Both pages lie in the book's UI folder ("Root.UIBasePath"):
 //   HUD_Mini.flx, scene "SpreadUI" (script HUD.lua): the menu button, the
 //     read-story button and the touch hint down the right edge; the table of
-//     contents (a panel with the spread buttons "Content1".."Content4" and
+//     contents (a panel with the spread buttons "Content1".."Content5" and
 //     the mini-game buttons "MiniGame1".."MiniGame4", hidden until the menu
 //     opens it); the resume prompt ("ResumePrompt" with "Title", "Text" and
 //     the buttons "Yes" and "No"). The engine finds these nodes by name.
@@ -156,8 +156,11 @@ struct SpreadEntry {
   const char* name;
   std::uint32_t colour;
 };
-// The spreads as the skeleton colours their backdrops.
-const SpreadEntry kSpreads[] = {{"Meadow", 0x8CC864}, {"River", 0x5A96DC}, {"Learn", 0xE6B450}, {"Play", 0xC878C8}};
+// The spreads, by their index in the book, as the skeleton colours their
+// backdrops.
+const SpreadEntry kSpreads[] = {
+    {"Meadow", 0x8CC864}, {"River", 0x5A96DC}, {"Learn", 0xE6B450}, {"Play", 0xC878C8}, {"Tale", 0x8CC8DC}};
+constexpr int kTocCardW = 72, kTocCardH = 60;
 
 void addSpreadHud(Book& book) {
   SceneFileLayout file;
@@ -243,10 +246,11 @@ void addSpreadHud(Book& book) {
 
   // The table of contents: a panel, a card per spread in its backdrop colour
   // with its name, a card per mini-game.
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kTocSpreadCount; ++i) {
     const std::string c = "content" + std::to_string(i + 1);
-    picture(c, captioned(book, card(92, 60, kSpreads[i].colour), kSpreads[i].name, 14));
-    file.sprites.push_back(button(c, c, 92, 60));
+    const SpreadEntry& spread = kSpreads[kTocSpreads[i]];
+    picture(c, captioned(book, card(kTocCardW, kTocCardH, spread.colour), spread.name, 14));
+    file.sprites.push_back(button(c, c, kTocCardW, kTocCardH));
   }
   for (int i = 0; i < 4; ++i) {
     const std::string g = "game" + std::to_string(i + 1);
@@ -273,12 +277,12 @@ void addSpreadHud(Book& book) {
 
   SceneLayout scene{"SpreadUI", 1.0, {}, ""};
   scene.layers.push_back(spriteLayer("ResumePrompt", "prompt", 0, 0));
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= kTocSpreadCount; ++i)
     scene.layers.push_back(spriteLayer("Content" + std::to_string(i), "content" + std::to_string(i),
-                                       HudTocSpreadX(i) - 46, kHudTocSpreadY - 30));
+                                       HudTocSpreadX(i) - kTocCardW / 2, kHudTocSpreadY - kTocCardH / 2));
+  for (int i = 1; i <= 4; ++i)
     scene.layers.push_back(spriteLayer("MiniGame" + std::to_string(i), "game" + std::to_string(i),
                                        HudTocGameX(i) - 46, kHudTocGameY - 22));
-  }
   scene.layers.push_back(spriteLayer("TocPanel", "tocPanel", 24, 32));
   scene.layers.push_back(spriteLayer("Menu", "menu", kHudMenuX - 14, kHudMenuY - 14));
   scene.layers.push_back(spriteLayer("ReadMode", "readMode", kHudReadModeX - 14, kHudReadModeY - 14));
@@ -328,11 +332,14 @@ void addRewardPopup(Book& book) {
 
 void addConfiguration(Book& book) {
   Config& c = book.config;
-  // The table of contents: four spreads, each opening on its first page, and
+  // The table of contents: every spread, each opening on its first page, and
   // the four mini-game pages of "Play".
-  c.book("SpreadTocButtonCount", "int", "4");
+  std::string spreads;
+  for (int i = 0; i < kTocSpreadCount; ++i)
+    spreads += "<" + std::to_string(i + 1) + "," + std::to_string(kTocSpreads[i]) + "-1>";
+  c.book("SpreadTocButtonCount", "int", std::to_string(kTocSpreadCount));
   c.book("MiniGameTocButtonCount", "int", "4");
-  c.book("SpreadTocMapTable", "string", "<1,0-1><2,1-1><3,2-1><4,3-1>");
+  c.book("SpreadTocMapTable", "string", spreads);
   c.book("MiniGameTocMapTable", "string", "<1,3-1><2,3-2><3,3-3><4,3-4>");
   // (A popup stays "BadgeIconIdleTime" seconds, the skeleton's 3.0, between
   // sliding in and out: long enough to read its two lines.)

@@ -17,7 +17,7 @@
 -- child leaves it without narration).
 local Hud = {}
 
-local kTocButtons = { "Content1", "Content2", "Content3", "Content4",
+local kTocButtons = { "Content1", "Content2", "Content3", "Content4", "Content5",
                       "MiniGame1", "MiniGame2", "MiniGame3", "MiniGame4" }
 local kFireOnDown = 0
 local kFireOnRelease = 1
