@@ -31,7 +31,7 @@ Shot shot(const BookRun& book, int frame) {
 }
 
 // The reward popup on screen: its card and its medal at their resting place.
-bool popupShown(const Shot& s) { return s.is(84, 182, kRewardCardColour) && s.is(67, 160, kRewardMedalColour); }
+bool popupShown(const Shot& s) { return s.is(14, 150, kRewardCardColour) && s.is(56, 154, kRewardMedalColour); }
 
 TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResume) {
   BookRun book;

@@ -204,6 +204,27 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
                               0xC03030, 24))
         << frame << " " << std::hex << bookrun::colourAt(shot, bookdemo::kDictionaryCloseX - 12, bookdemo::kDictionaryCloseY - 12);
   }
+  // Resting beside the card, it covers neither the word's picture (the fox's
+  // body, below its white chest) nor its description nor the story text.
+  {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(200, shot));
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 14, 150), bookdemo::kRewardCardColour) &&
+                bookrun::near(bookrun::colourAt(shot, 56, 154), bookdemo::kRewardMedalColour))
+        << "the badge's popup at rest";
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 225, 150), 0xE07020)) << std::hex << bookrun::colourAt(shot, 225, 150);
+    int description = 0, popupOverText = 0;
+    for (int y = 172; y < 192; ++y)
+      for (int x = bookdemo::kDictionaryCardX + 16; x < 250; ++x)
+        description += bookrun::near(bookrun::colourAt(shot, x, y), 0x202020, 40) ? 1 : 0;
+    // (The text left of the card, under its first line: the tapped word is
+    // lit in a colour near the popup's card, and so is the card's word.)
+    for (int y = kTextTop + 30; y < kTextBottom; ++y)
+      for (int x = kTextLeft; x < bookdemo::kDictionaryCardX; ++x)
+        popupOverText += bookrun::near(bookrun::colourAt(shot, x, y), bookdemo::kRewardCardColour, 8) ? 1 : 0;
+    EXPECT_GT(description, 40) << "the description's first words";
+    EXPECT_EQ(popupOverText, 0);
+  }
   sbtest::Image open;
   ASSERT_TRUE(book.screenshot(200, open));
   EXPECT_EQ(bookrun::pageShown(open), 0);

@@ -93,11 +93,12 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 // screenshots find it. The menu button at the right edge opens the table of
 // contents: a panel whose upper row has a card for each spread, in the
 // order the story reads them (kTocSpreads), and whose lower row jumps to the
-// four mini-games. The resume prompt's accept button covers
-// kNextX/kNextY; "No" forgets the saved page. A reward popup (a badge, a
-// level) is a card with a medal and its two lines, sliding down into the
-// lower left of the screen, clear of the story text,
-// the dictionary's close button, the page's buttons and the HUD.
+// four mini-games. The resume prompt's accept button covers kNextX/kNextY;
+// "No" forgets the saved page. A reward popup (a badge, a level) is a narrow
+// card with a medal over its two lines, sliding in from the left edge into
+// the lower left corner: clear of the story text, of the picture
+// dictionary's card (picture, word, description and buttons), of River1's
+// level buttons, the page arrows and the HUD.
 inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
 // The read-mode button under the touch hint: each press the next read mode;
 // under it a tag shows the mode that is on (its top edge at
@@ -114,9 +115,9 @@ inline constexpr int kHudTocGameY = 162;
 inline constexpr int kResumeNoX = 104, kResumeNoY = 238;
 inline constexpr std::uint32_t kHudPanelColour = 0x283C50;   // the table of contents, at (200, 120)
 inline constexpr std::uint32_t kResumeCardColour = 0xFAF0DC;  // the resume prompt, at (240, 190)
-inline constexpr int kRewardX = 20, kRewardY = 128, kRewardCardW = 240;  // the popup's top-left corner, its width
-inline constexpr std::uint32_t kRewardCardColour = 0xFFF5B4;  // a reward popup, at (84, 182)
-inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at (67, 160)
+inline constexpr int kRewardX = 6, kRewardY = 140, kRewardCardW = 100, kRewardCardH = 88;  // the popup at rest
+inline constexpr std::uint32_t kRewardCardColour = 0xFFF5B4;  // a reward popup, at (14, 150)
+inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at (56, 154)
 // Badges of the demo (ids from 1, "Book.DemoBook.Achievements.<id>.*"):
 // 1 the River spread visited, 2 a tapped word heard to its end, 3 a picture-
 // dictionary word tapped, 4 an activity finished, 5 a page recorded with the

@@ -304,26 +304,35 @@ void addRewardPopup(Book& book) {
   medal.disc(24, 24, 20, kRewardMedalColour);
   medal.disc(24, 24, 9, 0xFFF0A0);
   book.uiSheet.add("medal", medal);
-  const CardFaces card = cardFaces(book, "rewardCard", kRewardCardW, 64, kRewardCardColour);
+  const CardFaces card = cardFaces(book, "rewardCard", kRewardCardW, kRewardCardH, kRewardCardColour);
 
-  // Each part slides down into place with "BardgeTransIn" and back up with
-  // "BardgeTransBack"; the stay between them is the engine's.
-  auto slide = [](bool isSprite, const std::string& name, const std::string& ref, double x, double y,
-                  const std::string& more = "") {
+  // Each part slides in from the left edge with "BardgeTransIn" and back out
+  // with "BardgeTransBack", level with its place, so on its way it crosses
+  // nothing the place itself is clear of; the stay between them is the
+  // engine's.
+  const double away = kRewardX + kRewardCardW;
+  auto slide = [away](bool isSprite, const std::string& name, const std::string& ref, double x, double y,
+                      const std::string& more = "") {
     return keyedLayer(isSprite, name, ref,
-                      {{0, 0.08, x, y - 48}, {0.08, 0.08, x, y - 24}, {0.16, 0.09, x, y},
-                       {0.25, 0.09, x, y}, {0.34, 0.08, x, y - 24}, {0.42, 0.08, x, y - 48}},
+                      {{0, 0.08, x - away, y}, {0.08, 0.08, x - away / 2, y}, {0.16, 0.09, x, y},
+                       {0.25, 0.09, x, y}, {0.34, 0.08, x - away / 2, y}, {0.42, 0.08, x - away, y}},
                       more);
   };
   // The title and the text in one font (size and spacing), so the popup's
-  // letters draw from one glyph page in one call over the page.
-  file.sprites.push_back(sprite("rewardText", 1, "", {textLayer("field", "", 0, 0, kRewardCardW - 80, 20, 12, "5A3C14")}));
-  file.sprites.push_back(sprite("rewardTitle", 1, "", {textLayer("field", "", 0, 0, kRewardCardW - 80, 22, 12, "3C2814")}));
+  // letters draw from one glyph page in one call over the page; both under
+  // the medal.
+  constexpr int kMargin = 6, kMedal = 48, kLine = 16;
+  const int lineW = kRewardCardW - 2 * kMargin;
+  file.sprites.push_back(sprite("rewardText", 1, "", {textLayer("field", "", 0, 0, lineW, kLine, 12, "5A3C14")}));
+  file.sprites.push_back(sprite("rewardTitle", 1, "", {textLayer("field", "", 0, 0, lineW, kLine, 12, "3C2814")}));
   // The page finds the text holder as the popup's first child, the title
   // holder as its second.
+  const double medalY = 4, titleY = medalY + kMedal + 2, textY = titleY + kLine;
   file.sprites.push_back(sprite("rewardPopup", 0.5, labels({{"BardgeTransIn", {0, 0.25}}, {"BardgeTransBack", {0.25, 0.25}}}),
-                                {slide(true, "text", "rewardText", 72, 36), slide(true, "title", "rewardTitle", 72, 10),
-                                 slide(false, "medal", "medal", 8, 8), slide(false, "card", "rewardCard", 2, 2, card.face),
+                                {slide(true, "text", "rewardText", kMargin, textY),
+                                 slide(true, "title", "rewardTitle", kMargin, titleY),
+                                 slide(false, "medal", "medal", (kRewardCardW - kMedal) / 2.0, medalY),
+                                 slide(false, "card", "rewardCard", 2, 2, card.face),
                                  slide(false, "cardFrame", "white", 0, 0, card.white)}));
   SceneLayout scene{"Scene 1", 1.0, {spriteLayer("popup", "rewardPopup", kRewardX, kRewardY)}, ""};
   file.scenes.push_back(scene);
