@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -315,6 +316,42 @@ void expectPlayedThrough(const bookrun::StagedRun& s, const std::string& activit
   expectPlayedThrough(*s.book, s.result, activity, next, rights, sameQuestion);
 }
 
+// A shake-and-drag word's ink as it falls and is dragged (blue).
+bool shakeWordInk(std::uint32_t c) { return bookrun::near(c, 0x1E3C96, 40); }
+
+class ShakeAndDragLevel : public testing::TestWithParam<int> {};
+
+TEST_P(ShakeAndDragLevel, ShowsNoWordUntilTheWordsHaveFallen) {
+  // The book opened on the shake-and-drag page at a reading level (the
+  // player's grade gives it): through the intro, the instructions and the
+  // hint to shake, the sentence shows its blanks and no word, neither in
+  // them nor at the page's corner; the child does not shake, so no word
+  // falls.
+  const int level = GetParam();
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 1));
+  const std::filesystem::path profile = std::filesystem::path(book.work()) / "players" / "1" / "profile.txt";
+  std::filesystem::create_directories(profile.parent_path());
+  // Grades: 254 the youngest (level 1), 1 past kindergarten (level 3).
+  ASSERT_TRUE(sbtest::writeFile(profile.string(), level == 1 ? "grade 254\n" : "grade 1\n"));
+  constexpr int kFrames = 720, kEvery = 20;
+  std::vector<int> shots;
+  for (int f = kEvery; f < kFrames; f += kEvery) shots.push_back(f);
+  const bookrun::RunResult r = book.run(kFrames, {}, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(book.usageLog().find("activity=\"S&D\" mode=\"\" level=\"Level" + std::to_string(level) + "\""),
+            std::string::npos)
+      << book.usageLog();
+  for (int f : shots) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(f, shot));
+    EXPECT_EQ(pointsIn(shot, 0, 0, 480, 272, shakeWordInk), 0) << "frame " << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsOneAndThree, ShakeAndDragLevel, testing::Values(1, 3),
+                         [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
 TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // The book's level asks "The little hen sat." with "little" and "hen" to
   // drop and both to put back. Once the hint to shake shows, a shake drops
@@ -324,7 +361,7 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // the activity ends); the check button pops up once both blanks are full.
   // A word's ink as it falls and is dragged (blue); judged, it turns red or
   // green.
-  auto word = [](std::uint32_t c) { return bookrun::near(c, 0x1E3C96, 40); };
+  constexpr auto word = shakeWordInk;
   // The input is written for the activity's start at frame 487.
   constexpr long kStart = 487, kWrongDrop = 880, kRightDrop = 1300;
   // A second shake in case the first came before the hint; after the
