@@ -441,9 +441,30 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   // The star of the right shot shows beside the bottom target, the one hit.
   std::vector<int> frames;
   for (int f = kRightShot + 60; f <= kRightShot + 300; f += 12) frames.push_back(f);
-  const bookrun::StagedRun s = played(leaving(2, stage("MS", 652, input)), 2200, frames);
+  // Before the first shot, from the page's start: its intro, the question.
+  std::vector<int> before;
+  for (int f = 600; f < kWrongShot; f += 15) before.push_back(f);
+  std::vector<int> shots = frames;
+  shots.insert(shots.end(), before.begin(), before.end());
+  const bookrun::StagedRun s = played(leaving(2, stage("MS", 652, input)), 2200, shots);
   expectPlayedThrough(s, "MS", "ZRT");
   if (HasFatalFailure()) return;
+  // A target's card shows only with its word on it: no card stands empty
+  // while the intro plays and the question is asked; the words come.
+  constexpr int kTargetY[3] = {200, 130, 60};
+  auto cardFace = [](std::uint32_t c) { return bookrun::near(c, 0xFFFAEB, 10); };
+  auto wordInk = [](std::uint32_t c) { return bookrun::near(c, 0x30207A, 30); };
+  int withWords = 0;
+  for (int f : later(before, s.moved.back())) {
+    sbtest::Image image;
+    ASSERT_TRUE(s.book->screenshot(f, image));
+    for (int y : kTargetY) {
+      if (pointsIn(image, 284, y - 2, 380, y + 22, cardFace) < 100) continue;
+      EXPECT_GT(pointsIn(image, 300, y - 2, 360, y + 22, wordInk), 20) << "an empty card at frame " << f << ", row " << y;
+      ++withWords;
+    }
+  }
+  EXPECT_GT(withWords, 0) << "the words on their cards before the first shot";
   int nearHit = 0, elsewhere = 0;
   for (int f : later(frames, s.moved.back())) {
     sbtest::Image image;

@@ -510,23 +510,38 @@ void marksman(ActivityContent& out) {
   };
   out.elements.push_back(element("act/ms/bow", lengthOf(bowLabels), bowLabels,
                                  {bowLook("Idle", "act/ms/idle", false), bowLook("Dragging", "act/ms/dragging", true)}));
-  const auto wordLabels = labelsInRow({"Normal", "Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"});
-  out.elements.push_back(timing("act/ms/word", wordLabels));
+  // The words' own timelines, which the activity waits on: short, so the
+  // words show as soon as the prompt's look has played.
+  out.elements.push_back(timing("act/ms/word", {}));
   // A shot plays "Right_" or "Wrong_" with the target's number on the words
   // and on the effect.
   std::vector<std::string> shotNames = {"Normal", "Prompt"};
   for (const char* kind : {"Right_", "Wrong_"})
     for (int n = 1; n <= 3; ++n) shotNames.push_back(kind + std::to_string(n));
-  const auto textsLabels = labelsInRow(shotNames);
-  out.elements.push_back(element("act/ms/texts", lengthOf(textsLabels), textsLabels,
-                                 {clip("Text_0", "act/ms/word", 0, 0, lengthOf(textsLabels)),
-                                  clip("Text_1", "act/ms/word", 0, 0, lengthOf(textsLabels)),
-                                  clip("Text_2", "act/ms/word", 0, 0, lengthOf(textsLabels))}));
-  shotNames.push_back("Outro");
-  const auto effectLabels = labelsInRow(shotNames);
+  // Each label ends on its own look.
+  const auto textsLabels = settled(labelsInRow(shotNames));
+  const float textsLength = lengthOf(textsLabels) + kSettle;
   // The targets' word anchors, the first at the bottom; a shot's star shows
   // at the left end of the card hit (the number in "Right_" or "Wrong_").
   const float anchorY[3] = {200, 130, 60};
+  // The targets' cards, under the words: they show with the words, from
+  // the "Normal" the activity plays as it shows them, and are gone while a
+  // question's "Prompt" plays, before its words show (the element starts on
+  // that look).
+  std::vector<std::string> textsLayers = {clip("Text_0", "act/ms/word", 0, 0, textsLength),
+                                          clip("Text_1", "act/ms/word", 0, 0, textsLength),
+                                          clip("Text_2", "act/ms/word", 0, 0, textsLength)};
+  for (int i = 0; i < 3; ++i) {
+    const std::string card = frameOf("act_card") + " " + at(274, anchorY[i] - 8) + " ScaleX=\"0.7\" ScaleY=\"0.45\"";
+    std::vector<std::string> keys;
+    for (std::size_t l = 0; l < textsLabels.size(); ++l)
+      keys.push_back(key(textsLabels[l].start, slotOf(textsLabels, l, kSettle),
+                         card + (textsLabels[l].name == "Prompt" ? " Visible=\"false\"" : "")));
+    textsLayers.push_back(pictureLayer("target" + std::to_string(i + 1), textsLength, keys));
+  }
+  out.elements.push_back(element("act/ms/texts", textsLength, textsLabels, textsLayers));
+  shotNames.push_back("Outro");
+  const auto effectLabels = labelsInRow(shotNames);
   out.elements.push_back(flashesAt("act/ms/effect", effectLabels,
                                    {"Right_1", "Right_2", "Right_3", "Wrong_1", "Wrong_2", "Wrong_3"},
                                    [&anchorY](const std::string& label) {
@@ -536,17 +551,14 @@ void marksman(ActivityContent& out) {
   const auto rootLabels = labelsInRow({"Normal", "Learning", "Prompt", "Outro"});
   out.elements.push_back(element("act/ms/root", lengthOf(rootLabels), rootLabels,
                                  {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels), false, "-1"),
-                                  clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels)),
+                                  clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels), false, "Prompt"),
                                   clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels), true, "Normal")}));
   ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
   page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.sceneLabels = labelsInRow({"Learning", "Prompt"}, kPage / 2);
   page.layers = {clip("Marksman", "act/ms/root", 0, 0, kPage)};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i)
     page.layers.push_back(box("Bounding_Shape" + std::to_string(i + 1), 300, anchorY[i], 90, 24, kPage));
-    page.layers.push_back(picture("target" + std::to_string(i + 1), "act_card", 274, anchorY[i] - 8, kPage,
-                                 "ScaleX=\"0.7\" ScaleY=\"0.45\""));
-  }
 }
 
 std::string glidingKey(float start, float duration, const std::string& attributes);
