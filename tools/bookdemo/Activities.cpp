@@ -557,8 +557,9 @@ void marksman(ActivityContent& out) {
   page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.sceneLabels = labelsInRow({"Learning", "Prompt"}, kPage / 2);
   page.layers = {clip("Marksman", "act/ms/root", 0, 0, kPage)};
+  // A word is centred on its anchor: the middle of its card.
   for (int i = 0; i < 3; ++i)
-    page.layers.push_back(box("Bounding_Shape" + std::to_string(i + 1), 300, anchorY[i], 90, 24, kPage));
+    page.layers.push_back(box("Bounding_Shape" + std::to_string(i + 1), 330, anchorY[i], 90, 24, kPage));
 }
 
 std::string glidingKey(float start, float duration, const std::string& attributes);
