@@ -35,7 +35,7 @@ const char* pageTitle(const char* page) {
       {"River1", "Down the River"},      {"River2", "Pick the Word"},
       {"LearnShake", "Shake a Sentence"}, {"LearnMarksman", "Word Catcher"},
       {"LearnStrandfall", "Word Ropes"},  {"LearnWordBuild", "Build a Word"},
-      {"LearnDragDrop", "The Letter Cart"}, {"LearnTracing", "Trace a Word"},
+      {"LearnDragDrop", "The Letter Cart"}, {"LearnTracing", "Trace a Letter"},
       {"LearnEOB", "What Did You Read?"}, {"Play1", "Draw and Tell"},
       {"Play2", "Robot Walk"},           {"Play3", "Float and Catch"},
       {"Play4", "Stepping Stones"},      {"Tale1", "The Red Boat"},
