@@ -374,14 +374,9 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // the word on the left place into the first blank, which speaks that word.
   std::vector<bookrun::Input> probing = shaken;
   add(probing, bookrun::intoBlank(kWrongDrop, bookrun::kShakeLeftX, 0));
-  constexpr int kBeforeShake = 695;
-  const bookrun::StagedRun p = played(leaving(1, stage("S&D", kStart, probing)), kWrongDrop + 60, {kBeforeShake});
+  const bookrun::StagedRun p = played(leaving(1, stage("S&D", kStart, probing)), kWrongDrop + 60, {});
   ASSERT_EQ(p.failure, "");
   ASSERT_EQ(p.result.exitCode, 0) << p.result.err;
-  // The question hides its words until they have fallen.
-  sbtest::Image hidden;
-  ASSERT_TRUE(p.book->screenshot(kBeforeShake + (int)p.moved.back(), hidden));
-  EXPECT_EQ(pointsIn(hidden, 0, 0, 480, 272, word), 0);
   const std::vector<std::int16_t> heard = p.book->wavSamples();
   const long dropped = kWrongDrop + p.moved.back() + 8;
   const double little = toneAt(heard, bookdemo::WordPitch("Demo_Word_Little"), dropped, dropped + 40),
@@ -392,8 +387,10 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   std::vector<bookrun::Input> input = shaken;
   add(input, bookrun::shakeAnswer(kWrongDrop, !littleLeft));
   add(input, bookrun::shakeAnswer(kRightDrop, littleLeft));
-  const bookrun::StagedRun s = played(leaving(1, stage("S&D", kStart, input)), 1800,
-                                      {kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100}, true, {}, -1, 1, p.moved);
+  constexpr int kBeforeShake = 695;
+  const bookrun::StagedRun s =
+      played(leaving(1, stage("S&D", kStart, input)), 1800,
+             {kBeforeShake, kWrongDrop + 15, kWrongDrop + 100, kRightDrop + 100}, true, {}, -1, 1, p.moved);
   expectPlayedThrough(s, "S&D", "MS");
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;
@@ -401,6 +398,10 @@ TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   expectFewDrawCalls(book.drawCallLog(), book.usageLog(), "S&D");
   if (HasFatalFailure()) return;
   const long wrongDrop = kWrongDrop + s.moved.back(), rightDrop = kRightDrop + s.moved.back();
+  // The question hides its words until they have fallen.
+  sbtest::Image hidden;
+  ASSERT_TRUE(book.screenshot(kBeforeShake + (int)s.moved.back(), hidden));
+  EXPECT_EQ(pointsIn(hidden, 0, 0, 480, 272, word), 0);
   // The shake was felt, and the first drag took a word from the ground into
   // a blank: the other word lies whole on its place, clear of the screen's
   // bottom edge, the place left is bare. Checked, the words in the blanks

@@ -37,7 +37,9 @@ using sbtest::waitExit;
 // The runs keep the sanitizer's full checks (an object allocated on one side
 // of the title/platform edge and freed on the other is reported), and Mesa
 // rasterizes on the calling thread so no helper thread is alive at exit.
-const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1";
+// The leak checker leaves dynamic TLS alone, as in the book runs
+// (tests/book/support/BookRun.cpp): its guess of a block's bounds can fault.
+const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0";
 const char kOneMesaThread[] = "LP_NUM_THREADS=0";
 std::string leakSuppressions() { return "LSAN_OPTIONS=suppressions=" + env("SB_LSAN_RUNNER"); }
 

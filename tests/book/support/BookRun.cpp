@@ -18,8 +18,13 @@ namespace {
 
 // The runs keep the sanitizers' full checks; Mesa rasterizes on the calling
 // thread so no helper thread is alive at exit (the suppressions excuse the
-// driver's own blocks).
-const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1";
+// driver's own blocks). The leak checker does not follow __tls_get_addr:
+// it guesses a dynamic TLS block's bounds from a header older C libraries
+// put before it, so a block of a loaded library that happens to start 16
+// bytes into a page (the run's allocations decide) gave it a range from
+// near address 0, and its scan at exit faulted ("Tracer caught signal 11").
+// Without it the checker scans no dynamic TLS, which can only report more.
+const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0";
 const char kOneMesaThread[] = "LP_NUM_THREADS=0";
 
 // The names of the copies titleStartingAt and deviceWithoutPackages make in
