@@ -81,7 +81,7 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   std::vector<Input> ropes = taps({{920, {kRestartX, kRestartY}}, {945, {kRestartX, kRestartY}}});
   add(ropes, cut(1100, 240));
   add(ropes, cut(1450, 90));
-  out.push_back({"ZRT", 685, ropes, 3323});
+  out.push_back({"ZRT", 685, ropes, 3224});
   // The word builder: its learning part left by the HUD's exit, then three
   // letter tiles dragged into the word's gap, each checked: "c_p" with "a"
   // (wrong) and "u", then "d_g" with "o".
@@ -90,7 +90,7 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
     add(words, stroke(drag, {{tileX, 210}, {240, 100}}));
     add(words, tap(drag + 120, 430, 140));
   }
-  out.push_back({"WB", 785, words, 5037});
+  out.push_back({"WB", 785, words, 4938});
   // The letter cart (the book has gone down to the first level): "c_t" with
   // "a", "u", "o" over the cart's places; the cart slid under "o" (wrong),
   // then, the word asked again with "o", "a", "u", left in the middle under
@@ -98,7 +98,7 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   // under "i".
   std::vector<Input> cart = slide(320, 104);
   add(cart, {{1640, "buttons 4"}, {1642, "buttons 0"}});
-  out.push_back({"DD", 7, cart, 6598});
+  out.push_back({"DD", 7, cart, 6498});
   // Letter tracing: "l" tried twice off its stroke and then traced, which
   // counts as wrong; then both strokes of "t".
   std::vector<Input> letters;
@@ -106,20 +106,22 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   add(letters, line(1720, 240, 96, 240, 173));
   add(letters, line(2150, 240, 96, 240, 173));
   add(letters, line(2500, 210, 121, 262, 121));
-  out.push_back({"LT", 1093, letters, 8681});
+  out.push_back({"LT", 1093, letters, 8581});
   // The end-of-book quiz asks "duck": "frog" (the middle card), then "duck".
-  out.push_back({"EOB", 1185, taps({{1330, {240, 190}}, {1480, {80, 190}}}), 10339});
+  out.push_back({"EOB", 1185, taps({{1330, {240, 190}}, {1480, {80, 190}}}), 10239});
   out.resize(std::min(out.size(), upTo));
   return out;
 }
 
 // The story's end, which the book turns to after the quiz's exit (logged at
-// frame 10688; the story's first page shows from frame 10791): each page
-// read aloud, then turned by its arrow.
-constexpr long kQuizLeft = 10688, kTaleShown = 10791, kTaleTurns[] = {11031, 11271, 11511};
+// kQuizLeft; the story's first page shows 103 frames later): each page read
+// aloud, then turned by its arrow.
+constexpr long kQuizLeft = 10588, kTaleShown = kQuizLeft + 103,
+               kTaleTurns[] = {kQuizLeft + 343, kQuizLeft + 583, kQuizLeft + 823};
 // The Play spread, which the last of them turns to, and each game's first
 // input.
-constexpr long kPlayShown = 11521, kPlay1 = 11761, kPlay2 = 12211, kPlay3 = 12311, kPlay4 = 13261;
+constexpr long kPlayShown = kQuizLeft + 833, kPlay1 = kQuizLeft + 1073, kPlay2 = kQuizLeft + 1523,
+               kPlay3 = kQuizLeft + 1623, kPlay4 = kQuizLeft + 2573;
 // The child leaves the book once it has gone back to its first page.
 constexpr long kLeave = kPlay4 + 150, kFrames = kLeave + 50;
 // The story's end and the Play spread, written for the quiz's exit at
