@@ -142,6 +142,16 @@ TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay2);
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kCloseX, kStripY), 0xC03030)) << "the close button";
+  // The band carries the page's title on the left and the clock on the right
+  // (white letters and digits), clear of the map below it.
+  const auto whiteIn = [&shot](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += bookrun::near(bookrun::colourAt(shot, x, y), 0xFFFFFF) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(whiteIn(14, 120, 0, 24), 40) << "the page's title";
+  EXPECT_GT(whiteIn(420, 470, 0, 24), 20) << "the clock";
   // The well-done banner over the page seen from the far end: the goal's
   // flag on screen, the controls where they were.
   bool won = false;

@@ -4,8 +4,8 @@
 //
 //   camera       an element holding the camera layer: the game moves it with
 //                the robot, and the page is seen from where it stands
-//   HUD          the controls and the page's arrows, moved with the camera
-//                so they stay on screen: popmenu_bar (arrows L, R, U, D),
+//   HUD          the controls, the page's title and arrows, moved with the
+//                camera so they stay on screen: popmenu_bar (arrows L, R, U, D),
 //                step_btn_1..5, go_btn, replay_btn, close_btn, timebar
 //                (x1 : x3 x4) and scorebar (gray, white, glassy, each with
 //                digits x10 and x1)
@@ -20,7 +20,8 @@
 //   goal         the flag on the goal cell, which the camera brings on screen
 //
 // Controls sit in a strip along the bottom between the page arrows, the
-// clock and the score along the top under the page's band. Every picture is
+// clock and the score in the page's band right of its title, clear of the
+// map, whose top row may hold a stone or a rock. Every picture is
 // a frame of the Play spread's sheet, so the page draws in a few batches.
 #include "ActivityScenes.h"
 #include "BookDemo.h"
@@ -44,8 +45,9 @@ double objectY(int row) { return row * kCell + 24 + 2.85; }
 double robotX(int col) { return col * kCell + 22.85 + 28; }
 double robotY(int row) { return row * kCell + 22.85 + 24; }
 
-// Where the controls are: the bottom strip (y 246..266) and the top row.
-constexpr int kStripY = 246;
+// Where the controls are: the bottom strip (y 246..266) and the band
+// (y 4..20).
+constexpr int kStripY = 246, kBandY = 4;
 
 std::string frame(const std::string& f) { return "Frame=\"" + f + "\""; }
 
@@ -191,9 +193,9 @@ void addPictures(SheetLayout& sheet) {
   sheet.add("rbLane", Picture(8, 8, 0x8CBA6A));
 }
 
-// The records the page's layers use; `pageArrows`, the page's own arrow
-// layers, go into the HUD.
-void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageArrows) {
+// The records the page's layers use; `pageLayers`, the page's own title and
+// arrow layers, go into the HUD.
+void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageLayers) {
   // Digits: label n shows n (the game plays them by number).
   std::vector<std::string> names, frames, more;
   for (int d = 0; d < 10; ++d) {
@@ -259,9 +261,9 @@ void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageArrow
   hud.push_back(still("SpriteLayer", "go_btn", "rbGo", 296, kStripY, "disabled"));
   hud.push_back(still("SpriteLayer", "replay_btn", "rbReplay", 348, kStripY, "normal"));
   hud.push_back(still("SpriteLayer", "close_btn", "rbClose", 388, kStripY, "normal"));
-  hud.push_back(still("AnimatedElementLayer", "timebar", "rbClock", 420, 28));
-  hud.push_back(still("AnimatedElementLayer", "scorebar", "rbScore", 250, 28));
-  hud.insert(hud.begin(), pageArrows.begin(), pageArrows.end());
+  hud.push_back(still("AnimatedElementLayer", "timebar", "rbClock", 420, kBandY));
+  hud.push_back(still("AnimatedElementLayer", "scorebar", "rbScore", 250, kBandY));
+  hud.insert(hud.begin(), pageLayers.begin(), pageLayers.end());
   file.elements.push_back(scenexml::element("rbHud", 1.0f, {}, hud));
 
   // The banner of a won run: the game waits for "normal" to end.
@@ -332,17 +334,19 @@ void BuildRobotPage(SpreadLayout& spread, const std::string& page) {
   SceneLayout* scene = spread.sceneFile.scene(page);
   if (!scene) return;
   addPictures(spread.sheet);
-  // The page's arrows ride in the HUD, which the game moves with its camera:
-  // left among the page's layers they would scroll away with the map.
-  std::vector<std::string> arrows;
+  // The page's title and arrows ride in the HUD, which the game moves with
+  // its camera: left among the page's layers they would scroll away with the
+  // map, and the band drawn along the map would hide the title.
+  std::vector<std::string> pageLayers;
   for (auto it = scene->layers.begin(); it != scene->layers.end();)
-    if (it->find(" Name=\"next\"") != std::string::npos || it->find(" Name=\"prev\"") != std::string::npos) {
-      arrows.push_back(*it);
+    if (it->find(" Name=\"next\"") != std::string::npos || it->find(" Name=\"prev\"") != std::string::npos ||
+        it->find(" Name=\"title\"") != std::string::npos) {
+      pageLayers.push_back(*it);
       it = scene->layers.erase(it);
     } else {
       ++it;
     }
-  addRecords(spread.sceneFile, arrows);
+  addRecords(spread.sceneFile, pageLayers);
   const double gridRight = objectX(31);
   const std::vector<std::string> layers = {
       still("AnimatedElementLayer", "321go", "rb321go", 0, 0),
@@ -365,7 +369,7 @@ void BuildRobotPage(SpreadLayout& spread, const std::string& page) {
                  "ScaleX=\"" + num((float)(gridRight / 8)) + "\" ScaleY=\"3\""),
       sheetLayer("backdropAlong", kSpreadSheet, "bg" + spread.name, 0, 0, 1.0,
                  "ScaleX=\"" + num((float)(gridRight / 8)) + "\" ScaleY=\"34\"")};
-  // Over the band and title.
+  // Over the band.
   scene->layers.insert(scene->layers.begin(), layers.begin(), layers.end());
 }
 
