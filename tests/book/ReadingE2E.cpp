@@ -293,11 +293,11 @@ TEST(ReadingE2E, ReadToMeReadsTheWholeStoryToItsEndAndThenReadsAloudAgainFromThe
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
 
-  // The tag under the button shows the mode: read aloud, then read to me.
+  // The tag beside the button shows the mode: read aloud, then read to me.
   auto modeShown = [&](int frame, int mode) {
     sbtest::Image shot;
     return book.screenshot(frame, shot) &&
-           bookrun::near(bookrun::colourAt(shot, bookdemo::kHudReadModeX - 11, bookdemo::kHudReadModeShownY + 2),
+           bookrun::near(bookrun::colourAt(shot, bookdemo::kHudReadModeShownX + 3, bookdemo::kHudReadModeShownY + 2),
                          bookdemo::kReadModeColours[mode]);
   };
   EXPECT_TRUE(modeShown(100, 1));

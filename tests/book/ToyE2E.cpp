@@ -127,6 +127,12 @@ TEST(ToyE2E, TheToyStaysOnThePageOnLongFramesWhereverTheFingerTakesIt) {
     ASSERT_TRUE(book.screenshot((int)after, shot));
     row = toyColumns(shot, restY + below);
     EXPECT_NEAR((row.first + row.second) / 2.0, c.restX, kToySize) << "the toy let go at " << c.x << "," << c.y;
+    // Nothing of the HUD covers the toy where it rests, at the walls too:
+    // its top edge shows whole.
+    const int top = kToyFloorY - kToySize + 5;
+    int shown = 0;
+    for (int x = 0; x < shot.width; ++x) shown += bookrun::near(bookrun::colourAt(shot, x, top), kToyColour, 24) ? 1 : 0;
+    EXPECT_GE(shown, kToySize - 8) << "the toy's top let go at " << c.x << "," << c.y;
   }
 }
 

@@ -101,9 +101,11 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 // level buttons, the page arrows and the HUD.
 inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
 // The read-mode button under the touch hint: each press the next read mode;
-// under it a tag shows the mode that is on (its top edge at
-// kHudReadModeShownY; colours kReadModeColours, by mode 0, 1, 2).
-inline constexpr int kHudReadModeX = 458, kHudReadModeY = 148, kHudReadModeShownY = 166;
+// left of it a tag shows the mode that is on (its top-left corner at
+// kHudReadModeShownX, kHudReadModeShownY; colours kReadModeColours, by mode
+// 0, 1, 2), above where Meadow2's toy can rest against the right wall.
+inline constexpr int kHudReadModeX = 458, kHudReadModeY = 148;
+inline constexpr int kHudReadModeShownX = kHudReadModeX - 46, kHudReadModeShownY = kHudReadModeY - 9;
 inline constexpr std::uint32_t kReadModeColours[3] = {0x3C9A3C, 0xE07820, 0x707070};
 // The spreads the contents' cards 1, 2, ... jump to (indexes in the book).
 inline constexpr int kTocSpreads[] = {0, 1, 2, 4, 3};

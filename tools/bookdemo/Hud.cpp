@@ -196,7 +196,7 @@ void addSpreadHud(Book& book) {
                                  sheetLayer("face", kUiSheet, "menu", 0, 0, kButtonTime,
                                             "PercentG=\"0.7\" PercentB=\"0.2\" PercentR=\"2\"")}));
   file.sprites.push_back(button("readStory", "readStory", 28, 28));
-  // Under the read-mode button, which mode is on: an orange tag with an open
+  // Left of the read-mode button, which mode is on: an orange tag with an open
   // book (read aloud page by page), a green one with a "play on" sign (read
   // to me: pages read and turned by themselves), a grey one with a struck
   // speaker (no narration). HUD.lua plays the label of the mode.
@@ -286,7 +286,7 @@ void addSpreadHud(Book& book) {
   scene.layers.push_back(spriteLayer("TocPanel", "tocPanel", 24, 32));
   scene.layers.push_back(spriteLayer("Menu", "menu", kHudMenuX - 14, kHudMenuY - 14));
   scene.layers.push_back(spriteLayer("ReadMode", "readMode", kHudReadModeX - 14, kHudReadModeY - 14));
-  scene.layers.push_back(spriteLayer("ReadModeShown", "readModeShown", kHudReadModeX - 14, kHudReadModeShownY));
+  scene.layers.push_back(spriteLayer("ReadModeShown", "readModeShown", kHudReadModeShownX, kHudReadModeShownY));
   scene.layers.push_back(spriteLayer("ReadStory", "readStory", 444, 66));
   scene.layers.push_back(spriteLayer("Indicator", "hint", 444, 100));
   file.scenes.push_back(scene);
