@@ -352,6 +352,58 @@ TEST_P(ShakeAndDragLevel, ShowsNoWordUntilTheWordsHaveFallen) {
 INSTANTIATE_TEST_SUITE_P(LevelsOneAndThree, ShakeAndDragLevel, testing::Values(1, 3),
                          [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
+TEST(ActivityE2E, ShakeAndDragLevelThreeKeepsItsPlacedWordsApartFromTheirNeighbours) {
+  // At level 3 (the oldest player's grade) the sentence has two blanks with
+  // a written word between them and after the second. Shaken, both words
+  // fall; each is dragged into a blank, whichever it is. In the sentence's
+  // row, a placed word's ink keeps a word space from the sentence's own ink
+  // on either side.
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 1));
+  const std::filesystem::path profile = std::filesystem::path(book.work()) / "players" / "1" / "profile.txt";
+  std::filesystem::create_directories(profile.parent_path());
+  ASSERT_TRUE(sbtest::writeFile(profile.string(), "grade 1\n"));
+  constexpr int kBlankX[2] = {94, 204};
+  constexpr long kDrop = 900, kShot = 960;
+  std::vector<bookrun::Input> input = shake(700);
+  add(input, shake(730));
+  add(input, stroke(kDrop, {{bookrun::kShakeLeftX, bookrun::kShakeWordY}, {200, 160}, {kBlankX[0], bookrun::kShakeBlankY}}));
+  add(input, stroke(kDrop + 20, {{bookrun::kShakeRightX, bookrun::kShakeWordY}, {200, 160}, {kBlankX[1], bookrun::kShakeBlankY}}));
+  const bookrun::RunResult r = book.run(kShot + 1, input, {kShot});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(book.usageLog().find("activity=\"S&D\" mode=\"\" level=\"Level3\""), std::string::npos) << book.usageLog();
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(kShot, shot));
+  // A column's kind in the sentence's row: 0 the page, 1 the sentence's
+  // ink (dark), 2 a placed word's ink.
+  const auto sentenceInk = [](std::uint32_t c) { return bookrun::near(c, 0x282846, 40); };
+  std::vector<int> kind(480, 0);
+  for (int x = 0; x < 480; ++x)
+    for (int y = bookrun::kShakeBlankY - 16; y < bookrun::kShakeBlankY - 2; ++y) {
+      const std::uint32_t c = bookrun::colourAt(shot, x, y);
+      if (shakeWordInk(c)) kind[(std::size_t)x] = 2;
+      else if (sentenceInk(c) && kind[(std::size_t)x] == 0) kind[(std::size_t)x] = 1;
+    }
+  // Between a placed word and the sentence's ink, at least a word space:
+  // the written sentence's spaces leave 7 or more columns clear of either
+  // ink (a word that runs into its neighbours, 5 or 6).
+  constexpr int kSpace = 7;
+  int placed = 0, written = 0, last = 0, lastX = -1;
+  for (int x = 0; x < 480; ++x) {
+    const int k = kind[(std::size_t)x];
+    placed += k == 2 ? 1 : 0;
+    written += k == 1 ? 1 : 0;
+    if (k == 0) continue;
+    if (last != 0 && last != k) {
+      EXPECT_GE(x - lastX - 1, kSpace) << "a placed word close to the sentence at x " << x;
+    }
+    last = k;
+    lastX = x;
+  }
+  EXPECT_GT(placed, 20) << "no word was placed";
+  EXPECT_GT(written, 60) << "no sentence shows";
+}
+
 TEST(ActivityE2E, ShakeAndDragPlayedToItsEndWithAWrongThenARightDrop) {
   // The book's level asks "The little hen sat." with "little" and "hen" to
   // drop and both to put back. Once the hint to shake shows, a shake drops
