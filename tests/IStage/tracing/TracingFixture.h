@@ -180,6 +180,16 @@ protected:
     const int steps = (int)(std::sqrt(dx * dx + dy * dy) / 4) + 1;
     for (int i = 0; i <= steps; ++i) touch(ax + dx * i / steps, ay + dy * i / steps, true);
   }
+  // Starts the letter "CAPA" with its mask and brushes across row 50 from
+  // column 10 to 60, then draws the frame.
+  void brushAcrossTheMaskedLetter() {
+    ASSERT_EQ(stage->OnInitResources(scene), 0);
+    stage->ChangeLetter("CAPA");
+    ASSERT_TRUE(stage->HasMask());
+    stage->m_inputEnabled = true;
+    drag(10, 50, 60, 50);
+    render();
+  }
   void frames(int n, float dt = 0.1f) {
     for (int i = 0; i < n; ++i) {
       scene->Update(dt, false);

@@ -64,12 +64,8 @@ TEST_F(TracingTest, TracingALetterStrokeByStroke) {
 }
 
 TEST_F(TracingTest, InkShowsOnlyInsideTheLettersMask) {
-  ASSERT_EQ(stage->OnInitResources(scene), 0);
-  stage->ChangeLetter("CAPA");
-  ASSERT_TRUE(stage->HasMask());
-  stage->m_inputEnabled = true;
-  drag(10, 50, 60, 50);
-  render();
+  brushAcrossTheMaskedLetter();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(inkAt(30, 50), kRed);    // under the mask
   EXPECT_EQ(inkAt(30, 45), kBlack);  // brushed, but above the mask's band
   EXPECT_EQ(inkAt(55, 50), kBlack);  // brushed, but right of the mask
@@ -90,12 +86,8 @@ TEST_F(TracingTest, ASmallerMaskIsStretchedOverTheLettersBox) {
   // Half the box's size: the band of columns 0..19 and rows 24..26 covers
   // columns 0..39 and rows 48..53 of the box, each source row twice.
   ASSERT_TRUE(tracingtest::writePicture(dir.file("lessons/A/A.png"), 160, 120, 0, 24, 20, 27, {255, 255, 255, 255}));
-  ASSERT_EQ(stage->OnInitResources(scene), 0);
-  stage->ChangeLetter("CAPA");
-  ASSERT_TRUE(stage->HasMask());
-  stage->m_inputEnabled = true;
-  drag(10, 50, 60, 50);
-  render();
+  brushAcrossTheMaskedLetter();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(inkAt(30, 50), kRed);
   EXPECT_EQ(inkAt(38, 53), kRed);    // the source's last row and column, stretched
   EXPECT_EQ(inkAt(30, 46), kBlack);  // above the stretched band
