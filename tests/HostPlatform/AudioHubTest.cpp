@@ -391,6 +391,13 @@ TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
     EXPECT_FALSE(hub.IsAudioPlaying(id));
     Stereo s = take();
     EXPECT_GT(s.rms(0, 0, kRate), 0.01);
+    // A chunk of a kind no player knows is passed over, as the format asks.
+    const std::string tune = soundgen::midiBytes(soundgen::tune());
+    const std::string other = tune.substr(0, 14) + soundgen::midiChunk("XTRA", "notes") + tune.substr(14);
+    std::vector<float> out;
+    std::string error;
+    ASSERT_TRUE(host::decodeAudio(other.data(), other.size(), 0, 5 * kRate, out, &error)) << error;
+    EXPECT_NEAR((double)out.size() / 2, 1.25 * kRate, 200);
     // The font is read once per process: the next song does not read the file again.
     ASSERT_TRUE(soundgen::writeFile(font, "not a sound font"));
     id = hub.StartAudio(path, 100, 128, 0);
