@@ -1,5 +1,7 @@
 #include "AudioDecode.h"
 #include "AudioInternal.h"
+#include "MidiGuard.h"
+#include "VorbisGuard.h"
 
 #include "deviceplatform/AudioHub.h"
 
@@ -17,6 +19,11 @@
 namespace host {
 
 AudioSource::~AudioSource() = default;
+
+const std::string& AudioSource::stopped() const {
+  static const std::string none;
+  return none;
+}
 
 namespace {
 
@@ -61,6 +68,16 @@ sf_count_t sfRead(void* dst, sf_count_t count, void* source) {
 sf_count_t sfWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t sfTell(void* source) { return (sf_count_t)memTell(source); }
 
+// A file holds no more than its sound needs: at most eight bytes for each
+// sample it plays (a 64-bit float), and some room for its headers and tags.
+bool playsItsBytes(std::size_t bytes, std::uint64_t frames, int channels, std::string& error) {
+  constexpr std::uint64_t kRoom = 64 * 1024;
+  const std::uint64_t needs = kRoom + frames * (std::uint64_t)std::max(channels, 1) * 8;
+  if (bytes <= needs) return true;
+  error = "a file of " + std::to_string(bytes) + " bytes that plays " + std::to_string(frames) + " frames";
+  return false;
+}
+
 // ---------------------------------------------------------------- WAV
 
 // Every sample form libsndfile reads from a RIFF WAVE file (integer PCM of
@@ -88,6 +105,7 @@ public:
       error = "unsupported WAV layout (1 to 8 channels, 1-384 kHz)";
       return false;
     }
+    if (!playsItsBytes(mBytes->size(), (std::uint64_t)info.frames, info.channels, error)) return false;
     mChannels = info.channels;
     mRate = info.samplerate;
     return true;
@@ -132,6 +150,7 @@ public:
     if (mOpen) ov_clear(&mVorbis);
   }
   bool open(std::string& error) {
+    if (!checkOggVorbis(mBytes->data(), mBytes->size(), error)) return false;
     ov_callbacks cb{memRead, memSeek, nullptr, memTell};
     if (ov_open_callbacks(&mFile, &mVorbis, nullptr, 0, cb) != 0) {
       error = "not an Ogg Vorbis stream";
@@ -143,6 +162,8 @@ public:
       error = "unsupported Ogg Vorbis layout";
       return false;
     }
+    const ogg_int64_t frames = ov_pcm_total(&mVorbis, -1);
+    if (!playsItsBytes(mBytes->size(), frames > 0 ? (std::uint64_t)frames : 0, vi->channels, error)) return false;
     mRate = (int)vi->rate;
     return true;
   }
@@ -320,6 +341,7 @@ public:
     }
     return done;
   }
+  const std::string& stopped() const override { return mStopped; }
   bool rewind() override {
     std::string error;
     if (start(error)) return true;
@@ -330,6 +352,8 @@ public:
 private:
   static constexpr std::size_t kBlock = 64;  // the synthesiser's own block
   static constexpr std::uint64_t kMaxFrames = (std::uint64_t)kAudioRate * 3600;  // a song ends within an hour
+  // The work one block may take: the events the player sends in it.
+  static constexpr std::size_t kMaxBlockEvents = 512;
 
   // A new player from the song's first tick. It reads the file on its first
   // tick, so the first block is rendered here: a file it cannot read leaves
@@ -341,7 +365,9 @@ private:
     mHeld = mNext = 0;
     mFrames = 0;
     mEnded = false;
-    if (!mPlayer || fluid_player_add_mem(mPlayer, mBytes->data(), mBytes->size()) != FLUID_OK ||
+    mStopped.clear();
+    if (!mPlayer || fluid_player_set_playback_callback(mPlayer, countEvent, this) != FLUID_OK ||
+        fluid_player_add_mem(mPlayer, mBytes->data(), mBytes->size()) != FLUID_OK ||
         fluid_player_play(mPlayer) != FLUID_OK) {
       error = "cannot start the MIDI file player";
       return false;
@@ -350,9 +376,21 @@ private:
     tFluidErrors = &complaints;
     renderBlock();
     tFluidErrors = nullptr;
+    if (!mStopped.empty()) {
+      error = mStopped;
+      return false;
+    }
     if (fluid_player_get_status(mPlayer) == FLUID_PLAYER_PLAYING) return true;
     error = "not a playable standard MIDI file" + (complaints.empty() ? std::string() : ": " + complaints);
     return false;
+  }
+
+  // Every event the player sends passes here: past the block's budget the
+  // rest are dropped and the song is stopped after the block.
+  static int countEvent(void* data, fluid_midi_event_t* event) {
+    MidiSource* self = static_cast<MidiSource*>(data);
+    if (++self->mBlockEvents > kMaxBlockEvents) return FLUID_OK;
+    return fluid_synth_handle_midi_event(self->mOwned->synth, event);
   }
 
   // The next block of the song; false once the song is over. The song ends
@@ -361,8 +399,15 @@ private:
   bool renderBlock() {
     if (mEnded) return false;
     mHeld = mNext = 0;
+    mBlockEvents = 0;
     fluid_synth_write_float(mOwned->synth, (int)kBlock, mLeft, 0, 1, mRight, 0, 1);
     mFrames += kBlock;
+    if (mBlockEvents > kMaxBlockEvents) {
+      mStopped = "more than " + std::to_string(kMaxBlockEvents) + " events in one block of " + std::to_string(kBlock) +
+                 " samples";
+      mEnded = true;
+      return false;
+    }
     if (fluid_player_get_status(mPlayer) != FLUID_PLAYER_PLAYING ||
         fluid_player_get_current_tick(mPlayer) >= fluid_player_get_total_ticks(mPlayer) || mFrames > kMaxFrames) {
       mEnded = true;
@@ -379,6 +424,8 @@ private:
   std::size_t mHeld = 0, mNext = 0;  // frames in the block, frames of it given out
   std::uint64_t mFrames = 0;
   bool mEnded = false;
+  std::size_t mBlockEvents = 0;
+  std::string mStopped;  // why the song was stopped before its end
 };
 
 std::mutex gFontLock;
@@ -398,8 +445,18 @@ SoundKind sniffSoundKind(const Bytes& b) {
   return kKindByContent;
 }
 
+bool soundSizeFits(SoundKind kind, std::size_t size, std::string& error) {
+  const std::size_t most = kind == kKindWav ? 64u << 20 : kind == kKindOgg ? 32u << 20 : kind == kKindMidi ? 1u << 20 : 0;
+  if (size <= most) return true;
+  error = kind == kKindByContent ? "not a WAV, Ogg Vorbis or MIDI file"
+                                 : "a sound file of " + std::to_string(size) + " bytes (at most " + std::to_string(most) +
+                                       " for its kind)";
+  return false;
+}
+
 std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes, SoundKind kind, std::string& error) {
   if (kind == kKindByContent) kind = sniffSoundKind(*bytes);
+  if (kind != kKindByContent && !soundSizeFits(kind, bytes->size(), error)) return nullptr;
   switch (kind) {
     case kKindWav: {
       auto source = std::make_unique<WavSource>(std::move(bytes));
@@ -412,12 +469,16 @@ std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes,
       return source;
     }
     case kKindMidi: {
+      MidiSong song;
+      if (!checkMidi(bytes->data(), bytes->size(), song, error)) return nullptr;
       std::string font = soundFontPath();
       if (font.empty()) {
         error = "no sound font installed for MIDI (timgm6mb-soundfont, or SB_SOUNDFONT)";
         return nullptr;
       }
-      auto source = std::make_unique<MidiSource>(std::move(bytes));
+      // The checked song stands for the file's bytes from here on.
+      bytes.reset();
+      auto source = std::make_unique<MidiSource>(std::make_shared<const Bytes>(std::move(song.bytes)));
       if (!source->open(font, error)) return nullptr;
       return source;
     }

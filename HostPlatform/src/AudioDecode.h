@@ -19,12 +19,21 @@ public:
   virtual std::size_t read(float* out, std::size_t frames) = 0;
   // Back to the first frame; false when the source cannot start again.
   virtual bool rewind() = 0;
+  // Why the source stopped before its end (empty when it did not): a sound
+  // that could not be rendered within its budget.
+  virtual const std::string& stopped() const;
 };
 
 enum SoundKind { kKindByContent = 0, kKindOgg = 1, kKindWav = 2, kKindMidi = 3 };
 
 // The kind a file's first bytes announce, or kKindByContent when none.
 SoundKind sniffSoundKind(const Bytes& bytes);
+
+// Whether a file of the kind is small enough to be read: up to 64 MB of WAV
+// (over six minutes at CD quality), 32 MB of Ogg Vorbis (half an hour), 1 MB
+// of MIDI (more events than a song may hold); nothing of no kind. False with
+// the reason.
+bool soundSizeFits(SoundKind kind, std::size_t size, std::string& error);
 
 // Opens a source over the bytes (shared: the source keeps them alive). Null
 // with a reason for damaged or unplayable data.

@@ -24,10 +24,10 @@ using namespace Orvane::Tessel;
 
 constexpr std::size_t kBlock = 1024;          // frames mixed at a time
 constexpr std::size_t kSourceChunk = 1024;    // source frames read at a time
-constexpr long kMaxFileBytes = 256L << 20;    // larger files are refused
 
 struct Voice {
   tAudioID id = kNoAudioID;
+  std::string name;  // the file, for traces
   std::unique_ptr<AudioSource> source;
   float volume = 0;  // 0..1
   int pan = 0;       // -100..100
@@ -162,6 +162,8 @@ struct Mixer {
           ++it;
           continue;
         }
+        if (!v.source->stopped().empty())
+          Session::get().debugOut(0, 1, "audio: stopped " + v.name + ": " + v.source->stopped());
         if (v.flags & kAudioOptionDoneMsg) post(v, kAudioCompletedEvent, v.played);
         it = voices.erase(it);
       }
@@ -218,22 +220,34 @@ auto withMixer(F f) {
   return f(m);
 }
 
-bool readWhole(const std::string& path, std::shared_ptr<Bytes>& out, std::string& error) {
+// A sound file whole, once its first bytes say it is a kind that plays and
+// its size is within what a sound of that kind may hold.
+bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string& error) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     error = "no such file";
     return false;
   }
   struct stat st;
-  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
+  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::fclose(f);
-    error = "not a readable sound file of at most 256 MB";
+    error = "not a readable sound file";
     return false;
   }
-  out = std::make_shared<Bytes>((std::size_t)st.st_size);
-  std::size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), f);
+  const std::size_t size = (std::size_t)st.st_size;
+  Bytes head(std::min<std::size_t>(size, 12));
+  head.resize(head.empty() ? 0 : std::fread(head.data(), 1, head.size(), f));
+  const SoundKind kind = sniffSoundKind(head);
+  if (size > head.size() && !soundSizeFits(kind, size, error)) {
+    std::fclose(f);
+    return false;
+  }
+  out = std::make_shared<Bytes>(size);
+  std::copy(head.begin(), head.end(), out->begin());
+  const std::size_t rest = size - head.size();
+  const std::size_t got = rest ? std::fread(out->data() + head.size(), 1, rest, f) : 0;
   std::fclose(f);
-  out->resize(got);
+  out->resize(head.size() + got);
   return true;
 }
 
@@ -259,6 +273,7 @@ tAudioID playPlatformSound(std::unique_ptr<AudioSource> source) {
     tAudioID id = m.nextId++;
     Voice& v = m.voices[id];
     v.id = id;
+    v.name = "a film's sound";
     v.step = ((std::uint64_t)source->rate() << 32) / kAudioRate;
     v.source = std::move(source);
     v.volumePercent = 100;
@@ -369,6 +384,10 @@ bool decodeAudio(const void* data, std::size_t size, int kind, std::size_t maxFr
     stereo.insert(stereo.end(), block.begin(), block.begin() + 2 * (v.played - before));
     if (!alive) break;
   }
+  if (!v.source->stopped().empty()) {
+    if (error) *error = v.source->stopped();
+    return false;
+  }
   return true;
 }
 
@@ -392,7 +411,7 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
   std::string error;
   std::shared_ptr<host::Bytes> bytes;
   std::unique_ptr<host::AudioSource> source;
-  if (host::readWhole(path.raw(), bytes, error)) source = host::openAudioSource(bytes, host::kKindByContent, error);
+  if (host::readSound(path.raw(), bytes, error)) source = host::openAudioSource(bytes, host::kKindByContent, error);
   tAudioID id = withMixer([&](Mixer& m) {
     if (!source) return kNoAudioID;
     // Only the calling title's thread starts sounds, but ids stay unique
@@ -400,6 +419,7 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
     tAudioID newId = m.nextId++;
     host::Voice& v = m.voices[newId];
     v.id = newId;
+    v.name = path.raw();
     v.source = std::move(source);
     v.step = ((std::uint64_t)v.source->rate() << 32) / host::kAudioRate;
     v.volumePercent = std::min<std::uint8_t>(volume, 100);

@@ -1,4 +1,5 @@
 #include "VideoDecode.h"
+#include "VorbisGuard.h"
 
 #include <theora/theoradec.h>
 #include <vorbis/codec.h>
@@ -49,9 +50,12 @@ struct VorbisHeaders {
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
   }
+  std::string refused;  // why the codebooks were kept from the decoder
   bool read(const VideoPackets& p) {
+    VorbisBooks books(p.data.size());
     for (std::size_t i = 0; i < p.headers.size(); ++i) {
       ogg_packet op = packetOf(p, p.headers[i], (ogg_int64_t)i);
+      if (!books.check(op.packet, (std::size_t)op.bytes, refused)) return false;
       if (vorbis_synthesis_headerin(&info, &comment, &op) != 0) return false;
     }
     return p.headers.size() == 3;
@@ -242,7 +246,8 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::uint8_t* bytes, std::size_
     if (!pictureStream) error = "no Theora picture stream";
     else if (pictureStream->headers < 3) error = "the picture headers are cut";
     else if (soundStream && !soundStream->ready) error = "the sound headers are cut";
-    else if (soundStream && !soundHeaders.read(*sound)) error = "damaged sound headers";
+    else if (soundStream && !soundHeaders.read(*sound))
+      error = soundHeaders.refused.empty() ? "damaged sound headers" : soundHeaders.refused;
   }
   if (error.empty()) {
     const std::uint32_t num = info.fps_numerator, den = info.fps_denominator;

@@ -201,9 +201,22 @@ TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefusedWithATraceNamingThem) {
   };
   std::string ogg = soundgen::oggBytes(soundgen::tone(440, 200));
   std::string midi = soundgen::midiBytes(soundgen::tune());
+  const std::string header = soundgen::midiHeader(0, 1, 480);
+  const auto song = [&header](const std::vector<soundgen::MidiEvent>& events) {
+    return header + soundgen::midiChunk("MTrk", soundgen::midiTrack(events));
+  };
+  std::vector<soundgen::MidiEvent> burst;  // more notes on one tick than a block may start
+  for (int i = 0; i < 600; ++i) burst.push_back({0, std::string{(char)(0x90 | i % 16), (char)(36 + i % 48), 100}});
+  // More events than a song of no length may hold.
+  const std::vector<soundgen::MidiEvent> dense(6000, soundgen::MidiEvent{0, "\xB0\x07\x64"});
+  const bool font = !host::soundFontPath().empty();
+  // A WAV file whose data is a tiny part of it: the rest a chunk of nothing.
+  std::string padded = soundgen::wavBytes(soundgen::tone(440, 10));
+  padded.insert(36, "JUNK" + std::string("\x00\x00\x02\x00", 4) + std::string(128 * 1024, '\0'));
   struct Case {
     const char* name;
     std::string bytes;
+    const char* reason = "";
   } cases[] = {
       {"empty", ""},
       {"riff only", wav.substr(0, 12)},
@@ -213,21 +226,89 @@ TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefusedWithATraceNamingThem) {
       {"no sample rate", patched(24, std::string(4, '\0'))},
       {"format chunk cut", wav.substr(0, 30)},
       {"not a sound", "hello, this is text and no sound at all"},
+      {"wav mostly padding", padded, "that plays 441 frames"},
       {"ogg header cut", ogg.substr(0, 60)},
       {"ogg garbled", "OggS" + std::string(200, '\x55')},
+      // A book of millions of entries in a few bytes: the decoder would take
+      // a stack array of eight bytes an entry and crash.
+      {"vorbis huge codebook", soundgen::oggVorbisHeaders({{(1u << 23) - 1}}), "a Vorbis codebook of 8388607 entries"},
+      {"vorbis huge codebook in the next link", ogg + soundgen::oggVorbisHeaders({{1u << 20}}), "of 1048576 entries"},
+      {"vorbis codebooks wider than the file", soundgen::oggVorbisHeaders({{32768, 255}}), "Vorbis codebooks of"},
       {"midi header cut", midi.substr(0, 10)},
       {"midi without tracks", midi.substr(0, 14)},
       {"midi track cut", midi.substr(0, 26)},
       {"midi garbled track", midi.substr(0, 22) + std::string(40, '\xF5')},
+      {"midi chunk of another name, cut", soundgen::midiHeader(1, 2, 480) + soundgen::midiChunk("Mtrk", "") + "MTr",
+       "track 1 of 2 missing"},
+      // The player would read this one for ever on its first tick: the chunk's
+      // length leads back to itself.
+      {"midi chunk leading back to itself", header + "Mtrk" + std::string("\xFF\xFF\xFF\xFC", 4) + std::string(8, '\0'),
+       "a chunk of 4294967292 bytes past the end of the file"},
+      {"midi track cut in an event", header + soundgen::midiChunk("MTrk", std::string("\x00\x90\x3c", 3)),
+       "cut by the end of its track"},
+      {"midi track without its end", header + soundgen::midiChunk("MTrk", std::string("\x00\x90\x3c\x64", 4)),
+       "no end-of-track event"},
+      {"midi tempo of a microsecond", song({{0, std::string("\xFF\x51\x03\x00\x00\x01", 6)}, {0, "\x90\x3c\x64"}}),
+       "a tempo of 1 microseconds"},
+      {"midi gap of days", song({{0, "\x90\x3c\x64"}, {0x0FFFFFFF, "\x80\x3c\x40"}}), "at most an hour"},
+      {"midi events beyond its length", song(dense), "6001 events in a song of 0 seconds"},
+      {"midi notes beyond a block's work", song(burst), font ? "more than 512 events in one block" : ""},
   };
   for (const Case& c : cases) {
     const std::string path = write(std::string(c.name) + ".bin", c.bytes);
     debug.clear();
     EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << c.name;
-    EXPECT_NE(debug.find("audio: cannot play " + path + ": "), std::string::npos) << c.name << ": " << debug;
+    const std::size_t trace = debug.find("audio: cannot play " + path + ": ");
+    EXPECT_NE(trace, std::string::npos) << c.name << ": " << debug;
+    EXPECT_NE(debug.find(c.reason, trace), std::string::npos) << c.name << ": " << debug;
   }
   // A truncated data chunk plays what is there.
   EXPECT_NE(hub.StartAudio(write("cut.wav", wav.substr(0, wav.size() / 2)), 100, 128, 0), T::kNoAudioID);
+}
+
+// A song whose events on one tick are more than a block may render is stopped
+// there, and named; what came before it played.
+TEST_F(AudioHub, ASongBeyondTheWorkOfABlockIsStoppedThereAndNamed) {
+  if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
+  std::vector<soundgen::MidiEvent> events = {{0, "\x90\x3c\x64"}};
+  for (int i = 0; i < 600; ++i) events.push_back({i ? 0u : 960u, std::string{(char)(0x91 | i % 15), (char)(36 + i % 48), 100}});
+  events.push_back({960, "\x80\x3c\x40"});
+  const std::string path =
+      write("burst.mid", soundgen::midiHeader(0, 1, 480) + soundgen::midiChunk("MTrk", soundgen::midiTrack(events)));
+  Listener listener;
+  T::tAudioID id = hub.StartAudio(path, 100, 128, 0, &listener, 0, T::kAudioOptionDoneMsg);
+  ASSERT_NE(id, T::kNoAudioID) << debug;
+  advance(900);
+  EXPECT_TRUE(hub.IsAudioPlaying(id));
+  EXPECT_EQ(debug.find("audio: stopped"), std::string::npos) << debug;
+  advance(200);
+  EXPECT_FALSE(hub.IsAudioPlaying(id));
+  EXPECT_NE(debug.find("audio: stopped " + path + ": more than 512 events in one block"), std::string::npos) << debug;
+  EXPECT_GT(take().rms(0, 0, kRate * 9 / 10), 0.001);
+  host::deliverEvents();
+  ASSERT_EQ(listener.events.size(), 1u);
+  EXPECT_EQ(listener.events[0].type, T::kAudioCompletedEvent);
+}
+
+// Files larger than any sound of their kind are refused before they are read.
+TEST_F(AudioHub, FilesLargerThanTheirKindMayHoldAreNotRead) {
+  struct Case {
+    const char* name;
+    std::string head;
+    std::size_t size;
+  } cases[] = {
+      {"long.wav", soundgen::wavBytes(soundgen::tone(440, 10)), (64u << 20) + 1},
+      {"long.ogg", soundgen::oggBytes(soundgen::tone(440, 100)), (32u << 20) + 1},
+      {"long.mid", soundgen::midiBytes(soundgen::tune()), (1u << 20) + 1},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write(c.name, c.head);
+    std::filesystem::resize_file(path, c.size);  // the rest a hole, read as zeros
+    debug.clear();
+    EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << c.name;
+    EXPECT_NE(debug.find(path + ": a sound file of " + std::to_string(c.size) + " bytes"), std::string::npos)
+        << c.name << ": " << debug;
+  }
 }
 
 // Every sample form a recorder or an editor writes plays its own samples,
@@ -310,6 +391,13 @@ TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
     EXPECT_FALSE(hub.IsAudioPlaying(id));
     Stereo s = take();
     EXPECT_GT(s.rms(0, 0, kRate), 0.01);
+    // A chunk of a kind no player knows is passed over, as the format asks.
+    const std::string tune = soundgen::midiBytes(soundgen::tune());
+    const std::string other = tune.substr(0, 14) + soundgen::midiChunk("XTRA", "notes") + tune.substr(14);
+    std::vector<float> out;
+    std::string error;
+    ASSERT_TRUE(host::decodeAudio(other.data(), other.size(), 0, 5 * kRate, out, &error)) << error;
+    EXPECT_NEAR((double)out.size() / 2, 1.25 * kRate, 200);
     // The font is read once per process: the next song does not read the file again.
     ASSERT_TRUE(soundgen::writeFile(font, "not a sound font"));
     id = hub.StartAudio(path, 100, 128, 0);

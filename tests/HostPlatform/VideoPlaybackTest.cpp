@@ -199,6 +199,11 @@ TEST_F(VideoPlayback, DamagedFilesAreNamedAndNeverStopTheTitle) {
       {"cut.ogv", whole.substr(0, lastPage + 40), true, "cut short"},
       {"flipped.ogv", flipped, true, "damaged"},
       {"garbage_first.ogv", std::string(300, 'x') + whole, true, "no page passed over"},
+      // A sound stream whose one codebook would crash the sound decoder.
+      {"huge_codebook.ogv",
+       videogen::oggVideoBytes(videogen::flatClip(64, 32, 3, 1000, {kRed}, 0)) +
+           soundgen::oggVorbisHeaders({{(1u << 23) - 1}}),
+       false, "a Vorbis codebook of 8388607 entries"},
   };
   Orvane::Tessel::TesselOpenGLConfig gl;
   ASSERT_TRUE(gl.IsValid()) << gl.Error();

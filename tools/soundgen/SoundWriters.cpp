@@ -182,6 +182,119 @@ std::string oggBytes(const Pcm& pcm, float quality) {
   return out;
 }
 
+namespace {
+// Bits least significant first within each byte, as the Vorbis packer writes.
+struct BitWriter {
+  std::string bytes;
+  unsigned used = 8;  // bits used of the last byte
+  void put(std::uint32_t value, unsigned bits) {
+    for (unsigned i = 0; i < bits; ++i) {
+      if (used == 8) {
+        bytes += '\0';
+        used = 0;
+      }
+      if ((value >> i) & 1u) bytes.back() = (char)(bytes.back() | (1 << used));
+      ++used;
+    }
+  }
+};
+
+unsigned bitsOf(std::uint32_t v) {
+  unsigned n = 0;
+  for (; v; v >>= 1) ++n;
+  return n;
+}
+}  // namespace
+
+std::string oggVorbisHeaders(const std::vector<VorbisBook>& books) {
+  BitWriter id;
+  id.put(1, 8);
+  for (char c : std::string("vorbis")) id.put((unsigned char)c, 8);
+  id.put(0, 32);      // version
+  id.put(1, 8);       // channels
+  id.put(44100, 32);  // rate
+  id.put(0, 32), id.put(0, 32), id.put(0, 32);  // bit rates
+  id.put(8, 4), id.put(11, 4);  // blocks of 256 and 2048 samples
+  id.put(1, 1);
+  BitWriter comment;
+  comment.put(3, 8);
+  for (char c : std::string("vorbis")) comment.put((unsigned char)c, 8);
+  const std::string vendor = "soundgen";
+  comment.put((std::uint32_t)vendor.size(), 32);
+  for (char c : vendor) comment.put((unsigned char)c, 8);
+  comment.put(0, 32);
+  comment.put(1, 1);
+  BitWriter setup;
+  setup.put(5, 8);
+  for (char c : std::string("vorbis")) setup.put((unsigned char)c, 8);
+  setup.put((std::uint32_t)books.size() - 1, 8);
+  for (const VorbisBook& b : books) {
+    setup.put(0x564342, 24);
+    setup.put(b.dimensions ? b.dimensions : 1, 16);
+    setup.put(b.entries, 24);
+    setup.put(1, 1);  // ordered
+    // A complete code: `shorter` codes one bit shorter than the rest.
+    const unsigned length = bitsOf(b.entries - 1);
+    const std::uint32_t shorter = (1u << length) - b.entries;
+    setup.put(shorter ? length - 2 : length - 1, 5);
+    if (shorter) setup.put(shorter, bitsOf(b.entries));
+    setup.put(b.entries - shorter, bitsOf(b.entries - shorter));
+    if (b.dimensions) {
+      setup.put(1, 4);  // lookup type 1
+      setup.put(0, 32), setup.put(0, 32);  // minimum and step
+      setup.put(0, 4), setup.put(0, 1);    // one-bit values, not a sequence
+      std::uint32_t values = 1;  // the greatest v with v^dimensions <= entries
+      const auto fits = [&](std::uint64_t v) {
+        std::uint64_t acc = 1;
+        for (std::uint32_t i = 0; i < b.dimensions && acc <= b.entries; ++i) acc *= v;
+        return acc <= b.entries;
+      };
+      while (fits(values + 1)) ++values;
+      for (std::uint32_t i = 0; i < values; ++i) setup.put(0, 1);
+    } else {
+      setup.put(0, 4);
+    }
+  }
+  setup.put(0, 6), setup.put(0, 16);  // one time transform
+  setup.put(0, 6), setup.put(1, 16);  // one floor of type 1: no partitions
+  setup.put(0, 5), setup.put(0, 2), setup.put(8, 4);
+  setup.put(0, 6), setup.put(0, 16);  // one residue of type 0 over book 0, no cascade
+  setup.put(0, 24), setup.put(0, 24), setup.put(0, 24), setup.put(0, 6), setup.put(0, 8), setup.put(0, 3),
+      setup.put(0, 1);
+  setup.put(0, 6), setup.put(0, 16), setup.put(0, 1), setup.put(0, 1), setup.put(0, 2);  // one mapping
+  setup.put(0, 8), setup.put(0, 8), setup.put(0, 8);
+  setup.put(0, 6), setup.put(0, 1), setup.put(0, 16), setup.put(0, 16), setup.put(0, 8);  // one mode
+  setup.put(1, 1);
+
+  std::string out;
+  ogg_stream_state os;
+  ogg_stream_init(&os, 0x5B01);
+  ogg_page page;
+  const auto emit = [&](bool flush) {
+    while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) {
+      out.append((const char*)page.header, page.header_len);
+      out.append((const char*)page.body, page.body_len);
+    }
+  };
+  BitWriter* packets[3] = {&id, &comment, &setup};
+  std::string audio(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    ogg_packet op{};
+    std::string& bytes = i < 3 ? packets[i]->bytes : audio;
+    op.packet = (unsigned char*)bytes.data();
+    op.bytes = (long)bytes.size();
+    op.b_o_s = i == 0;
+    op.e_o_s = i == 3;
+    op.packetno = i;
+    op.granulepos = i < 3 ? 0 : 128;
+    ogg_stream_packetin(&os, &op);
+    if (i == 0 || i == 2) emit(true);
+  }
+  emit(true);
+  ogg_stream_clear(&os);
+  return out;
+}
+
 std::string midiBytes(const std::vector<Note>& notes, int program, const std::vector<Tempo>& tempos) {
   struct Ev {
     int tick, order;
@@ -215,15 +328,33 @@ std::string midiBytes(const std::vector<Note>& notes, int program, const std::ve
   }
   varlen(track, 0);
   track += std::string("\xFF\x2F\x00", 3);
+  return midiHeader(0, 1, 480) + midiChunk("MTrk", track);
+}
+
+std::string midiHeader(int format, int tracks, int division) {
   std::string out = "MThd";
   be(out, 6, 4);
-  be(out, 0, 2);
-  be(out, 1, 2);
-  be(out, 480, 2);
-  out += "MTrk";
-  be(out, (std::uint32_t)track.size(), 4);
-  out += track;
+  be(out, (std::uint32_t)format, 2);
+  be(out, (std::uint32_t)tracks, 2);
+  be(out, (std::uint32_t)division, 2);
   return out;
+}
+
+std::string midiChunk(const std::string& name, const std::string& body) {
+  std::string out = name;
+  be(out, (std::uint32_t)body.size(), 4);
+  return out + body;
+}
+
+std::string midiTrack(const std::vector<MidiEvent>& events) {
+  std::string body;
+  for (const MidiEvent& e : events) {
+    varlen(body, e.delta);
+    body += e.bytes;
+  }
+  varlen(body, 0);
+  body += std::string("\xFF\x2F\x00", 3);
+  return body;
 }
 
 std::vector<Note> tune() {

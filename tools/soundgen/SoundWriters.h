@@ -33,6 +33,16 @@ std::string oggBytes(const Pcm& pcm, float quality = 0.3f);
 // `packet` one by one (the video writer puts them in a stream of its own).
 bool vorbisPackets(const Pcm& pcm, float quality, const std::function<void(ogg_packet&)>& packet);
 
+// A Vorbis stream of one channel at 44.1 kHz whose setup header holds the
+// given codebooks and the least of everything else, followed by one empty
+// audio packet: for tests and seeds of hostile setup headers. Each book is a
+// complete code of `entries` codes (two at least) written in order of code
+// length; `dimensions` above 0 gives it lookup type 1 with one value.
+struct VorbisBook {
+  std::uint32_t entries, dimensions = 0;
+};
+std::string oggVorbisHeaders(const std::vector<VorbisBook>& books);
+
 struct Note {
   int startTicks, lengthTicks, key, velocity;
   int channel = 0;
@@ -43,6 +53,16 @@ struct Tempo {
 // A format-0 file, 480 ticks a quarter at 120 beats a minute until the first
 // of `tempos`, one program.
 std::string midiBytes(const std::vector<Note>& notes, int program = 0, const std::vector<Tempo>& tempos = {});
+// The pieces of a MIDI file written as given, for damaged and hostile songs:
+// the header chunk, a chunk of any name around a body, and a track body of
+// events (delta time and bytes each) closed by an end-of-track event.
+std::string midiHeader(int format, int tracks, int division);
+std::string midiChunk(const std::string& name, const std::string& body);
+struct MidiEvent {
+  std::uint32_t delta;
+  std::string bytes;
+};
+std::string midiTrack(const std::vector<MidiEvent>& events);
 // A short four-note tune.
 std::vector<Note> tune();
 

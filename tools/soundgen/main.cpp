@@ -30,6 +30,11 @@ int writeSeeds(const std::string& kind, const std::string& dir) {
   } else if (kind == "ogg") {
     files.push_back({"mono_44k.ogg", soundgen::oggBytes(soundgen::tone(440, 100), 0.0f)});
     files.push_back({"stereo_8k.ogg", soundgen::oggBytes(soundgen::tone(440, 100, 8000, 2), 0.0f)});
+    // Setup headers: a book the decoder takes, one far too large for it, and
+    // books whose vectors would take more than the file justifies.
+    files.push_back({"small_codebook.ogg", soundgen::oggVorbisHeaders({{1000, 2}})});
+    files.push_back({"huge_codebook.ogg", soundgen::oggVorbisHeaders({{(1u << 23) - 1}})});
+    files.push_back({"wide_codebooks.ogg", soundgen::oggVorbisHeaders({{32768, 255}, {32768, 255}})});
   } else if (kind == "mid") {
     files.push_back({"tune.mid", soundgen::midiBytes(soundgen::tune())});
     files.push_back({"tempo_changes.mid", soundgen::midiBytes(soundgen::tune(), 0, {{240, 250000}, {720, 900000}})});
@@ -45,6 +50,26 @@ int writeSeeds(const std::string& kind, const std::string& dir) {
     const unsigned char smpte[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 40,
                                    'M', 'T', 'r', 'k', 0, 0, 0, 13, 0, 0x90, 72, 100, 0x81, 0x48, 0x80, 72, 0, 0, 0xFF, 0x2F};
     files.push_back({"smpte.mid", std::string((const char*)smpte, sizeof(smpte)) + std::string(1, '\0')});
+    // Songs the player must not be given: a chunk of another name before the
+    // track, cut short, and one whose length leads back to itself; a track cut
+    // inside an event; a tempo too fast to
+    // render; a gap of days; a burst of notes on one tick.
+    const std::string note = soundgen::midiTrack({{0, "\x90\x48\x64"}, {480, "\x80\x48\x40"}});
+    files.push_back({"other_chunk.mid", soundgen::midiHeader(1, 2, 480) + soundgen::midiChunk("Mtrk", "") + "MTr"});
+    files.push_back({"chunk_loop.mid", soundgen::midiHeader(0, 1, 480) + "Mtrk" + std::string("\xFF\xFF\xFF\xFC", 4) +
+                                           std::string(8, '\0')});
+    files.push_back({"cut_track.mid", soundgen::midiHeader(0, 1, 480) + soundgen::midiChunk("MTrk", note.substr(0, 5))});
+    files.push_back({"fast_tempo.mid",
+                     soundgen::midiHeader(0, 1, 480) +
+                         soundgen::midiChunk("MTrk", soundgen::midiTrack({{0, std::string("\xFF\x51\x03\x00\x00\x01", 6)},
+                                                                          {0, "\x90\x48\x64"},
+                                                                          {96, "\x80\x48\x40"}}))});
+    files.push_back({"long_gap.mid", soundgen::midiHeader(0, 1, 480) +
+                                         soundgen::midiChunk("MTrk", soundgen::midiTrack({{0, "\x90\x48\x64"},
+                                                                                          {0x0FFFFFFF, "\x80\x48\x40"}}))});
+    std::vector<soundgen::MidiEvent> burst;
+    for (int i = 0; i < 600; ++i) burst.push_back({0, std::string{(char)(0x90 | i % 16), (char)(36 + i % 48), 100}});
+    files.push_back({"burst.mid", soundgen::midiHeader(0, 1, 480) + soundgen::midiChunk("MTrk", soundgen::midiTrack(burst))});
   } else {
     return 2;
   }

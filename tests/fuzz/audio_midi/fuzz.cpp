@@ -1,7 +1,9 @@
 // Standard MIDI files: any bytes are refused or play as bounded 44.1 kHz
-// stereo. The synthesiser's file player reads the whole file on its first
-// tick, so a short prefix of the song reaches every path of the reader; the
-// sound font is loaded once and its synthesiser serves every input.
+// stereo. The bytes reach the decoders as a title's sound does, by their
+// content: the song check first, then the synthesiser's file player, which
+// reads the whole file on its first tick, so a short prefix of the song
+// reaches every path of the reader; the sound font is loaded once and its
+// synthesiser serves every input.
 #include "FuzzSupport.h"
 #include "deviceplatform/AudioHub.h"
 
@@ -12,6 +14,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<float> out;
-  host::decodeAudio(data, size, 3, 4096, out);
+  host::decodeAudio(data, size, 0, 4096, out);
   return 0;
 }

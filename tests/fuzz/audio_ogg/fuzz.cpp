@@ -1,4 +1,6 @@
-// Ogg Vorbis sounds: any bytes are refused or decode to bounded 44.1 kHz stereo.
+// Ogg Vorbis sounds: any bytes are refused or decode to bounded 44.1 kHz
+// stereo. The bytes reach the decoders as a title's sound does, by their
+// content, through the setup header check.
 #include "FuzzSupport.h"
 #include "deviceplatform/AudioHub.h"
 
@@ -9,6 +11,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<float> out;
-  host::decodeAudio(data, size, 1, host::kAudioRate, out);
+  host::decodeAudio(data, size, 0, host::kAudioRate, out);
   return 0;
 }

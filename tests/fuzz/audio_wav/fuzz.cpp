@@ -1,4 +1,5 @@
-// WAV sounds: any bytes are refused or decode to bounded 44.1 kHz stereo.
+// WAV sounds: any bytes are refused or decode to bounded 44.1 kHz stereo. The
+// bytes reach the decoders as a title's sound does, by their content.
 #include "FuzzSupport.h"
 #include "deviceplatform/AudioHub.h"
 
@@ -9,6 +10,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<float> out;
-  host::decodeAudio(data, size, 2, host::kAudioRate, out);
+  host::decodeAudio(data, size, 0, host::kAudioRate, out);
   return 0;
 }
