@@ -333,7 +333,9 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::uint8_t* bytes, std::size_
     file->mPicY = (int)info.pic_y;
     file->mFpsNum = info.fps_numerator;
     file->mFpsDen = info.fps_denominator;
-    file->mRgb.assign((std::size_t)file->mWidth * file->mHeight * 3, 0);
+    // Black, and opaque for good: the conversion writes only the colours.
+    file->mRgba.assign((std::size_t)file->mWidth * file->mHeight * 4, 0);
+    for (std::size_t i = 3; i < file->mRgba.size(); i += 4) file->mRgba[i] = 0xFF;
     file->mPicture = std::move(picture);
     if (soundStream) file->mSound = std::move(sound);
   }
@@ -387,13 +389,13 @@ void VideoFile::convert() {
   const YuvTables& t = yuv();
   const int *ty = t.y, *trv = t.rv, *tgu = t.gu, *tgv = t.gv, *tbu = t.bu;
   const std::uint8_t* clamp = t.clamp + 384;
-  std::uint8_t* out = mRgb.data();
+  std::uint8_t* out = mRgba.data();
   const auto pixel = [&](int luma, int r, int g, int b) {
     const int l = ty[luma];
     out[0] = clamp[(l + r) >> 16];
     out[1] = clamp[(l + g) >> 16];
     out[2] = clamp[(l + b) >> 16];
-    out += 3;
+    out += 4;
   };
   const int cx0 = mPicX >> xs;
   // Chroma shared by two pixels across (4:2:0 and 4:2:2 from an even column)

@@ -4,7 +4,8 @@
 // split into its packets when it is opened, so a cut or damaged file is known
 // before anything plays; what is kept is bounded by what can play (a film of
 // at most kMaxSeconds). Pictures are then decoded in order, on demand, into
-// RGB, and the sound is a source for the audio hub.
+// RGBA (the form the GL takes without converting it again), and the sound is
+// a source for the audio hub.
 #include "AudioDecode.h"
 
 #include <cstddef>
@@ -62,11 +63,11 @@ public:
 
   // Brings the picture up to frame `index` (decoding every packet up to it;
   // only forward). False when a packet on the way was damaged: the picture
-  // shown is then the last one that decoded. `rgb()` is width x height x 3
-  // bytes, rows top down, black before the first picture.
+  // shown is then the last one that decoded. `rgba()` is width x height x 4
+  // bytes, rows top down, opaque, black before the first picture.
   bool decodeTo(std::size_t index);
   std::size_t decoded() const { return mNext; }  // frames consumed so far
-  const std::uint8_t* rgb() const { return mRgb.data(); }
+  const std::uint8_t* rgba() const { return mRgba.data(); }
   std::uint64_t pictureVersion() const { return mVersion; }  // grows with each new picture
 
   // A source of the file's sound, from its start (null without sound).
@@ -83,7 +84,7 @@ private:
   std::uint32_t mFpsNum = 1, mFpsDen = 1;
   std::size_t mNext = 0;
   std::uint64_t mVersion = 0;
-  std::vector<std::uint8_t> mRgb;
+  std::vector<std::uint8_t> mRgba;
   std::string mDamage;
 };
 
