@@ -12,6 +12,11 @@ namespace host {
 
 namespace {
 
+constexpr std::uint32_t kMaxFps = 240;
+constexpr long kMaxRate = 192000;
+// The file goes to the page splitter this much at a time.
+constexpr std::size_t kFeedBytes = 64 * 1024;
+
 // One logical stream met in the file while it is split.
 struct Stream {
   enum Kind { kOther, kPicture, kSound } kind = kOther;
@@ -23,6 +28,41 @@ struct Stream {
 void append(VideoPackets& to, std::vector<VideoPackets::Packet>& list, const ogg_packet& op) {
   list.push_back({to.data.size(), (std::size_t)op.bytes, op.granulepos, op.e_o_s != 0});
   to.data.insert(to.data.end(), op.packet, op.packet + op.bytes);
+}
+
+// What a stream begun on `page` holds, from its first packet: a stream of
+// a kind already found is another (the file plays one of each). `probe` is
+// reused for every stream looked at, so a file of many keeps no more.
+Stream::Kind kindOf(ogg_stream_state& probe, ogg_page& page, bool havePicture, bool haveSound) {
+  ogg_stream_reset_serialno(&probe, ogg_page_serialno(&page));
+  ogg_packet op;
+  if (ogg_stream_pagein(&probe, &page) != 0 || ogg_stream_packetpeek(&probe, &op) != 1) return Stream::kOther;
+  if (!havePicture && op.bytes >= 7 && op.packet[0] == 0x80 && std::memcmp(op.packet + 1, "theora", 6) == 0)
+    return Stream::kPicture;
+  if (!haveSound && vorbis_synthesis_idheader(&op)) return Stream::kSound;
+  return Stream::kOther;
+}
+
+// The most pictures a film may hold: kMaxSeconds of them at its frame rate
+// (no more than the fastest rate played; a rate refused later stops the file).
+std::size_t pictureLimit(const th_info& info) {
+  if (info.fps_numerator == 0 || info.fps_denominator == 0) return 0;
+  const std::uint64_t most = (std::uint64_t)kMaxFps * VideoFile::kMaxSeconds;
+  return (std::size_t)std::min<std::uint64_t>(
+      (std::uint64_t)info.fps_numerator * VideoFile::kMaxSeconds / info.fps_denominator + 1, most + 1);
+}
+
+// The most sound packets a film may hold: each packet after the first gives
+// at least half a short block of samples, so this many fill kMaxSeconds at
+// the rate its identification header names (read here only for the bound;
+// a header the decoder refuses later stops the file).
+std::size_t soundLimit(const VideoPackets& sound) {
+  const VideoPackets::Packet& id = sound.headers.front();
+  if (id.size < 30) return 0;
+  const std::uint8_t* h = sound.data.data() + id.offset;
+  const std::uint64_t rate = h[12] | (std::uint32_t)h[13] << 8 | (std::uint32_t)h[14] << 16 | (std::uint32_t)h[15] << 24;
+  const std::uint64_t shortBlock = 1u << std::clamp(h[28] & 15, 6, 13);
+  return (std::size_t)(std::min<std::uint64_t>(rate, kMaxRate) * VideoFile::kMaxSeconds / (shortBlock / 2) + 1);
 }
 
 ogg_packet packetOf(const VideoPackets& from, const VideoPackets::Packet& p, ogg_int64_t number) {
@@ -170,19 +210,27 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::uint8_t* bytes, std::size_
 
   ogg_sync_state sync;
   ogg_sync_init(&sync);
-  if (size > 0) {
-    char* buffer = ogg_sync_buffer(&sync, (long)size);
-    if (buffer) {
-      std::memcpy(buffer, bytes, size);
-      ogg_sync_wrote(&sync, (long)size);
-    }
-  }
-  std::map<int, Stream> streams;
+  ogg_stream_state probe;
+  ogg_stream_init(&probe, 0);
+  std::map<int, Stream> streams;  // the picture and the sound: the streams kept
   Stream* pictureStream = nullptr;
   Stream* soundStream = nullptr;
   std::string damage;
+  std::size_t fed = 0, pictures = 0, sounds = 0;
+  unsigned begun = 0;
+  bool soundFull = false, tooLong = false;
   ogg_page page;
-  for (int r; (r = ogg_sync_pageout(&sync, &page)) != 0;) {
+  for (int r; (r = ogg_sync_pageout(&sync, &page)) != 0 || fed < size;) {
+    if (r == 0) {
+      // The next piece of the file, so that the splitter holds no more than a page and a piece.
+      const std::size_t n = std::min(kFeedBytes, size - fed);
+      char* buffer = ogg_sync_buffer(&sync, (long)n);
+      if (!buffer) break;
+      std::memcpy(buffer, bytes + fed, n);
+      ogg_sync_wrote(&sync, (long)n);
+      fed += n;
+      continue;
+    }
     if (r < 0) {
       damage = "bytes that are no page passed over";
       continue;
@@ -190,26 +238,23 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::uint8_t* bytes, std::size_
     const int serial = ogg_page_serialno(&page);
     auto found = streams.find(serial);
     if (found == streams.end()) {
-      if (!ogg_page_bos(&page)) continue;  // a stream whose first page is lost
-      Stream& s = streams[serial];
-      ogg_stream_init(&s.state, serial);
-      found = streams.find(serial);
-      ogg_stream_pagein(&s.state, &page);
-      ogg_packet op;
-      if (ogg_stream_packetpeek(&s.state, &op) == 1) {
-        if (!pictureStream && op.bytes >= 7 && op.packet[0] == 0x80 && std::memcmp(op.packet + 1, "theora", 6) == 0) {
-          s.kind = Stream::kPicture;
-          pictureStream = &s;
-        } else if (!soundStream && vorbis_synthesis_idheader(&op)) {
-          s.kind = Stream::kSound;
-          soundStream = &s;
-        }
+      // A stream whose first page is lost, or one not played.
+      if (!ogg_page_bos(&page)) continue;
+      if (++begun > kMaxStreams) {
+        damage = "more than " + std::to_string(kMaxStreams) + " streams, the rest passed over";
+        continue;
       }
-    } else {
-      ogg_stream_pagein(&found->second.state, &page);
+      const Stream::Kind kind = kindOf(probe, page, pictureStream != nullptr, soundStream != nullptr);
+      if (kind == Stream::kOther) continue;
+      Stream& s = streams[serial];
+      s.kind = kind;
+      ogg_stream_init(&s.state, serial);
+      (kind == Stream::kPicture ? pictureStream : soundStream) = &s;
+      found = streams.find(serial);
     }
     Stream& s = found->second;
-    if (s.kind == Stream::kOther) continue;
+    if (&s == soundStream && soundFull) continue;
+    ogg_stream_pagein(&s.state, &page);
     ogg_packet op;
     for (int got; (got = ogg_stream_packetout(&s.state, &op)) != 0;) {
       if (got < 0) {
@@ -228,17 +273,36 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::uint8_t* bytes, std::size_
             break;
           }
           s.ready = true;
+          pictures = pictureLimit(info);
+        }
+        // Every picture packet is a frame (an empty one shows the last again).
+        if (picture->packets.size() >= pictures) {
+          damage = "longer than " + std::to_string(kMaxSeconds / 60) + " minutes, the rest passed over";
+          tooLong = true;
+          break;
         }
         append(*picture, picture->packets, op);
       } else if (!s.ready) {
         append(*sound, sound->headers, op);
-        if (++s.headers == 3) s.ready = true;
+        if (++s.headers == 3) {
+          s.ready = true;
+          sounds = soundLimit(*sound);
+        }
+      } else if (op.bytes == 0) {
+        // An empty sound packet plays nothing.
+        if (damage.empty()) damage = "empty sound packets passed over";
+        if (op.e_o_s && !sound->packets.empty()) sound->packets.back().eos = true;
+      } else if (sound->packets.size() >= sounds) {
+        damage = "sound longer than " + std::to_string(kMaxSeconds / 60) + " minutes, the rest passed over";
+        soundFull = true;
+        break;
       } else {
         append(*sound, sound->packets, op);
       }
     }
-    if (!error.empty()) break;
+    if (!error.empty() || tooLong) break;
   }
+  ogg_stream_clear(&probe);
   for (auto& entry : streams) ogg_stream_clear(&entry.second.state);
   ogg_sync_clear(&sync);
 
@@ -256,11 +320,11 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::uint8_t* bytes, std::size_
     if (info.pic_width == 0 || info.pic_height == 0 || info.pic_width > (unsigned)kMaxSide ||
         info.pic_height > (unsigned)kMaxSide || (std::uint64_t)info.frame_width * info.frame_height > (unsigned)kMaxPixels)
       error = "a picture of " + std::to_string(info.pic_width) + " x " + std::to_string(info.pic_height) + " pixels";
-    else if (num == 0 || den == 0 || num > 1000000 || den > num || num / den > 240)
+    else if (num == 0 || den == 0 || num > 1000000 || den > num || num / den > kMaxFps)
       error = "a frame rate of " + std::to_string(num) + "/" + std::to_string(den);
     else if (info.pixel_fmt == TH_PF_RSVD)
       error = "an unknown pixel format";
-    else if (ch < 1 || ch > 2 || rate < 1000 || rate > 192000)
+    else if (ch < 1 || ch > 2 || rate < 1000 || rate > kMaxRate)
       error = "sound of " + std::to_string(ch) + " channels at " + std::to_string(rate) + " Hz";
   }
   if (error.empty()) {
@@ -274,7 +338,9 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::uint8_t* bytes, std::size_
     file->mPicY = (int)info.pic_y;
     file->mFpsNum = info.fps_numerator;
     file->mFpsDen = info.fps_denominator;
-    file->mRgb.assign((std::size_t)file->mWidth * file->mHeight * 3, 0);
+    // Black, and opaque for good: the conversion writes only the colours.
+    file->mRgba.assign((std::size_t)file->mWidth * file->mHeight * 4, 0);
+    for (std::size_t i = 3; i < file->mRgba.size(); i += 4) file->mRgba[i] = 0xFF;
     file->mPicture = std::move(picture);
     if (soundStream) file->mSound = std::move(sound);
   }
@@ -328,13 +394,13 @@ void VideoFile::convert() {
   const YuvTables& t = yuv();
   const int *ty = t.y, *trv = t.rv, *tgu = t.gu, *tgv = t.gv, *tbu = t.bu;
   const std::uint8_t* clamp = t.clamp + 384;
-  std::uint8_t* out = mRgb.data();
+  std::uint8_t* out = mRgba.data();
   const auto pixel = [&](int luma, int r, int g, int b) {
     const int l = ty[luma];
     out[0] = clamp[(l + r) >> 16];
     out[1] = clamp[(l + g) >> 16];
     out[2] = clamp[(l + b) >> 16];
-    out += 3;
+    out += 4;
   };
   const int cx0 = mPicX >> xs;
   // Chroma shared by two pixels across (4:2:0 and 4:2:2 from an even column)

@@ -1,9 +1,11 @@
 #pragma once
 // Video files of the host: Ogg holding one Theora picture stream and at most
-// one Vorbis sound stream (other streams are passed over). The whole file is
-// held in memory and split into its packets when it is opened, so a cut or
-// damaged file is known before anything plays; pictures are then decoded in
-// order, on demand, into RGB, and the sound is a source for the audio hub.
+// one Vorbis sound stream (other streams are passed over unkept). The file is
+// split into its packets when it is opened, so a cut or damaged file is known
+// before anything plays; what is kept is bounded by what can play (a film of
+// at most kMaxSeconds). Pictures are then decoded in order, on demand, into
+// RGBA (the form the GL takes without converting it again), and the sound is
+// a source for the audio hub.
 #include "AudioDecode.h"
 
 #include <cstddef>
@@ -34,6 +36,10 @@ public:
   static constexpr std::size_t kMaxFileBytes = 64u << 20;
   static constexpr int kMaxSide = 2048;
   static constexpr int kMaxPixels = 1024 * 1024;
+  // The longest film: pictures and sound past it are passed over.
+  static constexpr unsigned kMaxSeconds = 10 * 60;
+  // Streams a file may begin; those past them are passed over unlooked at.
+  static constexpr unsigned kMaxStreams = 16;
 
   ~VideoFile();
   VideoFile(const VideoFile&) = delete;
@@ -52,16 +58,16 @@ public:
   std::size_t frameAt(std::uint64_t us) const;
   bool hasSound() const { return mSound != nullptr; }
   // What was wrong with a file that still plays (empty for a whole file):
-  // bytes or pages lost, or the end cut off.
+  // bytes, pages or packets lost, the end cut off, or more than it may hold.
   const std::string& damage() const { return mDamage; }
 
   // Brings the picture up to frame `index` (decoding every packet up to it;
   // only forward). False when a packet on the way was damaged: the picture
-  // shown is then the last one that decoded. `rgb()` is width x height x 3
-  // bytes, rows top down, black before the first picture.
+  // shown is then the last one that decoded. `rgba()` is width x height x 4
+  // bytes, rows top down, opaque, black before the first picture.
   bool decodeTo(std::size_t index);
   std::size_t decoded() const { return mNext; }  // frames consumed so far
-  const std::uint8_t* rgb() const { return mRgb.data(); }
+  const std::uint8_t* rgba() const { return mRgba.data(); }
   std::uint64_t pictureVersion() const { return mVersion; }  // grows with each new picture
 
   // A source of the file's sound, from its start (null without sound).
@@ -78,7 +84,7 @@ private:
   std::uint32_t mFpsNum = 1, mFpsDen = 1;
   std::size_t mNext = 0;
   std::uint64_t mVersion = 0;
-  std::vector<std::uint8_t> mRgb;
+  std::vector<std::uint8_t> mRgba;
   std::string mDamage;
 };
 

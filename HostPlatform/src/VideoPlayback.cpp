@@ -190,13 +190,14 @@ struct Screen {
       int w = 1, h = 1;
       while (w < f.width()) w *= 2;
       while (h < f.height()) h *= 2;
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       texWidth = w;
       texHeight = h;
       serial = 0;
     }
     if (serial == s.serial && version == f.pictureVersion()) return;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.width(), f.height(), GL_RGB, GL_UNSIGNED_BYTE, f.rgb());
+    // RGBA, the texture's own form: an RGB upload costs the driver a conversion of every pixel.
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.width(), f.height(), GL_RGBA, GL_UNSIGNED_BYTE, f.rgba());
     serial = s.serial;
     version = f.pictureVersion();
   }

@@ -11,9 +11,17 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#ifdef __SANITIZE_ADDRESS__
+// The allocator's hooks, from the sanitizer's runtime.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
+#endif
 
 namespace {
 
@@ -223,6 +231,110 @@ TEST_F(VideoPlayback, DamagedFilesAreNamedAndNeverStopTheTitle) {
       advanceMs(50);
     }
     EXPECT_FALSE(video.IsVideoPlaying());
+  }
+}
+
+// The most heap a piece of code held at once, where the allocator tells
+// (AddressSanitizer's hooks); elsewhere -1.
+class HeapPeak {
+public:
+  HeapPeak() {
+#ifdef __SANITIZE_ADDRESS__
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    if (!installed) return;
+    now() = 0;
+    peak() = 0;
+    watching() = true;
+#endif
+  }
+  ~HeapPeak() { watching() = false; }
+  long long bytes() const {
+#ifdef __SANITIZE_ADDRESS__
+    return peak();
+#else
+    return -1;
+#endif
+  }
+
+private:
+  static std::atomic<bool>& watching() {
+    static std::atomic<bool> w{false};
+    return w;
+  }
+  static std::atomic<long long>& now() {
+    static std::atomic<long long> n{0};
+    return n;
+  }
+  static std::atomic<long long>& peak() {
+    static std::atomic<long long> p{0};
+    return p;
+  }
+#ifdef __SANITIZE_ADDRESS__
+  static void onMalloc(const volatile void*, std::size_t size) {
+    if (!watching()) return;
+    const long long n = now() += (long long)size;
+    for (long long p = peak(); n > p && !peak().compare_exchange_weak(p, n);) {
+    }
+  }
+  static void onFree(const volatile void* ptr) {
+    if (watching()) now() -= (long long)__sanitizer_get_allocated_size(ptr);
+  }
+#endif
+};
+
+// Files made to take memory: many streams, or packets past what could play.
+// Each is named with what was passed over, holds little while it opens and
+// plays, and ends by itself within the longest film.
+TEST_F(VideoPlayback, WhatAFileMakesTheTitleHoldIsBoundedByWhatItCanPlay) {
+  const std::string silent = videogen::oggVideoBytes(videogen::flatClip(64, 32, 15, 1000, {kRed, kGreen, kBlue}, 0));
+  const std::string loud = videogen::oggVideoBytes(videogen::flatClip(64, 32, 15, 1000, {kRed, kGreen, kBlue}, 440));
+  // Most held while it opens: twice the file (its bytes read, and
+  // the packets kept) and a little more, or the index of ten minutes of
+  // sound in its shortest blocks for a film of that many sound packets.
+  const auto twiceAnd4MB = [](const std::string& bytes) { return (long long)(2 * bytes.size() + (4u << 20)); };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+    long long mostHeld;
+  };
+  std::vector<Case> cases = {
+      {"many_streams.ogv", videogen::withStreams(loud, 3000), "more than 16 streams", 0},
+      {"empty_pictures.ogv", videogen::withPackets(silent, false, 1000000), "longer than 10 minutes", 0},
+      {"empty_sound.ogv", videogen::withPackets(loud, true, 1000000), "empty sound packets passed over", 0},
+      {"long_sound.ogv", videogen::withPackets(loud, true, 400000, std::string(1, '\0')),
+       "sound longer than 10 minutes", 16 << 20},
+  };
+  for (Case& c : cases)
+    if (!c.mostHeld) c.mostHeld = twiceAnd4MB(c.bytes);
+  host::captureAudio(false);  // ten minutes of it would fill the heap
+  Orvane::Tessel::TesselOpenGLConfig gl;
+  ASSERT_TRUE(gl.IsValid()) << gl.Error();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 50000u);
+    debug.clear();
+    const std::string path = write(c.name, c.bytes);
+    long long held = 0;
+    {
+      CVideoPlayback video;
+      {
+        HeapPeak peak;
+        video.Start(path, path);
+        held = peak.bytes();
+      }
+      EXPECT_TRUE(video.IsVideoPlaying());
+      EXPECT_TRUE(near(shown(), kRed)) << "its first picture shows";
+      EXPECT_NE(debug.find(path), std::string::npos) << debug;
+      EXPECT_NE(debug.find(c.reason), std::string::npos) << debug;
+      // Over by itself once the longest film has had its time.
+      advanceMs(601 * 1000);
+      host::drawVideo();
+      EXPECT_FALSE(video.IsVideoPlaying());
+    }
+    if (held >= 0) {
+      EXPECT_LT(held, c.mostHeld) << "bytes held";
+    }
   }
 }
 

@@ -128,7 +128,110 @@ bool vorbisPages(const soundgen::Pcm& sound, std::vector<std::string>& headers, 
   return ok;
 }
 
+// The pages of a file of ours, each whole.
+std::vector<std::string> pagesOf(const std::string& film) {
+  std::vector<std::string> pages;
+  for (std::size_t at = 0; at + 27 <= film.size() && film.compare(at, 4, "OggS") == 0;) {
+    const std::size_t segments = (std::uint8_t)film[at + 26];
+    std::size_t size = 27 + segments;
+    for (std::size_t i = 0; i < segments && at + 27 + i < film.size(); ++i) size += (std::uint8_t)film[at + 27 + i];
+    if (at + size > film.size()) break;
+    pages.push_back(film.substr(at, size));
+    at += size;
+  }
+  return pages;
+}
+
+std::uint32_t word(const std::string& page, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | (std::uint8_t)page[at + (std::size_t)i];
+  return v;
+}
+void setWord(std::string& page, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) page[at + i] = (char)(v >> (8 * i));
+}
+std::uint32_t serialOf(const std::string& page) { return word(page, 14); }
+bool begins(const std::string& page) { return (page[5] & 0x02) != 0; }
+bool ends(const std::string& page) { return (page[5] & 0x04) != 0; }
+
+// Sets a page's checksum over its bytes as they are now.
+void checksum(std::string& page) {
+  setWord(page, 22, 0);
+  const std::size_t header = 27 + (std::uint8_t)page[26];
+  ogg_page p;
+  p.header = (unsigned char*)page.data();
+  p.header_len = (long)header;
+  p.body = (unsigned char*)page.data() + header;
+  p.body_len = (long)(page.size() - header);
+  ogg_page_checksum_set(&p);
+}
+
+// A page of whole packets (at most 255 lacing values).
+std::string pageOf(std::uint32_t serial, std::uint32_t sequence, bool first, std::int64_t granule,
+                   const std::vector<std::string>& packets) {
+  std::string lacing, body;
+  for (const std::string& p : packets) {
+    lacing.append(p.size() / 255, (char)255);
+    lacing.push_back((char)(p.size() % 255));
+    body += p;
+  }
+  std::string page = "OggS";
+  page.push_back(0);
+  page.push_back(first ? 0x02 : 0);
+  for (int i = 0; i < 8; ++i) page.push_back((char)((std::uint64_t)granule >> (8 * i)));
+  page.append(12, 0);
+  setWord(page, 14, serial);
+  setWord(page, 18, sequence);
+  page.push_back((char)lacing.size());
+  page += lacing + body;
+  checksum(page);
+  return page;
+}
+
 }  // namespace
+
+std::string withStreams(const std::string& film, std::size_t count) {
+  const std::vector<std::string> pages = pagesOf(film);
+  if (pages.empty()) return {};
+  std::string out = pages.front();
+  for (std::size_t i = 0; i < count; ++i) out += pageOf(0x5E000000u + (std::uint32_t)i, 0, true, 0, {"?"});
+  for (std::size_t i = 1; i < pages.size(); ++i) out += pages[i];
+  return out;
+}
+
+std::string withPackets(const std::string& film, bool sound, std::size_t count, const std::string& packet) {
+  const std::vector<std::string> pages = pagesOf(film);
+  // The picture stream begins first, the sound second.
+  const std::size_t first = sound ? 1 : 0;
+  if (pages.size() <= first || !begins(pages[first]) || packet.size() >= 255) return {};
+  const std::uint32_t serial = serialOf(pages[first]);
+  std::string out;
+  for (std::string page : pages) {
+    if (serialOf(page) != serial || !ends(page) || count == 0) {
+      out += page;
+      continue;
+    }
+    // The stream's last page, no longer its end: the packets follow it on
+    // pages of their own, numbered on from it, the last of them the end.
+    page[5] = (char)(page[5] & ~0x04);
+    checksum(page);
+    out += page;
+    std::uint32_t sequence = word(page, 18) + 1;
+    std::int64_t granule = 0;
+    for (int i = 7; i >= 0; --i) granule = granule << 8 | (std::uint8_t)page[6 + (std::size_t)i];
+    for (std::size_t left = count; left > 0;) {
+      const std::size_t n = std::min<std::size_t>(left, 255);
+      std::string more = pageOf(serial, sequence++, false, granule, std::vector<std::string>(n, packet));
+      left -= n;
+      if (left == 0) {
+        more[5] = (char)(more[5] | 0x04);
+        checksum(more);
+      }
+      out += more;
+    }
+  }
+  return out;
+}
 
 std::string oggVideoBytes(const Clip& clip, int quality) {
   if (clip.width <= 0 || clip.height <= 0 || clip.width % 16 || clip.height % 16 || clip.fps <= 0 || clip.frames <= 0)

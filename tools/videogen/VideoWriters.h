@@ -28,4 +28,13 @@ std::string oggVideoBytes(const Clip& clip, int quality = 40);
 // with the tone `hz` (0: no sound) at 44.1 kHz mono.
 Clip flatClip(int width, int height, int fps, int ms, const std::vector<std::uint32_t>& colours, double hz);
 
+// Files no player would write, made from a film `film` of oggVideoBytes, for
+// the reader's tests and fuzz seeds (empty for a film that is not one):
+// `film` with `count` more streams begun after its first page, each a page
+// of one small packet of no kind the reader plays;
+std::string withStreams(const std::string& film, std::size_t count);
+// `film` with `count` packets of the bytes `packet` (empty: empty packets,
+// at most 254 bytes) at the end of its picture stream, or its sound stream.
+std::string withPackets(const std::string& film, bool sound, std::size_t count, const std::string& packet = {});
+
 }  // namespace videogen
