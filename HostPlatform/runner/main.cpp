@@ -202,15 +202,8 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> frameTimes;
   if (!o.frameTimes.empty()) {
     std::string pattern = o.frameTimes;
-    if (pattern[0] == '@') {
-      const std::string file = absolute(pattern.substr(1));
-      std::ifstream in(file);
-      if (!in) fail(3, "frame-time file not found: " + file);
-      std::stringstream text;
-      text << in.rdbuf();
-      pattern = text.str();
-    }
     std::string error;
+    if (pattern[0] == '@' && !runner::readFrameTimeFile(absolute(pattern.substr(1)), pattern, error)) fail(3, error);
     if (!runner::parseFrameTimes(pattern, frameTimes, error)) fail(2, "--frame-times " + o.frameTimes + ": " + error);
   }
 

@@ -148,10 +148,10 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
   };
   ASSERT_EQ(luaL_dostring(L, "piece = string.dump(function() end)"), 0);
   for (const std::string& expression : refused) {
-    SCOPED_TRACE(expression);
-    CaptureStdout();
-    EXPECT_TRUE(truth(expression));
+    CaptureStdout();  // each refusal is traced
+    const bool held = truth(expression);
     GetCapturedStdout();
+    EXPECT_TRUE(held) << expression;
   }
   // What a book's scripts use still works, files inside the title folder
   // read by relative path or under the title's root.
