@@ -37,9 +37,14 @@ namespace {
 
 using CreateAppFn = boost::shared_ptr<CAppInterface> (*)(void*);
 
-// SIGINT and SIGTERM leave the title through its Exit, like closing the window.
+// SIGINT and SIGTERM leave the title through its Exit, like closing the
+// window, after the present frame. A second one ends the process at once,
+// should that frame never end.
 volatile std::sig_atomic_t gStopRequested = 0;
-void requestStop(int) { gStopRequested = 1; }
+void requestStop(int signal) {
+  gStopRequested = 1;
+  std::signal(signal, SIG_DFL);
+}
 namespace T = Orvane::Tessel;
 
 // The title changes the working directory: every path the runner keeps is
