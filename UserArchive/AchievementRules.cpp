@@ -5,6 +5,7 @@
 #include "GeneralLibrary/ConfigSystem/NumberText.h"
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 #include <algorithm>
@@ -303,7 +304,7 @@ bool ArchiveAchievement::checkGeneralAchievementVA(int id, const char* typeNames
   lua_pushcfunction(T, lua_tinker::on_error);
   int handler = lua_gettop(T);
   if (luasource::loadBuffer(T, config->mScript.data(), config->mScript.size(), "achievement") == 0 &&
-      lua_resume(T, 0) == 0) {
+      scriptbox::resume(T, 0) == 0) {
     lua_settop(T, handler);  // the chunk's results, if any
     lua_getglobal(T, "main");
     if (!lua_isfunction(T, -1)) {
@@ -333,7 +334,7 @@ bool ArchiveAchievement::checkGeneralAchievementVA(int id, const char* typeNames
       }
       if (!valid) {
         GE_TRACE("ArchiveAchievement", "Invalid typename list! [%s]", typeNames);
-      } else if (lua_pcall(T, count, 0, handler) != 0) {
+      } else if (scriptbox::pcall(T, count, 0, handler) != 0) {
         lua_pop(T, 1);  // reported by the handler
       }
     }

@@ -11,6 +11,7 @@
 #include "GERender/FTFont.h"
 #include "GERender/ImageDataCache.h"
 #include "GERender/RenderHeader.h"
+#include "GeneralLibrary/BaseFramework/AppName.h"
 #include "GeneralLibrary/BaseFramework/IGameState.h"
 #include "GeneralLibrary/BaseFramework/SharedString.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
@@ -20,12 +21,9 @@
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 const char* GFile = "Data/AppName.txt";
@@ -42,16 +40,6 @@ const char* const kCounterNames[4] = {"draw call", "tex swap", "trangles", "scre
 
 // Index of a counter's value in the statistics block.
 enum StatGroup { kAccum = 0, kLast = 4, kMax = 8, kTotal = 12, kOverall = 16 };
-
-// The application name is a folder of the title's "Data/": a plain name of
-// letters, digits, '_', '-' and '.' that names an existing folder there.
-bool namesDataFolder(const std::string& name) {
-  if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
-  for (char c : name)
-    if (!std::isalnum((unsigned char)c) && c != '_' && c != '-' && c != '.') return false;
-  struct stat st;
-  return ::stat(("Data/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 void stepLine(int index, std::uint32_t& since) {
   std::uint32_t now = sys::getTimeMS();
@@ -75,10 +63,7 @@ AppGameManager::~AppGameManager() { Destroy(); }
 
 void AppGameManager::Initialize() {
   std::uint32_t since = sys::getTimeMS();
-  {
-    std::ifstream in(GFile);
-    in >> m_AppName;
-  }
+  m_AppName = readAppName(GFile);
   if (m_AppName.empty()) {
     // Damaged content, not a programming error: the title says why it cannot
     // start and the application object ends it.
@@ -88,7 +73,7 @@ void AppGameManager::Initialize() {
     return;
   }
   if (!namesDataFolder(m_AppName)) {
-    std::string shown = m_AppName.substr(0, 64);
+    std::string shown = m_AppName.substr(0, kMaxAppName);
     for (char& c : shown)
       if (!std::isprint((unsigned char)c)) c = '?';
     m_AppName.clear();

@@ -1,10 +1,13 @@
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
 
+#include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "GEBase/WholeFile.h"
 
 #include <lauxlib.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace luasource {
@@ -18,20 +21,80 @@ const char* shownName(const char* chunkName) {
   return chunkName && (*chunkName == '@' || *chunkName == '=') ? chunkName + 1 : chunkName ? chunkName : "?";
 }
 
+// loadFile for a path a script gave: inside the title folder only.
+int loadScriptFile(lua_State* L) {
+  std::size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  std::string path(text, size);
+  if (std::strlen(text) != size || !insideTitleFolder(path)) {
+    GE_TRACE(kSource, "script %.200s refused: outside the title folder", text);
+    lua_pushfstring(L, "cannot open %s (outside the title folder)", text);
+    return LUA_ERRFILE;
+  }
+  return loadFile(L, path.c_str());
+}
+
 int globalLoadfile(lua_State* L) {
-  const char* fileName = luaL_checkstring(L, 1);
-  if (loadFile(L, fileName) == 0) return 1;
+  if (loadScriptFile(L) == 0) return 1;
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
 }
 
 int globalDofile(lua_State* L) {
-  const char* fileName = luaL_checkstring(L, 1);
   const int base = lua_gettop(L);
-  if (loadFile(L, fileName) != 0) return lua_error(L);
+  if (loadScriptFile(L) != 0) return lua_error(L);
   lua_call(L, 0, LUA_MULTRET);
   return lua_gettop(L) - base;
+}
+
+int globalLoadstring(lua_State* L) {
+  std::size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  const char* chunkName = luaL_optstring(L, 2, text);
+  if (loadBuffer(L, text, size, chunkName) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// load(reader [, name]): the reader's pieces, refused when the first one
+// starts a precompiled chunk. Slot 3 keeps the present piece.
+struct PieceReader {
+  const char* chunkName;
+  bool first = true;
+};
+
+const char* readPiece(lua_State* L, void* data, std::size_t* size) {
+  PieceReader* reader = static_cast<PieceReader*>(data);
+  luaL_checkstack(L, 2, "too many nested functions");
+  lua_pushvalue(L, 1);
+  lua_call(L, 0, 1);
+  if (lua_isnil(L, -1)) {
+    *size = 0;
+    return nullptr;
+  }
+  if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+  lua_replace(L, 3);
+  const char* piece = lua_tolstring(L, 3, size);
+  if (reader->first && *size > 0) {
+    reader->first = false;
+    if (piece[0] == LUA_SIGNATURE[0]) {
+      GE_TRACE(kSource, "script %.200s refused: a precompiled chunk, not source text", shownName(reader->chunkName));
+      luaL_error(L, "%s: precompiled chunk refused (scripts are source text)", shownName(reader->chunkName));
+    }
+  }
+  return piece;
+}
+
+int globalLoad(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  PieceReader reader{luaL_optstring(L, 2, "=(load)")};
+  lua_settop(L, 3);
+  if (lua_load(L, readPiece, &reader, reader.chunkName) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
 }
 
 }  // namespace
@@ -68,11 +131,35 @@ int loadFile(lua_State* L, const char* fileName) {
   return status;
 }
 
+bool insideTitleFolder(std::string& path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string rest = path;
+  if (!rest.empty() && rest[0] == '/') {
+    std::string root = File::getRootPath();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root.empty() || root[0] != '/' || rest.compare(0, root.size(), root) != 0 || rest.size() <= root.size() + 1 ||
+        rest[root.size()] != '/')
+      return false;
+    rest.erase(0, root.size() + 1);
+  }
+  if (rest.empty()) return false;
+  for (std::size_t start = 0; start <= rest.size();) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    if (rest.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 void restrictFileLoaders(lua_State* L) {
-  lua_pushcfunction(L, globalLoadfile);
-  lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
-  lua_pushcfunction(L, globalDofile);
-  lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
+  const luaL_Reg loaders[] = {
+      {"loadfile", globalLoadfile}, {"dofile", globalDofile}, {"loadstring", globalLoadstring}, {"load", globalLoad}};
+  for (const luaL_Reg& r : loaders) {
+    lua_pushcfunction(L, r.func);
+    lua_setfield(L, LUA_GLOBALSINDEX, r.name);
+  }
 }
 
 }  // namespace luasource

@@ -5,6 +5,7 @@
 #include <lua.h>
 
 #include <cstddef>
+#include <string>
 
 namespace luasource {
 
@@ -20,8 +21,15 @@ int loadBuffer(lua_State* L, const char* data, std::size_t size, const char* chu
 // LUA_ERRFILE. The function or the error message is left on the stack.
 int loadFile(lua_State* L, const char* fileName);
 
-// Replaces the base library's "loadfile" and "dofile" of a state with ones
-// that read files through loadFile.
+// Whether a path a script names lies inside the title folder: relative to
+// it (the working folder while the title runs) or under its root path
+// (File::getRootPath), with no ".." step. Backslashes in `path` become
+// slashes.
+bool insideTitleFolder(std::string& path);
+
+// Replaces the base library's loaders of a state: "loadfile" and "dofile"
+// read files inside the title folder through loadFile, "loadstring" and
+// "load" refuse a precompiled chunk.
 void restrictFileLoaders(lua_State* L);
 
 }  // namespace luasource

@@ -5,6 +5,7 @@
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
 #include "GeneralLibrary/ScriptManager/ScriptMath.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "deviceplatform/Events.h"
 
@@ -37,23 +38,6 @@ constexpr unsigned kPauseButton = 0x1000;
 void scriptLine(const char* format, const char* text) {
   TraceCategoryGuard guard(0xFFFFFFFFu);
   trace(nullptr, 0, false, false, false, format, text);
-}
-
-void* allocate(void*, void* block, size_t oldSize, size_t newSize) {
-  if (newSize == 0) {
-    std::free(block);
-    memUsed -= oldSize;
-    return nullptr;
-  }
-  void* p = std::realloc(block, newSize);
-  if (p) memUsed = memUsed + newSize - (block ? oldSize : 0);
-  return p;
-}
-
-int panic(lua_State* L) {
-  const char* msg = lua_tostring(L, -1);
-  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", msg ? msg : "?");
-  return 0;
 }
 
 LuaContext& current() { return _Current_LuaContext ? *_Current_LuaContext : _Default_LuaContext; }
@@ -101,6 +85,7 @@ bool isYielded(const LuaThreadInfo* info) { return info->thread && lua_status(in
 // The error names the script's file: Lua's own messages do only when they
 // carry a position.
 void reportThreadError(lua_State* thread) {
+  if (scriptbox::stoppedByLimit(thread)) return;  // traced once, by the sandbox
   const char* text = lua_tinker::error_text(thread, -1);
   const _CMScript* script = scriptOf(thread);
   if (script && !script->sourceName.empty() && !std::strstr(text, script->sourceName.c_str()))
@@ -127,7 +112,7 @@ void runNode(LuaThreadInfo* info, int dt) {
   if (!isYielded(info)) {
     info->terminated = true;
   } else if (!info->terminated) {
-    int status = lua_resume(info->thread, 0);
+    int status = scriptbox::resume(info->thread, 0);
     if (status == LUA_YIELD) {
       info->runTime += dt;
       return;
@@ -322,7 +307,7 @@ int runChunk(Load load, const char* sourceName, unsigned traceLine, const char* 
     lua_settop(thread, 0);
   } else {
     if (sourceName) script->sourceName = sourceName;
-    int status = lua_resume(thread, 0);
+    int status = scriptbox::resume(thread, 0);
     if (status != 0) {
       if (status != LUA_YIELD) reportThreadError(thread);
       TraceCategoryGuard guard(0xFFFFFFFFu);
@@ -333,7 +318,7 @@ int runChunk(Load load, const char* sourceName, unsigned traceLine, const char* 
       lua_settop(thread, handler);
       lua_getfield(thread, LUA_GLOBALSINDEX, entry);
       if (lua_isfunction(thread, -1)) {
-        if (lua_pcall(thread, 0, 0, errorHandler ? handler : 0) != 0) {
+        if (scriptbox::pcall(thread, 0, 0, errorHandler ? handler : 0) != 0) {
           releaseThread(ctx, script);
           result = 1;
         }
@@ -436,6 +421,7 @@ void cmCallStack(lua_State* L, int level) {
 }
 
 int cmOnError(lua_State* L) {
+  if (scriptbox::stoppedByLimit(L)) return 0;  // traced once, by the sandbox
   reportThreadError(L);
   cmCallStack(L, 0);
   return 0;
@@ -450,13 +436,11 @@ void cmReportMemory() {
 
 int cmInit() {
   if (_Default_LuaContext.L) cmUninit();
-  lua_State* L = lua_newstate(allocate, nullptr);
+  lua_State* L = scriptbox::newState("default");
   if (!L) return 1;
-  lua_atpanic(L, panic);
   _Default_LuaContext.L = L;
   _Default_LuaContext.name = "<default>";
-  openLib(L, luaopen_base);
-  luasource::restrictFileLoaders(L);
+  scriptbox::openBase(L);
   openLib(L, luaopen_string);
   openLib(L, luaopen_math);
   openLib(L, luaopen_table);
@@ -511,17 +495,17 @@ int cmRun(int dt) {
   }
   ctx.pending.clear();
   lua_gc(ctx.L, LUA_GCSTEP, 1);
+  if (&ctx == &_Default_LuaContext) memUsed = scriptbox::usage(ctx.L).bytes;
   return 0;
 }
 
 _CMContext* cmCreateContext(const char* name) {
-  lua_State* L = luaL_newstate();
+  lua_State* L = scriptbox::newState(name ? name : "<noname>");
   if (!L) return nullptr;
   LuaContext* ctx = new LuaContext;
   ctx->L = L;
   ctx->name = name ? name : "<noname>";
-  openLib(L, luaopen_base);
-  luasource::restrictFileLoaders(L);
+  scriptbox::openBase(L);
   openLib(L, luaopen_string);
   registerFunctions(L, false);
   return ctx;
@@ -559,7 +543,7 @@ _CMScript* cmCompileSource(const char* fileName) {
     return nullptr;
   }
   script->sourceName = fileName;
-  if (int status = lua_resume(script->thread, 0); status != 0 && status != LUA_YIELD)
+  if (int status = scriptbox::resume(script->thread, 0); status != 0 && status != LUA_YIELD)
     reportThreadError(script->thread);
   return script;
 }
@@ -597,7 +581,7 @@ int cmRunScript(_CMBank* bank, int dt) {
 
 int cmResume(_CMScript* script) {
   if (!script || !isYielded(script)) return 1;
-  int status = lua_resume(script->thread, 0);
+  int status = scriptbox::resume(script->thread, 0);
   if (status == 0) return 0;
   if (status != LUA_YIELD) reportThreadError(script->thread);
   return 1;

@@ -3,6 +3,7 @@
 #include "GEBase/Profiler.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 namespace {
@@ -17,9 +18,10 @@ ScriptManager::~ScriptManager() {
 
 bool ScriptManager::Init(const char* fileName) {
   if (mState) lua_close(mState);
-  mState = luaL_newstate();
-  luaL_openlibs(mState);
-  luasource::restrictFileLoaders(mState);
+  // Page, UI and mini-game scripts are content: they run under the
+  // sandbox's limits and with the libraries a book uses.
+  mState = scriptbox::newState("general");
+  scriptbox::openBookLibraries(mState);
   RegisterCommonMethods();
   if (!PlayScript(fileName)) return false;
   // Without its table no script object can be made or updated: said once
@@ -45,7 +47,7 @@ void ScriptManager::RegisterCommonMethods() { lua_tinker::def(mState, "print", &
 bool ScriptManager::PlayScript(const char* fileName) {
   int top = lua_gettop(mState);
   bool loaded = luasource::loadFile(mState, fileName) == 0;
-  if (loaded && lua_pcall(mState, 0, 0, 0) == 0) return true;
+  if (loaded && scriptbox::pcall(mState, 0, 0, 0) == 0) return true;
   const char* msg = lua_tostring(mState, -1);
   const char* format = loaded ? "can't execute File %s.lua. error: %s\n" : "Error cannot load File %s.lua. error: %s\n";
   {

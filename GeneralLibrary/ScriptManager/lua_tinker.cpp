@@ -1,6 +1,7 @@
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 
 #include "GEBase/Trace.h"
 
@@ -43,8 +44,12 @@ void print_error(lua_State* L, const char* format, ...) {
   va_end(args);
   lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
   if (lua_isfunction(L, -1)) {
+    // A script's own handler: one that fails is said here, not passed up.
     lua_pushstring(L, text);
-    lua_call(L, 1, 0);
+    if (scriptbox::pcall(L, 1, 0, 0) != 0) {
+      report(258, "_ALERT failed: %s\n", error_text(L, -1));
+      lua_pop(L, 1);
+    }
   } else {
     report(258, "%s\n", text);
     lua_pop(L, 1);
@@ -73,6 +78,7 @@ void call_stack(lua_State* L, int level) {
 }
 
 int on_error(lua_State* L) {
+  if (scriptbox::stoppedByLimit(L)) return 0;  // traced once, by the sandbox
   print_error(L, "%s", error_text(L, -1));
   call_stack(L, 0);
   return 0;
@@ -108,7 +114,7 @@ void run_chunk(lua_State* L, Load load) {
   if (load() != 0) {
     print_error(L, "%s", error_text(L, -1));
   } else {
-    lua_pcall(L, 0, 0, handler);
+    scriptbox::pcall(L, 0, 0, handler);
   }
   lua_settop(L, top);
 }
@@ -133,7 +139,7 @@ void call<void>(lua_State* L, const char* name) {
   int handler = lua_gettop(L);
   lua_getfield(L, LUA_GLOBALSINDEX, name);
   if (lua_isfunction(L, -1)) {
-    lua_pcall(L, 0, 1, handler);
+    scriptbox::pcall(L, 0, 1, handler);
   } else {
     print_error(L, "lua_tinker::call() attempt to call global `%s' (not a function)", name);
   }
@@ -193,7 +199,11 @@ void call_table_method(lua_State* L, Key key, const char* method, int nargs, int
     return;
   }
   if (nargs > 0) lua_insert(L, -(nargs + 1));
-  if (lua_pcall(L, nargs, nresults, 0) == 0) return;
+  if (scriptbox::pcall(L, nargs, nresults, 0) == 0) return;
+  if (scriptbox::stoppedByLimit(L)) {  // traced once, by the sandbox
+    lua_settop(L, base);
+    return;
+  }
   report(errorLine, " Function Call Error : %s", error_text(L, -1));
   if (byRef) {
     print_error(L, "%s", error_text(L, -1));

@@ -1,7 +1,9 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace runner {
@@ -126,6 +128,27 @@ bool parseFrameTimes(const std::string& text, std::vector<std::uint32_t>& micros
     return false;
   }
   return true;
+}
+
+bool readFrameTimeFile(const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = "frame-time file not found: " + path;
+    return false;
+  }
+  char block[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof(block), file)) > 0 && text.size() <= kMaxFrameTimeFileBytes)
+    text.append(block, std::min(got, kMaxFrameTimeFileBytes + 1 - text.size()));
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) error = "cannot read frame-time file " + path;
+  else if (text.size() > kMaxFrameTimeFileBytes)
+    error = "frame-time file " + path + " is larger than " + std::to_string(kMaxFrameTimeFileBytes) + " bytes";
+  else return true;
+  text.clear();
+  return false;
 }
 
 ParseResult parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {

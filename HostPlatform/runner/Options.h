@@ -63,6 +63,13 @@ constexpr std::size_t kMaxFrameTimes = 1000000;
 // word false with `error` saying which.
 bool parseFrameTimes(const std::string& text, std::vector<std::uint32_t>& microseconds, std::string& error);
 
+// The largest frame-time file (--frame-times @FILE) read.
+constexpr std::size_t kMaxFrameTimeFileBytes = 8u << 20;
+
+// The text of a frame-time file: false with `error` saying why when it
+// cannot be read or holds more than kMaxFrameTimeFileBytes (read no further).
+bool readFrameTimeFile(const std::string& path, std::string& text, std::string& error);
+
 extern const char kUsage[];
 
 }  // namespace runner

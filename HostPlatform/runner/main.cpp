@@ -37,9 +37,14 @@ namespace {
 
 using CreateAppFn = boost::shared_ptr<CAppInterface> (*)(void*);
 
-// SIGINT and SIGTERM leave the title through its Exit, like closing the window.
+// SIGINT and SIGTERM leave the title through its Exit, like closing the
+// window, after the present frame. A second one ends the process at once,
+// should that frame never end.
 volatile std::sig_atomic_t gStopRequested = 0;
-void requestStop(int) { gStopRequested = 1; }
+void requestStop(int signal) {
+  gStopRequested = 1;
+  std::signal(signal, SIG_DFL);
+}
 namespace T = Orvane::Tessel;
 
 // The title changes the working directory: every path the runner keeps is
@@ -202,15 +207,8 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> frameTimes;
   if (!o.frameTimes.empty()) {
     std::string pattern = o.frameTimes;
-    if (pattern[0] == '@') {
-      const std::string file = absolute(pattern.substr(1));
-      std::ifstream in(file);
-      if (!in) fail(3, "frame-time file not found: " + file);
-      std::stringstream text;
-      text << in.rdbuf();
-      pattern = text.str();
-    }
     std::string error;
+    if (pattern[0] == '@' && !runner::readFrameTimeFile(absolute(pattern.substr(1)), pattern, error)) fail(3, error);
     if (!runner::parseFrameTimes(pattern, frameTimes, error)) fail(2, "--frame-times " + o.frameTimes + ": " + error);
   }
 

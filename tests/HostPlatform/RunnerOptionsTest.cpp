@@ -90,6 +90,19 @@ TEST(RunnerOptions, FrameTimePatternsRepeatTheirTimesAndRefuseBadWords) {
   EXPECT_EQ(o.frameTimes, "@times.txt");
 }
 
+TEST(RunnerOptions, AFrameTimeFileIsReadNoFurtherThanItsBound) {
+  std::string text, error;
+  // A file that never ends (or a huge one) is refused once past the bound.
+  EXPECT_FALSE(runner::readFrameTimeFile("/dev/zero", text, error));
+  EXPECT_NE(error.find("larger than " + std::to_string(runner::kMaxFrameTimeFileBytes) + " bytes"), std::string::npos)
+      << error;
+  EXPECT_TRUE(text.empty());
+  EXPECT_FALSE(runner::readFrameTimeFile("/nonexistent/times.txt", text, error));
+  EXPECT_NE(error.find("frame-time file not found: /nonexistent/times.txt"), std::string::npos) << error;
+  ASSERT_TRUE(runner::readFrameTimeFile("/dev/null", text, error)) << error;
+  EXPECT_TRUE(text.empty());
+}
+
 TEST(RunnerInputScript, EventsAreReadSortedByFrame) {
   std::vector<runner::ScriptEvent> events;
   std::string error;

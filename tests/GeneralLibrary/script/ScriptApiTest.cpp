@@ -1,3 +1,4 @@
+#include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
@@ -83,6 +84,12 @@ TEST_F(Coroutines, EntryFunctionRunsAfterAChunkThatFinishes) {
 }
 
 TEST_F(Coroutines, PrecompiledChunksAreRefusedByEveryLoaderWithTheFileNamed) {
+  // The scripts' own loaders read inside the title folder: here, the test's.
+  struct Root {
+    std::string old = File::getRootPath();
+    explicit Root(const std::string& path) { File::setRootPath(path.c_str()); }
+    ~Root() { File::setRootPath(old.c_str()); }
+  } root(dir.path());
   ASSERT_EQ(luaL_dostring(L, "chunk = string.dump(function() note('ran') end)"), 0);
   const std::string bytes = global("chunk");
   ASSERT_EQ(bytes[0], '\033');

@@ -3,6 +3,8 @@
 #include "BookDemo.h"
 #include "Options.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,6 +74,30 @@ std::string inputScript(const std::vector<Input>& input) {
 }
 
 RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames) {
+  return result(spawnRun(frames, input, screenshotFrames));
+}
+
+int BookRun::start(const std::vector<Input>& input, const std::vector<int>& screenshotFrames) {
+  return spawnRun(runner::kMaxFrames, input, screenshotFrames);
+}
+
+RunResult BookRun::stop(int pid) {
+  if (pid > 0) ::kill(pid, SIGTERM);
+  return result(pid);
+}
+
+std::string BookRun::outputSoFar() const { return sbtest::readFile(m_work.file("out" + std::to_string(m_runs) + ".txt")); }
+
+RunResult BookRun::result(int pid) {
+  const std::string n = std::to_string(m_runs);
+  RunResult r;
+  r.exitCode = pid > 0 ? sbtest::waitExit(pid) : -1;
+  r.out = sbtest::readFile(m_work.file("out" + n + ".txt"));
+  r.err = sbtest::readFile(m_work.file("err" + n + ".txt"));
+  return r;
+}
+
+int BookRun::spawnRun(long frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames) {
   ++m_runs;
   const std::string n = std::to_string(m_runs);
   sbtest::writeFile(m_work.file("input" + n + ".txt"), inputScript(input));
@@ -94,7 +120,6 @@ RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::v
     args.push_back("--microphone-tone");
     args.push_back(std::to_string(m_microphoneTone));
   }
-  RunResult r;
   // A preloaded library comes before the sanitizer runtime, which then has
   // to be told not to mind.
   std::vector<std::string> env = {m_preload.empty() ? std::string(kSanitizerChecks)
@@ -102,11 +127,7 @@ RunResult BookRun::run(int frames, const std::vector<Input>& input, const std::v
                                   kOneMesaThread, "LSAN_OPTIONS=suppressions=" + sbtest::env("SB_LSAN_RUNNER")};
   if (!m_preload.empty()) env.push_back("LD_PRELOAD=" + m_preload);
   env.insert(env.end(), m_preloadEnv.begin(), m_preloadEnv.end());
-  const int pid = sbtest::spawn(args, m_work.file("out" + n + ".txt"), m_work.file("err" + n + ".txt"), env);
-  r.exitCode = pid > 0 ? sbtest::waitExit(pid) : -1;
-  r.out = sbtest::readFile(m_work.file("out" + n + ".txt"));
-  r.err = sbtest::readFile(m_work.file("err" + n + ".txt"));
-  return r;
+  return sbtest::spawn(args, m_work.file("out" + n + ".txt"), m_work.file("err" + n + ".txt"), env);
 }
 
 void BookRun::preload(const std::string& library, const std::vector<std::string>& env) {

@@ -42,6 +42,14 @@ public:
   // screenshots and the sound to a WAV. Each run gets its own screenshot
   // folder and WAV (numbered); the player data stays.
   RunResult run(int frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames);
+  // Starts a run as `run` does but with no frame limit: it goes on until
+  // `stop`. The runner's process id, or -1.
+  int start(const std::vector<Input>& input, const std::vector<int>& screenshotFrames);
+  // Sends the run `start` began SIGTERM, as the device does to shut a title
+  // down, and waits for it to end.
+  RunResult stop(int pid);
+  // What the present run has written to its output so far.
+  std::string outputSoFar() const;
 
   // The runs' microphone hears a steady tone of `hz` (0: silence).
   void setMicrophoneTone(int hz) { m_microphoneTone = hz; }
@@ -80,6 +88,9 @@ public:
   std::string deviceFolder() const;
 
 private:
+  int spawnRun(long frames, const std::vector<Input>& input, const std::vector<int>& screenshotFrames);
+  RunResult result(int pid);
+
   sbtest::TempDir m_work;
   int m_runs = 0;
   int m_microphoneTone = 0;

@@ -1,0 +1,35 @@
+#include "GeneralLibrary/BaseFramework/AppName.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+}  // namespace
+
+std::string appNameOf(const char* bytes, std::size_t size) {
+  std::size_t from = 0;
+  while (from < size && isSpace(bytes[from])) ++from;
+  std::size_t to = from;
+  while (to < size && !isSpace(bytes[to])) ++to;
+  return std::string(bytes + from, to - from);
+}
+
+std::string readAppName(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return std::string();
+  char bytes[kAppNameFileBytes];
+  const std::size_t size = std::fread(bytes, 1, sizeof(bytes), file);
+  std::fclose(file);
+  return appNameOf(bytes, size);
+}
+
+bool namesDataFolder(const std::string& name) {
+  if (name.empty() || name.size() > kMaxAppName || name == "." || name == "..") return false;
+  for (char c : name)
+    if (!std::isalnum((unsigned char)c) && c != '_' && c != '-' && c != '.') return false;
+  struct stat st;
+  return ::stat(("Data/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

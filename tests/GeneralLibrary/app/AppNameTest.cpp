@@ -1,0 +1,38 @@
+// Data/AppName.txt: its first word names the title's folder in Data/, and a
+// damaged file is read no further than a name could reach.
+#include "GeneralLibrary/BaseFramework/AppName.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(AppName, TheFirstWordOfTheFileFromItsFirstBytesOnly) {
+  const struct {
+    std::string bytes, name;
+  } cases[] = {
+      {"DemoBook\n", "DemoBook"},
+      {"  Tiny extra words\r\n", "Tiny"},
+      {"", ""},
+      {" \n\t", ""},
+      {std::string(400, 'A'), std::string(kAppNameFileBytes, 'A')},
+      {std::string("Na\0me", 5), std::string("Na\0me", 5)},
+  };
+  sbtest::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20));
+    ASSERT_TRUE(sbtest::writeFile(dir.file("AppName.txt"), c.bytes));
+    EXPECT_EQ(readAppName(dir.file("AppName.txt").c_str()), c.name);
+  }
+  EXPECT_EQ(readAppName(dir.file("missing.txt").c_str()), "");
+  // A file with no end gives a name no longer than the bytes looked at.
+  EXPECT_EQ(readAppName("/dev/zero"), std::string(kAppNameFileBytes, '\0'));
+  // Only a plain short name can name a folder, wherever the title is.
+  for (const std::string& name : {std::string(".."), std::string("a/b"), std::string(kMaxAppName + 1, 'A'),
+                                  std::string(kAppNameFileBytes, '\0'), std::string()})
+    EXPECT_FALSE(namesDataFolder(name)) << name.size();
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+return { OnElementTouched = function(self) while true do end end }

@@ -1,0 +1,71 @@
+// A page script: the input is the script's file, which the general state's
+// manager loads through the scripts' own loader (loadfile) and whose
+// instance the engine then calls as it calls a page's handlers, each call
+// under the instruction budget and the memory bound. The state is left with
+// its stack as it was and within its bound, whatever the script does.
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
+
+namespace {
+
+// A book's manager, as small as it goes: CreateInstance loads the page's
+// class file once and binds an instance to it.
+const char kManager[] = R"(
+ScriptManager = {}
+function ScriptManager.CreateInstance(file, object)
+  local chunk = loadfile(file)
+  if not chunk then return {} end
+  local ok, class = pcall(chunk)
+  if not ok or type(class) ~= "table" then return {} end
+  return setmetatable({ object = object }, { __index = class })
+end
+function ScriptManager.Update(dt) end
+)";
+
+void callIfThere(lua_State* L, int ref, const char* method, double argument) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_getfield(L, -1, method);
+  const bool present = lua_isfunction(L, -1);
+  lua_pop(L, 2);
+  if (!present) return;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_pushnumber(L, argument);
+  lua_tinker::CallTableMethod(L, ref, method, 2, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sbfuzz::init();
+  sbfuzz::writeFile(reinterpret_cast<const std::uint8_t*>(kManager), sizeof(kManager) - 1, "ScriptManager.lua");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string page = sbfuzz::writeFile(data, size, "Page.lua");
+  ScriptManager& manager = ScriptManager::instance();
+  if (!manager.Init("ScriptManager.lua")) std::abort();
+  lua_State* L = manager.GetLuaState();
+  lua_pushstring(L, page.c_str());
+  lua_pushnil(L);
+  lua_tinker::CallTableMethod(L, "ScriptManager", "CreateInstance", 2, 1);
+  if (lua_gettop(L) != 1) std::abort();
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return 0;
+  }
+  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (const char* method : {"OnCreate", "OnElementTouched", "Update", "OnTerminate"}) {
+    callIfThere(L, ref, method, 1);
+    if (lua_gettop(L) != 0) std::abort();
+  }
+  manager.Update(0.016f);
+  luaL_unref(L, LUA_REGISTRYINDEX, ref);
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  if (scriptbox::usage(L).bytes > scriptbox::kMemoryBound) std::abort();
+  return 0;
+}
