@@ -1,5 +1,7 @@
 #include "DataBase/BookContentLinks.h"
 
+#include "GEBase/ContentPath.h"
+
 namespace BookContentLinks {
 namespace {
 IBookEngineLink* gEngine = nullptr;
@@ -16,10 +18,10 @@ IActivityArchiveLink* ActivityArchive() { return gActivityArchive; }
 
 std::string BookBasePath() { return gEngine ? gEngine->GetBookBasePath() : std::string(); }
 
-std::string BookPath(const std::string& relative) {
-  std::string path = BookBasePath() + relative;
-  for (char& c : path)
+bool BookPath(const std::string& relative, std::string& out, const char* namedBy) {
+  if (!contentpath::join(BookBasePath(), relative, out, namedBy)) return false;
+  for (char& c : out)
     if (c == '\\') c = '/';
-  return path;
+  return true;
 }
 }  // namespace BookContentLinks

@@ -59,6 +59,7 @@ IActivityArchiveLink* ActivityArchive();
 // The engine's book base path, empty while no engine is registered.
 std::string BookBasePath();
 // An authored path relative to the book: every backslash turned into '/', with the
-// book base path in front.
-std::string BookPath(const std::string& relative);
+// book base path in front. False (out empty, a trace naming the path and
+// `namedBy`) when the result leads out of the title folder.
+bool BookPath(const std::string& relative, std::string& out, const char* namedBy);
 }  // namespace BookContentLinks

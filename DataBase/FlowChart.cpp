@@ -158,8 +158,9 @@ bool FlowChart::Init(const std::string& path) {
   for (PathingBaseNode* node : m_nodes) {
     if (node->m_type != PathingBaseNode::eNT_Unique) continue;
     auto* unique = static_cast<PathingNodeUnique*>(node);
+    // A thumbnail outside the title folder is dropped: the node shows none.
     if (!unique->m_thumbnailPath.empty())
-      unique->m_thumbnailPath = BookContentLinks::BookPath(unique->m_thumbnailPath);
+      BookContentLinks::BookPath(std::string(unique->m_thumbnailPath), unique->m_thumbnailPath, path.c_str());
   }
   return true;
 }

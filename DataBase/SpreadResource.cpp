@@ -64,7 +64,7 @@ int takeGlobalPageNumber() {
 }
 
 void readScriptGroup(TiXmlElement* page, const char* groupName, std::vector<ScriptResource*>& out,
-                     const std::string& pageName) {
+                     const std::string& pageName, const std::string& spreadPath) {
   TiXmlElement* group = page->FirstChildElement(groupName);
   if (!group) return;
   for (TiXmlElement* e = group->FirstChildElement(kEvent); e; e = e->NextSiblingElement(kEvent)) {
@@ -78,6 +78,12 @@ void readScriptGroup(TiXmlElement* page, const char* groupName, std::vector<Scri
     script->m_path = authored::Text(e, kPath);
     for (char& c : script->m_path)
       if (c == '\\') c = '/';
+    // The page joins the script's path to the book's folder when it starts.
+    std::string joined;
+    if (!BookContentLinks::BookPath(script->m_path, joined, spreadPath.c_str())) {
+      delete script;
+      continue;
+    }
     out.push_back(script);
   }
 }
@@ -169,9 +175,9 @@ PageResource* SpreadResource::readPage(TiXmlElement* e) {
   page->m_pageIndex = (int)m_pages.size();
 
   readIndicators(e, page->m_indicators, name);
-  readScriptGroup(e, kSceneEvents, page->m_sceneEvents, name);
-  readScriptGroup(e, kSceneObjects, page->m_sceneObjects, name);
-  readScriptGroup(e, kDynamicObjects, page->m_dynamicObjects, name);
+  readScriptGroup(e, kSceneEvents, page->m_sceneEvents, name, m_path);
+  readScriptGroup(e, kSceneObjects, page->m_sceneObjects, name, m_path);
+  readScriptGroup(e, kDynamicObjects, page->m_dynamicObjects, name, m_path);
 
   if (TiXmlElement* miniGame = e->FirstChildElement(kMiniGame)) {
     if (const char* id = miniGame->Attribute(kId)) page->m_miniGameId = authored::Int(id);
@@ -179,10 +185,13 @@ PageResource* SpreadResource::readPage(TiXmlElement* e) {
 
   if (activity) {
     const std::string type = activity->Attribute(kActivityType);
-    const std::string path = BookContentLinks::BookPath(activity->Attribute(kPath));
+    std::string path;
+    const bool inside = BookContentLinks::BookPath(activity->Attribute(kPath), path, m_path.c_str());
     ICurriculaLink* curricula = BookContentLinks::Curricula();
-    CurriculaBase* curriculum = curricula ? curricula->Create(type, path) : nullptr;
-    if (!curriculum) {
+    CurriculaBase* curriculum = curricula && inside ? curricula->Create(type, path) : nullptr;
+    if (!inside) {
+      // Refused with its trace: the page has no activity.
+    } else if (!curriculum) {
       // No curriculum class for this type: the page has no activity at all.
       GE_TRACE(kSource, "SpreadResource: no curriculum of type \"%s\" for page \"%s\" (%s)",
                type.c_str(), name.c_str(), path.c_str());

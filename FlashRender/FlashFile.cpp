@@ -3,6 +3,7 @@
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/File.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/System.h"
@@ -79,7 +80,7 @@ void FlashFile::LoadImageResources(const TiXmlElement* images) {
   m_bitmaps.Init(count);
   const TiXmlElement* child = images->FirstChildElement();
   for (int i = 0; i < count; ++i, child = child->NextSiblingElement())
-    m_bitmaps.LoadBitmapResource(i, child, m_baseFolder.c_str());
+    m_bitmaps.LoadBitmapResource(i, child, m_baseFolder.c_str(), m_source.c_str());
 }
 
 void FlashFile::LoadSpriteSheets(const TiXmlElement* sheets) {
@@ -97,9 +98,11 @@ bool FlashFile::LoadSpriteSheet(int index, const TiXmlElement* sheet) {
   if (!sheet || index < 0 || index >= (int)m_sheets.size()) return false;
   SpriteSheetEntry& entry = m_spriteSheets[(size_t)index];
   entry.name = XmlReaderToolkit::GetAttributeStringValue(sheet, "Name", "");
-  entry.path = m_baseFolder + "/" + XmlReaderToolkit::GetAttributeStringValue(sheet, "Path", "");
   m_sheets[(size_t)index] = std::make_unique<SpriteSheet>();
-  m_sheets[(size_t)index]->Load(entry.name, entry.path);
+  // A sheet outside the title folder is left unloaded.
+  if (contentpath::join(m_baseFolder, XmlReaderToolkit::GetAttributeStringValue(sheet, "Path", ""), entry.path,
+                        m_source.c_str()))
+    m_sheets[(size_t)index]->Load(entry.name, entry.path);
   return true;
 }
 
@@ -165,14 +168,19 @@ bool FlashFile::readBinary(FlashBinaryReader& r) {
   std::uint32_t version = 0;
   if (!r.Read(tag) || tag != kTag || !r.Read(version)) return false;
   if (version != kVersionTables && version != kVersionWithFrameRate) return false;
-  if (!m_bitmaps.LoadBin(r)) return false;
+  // The binary form holds its paths whole, each checked as it is read.
+  const std::size_t slash = m_source.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : m_source.substr(0, slash);
+  if (!m_bitmaps.LoadBin(r, folder, m_source.c_str())) return false;
 
   const std::uint32_t start = sys::getTimeMS();
   int sheets = 0;
   if (!FlashBinary::ReadCount(r, sheets, FlashBinary::kMinEntryBytes)) return false;
   m_spriteSheets.resize((size_t)sheets);
-  for (SpriteSheetEntry& e : m_spriteSheets)
+  for (SpriteSheetEntry& e : m_spriteSheets) {
     if (!r.Read(e.name) || !r.Read(e.path)) return false;
+    if (!contentpath::allowJoined(folder, e.path, m_source.c_str())) e.path.clear();
+  }
   loadSpriteSheets();
   traceDuration("--------------------Flash file::Load spriteSheet from bin duration = %.4f", start, __LINE__);
 
@@ -242,7 +250,7 @@ void FlashFile::loadSpriteSheets() {
   m_sheets.clear();
   for (const SpriteSheetEntry& e : m_spriteSheets) {
     m_sheets.push_back(std::make_unique<SpriteSheet>());
-    m_sheets.back()->Load(e.name, e.path);
+    if (!e.path.empty()) m_sheets.back()->Load(e.name, e.path);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "GERender/FTFont.h"
 
 #include "GEBase/Assert.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/Trace.h"
 #include "GEBase/WholeFile.h"
 #include "GERender/GLTexture.h"
@@ -255,16 +256,20 @@ void readFontList() {
   for (std::size_t i = 0; why.empty() && i + 1 < lines.size(); i += 2) {
     const std::string& name = lines[i];
     const std::string& file = lines[i + 1];
-    const std::string path = file.find('/') != std::string::npos ? file : std::string(kFontFolder) + "/" + file;
-    const bool plain = ("/" + path + "/").find("/../") == std::string::npos && file.size() < 256;
-    if (!name.empty() && name.size() < 256 && plain && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // As the font is opened: a file with a folder in its name is taken as it stands.
+    const std::string path =
+        file.find_first_of("/\\") != std::string::npos ? file : std::string(kFontFolder) + "/" + file;
+    const bool inside = contentpath::insideTitle(path);
+    if (!name.empty() && name.size() < 256 && inside && file.size() < 256 && ::stat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
       fonts[name] = file;
       continue;
     }
     std::string shown = file.substr(0, 64);
     for (char& c : shown)
       if (!std::isprint((unsigned char)c)) c = '?';
-    why = "line " + std::to_string(i + 2) + " (\"" + shown + "\") names no font file";
+    why = "line " + std::to_string(i + 2) + " (\"" + shown + "\") " +
+          (inside ? "names no font file" : "leads out of the title folder");
   }
   if (!why.empty()) {
     GE_TRACE(__FILE__, "font list %s refused: %s; every font is the default one", kFontList, why.c_str());

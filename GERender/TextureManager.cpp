@@ -7,6 +7,7 @@
 #include "GERender/RenderHeader.h"
 
 #include <GLES/gl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -34,13 +35,29 @@ GLTexture* newTexture(bool alphaMask) {
 }
 }  // namespace
 
+namespace {
+// The file's path, size and change time, or false when there is no file.
+bool fileStamp(const char* path, std::string& stamp) {
+  std::string fixed(path);
+  struct stat st;
+  if (!File::checkFilePath(fixed, 1) || ::stat(fixed.c_str(), &st) != 0) return false;
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "|%lld|%lld.%09ld", (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+                (long)st.st_mtim.tv_nsec);
+  stamp = fixed + tail;
+  return true;
+}
+}  // namespace
+
 GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
-  if (!path || !File::isFileExist(path)) return nullptr;
+  std::string stamp;
+  if (!path || !fileStamp(path, stamp)) return nullptr;
   Map::iterator it = mTextures.find(path);
   if (it != mTextures.end()) {
     it->second->addRef();
     return it->second;
   }
+  if (mRefused.count(stamp)) return nullptr;
   // An image decoded ahead for this path is uploaded instead of the file.
   std::unique_ptr<ImageData> decoded = TakeDecoded(path);
   GLTexture* texture = newTexture(alphaMask);
@@ -48,6 +65,9 @@ GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
   const int rc = decoded ? texture->LoadFromDecoded(path, *decoded) : texture->LoadFromfile(path);
   if (rc != TEX_OK) {
     destroyTexture(texture);
+    // Want of room passes once other textures are let go; a file that does
+    // not decode stays as it is.
+    if (rc != TEX_E_OUTOFMEMORY) mRefused.insert(stamp);
     TraceCategoryGuard guard(2);
     trace(nullptr, 0, false, false, false, "GLTextureManager::LoadTexture failed! : %s\n", path);
     return nullptr;

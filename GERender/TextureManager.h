@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 class GLTextureManager2 : public Singleton<GLTextureManager2, Tag_Singleton_Manual> {
@@ -79,6 +80,10 @@ private:
 
   Map mTextures;
   std::map<std::string, std::unique_ptr<ImageData>> mDecoded;
+  // Picture files refused in this run, by path, size and change time: a
+  // damaged file is decoded and reported once, not for every frame that
+  // draws it.
+  std::set<std::string> mRefused;
   std::int32_t mBudget = kDefaultBudget;
 };
 

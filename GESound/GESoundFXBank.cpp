@@ -1,5 +1,6 @@
 #include "GESound/GESoundFXBank.h"
 
+#include "GEBase/ContentPath.h"
 #include "GEBase/Log.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
@@ -176,6 +177,8 @@ HSndErr GESoundFXBank::loadSoundFXFile(const char* fileName, const char* folder)
       std::string path = std::string(folder) + file;
       if (path.size() > 255) {
         GE_TRACE("GESoundFXBank", "GESoundFXBank::loadSoundFXFile %s: sample path too long: %s\n", name, path.c_str());
+      } else if (!contentpath::allowJoined(folder, path, fileName)) {
+        // Refused with its trace: the sample plays nothing.
       } else if (bank) {
         sample.buffer = bank->addSound(path.c_str(), system);
       }

@@ -23,6 +23,8 @@
 #include "Spreads/SpreadPage.h"
 #include "UserArchive/PlayerProfile.h"
 #include "Vireo/WqEngine.h"
+#include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/SystemData.h"
 
 #include <cmath>
 
@@ -112,6 +114,11 @@ GameState* BookApp::GetGameState() { return g_pGameStates; }
 long BookApp::Enter() {
   AppGameManager* manager = appGet();
   Vireo::WqEngine::instance()->setBookName(manager->GetAppName());
+  // Saves killed in an earlier run (the book, a photo, the shared file) left
+  // their temporaries in the player's folder: gone before anything there is
+  // read or written.
+  CSystemData* system = CSystemData::Instance();
+  removeAtomicLeftoversBelow(system->GetLocalDataPath(system->GetCurrentPlayerID(), "").raw().c_str());
   GetTitleArchiver()->load();
   // The title's spreads run full pages (the book scene registers their
   // script class with its others).

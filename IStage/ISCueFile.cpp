@@ -1,5 +1,6 @@
 // Cue files: the binary ".cub" form and the three XML dialects, and the
 // package table they fill.
+#include "GEBase/ContentPath.h"
 #include "GEBase/File.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
@@ -51,8 +52,6 @@ std::string textAttr(const TiXmlElement* e, const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-bool isSlash(char c) { return c == '/' || c == '\\'; }
-
 // The file's base name: folders in either slash style dropped. A name that
 // is only a folder step ("." or "..") names no file.
 std::string baseName(const std::string& file) {
@@ -99,26 +98,6 @@ void settleNodes(ISSequencer::SoundCue& cue, WaitWarning& warning, const std::st
       if (node.file.empty()) node = ISSequencer::SeqNode();
     }
   }
-}
-
-// A path read from the book's configuration, relative to the title folder:
-// false when it is absolute or its ".." steps climb above the title folder.
-bool staysInTitle(std::string_view path) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
-  int depth = 0;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = start;
-    while (end < path.size() && !isSlash(path[end])) ++end;
-    const std::string_view step = path.substr(start, end - start);
-    if (step == "..") {
-      if (--depth < 0) return false;
-    } else if (!step.empty() && step != ".") {
-      ++depth;
-    }
-    start = end + 1;
-  }
-  return true;
 }
 
 ISSequencer::SeqNode makeNode(int kind, int value, std::string file = {}) {
@@ -292,7 +271,7 @@ int ISSequencer::Load(const std::string& audioFolder, const std::string& cuePath
   // The configured paths are the title's own: one that leads out of the
   // title folder is refused before anything is read.
   for (const std::string* path : {&cuePath, &audioFolder}) {
-    if (!staysInTitle(*path)) {
+    if (!contentpath::insideTitle(*path)) {
       GE_TRACE(kSource, "SoundCues: package %d refused: %s leads out of the title folder", package, path->c_str());
       return 1;
     }

@@ -3,6 +3,7 @@
 #include "DataBase/BookAppConfig.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashRenderManager.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
@@ -73,7 +74,9 @@ void LoadingManager::Init() {
   std::string path = bookKey("LoadingScene.FlashBasePath") + bookKey("LoadingScene.FlashFile");
   std::replace(path.begin(), path.end(), '\\', '/');
   // A missing animation leaves an empty scene: loads still run, unanimated.
-  m_loadingFile.Load(path);
+  if (contentpath::allowJoined(bookKey("LoadingScene.FlashBasePath"), path,
+                               "the book's configuration (LoadingScene)"))
+    m_loadingFile.Load(path);
   m_loadingScene = m_loadingFile.CreateScene("Scene 1");
 }
 

@@ -7,6 +7,7 @@
 #include "DataBase/Curriculum/CurriculaBase.h"
 #include "DataBase/SpreadResource.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "IStage/ISSndApi.h"
@@ -186,7 +187,10 @@ bool SpreadPage::LaunchMiniGame(int id) {
     }
   }
   const std::string script = ReadValue(prefix + "Script");
-  if (!script.empty() && m_scene) m_scene->AddStandardScript("MINIGAME", (engine().getBookBasePath() + script).c_str());
+  std::string scriptPath;
+  if (!script.empty() && m_scene &&
+      contentpath::join(engine().getBookBasePath(), script, scriptPath, (prefix + "Script").c_str()))
+    m_scene->AddStandardScript("MINIGAME", scriptPath.c_str());
   // Copies of the pictures decoded ahead with the spread, for this start only.
   if (m_spread) m_spread->OfferMiniGamePictures(this);
   m_miniGame = pageGameMakers().createMiniGame(name, params, m_root);

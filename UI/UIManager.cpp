@@ -1,6 +1,7 @@
 #include "UI/UIManager.h"
 
 #include "DataBase/BookAppConfig.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "UI/RewardBardge.h"
@@ -63,7 +64,11 @@ bool UIManager::CreateUI(UIPage* page, const std::string& name, const std::strin
   data->page = page;
   std::string base;
   BookAppConfig::GetValue(gConfigFile.findPropertyNodeFrom("Root.UIBasePath", nullptr, true), base);
-  if (!LoadUIPage(data, base + flashFile, sceneName, base + scriptFile)) {
+  const std::string flashPath = base + flashFile, scriptPath = base + scriptFile;
+  const std::string namedBy = "UI page \"" + name + "\"";
+  if (!contentpath::allowJoined(base, flashPath, namedBy.c_str()) ||
+      !contentpath::allowJoined(base, scriptPath, namedBy.c_str()) ||
+      !LoadUIPage(data, flashPath, sceneName, scriptPath)) {
     GE_TRACE("UI/UIManager.cpp", "UI page \"%s\" could not be loaded from %s%s", name.c_str(), base.c_str(), flashFile.c_str());
     data->page = nullptr;  // the caller deletes it
     delete data;

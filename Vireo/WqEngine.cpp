@@ -7,6 +7,7 @@
 #include "DataBase/SpreadResource.h"
 #include "DataBase/StoryText.h"
 #include "FlashRender/DataTypes/AnimatedElements/LayerTimeline.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
 #include "GERender/GLPort.h"
@@ -139,15 +140,17 @@ void WqEngine::startUp() {
     std::string plbPath;
     if (BookAppConfig::FormatText(plbPath, plbFormat.c_str(), e->m_bookName)) {
       if (e->m_language != kUSLanguage) plbPath = InsertLanguageCode(plbPath, e->m_language);
-      loadPlbDatabase(plbPath.c_str());
+      if (contentpath::allow(plbPath, "the title's configuration (PLBDatabase)")) loadPlbDatabase(plbPath.c_str());
     }
   }
 
   const std::string folder = "Data/" + e->m_bookName + "/Languages/";
   _StoryTextMddFileName = folder + storyTextMdd + "_" + e->m_language + ".xml";
   _StoryTextManualFileName = folder + storyTextManual + "_" + e->m_language + ".xml";
-  _StoryTextBase = openStoryText(_StoryTextMddFileName.c_str());
-  _StoryTextManualBase = openStoryText(_StoryTextManualFileName.c_str());
+  const char* const config = "the book's configuration (StoryTextMdd, StoryTextManual)";
+  if (contentpath::allow(_StoryTextMddFileName, config)) _StoryTextBase = openStoryText(_StoryTextMddFileName.c_str());
+  if (contentpath::allow(_StoryTextManualFileName, config))
+    _StoryTextManualBase = openStoryText(_StoryTextManualFileName.c_str());
 
   e->initLeveling();
 
@@ -184,6 +187,7 @@ void WqEngine::loadSlidingSisiBase() {
   readBookKey(m_bookName, "SequencePkg.Pkg_3.CuesFileFullPath", format);
   if (!BookAppConfig::FormatText(path, format.c_str(), m_language)) return;
   path = forwardSlashes(path);
+  if (!contentpath::allow(path, "the book's configuration (CuesFileFullPath)")) return;
   if (m_slidingSisiBase) {
     m_slidingSisiBase->close();
     delete m_slidingSisiBase;
@@ -193,6 +197,7 @@ void WqEngine::loadSlidingSisiBase() {
 }
 
 bool WqEngine::loadBook(const std::string& path) {
+  if (!contentpath::allow(path, "the book's configuration (BookStructPath)")) return false;
   std::string::size_type slash = path.find_last_of('/');
   m_bookBasePath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 
@@ -219,13 +224,15 @@ bool WqEngine::loadBook(const std::string& path) {
     auto* spread = new SpreadResource();
     spread->m_index = index++;
     spread->m_name = attribute(e, strNameXml);
-    if (e->Attribute(strPathXml)) spread->m_path = m_bookBasePath + forwardSlashes(attribute(e, strPathXml));
+    // A spread whose description lies outside the title folder has none.
+    if (e->Attribute(strPathXml))
+      contentpath::join(m_bookBasePath, forwardSlashes(attribute(e, strPathXml)), spread->m_path, path.c_str());
     // A description that reads is parsed once, for its Flash file and its
     // pages; one that does not is left to the description's own load.
     TiXmlDocument description;
     if (!spread->m_path.empty() && sbxml::LoadFile(description, spread->m_path.c_str())) {
       const std::string flash = spreadFlashPath(description);
-      if (!flash.empty()) spread->m_flashFile = m_bookBasePath + flash;
+      if (!flash.empty()) contentpath::join(m_bookBasePath, flash, spread->m_flashFile, spread->m_path.c_str());
       spread->Load(&description);
     } else {
       spread->Load();
@@ -237,10 +244,12 @@ bool WqEngine::loadBook(const std::string& path) {
   forEachFrom(book->FirstChildElement(strReferenceListXml), strReferenceXml, [&](TiXmlElement* ref) {
     std::string refPath = forwardSlashes(attribute(ref, strPathXml));
     if (attribute(ref, strRefTypeXml) != str_eRT_FlowChart || refPath.empty()) return;
+    std::string chartPath;
+    if (!contentpath::join(m_bookBasePath, refPath, chartPath, path.c_str())) return;
     // Several reading paths: the last one counts, the earlier ones are freed.
     delete m_flowChart;
     m_flowChart = new FlowChart();
-    m_flowChart->Init(m_bookBasePath + refPath);
+    m_flowChart->Init(chartPath);
     m_flowChart->BridgeTo(m_spreadResources);
   });
   return true;

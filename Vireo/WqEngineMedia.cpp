@@ -4,6 +4,7 @@
 #include "DataBase/StoryText.h"
 #include "DataBase/StrictReader.h"
 #include "DataBase/TextCase.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/Trace.h"
 #include "GERender/FTFont.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
@@ -204,12 +205,16 @@ bool WqEngine::playVideo(const char* name, bool breakable) {
   gs_VideoBreakable = breakable;
   stopVideo();
   if (!name) return false;
+  // A name that leads out of the title folder is not played at all.
+  const std::string folder = m_bookBasePath + "../Video/";
+  std::string path;
+  if (!contentpath::join(folder, name, path, "a page script (PlayVideo)")) return false;
   // Every start is answered true: a video the platform cannot show (missing
   // or damaged) is named by the platform and found finished by the next
   // isVideoPlaying, which resumes the page.
   EnterPause();
   m_videoPlayer = new VideoPlayer();
-  m_videoPlayer->SetVideoPath(m_bookBasePath + "../Video/");
+  m_videoPlayer->SetVideoPath(folder);
   m_videoPlayer->OpenVideoPlayer();
   if (m_videoPlayer->PlayVideo(name) != EVEC_OK) {
     stopVideo();

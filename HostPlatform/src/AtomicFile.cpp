@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,24 +67,38 @@ bool copyInto(int dst, const char* src) {
 const char kTempSuffix[] = ".tmp";
 const size_t kTempRandom = 6;
 
-bool isTemporaryOf(const std::string& base, const char* name) {
-  size_t n = std::strlen(name);
-  size_t prefix = base.size() + sizeof(kTempSuffix) - 1;
-  if (n != prefix + kTempRandom || base.compare(0, base.size(), name, base.size()) != 0 ||
-      std::strncmp(name + base.size(), kTempSuffix, sizeof(kTempSuffix) - 1) != 0)
-    return false;
-  for (size_t i = prefix; i < n; ++i) {
+// "<name>.tmp" and six letters or digits, with a name in front.
+bool isTemporaryName(const char* name) {
+  const size_t n = std::strlen(name);
+  const size_t tail = sizeof(kTempSuffix) - 1 + kTempRandom;
+  if (n <= tail || std::strncmp(name + n - tail, kTempSuffix, sizeof(kTempSuffix) - 1) != 0) return false;
+  for (size_t i = n - kTempRandom; i < n; ++i) {
     char c = name[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
 }
 
+bool isTemporaryOf(const std::string& base, const char* name) {
+  return std::strlen(name) == base.size() + sizeof(kTempSuffix) - 1 + kTempRandom &&
+         base.compare(0, base.size(), name, base.size()) == 0 && isTemporaryName(name);
+}
+
+// Removes the temporary `name` in the folder `dfd` if it is a regular file
+// no writer holds (each writer keeps its temporary locked until it commits
+// or gives up, and a killed writer's lock is gone with it).
+void removeIfStale(int dfd, const char* name) {
+  int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    ::unlinkat(dfd, name, 0);
+  ::close(fd);  // releases the lock
+}
+
 // A save killed before its commit leaves its temporary behind. The next save
-// or load of the same target removes such leftovers: only that target's temporaries,
-// only regular files, and only those no writer holds (each writer keeps its
-// temporary locked until it commits or gives up, and a killed writer's lock
-// is gone with it).
+// or load of the same target removes such leftovers: only that target's
+// temporaries, only regular files, and only those no writer holds.
 void removeStaleTemporaries(const std::string& target) {
   std::string folder = folderOf(target);
   size_t slash = target.rfind('/');
@@ -92,13 +107,28 @@ void removeStaleTemporaries(const std::string& target) {
   if (!d) return;
   int dfd = ::dirfd(d);
   while (dirent* e = ::readdir(d)) {
-    if (!isTemporaryOf(base, e->d_name)) continue;
-    int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(dfd, e->d_name, 0);
-    ::close(fd);  // releases the lock
+    if (isTemporaryOf(base, e->d_name)) removeIfStale(dfd, e->d_name);
+  }
+  ::closedir(d);
+}
+
+// Every temporary in the folder `dfd` (taken over) and in its subfolders,
+// down to `depth` more levels; links are not followed.
+void removeTemporariesBelow(int dfd, int depth) {
+  DIR* d = ::fdopendir(dfd);
+  if (!d) {
+    ::close(dfd);
+    return;
+  }
+  std::vector<std::string> folders;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (isTemporaryName(e->d_name)) removeIfStale(dfd, e->d_name);
+    else if (depth > 0 && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN)) folders.emplace_back(e->d_name);
+  }
+  for (const std::string& name : folders) {
+    const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub >= 0) removeTemporariesBelow(sub, depth - 1);
   }
   ::closedir(d);
 }
@@ -158,6 +188,14 @@ FILE* fopenAtomic(const char* path, const char* mode) {
 
 void removeAtomicLeftovers(const char* path) {
   if (path && *path) removeStaleTemporaries(path);
+}
+
+void removeAtomicLeftoversBelow(const char* folder) {
+  if (!folder || !*folder) return;
+  // The data folders nest a few levels (player, package, recordings).
+  constexpr int kDepth = 8;
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) removeTemporariesBelow(fd, kDepth);
 }
 
 int fcloseAtomic(FILE* stream) {

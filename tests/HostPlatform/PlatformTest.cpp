@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 int countEntries(const std::string& folder) {
@@ -95,6 +98,37 @@ TEST(AtomicFile, TheNextSaveRemovesTheTemporaryOfAKilledSave) {
   EXPECT_EQ(countEntries(dir.path()), 5);  // the target and the four look-alikes
   for (const char* name : {"other.dat.tmpAb12Cd", "save.dat.tmpAb12", "save.dat.tmpAb12Cd.keep", "save.dat.tmp-b12Cd"})
     EXPECT_EQ(sbtest::readFile(dir.file(name)), "x") << name;
+}
+
+// The sweep of a whole folder at a title's start: every temporary a killed
+// save left, in the folder or below it, goes; a save in progress keeps its
+// temporary, look-alike names stay, and a link to another folder is not
+// followed.
+TEST(AtomicFile, TheSweepBelowAFolderRemovesOnlyTheTemporariesOfKilledSaves) {
+  sbtest::TempDir dir, elsewhere;
+  ASSERT_EQ(::mkdir(dir.file("Photos").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("Pkg").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("Pkg/Rec").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(elsewhere.path().c_str(), dir.file("Link").c_str()), 0);
+  const std::vector<std::string> stale = {"Photos/Meadow.png.tmpAb12Cd", "Pkg/Book.dat.tmpQw3Er5",
+                                          "Pkg/Rec/a.wav.tmp000000", "top.dat.tmpZZZZZZ"};
+  const std::vector<std::string> kept = {"Photos/Meadow.png", "Photos/Meadow.png.tmpAb12", ".tmpAb12Cd",
+                                         "Pkg/Book.dat.tmp-b12Cd", "Pkg/Book.dat.tmpAb12Cd.keep"};
+  for (const std::string& name : stale) ASSERT_TRUE(sbtest::writeFile(dir.file(name), "x"));
+  for (const std::string& name : kept) ASSERT_TRUE(sbtest::writeFile(dir.file(name), "x"));
+  ASSERT_TRUE(sbtest::writeFile(elsewhere.file("other.png.tmpAb12Cd"), "x"));
+  FILE* inProgress = fopenAtomic(dir.file("Photos/River.png").c_str(), "w");
+  ASSERT_NE(inProgress, nullptr);
+  ASSERT_EQ(countEntries(dir.file("Photos")), 4);
+
+  removeAtomicLeftoversBelow(dir.path().c_str());
+  for (const std::string& name : stale) EXPECT_NE(::access(dir.file(name).c_str(), F_OK), 0) << name;
+  for (const std::string& name : kept) EXPECT_EQ(sbtest::readFile(dir.file(name)), "x") << name;
+  EXPECT_EQ(sbtest::readFile(elsewhere.file("other.png.tmpAb12Cd")), "x");
+  EXPECT_EQ(countEntries(dir.file("Photos")), 3);  // the photo, its look-alike, the save in progress
+  std::fputs("river", inProgress);
+  EXPECT_EQ(fcloseAtomic(inProgress), 0);
+  EXPECT_EQ(sbtest::readFile(dir.file("Photos/River.png")), "river");
 }
 
 TEST(HostSession, VirtualClockMovesOnlyWhenAdvancedAndNeverBackwards) {

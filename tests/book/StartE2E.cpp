@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -116,6 +117,25 @@ TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {
   ASSERT_EQ(std::remove(book.saveFile().c_str()), 0);
   ASSERT_EQ(book.run(200, again, {160}).exitCode, 0);
   EXPECT_EQ(pageAt(book, 160), 1);
+}
+
+// Saves killed in an earlier run left their temporaries in the player's
+// folder (a photo's among them): the title's start removes them, and only
+// them.
+TEST(StartE2E, TheStartRemovesTheTemporariesOfSavesKilledInAnEarlierRun) {
+  BookRun book;
+  const std::string player = book.work() + "players/1/";
+  for (const char* folder : {"Photos", "StoryBook", "BookApp"}) std::filesystem::create_directories(player + folder);
+  const std::vector<std::string> leftovers = {"Photos/Meadow.png.tmpAb12Cd", "StoryBook/Book.dat.tmpQw3Er5",
+                                              "BookApp/GlobalBook.dat.tmp9zY8xW"};
+  const std::vector<std::string> kept = {"Photos/Meadow.png", "Photos/Meadow.png.tmpAb12", "Photos/Meadow.png.tmp-b12Cd",
+                                         "Photos/Meadow.png.tmpAb12Cd.keep", "Photos/.tmpAb12Cd"};
+  for (const std::string& name : leftovers) ASSERT_TRUE(sbtest::writeFile(player + name, "half"));
+  for (const std::string& name : kept) ASSERT_TRUE(sbtest::writeFile(player + name, "mine"));
+  bookrun::RunResult r = book.run(40, {{30, "exit"}}, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(player + name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(sbtest::readFile(player + name), "mine") << name;
 }
 
 }  // namespace

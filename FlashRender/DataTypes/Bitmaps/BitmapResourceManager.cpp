@@ -2,6 +2,7 @@
 
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
+#include "GEBase/ContentPath.h"
 #include "GERender/TextureManager.h"
 
 #include <GLES/gl.h>
@@ -29,11 +30,14 @@ void BitmapResource::Draw(FlashMatrix&) {
 
 void BitmapResourceManager::Init(int count) { m_resources.assign(count > 0 ? (size_t)count : 0, BitmapResource()); }
 
-void BitmapResourceManager::LoadBitmapResource(int index, const TiXmlElement* element, const char* baseFolder) {
+void BitmapResourceManager::LoadBitmapResource(int index, const TiXmlElement* element, const char* baseFolder,
+                                               const char* source) {
   BitmapResource* resource = GetAt(index);
   if (!resource) return;
-  const std::string path = std::string(baseFolder ? baseFolder : "") + "/" +
-                           XmlReaderToolkit::GetAttributeStringValue(element, "Path", "");
+  // A picture outside the title folder is left without a path: it draws nothing.
+  std::string path;
+  contentpath::join(baseFolder ? baseFolder : "", XmlReaderToolkit::GetAttributeStringValue(element, "Path", ""), path,
+                    source);
   resource->Load(XmlReaderToolkit::GetAttributeStringValue(element, "Name", ""), path.c_str());
 }
 
@@ -50,13 +54,14 @@ bool BitmapResourceManager::SaveBin(FlashBinaryWriter& w) const {
   return true;
 }
 
-bool BitmapResourceManager::LoadBin(FlashBinaryReader& r) {
+bool BitmapResourceManager::LoadBin(FlashBinaryReader& r, const std::string& folder, const char* source) {
   int count = 0;
   if (!FlashBinary::ReadCount(r, count, FlashBinary::kMinEntryBytes)) return false;
   Init(count);
   for (BitmapResource& resource : m_resources) {
     std::string name, path;
     if (!r.Read(name) || !r.Read(path)) return false;
+    if (!contentpath::allowJoined(folder, path, source)) path.clear();
     resource.Load(name.c_str(), path.c_str());
   }
   return true;

@@ -30,16 +30,19 @@ class BitmapResourceManager {
 public:
   // `count` empty entries (the earlier ones are released).
   void Init(int count);
-  // Entry `index` from an XML entry: "Name", and "Path" relative to the base folder.
-  void LoadBitmapResource(int index, const TiXmlElement* element, const char* baseFolder);
+  // Entry `index` from an XML entry: "Name", and "Path" relative to the base
+  // folder; `source` is the scene file, for the trace of a refused path.
+  void LoadBitmapResource(int index, const TiXmlElement* element, const char* baseFolder,
+                          const char* source = nullptr);
   // The first entry of that name; null for a null or unknown name.
   BitmapResource* GetBitmapResource(const char* name);
   int GetCount() const { return (int)m_resources.size(); }
   BitmapResource* GetAt(int i) { return i >= 0 && i < GetCount() ? &m_resources[(size_t)i] : nullptr; }
   void Free() { m_resources.clear(); }
   bool SaveBin(FlashBinaryWriter& w) const;
-  // False when the table runs past the data.
-  bool LoadBin(FlashBinaryReader& r);
+  // False when the table runs past the data. `folder` and `source`: where the binary scene was read from, for the
+  // check of the picture paths it holds.
+  bool LoadBin(FlashBinaryReader& r, const std::string& folder = std::string(), const char* source = nullptr);
 
 private:
   std::vector<BitmapResource> m_resources;

@@ -3,6 +3,7 @@
 #include "FlashRender/Core/FlashTrace.h"
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/StringCollection.h"
 #include "GERender/RenderHeader.h"
@@ -69,22 +70,24 @@ float far(int start, int size) { return (float)((std::int64_t)start + size); }
 
 // --- SpriteSheetTexturePage
 
-void SpriteSheetTexturePage::Load(const TiXmlElement* e, const std::string& folder) {
+void SpriteSheetTexturePage::Load(const TiXmlElement* e, const std::string& folder, const char* sheet) {
   Path = XRT::GetAttributeStringValue(e, "Path", "");
-  GenerateFullPath(folder);
+  GenerateFullPath(folder, sheet);
   Width = XRT::GetAttributeIntValue(e, "Width", 0);
   Height = XRT::GetAttributeIntValue(e, "Height", 0);
 }
 
-bool SpriteSheetTexturePage::LoadFromBin(FlashBinaryReader& r, const std::string& folder) {
+bool SpriteSheetTexturePage::LoadFromBin(FlashBinaryReader& r, const std::string& folder, const char* sheet) {
   const bool ok = r.Read(Path) && r.Read(Width) && r.Read(Height);
-  GenerateFullPath(folder);
+  GenerateFullPath(folder, sheet);
   return ok;
 }
 
 void SpriteSheetTexturePage::SaveToBin(FlashBinaryWriter& w) const { w << Path << (std::int32_t)Width << (std::int32_t)Height; }
 
-void SpriteSheetTexturePage::GenerateFullPath(const std::string& folder) { m_fullPath = folder + "/" + Path; }
+void SpriteSheetTexturePage::GenerateFullPath(const std::string& folder, const char* sheet) {
+  contentpath::join(folder, Path, m_fullPath, sheet);
+}
 
 GLTexture* SpriteSheetTexturePage::GetTexture() {
   GLTexture* texture = gxGetTextureManager2()->GetTexture(m_fullPath.c_str());
@@ -259,7 +262,7 @@ int SpriteSheet::Load(std::string name, std::string path) {
 bool SpriteSheet::LoadBin(FlashBinaryReader& r) {
   std::string name, path;
   if (!r.Read(name) || !r.Read(path)) return false;
-  Load(name, path);
+  if (contentpath::allow(path)) Load(name, path);
   return true;
 }
 
@@ -333,7 +336,7 @@ bool SpriteSheet::loadXml(TiXmlDocument& doc) {
 
 bool SpriteSheet::LoadPages(const TiXmlElement* pages) {
   return readXmlTable(pages, m_pages, [this](SpriteSheetTexturePage& p, const TiXmlElement* e) {
-    p.Load(e, m_folder);
+    p.Load(e, m_folder, m_path.c_str());
     return true;
   });
 }
@@ -346,7 +349,9 @@ bool SpriteSheet::LoadFrames(const TiXmlElement* frames) {
 
 bool SpriteSheet::LoadPagesFromBin(FlashBinaryReader& r) {
   return readBinaryTable(r, kMinPageBytes, m_pages,
-                         [this](SpriteSheetTexturePage& p, FlashBinaryReader& in) { return p.LoadFromBin(in, m_folder); });
+                         [this](SpriteSheetTexturePage& p, FlashBinaryReader& in) {
+                           return p.LoadFromBin(in, m_folder, m_path.c_str());
+                         });
 }
 
 bool SpriteSheet::LoadFramesFromBin(FlashBinaryReader& r) {

@@ -27,10 +27,12 @@ public:
   SpriteSheetTexturePage(const SpriteSheetTexturePage&) = delete;
   SpriteSheetTexturePage& operator=(const SpriteSheetTexturePage&) = delete;
 
-  void Load(const TiXmlElement* e, const std::string& folder);
-  bool LoadFromBin(FlashBinaryReader& r, const std::string& folder);
+  // `sheet` is the sheet file that names the page, for the trace of a page
+  // path that leads out of the title folder (the page then has no texture).
+  void Load(const TiXmlElement* e, const std::string& folder, const char* sheet = nullptr);
+  bool LoadFromBin(FlashBinaryReader& r, const std::string& folder, const char* sheet = nullptr);
   void SaveToBin(FlashBinaryWriter& w) const;
-  void GenerateFullPath(const std::string& folder);
+  void GenerateFullPath(const std::string& folder, const char* sheet = nullptr);
   // The page texture, loaded by the texture manager on first use.
   GLTexture* GetTexture();
   // Gives back the reference this page took, if it took one.

@@ -14,3 +14,7 @@ DP_API int fcloseAtomic(FILE* stream);
 // Removes the temporaries that killed writes of `path` left behind (none that
 // a running writer still holds); a reader calls it before it reads the file.
 DP_API void removeAtomicLeftovers(const char* path);
+// The same for every file in `folder` and its subfolders (links not
+// followed): each file named as the writer names its temporaries, a name,
+// ".tmp" and six letters or digits, that no running writer holds.
+DP_API void removeAtomicLeftoversBelow(const char* folder);

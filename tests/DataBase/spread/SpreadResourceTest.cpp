@@ -278,4 +278,53 @@ TEST_F(SpreadTest, AnActivityTypeWithoutCurriculumLeavesANormalPage) {
   EXPECT_EQ(t->m_pages.at(0)->m_curriculum, nullptr);
 }
 
+// The book's folder is "Books/Tale/": a curriculum or a script whose path
+// climbs out of the title folder is refused with a trace naming it and the
+// spread file; the page stays, without that curriculum or script.
+TEST_F(SpreadTest, CurriculaAndScriptsOutsideTheTitleFolderAreRefusedAndThePageStays) {
+  struct Case {
+    const char* path;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"../../../../outside-title/c.xml", false},
+      {"../../../c.xml", false},
+      {"..\\..\\..\\c.xml", false},
+      {"/etc/c.xml", false},
+      {"Curricula/../../../../c.xml", false},
+      {"../../Shared/c.xml", true},  // Shared/c.xml, inside the title folder
+      {"Curricula/./c.xml", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    links.curricula.createCalls.clear();
+    testing::internal::CaptureStdout();
+    SpreadResource* s = load(spreadXml({page("act").c(activity("eAT_BinaryChoice", c.path)),
+                                        page("scripted").c(El("SceneEvents")
+                                                               .c(El("Event").a("Name", "bad").a("Path", c.path))
+                                                               .c(El("Event").a("Name", "good").a("Path", "ev.lua")))}));
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(names(s), (std::vector<std::string>{"act", "scripted"}));
+    const PageResource& act = *s->m_pages[0];
+    const PageResource& scripted = *s->m_pages[1];
+    std::vector<std::string> scripts;
+    for (const ScriptResource* r : scripted.m_sceneEvents) scripts.push_back(r->m_name);
+    const std::string joined = std::string("Books/Tale/") + c.path;
+    if (c.inside) {
+      EXPECT_NE(act.m_curriculum, nullptr);
+      EXPECT_EQ(links.curricula.createCalls.size(), 1u);
+      EXPECT_EQ(scripts, (std::vector<std::string>{"bad", "good"}));
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_EQ(act.m_curriculum, nullptr);
+    EXPECT_TRUE(act.IsNormal());
+    EXPECT_TRUE(links.curricula.createCalls.empty());  // nothing of it is read
+    EXPECT_EQ(scripts, (std::vector<std::string>{"good"}));
+    const std::string refusal = "Path \"" + (c.path[0] == '/' ? std::string(c.path) : joined) + "\" named by " +
+                                s->m_path + " refused: it leads out of the title folder";
+    EXPECT_NE(said.find(refusal), std::string::npos) << said;
+  }
+}
+
 }  // namespace

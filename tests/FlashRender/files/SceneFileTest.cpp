@@ -1,6 +1,7 @@
 // Scene files: the XML form with every section, the binary form written from
 // it and read back, which form wins, and damaged binary files.
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/FlashFile.h"
 #include "FlashTestNodes.h"
 #include "GEBase/Endian.h"
@@ -8,10 +9,12 @@
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -238,6 +241,81 @@ TEST(SceneFileNameTest, BinaryNameReplacesTheFileNamesExtensionOnly) {
   EXPECT_EQ(FlashFile::BinaryName("Data/v1.2/scene"), "Data/v1.2/scene.flb");
   EXPECT_EQ(FlashFile::BinaryName("scene.v2.xml"), "scene.v2.flb");
   EXPECT_EQ(FlashFile::BinaryName("scene"), "scene.flb");
+}
+
+}  // namespace
+
+namespace {
+
+// Replaces the one occurrence of `from` in the bytes by `to`, of its length.
+void patch(Bytes& b, const std::string& from, const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+  ASSERT_NE(at, b.end()) << from;
+  std::copy(to.begin(), to.end(), at);
+}
+
+// The scene read inside a title folder "S/scene.xml": pictures, sheets and the
+// pages of a sheet whose paths climb out of the title folder are refused with
+// a trace naming them and the scene, in the XML and in the binary form; the
+// rest of the scene loads.
+TEST_F(SceneFileTest, PicturesAndSheetsOutOfTheTitleFolderAreRefused) {
+  char back[4096];
+  ASSERT_NE(::getcwd(back, sizeof back), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  std::filesystem::create_directories("S/sheets");
+  std::string xml = fixture();
+  xml.replace(xml.find("images/tree.png"), 15, "../../outside-title/tree.png");
+  xml.replace(xml.find("sheets/birds.xml"), 16, "..\\..\\outside-title\\birds.xml");
+  ASSERT_TRUE(sbtest::writeFile("S/scene.xml", xml));
+  ASSERT_TRUE(sbtest::writeFile("S/sheets/birds.xml", "<SpriteSheet><Pages Count=\"2\"><Page Path=\"../../../p.png\" "
+                                                      "Width=\"4\" Height=\"4\"/><Page Path=\"p.png\" Width=\"4\" "
+                                                      "Height=\"4\"/></Pages><Frames Count=\"1\"><Frame Name=\"f\" "
+                                                      "RegionCount=\"0\"/></Frames></SpriteSheet>"));
+  const auto refusal = [](const std::string& path, const std::string& by) {
+    return "Path \"" + path + "\" named by " + by + " refused: it leads out of the title folder";
+  };
+  FlashFile f;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(f.Load("S/scene.xml"));
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find(refusal("S/../../outside-title/tree.png", "S/scene.xml")), std::string::npos) << said;
+  EXPECT_NE(said.find(refusal("S/..\\..\\outside-title\\birds.xml", "S/scene.xml")), std::string::npos) << said;
+  EXPECT_STREQ(f.GetBitmapResource("tree")->GetPath(), "");
+  EXPECT_STREQ(f.GetBitmapResource("sky")->GetPath(), "S/images/sky.png");
+  ASSERT_EQ(f.GetSpriteSheetEntries().size(), 1u);
+  EXPECT_EQ(f.GetSpriteSheetEntries()[0].path, "");
+  EXPECT_EQ(f.GetAnimationCount(), 2);
+
+  // The good scene: its sheet's first page climbs out, the second is kept.
+  ASSERT_TRUE(sbtest::writeFile("S/scene.xml", fixture()));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(f.Load("S/scene.xml"));
+  said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find(refusal("S/sheets/../../../p.png", "S/sheets/birds.xml")), std::string::npos) << said;
+  SpriteSheet* sheet = f.GetSpriteSheet("birds");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->GetPageCount(), 2);
+  EXPECT_EQ(sheet->GetPageAt(0)->GetFullPath(), "");
+  EXPECT_EQ(sheet->GetPageAt(1)->GetFullPath(), "S/sheets/p.png");
+
+  // The binary form holds the paths whole: one made absolute, one climbing.
+  Bytes flb = f.SaveToMemory();
+  patch(flb, "S/images/tree.png", "/etc/images/t.png");
+  patch(flb, "S/sheets/birds.xml", "../../sheets/b.xml");
+  ASSERT_TRUE(writeBytes("S/scene.flb", flb));
+  FlashFile fromBin;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(fromBin.Load("S/scene.xml"));
+  said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find(refusal("/etc/images/t.png", "S/scene.flb")), std::string::npos) << said;
+  EXPECT_NE(said.find(refusal("../../sheets/b.xml", "S/scene.flb")), std::string::npos) << said;
+  EXPECT_EQ(said.find("Scene file S/scene.flb refused"), std::string::npos) << said;  // read, not refused whole
+  EXPECT_STREQ(fromBin.GetBitmapResource("tree")->GetPath(), "");
+  EXPECT_STREQ(fromBin.GetBitmapResource("sky")->GetPath(), "S/images/sky.png");
+  EXPECT_EQ(fromBin.GetSpriteSheetEntries()[0].path, "");
+  EXPECT_EQ(fromBin.GetSpriteSheet("birds"), nullptr);  // never read
+  ASSERT_EQ(::chdir(back), 0);
 }
 
 }  // namespace

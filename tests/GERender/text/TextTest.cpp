@@ -420,6 +420,8 @@ TEST_F(TextTest, AFontListThatIsAnotherFileIsRefusedNamingIt) {
   };
   for (const std::string& other : {std::string("<Book>\n  <Page Name=\"Meadow1\"/>\n</Book>\n"),
                                    std::string("StoryFont\n../../Story.ttf\n"), std::string("StoryFont\0\n", 11),
+                                   "StoryFont\n" + std::string(kDejaVu) + "\n",  // a font outside the title folder
+                                   std::string("StoryFont\nData\\..\\..\\Story.ttf\n"),
                                    std::string("StoryFont\nStory.ttf\nOther\n")}) {
     ASSERT_TRUE(sbtest::writeFile(list, other));
     const std::string said = restart();

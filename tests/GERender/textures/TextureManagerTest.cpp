@@ -1,4 +1,5 @@
 #include "GEBase/System.h"
+#include "GEBase/Trace.h"
 #include "GERender/GLTexture.h"
 #include "GERender/ImageDataCache.h"
 #include "GERender/Render2D.h"
@@ -370,6 +371,50 @@ TEST_F(TextureTest, ReuploadFromTheImageCacheKeepsRowsUnsheared) {
     }
     manager->ReleaseTexture(t);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture that does not decode is decoded and traced once, however often it
+// is asked for (each frame that draws it asks); the same path holding another
+// file is tried again.
+TEST_F(TextureTest, ARefusedPictureIsRememberedAndNotDecodedEveryFrame) {
+  const unsigned level = getTraceLevel(), category = getTraceCategory();
+  setTraceLevel(0xFFFFFFFFu);
+  setTraceCategory(0xFFFFFFFFu);
+  const std::string empty = sandbox.title.file("MeadowSheet.png");
+  ASSERT_TRUE(sbtest::writeBytes(empty, {}));
+  const std::string flipped = writePng("PlaySheet.png", 64, 64, {10, 200, 30, 255});
+  const std::string read = sbtest::readFile(flipped);
+  Bytes bytes(read.begin(), read.end());
+  ASSERT_GT(bytes.size(), 80u);
+  for (std::size_t i = bytes.size() - 40; i < bytes.size() - 20; ++i) bytes[i] ^= 0x5A;  // inside the pixel data
+  ASSERT_TRUE(sbtest::writeBytes(flipped, bytes));
+
+  testing::internal::CaptureStdout();
+  for (int frame = 0; frame < 50; ++frame) {
+    EXPECT_EQ(manager->GetTexture(empty.c_str()), nullptr);
+    EXPECT_EQ(manager->GetTexture(flipped.c_str()), nullptr);
+    EXPECT_EQ(manager->LoadTexture(flipped.c_str(), false), nullptr);
+  }
+  const std::string said = testing::internal::GetCapturedStdout();
+  const auto count = [&said](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("GLTextureManager::LoadTexture failed! : " + empty + "\n"), 1u) << said;
+  EXPECT_EQ(count("GLTextureManager::LoadTexture failed! : " + flipped + "\n"), 1u) << said;
+
+  // Another file at the path (new size): read again, and drawn.
+  writePng("MeadowSheet.png", 4, 4, {0, 0, 255, 255});
+  GLTexture* mended = manager->GetTexture(empty.c_str());
+  EXPECT_NE(mended, nullptr);
+  if (mended) manager->ReleaseTexture(mended);
+  setTraceLevel(level);
+  setTraceCategory(category);
 }
 
 }  // namespace
