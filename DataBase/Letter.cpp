@@ -66,14 +66,14 @@ bool readStroke(dt_datatree_d* d, dt_value_d* value, Tracing::TStroke<TracingVec
 
 // Reads the strokes of a loaded document into the letter; a line or segment
 // that lacks a value refuses the whole file.
-bool readStrokes(Letter& letter, dt_datatree_d* d) {
+bool readStrokes(Letter& letter, dt_datatree_d* d, const char* name) {
   dt_value_d* lines = nullptr;
   dt::Command query("from .lines select RAD =  .radii ,SEG = .segments");
   const int status = query.query(dt_root_value(d), lines);
   dt_array_d* array = (status == DTQ_NEW_VALUE || status == DTQ_REFERENCE) ? dbtree::asArray(lines) : nullptr;
   bool ok = array != nullptr;
   if (!ok) {
-    GE_TRACE(__FILE__, "Invalid dt_array_t value");
+    GE_TRACE(__FILE__, "letter task %s refused: it holds no lines of strokes", name);
   } else {
     // The query leaves out lines that lack a member; such a file is refused
     // rather than traced with strokes missing.
@@ -87,7 +87,7 @@ bool readStrokes(Letter& letter, dt_datatree_d* d) {
       ok = dt_array_elem_at(DT_NO_DATATREE, array, i, &v) == DT_OK && readStroke(DT_NO_DATATREE, v, stroke);
       if (ok) letter.m_strokes.push_back(stroke);
     }
-    if (!ok) GE_TRACE(__FILE__, "Invalid task data: a stroke or segment lacks a value");
+    if (!ok) GE_TRACE(__FILE__, "letter task %s refused: a stroke or segment lacks a value", name);
   }
   if (status == DTQ_NEW_VALUE && lines) dt_destroy_value(DT_NO_DATATREE, lines);
   if (!ok) {
@@ -116,24 +116,29 @@ void LetterData::_on_parse_error(uint32_t code, const char* message, const char*
 namespace {
 // One file load: a fresh document, filled by `fill`, read into the letter and
 // released before returning.
+// `name` names the task in the traces: its file, or "(text)".
 template <class Fill>
-bool loadWith(Letter& letter, Fill fill) {
+bool loadWith(Letter& letter, const char* name, Fill fill) {
   letter.clear();
   LetterData data;
+  dt::ParseErrorCapture error;
   if (!data.m_document || fill(data.m_document) != DT_OK) {
-    GE_TRACE(__FILE__, "Load task file failed, please check the file name!!\n");
+    GE_TRACE(__FILE__, "letter task %s refused: %s", name,
+             error.what().empty() ? "it cannot be read" : error.what().c_str());
     return false;
   }
-  return readStrokes(letter, data.m_document);
+  return readStrokes(letter, data.m_document, name);
 }
 }  // namespace
 
 bool Letter::load(const char* path) {
-  return loadWith(*this, [path](dt_datatree_d* d) { return path ? dt_load_datatree_file(d, path) : (int)DT_LOAD_FAILED; });
+  return loadWith(*this, path ? path : "(none)",
+                  [path](dt_datatree_d* d) { return path ? dt_load_datatree_file(d, path) : (int)DT_LOAD_FAILED; });
 }
 
 bool Letter::loadFromText(const char* text) {
-  return loadWith(*this, [text](dt_datatree_d* d) { return text ? dt_load_datatree_string(d, text) : (int)DT_LOAD_FAILED; });
+  return loadWith(*this, "(text)",
+                  [text](dt_datatree_d* d) { return text ? dt_load_datatree_string(d, text) : (int)DT_LOAD_FAILED; });
 }
 
 bool Letter::load() {

@@ -7,6 +7,7 @@
 #include "DataBase/TextCase.h"
 #include "GEBase/Assert.h"
 #include "GEBase/Trace.h"
+#include "data_tree/dt_wrappers.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const char* const sBgTouch = "bg_touch";
 PlbSavedWordsProvider gSavedWords = nullptr;
 
 void _on_parse_error(uint32_t code, const char* message, const char* text, uint32_t row, uint32_t col) {
+  if (dt::ParseErrorCapture::keep(code, message, row, col)) return;
   GE_TRACE(__FILE__, "Parsing error.\nError code: %d, error message: %s\nRow: %d, col: %d\nText: %s...\n", (int)code,
            message ? message : "", (int)row, (int)col, text ? text : "");
 }
@@ -110,15 +112,17 @@ void setPlbSavedWordsProvider(PlbSavedWordsProvider provider) { gSavedWords = pr
 bool loadPlbDatabase(const char* path) {
   // A second load replaces the first instead of adding to it.
   gPLBWordBase.clear();
+  dt::ParseErrorCapture error;
   if (!gPLBWordBase.m_document || !path || dt_load_datatree_file(gPLBWordBase.m_document, path) != DT_OK) {
-    GE_TRACE(__FILE__, "Load PLB database failed, please check the file name!!\n");
+    GE_TRACE(__FILE__, "word collection %s refused: %s", path ? path : "(none)",
+             error.what().empty() ? "it cannot be read" : error.what().c_str());
     gPLBWordBase.clear();
     return false;
   }
   dt_datatree_d* d = gPLBWordBase.m_document;
   dt_array_d* items = dbtree::asArray(dt_root_value(d));
   if (!items) {
-    GE_TRACE(__FILE__, "Invalid dt_array_t value");
+    GE_TRACE(__FILE__, "word collection %s refused: it is not a list of items", path);
     gPLBWordBase.clear();
     return false;
   }

@@ -188,7 +188,7 @@ bool SlidingSisiBase::getSlidingWord(const std::string& word, const SlidingWord*
 bool SlidingSisiBase::load(const std::string& cuesPath) {
   if (loadFromBin(cuesPath)) return true;
   if (!File::getFileStat(cuesPath.c_str(), nullptr, nullptr, nullptr)) {
-    GE_TRACE(__FILE__, "Sliding Sisi file not found!");
+    GE_TRACE(__FILE__, "Sliding Sisi file %s not found!", cuesPath.c_str());
     return false;
   }
   TiXmlDocument doc;
@@ -229,25 +229,26 @@ void SlidingSisiBase::readXml(TiXmlDocument& doc) {
 bool SlidingSisiBase::loadFromBin(const std::string& cuesPath) {
   close();
   StrictReader in;
-  if (!in.load(cachePath(cuesPath))) return false;
-  return readCache(in);
+  const std::string path = cachePath(cuesPath);
+  if (!in.load(path)) return false;
+  return readCache(in, path);
 }
 
 bool SlidingSisiBase::loadFromBinMemory(const void* data, size_t size) {
   close();
   StrictReader in;
   in.loadFromMemory(data, size);
-  return readCache(in);
+  return readCache(in, "(cache in memory)");
 }
 
-bool SlidingSisiBase::readCache(StrictReader& in) {
+bool SlidingSisiBase::readCache(StrictReader& in, const std::string& file) {
   std::int32_t version = 0;
   if (!(in >> version).ok()) {
-    GE_TRACE(__FILE__, "Sliding Sisi Bin: damaged file!");
+    GE_TRACE(__FILE__, "Sliding Sisi Bin %s refused: damaged file (too short for its version)", file.c_str());
     return false;
   }
   if (version != kCacheVersion) {
-    GE_TRACE(__FILE__, "Sliding Sisi Bin: invalid file version!");
+    GE_TRACE(__FILE__, "Sliding Sisi Bin %s refused: invalid file version %d", file.c_str(), (int)version);
     return false;
   }
   // Everything is read aside first: a cache damaged anywhere leaves the
@@ -274,7 +275,7 @@ bool SlidingSisiBase::readCache(StrictReader& in) {
   }
   if (!in.ok()) {
     for (auto& w : words) delete w.second;
-    GE_TRACE(__FILE__, "Sliding Sisi Bin: damaged file!");
+    GE_TRACE(__FILE__, "Sliding Sisi Bin %s refused: damaged file (a count or text runs past its end)", file.c_str());
     return false;
   }
   mVersion = version;

@@ -92,7 +92,8 @@ class SlidingSisiBase : public rflx::RttiBind<SlidingSisiBase, rflx::RflxObject>
 
 private:
   void readXml(TiXmlDocument& doc);
-  bool readCache(StrictReader& in);
+  // `file` names the cache in the traces.
+  bool readCache(StrictReader& in, const std::string& file);
 };
 
 // Where the audio base path comes from: the book's name and language code,

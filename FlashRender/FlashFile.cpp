@@ -1,6 +1,9 @@
 #include "FlashRender/FlashFile.h"
 
+#include "FlashRender/DataTypes/AnimatedElements/AnimatedElementLayer.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
 #include "GEBase/ContentPath.h"
@@ -10,6 +13,8 @@
 #include "FlashRender/Core/FlashTrace.h"
 
 #include <tinyxml.h>
+
+#include <cmath>
 
 namespace {
 
@@ -23,6 +28,12 @@ void traceDuration(const char* format, std::uint32_t startMs, unsigned line) {
   const double seconds = (double)(sys::getTimeMS() - startMs) / 1000.0;
   traceInCategory(0xFFFFFFFFu, kSource, line, false, false, false, format, seconds);
 }
+
+// Why the last binary form read on this thread was refused, when a value it
+// holds (not its layout) said so.
+thread_local std::string tRefusal;
+
+std::string binaryValueProblem(FlashFile& file);
 
 }  // namespace
 
@@ -132,9 +143,14 @@ bool FlashFile::LoadFromBin(const std::string& path) {
   // Read where it was loaded, without a second copy of the bytes.
   Free();
   m_source = path;
-  if (readBinary(r)) return true;
+  const bool read = readBinary(r);
+  const std::string problem = read ? binaryValueProblem(*this) : tRefusal;
+  if (read && problem.empty()) return true;
   Free();
-  GE_TRACE(kSource, "Scene file %s refused: damaged or of another version; its XML is read instead", path.c_str());
+  if (!problem.empty())
+    GE_TRACE(kSource, "Scene file %s refused: damaged (%s); its XML is read instead", path.c_str(), problem.c_str());
+  else
+    GE_TRACE(kSource, "Scene file %s refused: damaged or of another version; its XML is read instead", path.c_str());
   return false;
 }
 
@@ -147,7 +163,7 @@ bool FlashFile::readBinaryMemory(const void* bytes, unsigned size) {
   FlashBinaryReader r;
   r.LoadFromMemory(bytes, size);
   Free();
-  if (readBinary(r)) return true;
+  if (readBinary(r) && binaryValueProblem(*this).empty()) return true;
   Free();
   return false;
 }
@@ -164,6 +180,7 @@ bool FlashFile::readTable(FlashBinaryReader& r, std::vector<std::unique_ptr<T>>&
 }
 
 bool FlashFile::readBinary(FlashBinaryReader& r) {
+  tRefusal.clear();
   std::string tag;
   std::uint32_t version = 0;
   if (!r.Read(tag) || tag != kTag || !r.Read(version)) return false;
@@ -177,10 +194,24 @@ bool FlashFile::readBinary(FlashBinaryReader& r) {
   int sheets = 0;
   if (!FlashBinary::ReadCount(r, sheets, FlashBinary::kMinEntryBytes)) return false;
   m_spriteSheets.resize((size_t)sheets);
-  for (SpriteSheetEntry& e : m_spriteSheets) {
+  // A sheet whose path leaves the title folder is refused (traced) and left
+  // out; the rest of the scene loads.
+  std::vector<bool> outside(m_spriteSheets.size(), false);
+  for (std::size_t i = 0; i < m_spriteSheets.size(); ++i) {
+    SpriteSheetEntry& e = m_spriteSheets[i];
     if (!r.Read(e.name) || !r.Read(e.path)) return false;
-    if (!contentpath::allowJoined(folder, e.path, m_source.c_str())) e.path.clear();
+    if (!contentpath::allowJoined(folder, e.path, m_source.c_str())) {
+      e.path.clear();
+      outside[i] = true;
+    }
   }
+  // A sheet path that names no file is damage of this file, not of a sheet.
+  for (std::size_t i = 0; i < m_spriteSheets.size(); ++i)
+    if (const SpriteSheetEntry& e = m_spriteSheets[i];
+        !outside[i] && !File::isFileExist(e.path.c_str()) && !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str())) {
+      tRefusal = "sprite sheet \"" + e.name.substr(0, 64) + "\" names no file";
+      return false;
+    }
   loadSpriteSheets();
   traceDuration("--------------------Flash file::Load spriteSheet from bin duration = %.4f", start, __LINE__);
 
@@ -244,6 +275,81 @@ T* findByName(const std::vector<std::unique_ptr<T>>& table, const char* name) {
     if (symbol->GetName() == name) return symbol.get();
   return nullptr;
 }
+
+// The first value of a keyframe that no scene could use, in words; null when
+// every one is usable.
+const char* frameValueProblem(const FrameInfos& f) {
+  const float numbers[] = {f.startTime, f.duration, f.position.x, f.position.y, f.scale.x, f.scale.y, f.skew.x,
+                           f.skew.y, f.anchor.x, f.anchor.y, f.color.a, f.color.r, f.color.g, f.color.b,
+                           f.p1x, f.p1y, f.p2x, f.p2y};
+  for (float v : numbers)
+    if (!std::isfinite(v)) return "a keyframe number that is not finite";
+  if (f.startTime < 0.0f || f.duration < 0.0f) return "a keyframe time below zero";
+  if (f.tweenType < TWEEN_NONE || f.tweenType > TWEEN_CUSTOM) return "an unknown tween";
+  return nullptr;
+}
+
+// What a binary form just read into `file` holds that no scene could play (a
+// name that refers to nothing in the file, a time or number out of range),
+// in words; empty when every value is usable.
+std::string binaryValueProblem(FlashFile& file) {
+  std::string problem;
+  auto name = [](const std::string& text) { return "\"" + text.substr(0, 64) + "\""; };
+  auto checkLayer = [&](const AnimationDatas& symbol, const LayerInfos& layer) {
+    const std::string where = "symbol " + name(symbol.GetName()) + ", layer " + name(layer.GetName()) + ": ";
+    if (!std::isfinite(layer.GetDuration()) || layer.GetDuration() < 0.0f) return where + "a duration out of range";
+    const auto* elements = dynamic_cast<const AnimatedElementLayerDatas*>(&layer);
+    const auto* sprites = dynamic_cast<const SpriteLayerDatas*>(&layer);
+    const auto* sheets = dynamic_cast<const SpriteSheetLayerDatas*>(&layer);
+    if (elements && !elements->GetAnimatedElementName().empty() &&
+        !file.GetAnimationDatas(elements->GetAnimatedElementName()))
+      return where + "element " + name(elements->GetAnimatedElementName()) + " is not in the file";
+    if (sprites && !sprites->GetSpriteDescriptorName().empty() && !file.GetspriteInfos(sprites->GetSpriteDescriptorName()))
+      return where + "sprite " + name(sprites->GetSpriteDescriptorName()) + " is not in the file";
+    SpriteSheet* sheet = sheets && !sheets->sheetName.empty() ? file.GetSpriteSheet(sheets->sheetName) : nullptr;
+    if (sheets && !sheets->sheetName.empty() && !sheet)
+      return where + "sprite sheet " + name(sheets->sheetName) + " is not in the file";
+    for (int i = 0; i < layer.GetFrameCount(); ++i) {
+      const FrameInfos* frame = layer.GetFrameAt(i);
+      if (const char* bad = frameValueProblem(*frame)) return where + bad;
+      if (const auto* play = dynamic_cast<const AnimatedElementLayerFrameDatas*>(frame)) {
+        const std::string& animation = play->GetAnimationName();
+        const bool found = dynamic_cast<const SpriteLayerFrameDatas*>(frame) ? file.GetspriteInfos(animation) != nullptr
+                                                                             : file.GetAnimationDatas(animation) != nullptr;
+        if (!animation.empty() && !found) return where + "animation " + name(animation) + " is not in the file";
+      }
+      const auto* shown = dynamic_cast<const SpriteSheetLayerFrameDatas*>(frame);
+      // A sheet that did not load holds no frames; its own trace names it.
+      if (shown && sheet && sheet->GetFrameCount() > 0 && !shown->Frame.empty() && !sheet->GetFrame(shown->Frame.c_str()))
+        return where + "sheet frame " + name(shown->Frame) + " is not in sheet " + name(sheets->sheetName);
+    }
+    return std::string();
+  };
+  auto checkSymbol = [&](const AnimationDatas& symbol) {
+    if (!std::isfinite(symbol.GetDuration()) || symbol.GetDuration() < 0.0f)
+      return "symbol " + name(symbol.GetName()) + ": a duration out of range";
+    for (int i = 0; i < symbol.GetNamedFrameCount(); ++i)
+      if (const char* bad = frameValueProblem(*const_cast<AnimationDatas&>(symbol).GetNamedFrameInfos(i)))
+        return "symbol " + name(symbol.GetName()) + ", a named frame: " + bad;
+    for (int i = 0; i < symbol.GetLayerCount(); ++i) {
+      const std::string bad = checkLayer(symbol, *symbol.GetLayerInfosAt(i));
+      if (!bad.empty()) return bad;
+    }
+    if (const PhysicsInfo* physics = symbol.GetPhysicsInfo())
+      for (const PhysicsObjectInfo& object : physics->objects)
+        if (!object.animation.empty() && !file.GetAnimationDatas(object.animation) && !file.GetspriteInfos(object.animation))
+          return "symbol " + name(symbol.GetName()) + ": physics object " + name(object.animation) + " is not in the file";
+    return std::string();
+  };
+  for (int i = 0; i < file.GetAnimationCount(); ++i)
+    if ((problem = checkSymbol(*file.GetAnimationAt(i))).size()) return problem;
+  for (int i = 0; i < file.GetSpriteCount(); ++i)
+    if ((problem = checkSymbol(*file.GetSpriteAt(i))).size()) return problem;
+  for (int i = 0; i < file.GetSceneCount(); ++i)
+    if ((problem = checkSymbol(*file.GetSceneAt(i))).size()) return problem;
+  return problem;
+}
+
 }  // namespace
 
 void FlashFile::loadSpriteSheets() {

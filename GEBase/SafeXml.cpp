@@ -188,7 +188,8 @@ bool LoadBuffer(TiXmlDocument& doc, const void* data, std::size_t size, std::str
 
 bool LoadFile(TiXmlDocument& doc, const char* path, std::string* error) {
   doc.Clear();
-  if (!path) return fail(error, nullptr, "no file name");
+  // A caller whose name came from content that named nothing.
+  if (!path || !*path) return fail(error, "(no name)", "no file name given");
   File f;
   if (!f.open(path, "rb")) return fail(error, path, "cannot be opened");
   const long size = f.getFileSize();

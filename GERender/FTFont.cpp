@@ -221,64 +221,84 @@ bool inRanges(const FTFGenConfig& config, unsigned code) {
   return false;
 }
 
-// The font list: pairs of lines, a font's name, then its file (a path from
-// the title folder, or a name in the font folder). A list of which a pair
-// names no font file is damaged or another file: it is refused whole, named
-// in a trace, and every font is the default one.
+// At most this many of a font list's bad pairs are named one by one; the
+// rest are counted in one line, so a list that is another file does not
+// flood the trace.
+constexpr int kNamedBadPairs = 3;
+
 void readFontList() {
   gs_FontMap.clear();
   struct stat st;
   if (::stat(kFontList, &st) != 0) return;  // no list: no names
   constexpr std::size_t kMaxListBytes = 64 * 1024;
   std::vector<unsigned char> bytes;
-  std::string why;
-  std::vector<std::string> lines;
-  if (!readWholeFile(kFontList, bytes, kMaxListBytes)) {
-    why = "it cannot be read or is larger than 64 KiB";
-  } else if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end()) {
-    why = "it is not text";
-  } else {
-    std::string line;
-    for (unsigned char c : bytes) {
-      if (c != '\n') {
-        line += (char)c;
-        continue;
-      }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(std::move(line));
-      line.clear();
-    }
-    if (!line.empty()) lines.push_back(line);
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    if (lines.size() % 2) why = "the last font name has no file";
+  const char* why = nullptr;
+  if (!readWholeFile(kFontList, bytes, kMaxListBytes)) why = "it cannot be read or is larger than 64 KiB";
+  else if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end()) why = "it is not text";
+  if (why) {
+    GE_TRACE(__FILE__, "font list %s refused: %s; every font is the default one", kFontList, why);
+    return;
   }
-  std::map<std::string, std::string> fonts;
-  for (std::size_t i = 0; why.empty() && i + 1 < lines.size(); i += 2) {
+  std::vector<std::string> bad;
+  _parseFontList(bytes.data(), bytes.size(), gs_FontMap, bad);
+  for (std::size_t i = 0; i < bad.size() && i < (std::size_t)kNamedBadPairs; ++i)
+    GE_TRACE(__FILE__, "font list %s: %s; that font is the default one", kFontList, bad[i].c_str());
+  if (bad.size() > (std::size_t)kNamedBadPairs)
+    GE_TRACE(__FILE__, "font list %s: %zu more pairs name no font file", kFontList,
+             bad.size() - (std::size_t)kNamedBadPairs);
+}
+
+}  // namespace
+
+// The font list: pairs of lines, a font's name, then its file (a path from
+// the title folder, or a name in the font folder), read pair by pair. A pair
+// whose file is missing, leaves the title folder or is too long is left out
+// and described in `bad`; the others are kept, a later pair of a name
+// replacing an earlier one. A carriage return before a line feed is not part
+// of the line.
+void _parseFontList(const unsigned char* data, std::size_t size, std::map<std::string, std::string>& fonts,
+                    std::vector<std::string>& bad) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t k = 0; k < size; ++k) {
+    if (data[k] != '\n') {
+      line += (char)data[k];
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  const auto shown = [](const std::string& text) {
+    std::string s = text.substr(0, 64);
+    for (char& c : s)
+      if (!std::isprint((unsigned char)c)) c = '?';
+    return s;
+  };
+  struct stat st;
+  for (std::size_t i = 0; i < lines.size(); i += 2) {
     const std::string& name = lines[i];
+    if (i + 1 == lines.size()) {
+      bad.push_back("line " + std::to_string(i + 1) + " (\"" + shown(name) + "\") names a font but no file");
+      break;
+    }
     const std::string& file = lines[i + 1];
     // As the font is opened: a file with a folder in its name is taken as it stands.
     const std::string path =
         file.find_first_of("/\\") != std::string::npos ? file : std::string(kFontFolder) + "/" + file;
-    const bool inside = contentpath::insideTitle(path);
+    const bool inside = !file.empty() && contentpath::insideTitle(path);
     if (!name.empty() && name.size() < 256 && inside && file.size() < 256 && ::stat(path.c_str(), &st) == 0 &&
         S_ISREG(st.st_mode)) {
       fonts[name] = file;
       continue;
     }
-    std::string shown = file.substr(0, 64);
-    for (char& c : shown)
-      if (!std::isprint((unsigned char)c)) c = '?';
-    why = "line " + std::to_string(i + 2) + " (\"" + shown + "\") " +
-          (inside ? "names no font file" : "leads out of the title folder");
+    bad.push_back("line " + std::to_string(i + 2) + " (\"" + shown(file) + "\") " +
+                  (inside ? "names no font file" : "leads out of the title folder") + " for \"" + shown(name) +
+                  "\"");
   }
-  if (!why.empty()) {
-    GE_TRACE(__FILE__, "font list %s refused: %s; every font is the default one", kFontList, why.c_str());
-    return;
-  }
-  gs_FontMap = std::move(fonts);
 }
-
-}  // namespace
 
 FTInt _glowDrawAlpha[24] = {0};
 std::uint64_t _glyphRenderCount = 0;

@@ -211,6 +211,11 @@ FTVector2 _getFontStartPosition(_FTFont* font, const FTWStringVector& lines, FTI
 FTInt _getFontCharWidth(_FTFont* font, FTDWORD code);
 FTInt _getFontStringWidth(_FTFont* font, const wchar_t* text);
 void _UTF8ToUnicode(const char* utf8, std::wstring& out);
+// Reads a font list's bytes pair by pair into `fonts` (name to file); each
+// pair left out is described in `bad` ("line 4 ("X.ttf") names no font file
+// for "Story"").
+void _parseFontList(const unsigned char* data, std::size_t size, std::map<std::string, std::string>& fonts,
+                    std::vector<std::string>& bad);
 float _gaussianDistribution(float x, float y, float sigma);
 
 extern FTInt _glowDrawAlpha[24];

@@ -209,6 +209,11 @@ bool WqEngine::loadBook(const std::string& path) {
 
   TiXmlDocument doc;
   std::string error;
+  if (path.empty()) {
+    GE_TRACE(kTraceFile, "WqEngine: the configuration of %s names no book structure (BookStructPath)",
+             m_bookName.c_str());
+    return false;
+  }
   if (!sbxml::LoadFile(doc, path.c_str(), &error)) {
     GE_TRACE(kTraceFile, "WqEngine: cannot read the book structure %s: %s", path.c_str(), error.c_str());
     return false;

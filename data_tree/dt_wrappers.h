@@ -6,9 +6,29 @@
 
 namespace dt {
 
-// Prints a parse error report to standard output.
+// Prints a parse error report to standard output, unless a ParseErrorCapture
+// of this thread keeps it.
 void _on_parse_error(uint32_t code, const char* message, const char* text, uint32_t row,
                      uint32_t col);
+
+// While one lives, the parse errors of its thread's loads are kept in it
+// (the first one) instead of reported, so that the loader can name its file
+// with the reason.
+class ParseErrorCapture {
+public:
+  ParseErrorCapture();
+  ~ParseErrorCapture();
+  ParseErrorCapture(const ParseErrorCapture&) = delete;
+  ParseErrorCapture& operator=(const ParseErrorCapture&) = delete;
+  // "error 9 (message) at row 3, column 7"; empty when none came.
+  const std::string& what() const { return mWhat; }
+  // Keeps the error in the capture of this thread; false when none lives.
+  static bool keep(uint32_t code, const char* message, uint32_t row, uint32_t col);
+
+private:
+  std::string mWhat;
+  ParseErrorCapture* mOuter;
+};
 
 struct DatatreeParsingException {
   const char* message;

@@ -82,6 +82,17 @@ void AppGameManager::Initialize() {
           "the title cannot start: %s is damaged (\"%s\" names no folder in Data/)", GFile, shown.c_str());
     return;
   }
+  // A configuration that is there but damaged would leave the book without
+  // what it needs to start: the title says which file and stops.
+  gConfigFile.load(("Data/" + m_AppName + "/config").c_str());
+  if (!gConfigFile.damage().empty()) {
+    const std::string damage = gConfigFile.damage();
+    gConfigFile.unload();
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace("BaseFramework/AppGameManager", __LINE__, false, false, true,
+          "the title cannot start: its configuration is damaged (%s)", damage.c_str());
+    return;
+  }
   mStarted = true;
   if (appRender) appRender();
   RegisterMessageDaemon<AppMsg>(32, 50);
@@ -92,7 +103,6 @@ void AppGameManager::Initialize() {
   stepLine(2, since);
 
   tMath::iRandomSeed((unsigned)sys::getTime());
-  gConfigFile.load(("Data/" + m_AppName + "/config").c_str());
   stepLine(3, since);
 
   LogManager::instance().writeLog(COMMON_LOG, "AppGameManager::Initialize");

@@ -40,6 +40,13 @@ struct ConfigFile::BinaryInput {
   explicit BinaryInput(const std::vector<unsigned char>& bytes) : reader(bytes.data(), bytes.size()) {}
   ByteReader reader;
   bool ranOut = false;
+  std::string damage;  // the first thing found wrong, with where
+
+  // Notes what is wrong here (the first such note stays); false.
+  bool fail(const std::string& what) {
+    if (damage.empty()) damage = "at byte " + std::to_string(reader.position()) + ", " + what;
+    return false;
+  }
 
   long left() const { return (long)reader.remaining(); }
   bool read(void* dst, unsigned n) {
@@ -90,15 +97,17 @@ char* copyText(const char* text, std::size_t n) {
 bool readBinaryProperty(BinaryInput& in, ConfigDataNode& p) {
   using namespace ConfigDefine;
   std::int32_t nameLength, type;
-  if (!in.readI32(nameLength) || nameLength < 0 || nameLength > ConfigFile::kMaxBinaryNameLength)
-    return false;
+  const char* const cut = "the file ends inside a property";
+  if (!in.readI32(nameLength)) return in.fail(cut);
+  if (nameLength < 0 || nameLength > ConfigFile::kMaxBinaryNameLength)
+    return in.fail("a property name length of " + std::to_string(nameLength));
   p.name.resize((std::size_t)nameLength);
-  if (!in.read(&p.name[0], (unsigned)nameLength)) return false;
-  if (!in.readI32(type) || type < eDT_BOOL || type > eDT_STRING) return false;
+  if (!in.read(&p.name[0], (unsigned)nameLength) || !in.readI32(type)) return in.fail(cut);
+  if (type < eDT_BOOL || type > eDT_STRING) return in.fail("property \"" + p.name + "\" has type code " + std::to_string(type));
 
   if (type <= eDT_UCHAR) {
     unsigned char b;
-    if (!in.read(&b, 1)) return false;
+    if (!in.read(&b, 1)) return in.fail(cut);
     p.eType = type;
     if (type == eDT_BOOL) p.value.bValue = b != 0;
     else p.value.ucValue = b;
@@ -106,7 +115,7 @@ bool readBinaryProperty(BinaryInput& in, ConfigDataNode& p) {
   }
   if (type <= eDT_FLOAT) {
     float f;
-    if (!in.readF32(f)) return false;
+    if (!in.readF32(f)) return in.fail(cut);
     p.eType = type;
     switch (type) {
       case eDT_SHORT: p.value.usValue = (std::uint16_t)(std::uint32_t)floatToSigned(f); break;
@@ -121,7 +130,9 @@ bool readBinaryProperty(BinaryInput& in, ConfigDataNode& p) {
   }
   if (type == eDT_STRING) {
     std::int32_t length;
-    if (!in.readI32(length) || length < 0 || length > in.left()) return false;
+    if (!in.readI32(length)) return in.fail(cut);
+    if (length < 0 || length > in.left())
+      return in.fail("property \"" + p.name + "\" has a text length of " + std::to_string(length));
     p.eType = type;
     p.value.pcValue = copyText((const char*)in.reader.here(), (std::size_t)length);
     in.reader.skip((std::size_t)length);
@@ -130,7 +141,7 @@ bool readBinaryProperty(BinaryInput& in, ConfigDataNode& p) {
   int count = floatCount(type);
   float values[16];
   for (int i = 0; i < count; ++i)
-    if (!in.readF32(values[i])) return false;
+    if (!in.readF32(values[i])) return in.fail(cut);
   p.eType = type;
   p.value.pfValue = new float[count];
   std::memcpy(p.value.pfValue, values, sizeof(float) * (std::size_t)count);
@@ -229,8 +240,13 @@ bool ConfigFile::load(const char* fileName) {
   std::size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.erase(dot);
 
+  mDamage.clear();
   if (loadFromXMLFile((base + ".xml").c_str())) return true;
+  // A damaged XML form is passed over for a binary form read whole.
+  std::string xmlDamage;
+  xmlDamage.swap(mDamage);
   if (loadFromBinaryFile((base + ".par").c_str())) return true;
+  mDamage.swap(xmlDamage);
   {
     TraceCategoryGuard all(0xFFFFFFFFu);
     // A fixed line number keeps this message the same across builds.
@@ -241,10 +257,18 @@ bool ConfigFile::load(const char* fileName) {
 
 bool ConfigFile::loadFromXMLFile(const char* fileName) {
   TiXmlDocument doc;
+  mDamage.clear();
   if (!fileName || !File::isFileExist(fileName)) return false;
-  if (!sbxml::LoadFile(doc, fileName)) return false;
+  std::string error;
+  if (!sbxml::LoadFile(doc, fileName, &error)) {
+    mDamage = std::string(fileName) + ": " + error;
+    return false;
+  }
   TiXmlElement* top = doc.RootElement();
-  if (!top || !top->FirstChildElement()) return false;
+  if (!top || !top->FirstChildElement()) {
+    mDamage = std::string(fileName) + ": it holds no node";
+    return false;
+  }
 
   unload();
   ConfigTreeNode* last = nullptr;
@@ -252,6 +276,7 @@ bool ConfigFile::loadFromXMLFile(const char* fileName) {
     auto* node = new ConfigTreeNode;
     if (!loadItemFromXMLFile(node, e)) {
       // The nodes before a failing one stay; the caller may replace them.
+      mDamage = std::string(fileName) + ": node \"" + node->name + "\" does not read whole";
       deleteItem(node);
       return false;
     }
@@ -291,10 +316,12 @@ bool ConfigFile::loadItemFromXMLFile(ConfigTreeNode* node, TiXmlElement* element
 bool ConfigFile::loadFromBinaryFile(const char* fileName) {
   // One read of the whole file; the records are parsed from memory.
   std::vector<unsigned char> bytes;
+  mDamage.clear();
   if (!fileName || !readFileBytes(fileName, bytes)) return false;
   BinaryInput in(bytes);
   unload();
   mRoot = new ConfigTreeNode;
+  if (bytes.empty()) in.fail("the file is empty");
   if (loadItemFromBinaryFile(mRoot, in)) {
     ConfigTreeNode* last = mRoot;
     for (;;) {
@@ -306,6 +333,14 @@ bool ConfigFile::loadFromBinaryFile(const char* fileName) {
       last->nextSibling = node;
       last = node;
     }
+  } else {
+    in.fail("the file holds no node");
+  }
+  if (!in.damage.empty()) {
+    mDamage = std::string(fileName) + ": " + in.damage;
+    TraceCategoryGuard all(0xFFFFFFFFu);
+    trace(kSource, __LINE__, false, false, false, "Error: config %s is damaged: %s; the nodes before it are kept\n",
+          fileName, in.damage.c_str());
   }
   return true;
 }
@@ -313,10 +348,16 @@ bool ConfigFile::loadFromBinaryFile(const char* fileName) {
 bool ConfigFile::loadItemFromBinaryFile(ConfigTreeNode* node, BinaryInput& in) {
   if (!node) return false;
   std::int32_t nameLength, childCount, propertyCount;
-  if (!in.readI32(nameLength) || nameLength <= 0 || nameLength > in.left()) return false;
+  // The end of the file or a zero name length ends a chain of records.
+  if (in.left() == 0) return false;
+  if (!in.readI32(nameLength)) return in.fail("the file ends inside a node");
+  if (nameLength == 0) return false;
+  if (nameLength < 0 || nameLength > in.left()) return in.fail("a node name length of " + std::to_string(nameLength));
   node->name.assign((const char*)in.reader.here(), (std::size_t)nameLength);
   in.reader.skip((std::size_t)nameLength);
-  if (!in.readI32(childCount) || !in.readI32(propertyCount)) return false;
+  if (!in.readI32(childCount) || !in.readI32(propertyCount)) return in.fail("the file ends inside a node");
+  if (childCount < 0 || propertyCount < 0)
+    in.fail("node \"" + node->name + "\" has a negative count");
 
   for (std::int32_t i = 0; i < propertyCount; ++i) {
     auto* p = new ConfigDataNode;
@@ -327,7 +368,7 @@ bool ConfigFile::loadItemFromBinaryFile(ConfigTreeNode* node, BinaryInput& in) {
     node->properties.push_back(p);
   }
 
-  if (childCount > 0 && depthOf(node) + 1 >= kMaxDepth) return false;
+  if (childCount > 0 && depthOf(node) + 1 >= kMaxDepth) return in.fail("nodes nested too deep");
   for (std::int32_t i = 0; i < childCount; ++i) {
     auto* child = new ConfigTreeNode;
     child->parent = node;
@@ -337,6 +378,8 @@ bool ConfigFile::loadItemFromBinaryFile(ConfigTreeNode* node, BinaryInput& in) {
     }
     // A child that failed to read is dropped with whatever it read; the
     // parent keeps its other children. At the end of the file, stop.
+    in.fail("node \"" + node->name + "\" lacks its child " + std::to_string(i + 1) + " of " +
+            std::to_string(childCount));
     deleteItem(child);
     if (in.ranOut || in.left() == 0) break;
   }

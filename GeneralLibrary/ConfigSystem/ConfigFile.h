@@ -52,6 +52,10 @@ public:
   bool loadItemFromXMLFile(ConfigTreeNode* node, TiXmlElement* element);
   struct BinaryInput;
   bool loadItemFromBinaryFile(ConfigTreeNode* node, BinaryInput& in);
+  // Empty when the last load read its form whole; otherwise the file and
+  // what is wrong with it ("Data/Book/config.par: at byte 96, ..."), also
+  // when the nodes read before the damage were kept.
+  const std::string& damage() const { return mDamage; }
 
   // Lookup.
   ConfigDefine::ConfigDataNode* findPropertyNodeFrom(const char* key, ConfigTreeNode** outNode,
@@ -109,6 +113,7 @@ private:
   int countNodes() const;
 
   ConfigTreeNode* mRoot = nullptr;
+  std::string mDamage;
   char mCurrentPath[kMaxPathLength + 1];
 };
 

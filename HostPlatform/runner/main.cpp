@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
   long frame = 0;
   bool suspended = false;
   int shots = 0;
+  std::string notStarted;  // the folder of a title started by another that could not start
 
   stack.top()->Enter();
   if (stack.popRequested) {
@@ -379,6 +380,18 @@ int main(int argc, char** argv) {
       if (pushed) {
         stack.apps.push_back(std::move(pushed));
         stack.top()->Enter();
+        if (stack.popRequested) {
+          // The title started ended itself while entering: it could not start
+          // (its own message says why). The run ends here, saying so.
+          stack.popRequested = false;
+          stack.top()->Exit();
+          stack.apps.pop_back();
+          s.setTitlePath(stack.apps.back()->title);
+          stack.top()->Resume();
+          notStarted = title;
+          ++frame;
+          break;
+        }
       } else {
         std::fprintf(stderr, "sbrunner: %s\n", error.c_str());
         s.setTitlePath(stack.apps.back()->title);
@@ -408,5 +421,6 @@ int main(int argc, char** argv) {
     if (!out) std::fprintf(stderr, "sbrunner: cannot write journal %s\n", o.journal.c_str());
   }
   std::printf("sbrunner: ran %ld frames, %d screenshots\n", frame, shots);
+  if (!notStarted.empty()) fail(4, "the title in " + notStarted + " could not start");
   return 0;
 }

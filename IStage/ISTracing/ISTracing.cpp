@@ -3,6 +3,7 @@
 #include "FlashRender/DataTypes/AnimatedElements/FlashAnimatedElement.h"
 #include "FlashRender/DataTypes/LayerKinds/BitmapCameraBoxLayers.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "GEBase/File.h"
 #include "GEBase/Profiler.h"
 #include "GEBase/Trace.h"
 #include "GERender/GLDynamicRender.h"
@@ -190,15 +191,21 @@ void ISTracing::LoadMask(const char* path) {
   DrawingBrush picture;
   bool loaded = false;
   const std::string base = path ? path : "";
+  std::string refused;  // the first mask file there that did not give a picture
   for (const char* extension : {"", ".png", ".udi", ".tga", ".bmp", ".jpg"}) {
     const std::string candidate = base + extension;
-    if (!candidate.empty() && candidate.back() != '/' && picture.SetTexture(candidate.c_str())) {
+    if (candidate.empty() || candidate.back() == '/') continue;
+    if (picture.SetTexture(candidate.c_str()) && picture.GetWidth() > 0 && picture.GetHeight() > 0) {
       loaded = true;
       break;
     }
+    if (refused.empty() && File::isFileExist(candidate.c_str())) refused = candidate;
   }
-  if (!loaded || picture.GetWidth() <= 0 || picture.GetHeight() <= 0) {
-    TRACING_TRACE(1, false, "ISTracing: load mask failed!\n");
+  if (!loaded) {
+    if (!refused.empty())
+      TRACING_TRACE(1, false, "ISTracing: mask %s refused: it is damaged or not a picture\n", refused.c_str());
+    else
+      TRACING_TRACE(1, false, "ISTracing: no mask at %s\n", base.c_str());
     applyInkMask();
     return;
   }

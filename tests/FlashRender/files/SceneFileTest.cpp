@@ -1,17 +1,22 @@
 // Scene files: the XML form with every section, the binary form written from
 // it and read back, which form wins, and damaged binary files.
+#include "FlashRender/DataTypes/AnimatedElements/AnimatedElementLayer.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
+#include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "FlashRender/FlashFile.h"
 #include "FlashTestNodes.h"
 #include "GEBase/Endian.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +28,9 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 std::string fixture() { return sbtest::readFile(sbtest::sourceDir() + "/tests/FlashRender/files/fixtures/scene.xml"); }
+std::string sheetFixture() {
+  return sbtest::readFile(sbtest::sourceDir() + "/tests/FlashRender/layers/fixtures/sheet.xml");
+}
 
 class SceneFileTest : public ::testing::Test {
 protected:
@@ -30,6 +38,10 @@ protected:
     flashtest::registerPlainLayer();
     xmlPath = dir.file("scene.xml");
     ASSERT_TRUE(sbtest::writeFile(xmlPath, fixture()));
+    // The sheet the fixture names: a binary form whose sheet path names no
+    // file is refused.
+    ASSERT_EQ(::mkdir(dir.file("sheets").c_str(), 0755), 0);
+    ASSERT_TRUE(sbtest::writeFile(dir.file("sheets/birds.xml"), sheetFixture()));
   }
   bool writeBytes(const std::string& path, const Bytes& b) {
     return sbtest::writeFile(path, std::string(b.begin(), b.end()));
@@ -316,6 +328,116 @@ TEST_F(SceneFileTest, PicturesAndSheetsOutOfTheTitleFolderAreRefused) {
   EXPECT_EQ(fromBin.GetSpriteSheetEntries()[0].path, "");
   EXPECT_EQ(fromBin.GetSpriteSheet("birds"), nullptr);  // never read
   ASSERT_EQ(::chdir(back), 0);
+}
+
+// A scene whose layers refer to each other by name: a sprite and an element
+// shown from a sprite sheet, placed by the scene's layers.
+const char kLinkedScene[] = R"(<FlashFile FrameRate="24">
+  <SpriteSheets Count="1"><SpriteSheet Name="art" Path="art.xml"/></SpriteSheets>
+  <AnimatedElements Count="1">
+    <Element Name="wave" Duration="1"><NamedFrames KeyFrameCount="1"><Frame Name="Go" StartTime="0" Duration="1"/></NamedFrames>
+      <Layers LayerCount="1"><SpriteSheetLayer Name="face" SpriteSheet="art" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Frame="walk1"/></SpriteSheetLayer></Layers>
+    </Element>
+  </AnimatedElements>
+  <Sprites Count="1">
+    <Sprite Name="next" Duration="1"><Layers LayerCount="2">
+      <BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" BoxWidth="32" BoxHeight="32"/></BoundingBoxLayer>
+      <SpriteSheetLayer Name="face" SpriteSheet="art" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Frame="walk2"/></SpriteSheetLayer>
+    </Layers></Sprite>
+  </Sprites>
+  <Scenes Count="1">
+    <Scene Name="Page1" Duration="2"><Layers LayerCount="2">
+      <SpriteLayer Name="next" Sprite="next" KeyFrameCount="1" Duration="2"><Key StartTime="0" Duration="2" X="440" Y="230" Animation="next"/></SpriteLayer>
+      <AnimatedElementLayer Name="waver" AnimatedElement="wave" KeyFrameCount="1" Duration="2"><Key StartTime="0" Duration="2" AnimatedElement="wave" NamedFrame="Go"><Tween TweenType="SimpleEase"/></Key></AnimatedElementLayer>
+    </Layers></Scene>
+  </Scenes>
+</FlashFile>)";
+
+// What a scene would play from a loaded file that cannot be played: a layer
+// or keyframe whose symbol, sheet or sheet frame its player does not find, or
+// a time, number or tween that no keyframe can hold. Empty when there is none.
+std::string unplayable(FlashFile& f) {
+  std::vector<AnimationDatas*> symbols;
+  for (int i = 0; i < f.GetAnimationCount(); ++i) symbols.push_back(f.GetAnimationAt(i));
+  for (int i = 0; i < f.GetSpriteCount(); ++i) symbols.push_back(f.GetSpriteAt(i));
+  for (int i = 0; i < f.GetSceneCount(); ++i) symbols.push_back(f.GetSceneAt(i));
+  for (AnimationDatas* symbol : symbols)
+    for (int l = 0; l < symbol->GetLayerCount(); ++l) {
+      LayerInfos* layer = symbol->GetLayerInfosAt(l);
+      const std::string where = symbol->GetName() + "/" + layer->GetName() + ": ";
+      if (auto* sprites = dynamic_cast<SpriteLayerDatas*>(layer); sprites && !sprites->GetSpriteDescriptor())
+        return where + "no sprite";
+      if (auto* elements = dynamic_cast<AnimatedElementLayerDatas*>(layer); elements && !elements->GetAnimationDatas())
+        return where + "no element";
+      auto* sheets = dynamic_cast<SpriteSheetLayerDatas*>(layer);
+      SpriteSheet* sheet = sheets ? f.GetSpriteSheet(sheets->sheetName) : nullptr;
+      if (sheets && !sheet) return where + "no sheet";
+      for (int k = 0; k < layer->GetFrameCount(); ++k) {
+        FrameInfos* key = layer->GetFrameAt(k);
+        if (auto* play = dynamic_cast<AnimatedElementLayerFrameDatas*>(key); play && !play->GetAnimationDatas())
+          return where + "a keyframe plays nothing";
+        if (auto* shown = dynamic_cast<SpriteSheetLayerFrameDatas*>(key); shown && !sheet->GetFrame(shown->Frame.c_str()))
+          return where + "a keyframe shows no sheet frame";
+        if (!(key->startTime >= 0 && key->duration >= 0 && std::isfinite(key->startTime + key->duration)) ||
+            !std::isfinite(key->position.x + key->position.y + key->scale.x + key->scale.y + key->anchor.x +
+                           key->anchor.y + key->skew.x + key->skew.y + key->color.a + key->color.r + key->color.g +
+                           key->color.b + key->p1x + key->p1y + key->p2x + key->p2y) ||
+            key->tweenType < TWEEN_NONE || key->tweenType > TWEEN_CUSTOM)
+          return where + "a keyframe value out of range";
+      }
+    }
+  return std::string();
+}
+
+// Each byte of a scene cache made by our writer, one bit of it flipped (the
+// bits in turn along the file), is either
+// refused (Load then reads the XML, naming the cache) or gives a file whose
+// scenes can be played: nothing a layer refers to is missing and no keyframe
+// holds a value out of range. The flips the format cannot tell from content
+// (a coordinate, a colour) load.
+TEST_F(SceneFileTest, AFlipInAnyByteOfACacheIsRefusedOrLoadsAPlayableFile) {
+  ASSERT_TRUE(sbtest::writeFile(dir.file("art.xml"), sheetFixture()));
+  ASSERT_TRUE(sbtest::writeFile(xmlPath, kLinkedScene));
+  FlashFile f;
+  ASSERT_TRUE(f.Load(xmlPath));
+  ASSERT_EQ(unplayable(f), "");
+  const Bytes good = f.SaveToMemory();
+  ASSERT_TRUE(f.LoadFromMemory(good.data(), (unsigned)good.size()));
+  ASSERT_EQ(unplayable(f), "");
+
+  int loaded = 0, refused = 0;
+  for (size_t at = 0; at < good.size(); ++at) {
+    const int bit = (int)(at % 8);
+    Bytes flipped = good;
+    flipped[at] ^= (unsigned char)(1u << bit);
+    if (!f.LoadFromMemory(flipped.data(), (unsigned)flipped.size())) {
+      ++refused;
+      continue;
+    }
+    ++loaded;
+    const std::string why = unplayable(f);
+    ASSERT_EQ(why, "") << "byte " << at << ", bit " << bit;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(loaded, 0);
+  RecordProperty("refused", refused);
+  RecordProperty("loaded", loaded);
+
+  // Load names the cache it refuses for a name that refers to nothing (the
+  // sprite renamed, the layer's reference left), and plays the scene from
+  // its XML.
+  Bytes renamed = good;
+  renamed[find(renamed, "next") + 3] = 'x';
+  const std::string flb = FlashFile::BinaryName(xmlPath);
+  ASSERT_TRUE(writeBytes(flb, renamed));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(f.Load(xmlPath));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Scene file " + flb + " refused: damaged (symbol \"Page1\", layer \"next\": sprite \"next\" is not in the file)"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(unplayable(f), "");
+  EXPECT_FALSE(f.GetBaseFolder().empty());
 }
 
 }  // namespace

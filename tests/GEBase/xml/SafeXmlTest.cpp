@@ -102,6 +102,12 @@ TEST(SafeXml, LoadsFilesAndNamesMissingOnes) {
   EXPECT_FALSE(sbxml::LoadFile(doc, dir.file("missing.xml").c_str(), &why));
   EXPECT_EQ(why, "cannot be opened");
   EXPECT_EQ(doc.RootElement(), nullptr);
+  // A name that content left empty is said to be missing, not shown empty.
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(sbxml::LoadFile(doc, "", &why));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(why, "no file name given");
+  EXPECT_NE(said.find("XML (no name) refused: no file name given"), std::string::npos) << said;
 }
 
 // The process-wide trace category each time a trace line reached the output.

@@ -406,9 +406,14 @@ TEST_F(TextTest, FontListNamesAndTheDefaultFont) {
   }
 }
 
-TEST_F(TextTest, AFontListThatIsAnotherFileIsRefusedNamingIt) {
+// The list is read pair by pair: a bad pair is named and left out (its font
+// is the default one), the good pairs are kept; a file that is not text is
+// refused whole.
+TEST_F(TextTest, AFontListKeepsItsGoodPairsAndNamesEachBadOne) {
   const std::string list = "Data/Fonts/FontList.txt";
   const std::string good = sbtest::readFile(list);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
   // Read when the engine starts: start it again over each list.
   auto restart = [this] {
     FTF_DestroyFont(font);
@@ -418,25 +423,53 @@ TEST_F(TextTest, AFontListThatIsAnotherFileIsRefusedNamingIt) {
     EXPECT_TRUE(FTF_Initialize(nullptr));
     return testing::internal::GetCapturedStdout();
   };
-  for (const std::string& other : {std::string("<Book>\n  <Page Name=\"Meadow1\"/>\n</Book>\n"),
-                                   std::string("StoryFont\n../../Story.ttf\n"), std::string("StoryFont\0\n", 11),
-                                   "StoryFont\n" + std::string(kDejaVu) + "\n",  // a font outside the title folder
-                                   std::string("StoryFont\nData\\..\\..\\Story.ttf\n"),
-                                   std::string("StoryFont\nStory.ttf\nOther\n")}) {
-    ASSERT_TRUE(sbtest::writeFile(list, other));
-    const std::string said = restart();
-    EXPECT_NE(said.find("font list " + list + " refused: "), std::string::npos) << said;
-    _FTFont* listed = FTF_CreatUesrFont(config(), "StoryFont");
-    ASSERT_NE(listed, nullptr);
-    EXPECT_EQ(listed->info->key.find("Story.ttf"), std::string::npos);  // the default font
+  auto fileOf = [](const char* name) {
+    _FTFont* listed = FTF_CreatUesrFont(config(), name);
+    std::string key = listed ? listed->info->key : "(none)";
     FTF_DestroyFont(listed);
+    return key.find("Story.ttf") != std::string::npos ? "Story.ttf" : "default";
+  };
+  struct Case {
+    std::string list;
+    const char* storyFont;  // the file StoryFont opens
+    std::vector<std::string> said;  // in the trace, after "font list <list>"
+    int lines;                      // trace lines naming the list
+  } cases[] = {
+      {"<Book>\n  <Page Name=\"Meadow1\"/>\n</Book>\n", "default",
+       {": line 2 (\"  <Page Name=\"Meadow1\"/>\") names no font file for \"<Book>\"",
+        ": line 3 (\"</Book>\") names a font but no file"}, 2},
+      {"StoryFont\n../../Story.ttf\n", "default",
+        {": line 2 (\"../../Story.ttf\") leads out of the title folder for \"StoryFont\""}, 1},
+       {"StoryFont\nData\\..\\..\\Story.ttf\n", "default",
+        {": line 2 (\"Data\\..\\..\\Story.ttf\") leads out of the title folder for \"StoryFont\""}, 1},
+      {std::string("StoryFont\0\n", 11), "default", {" refused: it is not text; every font is the default one"}, 1},
+      {"StoryFont\nStory.ttf\nOther\n", "Story.ttf", {": line 3 (\"Other\") names a font but no file"}, 1},
+      {"Missing\r\nGone.ttf\r\nStoryFont\r\nStory.ttf\r\n", "Story.ttf",
+       {": line 2 (\"Gone.ttf\") names no font file for \"Missing\"; that font is the default one"}, 1},
+      {"StoryFont\n" + std::string(here) + "/Data/Fonts/Story.ttf\n", "default",
+       {": line 2 (\"" + std::string(here) + "/Data/Fonts/Story.ttf\") leads out of the title folder for \"StoryFont\""}, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.list);
+    ASSERT_TRUE(sbtest::writeFile(list, k.list));
+    const std::string said = restart();
+    for (const std::string& part : k.said) EXPECT_NE(said.find("font list " + list + part), std::string::npos) << said;
+    std::size_t lines = 0;
+    for (std::size_t at = said.find("font list "); at != std::string::npos; at = said.find("font list ", at + 1)) ++lines;
+    EXPECT_EQ(lines, (std::size_t)k.lines) << said;
+    EXPECT_STREQ(fileOf("StoryFont"), k.storyFont);
   }
+  // A long list of bad pairs is named in a few lines.
+  std::string many;
+  for (int i = 0; i < 500; ++i) many += "Font" + std::to_string(i) + "\nNone.ttf\n";
+  ASSERT_TRUE(sbtest::writeFile(list, many + "StoryFont\nStory.ttf\n"));
+  const std::string said = restart();
+  EXPECT_NE(said.find("font list " + list + ": 497 more pairs name no font file"), std::string::npos) << said;
+  EXPECT_STREQ(fileOf("StoryFont"), "Story.ttf");
+
   ASSERT_TRUE(sbtest::writeFile(list, good));
   EXPECT_EQ(restart(), "");
-  _FTFont* listed = FTF_CreatUesrFont(config(), "StoryFont");
-  ASSERT_NE(listed, nullptr);
-  EXPECT_NE(listed->info->key.find("Data/Fonts/Story.ttf"), std::string::npos);
-  FTF_DestroyFont(listed);
+  EXPECT_STREQ(fileOf("StoryFont"), "Story.ttf");
   FTFGenConfig c = config();
   font = FTF_CreateFont(kDejaVu, &c);
 }

@@ -431,6 +431,12 @@ TEST_F(ConfigTest, AFailingTopLevelNodeFailsTheXmlFormSoTheBinaryFormIsTried) {
     EXPECT_TRUE(c.getProperty_Int("Par.v", v));
     EXPECT_EQ(v, 5);
     EXPECT_FALSE(c.getProperty_Int("Good.v", v));
+    EXPECT_EQ(c.damage(), "");  // the binary form read whole stands in
+    // Without it, the damaged XML form is what the load leaves said.
+    ConfigFile alone;
+    write("d.xml", xml);
+    EXPECT_FALSE(alone.load(dir.file("d").c_str()));
+    EXPECT_EQ(alone.damage().rfind(dir.file("d.xml") + ": ", 0), 0u) << alone.damage();
   }
 }
 
@@ -534,20 +540,43 @@ TEST_F(ConfigTest, DamagedBinaryFilesKeepWhatWasReadAndNeverCrash) {
   struct Case {
     const char* what;
     std::string tail;
+    const char* damage;  // as ConfigFile::damage says it, after the file's name
   } cases[] = {
-      {"cut inside a property", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("x", eDT_VECTOR4).f32(1).out},
-      {"a child count far past the end", partool::Bytes().node("B", 1000000000, 1).property("w", eDT_INT).f32(2).node("Kid", 0, 0).out},
-      {"a string longer than the file", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("s", eDT_STRING).i32(0x7FFFFFF0).raw("abc").out},
-      {"a type code out of range", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("x", 99).f32(1).out},
-      {"a property name over the limit", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property(std::string(300, 'n'), eDT_INT).f32(1).out},
-      {"a node name longer than the file", partool::Bytes().node("B", 0, 1).property("w", eDT_INT).f32(2).i32(0x40000000).raw("xy").out},
+      {"cut inside a property", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("x", eDT_VECTOR4).f32(1).out,
+       "the file ends inside a property"},
+      {"a child count far past the end", partool::Bytes().node("B", 1000000000, 1).property("w", eDT_INT).f32(2).node("Kid", 0, 0).out,
+       "node \"B\" lacks its child 2 of 1000000000"},
+      {"a string longer than the file", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("s", eDT_STRING).i32(0x7FFFFFF0).raw("abc").out,
+       "property \"s\" has a text length of 2147483632"},
+      {"a type code out of range", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property("x", 99).f32(1).out,
+       "property \"x\" has type code 99"},
+      {"a property name over the limit", partool::Bytes().node("B", 0, 2).property("w", eDT_INT).f32(2).property(std::string(300, 'n'), eDT_INT).f32(1).out,
+       "a property name length of 300"},
+      {"a node name longer than the file", partool::Bytes().node("B", 0, 1).property("w", eDT_INT).f32(2).i32(0x40000000).raw("xy").out,
+       "a node name length of 1073741824"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     write("bad.par", good.out + k.tail);
     ConfigFile c;
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(c.loadFromBinaryFile(dir.file("bad.par").c_str()));
+    const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(c.getProperty_Int("A.v", v));  // the nodes before it stay
+    // The damage is named with the file, kept for the title's start to see.
+    EXPECT_EQ(c.damage().rfind(dir.file("bad.par") + ": at byte ", 0), 0u) << c.damage();
+    EXPECT_NE(c.damage().find(k.damage), std::string::npos) << c.damage();
+    EXPECT_NE(said.find("config " + dir.file("bad.par") + " is damaged: at byte "), std::string::npos) << said;
+  }
+  {  // A file read whole, or ended by a zero name length, holds no damage.
+    write("whole.par", good.out);
+    ConfigFile c;
+    ASSERT_TRUE(c.load(dir.file("whole.par").c_str()));
+    EXPECT_EQ(c.damage(), "");
+    write("whole.par", good.out + partool::Bytes().i32(0).out);
+    ConfigFile ended;
+    ASSERT_TRUE(ended.load(dir.file("whole.par").c_str()));
+    EXPECT_EQ(ended.damage(), "");
   }
   // The huge child count: the one real child is read, then the end stops it.
   write("kids.par", good.out + cases[1].tail);

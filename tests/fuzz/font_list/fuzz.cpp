@@ -1,0 +1,48 @@
+// The font list: any bytes are refused or read pair by pair, and every pair
+// kept names a font file that is there, inside the title folder. The engine
+// then starts and stops over the same bytes as its list.
+#include "FuzzSupport.h"
+#include "GERender/FTFont.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The font files the lists of the corpus name (only their presence counts).
+const char* const kFonts[] = {"Data/Fonts/DejaVuSans.ttf", "Data/Fonts/Story.ttf", "Data/Other.ttf"};
+
+bool inside(const std::string& file) {
+  return !file.empty() && file[0] != '/' && ("/" + file + "/").find("/../") == std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sbfuzz::init();
+  ::mkdir("Data", 0755);
+  ::mkdir("Data/Fonts", 0755);
+  for (const char* font : kFonts)
+    if (std::FILE* f = std::fopen(font, "wb")) std::fclose(f);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::map<std::string, std::string> fonts;
+  std::vector<std::string> bad;
+  FTF_Internal::_parseFontList(data, size, fonts, bad);
+  struct stat st;
+  for (const auto& pair : fonts) {
+    const std::string& file = pair.second;
+    const std::string path = file.find('/') != std::string::npos ? file : "Data/Fonts/" + file;
+    if (pair.first.empty() || !inside(path) || ::stat(path.c_str(), &st) != 0) __builtin_trap();
+  }
+  sbfuzz::writeFile(data, size, "Data/Fonts/FontList.txt");
+  if (!FTF_Initialize(nullptr)) return 0;
+  FTF_Uninitialize();
+  return 0;
+}
