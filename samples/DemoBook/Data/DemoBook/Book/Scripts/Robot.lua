@@ -1,0 +1,62 @@
+-- The robot puzzle's page: the sounds of the game's moments (a step set, the
+-- robot setting off, the goal reached; the robot's own timeline sounds a
+-- stone collected and a bump), and a card that says the time is up when
+-- the game's clock has run out. The game then ends at once; the page stays
+-- while the time-up sound plays, so the child sees why it ended.
+--
+-- The game ends the same way ("Outro") whether its clock ran out or the
+-- child left it (its close button, a page arrow): the page tells them apart
+-- by the child's touches and by the time the run has lasted, which is at
+-- least the game's two minutes when its clock runs out.
+local Robot = {}
+
+-- Where the card stands in the HUD when shown, and how far below the screen
+-- it waits.
+local kCardX, kCardY = 120, 100
+local kAway = 200
+-- A run's clock counts 120 seconds down, each at least a second long.
+local kRunSeconds = 119
+
+function Robot.OnCreate(page)
+  page.object:AddBasicInteractible("TimeUpCard", false, 0, 0, 0, false)
+  -- The close button, to tell the child's closing from the clock's end.
+  page.object:AddBasicInteractible("close_btn", false, 0, 0, 0, false)
+  page.robotRun = 0
+end
+
+function Robot.Update(page, dt)
+  page.robotRun = (page.robotRun or 0) + dt
+end
+
+local function showCard(page, shown)
+  local card = page.object:GetElement("TimeUpCard")
+  if card then card:SetPosition(kCardX, kCardY + (shown and 0 or kAway)) end
+end
+
+function Robot.OnElementTouched(page, name)
+  if name == "close_btn" or name == "next" or name == "prev" then page.robotLeft = true end
+end
+
+function Robot.OnEvent(page, name, value)
+  if name == "Intro" or name == "Replay" then
+    page.robotWon = false
+    page.robotLeft = false
+    page.robotRun = 0
+    showCard(page, false)
+  elseif name == "Arrow" then
+    PlaySequence("RobotArrow")
+  elseif name == "Go" then
+    PlaySequence("RobotGo")
+  elseif name == "Win" then
+    page.robotWon = true
+    PlaySequence("GameWin")
+  elseif name == "Outro" then
+    -- Neither won nor left: the clock ran out.
+    if not page.robotWon and not page.robotLeft and page.robotRun >= kRunSeconds then
+      showCard(page, true)
+      PlaySequence("GameTimeUp")
+    end
+  end
+end
+
+return Robot
