@@ -5,27 +5,20 @@
 -- while the time-up sound plays, so the child sees why it ended.
 --
 -- The game ends the same way ("Outro") whether its clock ran out or the
--- child left it (its close button, a page arrow): the page tells them apart
--- by the child's touches and by the time the run has lasted, which is at
--- least the game's two minutes when its clock runs out.
+-- child closed it: the page tells them apart by the child's touch on the
+-- close button (or a page arrow). A page left otherwise frees its game
+-- without ending it.
 local Robot = {}
 
 -- Where the card stands in the HUD when shown, and how far below the screen
 -- it waits.
 local kCardX, kCardY = 120, 100
 local kAway = 200
--- A run's clock counts 120 seconds down, each at least a second long.
-local kRunSeconds = 119
 
 function Robot.OnCreate(page)
   page.object:AddBasicInteractible("TimeUpCard", false, 0, 0, 0, false)
   -- The close button, to tell the child's closing from the clock's end.
   page.object:AddBasicInteractible("close_btn", false, 0, 0, 0, false)
-  page.robotRun = 0
-end
-
-function Robot.Update(page, dt)
-  page.robotRun = (page.robotRun or 0) + dt
 end
 
 local function showCard(page, shown)
@@ -41,7 +34,6 @@ function Robot.OnEvent(page, name, value)
   if name == "Intro" or name == "Replay" then
     page.robotWon = false
     page.robotLeft = false
-    page.robotRun = 0
     showCard(page, false)
   elseif name == "Arrow" then
     PlaySequence("RobotArrow")
@@ -52,7 +44,7 @@ function Robot.OnEvent(page, name, value)
     PlaySequence("GameWin")
   elseif name == "Outro" then
     -- Neither won nor left: the clock ran out.
-    if not page.robotWon and not page.robotLeft and page.robotRun >= kRunSeconds then
+    if not page.robotWon and not page.robotLeft then
       showCard(page, true)
       PlaySequence("GameTimeUp")
     end
