@@ -1,8 +1,9 @@
 -- The robot puzzle's page: the sounds of the game's moments (a step set, the
--- robot setting off, the goal reached; the robot's own timeline sounds a
--- stone collected and a bump), and a card that says the time is up when
--- the game's clock has run out. The game then ends at once; the page stays
--- while the time-up sound plays, so the child sees why it ended.
+-- robot setting off, a step off the ground, the goal reached; the robot's
+-- own timeline sounds a stone collected and a bump into a rock), and a
+-- card that says the time is up when the game's clock has run out. The game
+-- then ends at once; the page stays while the time-up sound plays, so the
+-- child sees why it ended.
 --
 -- The game ends the same way ("Outro") whether its clock ran out or the
 -- child closed it: the page tells them apart by the child's touch on the
@@ -39,6 +40,10 @@ function Robot.OnEvent(page, name, value)
     PlaySequence("RobotArrow")
   elseif name == "Go" then
     PlaySequence("RobotGo")
+  elseif name == "OutScreen" then
+    -- A step off the ground stops the robot as a rock does (the rock's
+    -- bump is the robot's own).
+    PlaySequence("RobotHit")
   elseif name == "Win" then
     page.robotWon = true
     PlaySequence("GameWin")
