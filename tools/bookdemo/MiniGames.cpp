@@ -10,7 +10,9 @@
 //   Play4  id 3  "StepByStep2"    a "CountDown" text running down
 //
 // The game layers go under the page arrows and over the placeholder's band,
-// which stays visible at the top so screenshots still tell the page.
+// which stays visible at the top so screenshots still tell the page. Each
+// game's moments sound (GameSounds.h): the page scripts play the cues on the
+// game's events, the robot's timeline its own.
 #include "ActivityScenes.h"
 #include "BookDemo.h"
 #include "GameSounds.h"

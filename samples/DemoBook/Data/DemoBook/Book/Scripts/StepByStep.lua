@@ -15,7 +15,10 @@ function StepByStep.OnCreate(page)
   for i = 1, kSteps do
     page.object:AddBasicInteractible("Step" .. i, false, 0, 0, 0, false)
   end
+  -- Hidden until the win, so that it costs the page's frames nothing.
   page.object:AddBasicInteractible("WinCard", false, 0, 0, 0, false)
+  local card = page.object:GetElement("WinCard")
+  if card then card:SetVisible(false) end
 end
 
 local function light(page, i, label)
@@ -45,7 +48,10 @@ function StepByStep.OnElementTouched(page, name)
   if i == kSteps then
     print("StepByStep: all steps done")
     local card = page.object:GetElement("WinCard")
-    if card then card:SetPosition(kCardX, kCardY) end
+    if card then
+      card:SetPosition(kCardX, kCardY)
+      card:SetVisible(true)
+    end
     PlaySequence("GameWin")
     VroInstance:ExitMiniGame()
   else
