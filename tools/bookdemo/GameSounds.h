@@ -1,16 +1,16 @@
 #pragma once
 // The mini-game pages' sounds: their cues (package 0) and the pitch each is
 // made of, shared by the generator (MiniGames.cpp) and the end-to-end checks
-// that listen for them in a run's recording. No two share a pitch, nor with
-// the activities' sounds, so a recording tells which one sounded.
+// that listen for them in a run's recording. No two start on the same
+// pitch, so a recording tells which one sounded.
 
 namespace bookdemo {
 
 struct GameSound {
   const char* cue;
   const char* file;
-  double hz;     // the pitch the checks listen for (the sound's first note)
-  int ms;        // its length
+  double hz;  // the pitch the checks listen for (the sound's first note)
+  int ms;     // its length
 };
 
 // The robot puzzle (Scripts/Robot.lua, and the robot's own timeline for the
