@@ -2,17 +2,21 @@
 // book on its game's page of the Play spread (a copy of the title folder
 // whose configuration names that start page): the drawing game draws,
 // records a voice note through the microphone and saves both, and its wheel
-// turns to another picture; the robot puzzle is solved; the zero-gravity
-// game collects objects of every kind, moves its hand with the keys and a
-// finger, shows when its time is up and is closed; the step-by-step
-// stones are tapped in order. Each game's end takes the page on.
+// turns to another picture, by a drag or a tap; the robot puzzle is solved,
+// its Go grey until five steps are set, and runs out of time; the
+// zero-gravity game collects objects of every kind, counts past ten, moves
+// its hand with the keys and a finger, shows when its time is up and is
+// closed; the step-by-step stones are tapped in order. Each game's moments
+// sound (GameSounds.h), and each game's end takes the page on.
 #include "support/BookRun.h"
 
 #include "BookDemo.h"
+#include "GameSounds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using bookrun::BookRun;
 using bookrun::Input;
+using bookrun::loudest;
 
 // The book opened on page `page` (from 1) of the Play spread.
 bool titleStartingAt(const std::string& work, int page) { return bookrun::titleStartingAt(work, 3, page); }
@@ -39,6 +44,40 @@ constexpr int kPlay2 = 12, kPlay3 = 13, kPlay4 = 14;
 // both were done by frame 210 in quiet runs, and a busy machine gets the
 // rest.
 constexpr int kReady = 400;
+
+// How loud a game's sound is between two frames of a run at 60 frames a
+// second, and the same before its page's game started (a quiet page).
+double heard(const std::vector<std::int16_t>& wav, const bookdemo::GameSound& s, long from, long to) {
+  return loudest(wav, from, to, s.hz);
+}
+// A sound at least this loud sounded; a page without it stays below a
+// twentieth of it.
+constexpr double kSounded = 500, kQuiet = 25;
+
+// The seven-segment digit (the Play spread's, 10 x 16, white) whose top-left
+// corner is at (x, y): 0..9, -1 when it shows nothing, -2 for no digit.
+int digitAt(const sbtest::Image& shot, int x, int y) {
+  static const int kSegments[7][2] = {{5, 1}, {9, 4}, {9, 11}, {5, 15}, {1, 11}, {1, 4}, {5, 8}};  // a..g
+  static const char* const kDigits[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                          "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+  std::string lit;
+  for (int k = 0; k < 7; ++k)
+    if (bookrun::near(bookrun::colourAt(shot, x + kSegments[k][0], y + kSegments[k][1]), 0xFFFFFF))
+      lit += (char)('a' + k);
+  if (lit.empty()) return -1;
+  for (int d = 0; d < 10; ++d)
+    if (lit == kDigits[d]) return d;
+  return -2;
+}
+
+// The pictures of the drawing game's board: picture k has k rings in a row
+// (the board at 30, 40; rings 35 apart, 16 round, on its middle row).
+int ringsShown(const sbtest::Image& shot) {
+  int rings = 0;
+  for (int k = 0; k < 5; ++k)
+    rings += bookrun::near(bookrun::colourAt(shot, 30 + 30 + 35 * k - 15, 115), 0x202020, 60) ? 1 : 0;
+  return rings;
+}
 
 TEST(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   BookRun book;
@@ -102,6 +141,30 @@ TEST(MiniGameE2E, TheDrawingGamesWheelTurnsToAnotherPicture) {
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 100), 0x202020, 40)) << "the third picture's third ring";
 }
 
+TEST(MiniGameE2E, EachTapOnTheDrawingGamesWheelTurnsItToAnotherPicture) {
+  BookRun book;
+  ASSERT_TRUE(titleStartingAt(book.work(), 1));
+  // Six taps on the wheel (centre 290, 170), a second apart, on its middle
+  // and off it; a picture a notch on each time, round the five and on.
+  const int taps[][2] = {{290, 170}, {300, 176}, {283, 162}, {290, 178}, {296, 166}, {290, 170}};
+  std::vector<Input> input;
+  std::vector<int> shots = {kReady - 1};
+  for (int i = 0; i < 6; ++i) {
+    add(input, bookrun::tap(kReady + 60 * i, taps[i][0], taps[i][1]));
+    shots.push_back(kReady + 60 * i + 40);
+  }
+  bookrun::RunResult r = book.run(shots.back() + 1, input, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  std::vector<int> rings;
+  sbtest::Image shot;
+  for (int frame : shots) {
+    ASSERT_TRUE(book.screenshot(frame, shot));
+    rings.push_back(ringsShown(shot));
+  }
+  EXPECT_EQ(rings, (std::vector<int>{1, 2, 3, 4, 5, 1, 2})) << "the picture a tap turns the wheel to";
+}
+
 // The robot puzzle's map is placed at random from the clock when a run
 // starts: the replay pressed at a fixed frame of the virtual clock always
 // lays the same map (obstacles at column 4, rows 1 and 2, and at column 13,
@@ -133,10 +196,18 @@ TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace
   EXPECT_TRUE(printed(r, "Win 0"));
   EXPECT_TRUE(printed(r, "Outro 1")) << "one kind of stone collected";
   EXPECT_EQ(bookrun::failureLines(r.out), "") << "every label the game plays is there";
-  // The robot's timeline starts the sound of a collected stone.
+  // The robot's timeline starts the sound of a collected stone; each arrow
+  // clicks, Go sets the robot's motor going, the goal sounds a fanfare. The
+  // page is quiet before the first touch.
   bool gemSound = false;
   for (const std::string& line : book.journal()) gemSound = gemSound || line.find("robot_gem.wav") != std::string::npos;
   EXPECT_TRUE(gemSound);
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  for (const bookdemo::GameSound* s : {&bookdemo::kRobotArrow, &bookdemo::kRobotGo, &bookdemo::kRobotGem,
+                                       &bookdemo::kGameWin}) {
+    EXPECT_GT(heard(wav, *s, kReady + 160, frame + 400), kSounded) << s->cue;
+    EXPECT_LT(heard(wav, *s, 60, kReady - 1), kQuiet) << s->cue;
+  }
 
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));
@@ -171,13 +242,90 @@ TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace
   EXPECT_EQ(bookrun::pageShown(shot), kPlay3) << "the solved game's page went on to the next page";
 }
 
-TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
+TEST(MiniGameE2E, TheRobotPuzzlesGoIsGreyUntilItsFiveStepsAreSet) {
+  // Go stands grey while a step is still empty, so a child sees that it
+  // does not go yet; green once the five steps are set.
+  BookRun book;
+  ASSERT_TRUE(titleStartingAt(book.work(), 2));
+  const int kStripY = 256, kRightX = 94;
+  std::vector<Input> input;
+  for (int i = 0; i < 5; ++i) add(input, bookrun::tap(kReady + 10 * i, kRightX, kStripY));
+  const std::vector<int> shots = {kReady - 1, kReady + 35, kReady + 55};
+  bookrun::RunResult r = book.run(kReady + 56, input, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "Arrow 5"));
+  // Go's face left of its play sign.
+  const struct {
+    int frame;
+    std::uint32_t colour;
+    const char* what;
+  } expected[] = {{kReady - 1, 0x9A9A9A, "no step set"}, {kReady + 35, 0x9A9A9A, "four steps set"},
+                  {kReady + 55, 0x30B030, "five steps set"}};
+  sbtest::Image shot;
+  for (const auto& e : expected) {
+    ASSERT_TRUE(book.screenshot(e.frame, shot));
+    EXPECT_EQ(bookrun::pageShown(shot), kPlay2);
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 302, kStripY), e.colour, 8))
+        << e.what << ": " << std::hex << bookrun::colourAt(shot, 302, kStripY);
+  }
+}
+
+TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) {
+  // A slow device's quarter-second frames: the game's two minutes run out
+  // with the robot standing, and the game ends. The page shows the time-up
+  // card over the game, with its sound, and goes on after it.
+  const char* const slow = "250";
+  BookRun book;
+  book.setFrameTimes(slow);
+  ASSERT_TRUE(titleStartingAt(book.work(), 2));
+  const int end = (int)bookrun::frameAtSeconds(slow, 170);
+  std::vector<int> shots;
+  for (int f = (int)bookrun::frameAtSeconds(slow, 100); f <= end; f += 2) shots.push_back(f);
+  bookrun::RunResult r = book.run(end + 1, {}, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "Outro 0"));
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  const std::uint32_t card = 0xFFF0A0;
+  int cardFrom = -1, cardTo = -1, nextPage = -1;
+  sbtest::Image shot;
+  for (int f : shots) {
+    ASSERT_TRUE(book.screenshot(f, shot));
+    const bool onCard = bookrun::near(bookrun::colourAt(shot, 130, 150), card);
+    if (onCard && cardFrom < 0) cardFrom = f;
+    if (onCard) cardTo = f;
+    if (bookrun::pageShown(shot) == kPlay3 && nextPage < 0) nextPage = f;
+    if (onCard) {
+      EXPECT_EQ(bookrun::pageShown(shot), kPlay2) << "frame " << f;
+      int words = 0;
+      for (int y = 114; y < 146; ++y)
+        for (int x = 130; x < 350; ++x) words += bookrun::near(bookrun::colourAt(shot, x, y), 0x603000, 40) ? 1 : 0;
+      EXPECT_GT(words, 100) << "the card says the time is up, frame " << f;
+    }
+  }
+  ASSERT_GE(cardFrom, 0) << "no screenshot shows the time-up card";
+  EXPECT_GE(nextPage, cardTo) << "the page went on after the card";
+  ASSERT_GE(nextPage, 0) << "the page did not go on";
+  // A second and more of the card (quarter-second frames, a screenshot every other one).
+  EXPECT_GE(cardTo - cardFrom, 4);
+  // Its sound, heard while the card shows: the run's frames are a quarter
+  // second each.
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  const double at = cardFrom * 0.25;
+  EXPECT_GT(bookrun::toneLevel(wav, at - 0.5, 1.5, bookdemo::kGameTimeUp.hz), kSounded);
+  EXPECT_LT(bookrun::toneLevel(wav, 5, 60, bookdemo::kGameTimeUp.hz), kQuiet) << "not before";
+}
+
+TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePage) {
   BookRun book;
   ASSERT_TRUE(titleStartingAt(book.work(), 4));
   // The second stone out of turn starts the row again; then all three.
   std::vector<Input> input = bookrun::tap(kReady, 258, 198);
   for (int i = 0; i < 3; ++i) add(input, bookrun::tap(kReady + 10 + 10 * i, 168 + 90 * i, 198));
-  bookrun::RunResult r = book.run(kReady + 150, input, {kReady - 1, kReady + 149});
+  // Screenshots every tenth of a second from the last stone on.
+  std::vector<int> shots = {kReady - 1};
+  for (int f = kReady + 36; f < kReady + 144; f += 6) shots.push_back(f);
+  shots.push_back(kReady + 149);
+  bookrun::RunResult r = book.run(kReady + 150, input, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("StepByStep: step 2 out of turn"), std::string::npos);
   const std::size_t first = r.out.find("StepByStep: step 1"), done = r.out.find("StepByStep: all steps done");
@@ -188,8 +336,40 @@ TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderEndTheGameAndThePage) {
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady - 1, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
+  // The win: a card says so over the lit stones for a second and more, then
+  // the page goes on.
+  const std::uint32_t card = 0xC8F0A0;
+  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 130, 70), card)) << "no card before the win";
+  int cardShots = 0, lastCard = -1;
+  for (std::size_t i = 1; i + 1 < shots.size(); ++i) {
+    ASSERT_TRUE(book.screenshot(shots[i], shot));
+    if (!bookrun::near(bookrun::colourAt(shot, 130, 70), card)) continue;
+    ++cardShots;
+    lastCard = shots[i];
+    EXPECT_EQ(bookrun::pageShown(shot), kPlay4) << "frame " << shots[i];
+    int words = 0;
+    for (int y = 74; y < 106; ++y)
+      for (int x = 130; x < 350; ++x) words += bookrun::near(bookrun::colourAt(shot, x, y), 0x1E5A1E, 40) ? 1 : 0;
+    EXPECT_GT(words, 100) << "the card says the child won, frame " << shots[i];
+  }
+  EXPECT_GE(cardShots, 10) << "the win card shows for a second and more";
   ASSERT_TRUE(book.screenshot(kReady + 149, shot));
   EXPECT_NE(bookrun::pageShown(shot), kPlay4) << "the ended game's page went on";
+  EXPECT_LT(lastCard, kReady + 144) << "after the card";
+  // Each stone sounds its note as it is stepped on (the second out of turn
+  // a low one), and the last the fanfare; the page is quiet before.
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  const struct {
+    const bookdemo::GameSound& sound;
+    int tap;
+  } sounds[] = {{bookdemo::kStoneWrong, kReady},
+                {bookdemo::kStoneSteps[0], kReady + 10},
+                {bookdemo::kStoneSteps[1], kReady + 20},
+                {bookdemo::kGameWin, kReady + 30}};
+  for (const auto& s : sounds) {
+    EXPECT_GT(heard(wav, s.sound, s.tap, s.tap + 40), kSounded) << s.sound.cue;
+    EXPECT_LT(heard(wav, s.sound, 60, kReady - 1), kQuiet) << s.sound.cue;
+  }
 }
 
 TEST(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
@@ -208,6 +388,55 @@ TEST(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kReady + 1999, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
+}
+
+TEST(MiniGameE2E, TheZeroGravityGamesMinuteCountsPastTenAndSoundsEachCatchAndItsEnd) {
+  // The hand left where it rises catches objects for the game's whole
+  // minute (and the seconds its star adds): one counter goes past ten,
+  // shown by its two digits. Each catch sounds, and the time-up card comes
+  // with its own sound.
+  BookRun book;
+  ASSERT_TRUE(titleStartingAt(book.work(), 3));
+  constexpr int kEnd = kReady + 4200;
+  std::vector<int> shots;
+  for (int f = kReady; f < kEnd; f += 30) shots.push_back(f);
+  bookrun::RunResult r = book.run(kEnd, {}, shots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "TimeUp"));
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  // Each group's counter: its swatch, its tens (blank below ten), its ones.
+  bool ten = false;
+  long timeUp = -1;
+  sbtest::Image shot;
+  for (int f : shots) {
+    ASSERT_TRUE(book.screenshot(f, shot));
+    for (int g = 0; g < 3; ++g) {
+      const int x = 10 + 44 * g, tens = digitAt(shot, x + 14, 36), ones = digitAt(shot, x + 26, 36);
+      ten = ten || (tens == 1 && ones == 0);
+      EXPECT_NE(tens, 0) << "no tens shown below ten, frame " << f;
+    }
+    if (timeUp < 0 && bookrun::near(bookrun::colourAt(shot, 130, 150), 0xFFF0A0)) timeUp = f;
+  }
+  EXPECT_TRUE(ten) << "no screenshot shows a counter at 10";
+  ASSERT_GT(timeUp, 0) << "no screenshot shows the time-up card";
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  for (const bookdemo::GameSound* s : {&bookdemo::kZgCatch, &bookdemo::kZgWrong, &bookdemo::kGameWin}) {
+    EXPECT_GT(heard(wav, *s, kReady, timeUp - 30), kSounded) << s->cue;
+    // (The game starts within the first seconds; the page loads before.)
+    EXPECT_LT(heard(wav, *s, 10, 80), kQuiet) << s->cue;
+  }
+  EXPECT_GT(heard(wav, bookdemo::kGameTimeUp, timeUp - 30, timeUp + 90), kSounded);
+  EXPECT_LT(heard(wav, bookdemo::kGameTimeUp, kReady, timeUp - 60), kQuiet) << "only when the time is up";
+  // A catch or a miss most seconds of the game: at least half of them
+  // sound (RMS over 1% of full scale).
+  int loud = 0, seconds = 0;
+  for (long f = kReady; f + 60 <= timeUp; f += 60, ++seconds) {
+    double sum = 0;
+    const std::size_t from = (std::size_t)(f / 60.0 * 44100) * 2, to = (std::size_t)((f + 60) / 60.0 * 44100) * 2;
+    for (std::size_t i = from; i < to && i < wav.size(); i += 2) sum += (double)wav[i] * wav[i];
+    loud += std::sqrt(sum / (double)((to - from) / 2)) > 0.01 * 32768 ? 1 : 0;
+  }
+  EXPECT_GE(loud * 2, seconds) << loud << " of " << seconds << " seconds sound";
 }
 
 TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGameAndThePage) {

@@ -122,8 +122,9 @@ constexpr long kQuizLeft = 10588, kTaleShown = kQuizLeft + 103,
 // input.
 constexpr long kPlayShown = kQuizLeft + 833, kPlay1 = kQuizLeft + 1073, kPlay2 = kQuizLeft + 1523,
                kPlay3 = kQuizLeft + 1623, kPlay4 = kQuizLeft + 2573;
-// The child leaves the book once it has gone back to its first page.
-constexpr long kLeave = kPlay4 + 150, kFrames = kLeave + 50;
+// The child leaves the book once it has gone back to its first page (the
+// stones' page shows its win for a second and a half before it goes on).
+constexpr long kLeave = kPlay4 + 240, kFrames = kLeave + 50;
 // The story's end and the Play spread, written for the quiz's exit at
 // kQuizLeft.
 Stage afterTheQuiz() {

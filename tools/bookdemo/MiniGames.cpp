@@ -10,9 +10,12 @@
 //   Play4  id 3  "StepByStep2"    a "CountDown" text running down
 //
 // The game layers go under the page arrows and over the placeholder's band,
-// which stays visible at the top so screenshots still tell the page.
+// which stays visible at the top so screenshots still tell the page. Each
+// game's moments sound (GameSounds.h): the page scripts play the cues on the
+// game's events, the robot's timeline its own.
 #include "ActivityScenes.h"
 #include "BookDemo.h"
+#include "GameSounds.h"
 #include "SoundWriters.h"
 
 #include <string>
@@ -28,12 +31,17 @@ const char kDrawingFolder[] = "Data/Vro7/MiniGames/DrawAndRecording/";
 
 std::string n(int v) { return std::to_string(v); }
 
+constexpr int kGameRate = 22050;
+
 // The zero-gravity page's time-up card, waiting below the screen until
 // Scripts/ZeroGravity.lua brings it up.
 constexpr int kZgCardX = 120, kZgCardW = 240, kZgCardH = 60, kZgCardHiddenY = 300;
 // The hand's height: the game holds its top at y 202, the page arrows begin
 // at y 232.
 constexpr int kZgHandH = 28;
+// The stepping stones' win card.
+constexpr int kSbCardW = 240, kSbCardH = 60;
+constexpr std::uint32_t kSbCardColour = 0xC8F0A0;
 
 // An invisible box (hit tests, the drawing area) placed at (x, y).
 std::string boxLayer(const std::string& name, int x, int y, int width, int height) {
@@ -249,8 +257,11 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
   for (int g = 1; g <= 3; ++g) {
     const std::string swatch = "zgGroup" + n(g);
     spread.sheet.add(swatch, Picture(12, 12, groupColour[g - 1]));
-    layers.push_back(sheetLayer("Group" + n(g), kSpreadSheet, swatch, 16 + 40 * (g - 1), 38));
-    layers.push_back(scenexml::clip("Required" + n(g) + "_sn_1", "rbDigit", 32 + 40 * (g - 1), 36, 1.0f, false, "0"));
+    // The swatch, then the count's tens (blank below ten) and ones.
+    const int x = 10 + 44 * (g - 1);
+    layers.push_back(sheetLayer("Group" + n(g), kSpreadSheet, swatch, x, 38));
+    layers.push_back(scenexml::clip("Required" + n(g) + "_sn_10", "rbTens", x + 14, 36, 1.0f, false, "0"));
+    layers.push_back(scenexml::clip("Required" + n(g) + "_sn_1", "rbDigit", x + 26, 36, 1.0f, false, "0"));
     // Narrow enough that no falling object crosses x 400, where screenshots
     // read the page's band.
     art.sprite("zgGood" + n(g), 30, 24, groupColour[g - 1]);
@@ -275,9 +286,16 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
 
 // The page's own game (Scripts/StepByStep.lua): three stones to tap in
 // order while the countdown runs; the last one, or "Close", ends the game.
+// The last one wins, and a card says so (below the screen until then).
 void buildStepByStep(SpreadLayout& spread, Art& art) {
   art.sprite("sbClose", 28, 28, 0xC03030);
-  std::vector<std::string> layers = {spriteLayer("Close", "sbClose", 400, 40)};
+  spread.sheet.add("gsbWin", Picture(kSbCardW, kSbCardH, kSbCardColour));
+  spread.sceneFile.sprites.push_back(scenexml::spriteRecord(
+      "sbWinCard", 1.0f, {},
+      {scenexml::text("words", 0, 14, kSbCardW, 32, 28, "Well done!", "1E5A1E", 1.0f),
+       sheetLayer("face", kSpreadSheet, "gsbWin", 0, 0)}));
+  std::vector<std::string> layers = {spriteLayer("WinCard", "sbWinCard", 120, 300),
+                                     spriteLayer("Close", "sbClose", 400, 40)};
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "Step" + n(i), look = "sbStep" + n(i);
     // "done" shows the stone lit.
@@ -300,6 +318,53 @@ void buildStepByStep(SpreadLayout& spread, Art& art) {
   if (PageLayout* page = spread.page("Play4")) page->addScript("StepByStep", "Scripts/StepByStep.lua");
 }
 
+// The games' sounds (GameSounds.h), cues of package 0: the robot's timeline
+// starts its stone's and its bump's, the pages' scripts the others.
+soundgen::Pcm notes(const std::vector<std::pair<double, int>>& pitches, double amplitude = 0.4) {
+  soundgen::Pcm out = soundgen::tone(pitches.front().first, pitches.front().second, kGameRate, 1, amplitude);
+  for (std::size_t i = 1; i < pitches.size(); ++i) {
+    const soundgen::Pcm more = soundgen::tone(pitches[i].first, pitches[i].second, kGameRate, 1, amplitude);
+    out.samples.insert(out.samples.end(), more.samples.begin(), more.samples.end());
+  }
+  return out;
+}
+
+soundgen::Pcm gameSound(const GameSound& s) {
+  const double hz = s.hz;
+  if (&s == &kRobotGo) {
+    // The robot's motor, a pulse for each of the five cells it walks.
+    soundgen::Pcm walk;
+    walk.rate = kGameRate;
+    for (int step = 0; step < 5; ++step) {
+      const soundgen::Pcm pulse = soundgen::tone(hz, s.ms / 5 - 80, kGameRate, 1, 0.3);
+      walk.samples.insert(walk.samples.end(), pulse.samples.begin(), pulse.samples.end());
+      walk.samples.insert(walk.samples.end(), (std::size_t)kGameRate * 80 / 1000, 0.0f);
+    }
+    return walk;
+  }
+  if (&s == &kZgCatch) return notes({{hz, 100}, {hz * 1.5, s.ms - 100}});
+  if (&s == &kZgBonus) return notes({{hz, 120}, {hz * 1.26, 120}, {hz * 1.5, s.ms - 240}});
+  if (&s == &kGameWin) return notes({{hz, 250}, {hz * 1.26, 250}, {hz * 1.5, 250}, {hz * 2, s.ms - 750}});
+  if (&s == &kGameTimeUp) return notes({{hz, 500}, {hz * 0.84, 400}, {hz * 0.67, s.ms - 900}}, 0.45);
+  const bool low = hz < 200;
+  return notes({{hz, s.ms}}, low ? 0.5 : 0.4);
+}
+
+const GameSound* const kGameSounds[] = {&kRobotArrow,    &kRobotGo,       &kRobotGem,      &kRobotHit,
+                                        &kZgCatch,       &kZgWrong,       &kZgBonus,       &kStoneSteps[0],
+                                        &kStoneSteps[1], &kStoneSteps[2], &kStoneWrong,    &kGameWin,
+                                        &kGameTimeUp};
+
+void addGameSounds(Book& book) {
+  for (const GameSound* s : kGameSounds) book.narrationPackageCues.push_back({s->cue, s->file});
+  book.addStep([](const std::string& title) {
+    const std::string audio = title + "/Data/DemoBook/Audio/";
+    for (const GameSound* s : kGameSounds)
+      if (!writeFile(audio + s->file, soundgen::wavBytes(gameSound(*s)))) return false;
+    return true;
+  });
+}
+
 }  // namespace
 
 void BuildMiniGames(Book& book) {
@@ -314,14 +379,8 @@ void BuildMiniGames(Book& book) {
     if (PageLayout* page = spread->page(slots[id].page)) configure(book, *page, id, slots[id].game);
   buildDrawing(book, *spread, art);
   BuildRobotPage(*spread, "Play2");
-  // The robot's sounds, started by its timeline (package 0 cues).
-  book.narrationPackageCues.push_back({"RobotGem", "robot_gem.wav"});
-  book.narrationPackageCues.push_back({"RobotHit", "robot_hit.wav"});
-  book.addStep([](const std::string& title) {
-    const std::string audio = title + "/Data/DemoBook/Audio/";
-    return writeFile(audio + "robot_gem.wav", soundgen::wavBytes(soundgen::tone(1320, 150, 22050, 1, 0.4))) &&
-           writeFile(audio + "robot_hit.wav", soundgen::wavBytes(soundgen::tone(147, 250, 22050, 1, 0.5)));
-  });
+  if (PageLayout* page = spread->page("Play2")) page->addScript("Robot", "Scripts/Robot.lua");
+  addGameSounds(book);
   buildZeroGravity(*spread, art);
   buildStepByStep(*spread, art);
 }

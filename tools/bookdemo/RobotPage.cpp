@@ -48,6 +48,9 @@ double robotY(int row) { return row * kCell + 22.85 + 24; }
 // Where the controls are: the bottom strip (y 246..266) and the band
 // (y 4..20).
 constexpr int kStripY = 246, kBandY = 4;
+// The card that says the time is up: in the HUD, so on screen wherever the
+// camera is, below the screen until Scripts/Robot.lua brings it up.
+constexpr int kTimeUpX = 120, kTimeUpW = 240, kTimeUpH = 60, kTimeUpHiddenY = 300;
 
 std::string frame(const std::string& f) { return "Frame=\"" + f + "\""; }
 
@@ -131,6 +134,13 @@ Picture arrow(int way, std::uint32_t tile) {
   return p;
 }
 
+// The Go button's face: a play sign on its colour.
+Picture goButton(std::uint32_t face, std::uint32_t sign) {
+  Picture p(36, 20, face);
+  for (int y = 4; y <= 15; ++y) p.fill(14, y, (y <= 9 ? y - 4 : 15 - y) * 3 / 2 + 1, 1, sign);
+  return p;
+}
+
 Picture frameOutline(int w, int h, std::uint32_t rgb) {
   Picture p(w, h, 0, 0);
   p.fill(0, 0, w, 2, rgb);
@@ -153,7 +163,11 @@ void addPictures(SheetLayout& sheet) {
   }
   sheet.add("rbStepEmpty", Picture(20, 20, 0x808080));
   sheet.add("rbStepEdit", Picture(20, 20, 0xFFFFFF));
-  sheet.add("rbGo", Picture(36, 20, 0x30B030));
+  // Go: a play sign on green when the five steps are set, grey and flat
+  // while a step is still empty.
+  sheet.add("rbGo", goButton(0x30B030, 0xFFFFFF));
+  sheet.add("rbGoOff", goButton(0x9A9A9A, 0xC8C8C8));
+  sheet.add("rbTimeUp", Picture(kTimeUpW, kTimeUpH, 0xFFF0A0));
   sheet.add("rbReplay", Picture(20, 20, 0x3090E0));
   sheet.add("rbClose", Picture(20, 20, 0xC03030));
   sheet.add("rbBlink", frameOutline(128, 26, 0xFF3030));
@@ -207,6 +221,12 @@ void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageLayer
   file.elements.push_back(
       scenexml::element("rbDigit", length(digitLabels), digitLabels,
                         {labelledPicture("digit", digitLabels, frames, more, 0, 0)}));
+  // A tens digit that shows nothing for 0, for counters whose game plays the
+  // tens from the start (the zero-gravity page's).
+  more[0] = "Visible=\"false\"";
+  file.elements.push_back(
+      scenexml::element("rbTens", length(digitLabels), digitLabels,
+                        {labelledPicture("digit", digitLabels, frames, more, 0, 0)}));
 
   // Buttons: a touch box and one picture a label.
   const auto button = [&file](const std::string& name, int w, int h, const std::vector<std::string>& labelNames,
@@ -218,7 +238,6 @@ void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageLayer
         {scenexml::box("box", 0, 0, (float)w, (float)h, seconds), labelledPicture("face", labels, pictures, looks, 0, 0)}));
   };
   const std::string pressed = "PercentR=\"0.6\" PercentG=\"0.6\" PercentB=\"0.6\"";
-  const std::string disabled = "PercentA=\"0.35\"";
   const char ways[4] = {'L', 'R', 'U', 'D'};
   for (char w : ways) {
     const std::string picture = std::string("rbArrow") + w;
@@ -226,7 +245,7 @@ void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageLayer
   }
   button("rbStep", 20, 20, {"normal", "pressed", "selected_L", "selected_R", "selected_U", "selected_D"},
          {"rbStepEmpty", "rbStepEdit", "rbStepL", "rbStepR", "rbStepU", "rbStepD"}, {"", "", "", "", "", ""});
-  button("rbGo", 36, 20, {"normal", "pressed", "disabled"}, {"rbGo", "rbGo", "rbGo"}, {"", pressed, disabled});
+  button("rbGo", 36, 20, {"normal", "pressed", "disabled"}, {"rbGo", "rbGo", "rbGoOff"}, {"", pressed, ""});
   button("rbReplay", 20, 20, {"normal", "pressed"}, {"rbReplay", "rbReplay"}, {"", pressed});
   button("rbClose", 20, 20, {"normal", "pressed"}, {"rbClose", "rbClose"}, {"", pressed});
 
@@ -263,6 +282,11 @@ void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageLayer
   hud.push_back(still("SpriteLayer", "close_btn", "rbClose", 388, kStripY, "normal"));
   hud.push_back(still("AnimatedElementLayer", "timebar", "rbClock", 420, kBandY));
   hud.push_back(still("AnimatedElementLayer", "scorebar", "rbScore", 250, kBandY));
+  file.sprites.push_back(scenexml::spriteRecord(
+      "rbTimeUpCard", 1.0f, {},
+      {scenexml::text("words", 0, 14, kTimeUpW, 32, 28, "Time is up!", "603000", 1.0f),
+       sheetLayer("face", kSpreadSheet, "rbTimeUp", 0, 0)}));
+  hud.insert(hud.begin(), still("SpriteLayer", "TimeUpCard", "rbTimeUpCard", kTimeUpX, kTimeUpHiddenY));
   hud.insert(hud.begin(), pageLayers.begin(), pageLayers.end());
   file.elements.push_back(scenexml::element("rbHud", 1.0f, {}, hud));
 
