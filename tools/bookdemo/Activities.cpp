@@ -858,8 +858,15 @@ struct CartStep {
   const char* name;
   float seconds;
 };
+//
+// The activity puts the cart under the middle place as each question starts
+// and judges the tile over the cart when "Drop" ends, moved or not: the
+// tiles first hang still high above the cart for kCartHang seconds, while
+// the strip's arrows blink, so the child sees them and has time to slide
+// the cart before they sink (kCartSink seconds) and one falls into its gap.
+constexpr float kCartHang = 6.0f, kCartSink = 8.0f;
 constexpr CartStep kCartSteps[] = {{"Learn1", 1.2f}, {"Learn2", 1.2f}, {"Learn3", 1.2f},
-                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", 8.0f},
+                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", kCartHang + kCartSink},
                                    {"Answer", 0.5f}, {"Right", 1.0f},   {"Wrong", 1.0f}};
 std::vector<Label> cartLabels() {
   std::vector<Label> labels;
@@ -977,7 +984,8 @@ void dragAndDrop(ActivityContent& out) {
     if (slot < 5) return {key(0, length, slotAt(kRowX + 40 * slot + dx, kRowY + dy))};
     const int tile = (slot - 5) / 2;
     const float x = kTileX[tile] + 40 * ((slot - 5) % 2) + dx;
-    return {key(0, drop.start, slotAt(x, kTileUpY + dy)), glidingKey(drop.start, drop.duration, slotAt(x, kTileUpY + dy)),
+    return {key(0, drop.start + kCartHang, slotAt(x, kTileUpY + dy)),
+            glidingKey(drop.start + kCartHang, kCartSink, slotAt(x, kTileUpY + dy)),
             key(dropEnd, right.start - dropEnd, slotAt(x, kTileDownY + dy)),
             key(right.start, length - right.start, slotAt(x, kTileDownY + dy) + " Visible=\"false\"")};
   };
@@ -986,6 +994,23 @@ void dragAndDrop(ActivityContent& out) {
         cartSlotLayer("Letter" + std::to_string(i), "act/dd/letter", length, slotKeys(i, kLetterDX, kLetterDY)));
   for (int i = 0; i < 11; ++i)
     page.layers.push_back(cartSlotLayer("Box" + std::to_string(i), "act/dd/box", length, slotKeys(i, 0, 0)));
+  // The strip's arrows, one at each end, over the cart (whose bed covers the
+  // right one at the middle place): they blink while the tiles hang, a
+  // third of a second dim in each.
+  auto arrow = [&](const std::string& name, const std::string& image, float x) {
+    const std::string look = frameOf(image) + " " + at(x, kStripY + 7) + " ScaleX=\"0.875\" ScaleY=\"0.875\"";
+    const std::string bright = look + " PercentA=\"0.8\"", dim = look + " PercentA=\"0.25\"";
+    std::vector<std::string> keys = {key(0, drop.start, bright)};
+    float t = drop.start;
+    for (; t + 1.0f <= drop.start + kCartHang; t += 1.0f) {
+      keys.push_back(key(t, 0.66f, bright));
+      keys.push_back(key(t + 0.66f, 0.34f, dim));
+    }
+    keys.push_back(key(t, length - t, bright));
+    return pictureLayer(name, length, keys);
+  };
+  page.layers.push_back(arrow("stripLeft", "prev", kStripX + 4));
+  page.layers.push_back(arrow("stripRight", "next", kStripX + kStripW - 32));
   // The cart: while a learning label plays it slides to place 1, to place 3
   // and back (104 pixels a place); the activity places it from then on.
   std::vector<std::string> cartKeys;
@@ -1003,10 +1028,7 @@ void dragAndDrop(ActivityContent& out) {
   }
   cartKeys.push_back(key(learnEnd, length - learnEnd, cartAt(kCartX)));
   page.layers.push_back(layer("SpriteLayer", "Cart", length, cartKeys, "Sprite=\"act/dd/cart\""));
-  // The strip, behind the cart: a dark band with an arrow at each end.
-  page.layers.push_back(picture("stripLeft", "prev", kStripX + 4, kStripY + 7, length, "PercentA=\"0.8\" ScaleX=\"0.875\" ScaleY=\"0.875\""));
-  page.layers.push_back(picture("stripRight", "next", kStripX + kStripW - 32, kStripY + 7, length,
-                                "PercentA=\"0.8\" ScaleX=\"0.875\" ScaleY=\"0.875\""));
+  // The strip, behind the cart: a dark band.
   page.layers.push_back(picture("strip", "act_strip", kStripX, kStripY, length,
                                 "ScaleX=\"" + num(kStripW / 2.0f) + "\" ScaleY=\"" + num(kStripH / 2.0f) + "\""));
 }
