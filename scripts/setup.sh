@@ -10,7 +10,7 @@ PACKAGES=(
   libfreetype-dev libsigc++-2.0-dev libboost-dev libglibmm-2.4-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libx11-dev libvorbis-dev libtheora-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont fonts-dejavu-core
-  python3-fonttools
+  python3-fonttools wamerican
   sox espeak-ng locales xvfb x11-apps xauth xdotool nlohmann-json3-dev rapidjson-dev valgrind
   clang libclang-rt-14-dev
 )

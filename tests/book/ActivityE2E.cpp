@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -550,18 +551,83 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   EXPECT_EQ(pointsIn(shot, 0, 0, 480, 272, star), 0);
 }
 
+// The words of a word-builder curriculum (the title folder's), each with
+// its pattern ("d#g"), its tiles and its right answers.
+struct BuiltWord {
+  std::string pattern;
+  std::vector<std::string> tiles, right;
+};
+std::vector<BuiltWord> builtWords(const std::string& curriculum) {
+  std::vector<BuiltWord> words;
+  auto attribute = [](const std::string& tag, const std::string& name) {
+    const std::size_t at = tag.find(" " + name + "=\"");
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = at + name.size() + 3;
+    return tag.substr(from, tag.find('"', from) - from);
+  };
+  for (std::size_t q = curriculum.find("<Question "); q != std::string::npos; q = curriculum.find("<Question ", q + 1)) {
+    const std::size_t end = curriculum.find("</Question>", q);
+    const std::string question = curriculum.substr(q, end - q);
+    BuiltWord w;
+    w.pattern = attribute(question.substr(0, question.find('>')), "question");
+    for (std::size_t t = question.find("<string>"); t != std::string::npos; t = question.find("<string>", t + 1))
+      w.tiles.push_back(question.substr(t + 8, question.find("</string>", t) - t - 8));
+    for (std::size_t a = question.find("<WorldBuildAnswer "); a != std::string::npos;
+         a = question.find("<WorldBuildAnswer ", a + 1)) {
+      const std::string tag = question.substr(a, question.find('>', a) - a);
+      if (attribute(tag, "Type") == "eAT_CA") w.right.push_back(attribute(tag, "Text"));
+    }
+    words.push_back(w);
+  }
+  return words;
+}
+
+TEST(ActivityE2E, WordBuilderShowsEachWordsPictureAndOneRightTile) {
+  // Every word the page asks can be built with one of its tiles alone: the
+  // other tiles spell no English word (the system's word list, Debian's
+  // wamerican), so the picture decides between the tiles and a wrong one is
+  // wrong.
+  const std::string list = sbtest::readFile("/usr/share/dict/words");
+  ASSERT_GT(list.size(), 100000u) << "no word list: install wamerican (scripts/setup.sh)";
+  std::set<std::string> english;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) english.insert(line);
+  const std::string curriculum =
+      sbtest::readFile(sbtest::env("SB_BOOK_TITLE_DIR") + "/Data/DemoBook/Book/Curricula/WordBuilder.xml");
+  const std::vector<BuiltWord> words = builtWords(curriculum);
+  ASSERT_GE(words.size(), 2u) << curriculum;
+  for (const BuiltWord& w : words) {
+    ASSERT_EQ(std::count(w.pattern.begin(), w.pattern.end(), '#'), 1) << w.pattern;
+    std::vector<std::string> spelled;
+    for (const std::string& tile : w.tiles) {
+      std::string word = w.pattern;
+      word.replace(word.find('#'), 1, tile);
+      if (english.count(word)) spelled.push_back(word);
+    }
+    EXPECT_EQ(spelled, w.right) << w.pattern << ": every tile but one spells no word, and that one is right";
+  }
+}
+
+// A word picture's ink: anything but the page's sand and its shade.
+bool pictureInk(std::uint32_t c) { return !bookrun::near(c, 0xE6B450, 30); }
+// The red of the wrong tile's mark.
+bool markRed(std::uint32_t c) { return bookrun::near(c, 0xD21E1E, 40); }
+
 TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   // The word's gap sits at (220, 80)-(260, 120); the letter tiles lie on
   // the row at y 190..230, the check button, once the gap is filled, at
-  // (410, 120)-(450, 160). First "c_p" with "u" and "a": "a" (wrong), then
-  // "u"; then "d_g" with "o", "i", "u": "o".
+  // (410, 120)-(450, 160). The book's level asks "d_g" with "o", "a", "e"
+  // first: "e" (wrong: "deg"), then "o"; then "b_s" with "a", "u", "e":
+  // "u". Left of the word its picture (a dog, then a bus) at (40, 44)-(150,
+  // 144); under it a face, which frowns while the wrong word is judged, a
+  // red frame and cross over the tile in the gap.
   constexpr int kGapX = 240, kGapY = 100, kTileY = 210;
   // The exit button first skips its learning part.
   std::vector<bookrun::Input> input = bookrun::tap(880, kExitX, kExitY);
   const struct {
     long drag;
     int tileX;
-  } words[] = {{1130, 290}, {1520, 230}, {1990, 170}};
+  } words[] = {{1130, 290}, {1580, 170}, {2050, 230}};
   for (const auto& w : words) {
     add(input, stroke(w.drag, {{w.tileX, kTileY}, {kGapX, kGapY}}));
     add(input, bookrun::tap(w.drag + 120, 430, 140));
@@ -569,28 +635,47 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   // The page then turns to the letter cart, which holds the book's sound
   // back for its own music as well; its exit button leaves it while the
   // child may slide the cart.
-  constexpr long kCartStart = 2346, kCartLeft = 2600;
-  constexpr int kFrames = 3400;
+  constexpr long kCartStart = 2406, kCartLeft = 2660;
+  constexpr int kFrames = 3460;
   std::vector<Stage> stages = leaving(4, stage("WB", 785, input));
   stages.push_back(stage("DD", kCartStart, bookrun::tap(kCartLeft, kExitX, kExitY)));
-  // While the first word's gap is filled, before its check is tapped.
-  const std::vector<int> checkShots = {(int)words[0].drag + 30, (int)words[0].drag + 65, (int)words[0].drag + 100};
+  // While the first word's gap is filled, before its check is tapped; each
+  // word's picture before its tile is dragged; the wrong word judged (its
+  // second sound, after the first's 0.85 s).
+  const int kWrongJudged = (int)words[0].drag + 120 + 80;
+  const std::vector<int> checkShots = {(int)words[0].drag + 30, (int)words[0].drag + 65, (int)words[0].drag + 100,
+                                       (int)words[0].drag - 10, (int)words[2].drag - 10, kWrongJudged};
   const bookrun::StagedRun s = played(stages, kFrames, checkShots, true);
   expectPlayedThrough(s, "WB", "DD", 2);
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;
   expectFewDrawCalls(book.drawCallLog(), book.usageLog(), "WB");
+  const std::vector<int> shots = later(checkShots, s.moved.back());
   // The check button, once the gap is filled: a green disc marked with a
   // white tick, as the other activities' check.
   int ticked = 0;
-  for (int f : later(checkShots, s.moved.back())) {
+  for (std::size_t i = 0; i < 3; ++i) {
     sbtest::Image shot;
-    ASSERT_TRUE(book.screenshot(f, shot));
+    ASSERT_TRUE(book.screenshot(shots[i], shot));
     const bool disc = bookrun::near(bookrun::colourAt(shot, 420, 130), 0x1E9632);
     const bool tick = bookrun::near(bookrun::colourAt(shot, 430, 148), 0xFFFFFF);
     ticked += disc && tick ? 1 : 0;
   }
   EXPECT_GE(ticked, 1) << "no green check with a white tick while the word's gap was filled";
+  // Each word shows its own picture left of it: much ink, and the two differ.
+  sbtest::Image dog, bus, judged;
+  ASSERT_TRUE(book.screenshot(shots[3], dog));
+  ASSERT_TRUE(book.screenshot(shots[4], bus));
+  EXPECT_GT(pointsIn(dog, 40, 44, 150, 144, pictureInk), 2000) << "no picture of the first word";
+  EXPECT_GT(pointsIn(bus, 40, 44, 150, 144, pictureInk), 2000) << "no picture of the second word";
+  int differ = 0;
+  for (int y = 44; y < 144; ++y)
+    for (int x = 40; x < 150; ++x) differ += !bookrun::near(bookrun::colourAt(dog, x, y), bookrun::colourAt(bus, x, y), 30);
+  EXPECT_GT(differ, 2000) << "the two words show the same picture";
+  // The wrong tile, still in the gap while the word is judged, is marked red.
+  ASSERT_TRUE(book.screenshot(shots[5], judged));
+  EXPECT_GT(pointsIn(judged, 216, 76, 264, 124, markRed), 300) << "no red mark on the wrong tile";
+  EXPECT_EQ(pointsIn(dog, 216, 76, 264, 124, markRed), 0);
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
   // the breeze is back once the activities have ended.
@@ -717,28 +802,74 @@ TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
 
 // ---- the letter cart, the book opened on its page ---------------------------------
 
+TEST(ActivityE2E, LetterCartGivesTheChildTimeBeforeATileFalls) {
+  // The book opens on the letter cart's page and the child does nothing.
+  // The cart starts under the middle place, and whatever tile is over it
+  // when the tiles have sunk falls into its gap: the tiles first hang still
+  // high above the cart while the strip's arrows blink, for as long as a
+  // child takes to see them and slide the cart, and sink only then. No word
+  // is judged for a quarter of a minute.
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
+  constexpr int kFrames = 1200;
+  std::vector<int> shots, blinks;
+  for (int f = 120; f <= 600; f += 60) shots.push_back(f);
+  for (int f = 300; f < 420; f += 10) blinks.push_back(f);
+  std::vector<int> all = shots;
+  all.insert(all.end(), blinks.begin(), blinks.end());
+  const bookrun::RunResult r = book.run(kFrames, {}, all);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = book.usageLog();
+  const double start = bookrun::secondsOf(log, bookrun::activityStart("DD"));
+  ASSERT_GE(start, 0) << log;
+  const double judged = std::max(bookrun::secondsOf(log, "WrongAnswer"), bookrun::secondsOf(log, "CorrectAnswer"));
+  EXPECT_TRUE(judged < 0 || judged - start > 15) << "a word judged " << judged - start << " s after the start:\n" << log;
+  // Until ten seconds have passed the three tiles hang where they showed
+  // (their faces at y 90, far above the cart's row at 194); a tile face
+  // shows there from the second second on.
+  constexpr std::uint32_t kTile = 0xFFE696;
+  for (int f : shots) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(f, shot));
+    for (int x : {124, 228, 332})
+      EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, x + 32, 90), kTile, 24)) << "frame " << f << " tile at " << x;
+  }
+  // The strip's arrows blink meanwhile: the left one's white is bright in
+  // some of two seconds' frames and dim in others.
+  int bright = 0, dim = 0;
+  for (int f : blinks) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(f, shot));
+    const std::uint32_t c = bookrun::colourAt(shot, 112, 247);
+    bright += bookrun::near(c, 0xEBE4D7, 20) ? 1 : 0;
+    dim += (c >> 16 & 0xFF) < 200 ? 1 : 0;
+  }
+  EXPECT_GT(bright, 0);
+  EXPECT_GT(dim, 0) << "the strip's arrows do not blink";
+}
+
 TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // The book opens on the letter cart's page (Learn, page 5), which deals
   // its questions and tiles in the same order on every visit. The book's
   // level asks "r__n" and then "b__t". Three tiles hang over the cart's
   // three places, the gap's box at x 124, 228 and 332; the cart starts under
   // the middle one, and the child slides it by dragging along the strip at
-  // the bottom or with the left and right buttons while the tiles sink
-  // (eight seconds). "r__n" offers "ai", "ee", "oa": the cart slid right
-  // under "oa" gives "roan" (wrong: the word is asked again, now with "oa",
-  // "ai", "ee"); the cart, back in the middle under "ai" and left there,
-  // gives "rain" (right). "b__t" offers "ai", "ee", "oa": the right button moves the cart
-  // under "oa", "boat" (right), the round's last word, and the page goes on
-  // to letter tracing. (The page's elements draw from the same generator as
-  // the deal while the tiles sink, so the order after the first deal is the
-  // page's own.) The page shows no arrows: it takes no touch while its
-  // activity runs.
+  // the bottom or with the left and right buttons before the tiles have
+  // sunk (six seconds hanging, then eight sinking). "r__n" offers "ai",
+  // "ee", "oa": the cart slid right under "oa" gives "roan" (wrong: the word
+  // is asked again, now with "oa", "ai", "ee"); the cart, back in the middle
+  // under "ai" and left there, gives "rain" (right). "b__t" offers "ai",
+  // "ee", "oa": the right button moves the cart under "oa", "boat" (right),
+  // the round's last word, and the page goes on to letter tracing. (The
+  // page's elements draw from the same generator as the deal while the
+  // tiles sink, so the order after the first deal is the page's own.) The
+  // page shows no arrows: it takes no touch while its activity runs.
   // The input is written for the activity's start at frame 7.
-  constexpr long kWrongSlide = 320, kRightKey = 1640;
+  constexpr long kWrongSlide = 320, kRightKey = 2360;
   std::vector<bookrun::Input> input = slide(kWrongSlide, 104);
   add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
-  constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 400;
-  const bookrun::StagedRun s = played({stage("DD", 7, input)}, 2260, {kTiles, kSlid, kDone}, true, {}, 2, 5);
+  constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 760;
+  const bookrun::StagedRun s = played({stage("DD", 7, input)}, 3340, {kTiles, kSlid, kDone}, true, {}, 2, 5);
   expectPlayedThrough(s, "DD", "LT", 2);
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;
@@ -755,8 +886,8 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // than the page across the bottom.
   constexpr std::uint32_t kTile = 0xFFE696, kCartRed = 0xC83C32, kPage = 0xE6B450;
   for (int x : {124, 228, 332}) {
-    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, x + 32, 118), kTile, 24)) << x;
-    EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, x + 32, 170), kTile, 24)) << x << " a gap between the tiles and the cart";
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, x + 32, 90), kTile, 24)) << x;
+    EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, x + 32, 150), kTile, 24)) << x << " a gap between the tiles and the cart";
   }
   // The gap: no box, the cart's dark socket.
   EXPECT_LT(bookrun::colourAt(shot, 244, 215) >> 8 & 0xFF, 0xA0u) << std::hex << bookrun::colourAt(shot, 244, 215);

@@ -273,8 +273,8 @@ std::vector<Activity> learnFirstActivities(ShakeDeal& deal) {
        },
        1},
       // After its learning part, three tiles each dragged into the word's
-      // gap and checked: "d_g" with "u" (wrong) and "o", then "c_p" with
-      // "u"; at the first level "c_p" with "a" (wrong) and "u", then "d_g"
+      // gap and checked: "d_g" with "e" (wrong) and "o", then "b_s" with
+      // "u"; at the first level "b_s" with "e" (wrong) and "u", then "d_g"
       // with "o".
       {"WB",
        [](std::vector<Input>& in, double t, const std::string& level) {
@@ -297,8 +297,8 @@ std::vector<Activity> learnLastActivities() {
       {"DD",  // the cart slid right (wrong), left in the middle (right); the right key (right)
        [](std::vector<Input>& in, double t, const std::string&) {
          lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
-         in.push_back(at(t + 55.4, "buttons 4"));
-         in.push_back(at(t + 55.75, "buttons 0"));
+         in.push_back(at(t + 67.4, "buttons 4"));
+         in.push_back(at(t + 67.75, "buttons 0"));
        },
        2},
       {"LT",  // two tries off the first stroke, then both strokes of "t" (wrong); then "t" traced again

@@ -83,10 +83,10 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   add(ropes, cut(1450, 90));
   out.push_back({"ZRT", 685, ropes, 3224});
   // The word builder: its learning part left by the HUD's exit, then three
-  // letter tiles dragged into the word's gap, each checked: "c_p" with "a"
+  // letter tiles dragged into the word's gap, each checked: "b_s" with "e"
   // (wrong) and "u", then "d_g" with "o".
   std::vector<Input> words = tap(880, kExitX, kExitY);
-  for (const auto& [drag, tileX] : {std::pair{1130L, 290}, {1520L, 230}, {1990L, 170}}) {
+  for (const auto& [drag, tileX] : {std::pair{1130L, 290}, {1580L, 230}, {2050L, 170}}) {
     add(words, stroke(drag, {{tileX, 210}, {240, 100}}));
     add(words, tap(drag + 120, 430, 140));
   }
@@ -97,8 +97,8 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   // "a"; then "p_g" with "u", "e", "i": the right button moves the cart
   // under "i".
   std::vector<Input> cart = slide(320, 104);
-  add(cart, {{1640, "buttons 4"}, {1642, "buttons 0"}});
-  out.push_back({"DD", 7, cart, 6498});
+  add(cart, {{2360, "buttons 4"}, {2362, "buttons 0"}});
+  out.push_back({"DD", 7, cart, 6558});
   // Letter tracing: "l" tried twice off its stroke and then traced, which
   // counts as wrong; then both strokes of "t".
   std::vector<Input> letters;
@@ -106,9 +106,9 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   add(letters, line(1720, 240, 96, 240, 173));
   add(letters, line(2150, 240, 96, 240, 173));
   add(letters, line(2500, 210, 121, 262, 121));
-  out.push_back({"LT", 1093, letters, 8581});
+  out.push_back({"LT", 1093, letters, 9721});
   // The end-of-book quiz asks "duck": "frog" (the middle card), then "duck".
-  out.push_back({"EOB", 1185, taps({{1330, {240, 190}}, {1480, {80, 190}}}), 10239});
+  out.push_back({"EOB", 1185, taps({{1330, {240, 190}}, {1480, {80, 190}}}), 11379});
   out.resize(std::min(out.size(), upTo));
   return out;
 }
@@ -116,7 +116,7 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
 // The story's end, which the book turns to after the quiz's exit (logged at
 // kQuizLeft; the story's first page shows 103 frames later): each page read
 // aloud, then turned by its arrow.
-constexpr long kQuizLeft = 10588, kTaleShown = kQuizLeft + 103,
+constexpr long kQuizLeft = 11728, kTaleShown = kQuizLeft + 103,
                kTaleTurns[] = {kQuizLeft + 343, kQuizLeft + 583, kQuizLeft + 823};
 // The Play spread, which the last of them turns to, and each game's first
 // input.

@@ -653,14 +653,131 @@ void strandfall(ActivityContent& out) {
 }
 
 // Word builder: a word with a gap ("d#g") and letter tiles to drag into it.
+// Each word's letters are such that one tile alone makes a word ("d_g" with
+// "o", "a", "e": dog, not dag or deg), and the picture left of the word
+// tells which word is meant: it is drawn with the word's first letter (the
+// activity shows a fixed letter by docking its slot to "Letters/" + the
+// letter, and a question differs from the others by its letters alone), so
+// a word's first letter is never a tile nor another word's letter.
+//
+// The face under the picture is the activity's character: it smiles at a
+// right word and frowns at a wrong one, and while it frowns a red frame and
+// cross lie over the gap, on the tile the child put there, until the tile
+// goes back to its row.
+
+// A filled ellipse.
+void ellipse(Picture& p, int cx, int cy, int rx, int ry, std::uint32_t rgb) {
+  for (int y = -ry; y <= ry; ++y)
+    for (int x = -rx; x <= rx; ++x)
+      if ((double)(x * x) / (rx * rx) + (double)(y * y) / (ry * ry) <= 1.0) p.fill(cx + x, cy + y, 1, 1, rgb);
+}
+// A line of discs from (x0, y0) to (x1, y1).
+void thick(Picture& p, int x0, int y0, int x1, int y1, int r, std::uint32_t rgb, std::uint8_t alpha = 255) {
+  const int steps = std::max(1, (int)std::hypot(x1 - x0, y1 - y0));
+  for (int i = 0; i <= steps; ++i) p.disc(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, r, rgb, alpha);
+}
+
+// The word pictures, kWordPictureW x kWordPictureH.
+constexpr int kWordPictureW = 110, kWordPictureH = 100;
+// A brown dog standing, seen from the side, looking right.
+Picture dogPicture() {
+  Picture p(kWordPictureW, kWordPictureH, 0, 0);
+  const std::uint32_t fur = 0xA0642D, dark = 0x6E4020, light = 0xD7A064;
+  thick(p, 20, 52, 8, 30, 3, fur);  // the tail, up
+  for (int x : {26, 40, 62, 76}) p.fill(x, 62, 9, 30, x == 40 || x == 76 ? dark : fur);
+  for (int x : {26, 40, 62, 76}) p.fill(x - 1, 88, 12, 5, dark);  // paws
+  ellipse(p, 52, 58, 34, 17, fur);
+  ellipse(p, 50, 64, 20, 8, light);  // the belly
+  p.fill(70, 30, 16, 28, fur);       // the neck
+  p.disc(84, 30, 16, fur);           // the head
+  ellipse(p, 98, 38, 10, 7, light);  // the muzzle
+  p.disc(106, 35, 3, 0x1E1E1E);      // the nose
+  p.disc(100, 47, 3, 0xE6646E);      // the tongue
+  ellipse(p, 76, 30, 6, 13, dark);   // the ear, hanging
+  p.disc(88, 25, 3, 0xFFFFFF);
+  p.disc(89, 25, 2, 0x1E1E1E);       // the eye
+  p.fill(68, 44, 18, 5, 0xD23228);   // the collar
+  return p;
+}
+// A yellow bus, seen from the side, going right.
+Picture busPicture() {
+  Picture bus(kWordPictureW, kWordPictureH, 0, 0);
+  const Picture body = card(104, 58, 0xF5C31E, 0x6E5014);
+  for (int y = 0; y < body.height; ++y)
+    for (int x = 0; x < body.width; ++x) {
+      const std::uint8_t* c = &body.rgba[((std::size_t)y * (std::size_t)body.width + (std::size_t)x) * 4];
+      if (c[3]) bus.fill(3 + x, 18 + y, 1, 1, (std::uint32_t)c[0] << 16 | (std::uint32_t)c[1] << 8 | c[2], c[3]);
+    }
+  const std::uint32_t glass = 0xAADCF5;
+  for (int x : {12, 34, 56}) bus.fill(x, 26, 18, 16, glass);
+  bus.fill(84, 26, 16, 16, glass);     // the windscreen
+  bus.fill(84, 46, 12, 24, glass);     // the door
+  bus.fill(6, 52, 76, 3, 0x323232);    // a stripe
+  bus.disc(101, 64, 3, 0xFFF5C8);      // the headlight
+  for (int x : {26, 80}) {
+    bus.disc(x, 78, 12, 0x282828);
+    bus.disc(x, 78, 5, 0xB4B4B4);
+  }
+  return bus;
+}
+
+// The character's face, 48 x 48: `mood` 0 plain, 1 smiling, -1 frowning.
+constexpr int kFace = 48;
+Picture face(int mood) {
+  Picture p = round(kFace, 0x6E5014);
+  p.disc(kFace / 2, kFace / 2, kFace / 2 - 2, 0xFFD23C);
+  p.disc(17, 19, 3, 0x3C2814);
+  p.disc(31, 19, 3, 0x3C2814);
+  for (int i = -9; i <= 9; ++i) {
+    const int bend = (81 - i * i) / 12;  // 0 at the ends, 6 in the middle
+    p.disc(24 + i, 32 + (mood > 0 ? bend - 3 : mood < 0 ? 3 - bend : 0), 1, 0x3C2814);
+  }
+  return p;
+}
+// The mark of a wrong tile, over the 40 x 40 gap from 4 left and above: a
+// red frame and a red cross through which the tile's letter still shows.
+Picture wrongMark() {
+  Picture p(48, 48, 0, 0);
+  for (int i = 0; i < 4; ++i) {
+    p.fill(i, 0, 1, 48, 0xD21E1E);
+    p.fill(47 - i, 0, 1, 48, 0xD21E1E);
+    p.fill(0, i, 48, 1, 0xD21E1E);
+    p.fill(0, 47 - i, 48, 1, 0xD21E1E);
+  }
+  thick(p, 8, 8, 39, 39, 2, 0xD21E1E, 170);
+  thick(p, 39, 8, 8, 39, 2, 0xD21E1E, 170);
+  return p;
+}
+
+// The words' pictures by the word's first letter, drawn where they show
+// from the first slot: left of the word.
+struct WordPicture {
+  char letter;
+  const char* name;
+  Picture (*draw)();
+};
+const WordPicture kWordPictures[] = {{'d', "act_dog", dogPicture}, {'b', "act_bus", busPicture}};
+constexpr float kWordPictureX = 40, kWordPictureY = 44;
+// The word's slots (slot p at kSlotX + kSlotStep p, kSlotY) and the tiles'.
+constexpr float kSlotX = 170, kSlotStep = 50, kSlotY = 80;
+// The character.
+constexpr float kFaceX = 66, kFaceY = 176;
+
 void wordBuilder(ActivityContent& out) {
   ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
   // The letters the tiles and slots show (the activity docks a tile's
-  // "LetterAnim" to "Letters/" + its letter), pictures on the tile's face.
+  // "LetterAnim" to "Letters/" + its letter), pictures on the tile's face;
+  // a word's first letter brings the word's picture.
   const auto tileLabels = labelsInRow({"Normal", "InstanceFrame", "WiredlessFrame", "Pressed", "OnFire"});
-  for (char l : {'a', 'c', 'd', 'g', 'i', 'o', 'p', 'u'})
-    page.elements.push_back(element(std::string("Letters/") + l, 0.5f, {},
-                                    {pictureLayer("glyph", 0.5f, {key(0, 0.5f, letterLook(out, page, l, 24, 0, 6, 40, 24))})}));
+  for (char l : {'a', 'b', 'd', 'e', 'g', 'o', 's', 'u'}) {
+    std::vector<std::string> layers = {pictureLayer("glyph", 0.5f, {key(0, 0.5f, letterLook(out, page, l, 24, 0, 6, 40, 24))})};
+    for (const WordPicture& w : kWordPictures)
+      if (w.letter == l) {
+        page.pictures.push_back({w.name, w.draw()});
+        layers.push_back(picture("picture", w.name, kWordPictureX - kSlotX, kWordPictureY - kSlotY, 0.5f));
+      }
+    page.elements.push_back(element(std::string("Letters/") + l, 0.5f, {}, layers));
+  }
   out.elements.push_back(timing("act/wb/letteranim", tileLabels));
   out.sprites.push_back(spriteRecord("act/wb/tile", lengthOf(tileLabels), tileLabels,
                                      {clip("LetterAnim", "act/wb/letteranim", 0, 0, lengthOf(tileLabels)),
@@ -672,9 +789,34 @@ void wordBuilder(ActivityContent& out) {
                                       tintedLayer("face", "act_slot", 0, 0, tileLabels)}));
   const auto fireLabels = labelsInRow({"Normal", "OnFire"});
   out.elements.push_back(flashes("act/wb/fire", fireLabels, {"OnFire"}, 4, -30));
-  const auto tumbrikLabels = labelsInRow({"Normal", "TumbrikHappy", "TumbrikSad"});
-  out.elements.push_back(element("act/wb/tumbrik", lengthOf(tumbrikLabels), tumbrikLabels,
-                                 {tintedLayer("face", "act_barrel", 0, 0, tumbrikLabels)}));
+  // The character: plain, then smiling or frowning while a right or a wrong
+  // word's feedback plays (the frown from the feedback's second sound until
+  // the tiles go back), each label ending on the plain face. The wrong
+  // mark lies over the middle slot, where every word of the page has its gap.
+  page.pictures.push_back({"act_face", face(0)});
+  page.pictures.push_back({"act_face_happy", face(1)});
+  page.pictures.push_back({"act_face_sad", face(-1)});
+  page.pictures.push_back({"act_wrongmark", wrongMark()});
+  // A label played once ends a little past its last frame: each ends inside
+  // the plain look that follows it, before the next label's slot.
+  const std::vector<Label> faceLabels = {
+      {"Normal", 0, 0.5f - kSettle}, {"TumbrikHappy", 0.5f, 1.6f - kSettle}, {"TumbrikSad", 2.1f, 1.6f - kSettle}};
+  const float faceLength = lengthOf(faceLabels) + kSettle;
+  const std::string plain = frameOf("act_face") + " " + at(0, 0);
+  const std::string mark = frameOf("act_wrongmark") + " " + at(kSlotX + kSlotStep - 4 - kFaceX, kSlotY - 4 - kFaceY);
+  std::vector<std::string> faceKeys, markKeys;
+  for (std::size_t i = 0; i < faceLabels.size(); ++i) {
+    const Label& l = faceLabels[i];
+    const float shown = l.duration - kSettle, slot = slotOf(faceLabels, i, kSettle);
+    const bool sad = l.name == "TumbrikSad";
+    const std::string look = l.name == "Normal" ? plain : frameOf(sad ? "act_face_sad" : "act_face_happy") + " " + at(0, 0);
+    faceKeys.push_back(key(l.start, shown, look));
+    faceKeys.push_back(key(l.start + shown, slot - shown, plain));
+    markKeys.push_back(key(l.start, shown, mark + (sad ? "" : " Visible=\"false\"")));
+    markKeys.push_back(key(l.start + shown, slot - shown, mark + " Visible=\"false\""));
+  }
+  out.elements.push_back(element("act/wb/tumbrik", faceLength, faceLabels,
+                                 {pictureLayer("mark", faceLength, markKeys), pictureLayer("face", faceLength, faceKeys)}));
   // The check button: the shake-and-drag check, a green disc with a white tick.
   out.sprites.push_back(spriteRecord("act/wb/check", 0.5f, labelsInRow({"Normal", "Pressed"}),
                                      {box("Bounding_Shape", 0, 0, kShakeCheckSize, kShakeCheckSize, 1.0f),
@@ -685,14 +827,16 @@ void wordBuilder(ActivityContent& out) {
   for (const char* step : {"Learning", "Intro", "Question"})
     for (int level = 1; level <= 3; ++level) steps.push_back(step + std::to_string(level));
   page.sceneLabels = labelsInRow(steps, kPage / (float)steps.size());
+  // The character under the tiles' row (drawn after them): its wrong mark
+  // goes over the tile in the gap.
+  page.layers.push_back(clip("Tumbrik", "act/wb/tumbrik", kFaceX, kFaceY, kPage));
   for (int k = 0; k < 3; ++k)
     page.layers.push_back(sprite("AnswerFrame" + std::to_string(k), "act/wb/tile", 150.0f + 60 * k, 190, kPage));
   for (int p = 0; p < 3; ++p) {
-    page.layers.push_back(sprite("QuestionFrame" + std::to_string(p), "act/wb/slot", 170.0f + 50 * p, 80, kPage));
-    page.layers.push_back(clip("FireWorks" + std::to_string(p), "act/wb/fire", 170.0f + 50 * p, 80, kPage));
+    page.layers.push_back(sprite("QuestionFrame" + std::to_string(p), "act/wb/slot", kSlotX + kSlotStep * p, kSlotY, kPage));
+    page.layers.push_back(clip("FireWorks" + std::to_string(p), "act/wb/fire", kSlotX + kSlotStep * p, kSlotY, kPage));
   }
   page.layers.push_back(sprite("CheckComeOut", "act/wb/check", 410, 120, kPage));  // clear of the HUD
-  page.layers.push_back(clip("Tumbrik", "act/wb/tumbrik", 30, 180, kPage));
 }
 
 // Letter cart (drag and drop): a word with a gap rides on a cart, a row of
@@ -714,8 +858,15 @@ struct CartStep {
   const char* name;
   float seconds;
 };
+//
+// The activity puts the cart under the middle place as each question starts
+// and judges the tile over the cart when "Drop" ends, moved or not: the
+// tiles first hang still high above the cart for kCartHang seconds, while
+// the strip's arrows blink, so the child sees them and has time to slide
+// the cart before they sink (kCartSink seconds) and one falls into its gap.
+constexpr float kCartHang = 6.0f, kCartSink = 8.0f;
 constexpr CartStep kCartSteps[] = {{"Learn1", 1.2f}, {"Learn2", 1.2f}, {"Learn3", 1.2f},
-                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", 8.0f},
+                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", kCartHang + kCartSink},
                                    {"Answer", 0.5f}, {"Right", 1.0f},   {"Wrong", 1.0f}};
 std::vector<Label> cartLabels() {
   std::vector<Label> labels;
@@ -833,7 +984,8 @@ void dragAndDrop(ActivityContent& out) {
     if (slot < 5) return {key(0, length, slotAt(kRowX + 40 * slot + dx, kRowY + dy))};
     const int tile = (slot - 5) / 2;
     const float x = kTileX[tile] + 40 * ((slot - 5) % 2) + dx;
-    return {key(0, drop.start, slotAt(x, kTileUpY + dy)), glidingKey(drop.start, drop.duration, slotAt(x, kTileUpY + dy)),
+    return {key(0, drop.start + kCartHang, slotAt(x, kTileUpY + dy)),
+            glidingKey(drop.start + kCartHang, kCartSink, slotAt(x, kTileUpY + dy)),
             key(dropEnd, right.start - dropEnd, slotAt(x, kTileDownY + dy)),
             key(right.start, length - right.start, slotAt(x, kTileDownY + dy) + " Visible=\"false\"")};
   };
@@ -842,6 +994,23 @@ void dragAndDrop(ActivityContent& out) {
         cartSlotLayer("Letter" + std::to_string(i), "act/dd/letter", length, slotKeys(i, kLetterDX, kLetterDY)));
   for (int i = 0; i < 11; ++i)
     page.layers.push_back(cartSlotLayer("Box" + std::to_string(i), "act/dd/box", length, slotKeys(i, 0, 0)));
+  // The strip's arrows, one at each end, over the cart (whose bed covers the
+  // right one at the middle place): they blink while the tiles hang, a
+  // third of a second dim in each.
+  auto arrow = [&](const std::string& name, const std::string& image, float x) {
+    const std::string look = frameOf(image) + " " + at(x, kStripY + 7) + " ScaleX=\"0.875\" ScaleY=\"0.875\"";
+    const std::string bright = look + " PercentA=\"0.8\"", dim = look + " PercentA=\"0.25\"";
+    std::vector<std::string> keys = {key(0, drop.start, bright)};
+    float t = drop.start;
+    for (; t + 1.0f <= drop.start + kCartHang; t += 1.0f) {
+      keys.push_back(key(t, 0.66f, bright));
+      keys.push_back(key(t + 0.66f, 0.34f, dim));
+    }
+    keys.push_back(key(t, length - t, bright));
+    return pictureLayer(name, length, keys);
+  };
+  page.layers.push_back(arrow("stripLeft", "prev", kStripX + 4));
+  page.layers.push_back(arrow("stripRight", "next", kStripX + kStripW - 32));
   // The cart: while a learning label plays it slides to place 1, to place 3
   // and back (104 pixels a place); the activity places it from then on.
   std::vector<std::string> cartKeys;
@@ -859,10 +1028,7 @@ void dragAndDrop(ActivityContent& out) {
   }
   cartKeys.push_back(key(learnEnd, length - learnEnd, cartAt(kCartX)));
   page.layers.push_back(layer("SpriteLayer", "Cart", length, cartKeys, "Sprite=\"act/dd/cart\""));
-  // The strip, behind the cart: a dark band with an arrow at each end.
-  page.layers.push_back(picture("stripLeft", "prev", kStripX + 4, kStripY + 7, length, "PercentA=\"0.8\" ScaleX=\"0.875\" ScaleY=\"0.875\""));
-  page.layers.push_back(picture("stripRight", "next", kStripX + kStripW - 32, kStripY + 7, length,
-                                "PercentA=\"0.8\" ScaleX=\"0.875\" ScaleY=\"0.875\""));
+  // The strip, behind the cart: a dark band.
   page.layers.push_back(picture("strip", "act_strip", kStripX, kStripY, length,
                                 "ScaleX=\"" + num(kStripW / 2.0f) + "\" ScaleY=\"" + num(kStripH / 2.0f) + "\""));
 }
