@@ -135,10 +135,12 @@ bool readText(ByteReader& in, std::string_view& out) {
   return true;
 }
 
+// Into a string that is still empty: made at its length at once (assigning
+// to the empty string would grow it first).
 bool readText(ByteReader& in, std::string& out) {
   std::string_view text;
   if (!readText(in, text)) return false;
-  out.assign(text);
+  out = std::string(text);
   return true;
 }
 
@@ -216,21 +218,21 @@ bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std:
     if (!cuesByName.empty() && !(cuesByName.rbegin()->first < name)) at = cuesByName.lower_bound(name);
     if (at != cuesByName.end() && at->first == name)
       return refuse("Sound Sequencer load bin file failed! A cue name is given twice.");
-    auto cue = std::make_unique<SoundCue>();
-    cue->name.assign(name);
+    std::string_view sequenceName;
     std::int32_t id = 0;
     std::uint32_t nodeCount = 0;
-    if (!readText(in, cue->sequenceName) || !in.s32(id) || !in.u32(nodeCount))
+    if (!readText(in, sequenceName) || !in.s32(id) || !in.u32(nodeCount))
       return refuse("SoundCues: binary cue file cut short!");
-    // The id's entry is made here; the name goes in once the cue is whole.
-    // Ids mostly come in order, so the search starts at the end.
+    // Ids mostly come in order, so the search starts at the end. (A cue
+    // refused later takes its entry with everything else.)
     const std::size_t ids = namesById.size();
-    const auto byId = namesById.try_emplace(namesById.end(), id);
+    namesById.try_emplace(namesById.end(), id, name);
     if (namesById.size() == ids) return refuse("Sound Sequencer load bin file failed! A cue id is given twice.");
     // Every node takes at least its 4-byte kind word.
     if (nodeCount > in.remaining() / 4) return refuse("SoundCues: binary cue file cut short!");
-    cue->SequenceId = id;
-    cue->nodes.resize(nodeCount);
+    // Each string made at its length, the nodes at their count.
+    std::unique_ptr<SoundCue> cue(
+        new SoundCue{std::string(name), std::string(sequenceName), id, std::vector<SeqNode>(nodeCount)});
     for (SeqNode& node : cue->nodes) {
       std::int32_t kind = 0, value = 0;
       if (!in.s32(kind)) return refuse("SoundCues: binary cue file cut short!");
@@ -254,7 +256,6 @@ bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std:
       node.value = value;
     }
     settleNodes(*cue, gWarnBin, source);
-    byId->second = cue->name;
     const std::string_view key = cue->name;  // the cue's own name, which moves with it
     cuesByName.emplace_hint(at, key, std::move(cue));
   }

@@ -2,6 +2,7 @@
 
 #include "DataBase/StoryText.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/Text/KeyframeFont.h"
 #include "GEBase/CheckedNumber.h"
 #include "GEBase/Trace.h"
 #include "GERender/GLDynamicRender.h"
@@ -85,16 +86,8 @@ void ISMediaText::SetNodeInfos(FrameInfos* frame) {
   const char* p = m_name.c_str();
   if (*p == 'P' && readInt(++p, m_pageNumber) && *p == 'L') readInt(++p, m_level);
 
-  FTF_InitConfig(&m_fontSettings);
-  m_fontSettings.resolution = 72;
   // A damaged keyframe's numbers are kept to what the text engine takes.
-  m_fontSettings.pointSize = ge::ClampToInt(f->Size, 1, kFTFMaxUserPointSize);
-  m_fontSettings.italic = 0;
-  m_fontSettings.lineSpacing = ge::ClampToInt(f->LineSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
-  m_fontSettings.charSpacing = ge::ClampToInt(f->CharSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
-  m_fontSettings.bold = 0;
-  m_fontSettings.antialias = 1;
-  m_fontSettings.preRender = 1;
+  m_fontSettings = KeyframeFontSettings(f->Size, f->LineSpace, f->CharSpace);
   m_fontName = f->Font.c_str();
   if (!m_font) m_font = FTF_CreatUesrFont(m_fontSettings, m_fontName);
   m_format = f->Format;

@@ -2,6 +2,7 @@
 #include "UserArchive/ArchiveAchievement.h"
 
 #include "GEBase/Trace.h"
+#include "GEBase/tUtils.h"
 #include "GeneralLibrary/ConfigSystem/NumberText.h"
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
@@ -12,6 +13,8 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -135,17 +138,9 @@ bool passesFilter(const AchievementConfig& config, const AchievementData* data, 
 }  // namespace
 
 void SplitStringByFilter(const std::string& text, std::list<std::string>& out, const std::string& filters) {
-  out.clear();
-  std::string piece;
-  for (char c : text) {
-    if (filters.find(c) != std::string::npos) {
-      if (!piece.empty()) out.push_back(piece);
-      piece.clear();
-    } else {
-      piece += c;
-    }
-  }
-  if (!piece.empty()) out.push_back(piece);
+  std::vector<std::string> pieces;
+  tSplitA(text.c_str(), filters.c_str(), pieces);
+  out.assign(std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
 }
 
 std::list<int> ParseNumbersFromString(const std::string& text) {

@@ -3,6 +3,7 @@
 #include "DataBase/StoryText.h"
 #include "GEBase/Assert.h"
 #include "GEBase/Trace.h"
+#include "GEBase/tUtils.h"
 #include "IStage/ISActiveWord.h"
 #include "IStage/ISSndApi.h"
 
@@ -21,22 +22,6 @@ constexpr std::uint32_t kNodeReached = 8;
 constexpr int kSpokenWordBadge = 16;
 
 BadgeCheckFn gBadgeCheck = nullptr;
-
-// The pieces between commas; runs of commas count as one.
-std::vector<std::string> splitAtCommas(const char* text) {
-  std::vector<std::string> out;
-  std::string piece;
-  for (const char* p = text; *p; ++p) {
-    if (*p == ',') {
-      if (!piece.empty()) out.push_back(piece);
-      piece.clear();
-    } else {
-      piece += *p;
-    }
-  }
-  if (!piece.empty()) out.push_back(piece);
-  return out;
-}
 
 }  // namespace
 
@@ -118,8 +103,10 @@ void GlobalSisi::PrepareHighLightInfo(const ISSequencerEvent& event) {
   m_coloredChars.clear();
   // A signal node carries no lists: nothing to colour.
   if (!event.highlight || !event.subId) return;
-  std::vector<std::string> texts = splitAtCommas(event.highlight);
-  std::vector<std::string> ids = splitAtCommas(event.subId);
+  // The pieces between commas; runs of commas count as one.
+  std::vector<std::string> texts, ids;
+  tSplitA(event.highlight, ",", texts);
+  tSplitA(event.subId, ",", ids);
   if (texts.size() != ids.size()) {
     GE_TRACE(kTraceFile, "GlobalSisi: cue %s lights \"%s\" at \"%s\": the lists differ in length, ignored",
              m_cueName.c_str(), event.highlight, event.subId);

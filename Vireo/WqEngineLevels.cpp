@@ -6,6 +6,7 @@
 #include "GEBase/Endian.h"
 #include "GEBase/File.h"
 #include "GEBase/Trace.h"
+#include "GEBase/tUtils.h"
 #include "IStage/ISCore.h"
 #include "Vireo/CrossLevelFile.h"
 #include "Vireo/EngineArchive.h"
@@ -32,21 +33,6 @@ ILevelRecord& levelRecord() { return EngineArchive()->Level(); }
 // A level from configuration or a save file may be anything; the engine
 // only ever holds 1..3.
 int clampLevel(int level) { return std::min(3, std::max(1, level)); }
-
-std::vector<std::string> splitNames(const std::string& text) {
-  std::vector<std::string> out;
-  std::string piece;
-  for (char c : text) {
-    if (c == ' ' || c == ',') {
-      if (!piece.empty()) out.push_back(piece);
-      piece.clear();
-    } else {
-      piece += c;
-    }
-  }
-  if (!piece.empty()) out.push_back(piece);
-  return out;
-}
 
 bool isUnsavedPlayer() { return (int)ISCore_GetPlayerId() == kUnsavedPlayer; }
 
@@ -87,7 +73,8 @@ void WqEngine::initLeveling() {
 
   std::string levelString;
   readBookKey(m_bookName, "BookLvString", levelString);
-  std::vector<std::string> names = splitNames(levelString);
+  std::vector<std::string> names;
+  tSplitA(levelString.c_str(), " ,", names);
   if (names.size() >= 3) {
     for (int i = 0; i < 3; ++i) m_levelNames[i] = names[i];
   } else {

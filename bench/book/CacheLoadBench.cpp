@@ -270,11 +270,30 @@ bool loadAll(const std::vector<CacheFile>& files, bool fromCache) {
   return loadAll(files, fromCache, kept);
 }
 
+// Puts the working directory back, however the scope ends: a check that reads
+// both copies leaves the caller in the one it chose.
+class KeepWorkingDirectory {
+public:
+  KeepWorkingDirectory() {
+    char here[4096];
+    if (::getcwd(here, sizeof here)) mFolder = here;
+  }
+  ~KeepWorkingDirectory() {
+    if (!mFolder.empty() && ::chdir(mFolder.c_str()) != 0) std::fprintf(stderr, "cannot go back to %s\n", mFolder.c_str());
+  }
+  KeepWorkingDirectory(const KeepWorkingDirectory&) = delete;
+  KeepWorkingDirectory& operator=(const KeepWorkingDirectory&) = delete;
+
+private:
+  std::string mFolder;
+};
+
 // Every package of the book with a ".cub" gives the same cues from either
 // form: what the benchmarks time is the same result, read from one form or
 // the other.
 bool cueFormsAgree() {
   static const bool agree = [] {
+    const KeepWorkingDirectory keep;
     for (const CacheFile& f : copies().ofKind("cub")) {
       IStage::ISSequencer::MapNameToCue fromXml, fromCub;
       const bool same = enter(false) && IStage::ISSequencer::Load(f.folder, f.source, 0, fromXml) == 0 &&
@@ -288,6 +307,30 @@ bool cueFormsAgree() {
 }
 
 // ---- the timed benchmarks ---------------------------------------------------
+
+// The benchmark library faults when every repetition of a benchmark ends in an
+// error (--benchmark_repetitions=3 ends in a segmentation fault): what the
+// benchmarks load is loaded once, both forms of every kind, before any of them
+// runs, and the program stops with the reason when something does not load.
+bool everyFormLoads() {
+  const KeepWorkingDirectory keep;
+  const Copies& c = copies();
+  if (!c.ok) {
+    std::fprintf(stderr, "no copy of the demo book\n");
+    return false;
+  }
+  if (!cueFormsAgree()) {
+    std::fprintf(stderr, "a cue package's two forms differ\n");
+    return false;
+  }
+  for (const CacheFile& f : c.files)
+    for (const bool cached : {false, true})
+      if (!enter(cached) || !loadAll({f}, cached)) {
+        std::fprintf(stderr, "%s not loaded from its %s\n", f.cache.c_str(), cached ? "cache" : "source");
+        return false;
+      }
+  return true;
+}
 
 void run(benchmark::State& state, bool cached, const std::vector<CacheFile>& files) {
   if (files.empty() || !enter(cached)) return state.SkipWithError("no copy of the demo book");
@@ -435,6 +478,7 @@ int main(int argc, char** argv) {
     return sbbench::countInstructions(nullptr);
 #endif
   }
+  if (!everyFormLoads()) return 1;
   return sbbench::runWithRatios(argc, argv,
                                 {{"BM_CuesXml", "BM_CuesCub", "the book's cue packages: XML over .cub"},
                                  {"BM_NarrationCuesXml", "BM_NarrationCuesCub", "the narration's cues alone: XML over .cub"},

@@ -6,6 +6,7 @@
 #include "deviceplatform/AppManager.h"
 #include "deviceplatform/JsonFile.h"
 #include "deviceplatform/Platform.h"
+#include "support/SoundFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,6 @@ namespace {
 
 namespace T = Orvane::Tessel;
 namespace fs = std::filesystem;
-
-std::uint32_t le32(const std::string& s, std::size_t at) {
-  return (std::uint8_t)s[at] | (std::uint8_t)s[at + 1] << 8 | (std::uint8_t)s[at + 2] << 16 |
-         (std::uint32_t)(std::uint8_t)s[at + 3] << 24;
-}
 
 std::string document(const std::string& gl, const std::string& file, const std::string& limit) {
   std::string json = "{";
@@ -170,13 +166,13 @@ TEST_F(WidgetRun, RecordsUpToItsTimeLimitShowsItsScreenAndLeaves) {
   EXPECT_LE(runFrames(*widget, 60), 31);
   EXPECT_EQ(manager.pops, 1);
   EXPECT_FALSE(widget->recording());
-  const std::string wav = sbtest::readFile(path);
-  ASSERT_EQ(wav.size(), 44u + 16000u * 2) << "one second, the limit";
-  EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(le32(wav, 24), (std::uint32_t)host::kMicrophoneRate);
-  EXPECT_EQ((std::uint8_t)wav[34], 16) << "16-bit";
-  EXPECT_EQ((std::int16_t)((std::uint8_t)wav[44] | (std::uint8_t)wav[45] << 8), 8000) << "what the microphone heard";
+  sbtest::Sound wav;
+  ASSERT_TRUE(sbtest::readSound(path, wav));
+  ASSERT_EQ(wav.frames(), 16000) << "one second, the limit";
+  EXPECT_TRUE(wav.pcm16Wav);
+  EXPECT_EQ(wav.channels, 1);
+  EXPECT_EQ(wav.rate, host::kMicrophoneRate);
+  EXPECT_EQ(wav.samples[0], 8000) << "what the microphone heard";
   widget->Exit();
   EXPECT_EQ(host::liveDisplayHandles(), 0) << "the screen is given back";
 }
@@ -192,7 +188,9 @@ TEST_F(WidgetRun, ATouchOnDoneStopsTheRecordingEarlyAndOthersDoNot) {
   runFrames(*widget, 1);
   EXPECT_EQ(manager.pops, 1);
   // Half a second and a frame: 31 frames of 1/60 s.
-  EXPECT_EQ(sbtest::readFile(path).size(), 44u + 2u * (31u * (1000000u / 60u) / 1000u * 16u));
+  sbtest::Sound wav;
+  ASSERT_TRUE(sbtest::readSound(path, wav));
+  EXPECT_EQ(wav.frames(), (long)(31u * (1000000u / 60u) / 1000u * 16u));
   widget->Exit();
 }
 

@@ -11,6 +11,7 @@
 #include "MicrophoneScreen.h"
 #include "ToyPage.h"
 #include "support/BookRun.h"
+#include "support/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -185,26 +186,11 @@ TEST(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
   EXPECT_GT(toneLevel(book.wavSamples(), seconds(film) + 2.2, 0.6, kFilmNotes[2]), 300) << "its last note";
 }
 
-// A recording's WAV: its format and samples (empty when it is no 16-bit
-// mono PCM file with the canonical 44-byte header).
-struct Recording {
-  int rate = 0;
-  std::vector<std::int16_t> samples;
-};
-Recording readRecording(const std::string& path) {
-  const std::string b = sbtest::readFile(path);
-  Recording r;
-  const auto le = [&b](std::size_t at, int n) {
-    std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | (std::uint8_t)b[at + (std::size_t)i];
-    return v;
-  };
-  if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 ||
-      b.compare(36, 4, "data") != 0 || le(20, 2) != 1 || le(22, 2) != 1 || le(34, 2) != 16 ||
-      le(40, 4) != b.size() - 44 || le(4, 4) != b.size() - 8)
-    return r;
-  r.rate = (int)le(24, 4);
-  for (std::size_t i = 44; i + 1 < b.size(); i += 2) r.samples.push_back((std::int16_t)le(i, 2));
+// A recording's samples: empty (and a rate of 0) when it is no 16-bit mono
+// PCM WAV.
+sbtest::Sound readRecording(const std::string& path) {
+  sbtest::Sound r;
+  if (!sbtest::readSound(path, r) || !r.pcm16Wav || r.channels != 1) return sbtest::Sound();
   return r;
 }
 
@@ -254,9 +240,9 @@ TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
 
   // The recording: the page's file in the player's "RecordAudios", two
   // seconds of what the microphone heard.
-  const Recording rec = readRecording(book.saveFolder() + "RecordAudios/0_1.wav");
+  const sbtest::Sound rec = readRecording(book.saveFolder() + "RecordAudios/0_1.wav");
   ASSERT_GT(rec.rate, 0) << "a 16-bit mono WAV";
-  const double length = (double)rec.samples.size() / rec.rate;
+  const double length = rec.seconds();
   EXPECT_NEAR(length, (done - mic) / 60.0, 4 / 60.0);
   EXPECT_GT(*std::max_element(rec.samples.begin(), rec.samples.end()), 10000) << "not silent";
 
@@ -281,7 +267,7 @@ TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find("Can't find Microphone Widget"), std::string::npos) << "installed once";
   EXPECT_NE(r.out.find("Microphone: widget started"), std::string::npos) << r.out;
-  EXPECT_NEAR((double)readRecording(book.saveFolder() + "RecordAudios/0_1.wav").samples.size() / rec.rate, 1.0,
+  EXPECT_NEAR(readRecording(book.saveFolder() + "RecordAudios/0_1.wav").seconds(), 1.0,
               4 / 60.0);
   EXPECT_EQ(r.out.find("AchievementEarned id: 5"), std::string::npos) << r.out;
 }

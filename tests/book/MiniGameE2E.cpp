@@ -9,6 +9,7 @@
 // closed; the step-by-step stones are tapped in order. Each game's moments
 // sound (GameSounds.h), and each game's end takes the page on.
 #include "support/BookRun.h"
+#include "support/SoundFile.h"
 
 #include "BookDemo.h"
 #include "GameSounds.h"
@@ -108,16 +109,18 @@ TEST(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   // The drawing and its note under the page's name: the note holds what the
   // microphone heard between the two presses (16-bit mono at 16 kHz).
   int drawings = 0;
-  std::uintmax_t noteBytes = 0;
+  double noteSeconds = 0;
   for (const auto& entry : fs::directory_iterator(book.saveFolder())) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("3_", 0) != 0) continue;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) ++drawings;
-    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".png.wav") == 0) noteBytes = entry.file_size();
+    sbtest::Sound note;
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".png.wav") == 0 && sbtest::readSound(entry.path().string(), note))
+      noteSeconds = note.seconds();
   }
   EXPECT_EQ(drawings, 1);
-  EXPECT_GT(noteBytes, 44u + 16000u);      // more than half a second
-  EXPECT_LT(noteBytes, 44u + 2u * 32000u);  // and less than two
+  EXPECT_GT(noteSeconds, 0.5);  // more than half a second
+  EXPECT_LT(noteSeconds, 2.0);  // and less than two
   EXPECT_TRUE(fs::exists(book.saveFolder() + "3_1-PictureMap"));
 }
 

@@ -4,6 +4,7 @@
 // how fast it was.
 #include "BookDemo.h"
 #include "support/BookRun.h"
+#include "support/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,10 @@ TEST(ReplayE2E, TheSameInputGivesTheSameFramesAndSoundWhateverTheMachinesLoad) {
     ASSERT_FALSE(a.empty()) << frame;
     EXPECT_TRUE(a == sbtest::readFile(busy.screenshotPath(frame))) << "frame " << frame;
   }
-  const std::string sound = sbtest::readFile(quiet.wavPath());
-  ASSERT_GT(sound.size(), 44u);
-  EXPECT_TRUE(sound == sbtest::readFile(busy.wavPath())) << "the mixed sound differs";
+  sbtest::Sound mixed;
+  ASSERT_TRUE(sbtest::readSound(quiet.wavPath(), mixed));
+  ASSERT_GT(mixed.frames(), 0);
+  EXPECT_TRUE(sbtest::readFile(quiet.wavPath()) == sbtest::readFile(busy.wavPath())) << "the mixed sound differs";
   // The book got to the next spread, so both loads are in the comparison.
   sbtest::Image last;
   ASSERT_TRUE(busy.screenshot(240, last));
@@ -92,10 +94,11 @@ TEST(ReplayE2E, AReplayedFrameTimeScheduleGivesTheSameBytesEveryRun) {
     ASSERT_FALSE(a.empty()) << frame;
     EXPECT_TRUE(a == sbtest::readFile(second.screenshotPath(frame))) << "frame " << frame;
   }
-  const std::string sound = sbtest::readFile(first.wavPath());
+  sbtest::Sound mixed;
+  ASSERT_TRUE(sbtest::readSound(first.wavPath(), mixed));
   // The sound runs as long as the run's clock: 4.5 s, not `last` / 60.
-  EXPECT_NEAR((double)(sound.size() - 44) / (44100 * 4), 4.5, 0.3);
-  EXPECT_TRUE(sound == sbtest::readFile(second.wavPath())) << "the mixed sound differs";
+  EXPECT_NEAR(mixed.seconds(), 4.5, 0.3);
+  EXPECT_TRUE(sbtest::readFile(first.wavPath()) == sbtest::readFile(second.wavPath())) << "the mixed sound differs";
   sbtest::Image shot;
   ASSERT_TRUE(second.screenshot((int)last, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 2);

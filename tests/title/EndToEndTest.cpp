@@ -1,6 +1,7 @@
 // End-to-end: the application manager runs the test title as the device
 // would, each run in its own process, and the tests read what it left behind:
 // screenshots, the usage log, the journal of platform calls and its output.
+#include "support/SoundFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -157,9 +158,9 @@ TEST_F(TitleRun, PlatformServicesAreCalledInOrderAcrossSuspendResumeAndExit) {
                                        "StopAllAudio",
                                        "EnableInactivity 1"};
   EXPECT_EQ(journal(), expected);
-  struct stat st;
-  ASSERT_EQ(::stat((playerFolder() + "voice.wav").c_str(), &st), 0);
-  EXPECT_GT(st.st_size, 44);  // the frames recorded before the suspension are kept
+  sbtest::Sound voice;
+  ASSERT_TRUE(sbtest::readSound(playerFolder() + "voice.wav", voice));
+  EXPECT_GT(voice.frames(), 0);  // the frames recorded before the suspension are kept
   EXPECT_NE(out().find("ran 40 frames"), std::string::npos) << out();
 }
 
@@ -189,17 +190,18 @@ TEST_F(TitleRun, ATouchChimesIntoTheHeadlessSoundFileTheSameOnEveryRun) {
   std::string first = sbtest::readFile(work.file("first.wav")), second = sbtest::readFile(work.file("second.wav"));
   EXPECT_TRUE(first == second) << "two runs of the same input mixed different bytes";
 
-  // 90 frames at 60 a second, 16-bit stereo at 44.1 kHz after a 44-byte header.
-  ASSERT_GT(first.size(), 44u + 4u * 44100u * 14 / 10);
-  EXPECT_LT(first.size(), 44u + 4u * 44100u * 16 / 10);
-  EXPECT_EQ(first.compare(0, 4, "RIFF"), 0);
+  // 90 frames at 60 a second, 16-bit stereo at 44.1 kHz.
+  sbtest::Sound mixed;
+  ASSERT_TRUE(sbtest::readSound(work.file("first.wav"), mixed));
+  EXPECT_TRUE(mixed.pcm16Wav);
+  EXPECT_EQ(mixed.channels, 2);
+  EXPECT_EQ(mixed.rate, 44100);
+  ASSERT_GT(mixed.seconds(), 1.4);
+  EXPECT_LT(mixed.seconds(), 1.6);
   auto energy = [&](double fromSeconds, double toSeconds) {
     double sum = 0;
-    std::size_t from = 44 + 4 * (std::size_t)(fromSeconds * 44100), to = 44 + 4 * (std::size_t)(toSeconds * 44100);
-    for (std::size_t i = from; i + 1 < to && i + 1 < first.size(); i += 2) {
-      double s = (std::int16_t)((unsigned char)first[i] | ((unsigned char)first[i + 1] << 8));
-      sum += s * s;
-    }
+    const std::size_t from = 2 * (std::size_t)(fromSeconds * 44100), to = 2 * (std::size_t)(toSeconds * 44100);
+    for (std::size_t i = from; i < to && i < mixed.samples.size(); ++i) sum += (double)mixed.samples[i] * mixed.samples[i];
     return sum;
   };
   EXPECT_EQ(energy(0.0, 0.45), 0.0);  // silent until the touch at frame 30

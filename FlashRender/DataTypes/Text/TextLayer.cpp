@@ -1,6 +1,7 @@
 #include "FlashRender/DataTypes/Text/TextLayer.h"
 
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
+#include "FlashRender/DataTypes/Text/KeyframeFont.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
 #include "GEBase/CheckedNumber.h"
 
@@ -39,6 +40,20 @@ void ReadHexColorAttribute(const TiXmlElement* e, const char* name, std::uint32_
   char* end = nullptr;
   const unsigned long v = std::strtoul(text, &end, 16);
   if (end != text) out = (std::uint32_t)v;
+}
+
+FTFGenConfig KeyframeFontSettings(float size, float lineSpace, float charSpace) {
+  FTFGenConfig c;
+  FTF_InitConfig(&c);
+  c.resolution = 72;
+  c.pointSize = ge::ClampToInt(size, 0, kFTFMaxUserPointSize);
+  c.italic = 0;
+  c.lineSpacing = ge::ClampToInt(lineSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
+  c.charSpacing = ge::ClampToInt(charSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
+  c.bold = 0;
+  c.antialias = 1;
+  c.preRender = 1;
+  return c;
 }
 
 FrameInfos* TextLayerInfos::CreateFrame() { return new TextFrameInfos(); }
@@ -101,17 +116,9 @@ void TextNode::SetNodeInfos(FrameInfos* frame) {
   auto* f = dynamic_cast<TextFrameInfos*>(frame);
   if (!f) return;
   SetSize(f->Width, f->Height);
-  FTF_InitConfig(&m_fontSettings);
-  m_fontSettings.resolution = 72;
   // The loaders have traced what was out of range; a keyframe filled in by
   // code is held to the same limits here.
-  m_fontSettings.pointSize = ge::ClampToInt(f->Size, 0, kFTFMaxUserPointSize);
-  m_fontSettings.italic = 0;
-  m_fontSettings.lineSpacing = ge::ClampToInt(f->LineSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
-  m_fontSettings.charSpacing = ge::ClampToInt(f->CharSpace, -kFTFMaxUserSpacing, kFTFMaxUserSpacing);
-  m_fontSettings.bold = 0;
-  m_fontSettings.antialias = 1;
-  m_fontSettings.preRender = 1;
+  m_fontSettings = KeyframeFontSettings(f->Size, f->LineSpace, f->CharSpace);
   if (m_font) FTF_DestroyFont(m_font);
   m_fontName = f->Font.c_str();
   m_font = FTF_CreatUesrFont(m_fontSettings, m_fontName);

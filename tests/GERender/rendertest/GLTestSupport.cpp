@@ -4,8 +4,9 @@
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/TesselOpenGLConfig.h"
 
+#include "pngwriter/PngWriter.h"
+
 #include <GLES/gl.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,23 +50,19 @@ std::vector<unsigned char> readFrame() {
 }
 
 bool writeRgbaPng(const std::string& path, const unsigned char* rgba, int width, int height) {
+  pngwriter::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.channels = 4;
+  picture.pixels = rgba;
+  picture.rowBytes = (std::size_t)width * 4;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!pngwriter::encode(picture, bytes, error)) return false;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rgba + (size_t)y * width * 4);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
 }
 
 bool writeFramePng(const std::string& path) {

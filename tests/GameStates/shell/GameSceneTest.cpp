@@ -38,13 +38,17 @@
 #include "Vireo/WqEngine.h"
 #include "rendertest/GLTestSupport.h"
 #include "support/BookFixture.h"
+#include "support/SoundFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -290,9 +294,9 @@ TEST_F(BookScene, TheHostRecordsWithATimeLimitAndLeavesAnotherCaptureAlone) {
   EXPECT_TRUE(host.IsAudioCaptureRunning());
   host::Session::get().advanceClock(200000);
   EXPECT_FALSE(host.IsAudioCaptureRunning());  // the limit ended it
-  struct stat st;
-  ASSERT_EQ(::stat(voice.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 44 + 2 * host::kMicrophoneRate * 2);
+  sbtest::Sound recorded;
+  ASSERT_TRUE(sbtest::readSound(voice, recorded));
+  EXPECT_EQ(recorded.frames(), 2 * host::kMicrophoneRate);
 
   // A page sensor holds the microphone: the game may not take it over, and
   // stopping the game's recording leaves the sensor listening.
@@ -339,11 +343,29 @@ TEST_F(BookScene, StartKeysOutsideTheBookOpenThePathsFirstPage) {
   }
 }
 
-// A worker that is slow to begin, as a long file read would be.
+// A worker that is slow to begin, as a long file read would be: it waits at
+// a gate the test opens.
 LoadingManager::WorkerFn gSlowFn = nullptr;
 void* gSlowArg = nullptr;
+struct Gate {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  std::atomic<bool> passed{false};
+  void letThrough() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      open = true;
+    }
+    opened.notify_all();
+  }
+} gSlowGate;
 void slowWorker(void*) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    std::unique_lock<std::mutex> hold(gSlowGate.lock);
+    gSlowGate.opened.wait(hold, [] { return gSlowGate.open; });
+  }
+  gSlowGate.passed = true;
   gSlowFn(gSlowArg);
 }
 tthread::thread* slowStarter(LoadingManager::WorkerFn fn, void* arg) {
@@ -356,15 +378,25 @@ TEST_F(BookScene, LeavingInTheFrameAfterASpreadLoadStartsStopsTheWorkerFirst) {
   configure("", "");
   enter();
   LoadingManager::SetThreadStarter(slowStarter);
+  gSlowGate.open = false;
+  gSlowGate.passed = false;
   struct Restore {
-    ~Restore() { LoadingManager::SetThreadStarter(nullptr); }
+    // (A failed check before the gate opens must not leave the worker waiting.)
+    ~Restore() {
+      gSlowGate.letThrough();
+      LoadingManager::SetThreadStarter(nullptr);
+    }
   } restore;
   scene->OnUpdate(0.016f);  // the first spread starts loading
   ASSERT_EQ(scene->GetState(), GameScene::eLoading);
   ASSERT_TRUE(LoadingManager::instance().HasWorker());
-  scene->OnUpdate(0.016f);
-  // The title leaves: the scene goes with its spreads and the load argument.
+  // The title leaves in the next frame, the worker not yet begun (a second
+  // frame would wait for it on the virtual clock): it begins as the scene
+  // goes with its spreads and the load argument.
+  EXPECT_FALSE(gSlowGate.passed);
+  gSlowGate.letThrough();
   scene.reset();
+  EXPECT_TRUE(gSlowGate.passed);
   EXPECT_FALSE(LoadingManager::instance().HasWorker());
   EXPECT_FALSE(LoadingManager::instance().IsShown());
 }

@@ -10,6 +10,7 @@
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
 #include "GeneralLibrary/Platform/Orvane/EgApp.h"
 #include "deviceplatform/Platform.h"
+#include "support/SoundFile.h"
 #include "support/TestSupport.h"
 #include "support/SessionJournal.h"
 
@@ -308,9 +309,10 @@ TEST_F(EnteredApp, SuspendStopsTheClockAndTheCaptureResumeRestartsBoth) {
   app->Suspend();
   EXPECT_EQ(host::runningCaptureCount(), 0);
   EXPECT_TRUE(app->isAudioCaptureEnabled());  // the handle marks the interrupted capture
+  sbtest::Sound kept;
+  EXPECT_TRUE(sbtest::readSound(voice, kept));  // what was recorded is kept
+  EXPECT_GT(kept.frames(), 0);
   struct stat st;
-  EXPECT_EQ(::stat(voice.c_str(), &st), 0);  // what was recorded is kept
-  EXPECT_GT(st.st_size, 44);
   host::Session::get().advanceClock(5000000);
   app->Resume();
   EXPECT_NEAR(sys::getTime(), before, 1e-3);  // the suspended time is taken out
@@ -329,9 +331,9 @@ TEST_F(EnteredApp, ACaptureWithATimeLimitEndsByItselfAndKeepsItsRecording) {
   host::Session::get().advanceClock(1000000);
   EXPECT_FALSE(app->isAudioCaptureEnabled());
   EXPECT_EQ(host::runningCaptureCount(), 0);
-  struct stat st;
-  ASSERT_EQ(::stat(voice.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 44 + 2 * 16000 * 2);  // two seconds, not the 2.5 that passed
+  sbtest::Sound kept;
+  ASSERT_TRUE(sbtest::readSound(voice, kept));
+  EXPECT_EQ(kept.frames(), 2 * 16000);  // two seconds, not the 2.5 that passed
   EXPECT_FALSE(app->stopAudioCapture());
   // Without a limit the capture runs until it is stopped.
   ASSERT_TRUE(app->startAudioCapture(voice, 0));

@@ -366,6 +366,21 @@ TEST_F(StoryTextTest, KeyframeColourAndHighlightColour) {
             (std::vector<int>{273, 0, 4096, 2056}));
 }
 
+// (The largest size is the next test's.)
+TEST_F(StoryTextTest, AKeyframesPointSizeIsItsSizeTruncatedFromZeroUp) {
+  const struct {
+    float size;
+    int points;
+  } cases[] = {{11.9f, 11}, {1.0f, 1}, {0.5f, 0}, {0.0f, 0}, {-3.0f, 0}};
+  for (const auto& c : cases) {
+    key.Size = c.size;
+    ISMediaText* n = mediaText();
+    ASSERT_NE(n->GetFont(), nullptr) << c.size;
+    EXPECT_EQ(n->GetFont()->info->config.pointSize, c.points) << c.size;
+  }
+  frame();
+}
+
 TEST_F(StoryTextTest, DamagedKeyframeNumbersAreKeptToWhatTheTextEngineTakes) {
   // The largest point size and spacings the text engine takes, from a
   // keyframe that asks for them.

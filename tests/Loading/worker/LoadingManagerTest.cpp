@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -123,13 +124,18 @@ TEST_F(LoadingTest, OnAVirtualClockTheLoadsSecondFrameWaitsForTheWorker) {
   SlowSpread spread;
   SpreadLoadParam param{&spread, 1};
   m.StartLoad(&param);
-  std::thread releaser([&spread] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The worker is held until the second frame has begun, so that frame is
+  // sure to find it still loading.
+  std::promise<void> secondFrame;
+  std::thread releaser([&spread, begun = secondFrame.get_future()] {
+    begun.wait();
     spread.release = true;
   });
   m.Update(0.016f);
   EXPECT_FALSE(m.IsFinised());
   EXPECT_EQ(spread.prepareCalls, 0);
+  EXPECT_FALSE(spread.activeDone);
+  secondFrame.set_value();
   m.Update(0.016f);
   releaser.join();
   EXPECT_TRUE(spread.activeDone);

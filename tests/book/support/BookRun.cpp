@@ -2,6 +2,7 @@
 
 #include "BookDemo.h"
 #include "Options.h"
+#include "support/SoundFile.h"
 
 #include <signal.h>
 
@@ -152,13 +153,9 @@ bool BookRun::screenshot(int frame, sbtest::Image& out) const { return sbtest::r
 std::string BookRun::wavPath() const { return m_work.file("sound" + std::to_string(m_runs) + ".wav"); }
 
 std::vector<std::int16_t> BookRun::wavSamples() const {
-  const std::string bytes = sbtest::readFile(wavPath());
-  std::vector<std::int16_t> samples;
-  if (bytes.size() <= 44) return samples;
-  samples.reserve((bytes.size() - 44) / 2);
-  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
-    samples.push_back((std::int16_t)((unsigned char)bytes[i] | ((unsigned char)bytes[i + 1] << 8)));
-  return samples;
+  sbtest::Sound sound;
+  sbtest::readSound(wavPath(), sound);
+  return sound.samples;
 }
 
 double BookRun::soundEnergy(double fromSeconds, double toSeconds) const {
