@@ -1,6 +1,6 @@
 // The physics page's camera: after the child has moved the toy, a touch on
 // the camera saves a photo of the meadow in the player's photo folder,
-// composed by the page script from the page's own pictures: black, but for
+// composed by the page script from the page's own pictures: the meadow,
 // the sun tile and the toy block where it stands in the same frame.
 #include "BookDemo.h"
 #include "ToyPage.h"
@@ -72,9 +72,12 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
   EXPECT_EQ(bookrun::colourAt(photo, kSunX + kSunSize / 2, kSunY + kSunSize / 2), through565(kSunColour));
   EXPECT_EQ(bookrun::colourAt(photo, kSunX + 2, kSunY + 2), through565(kSkyColour));
 
-  // Nothing else: no backdrop, band, camera or film button.
-  for (const auto& [x, y] : {std::pair<int, int>{4, 4}, {240, 150}, {kCameraX + 4, kCameraY + 4}, {30, 40}, {470, 260}})
-    EXPECT_EQ(bookrun::colourAt(photo, x, y), 0u) << x << ", " << y;
+  // The meadow behind them (beside the toy, past its light rim), to every
+  // edge, also where the screen shows the book's band and buttons over it:
+  // the photo is of the page.
+  for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {4, 4}, {240, 150}, {kCameraX + 4, kCameraY + 4}, {30, 40},
+                             {470, 260}, {479, 271}, {onScreen.first - 6, row}, {onScreen.second + 6, row}})
+    EXPECT_EQ(bookrun::colourAt(photo, x, y), through565(kMeadowColour)) << x << ", " << y;
 }
 
 

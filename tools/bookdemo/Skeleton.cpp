@@ -5,6 +5,7 @@
 // other concerns replace or extend the pages they build.
 #include "BookDemo.h"
 #include "Glyphs.h"
+#include "ToyPage.h"
 
 #include <cstdio>
 
@@ -19,7 +20,7 @@ struct SpreadPlan {
 };
 
 const SpreadPlan kPlan[] = {
-    {"Meadow", 0x8CC864, {"Meadow1", "Meadow2"}},
+    {"Meadow", kMeadowColour, {"Meadow1", "Meadow2"}},
     {"River", 0x5A96DC, {"River1", "River2"}},
     {"Learn", 0xE6B450,
      {"LearnShake", "LearnMarksman", "LearnStrandfall", "LearnWordBuild", "LearnDragDrop", "LearnTracing",

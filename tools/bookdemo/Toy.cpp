@@ -1,7 +1,8 @@
 // The physics page (Meadow2) and its drag toy: a toy block that falls onto
 // the meadow when the page lands and that the child drags around through the
 // page's physics world (Scripts/Toy.lua makes it and hands it to physics).
-// The page's camera photographs the toy where it is (Scripts/Photo.lua).
+// The page's camera photographs the meadow with the toy where it is
+// (Scripts/Photo.lua).
 #include "BookDemo.h"
 #include "ToyPage.h"
 
@@ -85,8 +86,20 @@ void BuildToy(Book& book) {
     std::fprintf(stderr, "bookdemo: no page %s to put the toy on\n", kToyPage);
     return;
   }
+  // The page's backdrop and band on the photo sheet, so that the photo can
+  // copy the meadow and the page's pictures draw in one run of that sheet.
+  const std::string band = std::string("band") + kToyPage;
+  const Picture* bandPicture = nullptr;
+  for (const auto& [name, picture] : meadow->sheet.frames)
+    if (name == band) bandPicture = &picture;
+  if (!bandPicture) {
+    std::fprintf(stderr, "bookdemo: no band on %s to put the meadow under\n", kToyPage);
+    return;
+  }
   SheetLayout photo;
   photo.rgb565 = true;
+  photo.add("meadow", Picture(480, 272, kMeadowColour));
+  photo.add(band, *bandPicture);
   photo.add("toy", toyPicture());
   photo.add("sun", sunPicture());
   photo.add("camera", cameraPicture());
@@ -95,6 +108,12 @@ void BuildToy(Book& book) {
   meadow->sceneFile.sprites.push_back(skySprite());
   meadow->sceneFile.sprites.push_back(touchSheetSprite("camera", kPhotoSheet, "camera", kCameraW, kCameraH));
   scene->head += ground();
+  for (std::string& layer : scene->layers) {
+    if (layer.find(" Name=\"backdrop\"") != std::string::npos)
+      layer = sheetLayer("meadow", kPhotoSheet, "meadow", 0, 0, scene->duration);
+    else if (layer.find(" Name=\"band\"") != std::string::npos)
+      layer = sheetLayer("band", kPhotoSheet, band, 0, 0, scene->duration, "ScaleX=\"60\" ScaleY=\"3\"");
+  }
   // Behind the page arrows and the title, in front of the band and backdrop.
   std::size_t at = 0;
   while (at < scene->layers.size() && scene->layers[at].find(" Name=\"band\"") == std::string::npos) ++at;

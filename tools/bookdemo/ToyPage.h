@@ -17,13 +17,17 @@ constexpr int kToyFloorY = 224;
 constexpr std::uint32_t kToyColour = 0xD23C28;
 
 // The camera button (top left, right of the film button) takes a photo of
-// the page (Scripts/Photo.lua): a 480 x 272 picture, black but for the sun
-// tile in the sky and the toy where the child left it, saved as kPhotoName
-// in the player's "Photos/" folder. The toy, the sun and the camera are
+// the page (Scripts/Photo.lua): a 480 x 272 picture of the meadow with the
+// sun tile in the sky and the toy where the child left it, saved as
+// kPhotoName in the player's "Photos/" folder. The meadow (the page's
+// backdrop, the screen's size and not scaled up, since the photo copies
+// pictures as they are), its band, the toy, the sun and the camera are
 // frames of a 5-6-5 sheet, the kind of picture the photo can copy.
 constexpr int kCameraX = 64, kCameraY = 36, kCameraW = 32, kCameraH = 24;
 constexpr int kSunX = 360, kSunY = 34, kSunSize = 40;
 constexpr std::uint32_t kSkyColour = 0x8CC8FF, kSunColour = 0xFFD232;
+// The meadow's green, the backdrop of the spread's pages.
+constexpr std::uint32_t kMeadowColour = 0x8CC864;
 inline const char* const kPhotoName = "Meadow.png";
 
 }  // namespace bookdemo
