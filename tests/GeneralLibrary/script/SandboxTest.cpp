@@ -142,12 +142,12 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "loadfile('../part.lua') == nil and loadfile('" + dir.path() + "../x/part.lua') == nil",
       "loadstring(string.dump(function() end)) == nil",
       "loadstring('\\27Lua' .. string.rep('x', 40)) == nil",
-      "load(function() local p = piece; piece = nil; return p end) == nil",
+      "load(function() local c = dumped; dumped = nil; return c end) == nil",
       // the string library's loops in C, which the budget does not see
       "not pcall(string.rep, '', 1e15) and not pcall(string.rep, 'x', 1e9)",
       "not pcall(string.find, 'a', string.rep('a?', 1000)) and not pcall(string.gsub, 'a', string.rep('.-', 300), '')",
   };
-  ASSERT_EQ(luaL_dostring(L, "piece = string.dump(function() end)"), 0);
+  ASSERT_EQ(luaL_dostring(L, "dumped = string.dump(function() end)"), 0);
   for (const std::string& expression : refused) {
     CaptureStdout();  // each refusal is traced
     const bool held = truth(expression);
