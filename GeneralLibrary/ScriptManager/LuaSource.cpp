@@ -58,15 +58,15 @@ int globalLoadstring(lua_State* L) {
   return 2;
 }
 
-// load(reader [, name]): the reader's pieces, refused when the first one
-// starts a precompiled chunk. Slot 3 keeps the present piece.
-struct PieceReader {
+// load(reader [, name]): the blocks its reader returns, refused when the first one
+// starts a precompiled chunk. Slot 3 keeps the present block.
+struct BlockReader {
   const char* chunkName;
   bool first = true;
 };
 
-const char* readPiece(lua_State* L, void* data, std::size_t* size) {
-  PieceReader* reader = static_cast<PieceReader*>(data);
+const char* readBlock(lua_State* L, void* data, std::size_t* size) {
+  BlockReader* reader = static_cast<BlockReader*>(data);
   luaL_checkstack(L, 2, "too many nested functions");
   lua_pushvalue(L, 1);
   lua_call(L, 0, 1);
@@ -76,22 +76,22 @@ const char* readPiece(lua_State* L, void* data, std::size_t* size) {
   }
   if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
   lua_replace(L, 3);
-  const char* piece = lua_tolstring(L, 3, size);
+  const char* block = lua_tolstring(L, 3, size);
   if (reader->first && *size > 0) {
     reader->first = false;
-    if (piece[0] == LUA_SIGNATURE[0]) {
+    if (block[0] == LUA_SIGNATURE[0]) {
       GE_TRACE(kSource, "script %.200s refused: a precompiled chunk, not source text", shownName(reader->chunkName));
       luaL_error(L, "%s: precompiled chunk refused (scripts are source text)", shownName(reader->chunkName));
     }
   }
-  return piece;
+  return block;
 }
 
 int globalLoad(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
-  PieceReader reader{luaL_optstring(L, 2, "=(load)")};
+  BlockReader reader{luaL_optstring(L, 2, "=(load)")};
   lua_settop(L, 3);
-  if (lua_load(L, readPiece, &reader, reader.chunkName) == 0) return 1;
+  if (lua_load(L, readBlock, &reader, reader.chunkName) == 0) return 1;
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;

@@ -441,7 +441,7 @@ int cmInit() {
   _Default_LuaContext.L = L;
   _Default_LuaContext.name = "<default>";
   scriptbox::openBase(L);
-  openLib(L, luaopen_string);
+  scriptbox::openString(L);
   openLib(L, luaopen_math);
   openLib(L, luaopen_table);
   // The collector keeps running (cmRun also steps it): finished threads and
@@ -506,7 +506,7 @@ _CMContext* cmCreateContext(const char* name) {
   ctx->L = L;
   ctx->name = name ? name : "<noname>";
   scriptbox::openBase(L);
-  openLib(L, luaopen_string);
+  scriptbox::openString(L);
   registerFunctions(L, false);
   return ctx;
 }

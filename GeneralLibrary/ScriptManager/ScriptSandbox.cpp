@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -111,6 +112,12 @@ std::string calleeName(lua_State* L, int index) {
   return ar.short_src;
 }
 
+int collect(lua_State* L) {
+  lua_gc(L, LUA_GCRESTART, 0);
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
 // One call into a script: the outermost starts the budget, and its end
 // traces a stop once per script.
 class Call {
@@ -133,16 +140,18 @@ public:
     if (ran > l->peakInstructions && l->stop == Stop::None) l->peakInstructions = ran;
     if (l->stop == Stop::None) return;
     l->lastStopped = true;
+    const int top = lua_gettop(L);
     const std::string script = l->where.empty() ? callee : l->where.substr(0, l->where.rfind(':'));
     if (l->traced.insert(script).second)
-      GE_TRACE(kSource, "script %s stopped (%s state): it %s (%ld instructions, %lu bytes a call)",
+      GE_TRACE(kSource, "script %s stopped (%s state): it %s (%ld instructions a call, %lu bytes a state)",
                (l->where.empty() ? callee : l->where).c_str(), l->name.c_str(), reason(l->stop), kCallBudget,
                (unsigned long)kMemoryBound);
     if (l->stop == Stop::Memory) {
       // What the stopped call made and no longer holds goes now; a script
-      // that stopped the collector has it started again.
-      lua_gc(L, LUA_GCRESTART, 0);
-      lua_gc(L, LUA_GCCOLLECT, 0);
+      // that stopped the collector has it started again. Protected: a
+      // finaliser may raise.
+      lua_cpcall(L, collect, nullptr);
+      lua_settop(L, top);
     }
     l->stop = Stop::None;
   }
@@ -235,7 +244,53 @@ void openIo(lua_State* L) {
   lua_pop(L, 1);
 }
 
+// The string functions that work in C, out of the budget's sight: a
+// pattern's matcher recurses once per item, and "rep" loops once per copy
+// even of an empty string. Each wrapper checks its arguments and calls the
+// library's own function (its upvalue).
+int callLibraryFunction(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int patternFunction(lua_State* L) {
+  std::size_t size = 0;
+  if (lua_type(L, 2) == LUA_TSTRING && (lua_tolstring(L, 2, &size), size > kMaxPatternBytes))
+    return luaL_error(L, "a pattern of %d bytes (at most %d)", (int)std::min<std::size_t>(size, 1u << 30),
+                      (int)kMaxPatternBytes);
+  return callLibraryFunction(L);
+}
+
+int repFunction(lua_State* L) {
+  std::size_t size = 0;
+  luaL_checklstring(L, 1, &size);
+  const lua_Number copies = luaL_checknumber(L, 2);
+  if (copies > 0 && copies * lua_Number(size > 0 ? size : 1) > lua_Number(kMemoryBound))
+    return luaL_error(L, "string.rep: more than %d bytes", (int)kMemoryBound);
+  return callLibraryFunction(L);
+}
+
+void guardStringLibrary(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+  for (const char* name : {"find", "match", "gmatch", "gsub"}) {
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, patternFunction, 1);
+    lua_setfield(L, -2, name);
+  }
+  lua_getfield(L, -1, "rep");
+  lua_pushcclosure(L, repFunction, 1);
+  lua_setfield(L, -2, "rep");
+  lua_pop(L, 1);
+}
+
 }  // namespace
+
+void openString(lua_State* L) {
+  openLib(L, luaopen_string, LUA_STRLIBNAME);
+  guardStringLibrary(L);
+}
 
 lua_State* newState(const char* name) {
   Limits* l = new Limits;
@@ -262,7 +317,7 @@ void openBase(lua_State* L) {
 
 void openBookLibraries(lua_State* L) {
   openBase(L);
-  openLib(L, luaopen_string, LUA_STRLIBNAME);
+  openString(L);
   openLib(L, luaopen_table, LUA_TABLIBNAME);
   openLib(L, luaopen_math, LUA_MATHLIBNAME);
   openLib(L, luaopen_os, LUA_OSLIBNAME);

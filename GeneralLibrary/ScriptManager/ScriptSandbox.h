@@ -18,11 +18,12 @@
 namespace scriptbox {
 
 // Lua instructions one call from the engine into a script may run, the
-// scripts it calls included. The demo book's heaviest call runs under 15,000.
-constexpr long kCallBudget = 2000000;
+// scripts it calls included. The demo book's heaviest call runs about 400;
+// a script that spins for ever costs each call a few milliseconds.
+constexpr long kCallBudget = 200000;
 // Bytes a state may hold while a script runs. The demo book's general state
-// holds under 1 MiB.
-constexpr std::size_t kMemoryBound = 32u << 20;
+// holds at most about 150 KiB.
+constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget.
 constexpr int kHookPeriod = 1000;
 
@@ -34,8 +35,15 @@ lua_State* newState(const char* name);
 // source text inside the title folder only, "load" and "loadstring" refuse a
 // precompiled chunk; no "require" or "module".
 void openBase(lua_State* L);
+// The longest pattern the string functions take: their matcher recurses
+// once per item of a pattern.
+constexpr std::size_t kMaxPatternBytes = 512;
+// The string library, with "find", "match", "gmatch" and "gsub" refusing a
+// pattern longer than kMaxPatternBytes and "rep" a result larger than
+// kMemoryBound (it loops once per copy, even of an empty string).
+void openString(lua_State* L);
 // What page, UI and mini-game scripts get: the restricted base library,
-// "string", "table", "math", "coroutine", "os" with only its clock and date
+// the guarded "string", "table", "math", "coroutine", "os" with only its clock and date
 // functions, and "io" with only "open" and "lines" reading files inside the
 // title folder ("type" too). No "debug", no "package".
 void openBookLibraries(lua_State* L);

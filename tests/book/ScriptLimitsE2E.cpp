@@ -16,12 +16,6 @@ namespace {
 
 using bookrun::BookRun;
 
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUntilSigterm) {
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 1));
@@ -50,7 +44,7 @@ TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUnt
   EXPECT_NE(r.out.find("sbrunner: ran "), std::string::npos) << r.out;
 
   const std::string stopped = "Turn.lua:";
-  EXPECT_EQ(count(r.out, "ran past its instruction budget"), 1u) << r.out;
+  EXPECT_EQ(bookrun::occurrences(r.out, "ran past its instruction budget"), 1u) << r.out;
   EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(70, shot));

@@ -28,12 +28,6 @@ int pageAt(const BookRun& book, int frame) {
   return bookrun::pageShown(shot);
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(StartE2E, TheLauncherStartsTheBookBehindItsLogoAndThePagesTurnWithinAndAcrossSpreads) {
   BookRun book;
   // Loads run on the worker in real time while the frames run on the virtual
@@ -56,7 +50,7 @@ TEST(StartE2E, TheLauncherStartsTheBookBehindItsLogoAndThePagesTurnWithinAndAcro
   EXPECT_EQ(pageAt(book, 70), 0);
   EXPECT_EQ(pageAt(book, 110), 1);
   EXPECT_EQ(pageAt(book, 200), 2);
-  EXPECT_EQ(count(r.out, "Loading total time"), 2u) << r.out;
+  EXPECT_EQ(bookrun::occurrences(r.out, "Loading total time"), 2u) << r.out;
   EXPECT_NE(r.out.find("sbrunner: ran 230 frames"), std::string::npos) << r.out;
   // The sound of the whole run, on the virtual clock: 230 frames at 60 a second.
   EXPECT_NEAR((double)book.wavSamples().size() / 2 / 44100, 230.0 / 60.0, 0.05);
@@ -106,8 +100,8 @@ TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {
 
   // Each run logged its start and its exit, in order, in the usage log.
   const std::string log = book.usageLog();
-  EXPECT_EQ(count(log, "TitleStart"), 2u) << log;
-  EXPECT_EQ(count(log, "TitleExit"), 2u) << log;
+  EXPECT_EQ(bookrun::occurrences(log, "TitleStart"), 2u) << log;
+  EXPECT_EQ(bookrun::occurrences(log, "TitleExit"), 2u) << log;
   const std::size_t secondStart = log.rfind("TitleStart");
   EXPECT_LT(log.find("TitleExit"), secondStart) << log;
   EXPECT_NE(log.find("productId=4711"), std::string::npos) << log;

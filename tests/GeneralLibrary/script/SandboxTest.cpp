@@ -19,11 +19,7 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-struct CloseGeneralState : testing::Environment {
-  void TearDown() override { ScriptManager::destroy(); }
-};
-testing::Environment* const gCloser = testing::AddGlobalTestEnvironment(new CloseGeneralState);
-
+// The general state is closed at the process's end (ScriptManagerTest.cpp).
 const char* kManager = R"(
 ScriptManager = {}
 function ScriptManager.Update(dt) end
@@ -39,7 +35,7 @@ function page.Hoard(self)
   local kept = {}
   while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end
 end
-function page.OneHugeString(self) return string.rep('x', 64 * 1048576) end
+function page.TwoLargeStrings(self) return string.rep('x', bound * 3 / 4) .. string.rep('y', bound * 3 / 4) end
 )";
 
 struct Sandbox : testing::Test {
@@ -62,6 +58,8 @@ struct Sandbox : testing::Test {
   void start() {
     ASSERT_TRUE(ScriptManager::instance().Init(script.c_str()));
     L = ScriptManager::instance().GetLuaState();
+    lua_pushnumber(L, double(scriptbox::kMemoryBound));
+    lua_setglobal(L, "bound");
     lua_getglobal(L, "page");
     ref = luaL_ref(L, LUA_REGISTRYINDEX);
   }
@@ -113,7 +111,7 @@ TEST_F(Sandbox, ACallThatRunsPastItsBudgetEndsNamingTheScriptOnceAndTheNextCalls
 }
 
 TEST_F(Sandbox, ACallThatGrowsPastTheMemoryBoundEndsAndWhatItMadeIsFreed) {
-  for (const char* method : {"Hoard", "OneHugeString"}) {
+  for (const char* method : {"Hoard", "TwoLargeStrings"}) {
     SCOPED_TRACE(method);
     start();
     CaptureStdout();
@@ -144,9 +142,12 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "loadfile('../part.lua') == nil and loadfile('" + dir.path() + "../x/part.lua') == nil",
       "loadstring(string.dump(function() end)) == nil",
       "loadstring('\\27Lua' .. string.rep('x', 40)) == nil",
-      "load(function() local p = piece; piece = nil; return p end) == nil",
+      "load(function() local c = dumped; dumped = nil; return c end) == nil",
+      // the string library's loops in C, which the budget does not see
+      "not pcall(string.rep, '', 1e15) and not pcall(string.rep, 'x', 1e9)",
+      "not pcall(string.find, 'a', string.rep('a?', 1000)) and not pcall(string.gsub, 'a', string.rep('.-', 300), '')",
   };
-  ASSERT_EQ(luaL_dostring(L, "piece = string.dump(function() end)"), 0);
+  ASSERT_EQ(luaL_dostring(L, "dumped = string.dump(function() end)"), 0);
   for (const std::string& expression : refused) {
     CaptureStdout();  // each refusal is traced
     const bool held = truth(expression);
@@ -164,6 +165,8 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "loadstring('return 1 + 1')() == 2",
       "(function() local n = 0 return load(function() n = n + 1 return ({'return ', '7'})[n] end)() end)() == 7",
       "string.match('Step3', '^Step(%d)$') == '3' and table.concat({1, 2}, ',') == '1,2' and math.floor(2.5) == 2",
+      "string.rep('ab', 3) == 'ababab' and ('x'):rep(2) == 'xx' and ('a b'):gsub('%s', '') == 'ab'",
+      "(function() local n = 0 for w in string.gmatch('one two', '%a+') do n = n + 1 end return n end)() == 2",
       "coroutine.resume(coroutine.create(function() coroutine.yield() end))",
       "select('#', pcall(error)) == 2 and setmetatable({}, {}) ~= nil and tostring(nil) == 'nil'",
   };

@@ -345,6 +345,12 @@ StagedRun runStaged(const std::vector<Stage>& stages,
   return staged;
 }
 
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 std::string failureLines(const std::string& out) {
   std::string found;
   std::istringstream in(out);

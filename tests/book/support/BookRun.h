@@ -198,6 +198,9 @@ StagedRun runStaged(const std::vector<Stage>& stages,
                     const std::function<RunResult(BookRun&, const std::vector<long>& moved)>& run,
                     std::vector<long> moved = {});
 
+// How many times `what` occurs in `text` (overlapping ones too).
+std::size_t occurrences(const std::string& text, const std::string& what);
+
 // The lines of a run's output that report a failure ("failed", "refused",
 // "not found", "Error"), joined; empty for a quiet run.
 std::string failureLines(const std::string& out);
