@@ -38,7 +38,14 @@ struct BothForms {
   explicit BothForms(const std::string& text, const std::string& base = "Data") {
     EXPECT_TRUE(xml.LoadXmlFromMemory(text.data(), (unsigned)text.size(), base));
     const std::vector<unsigned char> bytes = xml.SaveToMemory();
-    EXPECT_TRUE(bin.LoadFromMemory(bytes.data(), (unsigned)bytes.size()));
+    if (base.empty() || base[0] != '/') {
+      EXPECT_TRUE(bin.LoadFromMemory(bytes.data(), (unsigned)bytes.size()));
+      return;
+    }
+    // The binary form holds its paths whole: from a folder outside the title
+    // folder it is read from a file there, so that it may name paths below it.
+    EXPECT_TRUE(sbtest::writeFile(base + "/records.flb", std::string(bytes.begin(), bytes.end())));
+    EXPECT_TRUE(bin.Load(base + "/records.xml"));
   }
   template <class T>
   static T* frame(FlashFile& f, int layer, int key) {

@@ -126,6 +126,24 @@ TEST_F(SfxList, EffectsAndSamplesAreReadWithTheirRanges) {
   EXPECT_NE(log.find("getSoundFXID failed: no found Empty"), std::string::npos);
 }
 
+TEST_F(SfxList, ASampleOutOfTheTitleFolderIsRefusedNamingTheList) {
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(load("<List><SFXNode SFXName=\"Out\" SampleNum=\"3\"><SFXSample FileName=\"../../x.wav\"/>"
+                 "<SFXSample FileName=\"../Music/m.wav\"/><SFXSample FileName=\"..\\..\\y.wav\"/></SFXNode></List>"),
+            0);
+  const std::string said = testing::internal::GetCapturedStdout();
+  const GESoundFX* out = fx("Out");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->samples[0].buffer, nullptr);
+  ASSERT_NE(out->samples[1].buffer, nullptr);  // Music/m.wav, inside the title folder
+  EXPECT_STREQ(out->samples[1].buffer->data, "Sounds/../Music/m.wav");
+  EXPECT_EQ(out->samples[2].buffer, nullptr);
+  for (const char* path : {"Sounds/../../x.wav", "Sounds/..\\..\\y.wav"})
+    EXPECT_NE(said.find(std::string("Path \"") + path + "\" named by sfx.xml refused: it leads out of the title folder"),
+              std::string::npos)
+        << said;
+}
+
 TEST_F(SfxList, ARandomEffectNeverPicksASampleOfWeightZero) {
   ASSERT_EQ(load("<L><SFXNode SFXName=\"Pick\" SampleNum=\"3\">"
                  "<SFXSample FileName=\"a.wav\" Probability=\"0\"/><SFXSample FileName=\"b.wav\" Probability=\"0\"/>"
