@@ -318,10 +318,7 @@ std::string binaryValueProblem(FlashFile& file) {
                                                                              : file.GetAnimationDatas(animation) != nullptr;
         if (!animation.empty() && !found) return where + "animation " + name(animation) + " is not in the file";
       }
-      const auto* shown = dynamic_cast<const SpriteSheetLayerFrameDatas*>(frame);
-      // A sheet that did not load holds no frames; its own trace names it.
-      if (shown && sheet && sheet->GetFrameCount() > 0 && !shown->Frame.empty() && !sheet->GetFrame(shown->Frame.c_str()))
-        return where + "sheet frame " + name(shown->Frame) + " is not in sheet " + name(sheets->sheetName);
+      // A sheet frame name the sheet lacks shows nothing, in either form.
     }
     return std::string();
   };

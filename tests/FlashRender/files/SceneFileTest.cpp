@@ -354,7 +354,8 @@ const char kLinkedScene[] = R"(<FlashFile FrameRate="24">
 </FlashFile>)";
 
 // What a scene would play from a loaded file that cannot be played: a layer
-// or keyframe whose symbol, sheet or sheet frame its player does not find, or
+// or keyframe whose symbol or sheet its player does not find (a sheet frame
+// name the sheet lacks shows nothing, as in the XML form), or
 // a time, number or tween that no keyframe can hold. Empty when there is none.
 std::string unplayable(FlashFile& f) {
   std::vector<AnimationDatas*> symbols;
@@ -376,8 +377,6 @@ std::string unplayable(FlashFile& f) {
         FrameInfos* key = layer->GetFrameAt(k);
         if (auto* play = dynamic_cast<AnimatedElementLayerFrameDatas*>(key); play && !play->GetAnimationDatas())
           return where + "a keyframe plays nothing";
-        if (auto* shown = dynamic_cast<SpriteSheetLayerFrameDatas*>(key); shown && !sheet->GetFrame(shown->Frame.c_str()))
-          return where + "a keyframe shows no sheet frame";
         if (!(key->startTime >= 0 && key->duration >= 0 && std::isfinite(key->startTime + key->duration)) ||
             !std::isfinite(key->position.x + key->position.y + key->scale.x + key->scale.y + key->anchor.x +
                            key->anchor.y + key->skew.x + key->skew.y + key->color.a + key->color.r + key->color.g +
