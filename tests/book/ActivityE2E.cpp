@@ -177,9 +177,13 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   constexpr int kToRiver2 = 400, kWrong = 700, kRight = 880;
   std::vector<bookrun::Input> answers = bookrun::tap(kWrong, kBagX, kCardY);
   add(answers, bookrun::tap(kRight, kBigX, kCardY));
-  const bookrun::StagedRun s = played({stage("BC", 402, answers)}, 1000,
-                                      {kWrong - 5, kWrong + 10, kWrong + 90, kRight - 5, kRight + 10}, true,
-                                      {kToRiver2 - 10});
+  // The badge for the finished activity slides in once the right card has
+  // been judged.
+  std::vector<int> popupShots;
+  for (int f = kRight + 60; f <= kRight + 240; f += 30) popupShots.push_back(f);
+  std::vector<int> shots = {kWrong - 5, kWrong + 10, kWrong + 90, kRight - 5, kRight + 10};
+  shots.insert(shots.end(), popupShots.begin(), popupShots.end());
+  const bookrun::StagedRun s = played({stage("BC", 402, answers)}, 1200, shots, true, {kToRiver2 - 10});
   ASSERT_EQ(s.failure, "");
   const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -224,6 +228,23 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   ASSERT_TRUE(book.screenshot(kRightTap + 10, shot));
   EXPECT_TRUE(green(bookrun::colourAt(shot, kBigX - 60, kFaceY))) << std::hex << bookrun::colourAt(shot, kBigX - 60, kFaceY);
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, kBagX - 60, kFaceY)));
+
+  // The badge's popup, which slides in once the activity is over, rests in
+  // the lower left corner beside the cards, not over them: no card's face
+  // lies where it rests.
+  const auto inRest = [](const sbtest::Image& img, bool (*kind)(std::uint32_t)) {
+    return pointsIn(img, bookdemo::kRewardX, bookdemo::kRewardY, bookdemo::kRewardX + bookdemo::kRewardCardW,
+                    bookdemo::kRewardY + bookdemo::kRewardCardH, kind);
+  };
+  ASSERT_TRUE(book.screenshot(kRightTap - 5, shot));
+  EXPECT_EQ(inRest(shot, [](std::uint32_t c) { return bookrun::near(c, 0xFFFAEB, 16); }), 0)
+      << "a card lies where a badge's popup rests";
+  int popupSeen = 0;
+  for (int f : popupShots) {
+    ASSERT_TRUE(book.screenshot(f + (int)s.moved[0], shot));
+    popupSeen += inRest(shot, [](std::uint32_t c) { return bookrun::near(c, bookdemo::kRewardCardColour, 10); }) > 1000;
+  }
+  EXPECT_GT(popupSeen, 0) << "no badge popup after the activity";
 
   // Each tap speaks the word touched, and only that word.
   const std::vector<std::int16_t> sound = book.wavSamples();
