@@ -37,8 +37,9 @@ using bookrun::slide;
 using bookrun::Stage;
 using bookrun::stroke;
 
-// The cards of River2: "big" left, "bag" right, in their authored order.
-constexpr int kBigX = 130, kBagX = 350, kCardY = 160;
+// The cards of River2: "big" left, "bag" right, in their authored order,
+// (112, 100)-(252, 190) and (268, 100)-(408, 190).
+constexpr int kBigX = 182, kBagX = 338, kCardY = 160;
 // A point of each card's face, clear of its word.
 constexpr int kFaceY = 182;
 
@@ -176,8 +177,13 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   constexpr int kToRiver2 = 400, kWrong = 700, kRight = 880;
   std::vector<bookrun::Input> answers = bookrun::tap(kWrong, kBagX, kCardY);
   add(answers, bookrun::tap(kRight, kBigX, kCardY));
-  const bookrun::StagedRun s = played({stage("BC", 402, answers)}, 1000,
-                                      {kWrong - 5, kWrong + 10, kRight - 5, kRight + 10}, true, {kToRiver2 - 10});
+  // The badge for the finished activity slides in once the right card has
+  // been judged.
+  std::vector<int> popupShots;
+  for (int f = kRight + 60; f <= kRight + 240; f += 30) popupShots.push_back(f);
+  std::vector<int> shots = {kWrong - 5, kWrong + 10, kWrong + 90, kRight - 5, kRight + 10};
+  shots.insert(shots.end(), popupShots.begin(), popupShots.end());
+  const bookrun::StagedRun s = played({stage("BC", 402, answers)}, 1200, shots, true, {kToRiver2 - 10});
   ASSERT_EQ(s.failure, "");
   const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -210,13 +216,35 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   ASSERT_TRUE(book.screenshot(kWrongTap + 10, shot));
   EXPECT_TRUE(red(bookrun::colourAt(shot, kBagX - 60, kFaceY))) << std::hex << bookrun::colourAt(shot, kBagX - 60, kFaceY);
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, kBigX - 60, kFaceY)));
+  // While the question is asked again (every card greyed), a red cross
+  // stays on the card tapped, and on no other.
+  ASSERT_TRUE(book.screenshot(kWrongTap + 90, shot));
+  EXPECT_GT(pointsIn(shot, kBagX - 70, kCardY - 60, kBagX + 70, kCardY + 30, red), 300) << "no mark on the card tapped";
+  EXPECT_EQ(pointsIn(shot, kBigX - 70, kCardY - 60, kBigX + 70, kCardY + 30, red), 0);
   // Asked again, the wrong card is plain once more: no mark of the touch is
   // left over its word.
   ASSERT_TRUE(book.screenshot(kRightTap - 5, shot));
-  EXPECT_EQ(pointsIn(shot, kBagX - 80, kCardY - 60, kBagX + 80, kCardY + 30, red), 0);
+  EXPECT_EQ(pointsIn(shot, kBagX - 70, kCardY - 60, kBagX + 70, kCardY + 30, red), 0);
   ASSERT_TRUE(book.screenshot(kRightTap + 10, shot));
   EXPECT_TRUE(green(bookrun::colourAt(shot, kBigX - 60, kFaceY))) << std::hex << bookrun::colourAt(shot, kBigX - 60, kFaceY);
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, kBagX - 60, kFaceY)));
+
+  // The badge's popup, which slides in once the activity is over, rests in
+  // the lower left corner beside the cards, not over them: no card's face
+  // lies where it rests.
+  const auto inRest = [](const sbtest::Image& img, bool (*kind)(std::uint32_t)) {
+    return pointsIn(img, bookdemo::kRewardX, bookdemo::kRewardY, bookdemo::kRewardX + bookdemo::kRewardCardW,
+                    bookdemo::kRewardY + bookdemo::kRewardCardH, kind);
+  };
+  ASSERT_TRUE(book.screenshot(kRightTap - 5, shot));
+  EXPECT_EQ(inRest(shot, [](std::uint32_t c) { return bookrun::near(c, 0xFFFAEB, 16); }), 0)
+      << "a card lies where a badge's popup rests";
+  int popupSeen = 0;
+  for (int f : popupShots) {
+    ASSERT_TRUE(book.screenshot(f + (int)s.moved[0], shot));
+    popupSeen += inRest(shot, [](std::uint32_t c) { return bookrun::near(c, bookdemo::kRewardCardColour, 10); }) > 1000;
+  }
+  EXPECT_GT(popupSeen, 0) << "no badge popup after the activity";
 
   // Each tap speaks the word touched, and only that word.
   const std::vector<std::int16_t> sound = book.wavSamples();
@@ -616,18 +644,18 @@ bool markRed(std::uint32_t c) { return bookrun::near(c, 0xD21E1E, 40); }
 TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   // The word's gap sits at (220, 80)-(260, 120); the letter tiles lie on
   // the row at y 190..230, the check button, once the gap is filled, at
-  // (410, 120)-(450, 160). The book's level asks "d_g" with "o", "a", "e"
-  // first: "e" (wrong: "deg"), then "o"; then "b_s" with "a", "u", "e":
-  // "u". Left of the word its picture (a dog, then a bus) at (40, 44)-(150,
-  // 144); under it a face, which frowns while the wrong word is judged, a
-  // red frame and cross over the tile in the gap.
+  // (410, 120)-(450, 160). The run asks "b_s" with "a", "u", "e" first:
+  // "e" (wrong: "bes"), then "u"; then "d_g" with "o", "a", "e": "o". Left
+  // of the word its picture (a bus, then a dog) at (40, 44)-(150, 144);
+  // under it a face, which frowns while the wrong word is judged, a red
+  // frame and cross over the tile in the gap.
   constexpr int kGapX = 240, kGapY = 100, kTileY = 210;
   // The exit button first skips its learning part.
   std::vector<bookrun::Input> input = bookrun::tap(880, kExitX, kExitY);
   const struct {
     long drag;
     int tileX;
-  } words[] = {{1130, 290}, {1580, 170}, {2050, 230}};
+  } words[] = {{1130, 290}, {1580, 230}, {2050, 170}};
   for (const auto& w : words) {
     add(input, stroke(w.drag, {{w.tileX, kTileY}, {kGapX, kGapY}}));
     add(input, bookrun::tap(w.drag + 120, 430, 140));
@@ -663,11 +691,11 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   }
   EXPECT_GE(ticked, 1) << "no green check with a white tick while the word's gap was filled";
   // Each word shows its own picture left of it: much ink, and the two differ.
-  sbtest::Image dog, bus, judged;
-  ASSERT_TRUE(book.screenshot(shots[3], dog));
-  ASSERT_TRUE(book.screenshot(shots[4], bus));
-  EXPECT_GT(pointsIn(dog, 40, 44, 150, 144, pictureInk), 2000) << "no picture of the first word";
-  EXPECT_GT(pointsIn(bus, 40, 44, 150, 144, pictureInk), 2000) << "no picture of the second word";
+  sbtest::Image bus, dog, judged;
+  ASSERT_TRUE(book.screenshot(shots[3], bus));
+  ASSERT_TRUE(book.screenshot(shots[4], dog));
+  EXPECT_GT(pointsIn(bus, 40, 44, 150, 144, pictureInk), 2000) << "no picture of the first word";
+  EXPECT_GT(pointsIn(dog, 40, 44, 150, 144, pictureInk), 2000) << "no picture of the second word";
   int differ = 0;
   for (int y = 44; y < 144; ++y)
     for (int x = 40; x < 150; ++x) differ += !bookrun::near(bookrun::colourAt(dog, x, y), bookrun::colourAt(bus, x, y), 30);
@@ -675,7 +703,7 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   // The wrong tile, still in the gap while the word is judged, is marked red.
   ASSERT_TRUE(book.screenshot(shots[5], judged));
   EXPECT_GT(pointsIn(judged, 216, 76, 264, 124, markRed), 300) << "no red mark on the wrong tile";
-  EXPECT_EQ(pointsIn(dog, 216, 76, 264, 124, markRed), 0);
+  EXPECT_EQ(pointsIn(bus, 216, 76, 264, 124, markRed), 0);
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
   // the breeze is back once the activities have ended.

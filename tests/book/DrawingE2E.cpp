@@ -165,6 +165,17 @@ TEST_F(DrawingE2E, EachModeDrawsInkOnTheCanvasAndTheExitButtonClosesThePopup) {
       EXPECT_EQ(bookrun::near(first, second, 8), c.secondLetter == 'b') << std::hex << first << " " << second;
       // Between the first letter's strokes, the card.
       EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, guideAt(0).first + 16, guideAt(0).second), card, 8));
+      if (c.secondLetter == 'a') {
+        // The "t" of "bat" reads as a "t", not a cross: its stem curls to
+        // the right at its foot, under where its bar ends, and its bar
+        // reaches no farther left of the stem than its foot does right.
+        const auto onScreen = [&shot](float x, float y) {
+          const bookdemo::Stroke p = bookdemo::StrokeOnScreen(2, {x, y, x, y});
+          return bookrun::colourAt(shot, (int)p.x0, (int)p.y0);
+        };
+        EXPECT_FALSE(bookrun::near(onScreen(66, 90), card, 8)) << "no curled foot";
+        EXPECT_TRUE(bookrun::near(onScreen(12, 36), card, 8)) << "the bar reaches far left, as a cross's";
+      }
     } else {
       EXPECT_TRUE(bookrun::near(blank, bookdemo::kDrawCardColour, 8)) << std::hex << blank;
     }

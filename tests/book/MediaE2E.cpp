@@ -56,6 +56,17 @@ TEST(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
   }
   EXPECT_GT(meadow2, 0) << "the first page turned by itself";
   EXPECT_GT(river1, meadow2) << "and so did the next one";
+  // Meadow1's touch hint asks for its reading: shown when the page landed,
+  // it is gone while the page is read to the child.
+  const int hintX = 458, hintY = 114;  // the star's middle, under the menu
+  const auto hintShown = [&](int frame) {
+    sbtest::Image s;
+    EXPECT_TRUE(book.screenshot(frame, s));
+    const std::uint32_t c = bookrun::colourAt(s, hintX, hintY);
+    return bookrun::near(c, 0xFFDC32, 24) || bookrun::near(c, 0xFFFFFF, 8);
+  };
+  EXPECT_TRUE(hintShown(299)) << "shown when the page lands";
+  for (int f = 340; f < meadow2; f += 4) EXPECT_FALSE(hintShown(f)) << "the hint shows at frame " << f << " over the reading";
 }
 
 TEST(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {

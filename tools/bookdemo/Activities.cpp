@@ -83,8 +83,10 @@ struct ActivityContent {
 // named by the letter, named "lower_" + letter: its strokes (".task") and
 // its mask (".png", where the ink may go), and its record in the scene is
 // "Symbols/Symbol_lower_" + letter.
+// The tracing stage follows straight strokes only: its "t" is a stem and a
+// bar, without the curled foot of LetterShapes.h.
 std::vector<std::pair<std::string, std::vector<Stroke>>> letterStrokes() {
-  return {{"l", LetterStrokes('l')}, {"t", LetterStrokes('t')}};
+  return {{"l", LetterStrokes('l')}, {"t", {{50, 10, 50, 90}, {20, 35, 80, 35}}}};
 }
 std::string letterFile(const std::string& letter) { return "lower_" + letter; }
 
@@ -170,6 +172,18 @@ Picture cart() {
   return p;
 }
 
+// A wrong answer's mark: a thick red cross, outlined in white so it shows
+// on a card and on the shade alike.
+Picture cross() {
+  Picture p(56, 56, 0, 0);
+  for (const auto& [radius, rgb] : {std::pair{7, 0xFFFFFFu}, std::pair{5, 0xD21E1Eu}})
+    for (int i = 8; i <= 47; ++i) {
+      p.disc(i, i, radius, rgb);
+      p.disc(55 - i, i, radius, rgb);
+    }
+  return p;
+}
+
 std::vector<std::pair<std::string, Picture>> pictures() {
   Picture water(80, 24, 0x286EDC, 190);
   Picture bow(60, 60, 0, 0);
@@ -184,6 +198,7 @@ std::vector<std::pair<std::string, Picture>> pictures() {
       {"act_tile", card(40, 40, 0xFFE696, 0x965A14)},
       {"act_slot", card(40, 40, 0xFFFFFF, 0x3C3C3C, 90)},
       {"act_star", round(32, 0xFFDC00)},
+      {"act_cross", cross()},
       {"act_check", check()},
       {"act_dot", round(12, 0xFFFFFF)},
       {"act_shade", Picture(48, 48, 0x000028, 70)},
@@ -345,7 +360,12 @@ ActivityPage& addPage(ActivityContent& out, const char* spread, const char* page
 // ---- the pages -----------------------------------------------------------------------
 
 // Binary choice: two answer cards; the child hears a word and taps it.
-// Card 1 covers (50, 100)-(210, 190) of the page, card 2 (270, 100)-(430, 190).
+// Card 1 covers (112, 100)-(252, 190) of the page, card 2 (268, 100)-(408,
+// 190): clear of where a badge's popup rests on the left (BookDemo.h) and of
+// the HUD's read-mode tag on the right.
+constexpr float kChoiceX[2] = {112, 268};
+constexpr float kChoiceW = 140;  // the card picture (160 wide) scaled
+const char kChoiceScale[] = " ScaleX=\"0.875\"";
 //
 // In painter order the page's pictures come first and its texts after them
 // (each change between pictures and text costs a draw call): the cards are
@@ -355,19 +375,36 @@ ActivityPage& addPage(ActivityContent& out, const char* spread, const char* page
 void binaryChoice(ActivityContent& out) {
   const auto cardLabels = labelsInRow({"Normal", "CA", "WA"});
   out.elements.push_back(element("act/bc/content", 0.5f, labelsInRow({"Normal"}),
-                                 {text("Text", 0, 24, 160, 44, 30, "", "30207A", 0.5f),
-                                  picture("Yes", "act_star", 64, 28, 0.5f),
-                                  picture("No", "act_dot", 74, 38, 0.5f, "PercentG=\"0.2\" PercentB=\"0.2\""),
+                                 {text("Text", 0, 24, kChoiceW, 44, 30, "", "30207A", 0.5f),
+                                  picture("Yes", "act_star", kChoiceW / 2 - 16, 28, 0.5f),
+                                  picture("No", "act_dot", kChoiceW / 2 - 6, 38, 0.5f, "PercentG=\"0.2\" PercentB=\"0.2\""),
                                   clip("Image", "act/empty", 40, 10, 0.5f)}));
   out.sprites.push_back(spriteRecord("act/bc/answer", lengthOf(cardLabels), cardLabels,
                                      {clip("Content", "act/bc/content", 0, 0, lengthOf(cardLabels)),
-                                      box("Bounding_Shape", 0, 0, 160, 90, lengthOf(cardLabels))}));
+                                      box("Bounding_Shape", 0, 0, kChoiceW, 90, lengthOf(cardLabels))}));
   out.elements.push_back(element("act/bc/holder", 0.5f, {}, {sprite("Answer", "act/bc/answer", 0, 0, 0.5f)}));
   out.sprites.push_back(spriteRecord("act/bc/mask", 0.5f, {},
                                      {box("Bounding_Shape", 0, 0, 480, 272, 0.5f),
                                       picture("shade", "act_shade", 0, 0, 0.5f, "ScaleX=\"10\" ScaleY=\"5.7\"")}));
-  const auto pressLabels = labelsInRow({"Idle", "Right", "Wrong"});
-  out.elements.push_back(flashes("act/bc/press", pressLabels, {"Right", "Wrong"}, -16, -16));
+  // The touch's mark, over the shade: a star for a right answer; for a wrong
+  // one a red cross on the card tapped, which stays while the question is
+  // asked again (the wrong word, then the prompt, about two seconds; the
+  // activity greys every card meanwhile) and is gone before the next touch.
+  // A label played once ends a little past its last frame, so each ends in
+  // the empty look after it.
+  const std::vector<Label> pressLabels = {
+      {"Idle", 0, 0.5f - kSettle}, {"Right", 0.5f, 0.5f - kSettle}, {"Wrong", 1.0f, 2.0f - kSettle}};
+  const float pressLength = lengthOf(pressLabels) + kSettle;
+  std::vector<std::string> pressKeys;
+  for (std::size_t i = 0; i < pressLabels.size(); ++i) {
+    const Label& l = pressLabels[i];
+    const float shown = l.duration - kSettle;
+    const std::string look = l.name == "Wrong" ? frameOf("act_cross") + " " + at(-28, -28)
+                                               : frameOf("act_star") + " " + at(-16, -16);
+    pressKeys.push_back(key(l.start, shown, look + (l.name == "Idle" ? " Visible=\"false\"" : "")));
+    pressKeys.push_back(key(l.start + shown, slotOf(pressLabels, i, kSettle) - shown, look + " Visible=\"false\""));
+  }
+  out.elements.push_back(element("act/bc/press", pressLength, pressLabels, {pictureLayer("mark", pressLength, pressKeys)}));
   // The effects play "CA" or "WA" with the number of the answer tapped: that
   // card turns green or red, a star over it. Each label ends on its own look.
   const auto effectLabels = settled(labelsInRow({"Normal", "CA0", "CA1", "WA0", "WA1"}));
@@ -380,13 +417,13 @@ void binaryChoice(ActivityContent& out) {
     const bool wrong = l.name.rfind("WA", 0) == 0;
     const float slot = slotOf(effectLabels, i, kSettle);
     starKeys.push_back(key(l.start, slot,
-                           frameOf("act_star") + " " + at(picked ? 334 : 114, 70) + (on ? "" : " Visible=\"false\"") +
+                           frameOf("act_star") + " " + at(kChoiceX[picked] + kChoiceW / 2 - 16, 70) + (on ? "" : " Visible=\"false\"") +
                                (wrong ? " PercentG=\"0.2\" PercentB=\"0.2\"" : "")));
     for (int card = 0; card < 2; ++card) {
       const std::string tint = !on || card != picked ? ""
                                : wrong               ? " PercentG=\"0.55\" PercentB=\"0.55\""
                                                      : " PercentR=\"0.6\" PercentB=\"0.6\"";
-      cardKeys[card].push_back(key(l.start, slot, frameOf("act_card") + " " + at(card ? 270 : 50, 100) + tint));
+      cardKeys[card].push_back(key(l.start, slot, frameOf("act_card") + " " + at(kChoiceX[card], 100) + kChoiceScale + tint));
     }
   }
   out.elements.push_back(element("act/bc/effects", effectLength, effectLabels,
@@ -396,8 +433,8 @@ void binaryChoice(ActivityContent& out) {
   out.elements.push_back(element("act/bc/group", 0.5f, {},
                                  {clip("PressEffect", "act/bc/press", 0, 0, 0.5f, false, "-1"),
                                   sprite("Mask", "act/bc/mask", 0, 0, 0.5f),
-                                  clip("Answer1", "act/bc/holder", 50, 100, 0.5f),
-                                  clip("Answer2", "act/bc/holder", 270, 100, 0.5f),
+                                  clip("Answer1", "act/bc/holder", kChoiceX[0], 100, 0.5f),
+                                  clip("Answer2", "act/bc/holder", kChoiceX[1], 100, 0.5f),
                                   clip("Effects", "act/bc/effects", 0, 0, 0.5f, false, "Normal")}));
   out.elements.push_back(element("act/bc/intro", 3.0f, labelsInRow({"Level1", "Level2", "Level3"}, 1.0f),
                                  {text("title", 20, 30, 370, 40, 24, "Which word do you hear?", "FFFFFF", 3.0f)}));

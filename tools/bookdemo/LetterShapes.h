@@ -22,14 +22,17 @@ inline std::vector<std::pair<float, float>> StrokePoints(const Stroke& s) {
   return points;
 }
 
-// "l" one stroke down; "t" down and then across; "b" its stem down, then
+// "l" one stroke down; "t" down, curling to the right at its foot, and
+// then across, shorter than its stem is tall and a third of the way down
+// (a "t", not a cross); "b" its stem down, then
 // its bowl from the stem round to the right and back; "a" its bowl from the
 // top right round to the left and back, then its stem down on the right.
-// Empty for any other letter.
+// Empty for any other letter. (The tracing activity, which takes straight
+// strokes only, has a "t" of its own.)
 inline std::vector<Stroke> LetterStrokes(char letter) {
   switch (letter) {
     case 'l': return {{50, 10, 50, 90}};
-    case 't': return {{50, 10, 50, 90}, {20, 35, 80, 35}};
+    case 't': return {{44, 10, 70, 84, {{44, 72}, {48, 84}, {58, 90}}}, {24, 36, 68, 36}};
     case 'b': return {{30, 10, 30, 90}, {30, 55, 30, 86, {{50, 44}, {70, 56}, {70, 78}, {50, 90}}}};
     case 'a': return {{70, 52, 70, 80, {{50, 42}, {30, 54}, {30, 78}, {50, 90}}}, {70, 40, 70, 90}};
     default: return {};
