@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -59,5 +60,33 @@ TEST_P(DrawCallsE2E, DrawsItsSheetsItsTextsAndItsUiInFewCalls) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPage, DrawCallsE2E, testing::ValuesIn(kPages),
                          [](const testing::TestParamInfo<Page>& info) { return std::string(info.param.page); });
+
+TEST(DrawCallsE2E, TheDictionaryPopupWithTheBadgePopupOverItKeepsToTheSameCalls) {
+  // "Fox" on Meadow1 opens the picture dictionary's popup, and looking a word
+  // up earns a badge whose popup rises over it: both are up together for
+  // most of the run, and every frame of it keeps to the goal.
+  BookRun book;
+  const std::string log = book.logDrawCalls();
+  constexpr int kTap = 30, kRun = 500;
+  const bookrun::RunResult r =
+      book.run(kRun, bookrun::tap(kTap, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12), {200});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Both popups were up: the dictionary's card and the badge's medal.
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(200, shot));
+  const int cardX = bookdemo::kDictionaryCardX + 12, cardY = bookdemo::kDictionaryCardY + bookdemo::kDictionaryCardH - 12;
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, cardX, cardY), bookdemo::kDictionaryCardColour)) << "the dictionary";
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 56, 154), bookdemo::kRewardMedalColour)) << "the badge";
+  const std::vector<int> calls = bookrun::drawCalls(log);
+  ASSERT_GE(calls.size(), (std::size_t)kRun - 1);
+  const auto most = std::max_element(calls.begin(), calls.end());
+  // (The log's first line with that many calls names their textures.)
+  std::istringstream lines(sbtest::readFile(log));
+  std::string line;
+  int frame = 0, count = 0;
+  while (std::getline(lines, line) && !(std::istringstream(line) >> frame >> count && count == *most)) {
+  }
+  EXPECT_LE(*most, bookrun::kDrawCallsAtMost) << line;
+}
 
 }  // namespace

@@ -374,6 +374,13 @@ std::string sheetLayer(const std::string& name, const std::string& sheet, const 
          "/></SpriteSheetLayer>";
 }
 
+void addUnderStoryText(SceneLayout& scene, const std::string& layer) {
+  auto at = std::find_if(scene.layers.begin(), scene.layers.end(),
+                         [](const std::string& l) { return l.find("Name=\"textcard\"") != std::string::npos; });
+  at = at == scene.layers.end() ? scene.layers.begin() : at + 1;
+  scene.layers.insert(at, layer);
+}
+
 std::string UiSheetEntry() {
   return std::string("<SpriteSheet Name=\"") + kUiSheet + "\" Path=\"" + kUiSheetFile + ".xml\"/>";
 }

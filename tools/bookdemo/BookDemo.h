@@ -199,6 +199,11 @@ struct SceneLayout {
   std::string head;
 };
 
+// Adds a picture layer (a button beside the story text) just under the
+// story text's card, so that the page's pictures draw in one run before its
+// words; on top when the page has no story text.
+void addUnderStoryText(SceneLayout& scene, const std::string& layer);
+
 // A spread's scene file: shared symbols and one scene per page. Symbols are
 // XML text of the file's own elements (<Image .../>, <Sprite>...</Sprite>,
 // <Element>...</Element>, <SpriteSheet .../>).

@@ -59,7 +59,7 @@ void BuildMicrophone(Book& book) {
   if (!page || !scene) return;
   meadow->sheet.add("mic", micButton());
   meadow->sceneFile.sprites.push_back(touchSheetSprite("mic", kSpreadSheet, "mic", kMicButtonSize, kMicButtonSize));
-  scene->layers.insert(scene->layers.begin(), spriteLayer("mic", "mic", kMicButtonX, kMicButtonY));
+  addUnderStoryText(*scene, spriteLayer("mic", "mic", kMicButtonX, kMicButtonY));
   page->addScript("Microphone", "Scripts/Microphone.lua");
 }
 

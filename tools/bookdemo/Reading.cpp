@@ -40,8 +40,8 @@ namespace fs = std::filesystem;
 
 const char kAudio[] = "Data/DemoBook/Audio/";
 const char kLanguages[] = "Data/DemoBook/Languages/";
-const char kDictionary[] = "Data/DemoBook/Dictionary/";
-const char kDictionaryScene[] = "Data/DemoBook/Dictionary/VisualDictionary.xml";
+// Beside the UI sheet its pictures are frames of.
+const char kDictionaryScene[] = "Data/DemoBook/UI/VisualDictionary.xml";
 
 // Where a page's story text sits on the page (scene coordinates).
 const int kTextX = kStoryTextX, kTextY = kStoryTextY, kTextWidth = 432, kTextHeight = 90;
@@ -261,7 +261,7 @@ void addReadButton(Book& book, SpreadLayout& spread, PageLayout& page) {
   for (int y = 10; y <= 30; ++y) button.fill(14, y, std::min(y - 10, 30 - y) * 3 / 2 + 1, 1, 0xFFFFFF);
   spread.sheet.add("read", button);
   spread.sceneFile.sprites.push_back(touchSheetSprite("read", kSpreadSheet, "read", kReadButtonSize, kReadButtonSize));
-  scene->layers.insert(scene->layers.begin(), spriteLayer("read", "read", kReadButtonX, kReadButtonY));
+  addUnderStoryText(*scene, spriteLayer("read", "read", kReadButtonX, kReadButtonY));
   page.addScript("ReadOnRequest", "Scripts/ReadOnRequest.lua");
 }
 
@@ -334,14 +334,14 @@ std::string boxLayer(int w, int h, double seconds) {
          std::to_string(h) + "\"/></BoundingBoxLayer>";
 }
 
-// The popup's pictures are frames of its own sheet, so they draw in one
-// batch; the card is two plain colours scaled to it (its face and the band
-// along its top).
-const char kDictionarySheet[] = "dictionary";
+// The popup's pictures are frames of the UI sheet, drawn under its words:
+// over a page they join the HUD's run, and its two texts (in one font) draw
+// from one glyph page. The card is two plain colours scaled to it (its face
+// and the band along its top).
+const char* const kDictionarySheet = kUiSheet;
 
 void addDictionary(Book& book) {
-  const std::string folder = kDictionary;
-  constexpr int kPlain = 2, kCardBand = 4;
+  constexpr int kPlain = 2, kCardBand = 4, kDictionaryTextSize = 14;
   Picture close(32, 32, 0xC03030);
   for (int i = 6; i < 26; ++i) {
     close.fill(i, i, 3, 3, 0xFFFFFF);
@@ -356,49 +356,49 @@ void addDictionary(Book& book) {
   fox.disc(66, 22, 10, 0xE07020);
   fox.disc(48, 54, 9, 0xFFFFFF);
   Picture blank(96, 72, 0xF0F0F0);
-  SheetLayout sheet;
-  sheet.add("cardFace", Picture(kPlain, kPlain, kDictionaryCardColour));
-  sheet.add("cardBand", Picture(kPlain, kPlain, 0x805020));
-  sheet.add("close", close);
-  sheet.add("replay", replay);
-  sheet.add("fox", fox);
-  sheet.add("blank", blank);
-  book.addSheet(folder + "DictionarySheet", sheet);
+  SheetLayout& sheet = book.uiSheet;
+  sheet.add("dictCardFace", Picture(kPlain, kPlain, kDictionaryCardColour));
+  sheet.add("dictCardBand", Picture(kPlain, kPlain, 0x805020));
+  sheet.add("dictClose", close);
+  sheet.add("dictReplay", replay);
+  sheet.add("dictFox", fox);
+  sheet.add("dictBlank", blank);
   auto face = [](const std::string& frame, double seconds) {
     return sheetLayer("face", kDictionarySheet, frame, 0, 0, seconds);
   };
 
   SceneFileLayout layout;
-  layout.spriteSheets.push_back(std::string("<SpriteSheet Name=\"") + kDictionarySheet +
-                                "\" Path=\"DictionarySheet.xml\"/>");
+  layout.spriteSheets.push_back(UiSheetEntry());
   const std::string buttonLayers = boxLayer(32, 32, 0.2);
   layout.sprites.push_back(labelled("closeButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
-                                  buttonLayers + face("close", 0.2), 2));
+                                  buttonLayers + face("dictClose", 0.2), 2));
   layout.sprites.push_back(labelled("replayButton", {{"Pressed", 0.1}, {"Normal", 0.1}},
-                                  buttonLayers + face("replay", 0.2), 2));
-  layout.sprites.push_back(labelled("picture", {{"Normal", 0.1}, {"Press", 0.5}}, face("blank", 0.6), 1));
+                                  buttonLayers + face("dictReplay", 0.2), 2));
+  layout.sprites.push_back(labelled("picture", {{"Normal", 0.1}, {"Press", 0.5}}, face("dictBlank", 0.6), 1));
   // The word's picture: still for "Normal", a hop for "Press".
   layout.elements.push_back(
       "<Element Name=\"VD/" + std::string(kDictionaryWord) +
       "\" Duration=\"0.6\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"Normal\" StartTime=\"0\" Duration=\"0.1\"/>"
       "<Frame Name=\"Press\" StartTime=\"0.1\" Duration=\"0.5\"/></NamedFrames><Layers LayerCount=\"1\">"
       "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + std::string(kDictionarySheet) + "\" KeyFrameCount=\"3\" Duration=\"0.6\">"
-      "<Key StartTime=\"0\" Duration=\"0.1\" Frame=\"fox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
-      "<Key StartTime=\"0.1\" Duration=\"0.25\" Frame=\"fox\" X=\"0\" Y=\"-12\" TransformX=\"0\" TransformY=\"-12\"/>"
-      "<Key StartTime=\"0.35\" Duration=\"0.25\" Frame=\"fox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
+      "<Key StartTime=\"0\" Duration=\"0.1\" Frame=\"dictFox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
+      "<Key StartTime=\"0.1\" Duration=\"0.25\" Frame=\"dictFox\" X=\"0\" Y=\"-12\" TransformX=\"0\" TransformY=\"-12\"/>"
+      "<Key StartTime=\"0.35\" Duration=\"0.25\" Frame=\"dictFox\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
       "</SpriteSheetLayer></Layers></Element>");
+  // The word and its description over every picture of the popup (they
+  // overlap none of them), in one font.
   const std::string group =
       "<StoryTextLayer Name=\"MediaText\" KeyFrameCount=\"1\" Duration=\"0.2\"><Key StartTime=\"0\" Duration=\"0.2\" "
-      "X=\"16\" Y=\"12\" TransformX=\"16\" TransformY=\"12\" Width=\"200\" Height=\"30\" Size=\"22\" "
-      "Color=\"000000\" Format=\"left\"/></StoryTextLayer>" +
+      "X=\"16\" Y=\"12\" TransformX=\"16\" TransformY=\"12\" Width=\"200\" Height=\"30\" Size=\"" +
+      std::to_string(kDictionaryTextSize) + "\" Color=\"000000\" Format=\"left\"/></StoryTextLayer>" +
+      textLayer("MessageText", " ", 16, 132, kDictionaryCardW - 32, 40, kDictionaryTextSize, "202020", 0.2) +
       spriteLayer("Close", "closeButton", kDictionaryCardW - 40, 8, 0.2) +
       spriteLayer("Replay", "replayButton", kDictionaryCardW - 80, 8, 0.2) +
-      textLayer("MessageText", " ", 16, 132, kDictionaryCardW - 32, 40, 14, "202020", 0.2) +
       spriteLayer("Animation", "picture", (kDictionaryCardW - 96) / 2, 50, 0.2) +
-      sheetLayer("cardBand", kDictionarySheet, "cardBand", 0, 0, 0.2,
+      sheetLayer("cardBand", kDictionarySheet, "dictCardBand", 0, 0, 0.2,
                  "ScaleX=\"" + std::to_string(kDictionaryCardW / kPlain) + "\" ScaleY=\"" +
                      std::to_string(kCardBand / kPlain) + "\"") +
-      sheetLayer("card", kDictionarySheet, "cardFace", 0, 0, 0.2,
+      sheetLayer("card", kDictionarySheet, "dictCardFace", 0, 0, 0.2,
                  "ScaleX=\"" + std::to_string(kDictionaryCardW / kPlain) + "\" ScaleY=\"" +
                      std::to_string(kDictionaryCardH / kPlain) + "\"");
   layout.sprites.push_back("<Sprite Name=\"dictionaryGroup\" Duration=\"0.2\"><Layers LayerCount=\"7\">" + group +
