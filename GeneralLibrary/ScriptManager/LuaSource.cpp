@@ -1,5 +1,6 @@
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
 
+#include "GEBase/ContentPath.h"
 #include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "GEBase/WholeFile.h"
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace luasource {
@@ -134,23 +136,18 @@ int loadFile(lua_State* L, const char* fileName) {
 bool insideTitleFolder(std::string& path) {
   for (char& c : path)
     if (c == '\\') c = '/';
-  std::string rest = path;
+  std::string_view rest = path;
   if (!rest.empty() && rest[0] == '/') {
     std::string root = File::getRootPath();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (root.empty() || root[0] != '/' || rest.compare(0, root.size(), root) != 0 || rest.size() <= root.size() + 1 ||
         rest[root.size()] != '/')
       return false;
-    rest.erase(0, root.size() + 1);
+    rest.remove_prefix(root.size() + 1);
   }
-  if (rest.empty()) return false;
-  for (std::size_t start = 0; start <= rest.size();) {
-    std::size_t end = rest.find('/', start);
-    if (end == std::string::npos) end = rest.size();
-    if (rest.compare(start, end - start, "..") == 0) return false;
-    start = end + 1;
-  }
-  return true;
+  // What follows the title folder: the title's one check of content paths.
+  std::string resolved;
+  return contentpath::resolve(rest, resolved) && !resolved.empty();
 }
 
 void restrictFileLoaders(lua_State* L) {
