@@ -395,7 +395,15 @@ std::string unplayable(FlashFile& f) {
 // holds a value out of range. The flips the format cannot tell from content
 // (a coordinate, a colour) load.
 TEST_F(SceneFileTest, AFlipInAnyByteOfACacheIsRefusedOrLoadsAPlayableFile) {
-  ASSERT_TRUE(sbtest::writeFile(dir.file("art.xml"), sheetFixture()));
+  // Read inside its title folder, as the title reads it: the cache holds the
+  // sheet's path from the title folder, which a form read from memory takes.
+  struct Cwd {
+    std::string back = std::filesystem::current_path().string();
+    ~Cwd() { std::filesystem::current_path(back); }
+  } cwd;
+  std::filesystem::current_path(dir.path());
+  xmlPath = "scene.xml";
+  ASSERT_TRUE(sbtest::writeFile("art.xml", sheetFixture()));
   ASSERT_TRUE(sbtest::writeFile(xmlPath, kLinkedScene));
   FlashFile f;
   ASSERT_TRUE(f.Load(xmlPath));
