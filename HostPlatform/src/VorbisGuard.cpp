@@ -1,10 +1,13 @@
 #include "VorbisGuard.h"
 
 #include <ogg/ogg.h>
+#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
+#include <vector>
 
 namespace host {
 
@@ -139,27 +142,74 @@ bool VorbisBooks::check(const std::uint8_t* packet, std::size_t size, std::strin
 }
 
 bool checkOggVorbis(const std::uint8_t* bytes, std::size_t size, std::string& why) {
-  // Each logical stream met, until its three header packets have been seen.
+  // Each logical stream met, until its three header packets have been read.
+  // A Vorbis stream's headers are read by the decoder's own header reader
+  // too: the file reader gives up on the whole file (and, on a later link of
+  // a chain, loses a little memory each time) when one of them is refused,
+  // cut by the end of the file or of its link, holed, or not reached within
+  // a gap of 64 KB, or when a link of the chain has no Vorbis stream.
   struct Stream {
     ogg_stream_state state;
     int packets = 0;
     bool vorbis = false, open = true;
+    vorbis_info info;
+    vorbis_comment comment;
   };
   constexpr int kMaxOpenStreams = 64;
   constexpr std::size_t kFeed = 64 * 1024;
+  constexpr std::size_t kMaxGap = 64 * 1024;  // how far the file reader looks for a header's page
   VorbisBooks books(size);
   std::map<int, Stream> streams;
   int open = 0;
   ogg_sync_state sync;
   ogg_sync_init(&sync);
   bool ok = true;
+  const auto fail = [&](std::string reason) {
+    why = std::move(reason);
+    ok = false;
+  };
   const auto close = [&](Stream& s) {
     if (!s.open) return;
     ogg_stream_clear(&s.state);
+    if (s.vorbis) {
+      vorbis_comment_clear(&s.comment);
+      vorbis_info_clear(&s.info);
+    }
     s.open = false;
     --open;
   };
-  for (std::size_t at = 0; ok && at < size;) {
+  // The link being read: its number, its streams in the order they start
+  // (whether the serial was used by an earlier link, whether it is Vorbis),
+  // and how many of its Vorbis streams still wait for headers.
+  struct Start {
+    int serial;
+    bool earlier, vorbis;
+  };
+  std::vector<Start> starts;
+  std::set<int> earlierSerials;
+  int link = 0, waiting = 0;
+  bool inStarts = false;
+  // The file reader takes a link to begin at its first stream of a serial the
+  // link before did not use, and takes the first Vorbis stream from there on:
+  // there must be one, whichever earlier serials it passes over.
+  const auto endLink = [&]() {
+    if (!ok || link == 0) return;
+    if (waiting > 0) {
+      fail("the Vorbis headers of link " + std::to_string(link) + " cut short");
+      return;
+    }
+    for (std::size_t from = 0; from < starts.size(); ++from) {
+      if (std::none_of(starts.begin() + (long)from, starts.end(), [](const Start& st) { return st.vorbis; })) {
+        fail("link " + std::to_string(link) + " of the Ogg file has no Vorbis stream" +
+             (from ? " after the serials of earlier links" : ""));
+        return;
+      }
+      if (!starts[from].earlier) break;
+    }
+    for (const Start& st : starts) earlierSerials.insert(st.serial);
+  };
+  std::size_t at = 0, skipped = 0;
+  for (; ok && at < size;) {
     const std::size_t n = std::min(kFeed, size - at);
     char* buffer = ogg_sync_buffer(&sync, (long)n);
     if (!buffer) break;
@@ -167,39 +217,85 @@ bool checkOggVorbis(const std::uint8_t* bytes, std::size_t size, std::string& wh
     ogg_sync_wrote(&sync, (long)n);
     at += n;
     ogg_page page;
-    for (int r; ok && (r = ogg_sync_pageout(&sync, &page)) != 0;) {
-      if (r < 0) continue;
+    for (long r; ok && (r = ogg_sync_pageseek(&sync, &page)) != 0;) {
+      if (r < 0) {
+        skipped += (std::size_t)-r;
+        continue;
+      }
+      if ((waiting > 0 || inStarts) && skipped >= kMaxGap) {
+        fail("a gap of " + std::to_string(skipped) + " bytes in the Vorbis headers of link " + std::to_string(link));
+        break;
+      }
+      skipped = 0;
       const int serial = ogg_page_serialno(&page);
       auto found = streams.find(serial);
       if (ogg_page_bos(&page)) {
+        // A start after other pages begins the next link of a chain.
+        if (!inStarts) {
+          endLink();
+          if (!ok) break;
+          ++link;
+          starts.clear();
+          inStarts = true;
+        }
         // A new stream, or the next link of a chain reusing a serial.
         if (found != streams.end()) close(found->second);
         if (open >= kMaxOpenStreams) {
-          why = "more than " + std::to_string(kMaxOpenStreams) + " Ogg streams starting together";
-          ok = false;
+          fail("more than " + std::to_string(kMaxOpenStreams) + " Ogg streams starting together");
           break;
         }
         Stream& s = streams[serial];
-        s = Stream{};
+        s.packets = 0;
+        s.vorbis = false;
+        s.open = true;
         ogg_stream_init(&s.state, serial);
         ++open;
         found = streams.find(serial);
+        // A Vorbis stream is known by its first packet, whole on this page.
+        ogg_stream_pagein(&s.state, &page);
+        ogg_packet op;
+        if (ogg_stream_packetpeek(&s.state, &op) > 0 && vorbis_synthesis_idheader(&op)) {
+          s.vorbis = true;
+          vorbis_info_init(&s.info);
+          vorbis_comment_init(&s.comment);
+          ++waiting;
+        }
+        starts.push_back({serial, earlierSerials.count(serial) > 0, s.vorbis});
+      } else {
+        inStarts = false;
+        if (found == streams.end() || !found->second.open) continue;
+        ogg_stream_pagein(&found->second.state, &page);
       }
-      if (found == streams.end() || !found->second.open) continue;
       Stream& s = found->second;
-      ogg_stream_pagein(&s.state, &page);
+      if (!s.open) continue;
       ogg_packet op;
       for (int got; s.open && (got = ogg_stream_packetout(&s.state, &op)) != 0;) {
-        if (got < 0) continue;
-        if (s.packets == 0) s.vorbis = op.bytes >= 7 && op.packet[0] == 1 && std::memcmp(op.packet + 1, "vorbis", 6) == 0;
-        if (s.vorbis && !books.check(op.packet, (std::size_t)op.bytes, why)) {
+        if (got < 0) {
+          if (!s.vorbis) continue;
+          fail("a hole in the Vorbis headers of link " + std::to_string(link));
+          break;
+        }
+        if (!s.vorbis) {
+          close(s);
+          break;
+        }
+        if (!books.check(op.packet, (std::size_t)op.bytes, why)) {
           ok = false;
           break;
         }
-        if (++s.packets == 3 || !s.vorbis) close(s);
+        if (vorbis_synthesis_headerin(&s.info, &s.comment, &op) != 0) {
+          fail("Vorbis header " + std::to_string(s.packets + 1) + " of link " + std::to_string(link) + " refused");
+          break;
+        }
+        if (++s.packets == 3) {
+          --waiting;
+          close(s);
+        }
       }
     }
   }
+  endLink();
+  if (ok && link == 0) fail("no Ogg stream");
   for (auto& entry : streams) close(entry.second);
   ogg_sync_clear(&sync);
   return ok;

@@ -33,7 +33,9 @@ private:
 };
 
 // Every Vorbis setup header of an Ogg file (each logical stream, each link of
-// a chain) checked as above, before the file reaches the decoder.
+// a chain) checked as above, before the file reaches the decoder; and every
+// link of the chain with a Vorbis stream whose three headers the decoder
+// reads, whole, before the link or the file ends.
 bool checkOggVorbis(const std::uint8_t* bytes, std::size_t size, std::string& why);
 
 }  // namespace host

@@ -234,6 +234,10 @@ TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefusedWithATraceNamingThem) {
       {"vorbis huge codebook", soundgen::oggVorbisHeaders({{(1u << 23) - 1}}), "a Vorbis codebook of 8388607 entries"},
       {"vorbis huge codebook in the next link", ogg + soundgen::oggVorbisHeaders({{1u << 20}}), "of 1048576 entries"},
       {"vorbis codebooks wider than the file", soundgen::oggVorbisHeaders({{32768, 255}}), "Vorbis codebooks of"},
+      // The file reader gives up on a chain whose next link has only its
+      // first header, and loses memory doing so.
+      {"vorbis next link's headers cut", soundgen::oggVorbisHeaders({{1000, 2}}) + ogg.substr(0, 58),
+       "the Vorbis headers of link 2 cut short"},
       {"midi header cut", midi.substr(0, 10)},
       {"midi without tracks", midi.substr(0, 14)},
       {"midi track cut", midi.substr(0, 26)},
@@ -363,6 +367,8 @@ TEST_F(AudioHub, EachKindDecodesToItsLengthAtTheMixRate) {
       {"wav float mono 8k", soundgen::wavBytes(soundgen::tone(1000, 500, 8000), 32), 0.5, 0.354},
       {"ogg mono 44.1k", soundgen::oggBytes(soundgen::tone(1000, 500)), 0.5, 0.354},
       {"ogg stereo 32k", soundgen::oggBytes(soundgen::tone(1000, 500, 32000, 2)), 0.5, 0.354},
+      {"ogg chain of two links", soundgen::oggVorbisHeaders({{1000, 2}}) + soundgen::oggBytes(soundgen::tone(1000, 500)),
+       0.5, 0.354},
   };
   for (const Case& c : cases) {
     std::vector<float> out;

@@ -35,6 +35,9 @@ int writeSeeds(const std::string& kind, const std::string& dir) {
     files.push_back({"small_codebook.ogg", soundgen::oggVorbisHeaders({{1000, 2}})});
     files.push_back({"huge_codebook.ogg", soundgen::oggVorbisHeaders({{(1u << 23) - 1}})});
     files.push_back({"wide_codebooks.ogg", soundgen::oggVorbisHeaders({{32768, 255}, {32768, 255}})});
+    // A chain whose second link ends after its first header.
+    files.push_back({"chained_cut.ogg", soundgen::oggVorbisHeaders({{1000, 2}}) +
+                                            soundgen::oggBytes(soundgen::tone(440, 100), 0.0f).substr(0, 58)});
   } else if (kind == "mid") {
     files.push_back({"tune.mid", soundgen::midiBytes(soundgen::tune())});
     files.push_back({"tempo_changes.mid", soundgen::midiBytes(soundgen::tune(), 0, {{240, 250000}, {720, 900000}})});
