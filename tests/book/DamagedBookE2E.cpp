@@ -82,18 +82,16 @@ struct DamageCase {
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
-// What the damaged picture cases (MeadowSheet.png, PlaySheet.png) are held to
-// here: their file named, the run's end. How often the failure is said is
-// another change's.
+// A case whose failure lines are not counted.
 constexpr std::size_t kAnyNumber = SIZE_MAX;
 
 const std::vector<DamageCase>& cases() {
   static const std::vector<DamageCase> all = {
       {"ZeroLengthMeadowSheetPng", 0, 1, std::string(kBook) + "Book/Art/MeadowSheet.png", cutTo(0), 150, 0,
-       {"Data/DemoBook/Book/Art/MeadowSheet.png"}, kAnyNumber, false, -1, ""},
+       {"Data/DemoBook/Book/Art/MeadowSheet.png"}, 3, false, -1, ""},
       {"BitFlippedPlaySheetPng", 3, 1, std::string(kBook) + "Book/Art/PlaySheet.png",
        flipAt([](const std::string& b) { return b.size() / 2; }, 0x08), 300, 0,
-       {"Data/DemoBook/Book/Art/PlaySheet.png"}, kAnyNumber, false, -1, ""},
+       {"Data/DemoBook/Book/Art/PlaySheet.png"}, 3, false, -1, ""},
       {"DamagedConfigParWithoutItsXml", 0, 1, std::string(kBook) + "config.par",
        // The start spread's type code, 99.
        [](std::string& b) {
