@@ -15,6 +15,8 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -291,34 +293,43 @@ const char* frameValueProblem(const FrameInfos& f) {
 
 // What a binary form just read into `file` holds that no scene could play (a
 // name that refers to nothing in the file, a time or number out of range),
-// in words; empty when every value is usable.
+// in words; empty when every value is usable. The names are looked up in
+// sets made once, and the words are made only for a refusal, so a whole
+// cache costs a small part of its load.
 std::string binaryValueProblem(FlashFile& file) {
-  std::string problem;
+  std::unordered_set<std::string_view> animations, sprites;
+  animations.reserve((std::size_t)file.GetAnimationCount());
+  for (int i = 0; i < file.GetAnimationCount(); ++i) animations.insert(file.GetAnimationAt(i)->GetName());
+  sprites.reserve((std::size_t)file.GetSpriteCount());
+  for (int i = 0; i < file.GetSpriteCount(); ++i) sprites.insert(file.GetSpriteAt(i)->GetName());
   auto name = [](const std::string& text) { return "\"" + text.substr(0, 64) + "\""; };
   auto checkLayer = [&](const AnimationDatas& symbol, const LayerInfos& layer) {
-    const std::string where = "symbol " + name(symbol.GetName()) + ", layer " + name(layer.GetName()) + ": ";
-    if (!std::isfinite(layer.GetDuration()) || layer.GetDuration() < 0.0f) return where + "a duration out of range";
+    auto where = [&] { return "symbol " + name(symbol.GetName()) + ", layer " + name(layer.GetName()) + ": "; };
+    if (!std::isfinite(layer.GetDuration()) || layer.GetDuration() < 0.0f) return where() + "a duration out of range";
     const auto* elements = dynamic_cast<const AnimatedElementLayerDatas*>(&layer);
-    const auto* sprites = dynamic_cast<const SpriteLayerDatas*>(&layer);
-    const auto* sheets = dynamic_cast<const SpriteSheetLayerDatas*>(&layer);
-    if (elements && !elements->GetAnimatedElementName().empty() &&
-        !file.GetAnimationDatas(elements->GetAnimatedElementName()))
-      return where + "element " + name(elements->GetAnimatedElementName()) + " is not in the file";
-    if (sprites && !sprites->GetSpriteDescriptorName().empty() && !file.GetspriteInfos(sprites->GetSpriteDescriptorName()))
-      return where + "sprite " + name(sprites->GetSpriteDescriptorName()) + " is not in the file";
-    SpriteSheet* sheet = sheets && !sheets->sheetName.empty() ? file.GetSpriteSheet(sheets->sheetName) : nullptr;
-    if (sheets && !sheets->sheetName.empty() && !sheet)
-      return where + "sprite sheet " + name(sheets->sheetName) + " is not in the file";
+    const auto* spriteLayer = elements ? nullptr : dynamic_cast<const SpriteLayerDatas*>(&layer);
+    const auto* sheets = elements || spriteLayer ? nullptr : dynamic_cast<const SpriteSheetLayerDatas*>(&layer);
+    if (elements && !elements->GetAnimatedElementName().empty() && !animations.count(elements->GetAnimatedElementName()))
+      return where() + "element " + name(elements->GetAnimatedElementName()) + " is not in the file";
+    if (spriteLayer && !spriteLayer->GetSpriteDescriptorName().empty() &&
+        !sprites.count(spriteLayer->GetSpriteDescriptorName()))
+      return where() + "sprite " + name(spriteLayer->GetSpriteDescriptorName()) + " is not in the file";
+    if (sheets && !sheets->sheetName.empty() && !file.GetSpriteSheet(sheets->sheetName))
+      return where() + "sprite sheet " + name(sheets->sheetName) + " is not in the file";
+    // Only an element's or a sprite's layer plays other animations by name.
+    const bool plays = elements || spriteLayer;
     for (int i = 0; i < layer.GetFrameCount(); ++i) {
       const FrameInfos* frame = layer.GetFrameAt(i);
-      if (const char* bad = frameValueProblem(*frame)) return where + bad;
+      if (const char* bad = frameValueProblem(*frame)) return where() + bad;
+      if (!plays) continue;
+      // A sheet frame name the sheet lacks shows nothing, in either form.
       if (const auto* play = dynamic_cast<const AnimatedElementLayerFrameDatas*>(frame)) {
         const std::string& animation = play->GetAnimationName();
-        const bool found = dynamic_cast<const SpriteLayerFrameDatas*>(frame) ? file.GetspriteInfos(animation) != nullptr
-                                                                             : file.GetAnimationDatas(animation) != nullptr;
-        if (!animation.empty() && !found) return where + "animation " + name(animation) + " is not in the file";
+        if (animation.empty()) continue;
+        const bool found = dynamic_cast<const SpriteLayerFrameDatas*>(frame) ? sprites.count(animation) != 0
+                                                                             : animations.count(animation) != 0;
+        if (!found) return where() + "animation " + name(animation) + " is not in the file";
       }
-      // A sheet frame name the sheet lacks shows nothing, in either form.
     }
     return std::string();
   };
@@ -329,15 +340,16 @@ std::string binaryValueProblem(FlashFile& file) {
       if (const char* bad = frameValueProblem(*const_cast<AnimationDatas&>(symbol).GetNamedFrameInfos(i)))
         return "symbol " + name(symbol.GetName()) + ", a named frame: " + bad;
     for (int i = 0; i < symbol.GetLayerCount(); ++i) {
-      const std::string bad = checkLayer(symbol, *symbol.GetLayerInfosAt(i));
+      std::string bad = checkLayer(symbol, *symbol.GetLayerInfosAt(i));
       if (!bad.empty()) return bad;
     }
     if (const PhysicsInfo* physics = symbol.GetPhysicsInfo())
       for (const PhysicsObjectInfo& object : physics->objects)
-        if (!object.animation.empty() && !file.GetAnimationDatas(object.animation) && !file.GetspriteInfos(object.animation))
+        if (!object.animation.empty() && !animations.count(object.animation) && !sprites.count(object.animation))
           return "symbol " + name(symbol.GetName()) + ": physics object " + name(object.animation) + " is not in the file";
     return std::string();
   };
+  std::string problem;
   for (int i = 0; i < file.GetAnimationCount(); ++i)
     if ((problem = checkSymbol(*file.GetAnimationAt(i))).size()) return problem;
   for (int i = 0; i < file.GetSpriteCount(); ++i)
@@ -348,6 +360,8 @@ std::string binaryValueProblem(FlashFile& file) {
 }
 
 }  // namespace
+
+std::string FlashFile::UnplayableValue() { return binaryValueProblem(*this); }
 
 void FlashFile::loadSpriteSheets() {
   m_sheets.clear();

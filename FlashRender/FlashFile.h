@@ -52,6 +52,10 @@ public:
 
   // The binary form's name: the file name's extension replaced by ".flb".
   static std::string BinaryName(const std::string& xmlPath);
+  // What this file holds that no scene could play (a name that refers to
+  // nothing in the file, a time or number out of range), in words; empty
+  // when every value is usable. A binary form holding such a value is refused.
+  std::string UnplayableValue();
 
   BitmapResource* GetBitmapResource(const char* name) { return m_bitmaps.GetBitmapResource(name); }
   BitmapResourceManager& GetBitmaps() { return m_bitmaps; }

@@ -88,23 +88,35 @@ bool SaveBuffer::DrawToBufferWithFileName(int x, int y, const char* file, int sr
   if (!mConvert16 || image.BitsPerPixel() != 16) return false;
   const unsigned code = image.FormatCode();
   if (code != 2 && code != 3 && code != 4) return false;
+  // One pass per row, the pixel format chosen once: a photo copies a whole
+  // screen of these within a frame.
   for (long long row = 0; row < ch; ++row) {
-    for (long long col = 0; col < cw; ++col) {
-      const unsigned char* s = src + (std::size_t)(srcTop + row) * srcRow + (std::size_t)(srcLeft + col) * 2;
-      const unsigned p = (unsigned)s[0] | ((unsigned)s[1] << 8);
-      unsigned char* d = &mPixels[(std::size_t)(y + row) * dstRow + (std::size_t)(x + col) * bufferBytes];
-      if (bufferBytes == 4) d[3] = 255;
-      if (code == 3) {
+    const unsigned char* s = src + (std::size_t)(srcTop + row) * srcRow + (std::size_t)srcLeft * 2;
+    unsigned char* d = &mPixels[(std::size_t)(y + row) * dstRow + (std::size_t)x * bufferBytes];
+    const unsigned char* const end = s + (std::size_t)cw * 2;
+    if (code == 3) {
+      for (; s != end; s += 2, d += bufferBytes) {
+        const unsigned p = (unsigned)s[0] | ((unsigned)s[1] << 8);
         d[0] = (unsigned char)((p >> 11) << 3);
         d[1] = (unsigned char)((p >> 5) << 2);
         d[2] = (unsigned char)(p << 3);
-      } else if (code == 4) {
+        if (bufferBytes == 4) d[3] = 255;
+      }
+    } else if (code == 4) {
+      for (; s != end; s += 2, d += bufferBytes) {
+        const unsigned p = (unsigned)s[0] | ((unsigned)s[1] << 8);
+        if (bufferBytes == 4) d[3] = 255;
         // A nibble alpha of 15 weighs 0.9375: the source never fully covers.
         const double a = (double)(p & 0xF) / 16.0;
         d[0] = (unsigned char)(unsigned)(d[0] * (1.0 - a) + (double)((p >> 12) << 4) * a);
         d[1] = (unsigned char)(unsigned)(d[1] * (1.0 - a) + (double)((p >> 4) & 0xF0) * a);
         d[2] = (unsigned char)(unsigned)(d[2] * (1.0 - a) + (double)(p & 0xF0) * a);
-      } else if (p & 1) {
+      }
+    } else {
+      for (; s != end; s += 2, d += bufferBytes) {
+        const unsigned p = (unsigned)s[0] | ((unsigned)s[1] << 8);
+        if (bufferBytes == 4) d[3] = 255;
+        if (!(p & 1)) continue;
         d[0] = (unsigned char)((p >> 11) << 3);
         d[1] = (unsigned char)((p >> 6) << 3);
         d[2] = (unsigned char)((p >> 1) << 3);

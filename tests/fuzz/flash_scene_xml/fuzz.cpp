@@ -17,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<unsigned char> bytes = file.SaveToMemory();
   FlashFile copy;
   if (!copy.LoadFromMemory(bytes.data(), (unsigned)bytes.size())) {
-    // The binary form is refused when a sheet it names has no file (damage
-    // of a cache); the XML form leaves such a sheet out. Nothing else.
+    // The binary form is refused when a sheet it names has no file or a
+    // value no scene could play (damage of a cache); the XML form leaves
+    // such a sheet out and plays what it can. Nothing else.
     bool sheetMissing = false;
     for (const FlashFile::SpriteSheetEntry& e : file.GetSpriteSheetEntries())
       if (!File::isFileExist(e.path.c_str()) && !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str()))
         sheetMissing = true;
-    if (!sheetMissing) std::abort();
+    if (!sheetMissing && file.UnplayableValue().empty()) std::abort();
   }
   flashtest::playEverything(file);
   return 0;
