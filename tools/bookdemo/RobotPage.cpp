@@ -25,8 +25,10 @@
 // a frame of the Play spread's sheet, so the page draws in a few batches.
 #include "ActivityScenes.h"
 #include "BookDemo.h"
+#include "Glyphs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,22 @@ Picture frameOutline(int w, int h, std::uint32_t rgb) {
   return p;
 }
 
+// The card shown when the clock runs out, its words drawn into it: they
+// never change, and as a picture of the page's sheet they stay on the card
+// wherever the robot has taken the camera.
+Picture timeUpCard() {
+  Picture card(kTimeUpW, kTimeUpH, 0xFFF0A0);
+  const std::string words = "Time is up!";
+  constexpr int kSize = 28;
+  constexpr std::uint32_t kInk = 0x603000;
+  Picture measured;
+  std::string why;
+  if (!WordsPicture(words, kSize, kInk, measured, why) ||
+      !DrawWords(card, (kTimeUpW - measured.width) / 2, 14, words, kSize, kInk, why))
+    std::fprintf(stderr, "bookdemo: the robot's time-up card: %s\n", why.c_str());
+  return card;
+}
+
 void addPictures(SheetLayout& sheet) {
   for (int d = 0; d < 10; ++d) sheet.add("rbD" + std::to_string(d), digit(d));
   Picture colon(4, 16, 0, 0);
@@ -167,7 +185,7 @@ void addPictures(SheetLayout& sheet) {
   // while a step is still empty.
   sheet.add("rbGo", goButton(0x30B030, 0xFFFFFF));
   sheet.add("rbGoOff", goButton(0x9A9A9A, 0xC8C8C8));
-  sheet.add("rbTimeUp", Picture(kTimeUpW, kTimeUpH, 0xFFF0A0));
+  sheet.add("rbTimeUp", timeUpCard());
   sheet.add("rbReplay", Picture(20, 20, 0x3090E0));
   sheet.add("rbClose", Picture(20, 20, 0xC03030));
   sheet.add("rbBlink", frameOutline(128, 26, 0xFF3030));
@@ -283,9 +301,7 @@ void addRecords(SceneFileLayout& file, const std::vector<std::string>& pageLayer
   hud.push_back(still("AnimatedElementLayer", "timebar", "rbClock", 420, kBandY));
   hud.push_back(still("AnimatedElementLayer", "scorebar", "rbScore", 250, kBandY));
   file.sprites.push_back(scenexml::spriteRecord(
-      "rbTimeUpCard", 1.0f, {},
-      {scenexml::text("words", 0, 14, kTimeUpW, 32, 28, "Time is up!", "603000", 1.0f),
-       sheetLayer("face", kSpreadSheet, "rbTimeUp", 0, 0)}));
+      "rbTimeUpCard", 1.0f, {}, {sheetLayer("face", kSpreadSheet, "rbTimeUp", 0, 0)}));
   hud.insert(hud.begin(), still("SpriteLayer", "TimeUpCard", "rbTimeUpCard", kTimeUpX, kTimeUpHiddenY));
   hud.insert(hud.begin(), pageLayers.begin(), pageLayers.end());
   file.elements.push_back(scenexml::element("rbHud", 1.0f, {}, hud));
