@@ -197,23 +197,17 @@ bool FlashFile::readBinary(FlashBinaryReader& r) {
   if (!FlashBinary::ReadCount(r, sheets, FlashBinary::kMinEntryBytes)) return false;
   m_spriteSheets.resize((size_t)sheets);
   // A sheet whose path leaves the title folder is refused (traced) and left
-  // out; the rest of the scene loads.
-  std::vector<bool> outside(m_spriteSheets.size(), false);
-  for (std::size_t i = 0; i < m_spriteSheets.size(); ++i) {
-    SpriteSheetEntry& e = m_spriteSheets[i];
+  // out, and the rest of the scene loads; a sheet path that names no file is
+  // damage of this file, not of a sheet.
+  for (SpriteSheetEntry& e : m_spriteSheets) {
     if (!r.Read(e.name) || !r.Read(e.path)) return false;
     if (!contentpath::allowJoined(folder, e.path, m_source.c_str())) {
       e.path.clear();
-      outside[i] = true;
-    }
-  }
-  // A sheet path that names no file is damage of this file, not of a sheet.
-  for (std::size_t i = 0; i < m_spriteSheets.size(); ++i)
-    if (const SpriteSheetEntry& e = m_spriteSheets[i];
-        !outside[i] && !File::isFileExist(e.path.c_str()) && !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str())) {
+    } else if (!File::isFileExist(e.path.c_str()) && !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str())) {
       tRefusal = "sprite sheet \"" + e.name.substr(0, 64) + "\" names no file";
       return false;
     }
+  }
   loadSpriteSheets();
   traceDuration("--------------------Flash file::Load spriteSheet from bin duration = %.4f", start, __LINE__);
 

@@ -5,7 +5,9 @@
 #include "FlashRender/DataTypes/Animation/FlashDataInfos.h"
 #include "FlashRender/Core/SceneGraph/FlashNode.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/FlashFile.h"
+#include "GEBase/File.h"
 
 #include <GLES/gl.h>
 
@@ -62,6 +64,17 @@ inline void playEverything(FlashFile& file) {
     for (int step = 0; step < 4; ++step) element->Update(0.5f, false);
     delete element;
   }
+}
+
+// Whether the binary form of `file` may be refused on reading: a sheet it
+// names has no file (one left out for leading out of the title folder among
+// them) or it holds a value no scene could play, as a damaged cache; the XML
+// form plays what it can. Any other refusal is a fault of the writer or the
+// reader.
+inline bool binaryFormMayBeRefused(FlashFile& file) {
+  for (const FlashFile::SpriteSheetEntry& e : file.GetSpriteSheetEntries())
+    if (!File::isFileExist(e.path.c_str()) && !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str())) return true;
+  return !file.UnplayableValue().empty();
 }
 
 }  // namespace flashtest

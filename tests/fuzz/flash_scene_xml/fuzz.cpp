@@ -1,9 +1,7 @@
 // The XML scene file from arbitrary bytes, through the safe XML entry. What
 // loads must save to a binary form that reads again, and every scene and
 // animated element it holds must build and play.
-#include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/FlashFile.h"
-#include "GEBase/File.h"
 #include "FlashTestNodes.h"
 #include "FuzzSupport.h"
 
@@ -16,16 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file.LoadXmlFromMemory(data, (unsigned)size, "Data/Scenes")) return 0;
   const std::vector<unsigned char> bytes = file.SaveToMemory();
   FlashFile copy;
-  if (!copy.LoadFromMemory(bytes.data(), (unsigned)bytes.size())) {
-    // The binary form is refused when a sheet it names has no file or a
-    // value no scene could play (damage of a cache); the XML form leaves
-    // such a sheet out and plays what it can. Nothing else.
-    bool sheetMissing = false;
-    for (const FlashFile::SpriteSheetEntry& e : file.GetSpriteSheetEntries())
-      if (!File::isFileExist(e.path.c_str()) && !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str()))
-        sheetMissing = true;
-    if (!sheetMissing && file.UnplayableValue().empty()) std::abort();
-  }
+  if (!copy.LoadFromMemory(bytes.data(), (unsigned)bytes.size()) && !flashtest::binaryFormMayBeRefused(file))
+    std::abort();
   flashtest::playEverything(file);
   return 0;
 }
