@@ -50,7 +50,7 @@ bool encodeRows(const Picture& p, int colorType, std::uint8_t* rowBuffer, Sink* 
   }
   png_set_write_fn(png, sink, append, flush);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
+  png_set_compression_level(png, p.stored ? Z_NO_COMPRESSION : Z_BEST_SPEED);
   png_set_IHDR(png, info, (png_uint_32)p.width, (png_uint_32)p.height, 8, colorType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -88,14 +88,28 @@ bool encode(const Picture& picture, std::vector<std::uint8_t>& out, std::string&
     error = "no picture rows";
     return false;
   }
-  std::vector<std::uint8_t> bytes, rowBuffer;
+  std::vector<std::uint8_t> rowBuffer;
   if (picture.convertRow) rowBuffer.resize(rowSize);
-  Sink sink{&bytes, &error};
+  // Encoded straight onto the end of out, which is cut back on a failure.
+  // Stored rows are a file of known size (a filter byte a row, 12 bytes a
+  // chunk of at most 8 KB, a few blocks' heads): room for it is made once,
+  // not regrown as chunks come.
+  const std::size_t start = out.size();
+  if (picture.stored) {
+    const std::size_t rows = (rowSize + 1) * (std::size_t)picture.height;
+    try {
+      out.reserve(start + rows + rows / 512 + 1024);
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
+      return false;
+    }
+  }
+  Sink sink{&out, &error};
   if (!encodeRows(picture, colorType, rowBuffer.data(), &sink)) {
+    out.resize(start);
     if (error.empty()) error = "cannot set up the PNG encoder";
     return false;
   }
-  out.insert(out.end(), bytes.begin(), bytes.end());
   return true;
 }
 

@@ -24,6 +24,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+constexpr std::size_t kDeflateAtMost = 192 * 1024;
+
 // The largest side the writers accept, the PNG encoder's; a drawing is at
 // most a screen.
 using pngwriter::kMaxSide;
@@ -175,7 +177,11 @@ bool saveJpeg(const char* path, const unsigned char* pixels, int width, int heig
 
 // A child's drawing is mostly flat colour: the one PNG encoder stores rows
 // unfiltered with the fastest deflate, which keeps a board to a few kB at a
-// fifth of the default's cost, paid within one frame of a save.
+// fifth of the default's cost, paid within one frame of a save. Even that
+// deflate costs about 15 instructions a byte (most of it zlib sliding its
+// window), so a picture of more rows than kDeflateAtMost bytes (a photo of
+// the whole screen is 391,680) keeps its rows as they are: its file is that
+// large, and its save still fits the frame it is made in.
 bool ArchivePicture::SaveToPNG(const char* path, const unsigned char* pixels, int width, int height,
                                int bitsPerPixel) {
   pngwriter::Picture picture;
@@ -196,6 +202,7 @@ bool ArchivePicture::SaveToPNG(const char* path, const unsigned char* pixels, in
   picture.height = height;
   picture.pixels = pixels;
   picture.rowBytes = (std::size_t)width * (std::size_t)(bitsPerPixel / 8);
+  picture.stored = (std::size_t)width * (std::size_t)picture.channels * (std::size_t)height > kDeflateAtMost;
   Bytes out;
   std::string error;
   if (!pngwriter::encode(picture, out, error)) {

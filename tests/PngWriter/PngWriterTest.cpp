@@ -1,11 +1,13 @@
 // The one PNG encoder: every form decodes back to its pixels, and every file
-// stores its rows unfiltered, deflated at the fastest level.
+// stores its rows unfiltered, deflated at the fastest level or, when asked,
+// kept as they are.
 #include "pngwriter/PngWriter.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ void from565(const std::uint8_t* src, std::uint8_t* dst, int width) {
   }
 }
 
-TEST(PngWriter, EachFormDecodesToItsPixelsFromUnfilteredRowsAtTheFastestLevel) {
+TEST(PngWriter, EachFormDecodesToItsPixelsFromUnfilteredRowsDeflatedAtTheFastestLevelOrKept) {
   const int w = 7, h = 5;
   struct Case {
     const char* name;
@@ -43,11 +45,14 @@ TEST(PngWriter, EachFormDecodesToItsPixelsFromUnfilteredRowsAtTheFastestLevel) {
     std::size_t rowBytes;  // more than a row: the rows are read with their stride
     bool converted;
     png_uint_32 format;
+    bool kept = false;  // rows not deflated
   } cases[] = {
       {"grey", 1, 9, false, PNG_FORMAT_GRAY},
       {"rgb", 3, 21, false, PNG_FORMAT_RGB},
       {"rgba", 4, 32, false, PNG_FORMAT_RGBA},
       {"5-6-5 rows", 3, 16, true, PNG_FORMAT_RGB},
+      {"rgb kept", 3, 21, false, PNG_FORMAT_RGB, true},
+      {"5-6-5 rows kept", 3, 16, true, PNG_FORMAT_RGB, true},
   };
   for (const Case& c : cases) {
     Bytes stored(c.rowBytes * h);
@@ -66,9 +71,15 @@ TEST(PngWriter, EachFormDecodesToItsPixelsFromUnfilteredRowsAtTheFastestLevel) {
     p.pixels = stored.data();
     p.rowBytes = c.rowBytes;
     if (c.converted) p.convertRow = from565;
-    Bytes file;
+    p.stored = c.kept;
+    // Appended after what the caller holds, which is left as it was.
+    const Bytes before = {1, 2, 3};
+    Bytes out = before;
     std::string error;
-    ASSERT_TRUE(pngwriter::encode(p, file, error)) << c.name << ": " << error;
+    ASSERT_TRUE(pngwriter::encode(p, out, error)) << c.name << ": " << error;
+    ASSERT_GT(out.size(), before.size()) << c.name;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), out.begin())) << c.name;
+    const Bytes file(out.begin() + (long)before.size(), out.end());
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -86,6 +97,33 @@ TEST(PngWriter, EachFormDecodesToItsPixelsFromUnfilteredRowsAtTheFastestLevel) {
     ASSERT_EQ(uncompress(raw.data(), &rawSize, z.data(), z.size()), Z_OK) << c.name;
     ASSERT_EQ(rawSize, raw.size()) << c.name;
     for (int y = 0; y < h; ++y) EXPECT_EQ(raw[y * ((std::size_t)w * c.channels + 1)], 0) << c.name << " row " << y;
+  }
+}
+
+// Flat colour deflates to almost nothing; kept, its rows are all there, in
+// stored blocks.
+TEST(PngWriter, KeptRowsAreStoredAsTheyAre) {
+  const int w = 64, h = 64;
+  const Bytes flat((std::size_t)w * 3 * h, 0x5A);
+  for (bool kept : {false, true}) {
+    pngwriter::Picture p;
+    p.width = w;
+    p.height = h;
+    p.channels = 3;
+    p.pixels = flat.data();
+    p.rowBytes = (std::size_t)w * 3;
+    p.stored = kept;
+    Bytes file;
+    std::string error;
+    ASSERT_TRUE(pngwriter::encode(p, file, error)) << error;
+    const Bytes z = idat(file);
+    ASSERT_GE(z.size(), 3u);
+    if (kept) {
+      EXPECT_GT(z.size(), flat.size() + h);
+      EXPECT_EQ((z[2] >> 1) & 3, 0) << "a stored block";
+    } else {
+      EXPECT_LT(z.size(), flat.size() / 20);
+    }
   }
 }
 

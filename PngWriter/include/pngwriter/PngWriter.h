@@ -1,9 +1,10 @@
 #pragma once
 // The one PNG encoder: pictures of 8-bit channels (grey, RGB or RGBA) to the
 // bytes of a PNG file. Rows are stored unfiltered and deflated at the fastest
-// level: the pictures written (drawings, screenshots, photos of flat colour)
-// pack about as small so, at a fifth of the default's cost, and a reader
-// skips undoing a filter on every row.
+// level (or, when asked, not deflated at all): the pictures written
+// (drawings, screenshots, photos of flat colour) pack about as small so, at
+// a fifth of the default's cost, and a reader skips undoing a filter on
+// every row.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,10 @@ struct Picture {
   // When set, turns each stored row into the file's row (width x channels
   // bytes), for pixels stored in another form.
   void (*convertRow)(const std::uint8_t* stored, std::uint8_t* row, int width) = nullptr;
+  // Rows kept as they are in the file, not deflated: the encoder then costs
+  // little more than the zlib checksum over them (for a full screen about a
+  // quarter of the fastest deflate's cost), for a file as large as its rows.
+  bool stored = false;
 };
 
 // The largest side encoded.

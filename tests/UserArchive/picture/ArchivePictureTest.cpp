@@ -148,6 +148,27 @@ TEST_F(Picture, Png24AndPng16DecodeToTheirRgbWithoutTransparency) {
   EXPECT_EQ(d.pixels, want);
 }
 
+// A screen of flat colour: a third of it is deflated to a few kB; the whole
+// of it keeps its rows as they are, so its save fits a frame, and reads the
+// same.
+TEST_F(Picture, AWholeScreenKeepsItsRowsAndAPartOfItIsDeflated) {
+  Pixels screen((std::size_t)480 * 272 * 3);
+  for (std::size_t i = 0; i < screen.size(); i += 3) {
+    screen[i] = 0x88;
+    screen[i + 1] = 0xC8;
+    screen[i + 2] = 0x60;
+  }
+  for (int x = 200; x < 248; ++x) screen[((std::size_t)150 * 480 + x) * 3] = 0xD0;  // a mark to find again
+  const std::string part = dir.file("part.png"), whole = dir.file("whole.png");
+  ASSERT_TRUE(ArchivePicture::SaveToPNG24(part.c_str(), screen.data(), 480, 90));
+  ASSERT_TRUE(ArchivePicture::SaveToPNG24(whole.c_str(), screen.data(), 480, 272));
+  EXPECT_LT(sbtest::readFile(part).size(), 8000u);
+  EXPECT_GT(sbtest::readFile(whole).size(), screen.size());
+  Decoded d;
+  ASSERT_TRUE(decodePng(whole, PNG_FORMAT_RGB, d));
+  EXPECT_EQ(d.pixels, screen);
+}
+
 TEST_F(Picture, JpegsDecodeCloseToThePictureAnd32BitDropsTheFourthByte) {
   const int w = 24, h = 17;  // not a multiple of the 8 x 8 blocks
   Pixels rgba = gradient(w, h, 4);

@@ -1,11 +1,14 @@
 -- Meadow2's camera: a touch takes a photo of the meadow as the child has
 -- left it. The picture functions compose it: the meadow the size of the
 -- screen, the sun tile in the sky and the toy block wherever it is now on
--- it; the photo then goes to the player's photo folder.
+-- it; the photo then goes to the player's photo folder. The picture is
+-- composed as the finger comes down and saved as it lifts, like a camera's
+-- button: each half is a frame's work of its own.
 local Photo = {}
 
 local kWidth, kHeight = 480, 272
 local kName = "Meadow.png"
+local composed, missing = false, false
 
 function Photo.OnCreate(page)
   page.object:AddBasicInteractible("camera", false, 0, 0, 0, false)
@@ -13,15 +16,23 @@ end
 
 function Photo.OnElementTouched(page, name)
   if name ~= "camera" then return end
-  if not Init(kWidth, kHeight) then
+  composed = Init(kWidth, kHeight)
+  if not composed then
     print("Photo: making the picture failed")
     return true
   end
   -- Each copy says whether it drew anything; the photo is saved either way.
   local meadow = Draw("meadow", 0, 0)
   local sun, toy = Draw("sun", 0, 0), Draw("toy", 0, 0)
+  missing = not (meadow and sun and toy)
+  return true
+end
+
+function Photo.OnElementTouchEnd(page, name)
+  if name ~= "camera" or not composed then return end
+  composed = false
   if Save(kName, false) then
-    print("Photo: " .. kName .. " saved" .. (meadow and sun and toy and "" or ", the meadow, the sun or the toy missing"))
+    print("Photo: " .. kName .. " saved" .. (missing and ", the meadow, the sun or the toy missing" or ""))
   else
     print("Photo: saving " .. kName .. " failed")
   end
