@@ -274,18 +274,41 @@ TEST(MiniGameE2E, TheRobotPuzzlesGoIsGreyUntilItsFiveStepsAreSet) {
 }
 
 TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) {
-  // A slow device's quarter-second frames: the game's two minutes run out
-  // with the robot standing, and the game ends. The page shows the time-up
-  // card over the game, with its sound, and goes on after it.
+  // A slow device's quarter-second frames: the robot walks ten cells along
+  // its row, which takes the camera (and the HUD with it) to the right, and
+  // stops short of the goal; the game's two minutes run out, and the game
+  // ends. The page shows the time-up card over the game, its words on it
+  // wherever the camera is, with its sound, and goes on after it.
   const char* const slow = "250";
   BookRun book;
   book.setFrameTimes(slow);
   ASSERT_TRUE(titleStartingAt(book.work(), 2));
-  const int end = (int)bookrun::frameAtSeconds(slow, 170);
+  // The replay at a fixed time lays the same map each run, its robot's row
+  // clear for the ten cells (see the solved puzzle above); its count-in and
+  // each walk of five cells (a cell in 18 frames, whatever their length)
+  // are over before the next touches.
+  const int kStripY = 256, kRightX = 94, kGoX = 314, kReplayX = 358;
+  std::vector<Input> input;
+  const auto tapAt = [&input](double seconds, int x, int y) {
+    const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
+    input.push_back(bookrun::at(seconds, "touch-down" + at));
+    input.push_back(bookrun::at(seconds + 0.5, "touch-up" + at));
+  };
+  tapAt(7, kReplayX, kStripY);
+  for (double program : {12.5, 45.0}) {
+    for (int i = 0; i < 5; ++i) tapAt(program + i, kRightX, kStripY);
+    tapAt(program + 5, kGoX, kStripY);
+  }
+  const int end = (int)bookrun::frameAtSeconds(slow, 200);
   std::vector<int> shots;
   for (int f = (int)bookrun::frameAtSeconds(slow, 100); f <= end; f += 2) shots.push_back(f);
-  bookrun::RunResult r = book.run(end + 1, {}, shots);
+  bookrun::RunResult r = book.run(end + 1, input, shots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(printed(r, "Replay 0"));
+  EXPECT_EQ(bookrun::occurrences(r.out, "MiniGame event Go "), 2u) << "both programs set off";
+  EXPECT_FALSE(printed(r, "Obstacle")) << "the map was not the one the programs were written for";
+  EXPECT_FALSE(printed(r, "OutScreen"));
+  EXPECT_FALSE(printed(r, "Win"));
   EXPECT_TRUE(printed(r, "Outro 0"));
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   const std::uint32_t card = 0xFFF0A0;
