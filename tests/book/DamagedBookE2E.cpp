@@ -2,7 +2,8 @@
 // of the title folder: the run ends as it should (the book goes on, or the
 // title says it could not start), nothing crashes, the output names the file
 // and what is wrong with it in a few lines, not one a frame, and where the
-// book goes on, it does.
+// book goes on, it does: it lands on its page, and where the case turns the
+// page, a tap on the next arrow a moment after the landing does so.
 #include "BookDemo.h"
 #include "support/BookRun.h"
 
@@ -10,8 +11,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,9 +79,19 @@ struct DamageCase {
   std::vector<std::string> said;     // each in the run's output
   std::size_t mostFailureLines;      // of bookrun::failureLines
   bool turnsPage;                    // Meadow1's next arrow, tapped, turns to Meadow2
-  int shownFrame = -1;               // a frame whose screenshot shows a page, not black
+  int landsOn = -1;                  // the page the book lands on, shown, not black (-1: not looked for)
   std::string alsoRemoved;           // another file taken out of the copy
 };
+
+// The pages a case lands on (bookrun::pageShown's numbers).
+constexpr int kMeadow1 = 0, kTale1 = 15;
+
+// The landing is looked for in a screenshot every other frame from the
+// start up to kLandedBy, or on to the turn. The book landed at frame
+// kLandsAt when the cases were written; the next arrow is tapped kSettle
+// frames after the landing, and the page has turned within kTurnWithin
+// frames of the tap.
+constexpr int kLandedBy = 120, kLandsAt = 5, kSettle = 30, kTurnWithin = 10;
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
@@ -108,50 +121,91 @@ const std::vector<DamageCase>& cases() {
        {"letter task Data/DemoBook/Book/Activities/Letters/l/lower_l.task refused: error "},
        3, false, -1, ""},
       {"DamagedPhonemeCache", 0, 1, std::string(kBook) + "Audio/Phonemes_US.sldb", cutTo(0.5), 150, 0,
-       {"Sliding Sisi Bin Data/DemoBook/Audio/Phonemes_US.sldb refused: damaged file"}, 2, true, -1, ""},
+       {"Sliding Sisi Bin Data/DemoBook/Audio/Phonemes_US.sldb refused: damaged file"}, 2, true, kMeadow1, ""},
       {"DamagedWordCollection", 0, 1, std::string(kBook) + "Words/Collection.dt", cutTo(0.5), 150, 0,
-       {"word collection Data/DemoBook/Words/Collection.dt refused: error "}, 2, true, -1, ""},
+       {"word collection Data/DemoBook/Words/Collection.dt refused: error "}, 2, true, kMeadow1, ""},
       {"DamagedTracingMask", 2, 6, std::string(kBook) + "Book/Activities/Letters/l/lower_l.png", cutTo(0.5), 700, 0,
        {"mask Data/DemoBook/Book/Activities/Letters/l/lower_l.png refused"}, 3, false, -1, ""},
       {"BitFlippedMeadowSceneCache", 0, 1, std::string(kBook) + "Book/MeadowScene.flb", flipAt(meadowArrowSprite, 0x01),
        150, 0,
        {"Scene file Data/DemoBook/Book/MeadowScene.flb refused: damaged (symbol \"Meadow1\", layer \"next\": sprite "
         "\"nexu\" is not in the file)"},
-       1, true, -1, ""},
+       1, true, kMeadow1, ""},
       {"BitFlippedTaleSceneCache", 4, 1, std::string(kBook) + "Book/TaleScene.flb",
        flipAt([](const std::string& b) { return b.find("TaleSheet.xml"); }, 0x01), 240, 0,
        {"Scene file Data/DemoBook/Book/TaleScene.flb refused: damaged (sprite sheet \"spread\" names no file)"}, 1,
-       false, 220, ""},
+       false, kTale1, ""},
       {"FontListWithAMissingPair", 0, 1, "Data/Fonts/FontList.txt",
        [](std::string& b) {
          b = "Story\nData/Fonts/Missing.ttf\n" + b;
          return true;
        },
        150, 0, {"font list Data/Fonts/FontList.txt: line 2 (\"Data/Fonts/Missing.ttf\") names no font file for \"Story\""},
-       1, true, -1, ""},
+       1, true, kMeadow1, ""},
   };
   return all;
+}
+
+// A player of its own for case `c`, with the case's damaged copy of the
+// title; empty, or what went wrong.
+std::string damagedCopy(BookRun& book, const DamageCase& c) {
+  if (!bookrun::titleStartingAt(book.work(), c.spread, c.page)) return "no copy of the title";
+  if (!rewrite(book.titleFolder(), c.file, c.damage)) return "could not damage " + c.file;
+  std::error_code ec;
+  if (!c.alsoRemoved.empty() && !std::filesystem::remove(book.titleFolder() + "/" + c.alsoRemoved, ec))
+    return "could not remove " + c.alsoRemoved;
+  return "";
+}
+
+// The first of `frames` (in order) whose screenshot from the last run shows
+// `page`, -1 when none does.
+int firstShowing(const BookRun& book, const std::vector<int>& frames, int page) {
+  sbtest::Image shot;
+  for (int f : frames)
+    if (book.screenshot(f, shot) && bookrun::pageShown(shot) == page) return f;
+  return -1;
+}
+
+// Whether most of a screenshot is lit: a page, not black.
+bool lit(const sbtest::Image& shot) {
+  std::size_t n = 0;
+  for (int y = 0; y < shot.height; y += 4)
+    for (int x = 0; x < shot.width; x += 4) n += bookrun::colourAt(shot, x, y) > 0x202020 ? 1 : 0;
+  return n > (std::size_t)(shot.width / 4) * (shot.height / 4) / 2;
 }
 
 class DamagedBookE2E : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedBookE2E, TheRunEndsAsItShouldNamingTheFileAndTheReasonInAFewLines) {
   const DamageCase& c = GetParam();
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), c.spread, c.page));
-  ASSERT_TRUE(rewrite(book.titleFolder(), c.file, c.damage)) << c.file;
-  if (!c.alsoRemoved.empty()) {
-    ASSERT_TRUE(std::filesystem::remove(book.titleFolder() + "/" + c.alsoRemoved));
-  }
-
-  std::vector<Input> input;
+  // The tap follows the landing: placed for where the book landed when the
+  // case was written, the run is made again by a new player, the tap moved,
+  // when the book lands elsewhere (the virtual clock makes each run the
+  // same).
+  std::unique_ptr<BookRun> book;
+  bookrun::RunResult r;
   std::vector<int> shots;
-  if (c.turnsPage) {
-    input = bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY);
-    shots = {70, 110};
+  int landed = -1, tapped = -1, frames = c.frames;
+  for (int landsAt = kLandsAt, runs = 0; runs < 2; ++runs) {
+    book = std::make_unique<BookRun>();
+    ASSERT_EQ(damagedCopy(*book, c), "");
+    std::vector<Input> input;
+    shots.clear();
+    if (c.turnsPage) {
+      tapped = landsAt + kSettle;
+      input = bookrun::tap(tapped, bookdemo::kNextX, bookdemo::kNextY);
+      frames = std::max(c.frames, tapped + kTurnWithin + 1);
+    }
+    if (c.landsOn >= 0)
+      for (int f = 1; f <= std::max(kLandedBy, tapped + kTurnWithin); f += 2) shots.push_back(f);
+    if (c.landsOn >= 0 && !c.turnsPage) shots.push_back(frames - 1);
+    r = book->run(frames, input, shots);
+    landed = c.landsOn >= 0 ? firstShowing(*book, shots, c.landsOn) : -1;
+    if (!c.turnsPage || landed < 0 || landed == landsAt) break;
+    std::printf("the book landed at frame %d, not %d: the tap moves with it and the run is made again\n", landed,
+                landsAt);
+    landsAt = landed;
   }
-  if (c.shownFrame >= 0) shots.push_back(c.shownFrame);
-  const bookrun::RunResult r = book.run(c.frames, input, shots);
   const std::string said = r.out + r.err;
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
@@ -161,21 +215,27 @@ TEST_P(DamagedBookE2E, TheRunEndsAsItShouldNamingTheFileAndTheReasonInAFewLines)
     const std::string failures = bookrun::failureLines(said);
     EXPECT_LE((std::size_t)std::count(failures.begin(), failures.end(), '\n'), c.mostFailureLines) << failures;
   }
-  if (c.turnsPage) {
-    sbtest::Image shot;
-    ASSERT_TRUE(book.screenshot(70, shot));
-    EXPECT_EQ(bookrun::pageShown(shot), 0);
-    ASSERT_TRUE(book.screenshot(110, shot));
-    EXPECT_EQ(bookrun::pageShown(shot), 1) << "Meadow1's next arrow turns the page";
+  if (c.landsOn < 0) return;
+  ASSERT_GE(landed, 0) << "no screenshot shows the book landed on page " << c.landsOn;
+  sbtest::Image shot;
+  ASSERT_TRUE(book->screenshot(landed, shot));
+  EXPECT_TRUE(lit(shot)) << "the page shows, not black, as it lands at frame " << landed;
+  if (!c.turnsPage) {
+    ASSERT_TRUE(book->screenshot(frames - 1, shot));
+    EXPECT_EQ(bookrun::pageShown(shot), c.landsOn) << "the page stays";
+    EXPECT_TRUE(lit(shot)) << "the page shows, not black, at the run's end";
+    return;
   }
-  if (c.shownFrame >= 0) {
-    sbtest::Image shot;
-    ASSERT_TRUE(book.screenshot(c.shownFrame, shot));
-    std::size_t lit = 0;
-    for (int y = 0; y < shot.height; y += 4)
-      for (int x = 0; x < shot.width; x += 4) lit += bookrun::colourAt(shot, x, y) > 0x202020 ? 1 : 0;
-    EXPECT_GT(lit, (std::size_t)(shot.width / 4) * (shot.height / 4) / 2) << "the page shows, not black";
+  // The landed page stays until the tap, which turns it.
+  ASSERT_LT(landed, tapped) << "the tap came before the landing";
+  for (int f : shots) {
+    if (f < landed || f > tapped) continue;
+    ASSERT_TRUE(book->screenshot(f, shot));
+    EXPECT_EQ(bookrun::pageShown(shot), c.landsOn) << "frame " << f << ", before the tap at " << tapped;
   }
+  const int turned = firstShowing(*book, shots, c.landsOn + 1);
+  EXPECT_GT(turned, tapped) << "Meadow1's next arrow turns the page";
+  EXPECT_LE(turned, tapped + kTurnWithin) << "Meadow1's next arrow turns the page";
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFile, DamagedBookE2E, ::testing::ValuesIn(cases()),
