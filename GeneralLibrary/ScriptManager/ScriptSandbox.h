@@ -22,7 +22,7 @@ namespace scriptbox {
 // a script that spins for ever costs each call a few milliseconds.
 constexpr long kCallBudget = 200000;
 // Bytes a state may hold while a script runs. The demo book's general state
-// holds at most about 150 KiB.
+// holds at most about 180 KiB.
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget.
 constexpr int kHookPeriod = 1000;
