@@ -38,7 +38,9 @@
 // write them; the whole-book test writes its own where SB_WHOLE_BOOK_INPUT
 // names a file) for N frames, and the frame lists take every frame of the
 // run, numbered from the run's first: the whole book with page turns,
-// loads, popups and answers, against the goals for any one frame. With
+// loads, popups and answers, against the goals for any one frame, but for
+// the title's start (the frame that enters the book's scene), shown on its
+// own against its goal. With
 // --only NAME the run starts on that page instead (an activity played
 // through without the pages before it).
 //
@@ -201,7 +203,7 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
                                     "libdeviceplatform"},
                                    {"glDrawArrays", "glDrawElements"},
                                    {"EgApp::Update()", "EgApp::Enter()"},
-                                   {"SpreadPage::Activate()", "LoadTexture(void*)"}};
+                                   {"SpreadPage::Activate()", "LoadTexture(void*)", "GameScene::EnterScene(RDataStreamShell&)"}};
   // Dump 1 holds what ran before the first frame (the title's start among it).
   long page0 = -1, index = 0;
   bool collecting = false, wasPosted = false;
@@ -219,8 +221,11 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
         f.startup = d.engine();
         continue;
       }
-      // Dump n holds frame n - 2 of the run.
-      f.listed.push_back({page.name, index - 1, d.engine(), d.prefixCalls});
+      // Dump n holds frame n - 2 of the run. The frame that enters the
+      // book's scene is the title's start, which has a goal of its own.
+      const Frame frame{page.name, index - 1, d.engine(), d.prefixCalls};
+      if (d.markerCalls[2] > 0) f.startupMost = frame;
+      else f.listed.push_back(frame);
       f.measure(d);
       continue;
     }
@@ -346,7 +351,9 @@ int main(int argc, char** argv) {
                 (unsigned long long)f.startup);
     std::fflush(stdout);
     listedFrames.insert(listedFrames.end(), f.listed.begin(), f.listed.end());
-    if (!whole && page.name == kPages[0].name) {
+    if (whole) {
+      startupMost = f.startupMost;
+    } else if (page.name == kPages[0].name) {
       firstStartup = f.startup;
       startupMost = f.startupMost;
     }
@@ -374,6 +381,11 @@ int main(int argc, char** argv) {
                   kTitleStartGoal, (double)startupMost.engine <= kTitleStartGoal ? "met" : "missed");
     }
   }
+
+  if (whole && startupMost.engine > 0)
+    std::printf("\nthe title's start: frame %ld, %llu engine instructions, %llu draws (goal %.0f: %s)\n",
+                startupMost.index, (unsigned long long)startupMost.engine, (unsigned long long)startupMost.draws,
+                kTitleStartGoal, (double)startupMost.engine <= kTitleStartGoal ? "met" : "missed");
 
   // The frames of all runs from each load's post step to the page's turn
   // (frame numbers from the page's activation), or every frame of the whole
