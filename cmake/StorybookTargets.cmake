@@ -64,14 +64,19 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
-# sb_add_fuzz_target(<name> SOURCES <files> LIBS <targets>)
+# sb_add_fuzz_target(<name> SOURCES <files> LIBS <targets> [SEEDS <folders>])
 # One libFuzzer target per reader of outside bytes; its seed corpus lives in
-# corpus/ beside it. In the normal build the target links a replay driver and
-# CTest runs every seed under the sanitizers (fuzz_replay_<name>); with
-# STORYBOOK_FUZZ (clang) it links libFuzzer and scripts/fuzz.sh fuzzes it.
+# corpus/ beside it, and SEEDS names folders of the project's own content
+# that serve as seeds as they are (read, never written). In the normal build
+# the target links a replay driver and CTest runs every seed under the
+# sanitizers (fuzz_replay_<name>); with STORYBOOK_FUZZ (clang) it links
+# libFuzzer and scripts/fuzz.sh fuzzes it, reading the SEEDS folders from
+# the file seeds.txt in the target's build folder.
 function(sb_add_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus ${F_SEEDS})
+  list(JOIN F_SEEDS "\n" seedLines)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/seeds.txt "${seedLines}")
   if(STORYBOOK_FUZZ)
     add_executable(fuzz_${name} ${F_SOURCES})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

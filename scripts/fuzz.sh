@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh <target> [s]    fuzz one target for s seconds (default 60)
 #   scripts/fuzz.sh all [s]         fuzz every target in turn
 # New inputs go to build-fuzz/corpus/<target>; crashes to build-fuzz/artifacts/<target>.
-# The seed corpus in tests/fuzz/<target>/corpus is read, never written.
+# The seed corpus in tests/fuzz/<target>/corpus, and the content folders a
+# target names as seeds, are read, never written.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -39,12 +40,16 @@ run_one() {
   fi
   cmake --build "$build" --target "fuzz_$t" -j "$(nproc)"
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
+  # Folders of the book's own content that also serve as seeds, as the
+  # target's CMake list names them.
+  local seeds=()
+  if [ -s "$build/tests/fuzz/$t/seeds.txt" ]; then mapfile -t seeds < "$build/tests/fuzz/$t/seeds.txt"; fi
   echo "fuzz: $t for $seconds s"
   (cd "$build/artifacts/$t" &&
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
     "$build/tests/fuzz/$t/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
-      "$build/corpus/$t" "$root/tests/fuzz/$t/corpus")
+      "$build/corpus/$t" "$root/tests/fuzz/$t/corpus" "${seeds[@]}")
 }
 
 if [ "$target" = all ]; then
