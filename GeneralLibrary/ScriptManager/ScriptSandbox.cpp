@@ -38,6 +38,9 @@ struct Limits {
   std::set<std::string> traced;  // scripts already named in a trace
 };
 
+// Bytes a script may have made for the cost of one instruction of its budget.
+constexpr std::size_t kBytesPerInstruction = 64;
+
 void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
   Limits* l = static_cast<Limits*>(ud);
   const std::size_t old = block ? oldSize : 0;
@@ -55,6 +58,10 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
   }
   void* p = std::realloc(block, newSize);
   if (!p) return nullptr;
+  // What a script makes in C (a long string repeated or joined, a table
+  // grown) is work its instructions do not show: each growth while a script
+  // runs is charged to its budget, which the next look at it then ends.
+  if (newSize > old && l->depth > 0) l->left -= (long)((newSize - old) / kBytesPerInstruction);
   if (!l->stateBlock) l->stateBlock = p;
   l->bytes = l->bytes - old + newSize;
   if (l->bytes > l->peakBytes) l->peakBytes = l->bytes;

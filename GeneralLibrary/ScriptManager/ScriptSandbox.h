@@ -18,8 +18,10 @@
 namespace scriptbox {
 
 // Lua instructions one call from the engine into a script may run, the
-// scripts it calls included. The demo book's heaviest call runs about 400;
-// a script that spins for ever costs each call a few milliseconds.
+// scripts it calls included, each 64 bytes the call makes (in C as well)
+// counting as one more. The demo book's heaviest call runs about 400
+// instructions; a script that spins for ever costs each call a few
+// milliseconds.
 constexpr long kCallBudget = 200000;
 // Bytes a state may hold while a script runs. The demo book's general state
 // holds at most about 180 KiB.
@@ -63,7 +65,7 @@ bool stoppedByLimit(lua_State* L);
 struct Usage {
   std::size_t bytes = 0;      // held now
   std::size_t peakBytes = 0;  // the most held at once
-  long peakInstructions = 0;  // the most one call ran, to kHookPeriod
+  long peakInstructions = 0;  // the most one call ran (with its bytes' charge), to kHookPeriod
 };
 Usage usage(lua_State* L);
 

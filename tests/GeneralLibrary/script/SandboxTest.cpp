@@ -36,6 +36,11 @@ function page.Hoard(self)
   while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end
 end
 function page.TwoLargeStrings(self) return string.rep('x', bound * 3 / 4) .. string.rep('y', bound * 3 / 4) end
+churned = 0
+function page.Churn(self)
+  -- few instructions a turn, each making and dropping strings of 64 KB in C
+  while true do churned = churned + 1; local s = string.rep('x', 65536) .. churned end
+end
 )";
 
 struct Sandbox : testing::Test {
@@ -108,6 +113,19 @@ TEST_F(Sandbox, ACallThatRunsPastItsBudgetEndsNamingTheScriptOnceAndTheNextCalls
     EXPECT_EQ(said.find("ran past its instruction budget"), said.rfind("ran past its instruction budget")) << said;
     EXPECT_EQ(ran(), 2);
   }
+}
+
+// Made in C, what its few instructions cannot show: the bytes count
+// against the budget, so the call ends after a few hundred turns, not tens
+// of thousands (some gigabytes copied).
+TEST_F(Sandbox, ACallThatMakesLargeStringsInALoopEndsOnItsBudgetWithinAFewHundredTurns) {
+  CaptureStdout();
+  call("Churn");
+  const std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find("ran past its instruction budget"), std::string::npos) << said;
+  EXPECT_TRUE(truth("churned > 10 and churned < 1000")) << said;
+  call("Count");
+  EXPECT_EQ(ran(), 1);
 }
 
 TEST_F(Sandbox, ACallThatGrowsPastTheMemoryBoundEndsAndWhatItMadeIsFreed) {
