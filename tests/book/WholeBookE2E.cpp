@@ -1,5 +1,6 @@
 // The demo book played from its first page to its last in one run, as a
-// child would: Meadow1 and Meadow2 turned by their arrows, River1 read aloud,
+// child would: Meadow1 and Meadow2 turned by their arrows (Meadow2's camera
+// tapped first, saving a photo), River1 read aloud,
 // each of the eight activities answered (a wrong answer, then the right
 // ones), the mini-games of the Play spread played or closed. Every page is
 // shown in order, the usage log holds every activity's start, answers and
@@ -19,6 +20,7 @@
 
 #include "ActivitySounds.h"
 #include "BookDemo.h"
+#include "ToyPage.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,15 @@ std::vector<Input> taps(const std::vector<std::pair<long, std::pair<int, int>>>&
   std::vector<Input> out;
   for (const auto& [frame, point] : at) add(out, tap(frame, point.first, point.second));
   return out;
+}
+
+// Meadow1 -> River2 as toRiver2 goes, with Meadow2's camera tapped once the
+// page has landed, before its arrow: a photo saved on the way.
+std::vector<Input> toRiver2TakingAPhoto() {
+  std::vector<Input> input = toRiver2();
+  add(input, tap(106, bookdemo::kCameraX + bookdemo::kCameraW / 2, bookdemo::kCameraY + bookdemo::kCameraH / 2));
+  std::stable_sort(input.begin(), input.end(), [](const Input& a, const Input& b) { return a.frame < b.frame; });
+  return input;
 }
 
 // Shake and drag: when the words go into the blanks, wrong and then right.
@@ -165,7 +176,7 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   add(shaken.input, intoBlank(wrongDrop, kShakeLeftX, 0));
   const std::vector<Stage> probing = {staged(first[0]), shaken};
   const StagedRun p = runStaged(probing, [&](BookRun& probe, const std::vector<long>& moved) {
-    std::vector<Input> input = toRiver2();
+    std::vector<Input> input = toRiver2TakingAPhoto();
     add(input, placed(probing, moved));
     return probe.run((int)(wrongDrop + moved.back()) + 60, input, {});
   });
@@ -186,7 +197,7 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   const StagedRun s = runStaged(
       stages,
       [&](BookRun& book, const std::vector<long>& moved) {
-        input = toRiver2();
+        input = toRiver2TakingAPhoto();
         add(input, placed(stages, moved));
         shots.clear();
         for (long f = kShotEvery; f < kLeave + moved.back(); f += kShotEvery) shots.push_back((int)f);
@@ -252,6 +263,13 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   EXPECT_EQ(count(log, "LevelDown newLevel=\"Level1\""), 1) << log;
   EXPECT_LT(log.find("LevelDown"), log.find("ActivityStart activity=\"WB\" mode=\"\" level=\"Level1\"")) << log;
   EXPECT_EQ(count(log, "level=\"Level2\""), 4) << log;
+
+  // Meadow2's photo, saved as the finger lifted from the camera.
+  EXPECT_NE(r.out.find(std::string("Photo: ") + bookdemo::kPhotoName + " saved\n"), std::string::npos);
+  sbtest::Image photo;
+  ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + bookdemo::kPhotoName, photo));
+  EXPECT_EQ(photo.width, 480);
+  EXPECT_EQ(photo.height, 272);
 
   // The mini-games: a drawing saved, the robot closed, the hand catching
   // objects until closed, the stones tapped in order.
