@@ -177,9 +177,10 @@ bool saveJpeg(const char* path, const unsigned char* pixels, int width, int heig
 
 // A child's drawing is mostly flat colour: the one PNG encoder stores rows
 // unfiltered with the fastest deflate, which keeps a board to a few kB at a
-// fifth of the default's cost, paid within one frame of a save. Even that
-// deflate costs about 15 instructions a byte (most of it zlib sliding its
-// window), so a picture of more rows than kDeflateAtMost bytes (a photo of
+// sixth of libpng's defaults' cost, paid within one frame of a save. Even
+// that deflate costs about 21 instructions a byte of rows (most of it zlib
+// sliding its window; bench/png/PngEncodeBench --instructions under
+// callgrind), so a picture of more rows than kDeflateAtMost bytes (a photo of
 // the whole screen is 391,680) keeps its rows as they are: its file is that
 // large, and its save still fits the frame it is made in.
 bool ArchivePicture::SaveToPNG(const char* path, const unsigned char* pixels, int width, int height,

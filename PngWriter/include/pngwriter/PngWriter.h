@@ -3,8 +3,10 @@
 // bytes of a PNG file. Rows are stored unfiltered and deflated at the fastest
 // level (or, when asked, not deflated at all): the pictures written
 // (drawings, screenshots, photos of flat colour) pack about as small so, at
-// a fifth of the default's cost, and a reader skips undoing a filter on
-// every row.
+// a sixth of the instructions of libpng's defaults, and a reader skips
+// undoing a filter on every row (bench/png/PngEncodeBench --instructions
+// under callgrind, on a photo of a page: 5.6 KB for 8.2 M instructions,
+// where the defaults give 3.7 KB for 51.8 M).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,8 +23,8 @@ struct Picture {
   // bytes), for pixels stored in another form.
   void (*convertRow)(const std::uint8_t* stored, std::uint8_t* row, int width) = nullptr;
   // Rows kept as they are in the file, not deflated: the encoder then costs
-  // little more than the zlib checksum over them (for a full screen about a
-  // quarter of the fastest deflate's cost), for a file as large as its rows.
+  // about half the fastest deflate's instructions on a full screen (the
+  // checksums and the copy; PngEncodeBench), for a file as large as its rows.
   bool stored = false;
 };
 

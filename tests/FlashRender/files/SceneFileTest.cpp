@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -427,8 +428,9 @@ TEST_F(SceneFileTest, AFlipInAnyByteOfACacheIsRefusedOrLoadsAPlayableFile) {
   }
   EXPECT_GT(refused, 0);
   EXPECT_GT(loaded, 0);
-  RecordProperty("refused", refused);
-  RecordProperty("loaded", loaded);
+  // The map quotes this line.
+  std::cout << "scene cache of " << good.size() << " bytes, one bit flipped in each byte: " << refused
+            << " refused, " << loaded << " load a playable scene\n";
 
   // Load names the cache it refuses for a name that refers to nothing (the
   // sprite renamed, the layer's reference left), and plays the scene from
