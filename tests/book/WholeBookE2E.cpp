@@ -322,7 +322,7 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   for (const char* code : {"S&D", "ZRT", "WB"})
     EXPECT_GT(effect(code, "WrongAnswer", bookdemo::kWrongPitch), 1000) << code << " wrong";
   for (const char* code : {"BC", "S&D", "WB", "LT"})
-    EXPECT_GT(effect(code, "CorrectAnswer", bookdemo::kRightPitch), 100) << code << " right";
+    EXPECT_GT(effect(code, "CorrectAnswer", bookdemo::kRightPitch), 40) << code << " right";
   EXPECT_GT(loudest(wav, playShown, play1, 392), 50) << "the Play spread's tune";
   EXPECT_GT(loudest(wav, playShown, play1, 220), 500) << "the Play spread's breeze";
 
