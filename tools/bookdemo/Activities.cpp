@@ -1209,7 +1209,9 @@ enum class SoundKind { Prompt, Word, Right, Wrong, Music };
 SoundKind cueKind(const std::string& cue) {
   if (contains(cue, {"_Music"})) return SoundKind::Music;
   if (contains(cue, {"_Right", "_Yes", "_Cheer", "_Ding", "_Got_", "_Well_Done", "_Score_"})) return SoundKind::Right;
-  if (contains(cue, {"_Oops", "_Buzz", "_No", "_Splash", "_Try_Later", "_Stay", "_Keep"})) return SoundKind::Wrong;
+  // (A stroke off the line or lifted is told with a word, "stay" or "keep",
+  // said over the stroke's buzz: a prompt, not a second buzz on top of it.)
+  if (contains(cue, {"_Oops", "_Buzz", "_No", "_Splash", "_Try_Later"})) return SoundKind::Wrong;
   if (contains(cue, {"_Word_", "_Letter_"})) return SoundKind::Word;
   return SoundKind::Prompt;
 }
