@@ -90,6 +90,10 @@ function(sb_add_fuzz_target name)
   set_property(GLOBAL APPEND PROPERTY SB_FUZZ_TARGETS ${name})
 endfunction()
 
+# The loudness of a title's own spoken messages and cues (soundgen's measure,
+# RMS 0..1): -20 dBFS, that of the demo book's narration (tools/bookdemo/Loudness.h).
+set(SB_TITLE_LOUDNESS 0.1)
+
 # sb_launcher_alerts(<title folder> <variable>)
 # The launcher's error screens (drawn by demoart) and spoken messages (made by
 # soundgen) in a title folder, both languages; the variable receives the
@@ -109,10 +113,10 @@ function(sb_launcher_alerts title out)
     DEPENDS demoart)
   add_custom_command(OUTPUT ${sounds}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${audio}/US ${audio}/French
-    COMMAND soundgen tone ${audio}/US/h_BN_TrekkoError.ogg 330 400
-    COMMAND soundgen tone ${audio}/US/h_BN_BrantleError.ogg 220 400
-    COMMAND soundgen tone ${audio}/French/h_BN_TrekkoError.ogg 350 400
-    COMMAND soundgen tone ${audio}/French/h_BN_BrantleError.ogg 240 400
+    COMMAND soundgen tone ${audio}/US/h_BN_TrekkoError.ogg 330 400 44100 1 16 ${SB_TITLE_LOUDNESS}
+    COMMAND soundgen tone ${audio}/US/h_BN_BrantleError.ogg 220 400 44100 1 16 ${SB_TITLE_LOUDNESS}
+    COMMAND soundgen tone ${audio}/French/h_BN_TrekkoError.ogg 350 400 44100 1 16 ${SB_TITLE_LOUDNESS}
+    COMMAND soundgen tone ${audio}/French/h_BN_BrantleError.ogg 240 400 44100 1 16 ${SB_TITLE_LOUDNESS}
     DEPENDS soundgen)
   set(${out} ${pictures} ${sounds} PARENT_SCOPE)
 endfunction()

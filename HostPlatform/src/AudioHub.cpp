@@ -64,6 +64,7 @@ struct Voice {
       buf.resize(2 * (have + kSourceChunk));
       std::size_t got = source->read(&buf[2 * have], kSourceChunk);
       buf.resize(2 * (have + got));
+      silenceOddValues(have);
       if (got == kSourceChunk) continue;
       // The file ended: a repeat starts it again without a gap.
       if ((forever || playsLeft > 0) && source->rewind()) {
@@ -72,11 +73,18 @@ struct Voice {
         buf.resize(2 * (before + 1));
         std::size_t first = source->read(&buf[2 * before], 1);
         buf.resize(2 * (before + first));
+        silenceOddValues(before);
         if (first == 0) exhausted = true;  // an empty sound cannot repeat
       } else {
         exhausted = true;
       }
     }
+  }
+
+  // A value that is no number (a damaged float sound) plays as silence.
+  void silenceOddValues(std::size_t fromFrame) {
+    for (std::size_t i = 2 * fromFrame; i < buf.size(); ++i)
+      if (!std::isfinite(buf[i])) buf[i] = 0;
   }
 
   // Adds up to n frames into mix; returns false once the sound has ended.
@@ -103,6 +111,41 @@ struct Voice {
   }
 };
 
+// The mix's last stage. Sounds that overlap may add up past what the output
+// holds: where the mix would pass the ceiling, the whole mix (both sides
+// alike) is turned down at once, just enough, and comes back up over a
+// tenth of a second, so overlapping sounds keep their shape in place of
+// being cut flat at full scale. Below the ceiling the samples pass as they
+// are. (Loud sounds may still add up past what a float holds: silence.)
+class Limiter {
+public:
+  static constexpr float kCeiling = 0.95f;  // -0.45 dBFS: 31,129 of 32,767
+
+  void apply(float* mix, std::size_t frames) {
+    for (std::size_t i = 0; i < frames; ++i) {
+      float& left = mix[2 * i];
+      float& right = mix[2 * i + 1];
+      if (!std::isfinite(left)) left = 0;
+      if (!std::isfinite(right)) right = 0;
+      // Back up towards 1 (a time constant of 100 ms, and a small even step
+      // so that it ends at exactly 1).
+      if (mGain < 1.0f) mGain = std::min(1.0f, mGain + (1.0f - mGain) * kRelease + kReleaseStep);
+      const float peak = std::max(std::fabs(left), std::fabs(right));
+      if (peak * mGain > kCeiling) mGain = kCeiling / peak;
+      if (mGain < 1.0f) {
+        left *= mGain;
+        right *= mGain;
+      }
+    }
+  }
+  void reset() { mGain = 1.0f; }
+
+private:
+  static constexpr float kRelease = 1.0f / (0.1f * kAudioRate);
+  static constexpr float kReleaseStep = 1e-6f;
+  float mGain = 1.0f;
+};
+
 struct Mixer {
   std::mutex lock;
   std::map<tAudioID, Voice> voices;
@@ -118,6 +161,7 @@ struct Mixer {
   AudioSink sink;
   bool capturing = false;
   std::vector<std::int16_t> captured;
+  Limiter limiter;
 
   void startAt(std::uint64_t nowUs) {
     originUs = nowUs;
@@ -168,6 +212,7 @@ struct Mixer {
         it = voices.erase(it);
       }
     }
+    limiter.apply(mix, n);
     std::int16_t out[2 * kBlock];
     for (std::size_t i = 0; i < 2 * n; ++i) {
       float s = std::max(-1.0f, std::min(1.0f, mix[i]));
@@ -309,6 +354,7 @@ void resetAudio() {
   m.systemPaused = false;
   m.master = 1.0f;
   m.masterPercent = 100;
+  m.limiter.reset();
   m.startAt(Session::get().nowUsecs());
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -106,6 +107,77 @@ TEST_F(AudioHub, PanMovesTheEnergyBetweenLeftAndRight) {
     EXPECT_NEAR(s.rms(0, 1000, 12000), c.left, 0.01) << "pan " << c.pan;
     EXPECT_NEAR(s.rms(1, 1000, 12000), c.right, 0.01) << "pan " << c.pan;
     hub.StopAudio(id, true);
+  }
+}
+
+// The strength of one pitch in the left side over frames [from, to).
+double pitchLevel(const Stereo& s, double hz, std::size_t from, std::size_t to) {
+  const double w = 2 * M_PI * hz / kRate;
+  double re = 0, im = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    re += s.frames[2 * i] * std::cos(w * (double)i);
+    im += s.frames[2 * i] * std::sin(w * (double)i);
+  }
+  return 2 * std::hypot(re, im) / (double)(to - from) / 32767.0;
+}
+
+int loudestSample(const Stereo& s) {
+  int peak = 0;
+  for (std::int16_t v : s.frames) peak = std::max(peak, std::abs((int)v));
+  return peak;
+}
+
+TEST_F(AudioHub, OverlappingSoundsAreTurnedDownTogetherNotCutFlat) {
+  // A low tone near full scale, as a buzz is: alone it plays its own samples.
+  const std::string bytes = soundgen::wavBytes(soundgen::tone(196, 600, kRate, 1, 0.9));
+  const std::string path = write("buzz.wav", bytes);
+  std::vector<float> decoded;
+  ASSERT_TRUE(host::decodeAudio(bytes.data(), bytes.size(), 0, kRate, decoded, nullptr));
+  hub.StartAudio(path, 100, 128, 0);
+  advance(700);
+  const Stereo alone = take();
+  ASSERT_GE(alone.count(), decoded.size() / 2);
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < decoded.size(); ++i) changed += alone.frames[i] != std::lrint(decoded[i] * 32767.0f);
+  EXPECT_EQ(changed, 0u) << "a sound under the ceiling passes as it is";
+
+  // Three at once add up to 2.7 times full scale: the mix is turned down as
+  // a whole, keeps its shape (no flat tops: little of the third harmonic)
+  // and its loudness, and the same sounds mix the same bytes every time.
+  std::vector<std::int16_t> runs[2];
+  for (auto& run : runs) {
+    host::resetAudio();
+    for (int copy = 0; copy < 3; ++copy) hub.StartAudio(path, 100, 128, 0);
+    advance(700);
+    const Stereo s = take();
+    ASSERT_GE(s.count(), (std::size_t)kRate * 6 / 10);
+    EXPECT_LE(loudestSample(s), 31130);
+    const std::size_t from = kRate / 10, to = kRate / 2;  // whole periods past the onset
+    const double fundamental = pitchLevel(s, 196, from, to), third = pitchLevel(s, 3 * 196, from, to);
+    EXPECT_GT(fundamental, 0.8);
+    EXPECT_LT(third, fundamental / 30) << "the overlap's peaks are cut flat";
+    run = s.frames;
+  }
+  EXPECT_TRUE(runs[0] == runs[1]) << "the same overlap mixed different bytes";
+}
+
+TEST_F(AudioHub, SamplesThatAreNoNumbersPlayAsSilence) {
+  // A float WAV of 0.25 whose middle samples are NaN and infinities.
+  soundgen::Pcm pcm;
+  pcm.samples.assign(441, 0.25f);
+  std::string bytes = soundgen::wavBytes(pcm, 32);
+  const std::size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  const float odd[3] = {std::nanf(""), INFINITY, -INFINITY};
+  for (int k = 0; k < 3; ++k) std::memcpy(&bytes[data + 8 + 4 * (200 + k)], &odd[k], 4);
+  hub.StartAudio(write("odd.wav", bytes), 100, 128, 0);
+  advance(20);
+  const Stereo s = take();
+  ASSERT_GE(s.count(), 441u);
+  for (std::size_t i = 0; i < 441; ++i) {
+    const int expected = i >= 200 && i < 203 ? 0 : 8192;
+    EXPECT_EQ(s.frames[2 * i], expected) << "frame " << i;
+    EXPECT_EQ(s.frames[2 * i + 1], expected) << "frame " << i;
   }
 }
 

@@ -51,9 +51,10 @@ constexpr int kReady = 400;
 double heard(const std::vector<std::int16_t>& wav, const bookdemo::GameSound& s, long from, long to) {
   return loudest(wav, from, to, s.hz);
 }
-// A sound at least this loud sounded; a page without it stays below a
-// twentieth of it.
-constexpr double kSounded = 500, kQuiet = 25;
+// A sound at least this loud sounded (the shortest, the robot's 90 ms
+// arrow, measures about 400 at the book's loudness); a page without it stays
+// below a twelfth of it.
+constexpr double kSounded = 300, kQuiet = 25;
 
 // The seven-segment digit (the Play spread's, 10 x 16, white) whose top-left
 // corner is at (x, y): 0..9, -1 when it shows nothing, -2 for no digit.

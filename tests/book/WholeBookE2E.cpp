@@ -282,6 +282,20 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   // the binary choice's words as they are tapped; the Play spread's tune
   // (its G) and breeze (A). Each is silent on the first page.
   const std::vector<std::int16_t> wav = book.wavSamples();
+  // Nothing in the whole book, sounds that meet included, comes near full
+  // scale: the loudest sample at or under -1 dBFS (29,205), none clipped.
+  int peak = 0;
+  std::size_t peakAt = 0, clipped = 0;
+  for (std::size_t i = 0; i < wav.size(); ++i) {
+    const int v = std::abs((int)wav[i]);
+    clipped += v >= 32000;
+    if (v > peak) {
+      peak = v;
+      peakAt = i;
+    }
+  }
+  EXPECT_LE(peak, 29205) << "the loudest sample, " << (double)peakAt / 2 / 44100 << " s in";
+  EXPECT_EQ(clipped, 0u) << "samples at or above 32,000";
   EXPECT_GT(book.soundEnergy(2.8, 3.8), 50 * book.soundEnergy(0.4, 0.7) + 1e6) << "River1 read aloud";
   EXPECT_GT(book.soundEnergy(seconds(taleShown) + 0.5, seconds(taleShown) + 2.5),
             50 * book.soundEnergy(0.4, 0.7) + 1e6)
@@ -308,7 +322,7 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   for (const char* code : {"S&D", "ZRT", "WB"})
     EXPECT_GT(effect(code, "WrongAnswer", bookdemo::kWrongPitch), 1000) << code << " wrong";
   for (const char* code : {"BC", "S&D", "WB", "LT"})
-    EXPECT_GT(effect(code, "CorrectAnswer", bookdemo::kRightPitch), 100) << code << " right";
+    EXPECT_GT(effect(code, "CorrectAnswer", bookdemo::kRightPitch), 40) << code << " right";
   EXPECT_GT(loudest(wav, playShown, play1, 392), 50) << "the Play spread's tune";
   EXPECT_GT(loudest(wav, playShown, play1, 220), 500) << "the Play spread's breeze";
 

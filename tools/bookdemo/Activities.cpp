@@ -13,6 +13,7 @@
 #include "BookDemo.h"
 #include "Glyphs.h"
 #include "LetterShapes.h"
+#include "Loudness.h"
 #include "GEBase/SafeXml.h"
 #include "SoundWriters.h"
 #include "data_tree/datatree.h"
@@ -1208,7 +1209,9 @@ enum class SoundKind { Prompt, Word, Right, Wrong, Music };
 SoundKind cueKind(const std::string& cue) {
   if (contains(cue, {"_Music"})) return SoundKind::Music;
   if (contains(cue, {"_Right", "_Yes", "_Cheer", "_Ding", "_Got_", "_Well_Done", "_Score_"})) return SoundKind::Right;
-  if (contains(cue, {"_Oops", "_Buzz", "_No", "_Splash", "_Try_Later", "_Stay", "_Keep"})) return SoundKind::Wrong;
+  // (A stroke off the line or lifted is told with a word, "stay" or "keep",
+  // said over the stroke's buzz: a prompt, not a second buzz on top of it.)
+  if (contains(cue, {"_Oops", "_Buzz", "_No", "_Splash", "_Try_Later"})) return SoundKind::Wrong;
   if (contains(cue, {"_Word_", "_Letter_"})) return SoundKind::Word;
   return SoundKind::Prompt;
 }
@@ -1227,22 +1230,24 @@ std::string soundFile(const std::string& cue) {
 }
 
 // Each cue plays its sound and then waits a little, so the activities keep
-// the pace of a spoken book.
+// the pace of a spoken book. The cues are as loud as the narration
+// (Loudness.h); the music, a loop under them, a little quieter.
 void addSounds(Book& book, const std::set<std::string>& cues) {
   const int rate = 22050;
   const std::string folder = std::string(kBookBase) + kSounds;
   auto wav = [](const soundgen::Pcm& pcm) { return soundgen::wavBytes(pcm); };
+  auto cue = [](const soundgen::Pcm& pcm) { return soundgen::wavBytes(atCueLoudness(pcm)); };
   soundgen::Pcm music = soundgen::tone(392, 500, rate, 1, 0.12);
   for (double hz : {494.0, 587.0, 494.0}) append(music, soundgen::tone(hz, 500, rate, 1, 0.12));
   soundgen::Pcm right = soundgen::tone(kRightPitch, 180, rate);
   append(right, soundgen::tone(kRightPitch * 1.5, 220, rate));
   book.addFile(folder + "act_music.wav", wav(music));
-  book.addFile(folder + "act_right.wav", wav(right));
-  book.addFile(folder + "act_wrong.wav", wav(soundgen::tone(kWrongPitch, 400, rate, 1, 0.5)));
-  book.addFile(folder + "act_prompt.wav", wav(soundgen::tone(kPromptPitch, 450, rate, 1, 0.4)));
-  for (const std::string& cue : cues)
-    if (cueKind(cue) == SoundKind::Word)
-      book.addFile(folder + soundFile(cue), wav(soundgen::tone(WordPitch(cue), 350, rate, 1, 0.4)));
+  book.addFile(folder + "act_right.wav", cue(right));
+  book.addFile(folder + "act_wrong.wav", cue(soundgen::tone(kWrongPitch, 400, rate)));
+  book.addFile(folder + "act_prompt.wav", cue(soundgen::tone(kPromptPitch, 450, rate)));
+  for (const std::string& name : cues)
+    if (cueKind(name) == SoundKind::Word)
+      book.addFile(folder + soundFile(name), cue(soundgen::tone(WordPitch(name), 350, rate)));
 }
 
 std::string cueFile(const std::set<std::string>& cues) {

@@ -20,6 +20,7 @@
 // cues of package 1 ("Audio/UI/UiCues.xml"). The film button is a frame of
 // the Meadow spread's sheet.
 #include "BookDemo.h"
+#include "Loudness.h"
 #include "SoundWriters.h"
 #include "VideoWriters.h"
 
@@ -55,13 +56,21 @@ soundgen::Pcm breeze() {
   return pcm;
 }
 
-// Eight notes up and down a major scale, a quarter each (two seconds).
-std::vector<soundgen::Note> playTune() {
+// Eight notes up and down a major scale, a quarter each (two seconds), on a
+// flute at full channel volume and touch: a little under the narration's
+// loudness once the host's synthesizer has played it.
+std::string playTune() {
   const int keys[] = {60, 64, 67, 72, 67, 64, 62, 60};
-  std::vector<soundgen::Note> notes;
-  for (int i = 0; i < 8; ++i) notes.push_back({i * 480, 420, keys[i], 96});
-  return notes;
+  std::vector<soundgen::MidiEvent> events = {{0, "\xC0\x49"}, {0, "\xB0\x07\x7F"}};
+  for (int i = 0; i < 8; ++i) {
+    events.push_back({i == 0 ? 0u : 60u, std::string{'\x90', (char)keys[i], '\x7F'}});
+    events.push_back({420, std::string{'\x80', (char)keys[i], '\x00'}});
+  }
+  return soundgen::midiHeader(0, 1, 480) + soundgen::midiChunk("MTrk", soundgen::midiTrack(events));
 }
+
+// A hint's or the HUD's sound, at the book's one loudness.
+std::string cueWav(const soundgen::Pcm& pcm) { return soundgen::wavBytes(atCueLoudness(pcm)); }
 
 bool writeSounds(const std::string& title) {
   const std::string audio = title + "/" + kAudio;
@@ -70,11 +79,11 @@ bool writeSounds(const std::string& title) {
     std::fprintf(stderr, "bookdemo: the ambience does not encode\n");
     return false;
   }
-  return writeFile(audio + "breeze.ogg", ogg) && writeFile(audio + "tune.mid", soundgen::midiBytes(playTune(), 73)) &&
-         writeFile(audio + "hint_show.wav", soundgen::wavBytes(soundgen::tone(988, 120, 22050, 1, 0.3))) &&
-         writeFile(audio + "hint_touch.wav", soundgen::wavBytes(soundgen::chime(22050))) &&
-         writeFile(audio + "hint_tap.wav", soundgen::wavBytes(soundgen::tone(659, 300, 22050, 1, 0.4))) &&
-         writeFile(audio + "hint_drag.wav", soundgen::wavBytes(soundgen::tone(784, 300, 22050, 1, 0.4)));
+  return writeFile(audio + "breeze.ogg", ogg) && writeFile(audio + "tune.mid", playTune()) &&
+         writeFile(audio + "hint_show.wav", cueWav(soundgen::tone(988, 120, 22050))) &&
+         writeFile(audio + "hint_touch.wav", cueWav(soundgen::chime(22050))) &&
+         writeFile(audio + "hint_tap.wav", cueWav(soundgen::tone(659, 300, 22050))) &&
+         writeFile(audio + "hint_drag.wav", cueWav(soundgen::tone(784, 300, 22050)));
 }
 
 // The film: the sun rising over the meadow, full screen at 15 pictures a
@@ -104,9 +113,10 @@ bool writeVideo(const std::string& title) {
   };
   clip.sound.rate = 44100;
   for (std::size_t n = 0; n < std::size(kFilmNotes); ++n) {
-    const soundgen::Pcm note = soundgen::tone(kFilmNotes[n], 1000, clip.sound.rate, 1, 0.4);
+    const soundgen::Pcm note = soundgen::tone(kFilmNotes[n], 1000, clip.sound.rate);
     clip.sound.samples.insert(clip.sound.samples.end(), note.samples.begin(), note.samples.end());
   }
+  clip.sound = atCueLoudness(clip.sound);
   const std::string bytes = videogen::oggVideoBytes(clip);
   if (bytes.empty()) {
     std::fprintf(stderr, "bookdemo: the film does not encode\n");
@@ -130,9 +140,9 @@ bool writeUiSounds(const std::string& title) {
            "\" Volume=\"100\"/></Sequence>\n";
   xml += "</Cues>\n";
   return writeFile(folder + kUiCues, xml) &&
-         writeFile(folder + "badge.wav", soundgen::wavBytes(soundgen::chime(22050))) &&
-         writeFile(folder + "resume.wav", soundgen::wavBytes(soundgen::tone(523, 200, 22050, 1, 0.3))) &&
-         writeFile(folder + "close.wav", soundgen::wavBytes(soundgen::tone(392, 150, 22050, 1, 0.3)));
+         writeFile(folder + "badge.wav", cueWav(soundgen::chime(22050))) &&
+         writeFile(folder + "resume.wav", cueWav(soundgen::tone(523, 200, 22050))) &&
+         writeFile(folder + "close.wav", cueWav(soundgen::tone(392, 150, 22050)));
 }
 
 void addHints(PageLayout& page, const char* type, const char* cue) {

@@ -16,6 +16,7 @@
 #include "ActivityScenes.h"
 #include "BookDemo.h"
 #include "GameSounds.h"
+#include "Loudness.h"
 #include "SoundWriters.h"
 
 #include <string>
@@ -319,11 +320,12 @@ void buildStepByStep(SpreadLayout& spread, Art& art) {
 }
 
 // The games' sounds (GameSounds.h), cues of package 0: the robot's timeline
-// starts its stone's and its bump's, the pages' scripts the others.
-soundgen::Pcm notes(const std::vector<std::pair<double, int>>& pitches, double amplitude = 0.4) {
-  soundgen::Pcm out = soundgen::tone(pitches.front().first, pitches.front().second, kGameRate, 1, amplitude);
+// starts its stone's and its bump's, the pages' scripts the others. Each is
+// written at the book's one loudness (Loudness.h).
+soundgen::Pcm notes(const std::vector<std::pair<double, int>>& pitches) {
+  soundgen::Pcm out = soundgen::tone(pitches.front().first, pitches.front().second, kGameRate);
   for (std::size_t i = 1; i < pitches.size(); ++i) {
-    const soundgen::Pcm more = soundgen::tone(pitches[i].first, pitches[i].second, kGameRate, 1, amplitude);
+    const soundgen::Pcm more = soundgen::tone(pitches[i].first, pitches[i].second, kGameRate);
     out.samples.insert(out.samples.end(), more.samples.begin(), more.samples.end());
   }
   return out;
@@ -336,7 +338,7 @@ soundgen::Pcm gameSound(const GameSound& s) {
     soundgen::Pcm walk;
     walk.rate = kGameRate;
     for (int step = 0; step < 5; ++step) {
-      const soundgen::Pcm pulse = soundgen::tone(hz, s.ms / 5 - 80, kGameRate, 1, 0.3);
+      const soundgen::Pcm pulse = soundgen::tone(hz, s.ms / 5 - 80, kGameRate);
       walk.samples.insert(walk.samples.end(), pulse.samples.begin(), pulse.samples.end());
       walk.samples.insert(walk.samples.end(), (std::size_t)kGameRate * 80 / 1000, 0.0f);
     }
@@ -345,9 +347,8 @@ soundgen::Pcm gameSound(const GameSound& s) {
   if (&s == &kZgCatch) return notes({{hz, 100}, {hz * 1.5, s.ms - 100}});
   if (&s == &kZgBonus) return notes({{hz, 120}, {hz * 1.26, 120}, {hz * 1.5, s.ms - 240}});
   if (&s == &kGameWin) return notes({{hz, 250}, {hz * 1.26, 250}, {hz * 1.5, 250}, {hz * 2, s.ms - 750}});
-  if (&s == &kGameTimeUp) return notes({{hz, 500}, {hz * 0.84, 400}, {hz * 0.67, s.ms - 900}}, 0.45);
-  const bool low = hz < 200;
-  return notes({{hz, s.ms}}, low ? 0.5 : 0.4);
+  if (&s == &kGameTimeUp) return notes({{hz, 500}, {hz * 0.84, 400}, {hz * 0.67, s.ms - 900}});
+  return notes({{hz, s.ms}});
 }
 
 const GameSound* const kGameSounds[] = {&kRobotArrow,    &kRobotGo,       &kRobotGem,      &kRobotHit,
@@ -360,7 +361,7 @@ void addGameSounds(Book& book) {
   book.addStep([](const std::string& title) {
     const std::string audio = title + "/Data/DemoBook/Audio/";
     for (const GameSound* s : kGameSounds)
-      if (!writeFile(audio + s->file, soundgen::wavBytes(gameSound(*s)))) return false;
+      if (!writeFile(audio + s->file, soundgen::wavBytes(atCueLoudness(gameSound(*s))))) return false;
     return true;
   });
 }

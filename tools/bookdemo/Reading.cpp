@@ -13,6 +13,7 @@
 // at once; River1 reads its level's text aloud when it opens and again
 // after a level change; the story's end reads each page as it opens.
 #include "BookDemo.h"
+#include "Loudness.h"
 #include "tools/soundgen/SoundWriters.h"
 #include "tools/stbmake/StbSource.h"
 
@@ -456,7 +457,7 @@ bool writeSpokenContent(const std::string& title, const std::vector<std::pair<st
   if (!Speak(kDescription, title + "/" + kAudio + "desc_" + lower + ".wav", scratch, ends))
     return false;
   narration.push_back({"UI_1_A_Visual_Dictionary_Pop_Up_Spread_SFX", "popup.wav"});
-  if (!soundgen::writeFile(title + "/" + kAudio + "popup.wav", soundgen::wavBytes(soundgen::chime(22050))))
+  if (!soundgen::writeFile(title + "/" + kAudio + "popup.wav", soundgen::wavBytes(atCueLoudness(soundgen::chime(22050)))))
     return false;
 
   for (const auto& [cue, file] : moreCues) narration.push_back({cue, file});

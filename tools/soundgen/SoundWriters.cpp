@@ -57,6 +57,29 @@ Pcm chime(int rate) {
   return p;
 }
 
+double loudness(const Pcm& pcm) {
+  const std::size_t window = std::max<std::size_t>(1, (std::size_t)pcm.rate / 20) * (std::size_t)pcm.channels;
+  const double floor = std::pow(10.0, -40.0 / 10);  // -40 dBFS, as a mean square
+  double sum = 0;
+  std::size_t counted = 0;
+  for (std::size_t at = 0; at < pcm.samples.size(); at += window) {
+    const std::size_t end = std::min(pcm.samples.size(), at + window);
+    double square = 0;
+    for (std::size_t i = at; i < end; ++i) square += (double)pcm.samples[i] * pcm.samples[i];
+    if (square / (double)(end - at) <= floor) continue;
+    sum += square;
+    counted += end - at;
+  }
+  return counted ? std::sqrt(sum / (double)counted) : 0;
+}
+
+Pcm atLoudness(Pcm pcm, double target) {
+  const double now = loudness(pcm);
+  if (now > 0)
+    for (float& s : pcm.samples) s = (float)(s * target / now);
+  return pcm;
+}
+
 namespace {
 // libsndfile writes into a growing string: it seeks back to fill in the
 // header's sizes when it closes.

@@ -24,6 +24,13 @@ Pcm tone(double hz, int ms, int rate = 44100, int channels = 1, double amplitude
 // Two falling notes with a decaying envelope: the test title's touch sound.
 Pcm chime(int rate = 44100);
 
+// How loud a sound is heard: the RMS of its 50 ms stretches that are not
+// near-silent (above -40 dBFS), all channels together, 0..1; 0 for silence.
+// Pauses between words or notes do not lower it.
+double loudness(const Pcm& pcm);
+// The sound scaled to the given loudness (unchanged when it is silent).
+Pcm atLoudness(Pcm pcm, double target);
+
 // Bits per sample: 8, 16 or 24 for integer samples, 32 for IEEE floats;
 // `extensible` writes the WAVE_FORMAT_EXTENSIBLE header. Empty on a failure.
 std::string wavBytes(const Pcm& pcm, int bits = 16, bool extensible = false);

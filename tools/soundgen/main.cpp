@@ -1,6 +1,6 @@
 // soundgen: writes the titles' sounds and the sound fixtures at build time.
 //   soundgen chime OUT.wav
-//   soundgen tone OUT.(wav|ogg) HZ MS [RATE CHANNELS BITS]
+//   soundgen tone OUT.(wav|ogg) HZ MS [RATE CHANNELS BITS [LOUDNESS]]
 //   soundgen tune OUT.mid
 //   soundgen seeds (wav|ogg|mid) DIR    the fuzz targets' seed files
 #include "SoundWriters.h"
@@ -85,7 +85,7 @@ int writeSeeds(const std::string& kind, const std::string& dir) {
 
 int main(int argc, char** argv) {
   auto usage = [] {
-    std::fputs("usage: soundgen chime OUT.wav | tone OUT.(wav|ogg) HZ MS [RATE CHANNELS BITS] | tune OUT.mid\n", stderr);
+    std::fputs("usage: soundgen chime OUT.wav | tone OUT.(wav|ogg) HZ MS [RATE CHANNELS BITS [LOUDNESS]] | tune OUT.mid\n", stderr);
     return 2;
   };
   if (argc < 3) return usage();
@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     int rate = argc > 5 ? std::atoi(argv[5]) : 44100, channels = argc > 6 ? std::atoi(argv[6]) : 1;
     int bits = argc > 7 ? std::atoi(argv[7]) : 16;
     soundgen::Pcm pcm = soundgen::tone(std::atof(argv[3]), std::atoi(argv[4]), rate, channels);
+    if (argc > 8) pcm = soundgen::atLoudness(pcm, std::atof(argv[8]));  // RMS 0..1, as soundgen::loudness
     bytes = ogg ? soundgen::oggBytes(pcm) : soundgen::wavBytes(pcm, bits);
   } else if (what == "tune") {
     bytes = soundgen::midiBytes(soundgen::tune());
