@@ -24,4 +24,3 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DBUILD=${BUILD} -DFO
 if(NOT failed OR NOT EXISTS ${REPORT})
   message(FATAL_ERROR "the check passed a tree that reaches up, or wrote no report:\n${out}")
 endif()
-message("${out}")
