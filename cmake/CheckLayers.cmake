@@ -23,9 +23,9 @@
 #  - links: the target graph Ninja was given (each folder's order-only
 #    dependencies), which CMake resolved through variables, INTERFACE
 #    libraries, generator expressions, link_libraries() and included lists.
-# So the tree must be built first: an object without a dependency record is
-# itself an error. Headers that nothing compiles are not part of the build
-# and are not judged.
+# So the tree must be built first: an engine object without a dependency
+# record stops the check. Headers that nothing compiles are not part of the
+# build and are not judged.
 #
 # A lower folder that needs something of a higher one does not include it: it
 # offers one of the two forms the design allows, and the higher folder fills it
@@ -197,11 +197,16 @@ foreach(line IN LISTS deps_lines)
   endif()
 endforeach()
 
+set(unbuilt "")
 foreach(object IN LISTS folder_objects)
   if(NOT recorded_${object})
-    violation("${object}: no dependency record; build the tree before the check")
+    list(APPEND unbuilt ${object})
   endif()
 endforeach()
+if(unbuilt)
+  list(JOIN unbuilt "\n  " unbuilt)
+  message(FATAL_ERROR "CheckLayers: no dependency record of these objects; build the tree first:\n  ${unbuilt}")
+endif()
 
 # ---- includes, by the text of each engine file, resolved by the build
 
