@@ -1,5 +1,6 @@
 #include "Activities/ActivityServices.h"
 
+#include "DataBase/Curriculum/CurriculaBase.h"
 #include "IStage/ISSndApi.h"
 
 bool IActivityCues::IsPlayingByTag(HSEQID tag) { return ISSnd_IsSequencePlaying(tag); }
@@ -49,7 +50,40 @@ std::string BookName() { return gHost ? gHost->GetBookName() : std::string(); }
 
 }  // namespace ActivityServices
 
+namespace ActivityRun {
+
+bool Begin(CurriculaBase* curricula, const char* source, const char* noRun,
+           const std::function<bool()>& bindControls) {
+  if (!curricula || !curricula->BeginCurricula()) {
+    ACTIVITY_TRACE(source, "%s", noRun);
+    return false;
+  }
+  if (bindControls && !bindControls()) {
+    curricula->EndCurricula();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ActivityRun
+
 namespace ActivityCues {
+
+namespace {
+// A cue of the activities' package: `name` (none when null) under the
+// caller's tag, with or without notification.
+ISSndSeqPlayParam packageParam(const char* name, unsigned tag, int type, std::uint32_t flags, bool notify) {
+  ISSndSeqPlayParam param{};
+  param.name = name ? name : "";
+  param.seqId = tag;
+  param.type = type;
+  param.package = kPackage;
+  param.flags = flags;
+  param.userData = nullptr;
+  param.notify = notify;
+  return param;
+}
+}  // namespace
 
 void OwnedCues::Add(std::uint32_t id) {
   IActivityCues& cues = ActivityServices::Cues();
@@ -70,14 +104,7 @@ void OwnedCues::StopAll() {
 
 int Play(const char* name, unsigned tag, int type, std::uint32_t flags, const ISSndSeqNotifyDelegates& notify,
          std::uint32_t& instId, OwnedCues* owned) {
-  ISSndSeqPlayParam param{};
-  param.name = name ? name : "";
-  param.seqId = tag;
-  param.type = type;
-  param.package = kPackage;
-  param.flags = flags;
-  param.userData = nullptr;
-  param.notify = true;
+  const ISSndSeqPlayParam param = packageParam(name, tag, type, flags, true);
   IActivityCues& cues = ActivityServices::Cues();
   HSEQ_INSTID id = 0;
   const std::uint32_t before = instId;
@@ -95,14 +122,7 @@ int Play(const char* name, unsigned tag, int type, std::uint32_t flags, const IS
 }
 
 int PlayQuiet(const char* name, unsigned tag, int type, std::uint32_t flags, HSEQ_INSTID* out) {
-  ISSndSeqPlayParam param{};
-  param.name = name ? name : "";
-  param.seqId = tag;
-  param.type = type;
-  param.package = kPackage;
-  param.flags = flags;
-  param.userData = nullptr;
-  param.notify = false;
+  const ISSndSeqPlayParam param = packageParam(name, tag, type, flags, false);
   HSEQ_INSTID id = 0;
   const int result = ActivityServices::Cues().Play(param, nullptr, &id);
   if (out) *out = result >= 0 ? id : 0;

@@ -14,8 +14,11 @@
 #include "IStage/ISSequencer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class CurriculaBase;
 
 // A HUD element an activity shows and hides ("Restart", "Exit").
 class IActivityControl {
@@ -92,6 +95,16 @@ std::string BookName();
     TraceCategoryGuard activityTraceGuard_(0xFFFFFFFFu);       \
     trace((file), __LINE__, false, true, false, __VA_ARGS__);  \
   } while (0)
+
+// The start guard the activities share. True when the activity has a run to
+// play: a curriculum whose run begins (else `noRun` is traced) and, when
+// `bindControls` is given, a scene that holds the activity's nodes (it traces
+// what lacks; the run just begun is then ended again). On false the caller
+// leaves the activity finished at once, so the page goes on.
+namespace ActivityRun {
+bool Begin(CurriculaBase* curricula, const char* source, const char* noRun,
+           const std::function<bool()>& bindControls = nullptr);
+}  // namespace ActivityRun
 
 // Cue calls the activities share. Every activity cue goes to package 4 with
 // notification on; the caller tag names the state that asked for it.

@@ -23,6 +23,11 @@ public:
   static GameState* GetGameState();
 };
 
+// The title's start: registers the ten callbacks above with the frame and
+// wires the book scene. CreateApp hands it to the frame; the application
+// object's constructor calls it.
+long appInitHook();
+
 // The boot logo: waits for the book name, loads "Data/<book>/Logo_Screen/bg1.udi",
 // stays up until a spread load has been seen running and then finished, and
 // never comes back. A missing image switches it off for good.

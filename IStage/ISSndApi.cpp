@@ -24,14 +24,13 @@ constexpr int kMaxPathText = 1023;
 
 IStage::ISBookServices* gBook = nullptr;
 int gLoopAudioFadeTime = 1000;
-IStage::SoundLayerHookSetter gSoundLayerSetter = nullptr;
 }  // namespace
 
 namespace {
 // The scene files' sound layers start and stop their cues through the
 // sequencer from the start of the program on.
 [[maybe_unused]] const bool gSceneSoundLayersHooked =
-    (IStage::ISSetSoundLayerHookSetter(&SoundFrameInfos::SetSoundFunctions), true);
+    (SoundFrameInfos::SetSoundFunctions(&IStage::PlaySequence, &IStage::LoopSequence, &IStage::StopSequence), true);
 
 void checkPackage(int package) {
   GE_ASSERT_MSG(package >= 0 && package < ISSequencer::kPackageCount, "nPackage >= 0 && nPackage < 6", kSource,
@@ -176,11 +175,6 @@ void StopSequence(int id) {
 }
 
 bool IsPlayingSequence(int id) { return ISSnd_IsSequencePlayingByInstId((HSEQ_INSTID)id); }
-
-void ISSetSoundLayerHookSetter(SoundLayerHookSetter setter) {
-  gSoundLayerSetter = setter;
-  if (setter) setter(&PlaySequence, &LoopSequence, &StopSequence);
-}
 
 void ISSequencer::RegisterToLua() {
   lua_State* L = ScriptManager::instance().GetLuaState();

@@ -67,13 +67,4 @@ unsigned LoopSequenceC(const char* text);
 void StopSequence(int id);
 bool IsPlayingSequence(int id);
 
-// The scene files' sound layers keep three hooks of this shape; whoever owns
-// that registration passes its setter here and the sequencer's static set-up
-// (or this call, when made later) hands PlaySequence, LoopSequence and
-// StopSequence to it.
-using SoundLayerPlayFn = unsigned (*)(const std::string& name);
-using SoundLayerStopFn = void (*)(int id);
-using SoundLayerHookSetter = void (*)(SoundLayerPlayFn play, SoundLayerPlayFn loop, SoundLayerStopFn stop);
-void ISSetSoundLayerHookSetter(SoundLayerHookSetter setter);
-
 }  // namespace IStage

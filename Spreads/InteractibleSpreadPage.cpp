@@ -10,14 +10,7 @@
 #include "UI/Drawing/DrawingInteractible.h"
 #include "Vireo/WqEngine.h"
 
-InteractibleSpreadPage::~InteractibleSpreadPage() {
-  DestroyPhysicsScene();
-  ReleaseSensors();
-  delete m_sensor;
-  delete m_sensorCallback;
-  m_sensor = nullptr;
-  m_sensorCallback = nullptr;
-}
+InteractibleSpreadPage::~InteractibleSpreadPage() { ReleaseWorldAndSensors(); }
 
 void InteractibleSpreadPage::Init() {
   InteractibleScene::Init();
@@ -29,6 +22,10 @@ void InteractibleSpreadPage::Init() {
 
 void InteractibleSpreadPage::Free() {
   InteractibleScene::Free();
+  ReleaseWorldAndSensors();
+}
+
+void InteractibleSpreadPage::ReleaseWorldAndSensors() {
   DestroyPhysicsScene();
   ReleaseSensors();
   delete m_sensor;

@@ -91,6 +91,11 @@ protected:
   void PushScriptObject(lua_State* L) override;
 
 private:
+  // What the page owns beyond the generic scene: the physics world and the
+  // sensors (both Free and the destructor let them go; the generic scene's
+  // own part is the base class's).
+  void ReleaseWorldAndSensors();
+
   IStage::ISPhysicsScene* m_physicsScene = nullptr;  // owned
   bool m_physicsEnabled = false;
   SceneSensorCallback* m_sensorCallback = nullptr;  // owned

@@ -1,12 +1,31 @@
-# cmake -DROOT=<tree> -DFOLDERS=<lowest>,...,<highest> -P CheckLayers.cmake
+# cmake -DROOT=<source tree> -DBUILD=<its Ninja build, built> -DFOLDERS=<lowest>,...,<highest>
+#       [-DPLATFORM=<path>,...] [-DPLATFORM_TARGETS=<target>,...] [-DNINJA=<ninja>]
+#       [-DREPORT=<file>] -P CheckLayers.cmake
 #
-# Fails when a source file of one engine folder includes a header of a folder
-# that comes after it in FOLDERS (the order of STORYBOOK_FOLDERS: lower
-# subsystems first), or a header of the launcher (Src/), the tools or the
-# tests; and when a folder's CMakeLists.txt links a folder above it. Every
-# folder shares the project root as its include path, so the compiler cannot
-# stop such an include, whether written "GameStates/X.h" or <GameStates/X.h>;
-# this check does.
+# Fails when an engine folder reaches a folder that comes after it in FOLDERS
+# (the order of STORYBOOK_FOLDERS: lower subsystems first), or anything of the
+# tree that is neither an engine folder nor the platform below them all
+# (PLATFORM: paths under ROOT, such as the platform's public headers;
+# PLATFORM_TARGETS: its libraries), for example the launcher (Src/), the
+# runner (HostPlatform/runner/), the tools, the tests or the title library.
+# Every folder shares the project root as its include path, so the compiler
+# cannot stop such a reach; this check does.
+#
+# It reads what the build resolved, not what the text says:
+#  - includes: the compiler's own dependency list of every object (Ninja's
+#    deps log), each path taken by its real path. A file of an engine folder
+#    is judged by the lines that include something: each names the file it
+#    reached in the list of an object that compiled it, whatever the
+#    extension, the include path or the generated header in between. A reach
+#    the text does not show (an include through a macro, after a comment or a
+#    line continuation, include_next) is named by the object whose list holds
+#    it, through its source file.
+#  - links: the target graph Ninja was given (each folder's order-only
+#    dependencies), which CMake resolved through variables, INTERFACE
+#    libraries, generator expressions, link_libraries() and included lists.
+# So the tree must be built first: an engine object without a dependency
+# record stops the check. Headers that nothing compiles are not part of the
+# build and are not judged.
 #
 # A lower folder that needs something of a higher one does not include it: it
 # offers one of the two forms the design allows, and the higher folder fills it
@@ -17,9 +36,19 @@
 #     registers (for example the book-content links of DataBase/BookContentLinks.h).
 cmake_minimum_required(VERSION 3.25)
 
-string(REPLACE "," ";" FOLDERS "${FOLDERS}")
-if(NOT ROOT OR NOT FOLDERS)
-  message(FATAL_ERROR "CheckLayers: ROOT and FOLDERS must be given")
+foreach(list_argument FOLDERS PLATFORM PLATFORM_TARGETS)
+  string(REPLACE "," ";" ${list_argument} "${${list_argument}}")
+endforeach()
+if(NOT ROOT OR NOT BUILD OR NOT FOLDERS)
+  message(FATAL_ERROR "CheckLayers: ROOT, BUILD and FOLDERS must be given")
+endif()
+if(NOT NINJA)
+  set(NINJA ninja)
+endif()
+file(REAL_PATH "${ROOT}" ROOT)
+file(REAL_PATH "${BUILD}" BUILD)
+if(NOT EXISTS ${BUILD}/build.ninja)
+  message(FATAL_ERROR "CheckLayers: ${BUILD} is not a Ninja build (no build.ninja)")
 endif()
 
 set(rank 0)
@@ -27,71 +56,293 @@ foreach(folder IN LISTS FOLDERS)
   set(rank_of_${folder} ${rank})
   math(EXPR rank "${rank} + 1")
 endforeach()
-# Never reachable from an engine folder, whatever its place.
-set(forbidden Src tools tests)
 
-set(include_line "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]+\"|<[^>]+>)")
+# Each reach is named once, however many objects show it.
+set(report "")
 set(violations 0)
-foreach(folder IN LISTS FOLDERS)
-  file(GLOB_RECURSE sources LIST_DIRECTORIES false
-    ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.hh ${ROOT}/${folder}/*.hpp ${ROOT}/${folder}/*.hxx
-    ${ROOT}/${folder}/*.inl ${ROOT}/${folder}/*.ipp ${ROOT}/${folder}/*.tcc
-    ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.cc ${ROOT}/${folder}/*.cxx ${ROOT}/${folder}/*.c)
-  list(SORT sources)
-  foreach(source IN LISTS sources)
-    file(STRINGS ${source} includes REGEX "${include_line}")
-    get_filename_component(source_dir ${source} DIRECTORY)
-    file(RELATIVE_PATH shown ${ROOT} ${source})
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "${include_line}.*$" "\\1" written "${line}")
-      string(REGEX REPLACE "^[\"<](.*)[\">]$" "\\1" target "${written}")
-      # A quoted path beside the file first (the compiler's own order), else
-      # from the root; a bracketed one from the include paths only, of which
-      # the root is the one that can reach a folder of the tree (a system
-      # header, <vector> or <GLES/gl.h>, is not in it).
-      if(written MATCHES "^\"" AND EXISTS ${source_dir}/${target})
-        get_filename_component(resolved ${source_dir}/${target} ABSOLUTE)
-      elseif(written MATCHES "^\"" OR EXISTS ${ROOT}/${target})
-        get_filename_component(resolved ${ROOT}/${target} ABSOLUTE)
-      else()
-        continue()
-      endif()
-      file(RELATIVE_PATH rel ${ROOT} ${resolved})
-      string(REGEX REPLACE "/.*$" "" top "${rel}")
-      if(top IN_LIST forbidden)
-        message("${shown}: includes ${written} of ${top}/, which no engine folder may use")
-        math(EXPR violations "${violations} + 1")
-      elseif(DEFINED rank_of_${top} AND rank_of_${top} GREATER rank_of_${folder})
-        message("${shown}: ${folder} includes ${written} of ${top}, a folder above it;"
-          " offer a registration hook or a small interface in ${folder} that ${top} fills in")
-        math(EXPR violations "${violations} + 1")
-      endif()
-    endforeach()
-  endforeach()
+function(violation text)
+  if(ARGC GREATER 1)
+    string(APPEND text "${ARGV1}")
+  endif()
+  string(FIND "\n${report}" "\n${text}\n" seen)
+  if(seen EQUAL -1)
+    string(APPEND report "${text}\n")
+    math(EXPR violations "${violations} + 1")
+  endif()
+  set(report "${report}" PARENT_SCOPE)
+  set(violations ${violations} PARENT_SCOPE)
+endfunction()
 
-  # What the folder's CMake list links: a folder above it there is the same
-  # upward reach as an include, and would let one follow unnoticed.
-  set(list_file ${ROOT}/${folder}/CMakeLists.txt)
-  if(EXISTS ${list_file})
-    file(READ ${list_file} text)
-    string(REGEX REPLACE "#[^\n]*" "" text "${text}")
-    string(REGEX MATCHALL "(sb_folder_library|target_link_libraries)[ \t]*\\([^)]*\\)" calls "${text}")
-    foreach(call IN LISTS calls)
-      string(REGEX REPLACE "^[^(]*\\(([^)]*)\\)$" "\\1" arguments "${call}")
-      string(REGEX REPLACE "[ \t\r\n]+" ";" arguments "${arguments}")
-      list(POP_FRONT arguments)  # the folder's own target
-      foreach(linked IN LISTS arguments)
-        if(DEFINED rank_of_${linked} AND rank_of_${linked} GREATER rank_of_${folder})
-          message("${folder}/CMakeLists.txt: ${folder} links ${linked}, a folder above it;"
-            " offer a registration hook or a small interface in ${folder} that ${linked} fills in")
-          math(EXPR violations "${violations} + 1")
-        endif()
-      endforeach()
+# The owner of a file: where_<path> is "folder;<name>", "platform", "outside;<area>"
+# (a part of the tree no engine folder may use) or "system" (not of the tree);
+# real_<path> its real path. A file of the build folder is its source folder's
+# (generated beside it). Macros, not functions: they run some ten thousand
+# times, and each is remembered by path.
+macro(classify c_path)
+  if(NOT DEFINED where_${c_path})
+    file(REAL_PATH "${c_path}" c_real)
+    set(c_rel "")
+    foreach(c_base IN ITEMS ${BUILD} ${ROOT})
+      string(FIND "${c_real}/" "${c_base}/" c_at)
+      if(c_at EQUAL 0)
+        file(RELATIVE_PATH c_rel ${c_base} ${c_real})
+        break()
+      endif()
     endforeach()
+    set(c_where system)
+    if(NOT c_rel STREQUAL "")
+      string(REGEX REPLACE "/.*$" "" c_top "${c_rel}")
+      set(c_area "${c_top}/")
+      if(DEFINED rank_of_${c_top})
+        set(c_where "folder;${c_top}")
+      else()
+        set(c_where "outside")
+        foreach(c_platform IN LISTS PLATFORM)
+          string(FIND "${c_rel}/" "${c_platform}/" c_at)
+          if(c_at EQUAL 0)
+            set(c_where platform)
+            break()
+          elseif(c_platform MATCHES "^${c_top}/" AND c_rel MATCHES "^[^/]+/[^/]+/")
+            # Beside the platform's own part: the area is named down to its folder.
+            string(REGEX MATCH "^[^/]+/[^/]+/" c_area "${c_rel}")
+          endif()
+        endforeach()
+        if(c_where STREQUAL "outside")
+          set(c_where "outside;${c_area}")
+        endif()
+      endif()
+    endif()
+    set(where_${c_path} "${c_where}")
+    set(real_${c_path} "${c_real}")
+  endif()
+endmacro()
+
+# reach: empty when a file of `folder` may use `path`; else what it reaches,
+# "outside" or "above", and owner the area or folder it reaches.
+macro(judge j_folder j_path)
+  classify(${j_path})
+  set(reach "")
+  set(owner "")
+  if(where_${j_path} MATCHES "^outside;(.*)$")
+    set(reach outside)
+    set(owner "${CMAKE_MATCH_1}")
+  elseif(where_${j_path} MATCHES "^folder;(.*)$")
+    set(owner "${CMAKE_MATCH_1}")
+    if(rank_of_${owner} GREATER rank_of_${j_folder})
+      set(reach above)
+    endif()
+  endif()
+endmacro()
+
+# The report line of an include `judge` found reaching out of `folder`.
+function(include_violation file_shown folder written)
+  if(reach STREQUAL "outside")
+    violation("${file_shown}: includes ${written} of ${owner}, which no engine folder may use")
+  else()
+    violation("${file_shown}: ${folder} includes ${written} of ${owner}, a folder above it;"
+      " offer a registration hook or a small interface in ${folder} that ${owner} fills in")
+  endif()
+  set(report "${report}" PARENT_SCOPE)
+  set(violations ${violations} PARENT_SCOPE)
+endfunction()
+
+function(shown path out)
+  string(FIND "${path}/" "${BUILD}/" in_build)
+  if(in_build EQUAL 0)
+    file(RELATIVE_PATH rel ${BUILD} ${path})
+    set(${out} "${rel} (generated)" PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH rel ${ROOT} ${path})
+    set(${out} "${rel}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# ---- the objects of the build and their dependency lists
+
+file(STRINGS ${BUILD}/build.ninja object_lines REGEX "^build [^ :]*CMakeFiles/[^/ :]+\\.dir/[^ :]+\\.o: ")
+set(folder_objects "")
+foreach(line IN LISTS object_lines)
+  string(REGEX REPLACE "^build ([^ :]+): .*$" "\\1" object "${line}")
+  string(REGEX REPLACE "^(.*/)?CMakeFiles/([^/]+)\\.dir/.*$" "\\2" target "${object}")
+  if(DEFINED rank_of_${target})
+    list(APPEND folder_objects ${object})
+    set(target_of_${object} ${target})
   endif()
 endforeach()
 
+string(RANDOM LENGTH 12 token)
+set(deps_file ${BUILD}/CMakeFiles/CheckLayers-${token}.deps)
+execute_process(COMMAND ${NINJA} -C ${BUILD} -t deps OUTPUT_FILE ${deps_file} RESULT_VARIABLE failed)
+if(failed)
+  file(REMOVE ${deps_file})
+  message(FATAL_ERROR "CheckLayers: ${NINJA} -t deps failed in ${BUILD}")
+endif()
+# The system's own headers are left out here; every other path is kept, as a
+# link from outside may lead into the tree.
+file(STRINGS ${deps_file} deps_lines REGEX "^[^ ]|^    [^/]|^    /[^u]|^    /u[^s]|^    /us[^r]|^    /usr[^/]")
+file(REMOVE ${deps_file})
+
+set(objects "")
+set(object "")
+foreach(line IN LISTS deps_lines)
+  if(line MATCHES "^([^ ].*): #deps")
+    set(object "${CMAKE_MATCH_1}")
+    list(APPEND objects "${object}")
+    set(recorded_${object} TRUE)
+    set(deps_${object} "")
+  elseif(object)
+    string(SUBSTRING "${line}" 4 -1 dep)
+    get_filename_component(dep "${dep}" ABSOLUTE BASE_DIR ${BUILD})
+    list(APPEND deps_${object} "${dep}")
+  endif()
+endforeach()
+
+set(unbuilt "")
+foreach(object IN LISTS folder_objects)
+  if(NOT recorded_${object})
+    list(APPEND unbuilt ${object})
+  endif()
+endforeach()
+if(unbuilt)
+  list(JOIN unbuilt "\n  " unbuilt)
+  message(FATAL_ERROR "CheckLayers: no dependency record of these objects; build the tree first:\n  ${unbuilt}")
+endif()
+
+# ---- includes, by the text of each engine file, resolved by the build
+
+set(include_line "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]+\"|<[^>]+>)")
+foreach(object IN LISTS objects)
+  set(joined "${deps_${object}};")
+  foreach(file IN LISTS deps_${object})
+    if(judged_${file})
+      continue()
+    endif()
+    classify(${file})
+    if(NOT where_${file} MATCHES "^folder;" OR NOT EXISTS ${file})
+      continue()
+    endif()
+    set(judged_${file} TRUE)
+    list(GET where_${file} 1 folder)
+    file(STRINGS ${file} includes REGEX "${include_line}")
+    get_filename_component(file_dir ${file} DIRECTORY)
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "${include_line}.*$" "\\1" written "${line}")
+      string(REGEX REPLACE "^[\"<](.*)[\">]$" "\\1" target "${written}")
+      # What the include reached in this compile: the file beside, else the
+      # one of the list whose path ends with what is written.
+      get_filename_component(beside ${file_dir}/${target} ABSOLUTE)
+      list(FIND deps_${object} "${beside}" at)
+      if(at GREATER -1)
+        set(reached ${beside})
+      else()
+        string(REGEX REPLACE "^(\\.\\./|\\./)+" "" tail "${target}")
+        string(FIND "${joined}" "/${tail};" at)
+        if(at EQUAL -1)
+          continue()  # a system header, or one this compile did not reach
+        endif()
+        string(SUBSTRING "${joined}" 0 ${at} before)
+        string(FIND "${before}" ";" start REVERSE)
+        math(EXPR start "${start} + 1")
+        string(SUBSTRING "${joined}" ${start} -1 rest)
+        string(REGEX REPLACE ";.*$" "" reached "${rest}")
+      endif()
+      judge(${folder} ${reached})
+      if(reach)
+        shown(${file} file_shown)
+        include_violation("${file_shown}" ${folder} "${written}")
+        list(APPEND reaches_${file} "${real_${reached}}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# ---- includes the text does not show: the first reach of each folder object
+
+foreach(object IN LISTS folder_objects)
+  if(NOT recorded_${object})
+    continue()
+  endif()
+  set(folder ${target_of_${object}})
+  list(GET deps_${object} 0 source)
+  foreach(dep IN LISTS deps_${object})
+    judge(${folder} ${dep})
+    if(NOT reach)
+      continue()
+    endif()
+    # Named already when a file of this compile includes it in so many words.
+    set(known FALSE)
+    foreach(file IN LISTS deps_${object})
+      if(real_${dep} IN_LIST reaches_${file})
+        set(known TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT known)
+      shown(${real_${dep}} dep_shown)
+      if(dep STREQUAL source)
+        if(reach STREQUAL "outside")
+          violation("${folder}/CMakeLists.txt: ${folder} compiles ${dep_shown} of ${owner}, which no engine folder may use")
+        else()
+          violation("${folder}/CMakeLists.txt: ${folder} compiles ${dep_shown} of ${owner}, a folder above it;"
+            " offer a registration hook or a small interface in ${folder} that ${owner} fills in")
+        endif()
+      else()
+        shown(${source} source_shown)
+        include_violation("${source_shown}" ${folder} "${dep_shown}")
+      endif()
+    endif()
+    break()
+  endforeach()
+endforeach()
+
+# ---- links: the target graph of the build
+
+file(STRINGS ${BUILD}/build.ninja order_lines REGEX "^build cmake_object_order_depends_target_[^:]+: phony")
+foreach(line IN LISTS order_lines)
+  string(REGEX REPLACE "^build cmake_object_order_depends_target_([^:]+):.*$" "\\1" target "${line}")
+  string(FIND "${line}" "||" bar)
+  set(order "")
+  if(bar GREATER -1)
+    string(SUBSTRING "${line}" ${bar} -1 order)
+    string(REGEX MATCHALL "cmake_object_order_depends_target_[^ ]+" order "${order}")
+  endif()
+  list(TRANSFORM order REPLACE "^cmake_object_order_depends_target_" "")
+  list(REMOVE_ITEM order ${target})
+  set(links_of_${target} "${order}")
+endforeach()
+foreach(folder IN LISTS FOLDERS)
+  foreach(linked IN LISTS links_of_${folder})
+    if(linked IN_LIST PLATFORM_TARGETS OR
+       (DEFINED rank_of_${linked} AND NOT rank_of_${linked} GREATER rank_of_${folder}))
+      continue()
+    endif()
+    # Named where it starts: a folder that links another that reaches up
+    # lists that target too (Ninja's lists are whole), but does not own it.
+    set(inherited FALSE)
+    foreach(through IN LISTS links_of_${folder})
+      if(NOT through STREQUAL linked AND linked IN_LIST links_of_${through})
+        set(inherited TRUE)
+      endif()
+    endforeach()
+    if(inherited)
+      continue()
+    endif()
+    if(DEFINED rank_of_${linked})
+      violation("${folder}/CMakeLists.txt: ${folder} links ${linked}, a folder above it;"
+        " offer a registration hook or a small interface in ${folder} that ${linked} fills in")
+    else()
+      violation("${folder}/CMakeLists.txt: ${folder} links ${linked}, which no engine folder may use")
+    endif()
+  endforeach()
+endforeach()
+
+if(REPORT)
+  file(WRITE ${REPORT} "${report}")
+endif()
 if(violations GREATER 0)
+  string(REGEX REPLACE "\n$" "" report "${report}")
+  message("${report}")
   message(FATAL_ERROR "CheckLayers: ${violations} include(s) or link(s) reach upward")
 endif()
-message(STATUS "CheckLayers: every include and link of ${FOLDERS} points down")
+list(LENGTH objects object_count)
+message(STATUS "CheckLayers: every include and link of ${FOLDERS} points down (${object_count} objects read)")

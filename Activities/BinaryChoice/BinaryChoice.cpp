@@ -34,9 +34,8 @@ void BinaryChoice::Init(FlashScene* scene, CurriculaBase* curricula) {
   mScene = scene;
   mCurricula = curricula;
   BindControls();
-  if (!mCurricula || !mCurricula->BeginCurricula()) {
+  if (!ActivityRun::Begin(mCurricula, kSource, "BinaryChoice: no curriculum run to play; the activity ends")) {
     // Nothing to ask: the page closes the activity at once.
-    ACTIVITY_TRACE(kSource, "BinaryChoice: no curriculum run to play; the activity ends");
     mCurricula = nullptr;
     mState = kExit;
     return;

@@ -64,13 +64,8 @@ void ISDragAndDrop::Init(FlashScene* scene, CurriculaBase* curricula) {
   mCurricula = curricula;
   mNotify.stateChanged = [this](const ISSequencerStateChanged& r) { SequenceStateChangedCallback(r); };
   mSelected = -1;
-  if (!mCurricula || !mCurricula->BeginCurricula()) {
-    ACTIVITY_TRACE(kSource, "DragAndDrop: no curriculum run; the activity ends\n");
-    mState = Exit;
-    return;
-  }
-  if (!BindControls()) {
-    mCurricula->EndCurricula();
+  if (!ActivityRun::Begin(mCurricula, kSource, "DragAndDrop: no curriculum run; the activity ends\n",
+                          [this] { return BindControls(); })) {
     mState = Exit;
     return;
   }

@@ -32,8 +32,8 @@ void EndOfBook::Init(FlashScene* scene, CurriculaBase* curricula) {
   mScene = scene;
   mCurricula = dynamic_cast<Curricular_EOB*>(curricula);
   BindControls();
-  if (!mCurricula || !mCurricula->BeginCurricula()) {
-    ACTIVITY_TRACE(kSource, "EndOfBook: no end-of-book curriculum run to play; the activity ends");
+  if (!ActivityRun::Begin(mCurricula, kSource,
+                          "EndOfBook: no end-of-book curriculum run to play; the activity ends")) {
     mCurricula = nullptr;
     mState = kFinished;
     return;

@@ -60,14 +60,9 @@ void Marksman::Init(FlashScene* scene, CurriculaBase* curricula) {
   mCurricula = curricula;
   mNotify.stateChanged = [this](const ISSequencerStateChanged& r) { SequenceStateChangedCallback(r); };
   mMusicNotify.stateChanged = [this](const ISSequencerStateChanged& r) { MusicStateChangedCallback(r); };
-  if (!mCurricula || !mCurricula->BeginCurricula()) {
-    ACTIVITY_TRACE(kSource, "Marksman: no curriculum run; the activity ends\n");
-    mState = Exit;
-    return;
-  }
-  if (!BindControls()) {
-    // A scene without the bow or the targets cannot be played.
-    mCurricula->EndCurricula();
+  // A scene without the bow or the targets cannot be played.
+  if (!ActivityRun::Begin(mCurricula, kSource, "Marksman: no curriculum run; the activity ends\n",
+                          [this] { return BindControls(); })) {
     mState = Exit;
     return;
   }

@@ -81,8 +81,8 @@ void ShakeAndDrag::Init(FlashScene* scene, CurriculaBase* curricula) {
     mState = kFinished;
     return;
   }
-  if (!mCurricula || !mCurricula->BeginCurricula()) {
-    ACTIVITY_TRACE(kSource, "ShakeAndDrag: no shake-and-drag curriculum run to play; the activity ends");
+  if (!ActivityRun::Begin(mCurricula, kSource,
+                          "ShakeAndDrag: no shake-and-drag curriculum run to play; the activity ends")) {
     mCurricula = nullptr;
     mState = kFinished;
     return;

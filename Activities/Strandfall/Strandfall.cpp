@@ -79,8 +79,8 @@ void Strandfall::TryAction(unsigned id) {
 void Strandfall::Init(FlashScene* scene, CurriculaBase* curricula) {
   mScene = scene;
   mCurricula = dynamic_cast<Curricular_Strandfall*>(curricula);
-  if (!mCurricula || !mCurricula->BeginCurricula()) {
-    ACTIVITY_TRACE(kSource, "Strandfall: no rope-cutting curriculum run to play; the activity ends");
+  if (!ActivityRun::Begin(mCurricula, kSource,
+                          "Strandfall: no rope-cutting curriculum run to play; the activity ends")) {
     mCurricula = nullptr;
     mState = kFinished;
     return;

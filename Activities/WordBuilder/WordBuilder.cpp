@@ -62,9 +62,9 @@ void WordBuilder::Init(FlashScene* scene, CurriculaBase* curricula) {
   mCurricula = curricula;
   mDragItem = nullptr;
   mNotify.stateChanged = [this](const ISSequencerStateChanged& record) { stateChangedCallback(record); };
-  if (!mScene || !mCurricula || !mCurricula->BeginCurricula()) {
-    // Nothing to ask: the page moves on at once.
-    ACTIVITY_TRACE(kSource, "WordBuilder: no scene or no curriculum run; the activity ends\n");
+  // Nothing to ask: the page moves on at once (without a scene no run begins).
+  if (!ActivityRun::Begin(mScene ? mCurricula : nullptr, kSource,
+                          "WordBuilder: no scene or no curriculum run; the activity ends\n")) {
     mState = eWBS_Finished;
     return;
   }

@@ -34,6 +34,7 @@
 #include "IStage/StoryTextLayer.h"
 
 #include <GLES/gl.h>
+#include <boost/shared_ptr.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -292,9 +293,7 @@ long onResume() {
 }
 void onSwapBuffer() {}
 
-}  // namespace
-
-long appInitHook() {
+long startTitle() {
   appSetEnterCallback(onEnter);
   appSetExitCallback(onExit);
   appSetUpdateCallback(onUpdate);
@@ -308,4 +307,12 @@ long appInitHook() {
   appSetTitleExitReasonHandler([](int reason) { gExitReason = reason; });
   GLPort::SetSwapHook(onSwapBuffer);
   return 0;
+}
+
+}  // namespace
+
+// The entry point: the application object, started by this title's callbacks.
+extern "C" __attribute__((visibility("default"))) boost::shared_ptr<CAppInterface> CreateApp(void* arg) {
+  appSetInitHook(startTitle);
+  return boost::shared_ptr<CAppInterface>(new EgApp(arg));
 }

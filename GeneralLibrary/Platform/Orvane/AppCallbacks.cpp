@@ -11,6 +11,13 @@ AppPowerLowFunc appPowerLow = nullptr;
 AppSuspendFunc appSuspend = nullptr;
 AppResumeFunc appResume = nullptr;
 
+namespace {
+AppInitFunc gInitHook = nullptr;
+}  // namespace
+
+void appSetInitHook(AppInitFunc f) { gInitHook = f; }
+AppInitFunc appGetInitHook() { return gInitHook; }
+
 void appSetEnterCallback(AppEnterFunc f) { appEnter = f; }
 void appSetExitCallback(AppExitFunc f) { appExit = f; }
 void appSetUpdateCallback(AppUpdateFunc f) { appUpdate = f; }

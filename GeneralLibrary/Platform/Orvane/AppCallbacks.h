@@ -1,5 +1,5 @@
 #pragma once
-// The title's ten callbacks, registered by the title's appInitHook while the
+// The title's ten callbacks, registered by the title's start hook while the
 // application object is constructed, and called by the game manager.
 struct InputMessage;
 
@@ -36,9 +36,13 @@ extern AppPowerLowFunc appPowerLow;
 extern AppSuspendFunc appSuspend;
 extern AppResumeFunc appResume;
 
-// Defined by the title: registers its ten callbacks. The application object's
-// constructor calls it.
-long appInitHook();
+// The title's start, which registers its ten callbacks: the title hands it
+// here before it makes the application object (its CreateApp), and the
+// object's constructor calls it. With none registered the constructor calls
+// nothing and the slots stay as they are.
+using AppInitFunc = long (*)();
+void appSetInitHook(AppInitFunc f);
+AppInitFunc appGetInitHook();
 
 // The usage log's exit reason lives with the stage services, above this
 // layer: they register where the application object hands the reason at exit.

@@ -68,7 +68,8 @@ EgApp* GetTheApp() { return gApp; }
 EgApp::EgApp(void*) {
   gApp = this;
   mSystem = new Qrm::CSystem();
-  appInitHook();
+  // The title's appInitHook, as its CreateApp registered it.
+  if (AppInitFunc init = appGetInitHook()) init();
   GScreenWidth = 480;
   GScreenHeight = 272;
   GLPort::SetPresentHook(presentFrame);

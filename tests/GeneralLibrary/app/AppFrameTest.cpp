@@ -69,9 +69,7 @@ long onResume() {
   return 0;
 }
 
-}  // namespace
-
-long appInitHook() {
+long startTinyTitle() {
   appSetEnterCallback(onEnter);
   appSetExitCallback(onExit);
   appSetUpdateCallback(onUpdate);
@@ -85,8 +83,6 @@ long appInitHook() {
   appSetTitleExitReasonHandler([](int reason) { gExitReason = reason; });
   return 0;
 }
-
-namespace {
 
 struct CountingState : IGameState {
   CountingState() : IGameState(0) {}
@@ -125,6 +121,7 @@ struct TinyTitle {
 struct EnteredApp : testing::Test {
   struct Lifetime {
     Lifetime() {
+      appSetInitHook(startTinyTitle);
       app = std::make_unique<EgApp>(nullptr);
       app->Enter();
       enterCalls = gCalls;
@@ -361,6 +358,7 @@ TEST_F(EnteredApp, AFailedRegistrationOnResumeSkipsTheRest) {
 // device started and then exited as the application manager does it.
 void exitTearsDownInOrderAndRestoresTheDirectory() {
   TinyTitle title;
+  appSetInitHook(startTinyTitle);
   EgApp* app = new EgApp(nullptr);
   app->Enter();
   app->initDevice();
@@ -380,15 +378,45 @@ void exitTearsDownInOrderAndRestoresTheDirectory() {
   EXPECT_EQ(GetTheApp(), nullptr);
 }
 
-TEST(AppExit, ExitTearsDownInOrderAndRestoresTheDirectory) {
-  // The child runs this test alone from the start (its failures print there).
+// The constructor starts the title through the hook handed down to it, once;
+// with none it registers nothing. In a process of its own, as an application
+// object made here would take the place of the shared one.
+void constructionCallsTheStartHookItWasHanded() {
+  static int starts = 0;
+  appSetInitHook(nullptr);
+  appSetEnterCallback(nullptr);
+  delete new EgApp(nullptr);
+  EXPECT_EQ(appEnter, nullptr);
+  appSetInitHook([]() -> long {
+    ++starts;
+    return startTinyTitle();
+  });
+  EgApp* app = new EgApp(nullptr);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(appEnter, &onEnter);
+  EXPECT_EQ(appResume, &onResume);
+  delete app;
+  EXPECT_EQ(starts, 1);
+}
+
+// Runs `body` in a child process that runs this test alone from the start
+// (its failures print there).
+void inAProcessOfItsOwn(void (*body)()) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        exitTearsDownInOrderAndRestoresTheDirectory();
+        body();
         std::_Exit(testing::Test::HasFailure() ? 1 : 0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+TEST(AppStart, ConstructionCallsTheStartHookItWasHanded) {
+  inAProcessOfItsOwn(constructionCallsTheStartHookItWasHanded);
+}
+
+TEST(AppExit, ExitTearsDownInOrderAndRestoresTheDirectory) {
+  inAProcessOfItsOwn(exitTearsDownInOrderAndRestoresTheDirectory);
 }
 
 }  // namespace

@@ -156,23 +156,13 @@ TEST_F(EntryPoints, ASceneSoundLayerKeyframeStartsAndStopsItsCue) {
   EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(playing[0])) << "the stop keyframe ended it";
 }
 
-IStage::SoundLayerPlayFn gPlay = nullptr, gLoop = nullptr;
-IStage::SoundLayerStopFn gStop = nullptr;
-void takeHooks(IStage::SoundLayerPlayFn p, IStage::SoundLayerPlayFn l, IStage::SoundLayerStopFn s) {
-  gPlay = p;
-  gLoop = l;
-  gStop = s;
-}
-
 TEST_F(EntryPoints, SoundLayerAndSpriteHooksReachTheSequencer) {
-  IStage::ISSetSoundLayerHookSetter(&takeHooks);
-  ASSERT_TRUE(gPlay && gLoop && gStop);
-  unsigned played = gPlay("one"), looped = gLoop("MINIGAME.one");
+  unsigned played = IStage::PlaySequence("one"), looped = IStage::LoopSequence("MINIGAME.one");
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(played));
   run(300);
   EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(played));
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(looped));
-  gStop((int)looped);
+  IStage::StopSequence((int)looped);
   EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(looped));
 
   // Sprite sounds are package 2's cues by id.
