@@ -11,6 +11,10 @@ AppPowerLowFunc appPowerLow = nullptr;
 AppSuspendFunc appSuspend = nullptr;
 AppResumeFunc appResume = nullptr;
 
+namespace {
+DamagedConfigCheckFunc gDamagedConfigCheck = nullptr;
+}  // namespace
+
 void appSetEnterCallback(AppEnterFunc f) { appEnter = f; }
 void appSetExitCallback(AppExitFunc f) { appExit = f; }
 void appSetUpdateCallback(AppUpdateFunc f) { appUpdate = f; }
@@ -21,3 +25,6 @@ void appSetResizeCallback(AppResizeFunc f) { appResize = f; }
 void appPowerLowCallback(AppPowerLowFunc f) { appPowerLow = f; }
 void appSuspendCallback(AppSuspendFunc f) { appSuspend = f; }
 void appResumeCallback(AppResumeFunc f) { appResume = f; }
+
+void appSetDamagedConfigCheck(DamagedConfigCheckFunc f) { gDamagedConfigCheck = f; }
+DamagedConfigCheckFunc appGetDamagedConfigCheck() { return gDamagedConfigCheck; }
