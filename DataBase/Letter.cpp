@@ -73,6 +73,7 @@ bool readStrokes(Letter& letter, dt_datatree_d* d, const char* name) {
   dt_array_d* array = (status == DTQ_NEW_VALUE || status == DTQ_REFERENCE) ? dbtree::asArray(lines) : nullptr;
   bool ok = array != nullptr;
   if (!ok) {
+    GE_TRACE(__FILE__, "Invalid dt_array_t value");
     GE_TRACE(__FILE__, "letter task %s refused: it holds no lines of strokes", name);
   } else {
     // The query leaves out lines that lack a member; such a file is refused
@@ -123,6 +124,7 @@ bool loadWith(Letter& letter, const char* name, Fill fill) {
   LetterData data;
   dt::ParseErrorCapture error;
   if (!data.m_document || fill(data.m_document) != DT_OK) {
+    GE_TRACE(__FILE__, "Load task file failed, please check the file name!!\n");
     GE_TRACE(__FILE__, "letter task %s refused: %s", name,
              error.what().empty() ? "it cannot be read" : error.what().c_str());
     return false;

@@ -22,7 +22,7 @@ const char* const sBgTouch = "bg_touch";
 PlbSavedWordsProvider gSavedWords = nullptr;
 
 void _on_parse_error(uint32_t code, const char* message, const char* text, uint32_t row, uint32_t col) {
-  if (dt::ParseErrorCapture::keep(code, message, row, col)) return;
+  dt::ParseErrorCapture::keep(code, message, row, col);
   GE_TRACE(__FILE__, "Parsing error.\nError code: %d, error message: %s\nRow: %d, col: %d\nText: %s...\n", (int)code,
            message ? message : "", (int)row, (int)col, text ? text : "");
 }
@@ -114,6 +114,7 @@ bool loadPlbDatabase(const char* path) {
   gPLBWordBase.clear();
   dt::ParseErrorCapture error;
   if (!gPLBWordBase.m_document || !path || dt_load_datatree_file(gPLBWordBase.m_document, path) != DT_OK) {
+    GE_TRACE(__FILE__, "Load PLB database failed, please check the file name!!\n");
     GE_TRACE(__FILE__, "word collection %s refused: %s", path ? path : "(none)",
              error.what().empty() ? "it cannot be read" : error.what().c_str());
     gPLBWordBase.clear();
@@ -122,6 +123,7 @@ bool loadPlbDatabase(const char* path) {
   dt_datatree_d* d = gPLBWordBase.m_document;
   dt_array_d* items = dbtree::asArray(dt_root_value(d));
   if (!items) {
+    GE_TRACE(__FILE__, "Invalid dt_array_t value");
     GE_TRACE(__FILE__, "word collection %s refused: it is not a list of items", path);
     gPLBWordBase.clear();
     return false;

@@ -188,7 +188,9 @@ bool SlidingSisiBase::getSlidingWord(const std::string& word, const SlidingWord*
 bool SlidingSisiBase::load(const std::string& cuesPath) {
   if (loadFromBin(cuesPath)) return true;
   if (!File::getFileStat(cuesPath.c_str(), nullptr, nullptr, nullptr)) {
-    GE_TRACE(__FILE__, "Sliding Sisi file %s not found!", cuesPath.c_str());
+    GE_TRACE(__FILE__, "Sliding Sisi file not found!");
+    GE_TRACE(__FILE__, "Sliding Sisi file %s refused: there is no such file, nor a cache of it that reads",
+             cuesPath.c_str());
     return false;
   }
   TiXmlDocument doc;
@@ -244,10 +246,13 @@ bool SlidingSisiBase::loadFromBinMemory(const void* data, size_t size) {
 bool SlidingSisiBase::readCache(StrictReader& in, const std::string& file) {
   std::int32_t version = 0;
   if (!(in >> version).ok()) {
+    // A version never read is no version this build reads.
+    GE_TRACE(__FILE__, "Sliding Sisi Bin: invalid file version!");
     GE_TRACE(__FILE__, "Sliding Sisi Bin %s refused: damaged file (too short for its version)", file.c_str());
     return false;
   }
   if (version != kCacheVersion) {
+    GE_TRACE(__FILE__, "Sliding Sisi Bin: invalid file version!");
     GE_TRACE(__FILE__, "Sliding Sisi Bin %s refused: invalid file version %d", file.c_str(), (int)version);
     return false;
   }

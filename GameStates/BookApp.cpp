@@ -27,6 +27,7 @@
 #include "deviceplatform/SystemData.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -41,6 +42,17 @@ void releaseLogoTexture(GLTexture* texture) { gxGetTextureManager2()->ReleaseTex
 bool loadingFinished() { return LoadingManager::instance().IsFinised(); }
 
 std::int32_t fixed16(float v) { return (std::int32_t)std::lround(v * 65536.0f); }
+
+// The book starts from a damaged configuration only when what was read of it
+// names the book's structure: without it no spread would load, and the title
+// would stay on its boot logo.
+bool bookCanStartFrom(std::string& missing) {
+  std::string key, path;
+  BookAppConfig::BuildBookConfigPath(key, "BookStructPath", appGet()->GetAppName());
+  if (gConfigFile.getProperty_String(key.c_str(), path) && !path.empty()) return true;
+  missing = "names no book structure (" + key + ")";
+  return false;
+}
 
 }  // namespace
 
@@ -105,6 +117,7 @@ long appInitHook() {
   appPowerLowCallback(BookApp::PowerLow);
   appSuspendCallback(BookApp::SuspendApp);
   appResumeCallback(BookApp::ResumeApp);
+  appSetDamagedConfigCheck(bookCanStartFrom);
   bookscene::WireTitle();
   return 0;
 }

@@ -73,6 +73,7 @@ bool encode(const Picture& picture, std::vector<std::uint8_t>& out, std::string&
   int colorType;
   switch (picture.channels) {
     case 1: colorType = PNG_COLOR_TYPE_GRAY; break;
+    case 2: colorType = PNG_COLOR_TYPE_GRAY_ALPHA; break;
     case 3: colorType = PNG_COLOR_TYPE_RGB; break;
     case 4: colorType = PNG_COLOR_TYPE_RGB_ALPHA; break;
     default:

@@ -44,17 +44,6 @@ bool writeFile(const char* path, const Bytes& bytes) {
 
 // ---- PNG -----------------------------------------------------------------
 
-// 5-6-5 to 8-bit RGB, each channel's top bits repeated into the low ones.
-void expand565(const unsigned char* src, unsigned char* dst, int width) {
-  for (int x = 0; x < width; ++x, src += 2, dst += 3) {
-    unsigned v = (unsigned)src[0] | ((unsigned)src[1] << 8);
-    unsigned r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-    dst[0] = (unsigned char)((r << 3) | (r >> 2));
-    dst[1] = (unsigned char)((g << 2) | (g >> 4));
-    dst[2] = (unsigned char)((b << 3) | (b >> 2));
-  }
-}
-
 // ---- JPEG ----------------------------------------------------------------
 
 struct JpegError {
@@ -189,14 +178,16 @@ bool ArchivePicture::SaveToPNG(const char* path, const unsigned char* pixels, in
   switch (bitsPerPixel) {
     case 32: picture.channels = 4; break;
     case 24: picture.channels = 3; break;
-    case 16:
-      picture.channels = 3;
-      picture.convertRow = expand565;
-      break;
-    case 8: picture.channels = 1; break;
+    case 16: picture.channels = 2; break;  // each pixel's two bytes as grey and alpha, as they are
     default:
-      GE_TRACE("ArchivePicture", "no PNG form for %d bits per pixel\n", bitsPerPixel);
-      return false;
+      // Grey, from the first byte of each pixel. A pixel of less than a byte
+      // would make rows shorter than the grey rows read from them.
+      if (bitsPerPixel < 8) {
+        GE_TRACE("ArchivePicture", "no PNG form for %d bits per pixel\n", bitsPerPixel);
+        return false;
+      }
+      picture.channels = 1;
+      break;
   }
   if (!pictureSizeOk(width, height) || !pixels) return false;
   picture.width = width;

@@ -1,13 +1,14 @@
 #pragma once
 // Writes a picture held in memory as a PNG or JPEG file. A picture is its
 // first pixel, a width and a height: rows top to bottom with no padding,
-// pixel bytes in memory order (R, G, B, A for 32 bits per pixel; a 16-bit
-// pixel is a native 5-6-5 word). The file is encoded whole in memory and then
+// pixel bytes in memory order (R, G, B, A for 32 bits per pixel). The file is encoded whole in memory and then
 // written through the atomic replacement, so a failed write leaves no partial
 // file and an old file of that name as it was.
 class ArchivePicture {
 public:
-  // bitsPerPixel 32: RGBA; 24: RGB; 16: 5-6-5 written as 8-bit RGB; 8: grey.
+  // bitsPerPixel 32: RGBA; 24: RGB; 16: each pixel's two bytes as they are,
+  // as grey and alpha; any other depth of 8 or more: grey, from each pixel's
+  // first byte (below 8: false).
   // False, with the reason traced or printed after "Problem :", when the
   // picture cannot be encoded or the file cannot be written.
   static bool SaveToPNG(const char* path, const unsigned char* pixels, int width, int height,

@@ -13,17 +13,15 @@ thread_local ParseErrorCapture* tCapture = nullptr;
 ParseErrorCapture::ParseErrorCapture() : mOuter(tCapture) { tCapture = this; }
 ParseErrorCapture::~ParseErrorCapture() { tCapture = mOuter; }
 
-bool ParseErrorCapture::keep(uint32_t code, const char* message, uint32_t row, uint32_t col) {
-  if (!tCapture) return false;
-  if (tCapture->mWhat.empty())
+void ParseErrorCapture::keep(uint32_t code, const char* message, uint32_t row, uint32_t col) {
+  if (tCapture && tCapture->mWhat.empty())
     tCapture->mWhat = "error " + std::to_string(code) + " (" + (message && *message ? message : "no message") +
                       ") at row " + std::to_string(row) + ", column " + std::to_string(col);
-  return true;
 }
 
 void _on_parse_error(uint32_t code, const char* message, const char* text, uint32_t row,
                      uint32_t col) {
-  if (ParseErrorCapture::keep(code, message, row, col)) return;
+  ParseErrorCapture::keep(code, message, row, col);
   std::printf("Parsing error.\nError code: %d, error message: %s\nRow: %d, col: %d\nText: %s...\n",
               int(code), message ? message : "", int(row), int(col), text ? text : "");
 }

@@ -6,14 +6,14 @@
 
 namespace dt {
 
-// Prints a parse error report to standard output, unless a ParseErrorCapture
-// of this thread keeps it.
+// Prints a parse error report to standard output; a ParseErrorCapture of this
+// thread also keeps its reason.
 void _on_parse_error(uint32_t code, const char* message, const char* text, uint32_t row,
                      uint32_t col);
 
-// While one lives, the parse errors of its thread's loads are kept in it
-// (the first one) instead of reported, so that the loader can name its file
-// with the reason.
+// While one lives, the first parse error of its thread's loads is kept in it
+// (the report is still made), so that the loader can name its file with the
+// reason.
 class ParseErrorCapture {
 public:
   ParseErrorCapture();
@@ -22,8 +22,8 @@ public:
   ParseErrorCapture& operator=(const ParseErrorCapture&) = delete;
   // "error 9 (message) at row 3, column 7"; empty when none came.
   const std::string& what() const { return mWhat; }
-  // Keeps the error in the capture of this thread; false when none lives.
-  static bool keep(uint32_t code, const char* message, uint32_t row, uint32_t col);
+  // Keeps the error in the capture of this thread, when one lives.
+  static void keep(uint32_t code, const char* message, uint32_t row, uint32_t col);
 
 private:
   std::string mWhat;

@@ -53,6 +53,28 @@ void drawLine(_FTFont* font, const char* utf8, int y, FTVector4* colours) {
   FTF_DrawText(font, text.c_str(), 0, y, colours, 0, 0, 0x120, nullptr);
 }
 
+// Whether any node of the chain from `node` on, or below it, holds a property.
+bool holdsAProperty(const ConfigTreeNode* node) {
+  for (; node; node = node->nextSibling)
+    if (!node->properties.empty() || holdsAProperty(node->firstChild)) return true;
+  return false;
+}
+
+// A configuration that did not read whole is started from with the nodes read
+// before the damage, unless they set nothing (an empty file, a cut in the
+// first node) or lack what the title needs to start; `why` then says the
+// latter, after the damage.
+bool configurationUsable(std::string& why) {
+  why.clear();
+  if (gConfigFile.damage().empty()) return true;
+  if (!holdsAProperty(gConfigFile.getRoot())) return false;
+  DamagedConfigCheckFunc check = appGetDamagedConfigCheck();
+  std::string missing;
+  if (!check || check(missing)) return true;
+  why = "; what was read before it " + missing;
+  return false;
+}
+
 }  // namespace
 
 AppGameManager* appGet() { return &AppGameManager::instance(); }
@@ -82,17 +104,6 @@ void AppGameManager::Initialize() {
           "the title cannot start: %s is damaged (\"%s\" names no folder in Data/)", GFile, shown.c_str());
     return;
   }
-  // A configuration that is there but damaged would leave the book without
-  // what it needs to start: the title says which file and stops.
-  gConfigFile.load(("Data/" + m_AppName + "/config").c_str());
-  if (!gConfigFile.damage().empty()) {
-    const std::string damage = gConfigFile.damage();
-    gConfigFile.unload();
-    TraceCategoryGuard guard(0xFFFFFFFFu);
-    trace("BaseFramework/AppGameManager", __LINE__, false, false, true,
-          "the title cannot start: its configuration is damaged (%s)", damage.c_str());
-    return;
-  }
   mStarted = true;
   if (appRender) appRender();
   RegisterMessageDaemon<AppMsg>(32, 50);
@@ -103,7 +114,21 @@ void AppGameManager::Initialize() {
   stepLine(2, since);
 
   tMath::iRandomSeed((unsigned)sys::getTime());
+  gConfigFile.load(("Data/" + m_AppName + "/config").c_str());
   stepLine(3, since);
+  std::string unusable;
+  if (!configurationUsable(unusable)) {
+    // A damaged configuration that left the book nothing to start from: the
+    // title says which file and stops, and what was begun is undone.
+    const std::string damage = gConfigFile.damage();
+    gConfigFile.unload();
+    releasePublishers();
+    mStarted = false;
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace("BaseFramework/AppGameManager", __LINE__, false, false, true,
+          "the title cannot start: its configuration is damaged (%s)%s", damage.c_str(), unusable.c_str());
+    return;
+  }
 
   LogManager::instance().writeLog(COMMON_LOG, "AppGameManager::Initialize");
   gConfigFile.setCurrentPath("Debug");
@@ -275,6 +300,15 @@ void AppGameManager::Destroy() {
   mStarted = false;
   IGameManager::Destroy();
   if (appExit) appExit();
+  releasePublishers();
+  RH_UninitRenderSystem();
+  rflx::unInitialize();
+  crim::cmUninit();
+  shared_string<char, 255, 61>::releaseUnshared();
+  gConfigFile.unload();
+}
+
+void AppGameManager::releasePublishers() {
   for (MessagePublisherBase*& p : mPublishers) {
     if (MessageService::isCreated()) MessageService::instance().removePublisher(p->getMessageTypeID());
     delete p;
@@ -282,11 +316,6 @@ void AppGameManager::Destroy() {
   }
   mPublishers.clear();
   MessageService::destroy();
-  RH_UninitRenderSystem();
-  rflx::unInitialize();
-  crim::cmUninit();
-  shared_string<char, 255, 61>::releaseUnshared();
-  gConfigFile.unload();
 }
 
 void AppGameManager::ShowFPS(bool show) {

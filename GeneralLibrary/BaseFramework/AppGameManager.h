@@ -29,7 +29,8 @@ public:
   ~AppGameManager() override;
 
   // Starts the engine; IsStarted() tells whether it did (a title folder
-  // without its application name cannot start and is left untouched).
+  // without its application name, or whose damaged configuration left
+  // nothing to start from, cannot start, and what was begun is undone).
   void Initialize() override;
   void Destroy() override;
   bool IsStarted() const { return mStarted; }
@@ -67,6 +68,9 @@ public:
   std::size_t PublisherCount() const { return mPublishers.size(); }
 
 private:
+  // Removes the message publishers and the message service.
+  void releasePublishers();
+
   // Statistics block: per counter an accumulator, last average, maximum,
   // running total and overall average (groups of four, in that order).
   std::int32_t mStats[20] = {};

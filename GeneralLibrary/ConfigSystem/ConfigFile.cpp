@@ -235,10 +235,10 @@ ConfigFile::~ConfigFile() { unload(); }
 bool ConfigFile::load(const char* fileName) {
   if (mRoot || !fileName) return false;
   std::string base(fileName);
-  // Only a "." in the file-name part starts an extension; folders may hold dots.
-  std::size_t slash = base.find_last_of('/');
+  // Everything from the last "." on goes, also when that "." is in a folder's
+  // name: "Data/My.App/config" is read as "Data/My.xml" or "Data/My.par".
   std::size_t dot = base.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.erase(dot);
+  if (dot != std::string::npos) base.erase(dot);
 
   mDamage.clear();
   if (loadFromXMLFile((base + ".xml").c_str())) return true;

@@ -44,8 +44,8 @@ public:
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
 
-  // Loading. load() refuses while a tree is loaded; it drops the extension of
-  // the file-name part of `fileName` and tries ".xml", then ".par".
+  // Loading. load() refuses while a tree is loaded; it drops everything from
+  // the last "." of `fileName` on and tries ".xml", then ".par".
   bool load(const char* fileName);
   bool loadFromXMLFile(const char* fileName);
   bool loadFromBinaryFile(const char* fileName);

@@ -202,6 +202,7 @@ void ISTracing::LoadMask(const char* path) {
     if (refused.empty() && File::isFileExist(candidate.c_str())) refused = candidate;
   }
   if (!loaded) {
+    TRACING_TRACE(1, false, "ISTracing: load mask failed!\n");
     if (!refused.empty())
       TRACING_TRACE(1, false, "ISTracing: mask %s refused: it is damaged or not a picture\n", refused.c_str());
     else

@@ -48,6 +48,7 @@ TEST(PngWriter, EachFormDecodesToItsPixelsFromUnfilteredRowsDeflatedAtTheFastest
     bool kept = false;  // rows not deflated
   } cases[] = {
       {"grey", 1, 9, false, PNG_FORMAT_GRAY},
+      {"grey and alpha", 2, 15, false, PNG_FORMAT_GA},
       {"rgb", 3, 21, false, PNG_FORMAT_RGB},
       {"rgba", 4, 32, false, PNG_FORMAT_RGBA},
       {"5-6-5 rows", 3, 16, true, PNG_FORMAT_RGB},
@@ -135,7 +136,7 @@ TEST(PngWriter, PicturesItCannotEncodeGiveAReasonAndNoBytes) {
     const std::uint8_t* pixels;
     std::size_t rowBytes;
   } cases[] = {
-      {"two channels", 4, 4, 2, pixels.data(), 8},
+      {"five channels", 4, 4, 5, pixels.data(), 20},
       {"no width", 0, 4, 4, pixels.data(), 16},
       {"negative height", 4, -1, 4, pixels.data(), 16},
       {"side too long", pngwriter::kMaxSide + 1, 1, 1, pixels.data(), 1 << 15},

@@ -44,6 +44,14 @@ std::function<bool(std::string&)> cutTo(double fraction) {
   };
 }
 
+std::function<bool(std::string&)> cutBy(std::size_t bytes) {
+  return [bytes](std::string& b) {
+    if (b.size() <= bytes) return false;
+    b.resize(b.size() - bytes);
+    return true;
+  };
+}
+
 // One bit flipped at the byte `at` gives (none: refused).
 std::function<bool(std::string&)> flipAt(std::function<std::size_t(const std::string&)> at, unsigned char bit) {
   return [at, bit](std::string& b) {
@@ -59,6 +67,19 @@ std::string stored(const std::string& text) {
   std::string s(4, '\0');
   s[0] = (char)text.size();
   return s + text;
+}
+
+// The child count of the configuration's leaf node `name` in config.par, set
+// to -1 (refused: no such leaf).
+std::function<bool(std::string&)> leafChildCountMinusOne(const std::string& name) {
+  return [name](std::string& b) {
+    const std::size_t at = b.find(stored(name));
+    if (at == std::string::npos) return false;
+    const std::size_t count = at + 4 + name.size();
+    if (count + 4 > b.size() || b.compare(count, 4, std::string(4, '\0')) != 0) return false;
+    b.replace(count, 4, std::string(4, '\xFF'));
+    return true;
+  };
 }
 
 // The last letter of the Meadow1 arrow layer's sprite name in MeadowScene.flb:
@@ -115,17 +136,37 @@ const std::vector<DamageCase>& cases() {
        },
        120, 4,
        {"its configuration is damaged (Data/DemoBook/config.par: at byte ",
-        "property \"StartSpread\" has type code 99", "could not start"},
+        "property \"StartSpread\" has type code 99",
+        "; what was read before it names no book structure (Book.DemoBook.BookStructPath)", "could not start"},
+       3, false, -1, std::string(kBook) + "config.xml"},
+      // Cut short: the nodes before the cut are kept and the book plays.
+      {"ConfigParCutBy4WithoutItsXml", 0, 1, std::string(kBook) + "config.par", cutBy(4), 150, 0,
+       {"Error: config Data/DemoBook/config.par is damaged: at byte "}, 1, true, kMeadow1,
+       std::string(kBook) + "config.xml"},
+      {"ConfigParCutBy40WithoutItsXml", 0, 1, std::string(kBook) + "config.par", cutBy(40), 150, 0,
+       {"Error: config Data/DemoBook/config.par is damaged: at byte "}, 1, true, kMeadow1,
+       std::string(kBook) + "config.xml"},
+      {"ConfigParLeafWithChildCountMinusOne", 0, 1, std::string(kBook) + "config.par",
+       leafChildCountMinusOne("Pkg_1"), 150, 0,
+       {"Error: config Data/DemoBook/config.par is damaged: at byte ", "node \"Pkg_1\" has a negative count"}, 1,
+       true, kMeadow1, std::string(kBook) + "config.xml"},
+      // Nothing to start from.
+      {"EmptyConfigParWithoutItsXml", 0, 1, std::string(kBook) + "config.par", cutTo(0), 120, 4,
+       {"its configuration is damaged (Data/DemoBook/config.par: at byte 0, the file is empty)", "could not start"},
        3, false, -1, std::string(kBook) + "config.xml"},
       {"DamagedLetterTask", 2, 6, std::string(kBook) + "Book/Activities/Letters/l/lower_l.task", cutTo(0.5), 700, 0,
-       {"letter task Data/DemoBook/Book/Activities/Letters/l/lower_l.task refused: error "},
-       3, false, -1, ""},
+       {"Load task file failed, please check the file name!!\n",
+        "letter task Data/DemoBook/Book/Activities/Letters/l/lower_l.task refused: error "},
+       4, false, -1, ""},
       {"DamagedPhonemeCache", 0, 1, std::string(kBook) + "Audio/Phonemes_US.sldb", cutTo(0.5), 150, 0,
        {"Sliding Sisi Bin Data/DemoBook/Audio/Phonemes_US.sldb refused: damaged file"}, 2, true, kMeadow1, ""},
       {"DamagedWordCollection", 0, 1, std::string(kBook) + "Words/Collection.dt", cutTo(0.5), 150, 0,
-       {"word collection Data/DemoBook/Words/Collection.dt refused: error "}, 2, true, kMeadow1, ""},
+       {"Parsing error.\nError code: ", "Load PLB database failed, please check the file name!!\n",
+        "word collection Data/DemoBook/Words/Collection.dt refused: error "},
+       3, true, kMeadow1, ""},
       {"DamagedTracingMask", 2, 6, std::string(kBook) + "Book/Activities/Letters/l/lower_l.png", cutTo(0.5), 700, 0,
-       {"mask Data/DemoBook/Book/Activities/Letters/l/lower_l.png refused"}, 3, false, -1, ""},
+       {"ISTracing: load mask failed!\n", "mask Data/DemoBook/Book/Activities/Letters/l/lower_l.png refused"}, 3,
+       false, -1, ""},
       {"BitFlippedMeadowSceneCache", 0, 1, std::string(kBook) + "Book/MeadowScene.flb", flipAt(meadowArrowSprite, 0x01),
        150, 0,
        {"Scene file Data/DemoBook/Book/MeadowScene.flb refused: damaged (symbol \"Meadow1\", layer \"next\": sprite "

@@ -13,6 +13,7 @@ AppResumeFunc appResume = nullptr;
 
 namespace {
 AppInitFunc gInitHook = nullptr;
+DamagedConfigCheckFunc gDamagedConfigCheck = nullptr;
 }  // namespace
 
 void appSetInitHook(AppInitFunc f) { gInitHook = f; }
@@ -28,3 +29,6 @@ void appSetResizeCallback(AppResizeFunc f) { appResize = f; }
 void appPowerLowCallback(AppPowerLowFunc f) { appPowerLow = f; }
 void appSuspendCallback(AppSuspendFunc f) { appSuspend = f; }
 void appResumeCallback(AppResumeFunc f) { appResume = f; }
+
+void appSetDamagedConfigCheck(DamagedConfigCheckFunc f) { gDamagedConfigCheck = f; }
+DamagedConfigCheckFunc appGetDamagedConfigCheck() { return gDamagedConfigCheck; }

@@ -1,6 +1,8 @@
 #pragma once
 // The title's ten callbacks, registered by the title's start hook while the
 // application object is constructed, and called by the game manager.
+#include <string>
+
 struct InputMessage;
 
 using AppEnterFunc = long (*)();
@@ -49,3 +51,10 @@ AppInitFunc appGetInitHook();
 using TitleExitReasonFunc = void (*)(int reason);
 void appSetTitleExitReasonHandler(TitleExitReasonFunc f);
 TitleExitReasonFunc appGetTitleExitReasonHandler();
+
+// What the title needs of a configuration that did not read whole, to start
+// from the nodes read before the damage: the title registers it. False, with
+// what is missing, when the title cannot start from them.
+using DamagedConfigCheckFunc = bool (*)(std::string& missing);
+void appSetDamagedConfigCheck(DamagedConfigCheckFunc f);
+DamagedConfigCheckFunc appGetDamagedConfigCheck();

@@ -1,5 +1,6 @@
 #pragma once
-// The one PNG encoder: pictures of 8-bit channels (grey, RGB or RGBA) to the
+// The one PNG encoder: pictures of 8-bit channels (grey, grey and alpha, RGB or
+// RGBA) to the
 // bytes of a PNG file. Rows are stored unfiltered and deflated at the fastest
 // level (or, when asked, not deflated at all): the pictures written
 // (drawings, screenshots, photos of flat colour) pack about as small so, at
@@ -16,7 +17,7 @@ namespace pngwriter {
 
 struct Picture {
   int width = 0, height = 0;
-  int channels = 4;                      // 1 grey, 3 RGB, 4 RGBA
+  int channels = 4;                      // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   const std::uint8_t* pixels = nullptr;  // top row first
   std::size_t rowBytes = 0;              // from one row's start to the next
   // When set, turns each stored row into the file's row (width x channels

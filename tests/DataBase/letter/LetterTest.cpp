@@ -3,7 +3,11 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "DataBase/Letter.h"
+#include "GEBase/Trace.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -149,23 +153,46 @@ TEST(LetterStrokes, StrokeProgressAndClear) {
   EXPECT_FALSE(letter.m_done);
 }
 
-TEST(LetterStrokes, DamagedFilesLeaveNoStrokes) {
-  const char* bad[] = {
-      "{lines: [{radii: 30, segments: [",                            // does not parse
-      "{strokes: []}",                                               // no lines
-      "{lines: [{segments: []}]}",                                   // no radius
-      "{lines: [{radii: 3, segments: [{x0: 0, y0: 0, x1: 1}]}]}",    // a segment lacks a value
-      "{lines: [{radii: 3, segments: [{x0: 0, y0: 0, x1: 1, y1: 1, control_points_x: [1], "
-      "control_points_y: [1, 2]}]}]}",                               // one control point
-      "{lines: [{radii: [3], segments: []}]}",                       // a radius that is no number
-      "[1, 2]",
+// Each refusal says what the loader's own words are, then the task and the
+// reason; a file that does not parse first has its parse error reported.
+TEST(LetterStrokes, DamagedFilesLeaveNoStrokesAndSayWhy) {
+  const char* const kFailed = "Load task file failed, please check the file name!!\n";
+  const char* const kNotArray = "Invalid dt_array_t value";
+  const char* const kLacks = "letter task (text) refused: a stroke or segment lacks a value";
+  struct Case {
+    const char* text;
+    std::vector<std::string> said;  // in this order
+  } cases[] = {
+      {"{lines: [{radii: 30, segments: [",  // does not parse
+       {"Parsing error.\nError code: ", kFailed, "letter task (text) refused: error "}},
+      {"{strokes: []}", {kNotArray, "letter task (text) refused: it holds no lines of strokes"}},
+      {"{lines: [{segments: []}]}", {kLacks}},                          // no radius
+      {"{lines: [{radii: 3, segments: [{x0: 0, y0: 0, x1: 1}]}]}", {kLacks}},  // a segment lacks a value
+      {"{lines: [{radii: 3, segments: [{x0: 0, y0: 0, x1: 1, y1: 1, control_points_x: [1], "
+       "control_points_y: [1, 2]}]}]}",
+       {kLacks}},  // one control point
+      {"{lines: [{radii: [3], segments: []}]}", {kLacks}},  // a radius that is no number
+      {"[1, 2]", {kNotArray, "letter task (text) refused: it holds no lines of strokes"}},
   };
-  for (const char* text : bad) {
+  const unsigned level = getTraceLevel();
+  setTraceLevel(0xFFFFFFFFu);
+  for (const Case& c : cases) {
     Letter letter;
     ASSERT_TRUE(letter.loadFromText(kStraight));
-    EXPECT_FALSE(letter.loadFromText(text)) << text;
-    EXPECT_TRUE(letter.m_strokes.empty()) << text;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(letter.loadFromText(c.text)) << c.text;
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(letter.m_strokes.empty()) << c.text;
+    std::size_t at = 0;
+    for (const std::string& line : c.said) {
+      at = said.find(line, at);
+      ASSERT_NE(at, std::string::npos) << c.text << ": " << line << "\n" << said;
+    }
+    if (c.said.size() < 2) {
+      EXPECT_EQ(said.find(kFailed), std::string::npos) << said;  // only the file's own refusal
+    }
   }
+  setTraceLevel(level);
   Letter empty;
   EXPECT_TRUE(empty.loadFromText("{lines: []}"));
   EXPECT_TRUE(empty.m_strokes.empty());

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "DataBase/SlidingSisiBase.h"
 #include "GEBase/BinaryAccess.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "GEBase/Trace.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -59,6 +62,23 @@ std::string dump(const SlidingSisiBase& db) {
     out += "\n";
   }
   return out;
+}
+
+// What `run` writes to standard output with every trace on.
+std::string traced(const std::function<void()>& run) {
+  const unsigned level = getTraceLevel();
+  setTraceLevel(0xFFFFFFFFu);
+  testing::internal::CaptureStdout();
+  run();
+  setTraceLevel(level);
+  return testing::internal::GetCapturedStdout();
+}
+
+// The database's own words for a refusal, then the line naming the file.
+void saysInOrder(const std::string& said, const std::string& first, const std::string& then) {
+  const std::size_t at = said.find(first);
+  EXPECT_NE(at, std::string::npos) << first << "\n" << said;
+  EXPECT_NE(said.find(then, at == std::string::npos ? 0 : at), std::string::npos) << then << "\n" << said;
 }
 
 class SlidingPhonemes : public ::testing::Test {
@@ -179,7 +199,11 @@ TEST_F(SlidingPhonemes, CacheVersionAndCountsAsStored) {
   old << 4 << std::string("old") << 0u;
   ASSERT_TRUE(old.Save(dir.file("v.sldb")));
   SlidingSisiBase db;
-  ASSERT_TRUE(db.load(cues));  // refused cache, the XML is read
+  bool loaded = false;
+  const std::string said = traced([&] { loaded = db.load(cues); });
+  ASSERT_TRUE(loaded);  // refused cache, the XML is read
+  saysInOrder(said, "Sliding Sisi Bin: invalid file version!",
+              "Sliding Sisi Bin " + dir.file("v.sldb") + " refused: invalid file version 4");
   const SlidingWord* w = nullptr;
   EXPECT_TRUE(db.getSlidingWord("xml", w));
   EXPECT_FALSE(db.loadFromBin(cues));
@@ -246,7 +270,11 @@ TEST_F(SlidingPhonemes, DamagedCachesAreRefusedWhole) {
 TEST_F(SlidingPhonemes, MissingAndBrokenFiles) {
   SlidingSisiBase db;
   ASSERT_TRUE(db.loadFromXmlMemory(kCues, std::strlen(kCues)));
-  EXPECT_FALSE(db.load(dir.file("none.xml")));
+  bool loaded = true;
+  const std::string said = traced([&] { loaded = db.load(dir.file("none.xml")); });
+  EXPECT_FALSE(loaded);
+  saysInOrder(said, "Sliding Sisi file not found!",
+              "Sliding Sisi file " + dir.file("none.xml") + " refused: there is no such file");
   EXPECT_TRUE(db.mSlidingWords.empty());
   ASSERT_TRUE(db.loadFromXmlMemory(kCues, std::strlen(kCues)));
   EXPECT_FALSE(db.load(write(dir, "broken.xml", "<Root><WordSpell Spell=\"a\"></Root>")));

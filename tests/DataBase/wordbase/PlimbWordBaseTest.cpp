@@ -3,7 +3,11 @@
 
 #include "DataBase/PlimbWordBase.h"
 #include "DataBase/StoryText.h"
+#include "GEBase/Trace.h"
 #include "support/TestSupport.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -113,19 +117,42 @@ TEST_F(WordCollection, LockStatesComeFromAndGoToTheArchive) {
   EXPECT_EQ(gArchive.size(), 5u);  // Apple and 42 join
 }
 
-TEST_F(WordCollection, UnreadableFilesLeaveItEmpty) {
+// A refusal is said in the collection's own words, then with the file and
+// the reason; a file that does not parse first has its parse error reported.
+TEST_F(WordCollection, UnreadableFilesLeaveItEmptyAndSayWhy) {
   ASSERT_TRUE(loadPlbDatabase(path.c_str()));
   struct Case {
     const char* name;
     const char* text;
-  } cases[] = {{"broken.dt", "[{Component: \"word\", ItemDesc: \"x\""}, {"object.dt", "{a: 1}"}};
+    std::vector<std::string> said;  // in this order; "@" stands for the file
+  } cases[] = {
+      {"broken.dt", "[{Component: \"word\", ItemDesc: \"x\"",
+       {"Parsing error.\nError code: ", "Load PLB database failed, please check the file name!!\n",
+        "word collection @ refused: error "}},
+      {"object.dt", "{a: 1}", {"Invalid dt_array_t value", "word collection @ refused: it is not a list of items"}},
+      {"missing.dt", nullptr,
+       {"Load PLB database failed, please check the file name!!\n", "word collection @ refused: it cannot be read"}},
+  };
+  const unsigned level = getTraceLevel();
+  setTraceLevel(0xFFFFFFFFu);
   for (const Case& c : cases) {
-    ASSERT_TRUE(sbtest::writeFile(dir.file(c.name), c.text));
-    EXPECT_FALSE(loadPlbDatabase(dir.file(c.name).c_str())) << c.name;
+    const std::string file = dir.file(c.name);
+    if (c.text) {
+      ASSERT_TRUE(sbtest::writeFile(file, c.text));
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(loadPlbDatabase(file.c_str())) << c.name;
+    const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(gPLBWordBase.m_wordMap.empty()) << c.name;
     EXPECT_EQ(findPlbWord("apple"), nullptr);
+    std::size_t at = 0;
+    for (std::string line : c.said) {
+      if (line.find('@') != std::string::npos) line.replace(line.find('@'), 1, file);
+      at = said.find(line, at);
+      ASSERT_NE(at, std::string::npos) << c.name << ": " << line << "\n" << said;
+    }
   }
-  EXPECT_FALSE(loadPlbDatabase(dir.file("missing.dt").c_str()));
+  setTraceLevel(level);
   EXPECT_FALSE(loadPlbDatabase(nullptr));
   EXPECT_STREQ(getSelectorSound(), "");
   // Saving an empty collection keeps nothing and still succeeds.

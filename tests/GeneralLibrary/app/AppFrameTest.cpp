@@ -6,6 +6,7 @@
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/BaseFramework/IGameState.h"
 #include "GeneralLibrary/BaseFramework/IScene.h"
+#include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
 #include "GeneralLibrary/Platform/Orvane/EgApp.h"
@@ -47,7 +48,7 @@ long onUpdate(const float&) {
 }
 long onRender() {
   // The first call comes before the configuration is loaded.
-  if (gCalls.empty()) gCalls.push_back("render-before-config");
+  if (gCalls.empty()) gCalls.push_back(gConfigFile.getRoot() ? "render-after-config" : "render-before-config");
   return 0;
 }
 long onMsg(const InputMessage& m) {

@@ -344,12 +344,17 @@ TEST_F(ConfigTest, NumbersParseTheSameInAnyLocale) {
 
 // ---- loading -------------------------------------------------------------
 
-TEST_F(ConfigTest, LoadPrefersXmlThenBinaryAndCutsOnlyAFileNameExtension) {
+TEST_F(ConfigTest, LoadPrefersXmlThenBinaryAndCutsTheNameAtItsLastDot) {
   ASSERT_TRUE(host::makeFolders(dir.file("Data/My.App")));
   std::string base = dir.file("Data/My.App/config");
-  partool::Bytes par;
-  par.node("Root", 0, 1).property("from", eDT_STRING).text("par");
-  write("Data/My.App/config.par", par.out);
+  auto par = [](const char* from) {
+    partool::Bytes b;
+    b.node("Root", 0, 1).property("from", eDT_STRING).text(from);
+    return b.out;
+  };
+  // The only "." is a folder's: the forms tried are Data/My.xml and Data/My.par.
+  write("Data/My.App/config.par", par("folder"));
+  write("Data/My.par", par("par"));
 
   std::string s;
   ASSERT_TRUE(config.load(base.c_str()));  // only the binary form exists
@@ -360,11 +365,16 @@ TEST_F(ConfigTest, LoadPrefersXmlThenBinaryAndCutsOnlyAFileNameExtension) {
 
   config.unload();
   EXPECT_EQ(config.getRoot(), nullptr);
-  write("Data/My.App/config.xml", R"(<C><N name="Root" nodeType="childNode"><G nodeType="nodeProperty">
+  write("Data/My.xml", R"(<C><N name="Root" nodeType="childNode"><G nodeType="nodeProperty">
       <P name="from" type="string" value="xml"/></G></N></C>)");
-  ASSERT_TRUE(config.load((base + ".whatever").c_str()));  // the extension given is dropped
+  ASSERT_TRUE(config.load(base.c_str()));
   EXPECT_TRUE(config.getProperty_String("Root.from", s));
   EXPECT_EQ(s, "xml");
+
+  config.unload();
+  ASSERT_TRUE(config.load((base + ".whatever").c_str()));  // the extension given is dropped
+  EXPECT_TRUE(config.getProperty_String("Root.from", s));
+  EXPECT_EQ(s, "folder");
 }
 
 TEST_F(ConfigTest, NeitherFormTracesTheBaseNameAndLeavesAnEmptyTree) {

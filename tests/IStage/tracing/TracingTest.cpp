@@ -3,6 +3,10 @@
 // visual's animations, the tutorial, and letters that do not load.
 #include "TracingFixture.h"
 
+#include "GEBase/Trace.h"
+
+#include <utility>
+
 #include "FlashRender/DataTypes/AnimatedElements/FlashAnimatedElement.h"
 
 namespace {
@@ -71,10 +75,24 @@ TEST_F(TracingTest, InkShowsOnlyInsideTheLettersMask) {
   EXPECT_EQ(inkAt(55, 50), kBlack);  // brushed, but right of the mask
   EXPECT_EQ(inkAt(80, 50), kBlack);  // not reached
 
-  // Without a mask the ink goes wherever the brush does.
+  // Without a mask the ink goes wherever the brush does. A mask that is not
+  // there, or not a picture, is said in the stage's words, then named.
   touch(60, 50, false);
-  stage->LoadMask(dir.file("lessons/A/none").c_str());
-  EXPECT_FALSE(stage->HasMask());
+  ASSERT_TRUE(sbtest::writeFile(dir.file("lessons/A/bad.png"), "not a picture"));
+  const unsigned level = getTraceLevel();
+  setTraceLevel(0xFFFFFFFFu);
+  for (const auto& c : {std::make_pair(dir.file("lessons/A/bad"), "ISTracing: mask " + dir.file("lessons/A/bad.png") +
+                                                                     " refused: it is damaged or not a picture"),
+                        std::make_pair(dir.file("lessons/A/none"), "ISTracing: no mask at " + dir.file("lessons/A/none"))}) {
+    testing::internal::CaptureStdout();
+    stage->LoadMask(c.first.c_str());
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(stage->HasMask()) << c.first;
+    const std::size_t part = said.find("ISTracing: load mask failed!\n");
+    EXPECT_NE(part, std::string::npos) << said;
+    EXPECT_NE(said.find(c.second, part), std::string::npos) << said;
+  }
+  setTraceLevel(level);
   stage->PostActAfterRepeat();
   drag(10, 50, 60, 50);
   render();

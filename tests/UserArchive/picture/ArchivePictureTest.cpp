@@ -120,7 +120,7 @@ TEST_F(Picture, Png32KeepsRgbaPixels) {
   EXPECT_EQ(d.pixels, two);
 }
 
-TEST_F(Picture, Png24AndPng16DecodeToTheirRgbWithoutTransparency) {
+TEST_F(Picture, Png24KeepsBlackOpaqueAndOtherDepthsWriteTheirBytesAsGrey) {
   Pixels rgb = gradient(5, 3, 3);
   rgb[0] = rgb[1] = rgb[2] = 0;  // pure black stays opaque black
   std::string path24 = dir.file("b.png");
@@ -136,16 +136,27 @@ TEST_F(Picture, Png24AndPng16DecodeToTheirRgbWithoutTransparency) {
               Pixels(rgb.begin() + i * 3, rgb.begin() + i * 3 + 3));
   }
 
-  // 5-6-5 words: white, pure red, pure green, pure blue, and one of each step.
-  const uint16_t words[] = {0xFFFF, 0xF800, 0x07E0, 0x001F, (1 << 11) | (1 << 5) | 1, 0};
-  Pixels p16;
-  for (uint16_t w : words) p16.insert(p16.end(), {(unsigned char)(w & 0xFF), (unsigned char)(w >> 8)});
+  // 16 bits a pixel: grey and alpha, each pixel's two bytes as they are.
+  const Pixels p16 = {0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x21, 0x08, 0x00, 0x00};
   std::string path16 = dir.file("c.png");
   ASSERT_TRUE(ArchivePicture::SaveToPNG16(path16.c_str(), p16.data(), 3, 2));
-  EXPECT_EQ(pngHeader(sbtest::readFile(path16)).colorType, 2);
-  ASSERT_TRUE(decodePng(path16, PNG_FORMAT_RGB, d));
-  const Pixels want = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 8, 4, 8, 0, 0, 0};
-  EXPECT_EQ(d.pixels, want);
+  Header h = pngHeader(sbtest::readFile(path16));
+  EXPECT_EQ(h.colorType, 4);
+  EXPECT_EQ(h.depth, 8);
+  ASSERT_TRUE(decodePng(path16, PNG_FORMAT_GA, d));
+  EXPECT_EQ(d.pixels, p16);
+
+  // Another depth of a byte or more: grey, the first byte of each pixel.
+  const Pixels p12 = {10, 11, 20, 21, 30, 31, 40, 41};  // 12 bits: a byte each, rows of 2
+  std::string path12 = dir.file("d.png");
+  ASSERT_TRUE(ArchivePicture::SaveToPNG(path12.c_str(), p12.data(), 2, 2, 12));
+  EXPECT_EQ(pngHeader(sbtest::readFile(path12)).colorType, 0);
+  ASSERT_TRUE(decodePng(path12, PNG_FORMAT_GRAY, d));
+  EXPECT_EQ(d.pixels, (Pixels{10, 11, 20, 21}));
+  const Pixels p48(2 * 2 * 6, 7);
+  ASSERT_TRUE(ArchivePicture::SaveToPNG(path12.c_str(), p48.data(), 2, 2, 48));
+  ASSERT_TRUE(decodePng(path12, PNG_FORMAT_GRAY, d));
+  EXPECT_EQ(d.pixels, (Pixels{7, 7, 7, 7}));
 }
 
 // A screen of flat colour: a third of it is deflated to a few kB; the whole
@@ -194,7 +205,8 @@ TEST_F(Picture, JpegsDecodeCloseToThePictureAnd32BitDropsTheFourthByte) {
 TEST_F(Picture, PicturesThatCannotBeEncodedWriteNothing) {
   Pixels p = gradient(4, 4, 4);
   std::string path = dir.file("bad.png");
-  EXPECT_FALSE(ArchivePicture::SaveToPNG(path.c_str(), p.data(), 4, 4, 12));
+  EXPECT_FALSE(ArchivePicture::SaveToPNG(path.c_str(), p.data(), 4, 4, 4));  // rows shorter than a grey row
+  EXPECT_FALSE(ArchivePicture::SaveToPNG(path.c_str(), p.data(), 4, 4, 0));
   EXPECT_FALSE(ArchivePicture::SaveToPNG32(path.c_str(), p.data(), 0, 4));
   EXPECT_FALSE(ArchivePicture::SaveToJPG(path.c_str(), p.data(), 4, -1));
   EXPECT_FALSE(ArchivePicture::SaveToJPG(path.c_str(), nullptr, 4, 4));
