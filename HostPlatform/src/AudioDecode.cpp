@@ -157,6 +157,12 @@ public:
       return false;
     }
     mOpen = true;
+    // The reader measures a chain's links by reading to the end and stays
+    // in the last link: back to the first, or only the last would play.
+    if (ov_streams(&mVorbis) > 1 && ov_raw_seek(&mVorbis, 0) != 0) {
+      error = "a chain of Ogg Vorbis links the reader cannot go back through";
+      return false;
+    }
     vorbis_info* vi = ov_info(&mVorbis, -1);
     if (!vi || vi->channels < 1 || vi->rate < 1000 || vi->rate > 384000) {
       error = "unsupported Ogg Vorbis layout";

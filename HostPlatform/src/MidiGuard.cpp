@@ -123,13 +123,20 @@ bool checkMidi(const std::uint8_t* b, std::size_t size, MidiSong& song, std::str
     std::uint64_t tick = 0;
     std::uint8_t running = 0;
     bool ended = false;
+    // The track as the player is given it: the player takes a sysex or meta
+    // event for the running status, so a channel event relying on the
+    // status from before one has that status written out.
+    std::vector<std::uint8_t> events;
+    bool afterSystem = false;
     while (!ended) {
       std::uint32_t delta = 0;
       std::uint8_t status = 0;
+      const std::size_t eventAt = r.pos();
       if (!r.number(delta) || !r.byte(status)) {
         why = (r.left() ? "a damaged delta time" : "no end-of-track event") + where;
         return false;
       }
+      const std::size_t statusAt = r.pos() - 1;
       tick += delta;
       if (++song.events > MidiSong::kMaxEvents) {
         why = "more than " + std::to_string(MidiSong::kMaxEvents) + " events";
@@ -172,6 +179,10 @@ bool checkMidi(const std::uint8_t* b, std::size_t size, MidiSong& song, std::str
         why = "an event cut by the end of its track" + where;
         return false;
       }
+      events.insert(events.end(), b + body + eventAt, b + body + statusAt);
+      if (status < 0x80 && afterSystem) events.push_back(running);
+      events.insert(events.end(), b + body + statusAt, b + body + r.pos());
+      afterSystem = status >= 0xF0;
     }
     // The player keeps its ticks in a signed 32-bit count.
     if (tick >= (1u << 31)) {
@@ -180,8 +191,8 @@ bool checkMidi(const std::uint8_t* b, std::size_t size, MidiSong& song, std::str
     }
     lastTick = std::max(lastTick, tick);
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
-    putBe(out, (std::uint32_t)r.pos(), 4);
-    out.insert(out.end(), b + body, b + body + r.pos());
+    putBe(out, (std::uint32_t)events.size(), 4);
+    out.insert(out.end(), events.begin(), events.end());
   }
 
   // The song's length by its tempo map: changes in any track hold for all.

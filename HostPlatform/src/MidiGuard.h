@@ -20,7 +20,9 @@ struct MidiSong {
   static constexpr double kMaxSeconds = 3600;
 
   // The header and the track chunks, each up to its end-of-track event: all
-  // the player is given (other chunks and trailing bytes are left out).
+  // the player is given (other chunks and trailing bytes are left out; a
+  // channel event by running status after a sysex or meta event has its
+  // status written out, as the player takes those for the running status).
   std::vector<std::uint8_t> bytes;
   double seconds = 0;      // the song's length by its tempo map
   std::size_t events = 0;  // in all tracks

@@ -93,4 +93,39 @@ TEST(BookRunHarness, AStagedRunMovesEachStageToWhereItsRecordCame) {
   }
 }
 
+// Stages wait on usage-log records or on the platform journal's calls, each
+// kind found after the previous stage's of its kind; a stage whose record
+// may come a little early or late is met within its slack, its input left
+// where it was placed.
+TEST(BookRunHarness, StagesFindTheirRecordsInTheUsageLogOrTheJournalWithinTheirSlack) {
+  const std::string journal = "PushApp title.so\n"
+                              "@0.116794 StartAudio Data/DemoBook/Audio/hint_show.wav 0 128 0 0x0 0x0 -> 1\n"
+                              "@1.083422 StartAudio Data/DemoBook/Audio/story.wav 0 128 0 0x0 0x0 -> 2\n"
+                              "@1.550095 StartAudio Data/DemoBook/Audio/hint_show.wav 0 128 0 0x0 0x0 -> 3\n"
+                              "StopAudio Data/DemoBook/Audio/late.wav\n";
+  const std::string log = "16 title TitleStart\n2000 title " + bookrun::activityStart("A") + " mode=\"\"\n";
+  const auto stage = [](const std::string& record, bool inJournal) {
+    return bookrun::Stage{record, record, 0, {}, inJournal};
+  };
+  const std::vector<bookrun::Stage> stages = {
+      stage(bookrun::soundStart("hint_show.wav"), true), stage(bookrun::activityStart("A"), false),
+      stage(bookrun::soundStart("hint_show.wav"), true), stage(bookrun::soundStart("story.wav"), true)};
+  EXPECT_EQ(bookrun::stageFrames(log, stages, journal), (std::vector<long>{7, 120, 93, -1}));
+  EXPECT_EQ(bookrun::journalFrameOf(journal, "late.wav"), -1);  // a call outside the frames
+
+  for (const long slack : {0L, 2L}) {
+    SCOPED_TRACE(slack);
+    bookrun::Stage a = {"A", bookrun::activityStart("A"), 98, bookrun::tap(98, 1, 1)};
+    a.slack = slack;
+    int runs = 0;
+    const bookrun::StagedRun s = bookrun::runStaged({a}, [&](BookRun& book, const std::vector<long>& moved) {
+      ++runs;
+      return fakeBook(book, bookrun::placed({a}, moved), -1);  // A at 100
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(runs, slack ? 1 : 2);
+    EXPECT_EQ(s.moved, std::vector<long>{slack ? 0 : 2});
+  }
+}
+
 }  // namespace

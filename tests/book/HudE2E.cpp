@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
 
 using bookrun::BookRun;
 using bookrun::Input;
+using bookrun::Stage;
+using bookrun::StagedRun;
 using namespace bookdemo;
 
 void add(std::vector<Input>& in, const std::vector<Input>& more) { in.insert(in.end(), more.begin(), more.end()); }
@@ -33,27 +36,62 @@ Shot shot(const BookRun& book, int frame) {
 // The reward popup on screen: its card and its medal at their resting place.
 bool popupShown(const Shot& s) { return s.is(14, 150, kRewardCardColour) && s.is(56, 154, kRewardMedalColour); }
 
+// The first run's stages: the input and screenshots of each are written for
+// the frame its sound starts (the platform journal records it), and move
+// with it.
+std::vector<Stage> firstRun() {
+  // The first page lands (its touch hint sounds); the menu opens the
+  // contents, "River" is chosen.
+  std::vector<Input> contents = bookrun::tap(50, kHudMenuX, kHudMenuY);
+  add(contents, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
+  // Once River1 has read itself aloud and landed, the badge is checked; its
+  // popup shown and gone, the card of the story's end, read after the
+  // activities.
+  std::vector<Input> storyEnd = bookrun::tap(610, kHudMenuX, kHudMenuY);
+  add(storyEnd, bookrun::tap(620, HudTocSpreadX(4), kHudTocSpreadY));
+  return {{"the first page", bookrun::soundStart("hint_show.wav"), 7, contents, true},
+          {"River1 read aloud", bookrun::soundStart("1_1_Level2_Story_TXT.wav"), 65, {}, true},
+          {"the badge", bookrun::soundStart("UI/badge.wav"), 238, storyEnd, true},
+          {"the story's end", bookrun::soundStart("4_1_Level1_Story_TXT.wav"), 625, {{800, "exit"}}, true}};
+}
+constexpr int kFirstRunFrames = 830;
+
+// The second start's: the resume prompt (its sound), the first spread's
+// second page (its touch hint), the games (their tune).
+std::vector<Stage> secondRun() {
+  std::vector<Input> answered = bookrun::tap(70, kResumeNoX, kResumeNoY);
+  add(answered, bookrun::tap(90, kNextX, kNextY));
+  std::vector<Input> games = bookrun::tap(150, kHudMenuX, kHudMenuY);
+  add(games, bookrun::tap(160, HudTocSpreadX(5), kHudTocSpreadY));
+  return {{"the resume prompt", bookrun::soundStart("UI/resume.wav"), 7, answered, true},
+          {"the second page", bookrun::soundStart("hint_show.wav"), 93, games, true},
+          {"the games", bookrun::soundStart("tune.mid"), 164, {{330, "exit"}}, true}};
+}
+constexpr int kSecondRunFrames = 360;
+
 TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResume) {
-  BookRun book;
-  // The first page lands, the menu opens the contents, "River" is chosen.
-  std::vector<Input> first;
-  add(first, bookrun::tap(50, kHudMenuX, kHudMenuY));
-  add(first, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
-  // River1 reads itself aloud before it lands (about three seconds), and the
-  // badge is checked when it lands: the window after the jump covers both.
-  // Then the card of the story's end, read after the activities.
-  add(first, bookrun::tap(610, kHudMenuX, kHudMenuY));
-  add(first, bookrun::tap(620, HudTocSpreadX(4), kHudTocSpreadY));
-  first.push_back({800, "exit"});
-  std::vector<int> frames = {45, 56, 200};
-  for (int f = 210; f <= 600; f += 10) frames.push_back(f);
-  frames.push_back(790);
-  bookrun::RunResult r = book.run(830, first, frames);
+  const std::vector<Stage> first = firstRun();
+  // The screenshots of each stage, where it came.
+  std::vector<long> at;
+  const auto frame = [&at](std::size_t stage, int written) { return (int)(written + at[stage]); };
+  const StagedRun s = bookrun::runStaged(first, [&](BookRun& book, const std::vector<long>& moved) {
+    at = moved;
+    std::vector<int> frames = {frame(0, 45), frame(0, 56), frame(1, 200)};
+    // River1 reads itself aloud before it lands (about three seconds), and
+    // the badge is checked when it lands: the window after the jump covers both.
+    for (int f = 210; f <= 600; f += 10) frames.push_back(frame(1, f));
+    frames.push_back(frame(3, 790));
+    return book.run(kFirstRunFrames + (int)moved.back(), bookrun::placed(first, moved), frames);
+  });
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
+  at = s.moved;
 
   // The landed page shows the menu button (its blue ring below the bars),
   // the contents closed.
-  const Shot landed = shot(book, 45);
+  const Shot landed = shot(book, frame(0, 45));
   EXPECT_EQ(landed.page(), 0);
   EXPECT_TRUE(landed.is(kHudMenuX, kHudMenuY + 9, 0x3C5A78)) << std::hex << landed.at(kHudMenuX, kHudMenuY + 9);
   EXPECT_FALSE(landed.is(200, 120, kHudPanelColour));
@@ -62,7 +100,7 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
 
   // Open: the panel over the page, the page itself still there, a card for
   // every spread side by side (its white frame, the panel between cards).
-  const Shot open = shot(book, 56);
+  const Shot open = shot(book, frame(0, 56));
   EXPECT_TRUE(open.is(200, 120, kHudPanelColour)) << std::hex << open.at(200, 120);
   EXPECT_EQ(open.page(), 0);
   for (int card = 1; card <= 5; ++card) {
@@ -72,7 +110,7 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   }
 
   // "River" loaded its spread and opened its first page, the contents closed.
-  const Shot river = shot(book, 200);
+  const Shot river = shot(book, frame(1, 200));
   EXPECT_EQ(river.page(), 2);
   EXPECT_FALSE(river.is(200, 120, kHudPanelColour));
 
@@ -80,13 +118,13 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   // enough to read (three seconds) and goes; the badge is logged as earned
   // and shown.
   int popupFrames = 0;
-  for (int f = 210; f <= 600; f += 10) popupFrames += popupShown(shot(book, f)) ? 1 : 0;
+  for (int f = 210; f <= 600; f += 10) popupFrames += popupShown(shot(book, frame(1, f))) ? 1 : 0;
   EXPECT_GE(popupFrames, 17) << r.out;
   EXPECT_FALSE(popupShown(river));
-  EXPECT_FALSE(popupShown(shot(book, 600)));
+  EXPECT_FALSE(popupShown(shot(book, frame(1, 600))));
   EXPECT_NE(r.out.find("AchievementEarned id: 1"), std::string::npos) << r.out;
   // The fourth card opened the story's end (Tale1).
-  EXPECT_EQ(shot(book, 790).page(), 15);
+  EXPECT_EQ(shot(book, frame(3, 790)).page(), 15);
   // A book the child leaves is logged as left normally.
   EXPECT_NE(r.out.find("TitleExit reason: 0"), std::string::npos) << r.out;
 
@@ -94,20 +132,24 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   // it was left; "No" closes the prompt and forgets it, so the next page is
   // the first spread's second page. There the contents' last card opens the
   // games.
-  std::vector<Input> again;
-  add(again, bookrun::tap(70, kResumeNoX, kResumeNoY));
-  add(again, bookrun::tap(90, kNextX, kNextY));
-  add(again, bookrun::tap(150, kHudMenuX, kHudMenuY));
-  add(again, bookrun::tap(160, HudTocSpreadX(5), kHudTocSpreadY));
-  again.push_back({330, "exit"});
-  r = book.run(360, again, {60, 80, 140, 320});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const Shot prompt = shot(book, 60);
+  // (Each run of the second start begins from the player's data the first
+  // run left.)
+  const std::vector<Stage> second = secondRun();
+  const StagedRun t = bookrun::runStaged(second, [&](BookRun& again, const std::vector<long>& moved) {
+    at = moved;
+    std::filesystem::copy(book.work() + "players", again.work() + "players", std::filesystem::copy_options::recursive);
+    return again.run(kSecondRunFrames + (int)moved.back(), bookrun::placed(second, moved),
+                     {frame(0, 60), frame(0, 80), frame(1, 140), frame(2, 320)});
+  });
+  ASSERT_EQ(t.failure, "");
+  ASSERT_EQ(t.result.exitCode, 0) << t.result.err;
+  at = t.moved;
+  const Shot prompt = shot(*t.book, frame(0, 60));
   EXPECT_EQ(prompt.page(), 0);
   EXPECT_TRUE(prompt.is(240, 190, kResumeCardColour)) << std::hex << prompt.at(240, 190);
-  EXPECT_FALSE(shot(book, 80).is(240, 190, kResumeCardColour));
-  EXPECT_EQ(shot(book, 140).page(), 1);
-  EXPECT_EQ(shot(book, 320).page(), 11) << "Play1";
+  EXPECT_FALSE(shot(*t.book, frame(0, 80)).is(240, 190, kResumeCardColour));
+  EXPECT_EQ(shot(*t.book, frame(1, 140)).page(), 1);
+  EXPECT_EQ(shot(*t.book, frame(2, 320)).page(), 11) << "Play1";
 }
 
 }  // namespace

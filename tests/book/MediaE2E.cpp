@@ -32,20 +32,29 @@ void add(std::vector<Input>& to, const std::vector<Input>& more) { to.insert(to.
 double seconds(int frame) { return frame / 60.0; }
 
 TEST(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
-  BookRun book;
-  // The book opens on Meadow1; the read-mode button goes from reading aloud
-  // to read to me. Nothing else is touched.
-  std::vector<Input> input = bookrun::tap(300, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY);
-  // Meadow2 has nothing to read: it shows only for a moment.
-  std::vector<int> shots = {299};
-  for (int f = 304; f <= 900; f += 4) shots.push_back(f);
-  bookrun::RunResult r = book.run(901, input, shots);
+  // The book opens on Meadow1; once it has landed (its touch hint sounds)
+  // the read-mode button goes from reading aloud to read to me. Nothing else
+  // is touched. The screenshots move with the page's landing.
+  const std::vector<bookrun::Stage> landed = {{"Meadow1", bookrun::soundStart("hint_show.wav"), 7,
+                                               bookrun::tap(300, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY), true}};
+  int m = 0;  // how far the page's landing moved the frames written below
+  std::vector<int> shots;
+  const bookrun::StagedRun s = bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
+    m = (int)moved[0];
+    // Meadow2 has nothing to read: it shows only for a moment.
+    shots = {299 + m};
+    for (int f = 304; f <= 900; f += 4) shots.push_back(f + m);
+    return book.run(901 + m, bookrun::placed(landed, moved), shots);
+  });
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
   EXPECT_NE(r.out.find("HUD: read mode 0"), std::string::npos);
   // Three pages read, one without narration, and nothing reported failing.
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(299, shot));
+  ASSERT_TRUE(book.screenshot(299 + m, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 0);
   int meadow2 = -1, river1 = -1;
   for (std::size_t i = 1; i < shots.size(); ++i) {
@@ -65,8 +74,8 @@ TEST(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
     const std::uint32_t c = bookrun::colourAt(s, hintX, hintY);
     return bookrun::near(c, 0xFFDC32, 24) || bookrun::near(c, 0xFFFFFF, 8);
   };
-  EXPECT_TRUE(hintShown(299)) << "shown when the page lands";
-  for (int f = 340; f < meadow2; f += 4) EXPECT_FALSE(hintShown(f)) << "the hint shows at frame " << f << " over the reading";
+  EXPECT_TRUE(hintShown(299 + m)) << "shown when the page lands";
+  for (int f = 340 + m; f < meadow2; f += 4) EXPECT_FALSE(hintShown(f)) << "the hint shows at frame " << f << " over the reading";
 }
 
 TEST(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {

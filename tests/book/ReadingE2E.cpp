@@ -282,15 +282,24 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
 }
 
 TEST(ReadingE2E, ReadToMeReadsTheWholeStoryToItsEndAndThenReadsAloudAgainFromTheFirstPage) {
-  BookRun book;
-  // On Meadow1 the read-mode button goes from reading aloud to read to me;
-  // nothing else is touched.
+  // On Meadow1, once it has landed (its touch hint sounds), the read-mode
+  // button goes from reading aloud to read to me; nothing else is touched.
+  // The screenshots move with the page's landing.
   std::vector<Input> in = bookrun::tap(300, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY);
   in.push_back({1800, "exit"});
+  const std::vector<bookrun::Stage> landed = {{"Meadow1", bookrun::soundStart("hint_show.wav"), 7, in, true}};
+  int m = 0;  // how far the page's landing moved the frames written below
   std::vector<int> shots;
-  for (int f = 100; f <= 1780; f += 20) shots.push_back(f);
-  bookrun::RunResult r = book.run(1820, in, shots);
+  const bookrun::StagedRun s = bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
+    m = (int)moved[0];
+    shots.clear();
+    for (int f = 100; f <= 1780; f += 20) shots.push_back(f + m);
+    return book.run(1820 + m, bookrun::placed(landed, moved), shots);
+  });
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
 
   // The tag beside the button shows the mode: read aloud, then read to me.
@@ -300,8 +309,8 @@ TEST(ReadingE2E, ReadToMeReadsTheWholeStoryToItsEndAndThenReadsAloudAgainFromThe
            bookrun::near(bookrun::colourAt(shot, bookdemo::kHudReadModeShownX + 3, bookdemo::kHudReadModeShownY + 2),
                          bookdemo::kReadModeColours[mode]);
   };
-  EXPECT_TRUE(modeShown(100, 1));
-  EXPECT_TRUE(modeShown(320, 0));
+  EXPECT_TRUE(modeShown(100 + m, 1));
+  EXPECT_TRUE(modeShown(320 + m, 0));
 
   // The story's pages in turn, each read aloud with its words lit one after
   // the other, its title edged on its band, and no touch hint of another

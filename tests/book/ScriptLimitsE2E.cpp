@@ -16,40 +16,62 @@ namespace {
 
 using bookrun::BookRun;
 
-TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUntilSigterm) {
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 1));
-  // The page arrows' script also gets an Update that never returns.
-  const std::string turn = book.titleFolder() + "/Data/DemoBook/Book/Scripts/Turn.lua";
-  std::string source = sbtest::readFile(turn);
-  const std::size_t end = source.rfind("return Turn");
-  ASSERT_NE(end, std::string::npos);
-  source.insert(end, "function Turn.Update(page) while true do end end\n");
-  std::filesystem::remove(turn);  // the copy's own file, whatever it was
-  ASSERT_TRUE(sbtest::writeFile(turn, source));
+// The page's stage: its arrow tapped once the page has landed (its touch
+// hint sounds), and the screenshots before and after the turn, written for
+// the frame of that sound. With every call of the page's script stopped at
+// its bounds (its time bound on the real clock among them), the hint has
+// come at frame 7 in some runs and 8 in others: a slack of two frames.
+const bookrun::Stage kTurn = {"the first page", bookrun::soundStart("hint_show.wav"), 7,
+                              bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY), true, 2};
 
-  std::vector<bookrun::Input> in = bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY);
-  const int pid = book.start(in, {70, 120});
-  ASSERT_GT(pid, 0);
-  // The frames go on past the turn: the run is stopped once its last
-  // screenshot is there (or, should the title hang, after a bound).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  while (!std::filesystem::exists(book.screenshotPath(120)) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const bool reached = std::filesystem::exists(book.screenshotPath(120));
-  if (!reached) ::kill(pid, SIGKILL);
-  const bookrun::RunResult r = book.stop(pid);
+TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUntilSigterm) {
+  int before = 0, after = 0;  // the screenshots' frames, where the stage came
+  bool reached = false;
+  std::string unmade;  // what of the title's copy could not be made
+  const bookrun::StagedRun s = bookrun::runStaged({kTurn}, [&](BookRun& book, const std::vector<long>& moved) {
+    before = 70 + (int)moved[0];
+    after = 120 + (int)moved[0];
+    bookrun::RunResult failed;
+    unmade = "the title's copy";
+    if (!bookrun::titleStartingAt(book.work(), 0, 1)) return failed;
+    // The page arrows' script also gets an Update that never returns.
+    const std::string turn = book.titleFolder() + "/Data/DemoBook/Book/Scripts/Turn.lua";
+    std::string source = sbtest::readFile(turn);
+    const std::size_t end = source.rfind("return Turn");
+    unmade = "Turn.lua's end";
+    if (end == std::string::npos) return failed;
+    source.insert(end, "function Turn.Update(page) while true do end end\n");
+    std::filesystem::remove(turn);  // the copy's own file, whatever it was
+    unmade = "Turn.lua";
+    if (!sbtest::writeFile(turn, source)) return failed;
+    unmade.clear();
+
+    const int pid = book.start(bookrun::placed({kTurn}, moved), {before, after});
+    if (pid <= 0) return failed;
+    // The frames go on past the turn: the run is stopped once its last
+    // screenshot is there (or, should the title hang, after a bound).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (!std::filesystem::exists(book.screenshotPath(after)) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    reached = std::filesystem::exists(book.screenshotPath(after));
+    if (!reached) ::kill(pid, SIGKILL);
+    return book.stop(pid);
+  });
+  ASSERT_EQ(unmade, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_TRUE(reached) << "the book hung; it said: " << r.out.substr(0, 4000);
+  ASSERT_EQ(s.failure, "");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("sbrunner: ran "), std::string::npos) << r.out;
+  const BookRun& book = *s.book;
 
   const std::string stopped = "Turn.lua:";
   EXPECT_EQ(bookrun::occurrences(r.out, "ran past its instruction budget"), 1u) << r.out;
   EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(70, shot));
+  ASSERT_TRUE(book.screenshot(before, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 0);
-  ASSERT_TRUE(book.screenshot(120, shot));
+  ASSERT_TRUE(book.screenshot(after, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 1);  // the arrow's handler, in the same script, still turns
   // SIGTERM left through the title's Exit, which records the title's end.
   EXPECT_NE(book.usageLog().find("TitleExit"), std::string::npos) << book.usageLog();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -33,6 +34,30 @@ TEST(AppName, TheFirstWordOfTheFileFromItsFirstBytesOnly) {
   for (const std::string& name : {std::string(".."), std::string("a/b"), std::string(kMaxAppName + 1, 'A'),
                                   std::string(kAppNameFileBytes, '\0'), std::string()})
     EXPECT_FALSE(namesDataFolder(name)) << name.size();
+}
+
+// The names checked in a working folder whose Data/ holds a folder of each
+// name that can be made: only the name's form and the folder decide.
+TEST(AppName, APlainNameOfAFolderInDataNamesItAndNoOtherDoes) {
+  sbtest::TempDir dir;
+  const std::string longest(kMaxAppName, 'A'), tooLong(kMaxAppName + 1, 'A');
+  for (const std::string& folder : {std::string("DemoBook"), std::string("Book_2-b.v1"), longest, tooLong,
+                                    std::string("My Book"), std::string("a/b"), std::string("Bücher")})
+    std::filesystem::create_directories(dir.file("Data/" + folder));
+  ASSERT_TRUE(sbtest::writeFile(dir.file("Data/Notes"), "a file, not a folder"));
+  const struct {
+    std::string name;
+    bool names;
+  } cases[] = {
+      {"DemoBook", true},      {"Book_2-b.v1", true}, {longest, true},
+      {tooLong, false},        {"My Book", false},    {"a/b", false},
+      {"Bücher", false},       {"Notes", false},      {"Missing", false},
+      {"demobook", false},     {".", false},          {"..", false},
+  };
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (const auto& c : cases) EXPECT_EQ(namesDataFolder(c.name), c.names) << c.name;
+  std::filesystem::current_path(was);
 }
 
 }  // namespace

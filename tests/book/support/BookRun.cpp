@@ -172,6 +172,10 @@ std::string BookRun::deviceFolder() const { return copyOr(m_work.path(), kDevice
 std::string BookRun::saveFolder() const { return m_work.file("players/1/StoryBook/"); }
 std::string BookRun::usageLog() const { return sbtest::readFile(m_work.file("players/1/UsageLog.txt")); }
 
+std::string BookRun::timedJournal() const {
+  return m_runs ? sbtest::readFile(m_work.file("journal" + std::to_string(m_runs) + ".txt")) : std::string();
+}
+
 std::vector<std::string> BookRun::journal() const {
   std::vector<std::string> lines;
   std::istringstream in(sbtest::readFile(m_work.file("journal" + std::to_string(m_runs) + ".txt")));
@@ -262,6 +266,17 @@ long frameOf(const std::string& usageLog, const std::string& what, std::size_t f
   return ms < 0 ? -1 : (ms * 60 + 500) / 1000;
 }
 
+long journalFrameOf(const std::string& timedJournal, const std::string& what, std::size_t from) {
+  const std::size_t at = timedJournal.find(what, from);
+  if (at == std::string::npos) return -1;
+  const std::size_t line = timedJournal.rfind('\n', at);
+  const char* start = timedJournal.c_str() + (line == std::string::npos ? 0 : line + 1);
+  if (*start != '@') return -1;  // a call made outside the frames
+  return std::lround(std::atof(start + 1) * 60);
+}
+
+std::string soundStart(const std::string& file) { return "StartAudio Data/DemoBook/Audio/" + file + " "; }
+
 std::string activityStart(const std::string& code) { return kActivityStart + code + "\""; }
 
 std::vector<std::string> activitiesStarted(const std::string& usageLog) {
@@ -287,13 +302,16 @@ std::string activityRecords(const std::string& usageLog) {
   return shown.empty() ? "no activity\n" : shown;
 }
 
-std::vector<long> stageFrames(const std::string& usageLog, const std::vector<Stage>& stages) {
+std::vector<long> stageFrames(const std::string& usageLog, const std::vector<Stage>& stages,
+                              const std::string& timedJournal) {
   std::vector<long> frames(stages.size(), -1);
-  std::size_t from = 0;
+  std::size_t fromLog = 0, fromJournal = 0;
   for (std::size_t k = 0; k < stages.size(); ++k) {
-    const std::size_t at = usageLog.find(stages[k].record, from);
+    const std::string& text = stages[k].inJournal ? timedJournal : usageLog;
+    std::size_t& from = stages[k].inJournal ? fromJournal : fromLog;
+    const std::size_t at = text.find(stages[k].record, from);
     if (at == std::string::npos) break;
-    frames[k] = frameOf(usageLog, stages[k].record, from);
+    frames[k] = stages[k].inJournal ? journalFrameOf(text, stages[k].record, from) : frameOf(text, stages[k].record, from);
     from = at + 1;
   }
   return frames;
@@ -323,15 +341,19 @@ StagedRun runStaged(const std::vector<Stage>& stages,
     staged.moved = moved;
     if (staged.result.exitCode != 0) return staged;
     const std::string log = staged.book->usageLog();
-    const std::vector<long> found = stageFrames(log, stages);
+    const std::vector<long> found = stageFrames(log, stages, staged.book->timedJournal());
     std::size_t k = 0;
-    while (k < stages.size() && found[k] == stages[k].writtenFor + moved[k]) ++k;
+    const auto met = [&](std::size_t j) {
+      return found[j] >= 0 && std::labs(found[j] - (stages[j].writtenFor + moved[j])) <= stages[j].slack;
+    };
+    while (k < stages.size() && met(k)) ++k;
     if (k == stages.size()) return staged;
     const long planned = stages[k].writtenFor + moved[k];
     if (found[k] < 0) {
       staged.failure = stages[k].name + " did not start" +
                        (k > 0 ? " after " + stages[k - 1].name : std::string()) + " (no \"" + stages[k].record +
-                       "\" in the usage log; its input was placed for frame " + std::to_string(planned) +
+                       "\" in the " + (stages[k].inJournal ? "journal" : "usage log") +
+                       "; its input was placed for frame " + std::to_string(planned) +
                        "). The log's activities, by frame:\n" + activityRecords(log);
       return staged;
     }

@@ -80,6 +80,9 @@ public:
   std::string usageLog() const;
   // The platform journal of the last run, clock times removed.
   std::vector<std::string> journal() const;
+  // The same journal as written: each call after the clock time of its
+  // frame ("@1.083422 StartAudio ..."); empty before a run.
+  std::string timedJournal() const;
   const std::string& work() const { return m_work.path(); }
   // The title and device folders this run's runner is given: the copies
   // titleStartingAt and deviceWithoutPackages made in work() when they did,
@@ -158,20 +161,34 @@ std::vector<std::string> activitiesStarted(const std::string& usageLog);
 // with their frames, for a failure to show what a run did: "402 BC ...".
 std::string activityRecords(const std::string& usageLog);
 
+// The frame (at 60 a second) of the first call of a timed journal
+// (BookRun::timedJournal) holding `what` at or after `from`; -1 when none does.
+long journalFrameOf(const std::string& timedJournal, const std::string& what, std::size_t from = 0);
+// The platform journal's record of a sound of the book's Audio folder
+// starting: soundStart("UI/badge.wav").
+std::string soundStart(const std::string& file);
+
 // A part of a run's input that waits on the book: written for the frame at
-// which the usage log records `record` (the first such record after the
-// previous part's), it moves with that record when the book's timing
-// changes.
+// which the usage log (or the platform journal) records `record` (the first
+// such record after the previous part's), it moves with that record when
+// the book's timing changes.
 struct Stage {
   std::string name;          // as a failure names it: "S&D", "the Tale spread"
   std::string record;        // what the record holds: activityStart("S&D")
   long writtenFor;           // the record's frame the input was written for
   std::vector<Input> input;  // at the frames it was written for
+  bool inJournal = false;    // a record of the platform journal (a sound started: soundStart)
+  // How many frames the record may come from where the input was placed and
+  // the stage still be met (the input not moved): for a record whose frame
+  // the real clock moves a little (a script stopped by its time bound, say).
+  long slack = 0;
 };
 
-// The frame of each stage's record in `usageLog`, each found after the
-// previous stage's; -1 from the first one not found.
-std::vector<long> stageFrames(const std::string& usageLog, const std::vector<Stage>& stages);
+// The frame of each stage's record in `usageLog` (or `timedJournal`), each
+// found after the previous stage's of its kind; -1 from the first one not
+// found.
+std::vector<long> stageFrames(const std::string& usageLog, const std::vector<Stage>& stages,
+                              const std::string& timedJournal = "");
 // The stages' input, each moved by its `moved` frames.
 std::vector<Input> placed(const std::vector<Stage>& stages, const std::vector<long>& moved);
 
@@ -187,7 +204,7 @@ struct StagedRun {
 };
 
 // Makes the run `run` (given a new BookRun and each stage's move) with the
-// stages moved by `moved` (the stages past its end as its last). When the run's usage log holds
+// stages moved by `moved` (the stages past its end as its last). When the run's usage log (or journal) holds
 // a stage's record elsewhere than the stage was moved to, that stage and the
 // ones after it are moved by the difference and the run is made again by a
 // new player, at most once per stage; the runs are on the virtual clock, so
