@@ -55,6 +55,17 @@ inline std::vector<Input> line(long frame, int x0, int y0, int x1, int y1) {
   return stroke(frame, points);
 }
 
+// The tracing page's "t" on screen: its stem, from its green dot down and
+// round its foot to its red dot (points a few pixels apart), and its bar,
+// shorter than the stem is tall, across from (214, 122) to (258, 122).
+inline std::vector<std::pair<int, int>> tracingTStem() {
+  std::vector<std::pair<int, int>> stem;
+  for (int y = 96; y <= 156; y += 6) stem.push_back({234, y});
+  for (const auto& p : {std::pair{236, 164}, {238, 170}, {243, 174}, {248, 176}, {254, 173}, {260, 170}}) stem.push_back(p);
+  return stem;
+}
+inline constexpr int kTracingTBarX0 = 214, kTracingTBarX1 = 258, kTracingTBarY = 122;
+
 // A drag along the strip at the bottom of the letter cart's page that
 // slides the cart, from the middle of the strip by `dx`, two frames a step.
 inline std::vector<Input> slide(long frame, int dx) {
