@@ -582,18 +582,26 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
 
 // The words of a word-builder curriculum (the title folder's), each with
 // its pattern ("d#g"), its tiles and its right answers.
+// The value of attribute `name` in an XML start tag (empty when absent).
+std::string attribute(const std::string& tag, const std::string& name) {
+  const std::size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return std::string();
+  const std::size_t from = at + name.size() + 3;
+  return tag.substr(from, tag.find('"', from) - from);
+}
+// The system's word list (Debian's wamerican), a word a line.
+std::set<std::string> englishWords() {
+  std::set<std::string> english;
+  std::istringstream lines(sbtest::readFile("/usr/share/dict/words"));
+  for (std::string line; std::getline(lines, line);) english.insert(line);
+  return english;
+}
 struct BuiltWord {
   std::string pattern;
   std::vector<std::string> tiles, right;
 };
 std::vector<BuiltWord> builtWords(const std::string& curriculum) {
   std::vector<BuiltWord> words;
-  auto attribute = [](const std::string& tag, const std::string& name) {
-    const std::size_t at = tag.find(" " + name + "=\"");
-    if (at == std::string::npos) return std::string();
-    const std::size_t from = at + name.size() + 3;
-    return tag.substr(from, tag.find('"', from) - from);
-  };
   for (std::size_t q = curriculum.find("<Question "); q != std::string::npos; q = curriculum.find("<Question ", q + 1)) {
     const std::size_t end = curriculum.find("</Question>", q);
     const std::string question = curriculum.substr(q, end - q);
@@ -616,11 +624,8 @@ TEST(ActivityE2E, WordBuilderShowsEachWordsPictureAndOneRightTile) {
   // other tiles spell no English word (the system's word list, Debian's
   // wamerican), so the picture decides between the tiles and a wrong one is
   // wrong.
-  const std::string list = sbtest::readFile("/usr/share/dict/words");
-  ASSERT_GT(list.size(), 100000u) << "no word list: install wamerican (scripts/setup.sh)";
-  std::set<std::string> english;
-  std::istringstream lines(list);
-  for (std::string line; std::getline(lines, line);) english.insert(line);
+  const std::set<std::string> english = englishWords();
+  ASSERT_GT(english.size(), 10000u) << "no word list: install wamerican (scripts/setup.sh)";
   const std::string curriculum =
       sbtest::readFile(sbtest::env("SB_BOOK_TITLE_DIR") + "/Data/DemoBook/Book/Curricula/WordBuilder.xml");
   const std::vector<BuiltWord> words = builtWords(curriculum);
@@ -643,19 +648,10 @@ TEST(ActivityE2E, LetterCartAsksWordsThatOneTileAloneMakes) {
   // tile is the right answer: the picture beside the word decides, and a
   // wrong tile is wrong. No two words start with the same letter, which
   // brings the word's picture.
-  const std::string list = sbtest::readFile("/usr/share/dict/words");
-  ASSERT_GT(list.size(), 100000u) << "no word list: install wamerican (scripts/setup.sh)";
-  std::set<std::string> english;
-  std::istringstream lines(list);
-  for (std::string line; std::getline(lines, line);) english.insert(line);
+  const std::set<std::string> english = englishWords();
+  ASSERT_GT(english.size(), 10000u) << "no word list: install wamerican (scripts/setup.sh)";
   const std::string curriculum =
       sbtest::readFile(sbtest::env("SB_BOOK_TITLE_DIR") + "/Data/DemoBook/Book/Curricula/DragAndDrop.xml");
-  auto attribute = [](const std::string& tag, const std::string& name) {
-    const std::size_t at = tag.find(" " + name + "=\"");
-    if (at == std::string::npos) return std::string();
-    const std::size_t from = at + name.size() + 3;
-    return tag.substr(from, tag.find('"', from) - from);
-  };
   int questions = 0;
   std::map<char, std::string> wordOfFirstLetter;
   for (std::size_t q = curriculum.find("<Question "); q != std::string::npos; q = curriculum.find("<Question ", q + 1)) {

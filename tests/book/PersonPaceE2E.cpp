@@ -297,7 +297,7 @@ std::vector<Activity> learnLastActivities() {
       {"DD",  // the cart slid right (wrong), then back and on to the left (right); the right key (right)
        [](std::vector<Input>& in, double t, const std::string&) {
          lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
-         lineAt(in, t + 23.9, 225, 247, 121, 247, 4, 0.1);
+         lineAt(in, t + 37.7, 225, 247, 121, 247, 4, 0.1);
          in.push_back(at(t + 67.4, "buttons 4"));
          in.push_back(at(t + 67.75, "buttons 0"));
        },
