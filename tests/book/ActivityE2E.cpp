@@ -798,8 +798,8 @@ TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
   for (long frame : {kFirstSlip, kFirstSlip + 60}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
   add(input, line(kFirstSlip + 120, 240, 96, 240, 173));
   add(input, traceT(kSecondLetter, 2500));
-  // Half way down the stem (eight of its steps, two frames each).
-  constexpr int kHalfDown = kSecondLetter + 16;
+  // Half way down the stem (twelve of its steps, two frames each).
+  constexpr int kHalfDown = kSecondLetter + 24;
   const bookrun::StagedRun s = played(leaving(6, stage("LT", 1093, input)), 3000,
                                       {kFirstSlip - 10, kSecondLetter - 10, kHalfDown});
   expectPlayedThrough(s, "LT", "EOB", 1, false);

@@ -6,7 +6,9 @@
 
 #include "BookDemo.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -56,12 +58,19 @@ inline std::vector<Input> line(long frame, int x0, int y0, int x1, int y1) {
 }
 
 // The tracing page's "t" on screen: its stem, from its green dot down and
-// round its foot to its red dot (points a few pixels apart), and its bar,
-// shorter than the stem is tall, across from (214, 122) to (258, 122).
+// round its foot to its red dot (points 3 pixels apart, so that a finger
+// sampled a quarter of a second apart stays within the stage's reach), and
+// its bar, shorter than the stem is tall, across from (214, 122) to
+// (258, 122).
 inline std::vector<std::pair<int, int>> tracingTStem() {
-  std::vector<std::pair<int, int>> stem;
-  for (int y = 96; y <= 156; y += 6) stem.push_back({234, y});
-  for (const auto& p : {std::pair{236, 164}, {238, 170}, {243, 174}, {248, 176}, {254, 173}, {260, 170}}) stem.push_back(p);
+  const std::pair<int, int> corners[] = {{234, 96}, {234, 156}, {238, 170}, {248, 176}, {260, 170}};
+  std::vector<std::pair<int, int>> stem = {corners[0]};
+  for (std::size_t k = 1; k < std::size(corners); ++k) {
+    const auto [x0, y0] = corners[k - 1];
+    const auto [x1, y1] = corners[k];
+    const int steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 3);
+    for (int i = 1; i <= steps; ++i) stem.push_back({x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps});
+  }
   return stem;
 }
 inline constexpr int kTracingTBarX0 = 214, kTracingTBarX1 = 258, kTracingTBarY = 122;
