@@ -86,6 +86,7 @@ private:
   void StopMusic();
   void StopPlayingSequence();
   void NextQuestionOrExit();
+  void KeepRightAnswerOffTheMiddle();
   void MergeAnswer();
   void ZoomAnimation(bool on);
   void MoveCart(int dx);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -581,18 +582,26 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
 
 // The words of a word-builder curriculum (the title folder's), each with
 // its pattern ("d#g"), its tiles and its right answers.
+// The value of attribute `name` in an XML start tag (empty when absent).
+std::string attribute(const std::string& tag, const std::string& name) {
+  const std::size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return std::string();
+  const std::size_t from = at + name.size() + 3;
+  return tag.substr(from, tag.find('"', from) - from);
+}
+// The system's word list (Debian's wamerican), a word a line.
+std::set<std::string> englishWords() {
+  std::set<std::string> english;
+  std::istringstream lines(sbtest::readFile("/usr/share/dict/words"));
+  for (std::string line; std::getline(lines, line);) english.insert(line);
+  return english;
+}
 struct BuiltWord {
   std::string pattern;
   std::vector<std::string> tiles, right;
 };
 std::vector<BuiltWord> builtWords(const std::string& curriculum) {
   std::vector<BuiltWord> words;
-  auto attribute = [](const std::string& tag, const std::string& name) {
-    const std::size_t at = tag.find(" " + name + "=\"");
-    if (at == std::string::npos) return std::string();
-    const std::size_t from = at + name.size() + 3;
-    return tag.substr(from, tag.find('"', from) - from);
-  };
   for (std::size_t q = curriculum.find("<Question "); q != std::string::npos; q = curriculum.find("<Question ", q + 1)) {
     const std::size_t end = curriculum.find("</Question>", q);
     const std::string question = curriculum.substr(q, end - q);
@@ -615,11 +624,8 @@ TEST(ActivityE2E, WordBuilderShowsEachWordsPictureAndOneRightTile) {
   // other tiles spell no English word (the system's word list, Debian's
   // wamerican), so the picture decides between the tiles and a wrong one is
   // wrong.
-  const std::string list = sbtest::readFile("/usr/share/dict/words");
-  ASSERT_GT(list.size(), 100000u) << "no word list: install wamerican (scripts/setup.sh)";
-  std::set<std::string> english;
-  std::istringstream lines(list);
-  for (std::string line; std::getline(lines, line);) english.insert(line);
+  const std::set<std::string> english = englishWords();
+  ASSERT_GT(english.size(), 10000u) << "no word list: install wamerican (scripts/setup.sh)";
   const std::string curriculum =
       sbtest::readFile(sbtest::env("SB_BOOK_TITLE_DIR") + "/Data/DemoBook/Book/Curricula/WordBuilder.xml");
   const std::vector<BuiltWord> words = builtWords(curriculum);
@@ -634,6 +640,43 @@ TEST(ActivityE2E, WordBuilderShowsEachWordsPictureAndOneRightTile) {
     }
     EXPECT_EQ(spelled, w.right) << w.pattern << ": every tile but one spells no word, and that one is right";
   }
+}
+
+TEST(ActivityE2E, LetterCartAsksWordsThatOneTileAloneMakes) {
+  // Each question of every level has one tile that fills its gap to an
+  // English word (the system's word list, Debian's wamerican), and that
+  // tile is the right answer: the picture beside the word decides, and a
+  // wrong tile is wrong. No two words start with the same letter, which
+  // brings the word's picture.
+  const std::set<std::string> english = englishWords();
+  ASSERT_GT(english.size(), 10000u) << "no word list: install wamerican (scripts/setup.sh)";
+  const std::string curriculum =
+      sbtest::readFile(sbtest::env("SB_BOOK_TITLE_DIR") + "/Data/DemoBook/Book/Curricula/DragAndDrop.xml");
+  int questions = 0;
+  std::map<char, std::string> wordOfFirstLetter;
+  for (std::size_t q = curriculum.find("<Question "); q != std::string::npos; q = curriculum.find("<Question ", q + 1)) {
+    const std::string question = curriculum.substr(q, curriculum.find("</Question>", q) - q);
+    const std::string cart = attribute(question.substr(0, question.find('>')), "CartText");
+    const std::size_t gap = cart.find('#');
+    ASSERT_NE(gap, std::string::npos) << cart;
+    const std::size_t width = cart.find_first_not_of('#', gap) - gap;
+    std::vector<std::string> spelled, right;
+    for (std::size_t a = question.find("<Answer "); a != std::string::npos; a = question.find("<Answer ", a + 1)) {
+      const std::string tag = question.substr(a, question.find('>', a) - a);
+      const std::string text = attribute(tag, "Text");
+      ASSERT_EQ(text.size(), width) << cart << " " << text;
+      std::string word = cart;
+      word.replace(gap, width, text);
+      if (english.count(word)) spelled.push_back(word);
+      if (attribute(tag, "Type") == "eAT_CA") right.push_back(word);
+    }
+    EXPECT_EQ(spelled, right) << cart << ": every tile but one spells no word, and that one is right";
+    ASSERT_EQ(right.size(), 1u) << cart;
+    const auto [known, added] = wordOfFirstLetter.insert({cart[0], right[0]});
+    EXPECT_TRUE(added || known->second == right[0]) << right[0] << " and " << known->second;
+    ++questions;
+  }
+  EXPECT_GE(questions, 6) << curriculum;
 }
 
 // A word picture's ink: anything but the page's sand and its shade.
@@ -715,40 +758,48 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
 }
 
 // The letter the tracing page shows as the guide to trace over: 'l' (its
-// stem, down from (240, 96) to (240, 173)), 't' (the stem and the bar
-// across, from (210, 121) to (262, 121)), or 0 when it shows none. Each is
-// looked for beside the stroke's middle line, where the ink drawn along the
-// line leaves the guide showing.
+// stem, down from (240, 96) to (240, 173)), 't' (its stem down from
+// (234, 96), curling right at its foot through (248, 176) to (260, 170), and
+// its bar across, shorter, from (214, 122) to (258, 122)), or 0 when it
+// shows none. Each is looked for beside the stroke's middle line, where the
+// ink drawn along the line leaves the guide showing.
 char tracingLetterShown(const sbtest::Image& shot) {
   constexpr int kBeside = bookdemo::kTraceGuideRadius - 2;
   auto guide = [&](int x, int y) {
     return bookrun::near(bookrun::colourAt(shot, x, y), bookdemo::kTraceGuideColour, 24);
   };
-  if (!guide(240 + kBeside, 150) || !guide(240 - kBeside, 150)) return 0;
-  return guide(220, 121 - kBeside) && guide(255, 121 + kBeside) ? 't' : 'l';
+  auto stem = [&](int x) { return guide(x + kBeside, 150) && guide(x - kBeside, 150); };
+  if (stem(240)) return 'l';
+  const bool bar = guide(220, 122 - kBeside) && guide(252, 122 + kBeside), foot = guide(248, 176 + kBeside);
+  return stem(234) && bar && foot ? 't' : 0;
 }
-// The ink's blue on the stem, above a point.
-bool inkedDownTo(const sbtest::Image& shot, int y) {
-  return bookrun::near(bookrun::colourAt(shot, 240, 100), 0x285ADC, 40) &&
-         bookrun::near(bookrun::colourAt(shot, 240, y), 0x285ADC, 40);
+// The ink's blue on a stem at `x`, above a point.
+bool inkedDownTo(const sbtest::Image& shot, int x, int y) {
+  return bookrun::near(bookrun::colourAt(shot, x, 100), 0x285ADC, 40) &&
+         bookrun::near(bookrun::colourAt(shot, x, y), 0x285ADC, 40);
+}
+// The strokes of the tracing page's "t": the stem, then the bar.
+std::vector<bookrun::Input> traceT(long stemFrame, long barFrame) {
+  std::vector<bookrun::Input> in = stroke(stemFrame, bookrun::tracingTStem());
+  add(in, bookrun::line(barFrame, bookrun::kTracingTBarX0, bookrun::kTracingTBarY, bookrun::kTracingTBarX1, bookrun::kTracingTBarY));
+  return in;
 }
 
 TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
   // The round asks "l" and then "t", each stroke from its green dot to its
-  // red one: "l" and the first stroke of "t" run down from (240, 96) to
-  // (240, 173), the second of "t" across from (210, 121) to (262, 121). Two
-  // tries on "l" leave the stroke; traced after them, the letter counts as
-  // wrong. "t" is then traced cleanly. The page shows the letter asked as
-  // the guide to trace, and the ink over it as the finger goes.
+  // red one: "l" runs down from (240, 96) to (240, 173); "t" as traceT
+  // draws it. Two tries on "l" leave the stroke; traced after them, the
+  // letter counts as wrong. "t" is then traced cleanly. The page shows the
+  // letter asked as the guide to trace, and the ink over it as the finger
+  // goes.
   using bookrun::line;
   constexpr long kFirstSlip = 1600, kSecondLetter = 2150;
   std::vector<bookrun::Input> input;
   for (long frame : {kFirstSlip, kFirstSlip + 60}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
   add(input, line(kFirstSlip + 120, 240, 96, 240, 173));
-  add(input, line(kSecondLetter, 240, 96, 240, 173));
-  add(input, line(2500, 210, 121, 262, 121));
-  // Half way down the stem (ten of the line's twenty steps, two frames each).
-  constexpr int kHalfDown = kSecondLetter + 20;
+  add(input, traceT(kSecondLetter, 2500));
+  // Half way down the stem (twelve of its steps, two frames each).
+  constexpr int kHalfDown = kSecondLetter + 24;
   const bookrun::StagedRun s = played(leaving(6, stage("LT", 1093, input)), 3000,
                                       {kFirstSlip - 10, kSecondLetter - 10, kHalfDown});
   expectPlayedThrough(s, "LT", "EOB", 1, false);
@@ -763,8 +814,8 @@ TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
   EXPECT_EQ(tracingLetterShown(shot), 't');
   ASSERT_TRUE(book.screenshot(kHalfDown + moved, shot));
   EXPECT_EQ(tracingLetterShown(shot), 't') << "the guide beside the ink";
-  EXPECT_TRUE(inkedDownTo(shot, 125));
-  EXPECT_FALSE(inkedDownTo(shot, 165)) << "no ink below the finger";
+  EXPECT_TRUE(inkedDownTo(shot, 234, 125));
+  EXPECT_FALSE(inkedDownTo(shot, 234, 156)) << "no ink below the finger";
 }
 
 TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached) {
@@ -836,10 +887,12 @@ TEST(ActivityE2E, LetterCartGivesTheChildTimeBeforeATileFalls) {
   // when the tiles have sunk falls into its gap: the tiles first hang still
   // high above the cart while the strip's arrows blink, for as long as a
   // child takes to see them and slide the cart, and sink only then. No word
-  // is judged for a quarter of a minute.
+  // is judged for a quarter of a minute. Then the word is judged with the
+  // tile over the middle place, where the right one is never dealt: a child
+  // who did nothing is not told right.
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
-  constexpr int kFrames = 1200;
+  constexpr int kFrames = 1400;
   std::vector<int> shots, blinks;
   for (int f = 120; f <= 600; f += 60) shots.push_back(f);
   for (int f = 300; f < 420; f += 10) blinks.push_back(f);
@@ -852,6 +905,8 @@ TEST(ActivityE2E, LetterCartGivesTheChildTimeBeforeATileFalls) {
   ASSERT_GE(start, 0) << log;
   const double judged = std::max(bookrun::secondsOf(log, "WrongAnswer"), bookrun::secondsOf(log, "CorrectAnswer"));
   EXPECT_TRUE(judged < 0 || judged - start > 15) << "a word judged " << judged - start << " s after the start:\n" << log;
+  EXPECT_GE(bookrun::secondsOf(log, "WrongAnswer"), 0) << log;
+  EXPECT_LT(bookrun::secondsOf(log, "CorrectAnswer"), 0) << log;
   // Until ten seconds have passed the three tiles hang where they showed
   // (their faces at y 90, far above the cart's row at 194); a tile face
   // shows there from the second second on.
@@ -883,21 +938,23 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   // three places, the gap's box at x 124, 228 and 332; the cart starts under
   // the middle one, and the child slides it by dragging along the strip at
   // the bottom or with the left and right buttons before the tiles have
-  // sunk (six seconds hanging, then eight sinking). "r__n" offers "ai",
-  // "ee", "oa": the cart slid right under "oa" gives "roan" (wrong: the word
-  // is asked again, now with "oa", "ai", "ee"); the cart, back in the middle
-  // under "ai" and left there, gives "rain" (right). "b__t" offers "ai",
-  // "ee", "oa": the right button moves the cart under "oa", "boat" (right),
-  // the round's last word, and the page goes on to letter tracing. (The
-  // page's elements draw from the same generator as the deal while the
-  // tiles sink, so the order after the first deal is the page's own.) The
-  // page shows no arrows: it takes no touch while its activity runs.
+  // sunk (six seconds hanging, then eight sinking). "r__n", a rain cloud
+  // left of its "r", offers "ai", "oo", "ee": the cart slid right under "ee"
+  // gives "reen" (wrong: the word is asked again, now with "ai", "ee",
+  // "oo"); the cart, back in the middle, slid left under "ai", gives "rain"
+  // (right). "b__t", a sailing boat left of its "b", offers "ie", "ay",
+  // "oa": the right button moves the cart under "oa", "boat" (right), the
+  // round's last word, and the page goes on to letter tracing. (The page's
+  // elements draw from the same generator as the deal while the tiles sink,
+  // so the order after the first deal is the page's own.) The page shows no
+  // arrows: it takes no touch while its activity runs.
   // The input is written for the activity's start at frame 7.
-  constexpr long kWrongSlide = 320, kRightKey = 2360;
+  constexpr long kWrongSlide = 320, kRightSlide = 1300, kRightKey = 2360;
   std::vector<bookrun::Input> input = slide(kWrongSlide, 104);
+  add(input, slide(kRightSlide, -104));
   add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
-  constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kDone = kRightKey + 760;
-  const bookrun::StagedRun s = played({stage("DD", 7, input)}, 3340, {kTiles, kSlid, kDone}, true, {}, 2, 5);
+  constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kBoat = kRightKey - 20, kDone = kRightKey + 760;
+  const bookrun::StagedRun s = played({stage("DD", 7, input)}, 3340, {kTiles, kSlid, kBoat, kDone}, true, {}, 2, 5);
   expectPlayedThrough(s, "DD", "LT", 2);
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;
@@ -925,6 +982,21 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
     const std::uint32_t strip = bookrun::colourAt(shot, x, 262);
     EXPECT_LT(strip & 0xFF00, kPage & 0xFF00) << x << std::hex << " " << strip;
   }
+  // The word's picture rides on the cart in the empty box left of its first
+  // letter: a grey cloud with blue drops for "r__n", a red hull under a
+  // white sail for "b__t".
+  auto inPicture = [&](std::uint32_t colour) {
+    int n = 0;
+    for (int y = 201; y < 237; ++y)
+      for (int x = 150; x < 186; ++x) n += bookrun::near(bookrun::colourAt(shot, x, y), colour, 30) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(inPicture(0x8C96A0), 150) << "the rain cloud";
+  EXPECT_GT(inPicture(0x2878DC), 20) << "the rain's drops";
+  ASSERT_TRUE(book.screenshot(kBoat + moved, shot));
+  EXPECT_GT(inPicture(0xC83C32), 100) << "the boat's hull";
+  EXPECT_GT(inPicture(0xF0F0E6), 60) << "the boat's sail";
+  EXPECT_LT(inPicture(0x8C96A0), 10) << "no cloud with the boat";
   // Slid right, the cart's bed reaches under the right-hand tile.
   ASSERT_TRUE(book.screenshot(kSlid + moved, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 440, 243), kCartRed, 24));

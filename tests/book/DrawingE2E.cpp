@@ -228,4 +228,23 @@ TEST_F(DrawingE2E, TracingTheWholeWordByHandClosesThePopupByItself) {
   EXPECT_EQ(bookrun::pageShown(shot), 2);
 }
 
+TEST_F(DrawingE2E, AStrokeTracedToItsEndSounds) {
+  // Level 2 traces "bat": the stem of its "b" traced to its end sounds the
+  // popup's "got it", heard as the stroke completes and not before, while
+  // the popup was open and the finger on its way.
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 1, 1));
+  std::vector<Input> in = openAt(2);
+  const long done = trace(in, kDraw, bookdemo::StrokeOnScreen(0, bookdemo::LetterStrokes('b')[0]), 1.0f, 20);
+  const int frames = (int)done + 90;
+  bookrun::RunResult r = book.run(frames, in, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  const double hz = bookdemo::kStrokeCompleteSound.hz, completed = (double)done / 60;
+  EXPECT_GT(bookrun::toneLevel(wav, completed - 0.1, 0.6, hz), 500) << "no sound as the stroke completed";
+  EXPECT_LT(bookrun::toneLevel(wav, (double)kPencilTap / 60, completed - 0.2 - (double)kPencilTap / 60, hz), 25)
+      << "the sound before the stroke was traced";
+}
+
 }  // namespace

@@ -152,4 +152,30 @@ TEST(HudE2E, TheContentsJumpToASpreadThatEarnsABadgeAndTheNextStartOffersToResum
   EXPECT_EQ(shot(*t.book, frame(2, 320)).page(), 11) << "Play1";
 }
 
+TEST(HudE2E, ABadgePopupOverTheOpenContentsLeavesEveryCardInSightAndUsable) {
+  // The contents jumps to "River", whose landing earns a badge; while its
+  // popup rests in the lower left corner the contents is opened again: the
+  // popup covers none of its cards, and "Game 1" takes the child to the
+  // first game.
+  BookRun book;
+  std::vector<Input> in;
+  add(in, bookrun::tap(50, kHudMenuX, kHudMenuY));
+  add(in, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
+  add(in, bookrun::tap(300, kHudMenuX, kHudMenuY));
+  add(in, bookrun::tap(340, HudTocGameX(1), kHudTocGameY));
+  in.push_back({620, "exit"});
+  bookrun::RunResult r = book.run(640, in, {320, 600});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Shot open = shot(book, 320);
+  ASSERT_TRUE(popupShown(open)) << "the badge's popup at rest with the contents open";
+  ASSERT_TRUE(open.is(200, 120, kHudPanelColour)) << std::hex << open.at(200, 120);
+  // Every card shows its face, a little in from its top left corner.
+  for (int n = 1; n <= kTocSpreadCount; ++n)
+    EXPECT_FALSE(open.is(HudTocSpreadX(n) - 28, kHudTocSpreadY - 22, kRewardCardColour)) << "spread card " << n;
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_TRUE(open.is(HudTocGameX(n) - 28, kHudTocGameY - 14, 0xA050A0))
+        << "game card " << n << " " << std::hex << open.at(HudTocGameX(n) - 28, kHudTocGameY - 14);
+  EXPECT_EQ(shot(book, 600).page(), 11) << "Play1";
+}
+
 }  // namespace

@@ -332,8 +332,10 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
   ASSERT_GE(cardFrom, 0) << "no screenshot shows the time-up card";
   EXPECT_GE(nextPage, cardTo) << "the page went on after the card";
   ASSERT_GE(nextPage, 0) << "the page did not go on";
-  // A second and more of the card (quarter-second frames, a screenshot every other one).
-  EXPECT_GE(cardTo - cardFrom, 4);
+  // The card stays long enough for a parent to read it aloud, three and a
+  // half seconds and more (quarter-second frames, a screenshot every other
+  // one).
+  EXPECT_GE(cardTo - cardFrom, 14);
   // Its sound, heard while the card shows: the run's frames are a quarter
   // second each.
   const std::vector<std::int16_t> wav = book.wavSamples();

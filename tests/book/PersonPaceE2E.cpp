@@ -294,9 +294,10 @@ std::vector<Activity> learnFirstActivities(ShakeDeal& deal) {
 // end-of-book quiz.
 std::vector<Activity> learnLastActivities() {
   return {
-      {"DD",  // the cart slid right (wrong), left in the middle (right); the right key (right)
+      {"DD",  // the cart slid right (wrong), then back and on to the left (right); the right key (right)
        [](std::vector<Input>& in, double t, const std::string&) {
          lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
+         lineAt(in, t + 37.7, 225, 247, 121, 247, 4, 0.1);
          in.push_back(at(t + 67.4, "buttons 4"));
          in.push_back(at(t + 67.75, "buttons 0"));
        },
@@ -306,9 +307,9 @@ std::vector<Activity> learnLastActivities() {
          dragAt(in, t + 14.2, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}, 0.28, 0.2);
          dragAt(in, t + 16.9, {{240, 96}, {240, 102}, {300, 112}}, 0.3, 0.25);
          lineAt(in, t + 19.6, 240, 96, 240, 173, 20, 0.05);
-         lineAt(in, t + 25.5, 210, 121, 262, 121, 20, 0.06);
-         lineAt(in, t + 36.3, 240, 96, 240, 173, 20, 0.05);
-         lineAt(in, t + 42.1, 210, 121, 262, 121, 20, 0.06);
+         lineAt(in, t + 25.5, bookrun::kTracingTBarX0, bookrun::kTracingTBarY, bookrun::kTracingTBarX1, bookrun::kTracingTBarY, 20, 0.06);
+         dragAt(in, t + 36.3, bookrun::tracingTStem(), 0.05, 0.05);
+         lineAt(in, t + 42.1, bookrun::kTracingTBarX0, bookrun::kTracingTBarY, bookrun::kTracingTBarX1, bookrun::kTracingTBarY, 20, 0.06);
        },
        1},
       {"EOB",  // "frog" tapped, then "duck"

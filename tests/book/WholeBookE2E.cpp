@@ -103,11 +103,11 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   }
   out.push_back({"WB", 785, words, 4938});
   // The letter cart (the book has gone down to the first level): "c_t" with
-  // "a", "u", "o" over the cart's places; the cart slid under "o" (wrong),
-  // then, the word asked again with "o", "a", "u", left in the middle under
-  // "a"; then "p_g" with "u", "e", "i": the right button moves the cart
-  // under "i".
+  // "a", "i", "e" over the cart's places; the cart slid under "e" (wrong),
+  // then, the word asked again with "a", "e", "i", slid back and on under
+  // "a"; then "p_g": the right button moves the cart under "i".
   std::vector<Input> cart = slide(320, 104);
+  add(cart, slide(1300, -104));
   add(cart, {{2360, "buttons 4"}, {2362, "buttons 0"}});
   out.push_back({"DD", 7, cart, 6558});
   // Letter tracing: "l" tried twice off its stroke and then traced, which
@@ -115,8 +115,8 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
   std::vector<Input> letters;
   for (long frame : {1600L, 1660L}) add(letters, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
   add(letters, line(1720, 240, 96, 240, 173));
-  add(letters, line(2150, 240, 96, 240, 173));
-  add(letters, line(2500, 210, 121, 262, 121));
+  add(letters, stroke(2150, bookrun::tracingTStem()));
+  add(letters, line(2500, bookrun::kTracingTBarX0, bookrun::kTracingTBarY, bookrun::kTracingTBarX1, bookrun::kTracingTBarY));
   out.push_back({"LT", 1093, letters, 9721});
   // The end-of-book quiz asks "duck": "frog" (the middle card), then "duck".
   out.push_back({"EOB", 1185, taps({{1330, {240, 190}}, {1480, {80, 190}}}), 11379});

@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <tuple>
 
 namespace bookdemo {
 
@@ -84,10 +85,11 @@ struct ActivityContent {
 // named by the letter, named "lower_" + letter: its strokes (".task") and
 // its mask (".png", where the ink may go), and its record in the scene is
 // "Symbols/Symbol_lower_" + letter.
-// The tracing stage follows straight strokes only: its "t" is a stem and a
-// bar, without the curled foot of LetterShapes.h.
+// A stroke with bends is a chain of straight segments, one from each of its
+// points to the next: the stage follows the chain, so the "t" has the curled
+// foot and the short bar of the drawing popup's.
 std::vector<std::pair<std::string, std::vector<Stroke>>> letterStrokes() {
-  return {{"l", LetterStrokes('l')}, {"t", {{50, 10, 50, 90}, {20, 35, 80, 35}}}};
+  return {{"l", LetterStrokes('l')}, {"t", LetterStrokes('t')}};
 }
 std::string letterFile(const std::string& letter) { return "lower_" + letter; }
 
@@ -98,11 +100,17 @@ std::string letterFile(const std::string& letter) { return "lower_" + letter; }
 // needs no finer grain than two points.
 Picture letterMask(const std::vector<Stroke>& strokes) {
   Picture mask(160, 120, 0, 0);
-  for (const Stroke& s : strokes)
-    for (int step = 0; step <= 40; ++step) {
-      const float t = step / 40.0f;
-      mask.disc((int)((s.x0 + (s.x1 - s.x0) * t) / 2), (int)((s.y0 + (s.y1 - s.y0) * t) / 2), 9, 0xFFFFFF);
+  for (const Stroke& s : strokes) {
+    const auto points = StrokePoints(s);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      const auto [x0, y0] = points[i];
+      const auto [x1, y1] = points[i + 1];
+      for (int step = 0; step <= 40; ++step) {
+        const float t = step / 40.0f;
+        mask.disc((int)((x0 + (x1 - x0) * t) / 2), (int)((y0 + (y1 - y0) * t) / 2), 9, 0xFFFFFF);
+      }
     }
+  }
   return mask;
 }
 
@@ -169,6 +177,89 @@ Picture cart() {
   for (int x : {34, 174}) {
     p.disc(x, 16, 9, 0x282828);
     p.disc(x, 16, 3, 0xB4B4B4);
+  }
+  return p;
+}
+
+// The letter cart's word pictures, kCartPictureSize square: each drawn on
+// a white card as big as a box of the cart's row.
+constexpr int kCartPictureSize = 38;
+Picture cartPictureCard() { return card(kCartPictureSize, kCartPictureSize, 0xFFFFFF, 0x965A14); }
+// A cat's head: pointed ears, green eyes, a pink nose and whiskers.
+Picture catPicture() {
+  Picture p = cartPictureCard();
+  const std::uint32_t fur = 0xE6963C, dark = 0x3C2814;
+  p.triangle(6, 18, 16, 12, 7, 4, fur);
+  p.triangle(32, 18, 22, 12, 31, 4, fur);
+  p.disc(19, 22, 12, fur);
+  for (int x : {14, 24}) {
+    p.ellipse(x, 19, 2, 3, 0x3CA03C);
+    p.fill(x, 18, 1, 3, dark);
+  }
+  p.triangle(17, 24, 21, 24, 19, 27, 0xE6646E);
+  for (int dy : {-2, 1}) {
+    p.thick(3, 26 + dy, 13, 27, 0, dark);
+    p.thick(25, 27, 35, 26 + dy, 0, dark);
+  }
+  return p;
+}
+// A pig's head: pink, its ears flopped forward, a big snout with two nostrils.
+Picture pigPicture() {
+  Picture p = cartPictureCard();
+  const std::uint32_t skin = 0xF5A0B4, deep = 0xD2697D;
+  p.disc(19, 21, 13, skin);
+  p.triangle(6, 14, 14, 9, 5, 3, deep);
+  p.triangle(32, 14, 24, 9, 33, 3, deep);
+  p.ellipse(19, 25, 7, 5, deep);
+  p.ellipse(16, 25, 1, 2, 0x5A2832);
+  p.ellipse(22, 25, 1, 2, 0x5A2832);
+  p.disc(13, 17, 2, 0x3C2814);
+  p.disc(25, 17, 2, 0x3C2814);
+  return p;
+}
+// A sailing boat on the water: a red hull, a mast and a white sail.
+Picture boatPicture() {
+  Picture p = cartPictureCard();
+  p.fill(2, 29, 34, 7, 0x3C8CDC);
+  p.triangle(5, 22, 33, 22, 27, 30, 0xC83C32);
+  p.triangle(5, 22, 11, 30, 27, 30, 0xC83C32);
+  p.fill(18, 4, 2, 19, 0x643C1E);
+  p.triangle(20, 4, 20, 20, 31, 20, 0xF0F0E6);
+  p.triangle(17, 7, 17, 20, 8, 20, 0xF0F0E6);
+  return p;
+}
+// A grey cloud with blue drops falling from it.
+Picture rainPicture() {
+  Picture p = cartPictureCard();
+  for (const auto& [x, y, r] : {std::tuple{12, 14, 6}, std::tuple{19, 10, 7}, std::tuple{26, 14, 6}})
+    p.disc(x, y, r, 0x8C96A0);
+  p.fill(12, 14, 14, 6, 0x8C96A0);
+  for (const auto& [x, y] : {std::pair{10, 25}, std::pair{18, 28}, std::pair{26, 25}, std::pair{14, 32}, std::pair{23, 33}}) {
+    p.triangle(x, y - 4, x - 2, y, x + 2, y, 0x2878DC);
+    p.disc(x, y + 1, 2, 0x2878DC);
+  }
+  return p;
+}
+// A yellow crescent moon with a star beside it.
+Picture moonPicture() {
+  Picture p = cartPictureCard();
+  p.disc(17, 19, 12, 0xF0C828);
+  p.disc(23, 15, 11, 0xFFFFFF);
+  p.triangle(29, 24, 27, 30, 33, 28, 0xF0C828);
+  p.triangle(31, 24, 33, 30, 27, 28, 0xF0C828);
+  return p;
+}
+// A green leaf with its stalk and veins.
+Picture leafPicture() {
+  Picture p = cartPictureCard();
+  p.ellipse(20, 17, 13, 9, 0x3CA03C);
+  p.triangle(30, 12, 30, 22, 36, 15, 0x3CA03C);
+  p.thick(5, 26, 33, 14, 0, 0x1E641E);
+  p.thick(3, 30, 8, 25, 1, 0x1E641E);
+  for (int x : {12, 19, 26}) {
+    const int y = 26 - (x - 5) * 12 / 28;  // on the midrib
+    p.thick(x, y, x + 4, y - 6, 0, 0x1E641E);
+    p.thick(x, y, x + 5, y + 4, 0, 0x1E641E);
   }
   return p;
 }
@@ -703,35 +794,23 @@ void strandfall(ActivityContent& out) {
 // cross lie over the gap, on the tile the child put there, until the tile
 // goes back to its row.
 
-// A filled ellipse.
-void ellipse(Picture& p, int cx, int cy, int rx, int ry, std::uint32_t rgb) {
-  for (int y = -ry; y <= ry; ++y)
-    for (int x = -rx; x <= rx; ++x)
-      if ((double)(x * x) / (rx * rx) + (double)(y * y) / (ry * ry) <= 1.0) p.fill(cx + x, cy + y, 1, 1, rgb);
-}
-// A line of discs from (x0, y0) to (x1, y1).
-void thick(Picture& p, int x0, int y0, int x1, int y1, int r, std::uint32_t rgb, std::uint8_t alpha = 255) {
-  const int steps = std::max(1, (int)std::hypot(x1 - x0, y1 - y0));
-  for (int i = 0; i <= steps; ++i) p.disc(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, r, rgb, alpha);
-}
-
 // The word pictures, kWordPictureW x kWordPictureH.
 constexpr int kWordPictureW = 110, kWordPictureH = 100;
 // A brown dog standing, seen from the side, looking right.
 Picture dogPicture() {
   Picture p(kWordPictureW, kWordPictureH, 0, 0);
   const std::uint32_t fur = 0xA0642D, dark = 0x6E4020, light = 0xD7A064;
-  thick(p, 20, 52, 8, 30, 3, fur);  // the tail, up
+  p.thick(20, 52, 8, 30, 3, fur);  // the tail, up
   for (int x : {26, 40, 62, 76}) p.fill(x, 62, 9, 30, x == 40 || x == 76 ? dark : fur);
   for (int x : {26, 40, 62, 76}) p.fill(x - 1, 88, 12, 5, dark);  // paws
-  ellipse(p, 52, 58, 34, 17, fur);
-  ellipse(p, 50, 64, 20, 8, light);  // the belly
+  p.ellipse(52, 58, 34, 17, fur);
+  p.ellipse(50, 64, 20, 8, light);  // the belly
   p.fill(70, 30, 16, 28, fur);       // the neck
   p.disc(84, 30, 16, fur);           // the head
-  ellipse(p, 98, 38, 10, 7, light);  // the muzzle
+  p.ellipse(98, 38, 10, 7, light);  // the muzzle
   p.disc(106, 35, 3, 0x1E1E1E);      // the nose
   p.disc(100, 47, 3, 0xE6646E);      // the tongue
-  ellipse(p, 76, 30, 6, 13, dark);   // the ear, hanging
+  p.ellipse(76, 30, 6, 13, dark);   // the ear, hanging
   p.disc(88, 25, 3, 0xFFFFFF);
   p.disc(89, 25, 2, 0x1E1E1E);       // the eye
   p.fill(68, 44, 18, 5, 0xD23228);   // the collar
@@ -782,8 +861,8 @@ Picture wrongMark() {
     p.fill(0, i, 48, 1, 0xD21E1E);
     p.fill(0, 47 - i, 48, 1, 0xD21E1E);
   }
-  thick(p, 8, 8, 39, 39, 2, 0xD21E1E, 170);
-  thick(p, 39, 8, 8, 39, 2, 0xD21E1E, 170);
+  p.thick(8, 8, 39, 39, 2, 0xD21E1E, 170);
+  p.thick(39, 8, 8, 39, 2, 0xD21E1E, 170);
   return p;
 }
 
@@ -974,6 +1053,29 @@ void dragAndDrop(ActivityContent& out) {
   const float letterLength = lengthOf(letterLabels) + kSettle;
   page.elements.push_back(element("act/dd/letter", letterLength, letterLabels,
                                   {pictureLayer("glyph", letterLength, glyphKeys)}));
+  // The first letter of the cart's word (slot 1: every word of the book has
+  // three or four letters) brings the word's picture, in the empty box left
+  // of it, so the picture rides with the word and says which word is meant.
+  // No two words of the book start with the same letter.
+  const struct {
+    char letter;
+    const char* name;
+    Picture (*draw)();
+  } firstLetters[] = {{'c', "act_cart_cat", catPicture},   {'p', "act_cart_pig", pigPicture},
+                      {'b', "act_cart_boat", boatPicture}, {'r', "act_cart_rain", rainPicture},
+                      {'m', "act_cart_moon", moonPicture}, {'l', "act_cart_leaf", leafPicture}};
+  std::vector<std::string> pictureKeys;
+  for (std::size_t i = 0; i < letterLabels.size(); ++i) {
+    const char l = letterLabels[i].name[0];
+    const auto* w = std::find_if(std::begin(firstLetters), std::end(firstLetters), [l](const auto& f) { return f.letter == l; });
+    const std::string shown = w == std::end(firstLetters) ? frameOf("") + " Visible=\"false\""
+                                                          : frameOf(w->name) + " " + at(-40 - kLetterDX + 1, 7 - kLetterDY);
+    pictureKeys.push_back(key(letterLabels[i].start, slotOf(letterLabels, i, kSettle), shown));
+  }
+  for (const auto& f : firstLetters) page.pictures.push_back({f.name, f.draw()});
+  page.elements.push_back(element("act/dd/first", letterLength, letterLabels,
+                                  {pictureLayer("glyph", letterLength, glyphKeys),
+                                   pictureLayer("picture", letterLength, pictureKeys)}));
   // A box: "#" none, "Merge" joined to the next box, "Normal" the last of a
   // group (a gap after it), "Done" right (green), "Wrong1" and "Wrong2" wrong
   // (red; "Wrong2" the word's last box).
@@ -1029,7 +1131,8 @@ void dragAndDrop(ActivityContent& out) {
   };
   for (int i = 0; i < 11; ++i)
     page.layers.push_back(
-        cartSlotLayer("Letter" + std::to_string(i), "act/dd/letter", length, slotKeys(i, kLetterDX, kLetterDY)));
+        cartSlotLayer("Letter" + std::to_string(i), i == 1 ? "act/dd/first" : "act/dd/letter", length,
+                      slotKeys(i, kLetterDX, kLetterDY)));
   for (int i = 0; i < 11; ++i)
     page.layers.push_back(cartSlotLayer("Box" + std::to_string(i), "act/dd/box", length, slotKeys(i, 0, 0)));
   // The strip's arrows, one at each end, over the cart (whose bed covers the
@@ -1268,12 +1371,19 @@ std::string cueFile(const std::set<std::string>& cues) {
 bool taskFile(const std::vector<Stroke>& strokes, std::string& out) {
   std::string text = "{lines: [";
   for (std::size_t i = 0; i < strokes.size(); ++i) {
-    const Stroke& s = strokes[i];
-    const float dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-    text += std::string(i ? ", " : "") + "{radii: 12, segments: [{x0: " + num(s.x0) + ", y0: " + num(s.y0) +
-            ", x1: " + num(s.x1) + ", y1: " + num(s.y1) + ", control_points_x: [" + num(s.x0 + dx / 3) + ", " +
-            num(s.x0 + 2 * dx / 3) + "], control_points_y: [" + num(s.y0 + dy / 3) + ", " + num(s.y0 + 2 * dy / 3) +
-            "]}]}";
+    // A straight segment for each pair of the stroke's points in turn, its
+    // controls a third and two thirds along it.
+    const auto points = StrokePoints(strokes[i]);
+    text += std::string(i ? ", " : "") + "{radii: 12, segments: [";
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const auto [x0, y0] = points[k];
+      const auto [x1, y1] = points[k + 1];
+      const float dx = x1 - x0, dy = y1 - y0;
+      text += std::string(k ? ", " : "") + "{x0: " + num(x0) + ", y0: " + num(y0) + ", x1: " + num(x1) +
+              ", y1: " + num(y1) + ", control_points_x: [" + num(x0 + dx / 3) + ", " + num(x0 + 2 * dx / 3) +
+              "], control_points_y: [" + num(y0 + dy / 3) + ", " + num(y0 + 2 * dy / 3) + "]}";
+    }
+    text += "]}";
   }
   text += "]}";
   dt_datatree_d* tree = nullptr;

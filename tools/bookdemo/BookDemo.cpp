@@ -5,6 +5,7 @@
 #include "PngFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,29 @@ void Picture::disc(int cx, int cy, int r, std::uint32_t rgb, std::uint8_t alpha)
   for (int yy = std::max(0, cy - r); yy < std::min(height, cy + r + 1); ++yy)
     for (int xx = std::max(0, cx - r); xx < std::min(width, cx + r + 1); ++xx)
       if ((xx - cx) * (xx - cx) + (yy - cy) * (yy - cy) <= r * r) fill(xx, yy, 1, 1, rgb, alpha);
+}
+
+void Picture::ellipse(int cx, int cy, int rx, int ry, std::uint32_t rgb, std::uint8_t alpha) {
+  for (int y = -ry; y <= ry; ++y)
+    for (int x = -rx; x <= rx; ++x)
+      if ((double)(x * x) / (rx * rx) + (double)(y * y) / (ry * ry) <= 1.0) fill(cx + x, cy + y, 1, 1, rgb, alpha);
+}
+
+void Picture::triangle(int x0, int y0, int x1, int y1, int x2, int y2, std::uint32_t rgb, std::uint8_t alpha) {
+  // A point is inside when it lies on the same side of all three edges.
+  auto side = [](int ax, int ay, int bx, int by, int px, int py) {
+    return (long)(bx - ax) * (py - ay) - (long)(by - ay) * (px - ax);
+  };
+  for (int y = std::max(0, std::min({y0, y1, y2})); y <= std::min(height - 1, std::max({y0, y1, y2})); ++y)
+    for (int x = std::max(0, std::min({x0, x1, x2})); x <= std::min(width - 1, std::max({x0, x1, x2})); ++x) {
+      const long a = side(x0, y0, x1, y1, x, y), b = side(x1, y1, x2, y2, x, y), c = side(x2, y2, x0, y0, x, y);
+      if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0)) fill(x, y, 1, 1, rgb, alpha);
+    }
+}
+
+void Picture::thick(int x0, int y0, int x1, int y1, int r, std::uint32_t rgb, std::uint8_t alpha) {
+  const int steps = std::max(1, (int)std::hypot(x1 - x0, y1 - y0));
+  for (int i = 0; i <= steps; ++i) disc(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, r, rgb, alpha);
 }
 
 namespace {

@@ -112,7 +112,10 @@ inline constexpr int kTocSpreads[] = {0, 1, 2, 4, 3};
 inline constexpr int kTocSpreadCount = (int)(sizeof(kTocSpreads) / sizeof(kTocSpreads[0]));
 inline constexpr int HudTocSpreadX(int n) { return 72 + 80 * (n - 1); }
 inline constexpr int kHudTocSpreadY = 78;
-inline constexpr int HudTocGameX(int n) { return 82 + 100 * (n - 1); }
+// The games' cards stand under the spreads' second to fifth: the lower left
+// corner of the panel is where a reward popup rests, and a popup that comes
+// while the contents is open covers no card there.
+inline constexpr int HudTocGameX(int n) { return HudTocSpreadX(n + 1); }
 inline constexpr int kHudTocGameY = 162;
 inline constexpr int kResumeNoX = 104, kResumeNoY = 238;
 inline constexpr std::uint32_t kHudPanelColour = 0x283C50;   // the table of contents, at (200, 120)
@@ -139,6 +142,12 @@ struct Picture {
   void fill(int x, int y, int w, int h, std::uint32_t rgb, std::uint8_t alpha = 255);
   // Fills a disc (clipped).
   void disc(int cx, int cy, int r, std::uint32_t rgb, std::uint8_t alpha = 255);
+  // Fills an ellipse of half-axes rx, ry (clipped).
+  void ellipse(int cx, int cy, int rx, int ry, std::uint32_t rgb, std::uint8_t alpha = 255);
+  // Fills the triangle of three corners (clipped).
+  void triangle(int x0, int y0, int x1, int y1, int x2, int y2, std::uint32_t rgb, std::uint8_t alpha = 255);
+  // A line of discs of radius r from (x0, y0) to (x1, y1).
+  void thick(int x0, int y0, int x1, int y1, int r, std::uint32_t rgb, std::uint8_t alpha = 255);
   std::uint8_t* at(int x, int y) { return &rgba[((std::size_t)y * (std::size_t)width + (std::size_t)x) * 4]; }
 };
 

@@ -122,6 +122,11 @@ std::string strokeRecord(char letter, int n, const Stroke& s) {
   for (const auto& [x, y] : StrokePoints(s))
     layers.push_back(box("Bounding_ControlPoint" + std::to_string(++point), x * kLetterScale - half,
                          y * kLetterScale - half, kStrokeWidth, kStrokeWidth, length));
+  // A stroke traced to its end sounds as its "Complete" starts ("-1":
+  // nothing before).
+  layers.push_back(layer("SoundLayer", "sounds", length,
+                         {key(0, kLabel, "Name=\"-1\""),
+                          key(kLabel, kLabel, std::string("Name=\"play ") + kStrokeCompleteSound.cue + "\"")}));
   return spriteRecord("drawingStroke_" + name, length, labels, layers);
 }
 

@@ -2,6 +2,7 @@
 // Where River1's pencil and the drawing popup's parts are: what
 // DrawingPage.cpp builds and what the end-to-end drawing checks look for.
 // Positions are screen positions (the popup covers the screen).
+#include "GameSounds.h"
 #include "LetterShapes.h"
 
 #include <cstdint>
@@ -38,5 +39,9 @@ constexpr std::uint32_t LetterGuideColour(char letter) {
   return letter == 'b' ? 0xC8A0F0 : letter == 'a' ? 0xF0C8A0 : 0xA0F0C8;
 }
 constexpr std::uint32_t kDrawCardColour = 0xF5F0E6, kDrawInkColour = 0x2040C0;
+// A stroke traced to its end sounds the zero-gravity game's catch, a short
+// rising "got it". A wrong trace only wipes the canvas: the popup plays none
+// of its scenes' labels then, so no sound of theirs can mark it.
+inline constexpr const GameSound& kStrokeCompleteSound = kZgCatch;
 
 }  // namespace bookdemo

@@ -160,7 +160,7 @@ struct SpreadEntry {
 // backdrops.
 const SpreadEntry kSpreads[] = {
     {"Meadow", 0x8CC864}, {"River", 0x5A96DC}, {"Learn", 0xE6B450}, {"Play", 0xC878C8}, {"Tale", 0x8CC8DC}};
-constexpr int kTocCardW = 72, kTocCardH = 60;
+constexpr int kTocCardW = 72, kTocCardH = 60, kTocGameCardH = 44;
 
 void addSpreadHud(Book& book) {
   SceneFileLayout file;
@@ -254,8 +254,8 @@ void addSpreadHud(Book& book) {
   }
   for (int i = 0; i < 4; ++i) {
     const std::string g = "game" + std::to_string(i + 1);
-    picture(g, captioned(book, card(92, 44, 0xA050A0), "Game " + std::to_string(i + 1), 12));
-    file.sprites.push_back(button(g, g, 92, 44));
+    picture(g, captioned(book, card(kTocCardW, kTocGameCardH, 0xA050A0), "Game " + std::to_string(i + 1), 12));
+    file.sprites.push_back(button(g, g, kTocCardW, kTocGameCardH));
   }
   // The panel catches the touches that miss its buttons.
   std::vector<std::string> panel = {box(416, 168, 1)};
@@ -282,7 +282,7 @@ void addSpreadHud(Book& book) {
                                        HudTocSpreadX(i) - kTocCardW / 2, kHudTocSpreadY - kTocCardH / 2));
   for (int i = 1; i <= 4; ++i)
     scene.layers.push_back(spriteLayer("MiniGame" + std::to_string(i), "game" + std::to_string(i),
-                                       HudTocGameX(i) - 46, kHudTocGameY - 22));
+                                       HudTocGameX(i) - kTocCardW / 2, kHudTocGameY - kTocGameCardH / 2));
   scene.layers.push_back(spriteLayer("TocPanel", "tocPanel", 24, 32));
   scene.layers.push_back(spriteLayer("Menu", "menu", kHudMenuX - 14, kHudMenuY - 14));
   scene.layers.push_back(spriteLayer("ReadMode", "readMode", kHudReadModeX - 14, kHudReadModeY - 14));

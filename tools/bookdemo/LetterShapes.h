@@ -2,8 +2,9 @@
 // The shapes of the small letters the demo book has the child trace: each
 // a few strokes in the letter's 100 x 100 box (y down), in the order and
 // direction a hand writes them. A stroke runs from (x0, y0) through its
-// bends, if any, to (x1, y1). The letter tracing activity (straight strokes
-// only) and the drawing popup both draw their letters from here.
+// bends, if any, to (x1, y1). The letter tracing activity (which follows a
+// stroke's bends as straight segments) and the drawing popup both draw
+// their letters from here.
 #include <utility>
 #include <vector>
 
@@ -27,8 +28,7 @@ inline std::vector<std::pair<float, float>> StrokePoints(const Stroke& s) {
 // (a "t", not a cross); "b" its stem down, then
 // its bowl from the stem round to the right and back; "a" its bowl from the
 // top right round to the left and back, then its stem down on the right.
-// Empty for any other letter. (The tracing activity, which takes straight
-// strokes only, has a "t" of its own.)
+// Empty for any other letter.
 inline std::vector<Stroke> LetterStrokes(char letter) {
   switch (letter) {
     case 'l': return {{50, 10, 50, 90}};

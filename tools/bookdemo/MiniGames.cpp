@@ -331,6 +331,9 @@ soundgen::Pcm notes(const std::vector<std::pair<double, int>>& pitches) {
   return out;
 }
 
+// How long a game's time-up card stays before the page goes on.
+constexpr double kTimeUpCardSeconds = 4.0;
+
 soundgen::Pcm gameSound(const GameSound& s) {
   const double hz = s.hz;
   if (&s == &kRobotGo) {
@@ -347,7 +350,14 @@ soundgen::Pcm gameSound(const GameSound& s) {
   if (&s == &kZgCatch) return notes({{hz, 100}, {hz * 1.5, s.ms - 100}});
   if (&s == &kZgBonus) return notes({{hz, 120}, {hz * 1.26, 120}, {hz * 1.5, s.ms - 240}});
   if (&s == &kGameWin) return notes({{hz, 250}, {hz * 1.26, 250}, {hz * 1.5, 250}, {hz * 2, s.ms - 750}});
-  if (&s == &kGameTimeUp) return notes({{hz, 500}, {hz * 0.84, 400}, {hz * 0.67, s.ms - 900}});
+  if (&s == &kGameTimeUp) {
+    // The falling notes, then quiet: the page waits for the sound before it
+    // goes on, so the card that says the time is up stays long enough for a
+    // parent to read it aloud. (The quiet does not count in the loudness.)
+    soundgen::Pcm timeUp = notes({{hz, 500}, {hz * 0.84, 400}, {hz * 0.67, s.ms - 900}});
+    timeUp.samples.resize((std::size_t)(timeUp.rate * kTimeUpCardSeconds) * (std::size_t)timeUp.channels, 0.0f);
+    return timeUp;
+  }
   return notes({{hz, s.ms}});
 }
 

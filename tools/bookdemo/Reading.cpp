@@ -341,6 +341,40 @@ std::string boxLayer(int w, int h, double seconds) {
 // and the band along its top).
 const char* const kDictionarySheet = kUiSheet;
 
+// The dictionary's fox, 96 x 72: sitting, seen from the side and looking
+// right, with what makes it a fox: tall pointed ears, a long pointed snout
+// with a black nose, a white chin and chest, black feet and a long bushy
+// tail with a white tip lying on the ground behind it.
+Picture dictionaryFox() {
+  constexpr std::uint32_t fur = 0xE07020, edge = 0x8C3C10, white = 0xFFFFFF, black = 0x281E14;
+  Picture p(96, 72, 0, 0);
+  // The tail, outlined so that it stands apart from the body.
+  p.ellipse(20, 62, 20, 9, edge);
+  p.ellipse(20, 62, 18, 7, fur);
+  p.ellipse(5, 62, 5, 6, white);
+  // The haunch and the chest, then the front legs' black feet.
+  p.ellipse(40, 50, 20, 17, edge);
+  p.ellipse(40, 50, 18, 15, fur);
+  p.ellipse(58, 42, 11, 18, fur);
+  p.ellipse(63, 44, 5, 12, white);
+  for (int x : {52, 60}) {
+    p.fill(x, 52, 6, 16, fur);
+    p.fill(x - 1, 64, 8, 6, black);
+  }
+  p.ellipse(34, 66, 8, 4, black);  // the hind foot
+  // The head: the ears, the skull, the snout (white below), the nose, the eye.
+  p.triangle(52, 16, 61, 12, 54, 0, fur);
+  p.triangle(55, 13, 59, 12, 55, 4, black);
+  p.triangle(60, 12, 69, 13, 66, 0, fur);
+  p.triangle(63, 12, 67, 12, 66, 4, black);
+  p.disc(62, 20, 11, fur);
+  p.triangle(64, 13, 66, 29, 90, 24, fur);
+  p.triangle(60, 25, 88, 26, 66, 31, white);
+  p.disc(88, 24, 3, black);
+  p.ellipse(67, 18, 2, 3, black);
+  return p;
+}
+
 void addDictionary(Book& book) {
   constexpr int kPlain = 2, kCardBand = 4, kDictionaryTextSize = 14;
   Picture close(32, 32, 0xC03030);
@@ -351,18 +385,13 @@ void addDictionary(Book& book) {
   Picture replay(32, 32, 0x3070C0);
   replay.disc(16, 16, 9, 0xFFFFFF);
   replay.disc(16, 16, 5, 0x3070C0);
-  Picture fox(96, 72, 0, 0);
-  fox.disc(48, 44, 26, 0xE07020);
-  fox.disc(30, 22, 10, 0xE07020);
-  fox.disc(66, 22, 10, 0xE07020);
-  fox.disc(48, 54, 9, 0xFFFFFF);
   Picture blank(96, 72, 0xF0F0F0);
   SheetLayout& sheet = book.uiSheet;
   sheet.add("dictCardFace", Picture(kPlain, kPlain, kDictionaryCardColour));
   sheet.add("dictCardBand", Picture(kPlain, kPlain, 0x805020));
   sheet.add("dictClose", close);
   sheet.add("dictReplay", replay);
-  sheet.add("dictFox", fox);
+  sheet.add("dictFox", dictionaryFox());
   sheet.add("dictBlank", blank);
   auto face = [](const std::string& frame, double seconds) {
     return sheetLayer("face", kDictionarySheet, frame, 0, 0, seconds);

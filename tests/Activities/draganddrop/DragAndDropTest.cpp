@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,41 @@ TEST_F(DragAndDropTest, ARightWordMergesIntoTheGapAndMovesToTheNextQuestion) {
   EXPECT_EQ(dd().GetCartX(), dd().GetCartBaseX() + 205);
   rig.cues.End(curriculum->GetCurrentQuestion()->mPrompt);
   EXPECT_EQ(state(), ISDragAndDrop::Drop);
+}
+
+// The cart starts each question under the middle place and is judged where
+// it stands when the drop ends: whatever the generator deals, a child who
+// never moves it is not told right, at the first asking or a later one.
+class DragAndDropDeal : public DragAndDropTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(DragAndDropDeal, TheRightTileIsNeverUnderTheCartsStartingPlace) {
+  std::srand(GetParam());
+  ASSERT_TRUE(start(book({dog("1"), dog("2")})));
+  toDrop();
+  for (int ask = 0; ask < 3; ++ask) {
+    ASSERT_NE(placeOf("g"), 2) << "asked " << ask + 1 << " times";
+    judge();  // the cart left in the middle: a wrong word, asked again
+    ASSERT_EQ(state(), ISDragAndDrop::Wrong);
+    rig.cues.End("s_" + dd().GetAnswerList()[1].mText);
+    if (ask < 2) toDrop();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, DragAndDropDeal, ::testing::Range(1u, 25u));
+
+TEST_F(DragAndDropTest, TheDealStillPutsTheRightTileAtEitherEnd) {
+  // Kept off the middle, the right tile is still where the shuffle puts it:
+  // over many deals it shows at both other places.
+  std::set<int> places;
+  std::srand(7);
+  ASSERT_TRUE(start(book({dog("1"), dog("2")})));
+  for (int ask = 0; ask < 12 && places.size() < 2; ++ask) {
+    toDrop();
+    places.insert(placeOf("g"));
+    judge();
+    rig.cues.End("s_" + dd().GetAnswerList()[1].mText);
+    if (rig.Finished()) break;
+  }
+  EXPECT_EQ(places, (std::set<int>{1, 3}));
 }
 
 TEST_F(DragAndDropTest, ThreeMissesMoveOnAndTheNextQuestionAllowsThreeAgain) {

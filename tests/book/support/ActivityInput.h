@@ -6,7 +6,9 @@
 
 #include "BookDemo.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -54,6 +56,24 @@ inline std::vector<Input> line(long frame, int x0, int y0, int x1, int y1) {
   for (int i = 0; i <= 20; ++i) points.push_back({x0 + (x1 - x0) * i / 20, y0 + (y1 - y0) * i / 20});
   return stroke(frame, points);
 }
+
+// The tracing page's "t" on screen: its stem, from its green dot down and
+// round its foot to its red dot (points 3 pixels apart, so that a finger
+// sampled a quarter of a second apart stays within the stage's reach), and
+// its bar, shorter than the stem is tall, across from (214, 122) to
+// (258, 122).
+inline std::vector<std::pair<int, int>> tracingTStem() {
+  const std::pair<int, int> corners[] = {{234, 96}, {234, 156}, {238, 170}, {248, 176}, {260, 170}};
+  std::vector<std::pair<int, int>> stem = {corners[0]};
+  for (std::size_t k = 1; k < std::size(corners); ++k) {
+    const auto [x0, y0] = corners[k - 1];
+    const auto [x1, y1] = corners[k];
+    const int steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 3);
+    for (int i = 1; i <= steps; ++i) stem.push_back({x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps});
+  }
+  return stem;
+}
+inline constexpr int kTracingTBarX0 = 214, kTracingTBarX1 = 258, kTracingTBarY = 122;
 
 // A drag along the strip at the bottom of the letter cart's page that
 // slides the cart, from the middle of the strip by `dx`, two frames a step.
