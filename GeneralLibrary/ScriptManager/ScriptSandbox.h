@@ -24,21 +24,24 @@ namespace scriptbox {
 // Lua instructions one call from the engine into a script may run, the
 // scripts it calls included. Work a script has done in C counts as well:
 // each 64 bytes the call makes, each 4 steps of the pattern matcher, each
-// element a table function moves or compares counts as one instruction. The
-// demo book's heaviest call runs 2,000 instructions at most (to the
-// counting's step of kHookPeriod; see docs/ARCHITECTURE.md for the run that
-// shows it); a script that spins for ever costs each call a few
-// milliseconds.
+// element a table function moves or compares counts as one instruction.
+// The demo book's heaviest call counts 346, all of it charges for work in
+// C (no call reaches the 1,000 instructions at which the hook first
+// counts): bench/book/PagePrepareBench's counter script_heaviest_call, from
+// the book's start through its page turns on the Learn spread.
 constexpr long kCallBudget = 200000;
-// Processor time (of the calling thread) one call may take, in
-// milliseconds, for work the counts above do not see. A frame is 33 ms at
-// the device's 30 frames a second: a stopped call holds at most a frame and
-// a half, and an honest call stays far below it (the book's heaviest takes
-// well under a millisecond). Checked where the budget is: every kHookPeriod
-// instructions and at each charge of work done in C.
+// Processor time (of the calling thread, so that a busy machine does not
+// stop an honest call) one call may take, in milliseconds: for work the
+// counts above do not see, such as a slow engine function called in a
+// loop. Three frames at 60 frames a second: a stopped call costs the child
+// a stutter, not the book. The clock is read where the budget is looked
+// at, every kHookPeriod instructions and every kHookPeriod charged, first
+// at the first of those looks (reading it is a system call): an honest
+// call, shorter than that, never reads it, and a call runs at most
+// kCallTimeBound past its first look.
 constexpr long kCallTimeBound = 50;
 // Bytes a state may hold while a script runs. The demo book's general state
-// holds at most 192 KiB (see docs/ARCHITECTURE.md for the run that shows it).
+// holds at most 185,097 bytes (the same run's script_state_peak_bytes).
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;
@@ -100,8 +103,8 @@ bool stoppedByLimit(lua_State* L);
 struct Usage {
   std::size_t bytes = 0;      // held now
   std::size_t peakBytes = 0;  // the most held at once
-  // The most one call ran, in instructions with its charges, counted in
-  // steps of kHookPeriod (a call shorter than that counts 0).
+  // The most one call counted: its instructions, in steps of kHookPeriod
+  // (a call shorter than that counts none of them), and its charges.
   long peakInstructions = 0;
 };
 Usage usage(lua_State* L);

@@ -70,7 +70,7 @@ TEST(ScriptPatterns, TheMatcherAgreesWithTheLibrarysOnGeneratedPatternsAndSubjec
   const std::vector<std::string> items = {"a", "b", ".", "%a", "%d", "%s", "%W", "[ab]", "[^a]", "[a-c]", "[%d_]",
                                           "(", ")", "()", "*", "+", "-", "?", "%b()", "%f[%a]", "%1", "%2",
                                           "$", "^", "%", "[", "]", "%z", "[]]", "[^]", "%("};
-  const std::string letters = "ab1 ()_c\0";
+  const std::string letters("ab1 ()_c\0", 9);  // a zero byte among them
   auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
   const char* functions[] = {"find", "match", "gmatch", "gsub"};
   int compared = 0;
