@@ -10,7 +10,7 @@
 namespace scriptpattern {
 
 // Matcher steps counted as one instruction of a call's budget.
-constexpr long kStepsPerInstruction = 4;
+constexpr long kStepsPerInstruction = 1;
 
 int find(lua_State* L);
 int match(lua_State* L);

@@ -23,7 +23,7 @@ namespace scriptbox {
 
 // Lua instructions one call from the engine into a script may run, the
 // scripts it calls included. Work a script has done in C counts as well:
-// each 64 bytes the call makes, each 4 steps of the pattern matcher, each
+// each 64 bytes the call makes, each step of the pattern matcher, each
 // element a table function moves or compares counts as one instruction.
 // The demo book's heaviest call counts 346, all of it charges for work in
 // C (no call reaches the 1,000 instructions at which the hook first
