@@ -49,9 +49,10 @@ function page.Pattern(self) string.find(string.rep("a", 20000), string.rep(".-",
 function page.LongPattern(self) string.find(string.rep("a", 2e5), "a*b") end
 function page.Handler(self) xpcall(function() while true do end end, function() while true do end end) end
 function page.HandlerOfAnError(self) xpcall(function() error("x") end, function() while true do end end) end
+-- (tables made small, so that their making leaves the budget to the work in C)
 function page.Sort(self)
   local t = {}
-  for i = 1, 40000 do t[i] = (i * 7919) % 40000 end
+  for i = 1, 5000 do t[i] = (i * 7919) % 5000 end
   for i = 1, 1e5 do table.sort(t) end
 end
 function page.Needle(self)
@@ -60,7 +61,7 @@ function page.Needle(self)
 end
 function page.Shift(self)
   local t = {}
-  for i = 1, 40000 do t[i] = i end
+  for i = 1, 5000 do t[i] = i end
   while true do table.insert(t, 1, 0) table.remove(t, 1) end
 end
 function page.Burn(self) for i = 1, 1e6 do burn() end end
