@@ -182,10 +182,10 @@ void ISSequencer::RegisterToLua() {
     GE_TRACE(kSource, "RegisterToLua: the general Lua state is not open");
     return;
   }
-  lua_register(L, "PlaySequence", luaPlay);
-  lua_register(L, "LoopSequence", luaLoop);
-  lua_register(L, "StopSequence", luaStop);
-  lua_register(L, "IsPlayingSequence", luaIsPlaying);
+  lua_tinker::register_function(L, "PlaySequence", luaPlay);
+  lua_tinker::register_function(L, "LoopSequence", luaLoop);
+  lua_tinker::register_function(L, "StopSequence", luaStop);
+  lua_tinker::register_function(L, "IsPlayingSequence", luaIsPlaying);
 }
 
 }  // namespace IStage

@@ -247,4 +247,4 @@ bool IndicatorManager::FindIndicatorInMess(int spread, int page) const {
   return record && record->Contains(spread, page);
 }
 
-void IndicatorManager::RegisterToLua(lua_State* L) { lua_register(L, "IndicatorDone", luaIndicatorDone); }
+void IndicatorManager::RegisterToLua(lua_State* L) { lua_tinker::register_function(L, "IndicatorDone", luaIndicatorDone); }

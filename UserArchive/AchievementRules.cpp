@@ -301,7 +301,7 @@ bool ArchiveAchievement::checkGeneralAchievementVA(int id, const char* typeNames
   if (luasource::loadBuffer(T, config->mScript.data(), config->mScript.size(), "achievement") == 0 &&
       scriptbox::resume(T, 0) == 0) {
     lua_settop(T, handler);  // the chunk's results, if any
-    lua_getglobal(T, "main");
+    lua_tinker::get_global(T, "main");
     if (!lua_isfunction(T, -1)) {
       GE_TRACE("ArchiveAchievement", "ArchiveAchievement::checkGeneralAchievement function not found!");
     } else {

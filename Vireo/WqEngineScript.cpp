@@ -184,7 +184,7 @@ const Entry kGlobals[] = {
 
 void WqEngine::RegisterBadgeFunctions(lua_State* L) {
   if (!L) return;
-  for (const Entry& g : kGlobals) lua_register(L, g.name, g.fn);
+  for (const Entry& g : kGlobals) lua_tinker::register_function(L, g.name, g.fn);
 }
 
 void WqEngine::RegisterToLua(lua_State* L) {
@@ -195,8 +195,7 @@ void WqEngine::RegisterToLua(lua_State* L) {
   }
   lua_tinker::class_add<WqEngine>(L, kClassName);
   lua_tinker::set(L, kInstanceName, instance());
-  lua_pushstring(L, kClassName);
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  lua_tinker::push_meta(L, kClassName);
   for (const Entry& m : kMethods) {
     lua_pushstring(L, m.name);
     lua_pushcfunction(L, m.fn);

@@ -230,7 +230,7 @@ void registerFunctions(lua_State* L, bool all) {
   for (const Entry& e : entries) {
     if (!all && !e.everywhere) continue;
     lua_pushcfunction(L, e.fn);
-    lua_setfield(L, LUA_GLOBALSINDEX, e.name);
+    lua_tinker::set_global(L, e.name);
   }
 }
 
@@ -294,7 +294,7 @@ int runChunk(Load load, const char* sourceName, unsigned traceLine, const char* 
   lua_State* thread = script->thread;
   if (userData) {
     lua_pushlightuserdata(ctx.L, userData);
-    lua_setfield(ctx.L, LUA_GLOBALSINDEX, SCRIPT_USER_DATA_NAME);
+    lua_tinker::set_global(ctx.L, SCRIPT_USER_DATA_NAME);
   }
   lua_settop(thread, 0);
   if (errorHandler) lua_pushcfunction(thread, errorHandler);
@@ -316,7 +316,7 @@ int runChunk(Load load, const char* sourceName, unsigned traceLine, const char* 
             entry);
     } else {
       lua_settop(thread, handler);
-      lua_getfield(thread, LUA_GLOBALSINDEX, entry);
+      lua_tinker::get_global(thread, entry);
       if (lua_isfunction(thread, -1)) {
         if (scriptbox::pcall(thread, 0, 0, errorHandler ? handler : 0) != 0) {
           releaseThread(ctx, script);
@@ -436,14 +436,15 @@ void cmReportMemory() {
 
 int cmInit() {
   if (_Default_LuaContext.L) cmUninit();
-  lua_State* L = scriptbox::newState("default");
+  // Its allocator keeps memUsed: the bytes the state holds.
+  lua_State* L = scriptbox::newState("default", &memUsed);
   if (!L) return 1;
   _Default_LuaContext.L = L;
   _Default_LuaContext.name = "<default>";
   scriptbox::openBase(L);
   scriptbox::openString(L);
   openLib(L, luaopen_math);
-  openLib(L, luaopen_table);
+  scriptbox::openTable(L);
   // The collector keeps running (cmRun also steps it): finished threads and
   // the garbage of long-running scripts are reclaimed.
   registerFunctions(L, true);
@@ -495,7 +496,6 @@ int cmRun(int dt) {
   }
   ctx.pending.clear();
   lua_gc(ctx.L, LUA_GCSTEP, 1);
-  if (&ctx == &_Default_LuaContext) memUsed = scriptbox::usage(ctx.L).bytes;
   return 0;
 }
 
@@ -527,7 +527,7 @@ bool cmRegisterRawFunction(const char* name, lua_CFunction fn) {
   lua_State* L = current().L;
   if (!L) return false;
   lua_pushcfunction(L, fn);
-  lua_setfield(L, LUA_GLOBALSINDEX, name);
+  lua_tinker::set_global(L, name);
   return true;
 }
 

@@ -34,11 +34,23 @@ bool ScriptManager::Init(const char* fileName) {
   return true;
 }
 
+namespace {
+// The global's look-up may run a script's metamethod (an "__index" of the
+// global table): it runs as a call into the script.
+int isManagerTable(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, "ScriptManager");
+  lua_pushboolean(L, lua_istable(L, -1));
+  return 1;
+}
+}  // namespace
+
 bool ScriptManager::HasManagerTable() const {
   if (!mState) return false;
-  lua_getfield(mState, LUA_GLOBALSINDEX, "ScriptManager");
-  const bool table = lua_istable(mState, -1);
-  lua_pop(mState, 1);
+  const int top = lua_gettop(mState);
+  // A look-up that fails is taken as a table there: the call that follows
+  // looks it up again and says why it fails.
+  const bool table = scriptbox::protectedCall(mState, isManagerTable, nullptr, 1) != 0 || lua_toboolean(mState, -1);
+  lua_settop(mState, top);
   return table;
 }
 

@@ -2,10 +2,12 @@
 
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
+#include "GeneralLibrary/ScriptManager/ScriptPattern.h"
 
 #include <lauxlib.h>
 #include <lualib.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,22 +23,55 @@ namespace {
 
 const char* const kSource = "ScriptManager/ScriptSandbox";
 
-enum class Stop { None, Budget, Memory };
+enum class Stop { None, Budget, Time, Memory };
 
 // What one state made by newState counts. Its allocator's user data: every
 // thread of the state reaches it through lua_getallocf.
 struct Limits {
   std::string name;
   void* stateBlock = nullptr;  // the state's first block, freed last by lua_close
+  std::size_t* bytesHeld = nullptr;  // kept for the state's owner, when given
   std::size_t bytes = 0, peakBytes = 0;
   long left = 0;  // instructions left to the present call
   long peakInstructions = 0;
+  long sinceClock = 0;  // instructions charged since the clock was last read
+  double started = -1;  // the call's processor time at its first look at the clock, in ms
   int depth = 0;  // calls into scripts under way
+  lua_State* running = nullptr;  // the thread of the innermost call
   Stop stop = Stop::None;
   bool lastStopped = false;  // the last outermost call ended by a limit
   std::string where;  // the script running when a limit stopped it ("file:line")
   std::set<std::string> traced;  // scripts already named in a trace
+  std::set<std::string> writers;  // scripts already named for opening a file to write
 };
+
+// Processor time of the calling thread, in milliseconds. Reading it is a
+// system call: it is read only once a call has run kHookPeriod
+// instructions, so calls shorter than that never read it.
+double threadMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// A look at the clock: whether the present call is past its time bound.
+bool pastTimeBound(Limits* l) {
+  const double now = threadMilliseconds();
+  if (l->started < 0) l->started = now;
+  return now - l->started > double(kCallTimeBound);
+}
+
+// The innermost function of a script on L's stack, as "file:line".
+std::string scriptAt(lua_State* L) {
+  lua_Debug ar;
+  for (int level = 0; L && lua_getstack(L, level, &ar); ++level) {
+    if (!lua_getinfo(L, "Sl", &ar) || ar.what[0] == 'C') continue;
+    std::string where = ar.short_src;
+    if (ar.currentline > 0) where += ":" + std::to_string(ar.currentline);
+    return where;
+  }
+  return std::string();
+}
 
 // Bytes a script may have made for the cost of one instruction of its budget.
 constexpr std::size_t kBytesPerInstruction = 64;
@@ -47,13 +82,18 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
   if (newSize == 0) {
     std::free(block);
     l->bytes -= old;
+    if (l->bytesHeld) *l->bytesHeld = l->bytes;
     if (block && block == l->stateBlock) delete l;  // lua_close is done with it
     return nullptr;
   }
   // Only growth while a script runs is refused: the engine's own pushes
   // between calls are not protected, and a refusal there would end the title.
   if (newSize > old && l->depth > 0 && l->bytes - old + newSize > kMemoryBound) {
-    if (l->stop == Stop::None) l->stop = Stop::Memory;
+    if (l->stop == Stop::None) {
+      l->stop = Stop::Memory;
+      // Named by the script whose code asked, not by the one the engine called.
+      if (l->where.empty()) l->where = scriptAt(l->running);
+    }
     return nullptr;
   }
   void* p = std::realloc(block, newSize);
@@ -65,6 +105,7 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
   if (!l->stateBlock) l->stateBlock = p;
   l->bytes = l->bytes - old + newSize;
   if (l->bytes > l->peakBytes) l->peakBytes = l->bytes;
+  if (l->bytesHeld) *l->bytesHeld = l->bytes;
   return p;
 }
 
@@ -80,29 +121,44 @@ int panic(lua_State* L) {
 }
 
 const char* reason(Stop stop) {
-  return stop == Stop::Budget ? "ran past its instruction budget" : "needed more than its memory bound";
+  switch (stop) {
+    case Stop::Budget: return "ran past its instruction budget";
+    case Stop::Time: return "ran past its time bound";
+    default: return "needed more than its memory bound";
+  }
+}
+
+void countHook(lua_State* L, lua_Debug* ar);
+
+// Ends the present call: the error names where the script was. From here
+// on the hook looks at every instruction, so that no pcall of the script's
+// own can keep it going.
+[[noreturn]] void stopCall(lua_State* L, Limits* l) {
+  if (l->where.empty()) l->where = scriptAt(L);
+  lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+  lua_pushfstring(L, "%s: stopped: it %s", l->where.c_str(), reason(l->stop));
+  lua_error(L);
+  std::abort();  // lua_error does not return
 }
 
 // Called every kHookPeriod instructions of each thread (every instruction
-// once a limit has stopped the call, so that no pcall of the script's own
-// can keep it going).
-void countHook(lua_State* L, lua_Debug* ar) {
+// once a limit has stopped the call).
+void countHook(lua_State* L, lua_Debug*) {
   Limits* l = limitsOf(L);
   if (!l || l->depth == 0) return;
   if (l->stop == Stop::None) {
     const int ran = lua_gethookcount(L);
     if (ran != kHookPeriod) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookPeriod);
     l->left -= ran;
-    if (l->left > 0) return;
-    l->stop = Stop::Budget;
+    l->sinceClock = 0;
+    if (l->left <= 0)
+      l->stop = Stop::Budget;
+    else if (pastTimeBound(l))
+      l->stop = Stop::Time;
+    else
+      return;
   }
-  if (l->where.empty() && lua_getinfo(L, "Sl", ar)) {
-    l->where = ar->short_src;
-    if (ar->currentline > 0) l->where += ":" + std::to_string(ar->currentline);
-  }
-  lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
-  lua_pushfstring(L, "%s: stopped: it %s", l->where.c_str(), reason(l->stop));
-  lua_error(L);
+  stopCall(L, l);
 }
 
 // The script a call starts (the function at `index`, or with 0 the one a
@@ -130,10 +186,15 @@ int collect(lua_State* L) {
 class Call {
 public:
   Call(lua_State* L, int functionIndex) : L(L), l(limitsOf(L)) {
-    if (!l || l->depth++ > 0) return;
+    if (!l) return;
+    outer = l->running;
+    l->running = L;
+    if (l->depth++ > 0) return;
     outermost = true;
     callee = calleeName(L, functionIndex);
     l->left = kCallBudget;
+    l->sinceClock = 0;
+    l->started = -1;
     l->stop = Stop::None;
     l->lastStopped = false;
     l->where.clear();
@@ -142,6 +203,7 @@ public:
   ~Call() {
     if (!l) return;
     --l->depth;
+    l->running = outer;
     if (!outermost) return;
     const long ran = kCallBudget - l->left;
     if (ran > l->peakInstructions && l->stop == Stop::None) l->peakInstructions = ran;
@@ -150,9 +212,10 @@ public:
     const int top = lua_gettop(L);
     const std::string script = l->where.empty() ? callee : l->where.substr(0, l->where.rfind(':'));
     if (l->traced.insert(script).second)
-      GE_TRACE(kSource, "script %s stopped (%s state): it %s (%ld instructions a call, %lu bytes a state)",
+      GE_TRACE(kSource,
+               "script %s stopped (%s state): it %s (%ld instructions and %ld ms a call, %lu bytes a state)",
                (l->where.empty() ? callee : l->where).c_str(), l->name.c_str(), reason(l->stop), kCallBudget,
-               (unsigned long)kMemoryBound);
+               kCallTimeBound, (unsigned long)kMemoryBound);
     if (l->stop == Stop::Memory) {
       // What the stopped call made and no longer holds goes now; a script
       // that stopped the collector has it started again. Protected: a
@@ -166,6 +229,7 @@ public:
 private:
   lua_State* L;
   Limits* l;
+  lua_State* outer = nullptr;
   bool outermost = false;
   std::string callee;
 };
@@ -212,6 +276,15 @@ bool readablePath(lua_State* L, std::string& path) {
 int ioOpen(lua_State* L) {
   const char* mode = luaL_optstring(L, 2, "r");
   std::string path;
+  if (!readMode(mode)) {
+    // Said once for each script that tries.
+    Limits* l = limitsOf(L);
+    const std::string script = scriptAt(L);
+    const std::string file = script.substr(0, script.rfind(':'));
+    if (!l || l->writers.insert(file).second)
+      GE_TRACE(kSource, "script %s: opening %.200s with mode \"%.8s\" refused (scripts only read files)",
+               script.empty() ? "?" : script.c_str(), luaL_checkstring(L, 1), mode);
+  }
   if (!readMode(mode) || !readablePath(L, path)) {
     lua_pushnil(L);
     lua_pushfstring(L, "%s: refused (scripts only read files inside the title folder)", lua_tostring(L, 1));
@@ -235,8 +308,20 @@ int ioLines(lua_State* L) {
   return 1;
 }
 
+// A file handle's metatable, out of the scripts' reach: getmetatable gives
+// false.
+void lockFileMetatable(lua_State* L) {
+  luaL_getmetatable(L, LUA_FILEHANDLE);
+  if (lua_istable(L, -1)) {
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+  }
+  lua_pop(L, 1);
+}
+
 void openIo(lua_State* L) {
   openLib(L, luaopen_io, LUA_IOLIBNAME);
+  lockFileMetatable(L);
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_IOLIBNAME);
   lua_newtable(L);
   lua_getfield(L, -2, "open");
@@ -251,10 +336,7 @@ void openIo(lua_State* L) {
   lua_pop(L, 1);
 }
 
-// The string functions that work in C, out of the budget's sight: a
-// pattern's matcher recurses once per item, and "rep" loops once per copy
-// even of an empty string. Each wrapper checks its arguments and calls the
-// library's own function (its upvalue).
+// The library's own function (the wrapper's upvalue) with the wrapper's arguments.
 int callLibraryFunction(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
@@ -262,12 +344,15 @@ int callLibraryFunction(lua_State* L) {
   return lua_gettop(L);
 }
 
+// The matching functions: our matcher counts its steps against the budget;
+// the pattern's length bounds how deep it recurses (once per item).
+template <lua_CFunction matcher>
 int patternFunction(lua_State* L) {
   std::size_t size = 0;
   if (lua_type(L, 2) == LUA_TSTRING && (lua_tolstring(L, 2, &size), size > kMaxPatternBytes))
     return luaL_error(L, "a pattern of %d bytes (at most %d)", (int)std::min<std::size_t>(size, 1u << 30),
                       (int)kMaxPatternBytes);
-  return callLibraryFunction(L);
+  return matcher(L);
 }
 
 int repFunction(lua_State* L) {
@@ -281,10 +366,13 @@ int repFunction(lua_State* L) {
 
 void guardStringLibrary(lua_State* L) {
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-  for (const char* name : {"find", "match", "gmatch", "gsub"}) {
-    lua_getfield(L, -1, name);
-    lua_pushcclosure(L, patternFunction, 1);
-    lua_setfield(L, -2, name);
+  const luaL_Reg matchers[] = {{"find", patternFunction<scriptpattern::find>},
+                               {"match", patternFunction<scriptpattern::match>},
+                               {"gmatch", patternFunction<scriptpattern::gmatch>},
+                               {"gsub", patternFunction<scriptpattern::gsub>}};
+  for (const luaL_Reg& r : matchers) {
+    lua_pushcfunction(L, r.func);
+    lua_setfield(L, -2, r.name);
   }
   lua_getfield(L, -1, "rep");
   lua_pushcclosure(L, repFunction, 1);
@@ -292,16 +380,109 @@ void guardStringLibrary(lua_State* L) {
   lua_pop(L, 1);
 }
 
+// The table functions whose work in C grows with the table: each element
+// they may move or compare is charged as an instruction before they run.
+long tableLength(lua_State* L) { return lua_type(L, 1) == LUA_TTABLE ? (long)lua_objlen(L, 1) : 0; }
+
+int sortCharged(lua_State* L) {
+  const long n = tableLength(L);
+  long steps = n;
+  for (long k = n; k > 1; k >>= 1) steps += n;  // n log n comparisons
+  charge(L, steps);
+  return callLibraryFunction(L);
+}
+
+int lengthCharged(lua_State* L) {
+  charge(L, tableLength(L) + 1);
+  return callLibraryFunction(L);
+}
+
+// table.maxn walks every key, the hash part too: counted as it goes.
+int maxnCharged(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  lua_Number most = 0;
+  long seen = 0;
+  lua_pushnil(L);
+  while (lua_next(L, 1)) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) > most) most = lua_tonumber(L, -1);
+    if (++seen % 256 == 0) charge(L, 256);
+  }
+  charge(L, seen % 256);
+  lua_pushnumber(L, most);
+  return 1;
+}
+
+void guardTableLibrary(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
+  const luaL_Reg charged[] = {{"sort", sortCharged},       {"insert", lengthCharged},   {"remove", lengthCharged},
+                              {"concat", lengthCharged},   {"foreach", lengthCharged},  {"foreachi", lengthCharged}};
+  for (const luaL_Reg& r : charged) {
+    lua_getfield(L, -1, r.name);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      continue;
+    }
+    lua_pushcclosure(L, r.func, 1);
+    lua_setfield(L, -2, r.name);
+  }
+  lua_pushcfunction(L, maxnCharged);
+  lua_setfield(L, -2, "maxn");
+  lua_pop(L, 1);
+}
+
+// xpcall's handler runs under the call's limits like any other script code;
+// for an error a limit raised (in the hook, where no hook runs) it does not
+// run at all, and the error goes on as it is. The script's handler is the
+// upvalue.
+int xpcallHandler(lua_State* L) {
+  if (stoppedByLimit(L)) return 1;
+  if (!lua_isfunction(L, lua_upvalueindex(1))) {
+    lua_pushliteral(L, "error in error handling");
+    return 1;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, -2);
+  lua_call(L, 1, 1);
+  return 1;
+}
+
+int guardedXpcall(lua_State* L) {
+  luaL_checkany(L, 2);
+  lua_settop(L, 2);
+  lua_pushcclosure(L, xpcallHandler, 1);  // takes the script's handler
+  lua_insert(L, 1);
+  const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+  lua_pushboolean(L, status == 0);
+  lua_replace(L, 1);
+  return lua_gettop(L);
+}
+
+// collectgarbage: a full collection walks the whole state.
+int collectCharged(lua_State* L) {
+  const char* option = luaL_optstring(L, 1, "collect");
+  if (std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0)
+    if (const Limits* l = limitsOf(L)) charge(L, (long)(l->bytes / kBytesPerInstruction));
+  return callLibraryFunction(L);
+}
+
+
 }  // namespace
+
+void openTable(lua_State* L) {
+  openLib(L, luaopen_table, LUA_TABLIBNAME);
+  guardTableLibrary(L);
+}
 
 void openString(lua_State* L) {
   openLib(L, luaopen_string, LUA_STRLIBNAME);
   guardStringLibrary(L);
 }
 
-lua_State* newState(const char* name) {
+lua_State* newState(const char* name, std::size_t* bytesHeld) {
   Limits* l = new Limits;
   l->name = name ? name : "?";
+  l->bytesHeld = bytesHeld;
   lua_State* L = lua_newstate(allocate, l);
   if (!L) {
     delete l;
@@ -320,12 +501,17 @@ void openBase(lua_State* L) {
   // collector runs, wherever that is.
   lua_pushnil(L);
   lua_setfield(L, LUA_GLOBALSINDEX, "newproxy");
+  lua_pushcfunction(L, guardedXpcall);
+  lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+  lua_getfield(L, LUA_GLOBALSINDEX, "collectgarbage");
+  lua_pushcclosure(L, collectCharged, 1);
+  lua_setfield(L, LUA_GLOBALSINDEX, "collectgarbage");
 }
 
 void openBookLibraries(lua_State* L) {
   openBase(L);
   openString(L);
-  openLib(L, luaopen_table, LUA_TABLIBNAME);
+  openTable(L);
   openLib(L, luaopen_math, LUA_MATHLIBNAME);
   openLib(L, luaopen_os, LUA_OSLIBNAME);
   keepOnly(L, LUA_OSLIBNAME, {"clock", "date", "difftime", "time"});
@@ -342,6 +528,29 @@ int resume(lua_State* L, int narg) {
   // suspended one, where it stopped.
   Call call(L, lua_status(L) == LUA_YIELD ? 0 : -(narg + 1));
   return lua_resume(L, narg);
+}
+
+int protectedCall(lua_State* L, lua_CFunction f, void* ud, int nresults) {
+  lua_pushcfunction(L, f);
+  lua_pushlightuserdata(L, ud);
+  return pcall(L, 1, nresults, 0);
+}
+
+void charge(lua_State* L, long instructions) {
+  Limits* l = limitsOf(L);
+  if (!l || l->depth == 0) return;
+  if (l->stop == Stop::None) {
+    l->left -= instructions;
+    l->sinceClock += instructions;
+    if (l->left <= 0) {
+      l->stop = Stop::Budget;
+    } else if (l->sinceClock >= kHookPeriod) {
+      l->sinceClock = 0;
+      if (pastTimeBound(l)) l->stop = Stop::Time;
+    }
+    if (l->stop == Stop::None) return;
+  }
+  stopCall(L, l);
 }
 
 bool stoppedByLimit(lua_State* L) {

@@ -4,11 +4,15 @@
 // - a memory bound: its allocator counts the state's bytes and, while a
 //   script runs, refuses to grow past kMemoryBound (Lua raises "not enough
 //   memory", which ends the call; the state stays usable);
-// - an instruction budget: each call from the engine into a script (through
-//   scriptbox::pcall or scriptbox::resume) may run kCallBudget Lua
-//   instructions; past it the call ends with an error naming the script;
+// - an instruction budget and a time bound: each call from the engine into a
+//   script (through scriptbox::pcall or scriptbox::resume) may run
+//   kCallBudget Lua instructions, work done in C counting as instructions
+//   too, and kCallTimeBound of the thread's processor time; past either the
+//   call ends with an error naming the script;
 // - the libraries a book's scripts use, without a shell, native libraries or
-//   precompiled chunks, and with files read only inside the title folder.
+//   precompiled chunks, with files read only inside the title folder, and
+//   with no way to reach the metatable of an engine object or a file handle
+//   (so no finaliser of a script's own, which Lua would run with no hook).
 // A call ended by a limit is traced once per script, naming it; the title
 // goes on and the next call runs with a fresh budget.
 #include <lua.h>
@@ -18,43 +22,77 @@
 namespace scriptbox {
 
 // Lua instructions one call from the engine into a script may run, the
-// scripts it calls included, each 64 bytes the call makes (in C as well)
-// counting as one more. The demo book's heaviest call runs about 400
-// instructions; a script that spins for ever costs each call a few
-// milliseconds.
+// scripts it calls included. Work a script has done in C counts as well:
+// each 64 bytes the call makes, each step of the pattern matcher, each
+// element a table function moves or compares counts as one instruction.
+// The demo book's heaviest call counts 346, all of it charges for work in
+// C (no call reaches the 1,000 instructions at which the hook first
+// counts): bench/book/PagePrepareBench's counter script_heaviest_call, from
+// the book's start through its page turns on the Learn spread.
 constexpr long kCallBudget = 200000;
+// Processor time (of the calling thread, so that a busy machine does not
+// stop an honest call) one call may take, in milliseconds: for work the
+// counts above do not see, such as a slow engine function called in a
+// loop. Three frames at 60 frames a second: a stopped call costs the child
+// a stutter, not the book. The clock is read where the budget is looked
+// at, every kHookPeriod instructions and every kHookPeriod charged, first
+// at the first of those looks (reading it is a system call): an honest
+// call, shorter than that, never reads it, and a call runs at most
+// kCallTimeBound past its first look.
+constexpr long kCallTimeBound = 50;
 // Bytes a state may hold while a script runs. The demo book's general state
-// holds at most about 180 KiB.
+// holds at most 185,097 bytes (the same run's script_state_peak_bytes).
 constexpr std::size_t kMemoryBound = 8u << 20;
-// The instructions between two looks at the budget.
+// The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;
 
 // A new state under the limits, with no library open; `name` names it in
-// traces. Close it with lua_close, like any other.
-lua_State* newState(const char* name);
+// traces. Close it with lua_close, like any other. When `bytesHeld` is
+// given, the allocator keeps the state's bytes there too.
+lua_State* newState(const char* name, std::size_t* bytesHeld = nullptr);
 
 // The base library with its loaders restricted: "loadfile" and "dofile" read
 // source text inside the title folder only, "load" and "loadstring" refuse a
-// precompiled chunk; no "require" or "module".
+// precompiled chunk; no "require" or "module", no "newproxy"; "xpcall" runs
+// its handler under the call's limits, and not at all for an error a limit
+// raised; "collectgarbage" charges a full collection to the budget.
 void openBase(lua_State* L);
 // The longest pattern the string functions take: their matcher recurses
 // once per item of a pattern.
 constexpr std::size_t kMaxPatternBytes = 512;
-// The string library, with "find", "match", "gmatch" and "gsub" refusing a
-// pattern longer than kMaxPatternBytes and "rep" a result larger than
-// kMemoryBound (it loops once per copy, even of an empty string).
+// The string library, with "find", "match", "gmatch" and "gsub" matching
+// through our own matcher, which counts its steps against the budget, and
+// refusing a pattern longer than kMaxPatternBytes; "rep" refuses a result
+// larger than kMemoryBound (it loops once per copy, even of an empty string).
 void openString(lua_State* L);
+// The table library, with "sort", "insert", "remove", "concat", "maxn",
+// "foreach" and "foreachi" charging the elements they may touch.
+void openTable(lua_State* L);
 // What page, UI and mini-game scripts get: the restricted base library,
-// the guarded "string", "table", "math", "coroutine", "os" with only its clock and date
-// functions, and "io" with only "open" and "lines" reading files inside the
-// title folder ("type" too). No "debug", no "package".
+// the guarded "string", "table" (its sorting and moving functions charged),
+// "math", "coroutine", "os" with only its clock and date functions, and "io"
+// with only "open" and "lines" reading files inside the title folder ("type"
+// too); opening a file for writing is refused, traced once per script. No
+// "debug", no "package".
 void openBookLibraries(lua_State* L);
 
 // lua_pcall and lua_resume as calls into a script: the outermost one on a
-// state starts a fresh budget, and one that a limit ended is traced. On a
-// state not made by newState they are the plain calls.
+// state starts a fresh budget and time, and one that a limit ended is
+// traced. On a state not made by newState they are the plain calls.
 int pcall(lua_State* L, int nargs, int nresults, int errfunc);
 int resume(lua_State* L, int narg);
+
+// Runs `f` with `ud` as its one argument (a light userdata), protected and
+// under the limits, as a call into a script: for the engine's own look-ups
+// into a state, which can reach a script's metamethods. `nresults` values
+// are left on the stack on success, the error object on failure.
+int protectedCall(lua_State* L, lua_CFunction f, void* ud, int nresults);
+
+// Work a C function does for a script, beyond the instructions the hook
+// counts: charged to the present call's budget; a spent budget or time ends
+// the call at once (a Lua error). Outside a call into a script it does
+// nothing.
+void charge(lua_State* L, long instructions);
 
 // Whether a limit is ending the present call into a script of L's state,
 // or ended the last one: its error has been traced already (once per
@@ -65,7 +103,9 @@ bool stoppedByLimit(lua_State* L);
 struct Usage {
   std::size_t bytes = 0;      // held now
   std::size_t peakBytes = 0;  // the most held at once
-  long peakInstructions = 0;  // the most one call ran (with its bytes' charge), to kHookPeriod
+  // The most one call counted: its instructions, in steps of kHookPeriod
+  // (a call shorter than that counts none of them), and its charges.
+  long peakInstructions = 0;
 };
 Usage usage(lua_State* L);
 

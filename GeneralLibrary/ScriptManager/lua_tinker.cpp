@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 
 namespace lua_tinker {
 
@@ -42,12 +43,12 @@ void print_error(lua_State* L, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+  get_global(L, "_ALERT");
   if (lua_isfunction(L, -1)) {
     // A script's own handler: one that fails is said here, not passed up.
     lua_pushstring(L, text);
     if (scriptbox::pcall(L, 1, 0, 0) != 0) {
-      report(258, "_ALERT failed: %s\n", error_text(L, -1));
+      if (!scriptbox::stoppedByLimit(L)) report(258, "_ALERT failed: %s\n", error_text(L, -1));
       lua_pop(L, 1);
     }
   } else {
@@ -137,7 +138,7 @@ void call<void>(lua_State* L, const char* name) {
   int top = lua_gettop(L);
   lua_pushcfunction(L, on_error);
   int handler = lua_gettop(L);
-  lua_getfield(L, LUA_GLOBALSINDEX, name);
+  get_global(L, name);
   if (lua_isfunction(L, -1)) {
     scriptbox::pcall(L, 0, 1, handler);
   } else {
@@ -149,43 +150,69 @@ void call<void>(lua_State* L, const char* name) {
 // ---- script calls -------------------------------------------------------------
 
 namespace {
-// With the table on top: replaces it by its field `method` when that is a
-// function. On failure the stack is back at `top`.
-bool table_to_method(lua_State* L, int top, const char* method, unsigned line) {
-  lua_pushstring(L, method);
+
+// The look-up of a table's method: the table by global name or by registry
+// reference, then its field, with the table's metamethods. A script's
+// metamethod may run there, so the look-up is a protected call under the
+// sandbox's limits.
+struct MethodLookup {
+  const char* table;
+  int ref;
+  const char* method;
+  enum { Found, NoTable, NoFunction } outcome;
+};
+
+int look_up_method(lua_State* L) {
+  MethodLookup* q = static_cast<MethodLookup*>(lua_touserdata(L, 1));
+  if (q->table)
+    lua_getfield(L, LUA_GLOBALSINDEX, q->table);
+  else
+    lua_rawgeti(L, LUA_REGISTRYINDEX, q->ref);
+  if (!lua_istable(L, -1)) {
+    q->outcome = MethodLookup::NoTable;
+    return 0;
+  }
+  lua_pushstring(L, q->method);
   lua_gettable(L, -2);
-  if (!lua_isfunction(L, -1)) {
-    report(line, "LuaWrapper::callTableMethod() attempt to call `%s' (not a function)", method);
+  q->outcome = lua_isfunction(L, -1) ? MethodLookup::Found : MethodLookup::NoFunction;
+  return 1;
+}
+
+// Pushes the method found, or traces why there is none and leaves the stack
+// as it was. `lines`: the missing table's, the missing method's and a
+// failed look-up's trace lines.
+bool push_method(lua_State* L, MethodLookup q, const unsigned (&lines)[3]) {
+  const int top = lua_gettop(L);
+  if (scriptbox::protectedCall(L, look_up_method, &q, 1) != 0) {
+    if (!scriptbox::stoppedByLimit(L)) report(lines[2], " Function Call Error : %s", error_text(L, -1));
     lua_settop(L, top);
     return false;
   }
-  lua_remove(L, -2);
-  return true;
+  if (q.outcome == MethodLookup::Found) return true;
+  lua_settop(L, top);
+  if (q.outcome == MethodLookup::NoFunction) {
+    report(lines[1], "LuaWrapper::callTableMethod() attempt to call `%s' (not a function)", q.method);
+  } else if (q.table) {
+    report(lines[0], "LuaWrapper::callTableMethod() attempt to call global `%s' (not a Table)", q.table);
+  } else {
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, lines[0], false, false, false,
+          "LuaWrapper::callTableMethod() attempt to call global `%d' (not a Table)", q.ref);
+  }
+  return false;
 }
+
+const unsigned kByName[3] = {773, 766, 847};
+const unsigned kByRef[3] = {813, 806, 881};
+
 }  // namespace
 
 bool PushTableMethod(lua_State* L, const char* table, const char* method) {
-  int top = lua_gettop(L);
-  lua_getfield(L, LUA_GLOBALSINDEX, table);
-  if (!lua_istable(L, -1)) {
-    report(773, "LuaWrapper::callTableMethod() attempt to call global `%s' (not a Table)", table);
-    lua_settop(L, top);
-    return false;
-  }
-  return table_to_method(L, top, method, 766);
+  return push_method(L, MethodLookup{table ? table : "", 0, method, MethodLookup::NoTable}, kByName);
 }
 
 bool PushTableMethod(lua_State* L, int ref, const char* method) {
-  int top = lua_gettop(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-  if (!lua_istable(L, -1)) {
-    TraceCategoryGuard guard(0xFFFFFFFFu);
-    trace(kSource, 813, false, false, false,
-          "LuaWrapper::callTableMethod() attempt to call global `%d' (not a Table)", ref);
-    lua_settop(L, top);
-    return false;
-  }
-  return table_to_method(L, top, method, 806);
+  return push_method(L, MethodLookup{nullptr, ref, method, MethodLookup::NoTable}, kByRef);
 }
 
 namespace {
@@ -229,7 +256,76 @@ void CallObjectMethod(lua_State* L, int ref, const char* method, int nargs, int 
 
 // ---- objects ------------------------------------------------------------------
 
-void push_meta(lua_State* L, const char* name) { lua_getfield(L, LUA_GLOBALSINDEX, name); }
+void get_global(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+void set_global(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+namespace {
+// Registry key of the metatable the objects of class `name` carry.
+void push_object_meta_key(lua_State* L, const char* name) { lua_pushfstring(L, "lua_tinker.object.%s", name); }
+
+void push_object_meta(lua_State* L, const char* name) {
+  push_object_meta_key(L, name);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// The class table that the objects' metatable at the top stands for (its
+// "__metatable" field), in its place; false when it is none.
+bool to_class_table(lua_State* L) {
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushboolean(L, 0);
+    return false;
+  }
+  lua_pushliteral(L, "__metatable");
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  return lua_istable(L, -1);
+}
+
+// Makes the objects' metatable for the class table at the top: the same
+// handlers, copied from it, and getmetatable giving the class table. The
+// class table stays a global that scripts may add to, but what Lua consults
+// for an object (its finaliser above all, which Lua runs with no hook) is
+// out of their reach.
+void add_object_meta(lua_State* L, const char* name, std::initializer_list<const char*> handlers) {
+  const int classTable = lua_gettop(L);
+  push_object_meta_key(L, name);
+  lua_newtable(L);
+  for (const char* h : handlers) {
+    lua_pushstring(L, h);
+    lua_pushstring(L, h);
+    lua_rawget(L, classTable);
+    lua_rawset(L, -3);
+  }
+  lua_pushliteral(L, "__metatable");
+  lua_pushvalue(L, classTable);
+  lua_rawset(L, -3);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+}  // namespace
+
+void push_meta(lua_State* L, const char* name) {
+  push_object_meta(L, name);
+  if (to_class_table(L)) return;
+  lua_pop(L, 1);
+  get_global(L, name);
+}
+
+void set_object_meta(lua_State* L, const char* name) {
+  push_object_meta(L, name);
+  if (lua_istable(L, -1))
+    lua_setmetatable(L, -2);
+  else
+    lua_pop(L, 1);
+}
 
 bool push_class_table(lua_State* L, const char* name) {
   push_meta(L, name);
@@ -244,7 +340,7 @@ void* object_pointer(lua_State* L, int index, const char* className, bool nilAll
   if (lua_type(L, index) != LUA_TUSERDATA) luaL_error(L, "%s", kNoClass);
   int top = lua_gettop(L);
   bool match = false;
-  if (lua_getmetatable(L, index)) {
+  if (lua_getmetatable(L, index) && to_class_table(L)) {
     push_meta(L, className);
     int wanted = lua_gettop(L);
     lua_pushvalue(L, wanted - 1);  // walk from the object's own class table
@@ -265,7 +361,7 @@ void* object_pointer(lua_State* L, int index, const char* className, bool nilAll
 
 bool claim_for_destruction(lua_State* L, const char* className) {
   if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return false;
-  push_meta(L, className);
+  push_object_meta(L, className);
   bool same = lua_rawequal(L, -1, -2) != 0;
   lua_pop(L, 2);
   if (!same) return false;
@@ -275,7 +371,10 @@ bool claim_for_destruction(lua_State* L, const char* className) {
 }
 
 void push_var_marker(lua_State* L) {
-  luaL_newmetatable(L, kVarMarker);  // pushes the existing one when present
+  if (luaL_newmetatable(L, kVarMarker)) {  // else it pushes the existing one
+    lua_pushboolean(L, 0);  // out of the scripts' reach
+    lua_setfield(L, -2, "__metatable");
+  }
 }
 
 namespace {
@@ -290,8 +389,15 @@ var_base* as_var(lua_State* L, int index) {
 }
 }  // namespace
 
+namespace {
+// The class table of the object at 1 (see add_object_meta), or an error.
+void push_class_of_self(lua_State* L) {
+  if (!lua_getmetatable(L, 1) || !to_class_table(L)) luaL_error(L, "%s", kNoClass);
+}
+}  // namespace
+
 int meta_get(lua_State* L) {
-  if (!lua_getmetatable(L, 1)) luaL_error(L, "%s", kNoClass);
+  push_class_of_self(L);
   lua_pushvalue(L, 2);
   lua_rawget(L, -2);
   if (var_base* var = as_var(L, -1)) {
@@ -317,7 +423,7 @@ int meta_get(lua_State* L) {
 }
 
 int meta_set(lua_State* L) {
-  if (!lua_getmetatable(L, 1)) luaL_error(L, "%s", kNoClass);
+  push_class_of_self(L);
   int classTable = lua_gettop(L);
   lua_pushvalue(L, 2);
   lua_rawget(L, classTable);
@@ -341,15 +447,15 @@ void add_class_table(lua_State* L, const char* name, lua_CFunction gc) {
   lua_setfield(L, -2, "__newindex");
   lua_pushcfunction(L, gc);
   lua_setfield(L, -2, "__gc");
-  lua_setfield(L, LUA_GLOBALSINDEX, name);
+  add_object_meta(L, name, {"__index", "__newindex", "__gc"});
+  set_global(L, name);
 }
 
 // ---- 8-byte integers ----------------------------------------------------------
 
 void push_int64(lua_State* L, std::int64_t v, bool isUnsigned) {
   std::memcpy(lua_newuserdata(L, sizeof(v)), &v, sizeof(v));
-  push_meta(L, isUnsigned ? "__u64" : "__s64");
-  lua_setmetatable(L, -2);
+  set_object_meta(L, isUnsigned ? "__u64" : "__s64");
 }
 
 std::int64_t read_int64(lua_State* L, int index) {
@@ -366,7 +472,7 @@ namespace {
 bool is_unsigned_64(lua_State* L) {
   // The handlers are shared by name; the table of the first operand decides.
   if (!lua_getmetatable(L, 1)) return false;
-  push_meta(L, "__u64");
+  push_object_meta(L, "__u64");
   bool u = lua_rawequal(L, -1, -2) != 0;
   lua_pop(L, 2);
   return u;
@@ -408,7 +514,8 @@ void add_int64_table(lua_State* L, const char* name) {
   lua_setfield(L, -2, "__lt");
   lua_pushcfunction(L, int64_le);
   lua_setfield(L, -2, "__le");
-  lua_setfield(L, LUA_GLOBALSINDEX, name);
+  add_object_meta(L, name, {"__tostring", "__eq", "__lt", "__le"});
+  set_global(L, name);
 }
 }  // namespace
 

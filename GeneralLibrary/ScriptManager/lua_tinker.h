@@ -80,7 +80,24 @@ struct class_name {
   }
 };
 
+// The globals the engine reads and sets: raw, so that no metamethod a
+// script gave the global table runs outside a call into it.
+void get_global(lua_State* L, const char* name);
+// Sets the global `name` to the value on top, which it pops.
+void set_global(lua_State* L, const char* name);
+// lua_register, setting the global raw.
+inline void register_function(lua_State* L, const char* name, lua_CFunction fn) {
+  lua_pushcfunction(L, fn);
+  set_global(L, name);
+}
+
+// Pushes the class table of `name` (as the engine registered it, whatever a
+// script has since stored under that global name).
 void push_meta(lua_State* L, const char* name);
+// Gives the userdata at the top the metatable of class `name`'s objects.
+// That metatable is not the class table itself but holds its handlers;
+// getmetatable shows the class table.
+void set_object_meta(lua_State* L, const char* name);
 
 // The object held by the bound userdata at `index`, checked to be of the class
 // `className` or of a class registered as derived from it. A value that is not
@@ -170,14 +187,12 @@ void push(lua_State* L, T&& value) {
     } else {
       static_assert(std::is_class_v<P>, "only bound classes are pushed as pointers");
       new (lua_newuserdata(L, sizeof(ptr2user<P>))) ptr2user<P>(const_cast<P*>(value));
-      push_meta(L, class_name<P>::name());
-      lua_setmetatable(L, -2);
+      set_object_meta(L, class_name<P>::name());
     }
   } else {
     static_assert(std::is_class_v<U>, "unsupported type");
     new (lua_newuserdata(L, sizeof(val2user<U>))) val2user<U>(std::forward<T>(value));
-    push_meta(L, class_name<U>::name());
-    lua_setmetatable(L, -2);
+    set_object_meta(L, class_name<U>::name());
   }
 }
 
@@ -249,13 +264,13 @@ void push_functor(lua_State* L, R (*fn)(Args...)) {
 template <typename F>
 void def(lua_State* L, const char* name, F fn) {
   push_functor(L, fn);
-  lua_setfield(L, LUA_GLOBALSINDEX, name);
+  set_global(L, name);
 }
 
 template <typename T>
 void set(lua_State* L, const char* name, T object) {
   push(L, object);
-  lua_setfield(L, LUA_GLOBALSINDEX, name);
+  set_global(L, name);
 }
 
 // ---- classes ----------------------------------------------------------------
@@ -335,8 +350,7 @@ private:
     std::tuple<plain_t<Args>...> args(read<Args>(L, static_cast<int>(I) + 2)...);
     (void)args;
     new (lua_newuserdata(L, sizeof(val2user<T>))) val2user<T>(std::get<I>(std::move(args))...);
-    push_meta(L, class_name<T>::name());
-    lua_setmetatable(L, -2);
+    set_object_meta(L, class_name<T>::name());
     return 1;
   }
 };

@@ -90,9 +90,9 @@ void STDisk::RegisterToLua() {
 }
 
 void STDisk::RegisterToLua(lua_State* L) {
-  lua_register(L, "Init", luaInit);
-  lua_register(L, "Draw", luaDraw);
-  lua_register(L, "Save", luaSave);
+  lua_tinker::register_function(L, "Init", luaInit);
+  lua_tinker::register_function(L, "Draw", luaDraw);
+  lua_tinker::register_function(L, "Save", luaSave);
 }
 
 SaveBuffer* STDisk::Buffer() { return gBuffer.get(); }

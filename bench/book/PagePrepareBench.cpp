@@ -11,6 +11,7 @@
 #include "GameStates/GameScene.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "Spreads/Spread.h"
 #include "Spreads/SpreadPage.h"
 #include "Vireo/WqEngine.h"
@@ -99,6 +100,12 @@ void BM_FrameTurningWithinTheSpread(benchmark::State& state) {
   }
   if (scene->GetCurrentSpread()->GetCurrentPageIndex() != page) state.SkipWithError("the page did not turn");
   state.counters["pages"] = pages;
+  // What the book's scripts have used since the book started, beside the
+  // sandbox's limits: the general state's most bytes, and its heaviest call
+  // (counted in steps of the sandbox's look at the budget).
+  const scriptbox::Usage scripts = scriptbox::usage(ScriptManager::instance().GetLuaState());
+  state.counters["script_state_peak_bytes"] = double(scripts.peakBytes);
+  state.counters["script_heaviest_call"] = double(scripts.peakInstructions);
 }
 BENCHMARK(BM_FrameTurningWithinTheSpread)->Unit(benchmark::kMillisecond);
 

@@ -10,14 +10,22 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
+
+std::size_t bookrunCount(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 // The general state is closed at the process's end (ScriptManagerTest.cpp).
 const char* kManager = R"(
@@ -36,12 +44,67 @@ function page.Hoard(self)
   while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end
 end
 function page.TwoLargeStrings(self) return string.rep('x', bound * 3 / 4) .. string.rep('y', bound * 3 / 4) end
+-- work a script has done in C or with no hook: matching, error handlers, sorting and moving
+function page.Pattern(self) string.find(string.rep("a", 20000), string.rep(".-", 24) .. "b") end
+function page.LongPattern(self) string.find(string.rep("a", 2e5), "a*b") end
+function page.Handler(self) xpcall(function() while true do end end, function() while true do end end) end
+function page.HandlerOfAnError(self) xpcall(function() error("x") end, function() while true do end end) end
+-- (tables made small, so that their making leaves the budget to the work in C)
+function page.Sort(self)
+  local t = {}
+  for i = 1, 5000 do t[i] = (i * 7919) % 5000 end
+  for i = 1, 1e5 do table.sort(t) end
+end
+function page.Needle(self)
+  local s, needle = string.rep("a", 1.5e6), string.rep("a", 500) .. "b"
+  for i = 1, 1e6 do string.find(s, needle) end
+end
+function page.Shift(self)
+  local t = {}
+  for i = 1, 5000 do t[i] = i end
+  while true do table.insert(t, 1, 0) table.remove(t, 1) end
+end
+function page.Burn(self) for i = 1, 1e6 do burn() end end
+function page.Film(self) dofile("Media.lua") Double() end
+function page.Write(self) io.open("words.txt", "w") io.open("words.txt", "a+") io.open("words.txt", "r+") end
+function page.Finalisers(self)
+  local mt = getmetatable(prop)
+  mt.__gc = function() while true do end end
+  Prop.__gc = function() while true do end end
+  for i = 1, 100 do local p = Prop() end
+  local f = io.open("words.txt")
+  pcall(function() getmetatable(f).__gc = function() while true do end end end)
+  f = nil
+  collectgarbage()
+  finalised = true
+end
 churned = 0
 function page.Churn(self)
   -- few instructions a turn, each making and dropping strings of 64 KB in C
   while true do churned = churned + 1; local s = string.rep('x', 65536) .. churned end
 end
 )";
+
+// An engine object the scripts see.
+struct Prop {
+  ~Prop() { ++destroyed; }
+  int x = 1;
+  static int destroyed;
+};
+int Prop::destroyed = 0;
+Prop thePage;
+
+// Work in C that no count sees: a millisecond of the thread's processor time.
+int burn(lua_State*) {
+  auto now = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
+  for (const double from = now(); now() - from < 1.0;) {
+  }
+  return 0;
+}
 
 struct Sandbox : testing::Test {
   // The title runs in its folder, which is also its root path.
@@ -65,6 +128,11 @@ struct Sandbox : testing::Test {
     L = ScriptManager::instance().GetLuaState();
     lua_pushnumber(L, double(scriptbox::kMemoryBound));
     lua_setglobal(L, "bound");
+    lua_register(L, "burn", burn);
+    lua_tinker::class_add<Prop>(L, "Prop");
+    lua_tinker::class_con<Prop>(L, &lua_tinker::constructor<Prop>::invoke);
+    lua_tinker::class_mem<Prop>(L, "x", &Prop::x);
+    lua_tinker::set(L, "prop", &thePage);
     lua_getglobal(L, "page");
     ref = luaL_ref(L, LUA_REGISTRYINDEX);
   }
@@ -98,21 +166,112 @@ struct Sandbox : testing::Test {
   int ref = 0;
 };
 
-TEST_F(Sandbox, ACallThatRunsPastItsBudgetEndsNamingTheScriptOnceAndTheNextCallsRun) {
-  for (const char* method : {"Spin", "Shielded", "Coroutine"}) {
-    SCOPED_TRACE(method);
+TEST_F(Sandbox, ACallThatRunsPastItsBudgetOrTimeEndsNamingTheScriptOnceAndTheNextCallsRun) {
+  const struct {
+    const char* method;
+    const char* limit;
+  } cases[] = {
+      {"Spin", "ran past its instruction budget"},
+      {"Shielded", "ran past its instruction budget"},
+      {"Coroutine", "ran past its instruction budget"},
+      // the matcher's backtracking, an error handler that loops, and work
+      // in the table and string functions: counted as instructions
+      {"Pattern", "ran past its instruction budget"},
+      {"LongPattern", "ran past its instruction budget"},
+      {"Handler", "ran past its instruction budget"},
+      {"HandlerOfAnError", "ran past its instruction budget"},
+      {"Sort", "ran past its instruction budget"},
+      {"Needle", "ran past its instruction budget"},
+      {"Shift", "ran past its instruction budget"},
+      // work in C that nothing counts: the clock ends it
+      {"Burn", "ran past its time bound"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
     start();
     CaptureStdout();
-    call(method);
+    call(c.method);
     call("Count");
-    call(method);  // stopped again, not said again
+    call(c.method);  // stopped again, not said again
     call("Count");
     const std::string said = GetCapturedStdout();
     EXPECT_NE(said.find("script " + script + ":"), std::string::npos) << said;
-    EXPECT_NE(said.find("ran past its instruction budget"), std::string::npos) << said;
-    EXPECT_EQ(said.find("ran past its instruction budget"), said.rfind("ran past its instruction budget")) << said;
+    EXPECT_NE(said.find(c.limit), std::string::npos) << said;
+    EXPECT_EQ(bookrunCount(said, "stopped"), 1u) << said;
     EXPECT_EQ(ran(), 2);
   }
+}
+
+// A script can reach no finaliser: not an engine object's (getmetatable
+// gives its class table, whose "__gc" Lua does not consult), not a file
+// handle's (getmetatable gives false), not a data member's; Lua would run
+// one with no hook. The engine's own finalisers still run.
+TEST_F(Sandbox, ScriptsCannotSetAFinaliserAndTheEnginesStillRun) {
+  sbtest::writeFile(dir.file("words.txt"), "one\n");
+  EXPECT_TRUE(truth("getmetatable(prop) == Prop and getmetatable(io.open('words.txt')) == false"));
+  EXPECT_TRUE(truth("getmetatable(rawget(Prop, 'x')) == false and prop.x == 1"));
+  Prop::destroyed = 0;
+  CaptureStdout();
+  call("Finalisers");
+  const std::string said = GetCapturedStdout();
+  EXPECT_TRUE(truth("finalised == true")) << said;
+  EXPECT_EQ(Prop::destroyed, 100);
+  start();  // closing the state runs every finaliser left
+}
+
+// The engine's own look-ups into the state (the manager's table at each
+// frame, a method of a page's instance) run a script's metamethods as
+// calls into it: bounded, and an error there is traced, not the end of the
+// process. The engine's own globals are set raw.
+TEST_F(Sandbox, TheEnginesLookUpsRunProtectedAndBoundedAndItsGlobalsAreSetRaw) {
+  const struct {
+    const char* setUp;
+    const char* said;
+  } cases[] = {
+      {"ScriptManager = nil setmetatable(_G, {__index = function() while true do end end})",
+       "ran past its instruction budget"},
+      {"ScriptManager = nil setmetatable(_G, {__index = function(t, k) error('no ' .. k) end})", "no ScriptManager"},
+      {"setmetatable(page, {__index = function() while true do end end})", "ran past its instruction budget"},
+      {"setmetatable(page, {__index = function(t, k) error('no ' .. k) end})", "no Missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setUp);
+    start();
+    ASSERT_EQ(luaL_dostring(L, c.setUp), 0);
+    CaptureStdout();
+    ScriptManager::instance().Update(0.016f);
+    ScriptManager::instance().Update(0.016f);
+    call("Missing");
+    call("Count");
+    const std::string said = GetCapturedStdout();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(ran(), 1);
+  }
+  start();
+  ASSERT_EQ(luaL_dostring(L, "setmetatable(_G, {__newindex = function() while true do end end,"
+                             " __index = function() while true do end end})"),
+            0);
+  lua_tinker::set(L, "another", &thePage);
+  lua_tinker::def(L, "twice", &ScriptManager::Print);
+  lua_tinker::class_add<Prop>(L, "Prop");
+  EXPECT_TRUE(truth("rawget(_G, 'another') ~= nil and rawget(_G, 'twice') ~= nil and rawget(_G, 'Prop') ~= nil"));
+}
+
+// A memory stop names the script whose code asked (not the page's handler
+// that called it); opening a file to write is refused, said once a script.
+TEST_F(Sandbox, AMemoryStopNamesTheScriptThatAskedAndWritingIsRefusedOnceAScript) {
+  sbtest::writeFile(dir.file("Media.lua"), "function Double()\n  local s = 'x'\n  for i = 1, 40 do s = s .. s end\nend\n");
+  sbtest::writeFile(dir.file("words.txt"), "one\n");
+  CaptureStdout();
+  call("Film");
+  call("Write");
+  call("Write");
+  const std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find("script Media.lua:3 stopped"), std::string::npos) << said;
+  EXPECT_NE(said.find("needed more than its memory bound"), std::string::npos) << said;
+  EXPECT_EQ(bookrunCount(said, "refused (scripts only read files)"), 1u) << said;
+  EXPECT_NE(said.find("with mode \"w\""), std::string::npos) << said;
+  EXPECT_EQ(sbtest::readFile(dir.file("words.txt")), "one\n");
 }
 
 // Made in C, what its few instructions cannot show: the bytes count
@@ -211,6 +370,28 @@ TEST(ScriptStates, AnAchievementScriptThatSpinsIsStoppedInTheDefaultState) {
   EXPECT_EQ(lua_tonumber(L, -1), 5);
   lua_pop(L, 1);
   EXPECT_EQ(crim::cmUninit(), 0);
+}
+
+// The default state's allocator keeps crim::memUsed: from cmInit on it is
+// the bytes the state holds, and cmReportMemory writes it.
+TEST(ScriptStates, TheDefaultStatesBytesAreKeptByItsAllocator) {
+  setTraceLevel(1);
+  ASSERT_EQ(crim::cmInit(), 0);
+  lua_State* L = crim::_internal::_current_lua_context();
+  EXPECT_GT(crim::memUsed, 0u);
+  EXPECT_EQ(crim::memUsed, scriptbox::usage(L).bytes);
+  const std::size_t before = crim::memUsed;
+  ASSERT_EQ(luaL_dostring(L, "kept = string.rep('x', 100000)"), 0);
+  EXPECT_GE(crim::memUsed, before + 100000);
+  EXPECT_EQ(crim::memUsed, scriptbox::usage(L).bytes);
+  char expected[64];
+  std::snprintf(expected, sizeof(expected), "Script memory used %f", double(crim::memUsed) / 1048576.0);
+  CaptureStdout();
+  crim::cmReportMemory();
+  const std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find(expected), std::string::npos) << said;
+  EXPECT_EQ(crim::cmUninit(), 0);
+  EXPECT_EQ(crim::memUsed, 0u);
 }
 
 }  // namespace

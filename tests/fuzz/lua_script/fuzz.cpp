@@ -1,7 +1,7 @@
 // A page script: the input is the script's file, which the general state's
 // manager loads through the scripts' own loader (loadfile) and whose
 // instance the engine then calls as it calls a page's handlers, each call
-// under the instruction budget and the memory bound. The state is left with
+// under the instruction budget, the time bound and the memory bound. The state is left with
 // its stack as it was and within its bound, whatever the script does.
 #include <cstdlib>
 
@@ -26,12 +26,9 @@ end
 function ScriptManager.Update(dt) end
 )";
 
-void callIfThere(lua_State* L, int ref, const char* method, double argument) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-  lua_getfield(L, -1, method);
-  const bool present = lua_isfunction(L, -1);
-  lua_pop(L, 2);
-  if (!present) return;
+// The engine's call: a missing method is traced and skipped; the look-up
+// itself may run the script's metamethods, protected and bounded.
+void call(lua_State* L, int ref, const char* method, double argument) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
   lua_pushnumber(L, argument);
   lua_tinker::CallTableMethod(L, ref, method, 2, 0);
@@ -60,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
   for (const char* method : {"OnCreate", "OnElementTouched", "Update", "OnTerminate"}) {
-    callIfThere(L, ref, method, 1);
+    call(L, ref, method, 1);
     if (lua_gettop(L) != 0) std::abort();
   }
   manager.Update(0.016f);
