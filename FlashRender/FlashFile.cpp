@@ -16,7 +16,9 @@
 
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,12 @@ void traceDuration(const char* format, std::uint32_t startMs, unsigned line) {
 thread_local std::string tRefusal;
 
 std::string binaryValueProblem(FlashFile& file);
+void traceMissingSheetFrames(FlashFile& file);
+
+void traceSheetNotLoaded(const std::string& source, const FlashFile::SpriteSheetEntry& e) {
+  FLASH_TRACE(kSource, "Scene file %s: its sprite sheet \"%.64s\" (%s) is not loaded; its layers show nothing",
+              source.c_str(), e.name.c_str(), e.path.c_str());
+}
 
 }  // namespace
 
@@ -85,6 +93,15 @@ bool FlashFile::loadXml(TiXmlDocument& doc) {
   if (const TiXmlElement* e = root->FirstChildElement("AnimatedElements")) LoadAnimatedElements(e);
   if (const TiXmlElement* e = root->FirstChildElement("Sprites")) LoadSprites(e);
   if (const TiXmlElement* e = root->FirstChildElement("Scenes")) LoadScenes(e);
+  bool sections = false;
+  for (const char* section : {"Images", "SpriteSheets", "AnimatedElements", "Sprites", "Scenes"})
+    sections = sections || root->FirstChildElement(section);
+  // A document that parses into something else (a damaged declaration can
+  // swallow the real root) gives no scene: said, or the page stays black.
+  if (!sections)
+    FLASH_TRACE(kSource, "Scene file %s holds no scene: its root element <%.64s> has none of the sections Images, "
+                "SpriteSheets, AnimatedElements, Sprites, Scenes", m_source.c_str(), root->Value());
+  traceMissingSheetFrames(*this);
   return true;
 }
 
@@ -114,8 +131,9 @@ bool FlashFile::LoadSpriteSheet(int index, const TiXmlElement* sheet) {
   m_sheets[(size_t)index] = std::make_unique<SpriteSheet>();
   // A sheet outside the title folder is left unloaded.
   if (contentpath::join(m_baseFolder, XmlReaderToolkit::GetAttributeStringValue(sheet, "Path", ""), entry.path,
-                        m_source.c_str()))
-    m_sheets[(size_t)index]->Load(entry.name, entry.path);
+                        m_source.c_str()) &&
+      !m_sheets[(size_t)index]->Load(entry.name, entry.path))
+    traceSheetNotLoaded(m_source, entry);
   return true;
 }
 
@@ -147,7 +165,10 @@ bool FlashFile::LoadFromBin(const std::string& path) {
   m_source = path;
   const bool read = readBinary(r);
   const std::string problem = read ? binaryValueProblem(*this) : tRefusal;
-  if (read && problem.empty()) return true;
+  if (read && problem.empty()) {
+    traceMissingSheetFrames(*this);
+    return true;
+  }
   Free();
   if (!problem.empty())
     GE_TRACE(kSource, "Scene file %s refused: damaged (%s); its XML is read instead", path.c_str(), problem.c_str());
@@ -353,6 +374,80 @@ std::string binaryValueProblem(FlashFile& file) {
   return problem;
 }
 
+// The symbols the file's scenes show: the scenes, and the elements and
+// sprites their layers, keyframes and physics objects play, on down. (Code
+// may make other symbols of the file by name; what they show is not known
+// here.)
+std::vector<const AnimationDatas*> symbolsScenesShow(FlashFile& file) {
+  std::unordered_map<std::string_view, const AnimationDatas*> elements, sprites;
+  for (int i = 0; i < file.GetAnimationCount(); ++i) elements.emplace(file.GetAnimationAt(i)->GetName(), file.GetAnimationAt(i));
+  for (int i = 0; i < file.GetSpriteCount(); ++i) sprites.emplace(file.GetSpriteAt(i)->GetName(), file.GetSpriteAt(i));
+  std::vector<const AnimationDatas*> shown;
+  std::unordered_set<const AnimationDatas*> seen;
+  auto reach = [&](const AnimationDatas* symbol) {
+    if (symbol && seen.insert(symbol).second) shown.push_back(symbol);
+  };
+  auto byName = [&](const std::unordered_map<std::string_view, const AnimationDatas*>& table, const std::string& name) {
+    const auto it = table.find(name);
+    return it == table.end() ? nullptr : it->second;
+  };
+  for (int i = 0; i < file.GetSceneCount(); ++i) reach(file.GetSceneAt(i));
+  for (std::size_t next = 0; next < shown.size(); ++next) {
+    const AnimationDatas& symbol = *shown[next];
+    for (int i = 0; i < symbol.GetLayerCount(); ++i) {
+      const LayerInfos* layer = symbol.GetLayerInfosAt(i);
+      if (const auto* e = dynamic_cast<const AnimatedElementLayerDatas*>(layer))
+        reach(byName(elements, e->GetAnimatedElementName()));
+      else if (const auto* s = dynamic_cast<const SpriteLayerDatas*>(layer))
+        reach(byName(sprites, s->GetSpriteDescriptorName()));
+      for (int k = 0; k < layer->GetFrameCount(); ++k)
+        if (const auto* play = dynamic_cast<const AnimatedElementLayerFrameDatas*>(layer->GetFrameAt(k)))
+          reach(byName(dynamic_cast<const SpriteLayerFrameDatas*>(play) ? sprites : elements, play->GetAnimationName()));
+    }
+    if (const PhysicsInfo* physics = symbol.GetPhysicsInfo())
+      for (const PhysicsObjectInfo& object : physics->objects) {
+        reach(byName(elements, object.animation));
+        reach(byName(sprites, object.animation));
+      }
+  }
+  return shown;
+}
+
+// Each keyframe of a sheet layer the scenes show should show a frame its
+// sheet has. A sheet read from its binary atlas that lacks one is read from
+// its XML instead (named), since an atlas damaged in a name holds everything
+// else; a frame still missing then shows nothing, and the first is named
+// (the rest counted).
+void traceMissingSheetFrames(FlashFile& file) {
+  auto name = [](const std::string& text) { return "\"" + text.substr(0, 64) + "\""; };
+  std::string first;
+  int missing = 0;
+  for (const AnimationDatas* symbol : symbolsScenesShow(file))
+    for (int i = 0; i < symbol->GetLayerCount(); ++i) {
+      const auto* layer = dynamic_cast<const SpriteSheetLayerDatas*>(symbol->GetLayerInfosAt(i));
+      SpriteSheet* sheet = layer && !layer->sheetName.empty() ? file.GetSpriteSheet(layer->sheetName) : nullptr;
+      // A sheet that did not load at all has been named already.
+      if (!sheet || sheet->GetFrameCount() == 0) continue;
+      for (int k = 0; k < layer->GetFrameCount(); ++k) {
+        const auto* key = dynamic_cast<const SpriteSheetLayerFrameDatas*>(layer->GetFrameAt(k));
+        if (!key || key->Frame.empty() || sheet->GetFrame(key->Frame.c_str())) continue;
+        const std::string where = "symbol " + name(symbol->GetName()) + ", layer " + name(layer->GetName());
+        if (sheet->ReadXmlInstead("it has no frame " + name(key->Frame) + " (" + where + " of " +
+                                  file.GetSourceName() + ")") &&
+            sheet->GetFrame(key->Frame.c_str()))
+          continue;
+        if (missing++ == 0)
+          first = where + ": frame " + name(key->Frame) + " is not in sprite sheet " + name(layer->sheetName) + " (" +
+                  sheet->GetPath() + ")";
+      }
+    }
+  if (missing == 1)
+    FLASH_TRACE(kSource, "Scene file %s: %s; it shows nothing there", file.GetSourceName().c_str(), first.c_str());
+  else if (missing > 1)
+    FLASH_TRACE(kSource, "Scene file %s: %s; it shows nothing there (and %d more keyframes show frames their sheets "
+                "lack)", file.GetSourceName().c_str(), first.c_str(), missing - 1);
+}
+
 }  // namespace
 
 std::string FlashFile::UnplayableValue() { return binaryValueProblem(*this); }
@@ -361,7 +456,8 @@ void FlashFile::loadSpriteSheets() {
   m_sheets.clear();
   for (const SpriteSheetEntry& e : m_spriteSheets) {
     m_sheets.push_back(std::make_unique<SpriteSheet>());
-    if (!e.path.empty()) m_sheets.back()->Load(e.name, e.path);
+    if (!e.path.empty() && !m_sheets.back()->Load(e.name, e.path))
+      traceSheetNotLoaded(m_source, e);
   }
 }
 

@@ -48,6 +48,23 @@ bool startsWith(const unsigned char* d, std::size_t n, std::size_t i, const char
   return i + len <= n && std::memcmp(d + i, s, len) == 0;
 }
 
+// Whether the document's declaration, when it has one, pairs its quotes: an
+// unpaired one makes the parser read the declaration on past its "?>",
+// swallowing the root element, and take a later element for the root.
+bool declarationQuotesPair(const unsigned char* d, std::size_t n) {
+  std::size_t i = startsWith(d, n, 0, "\xEF\xBB\xBF") ? 3 : 0;
+  while (i < n && (d[i] == ' ' || d[i] == '\t' || d[i] == '\r' || d[i] == '\n')) ++i;
+  if (!startsWith(d, n, i, "<?xml")) return true;
+  std::size_t end = i;
+  if (!skipPast(d, n, end, "?>")) return true;  // cut short: the nesting check says so
+  std::size_t doubles = 0, singles = 0;
+  for (std::size_t k = i; k < end; ++k) {
+    doubles += d[k] == '"';
+    singles += d[k] == '\'';
+  }
+  return doubles % 2 == 0 && singles % 2 == 0;
+}
+
 bool parse(TiXmlDocument& doc, const unsigned char* data, std::size_t size, const char* name,
            std::string* error) {
   doc.Clear();
@@ -57,6 +74,7 @@ bool parse(TiXmlDocument& doc, const unsigned char* data, std::size_t size, cons
   if (depth < 0) return fail(error, name, "markup cut short");
   if (depth > kMaxDepth) return fail(error, name, "elements nested too deep");
   if (std::memchr(data, 0, size)) return fail(error, name, "holds a zero byte");
+  if (!declarationQuotesPair(data, size)) return fail(error, name, "its XML declaration is damaged (a quote unpaired)");
 
   std::vector<char> copy(size + kPadding, '\0');
   if (size) std::memcpy(copy.data(), data, size);

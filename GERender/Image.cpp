@@ -22,6 +22,24 @@
 
 namespace {
 
+// The file being decoded on this thread, as " path" for the refusals'
+// traces; empty for bytes handed over in memory.
+thread_local std::string tImageFile;
+
+const char* imageFile() { return tImageFile.c_str(); }
+
+// Names the file for the refusals traced while it is decoded.
+class DecodingFile {
+public:
+  explicit DecodingFile(const char* path) : m_saved(std::move(tImageFile)) { tImageFile = std::string(" ") + path; }
+  ~DecodingFile() { tImageFile = std::move(m_saved); }
+  DecodingFile(const DecodingFile&) = delete;
+  DecodingFile& operator=(const DecodingFile&) = delete;
+
+private:
+  std::string m_saved;
+};
+
 void put16(unsigned char* p, unsigned v) {
   p[0] = (unsigned char)v;
   p[1] = (unsigned char)(v >> 8);
@@ -52,6 +70,7 @@ int readWhole(const char* path, File::FBuffer* buffer) {
 
 using MemoryReader = int (*)(const void*, unsigned, BMPData*);
 int loadVia(const char* path, BMPData* out, MemoryReader reader) {
+  DecodingFile naming(path);
   File::FBuffer buffer;
   int rc = readWhole(path, &buffer);
   if (rc == IMG_OK) rc = reader(buffer.data, buffer.size, out);
@@ -106,7 +125,7 @@ unsigned char* reversedRows(const unsigned char* pixels, unsigned rowBytes, unsi
 
 bool ImageSizeAllowed(std::uint64_t width, std::uint64_t height, const char* what) {
   if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide) return true;
-  IMAGE_TRACE("%s image of %llu x %llu refused: images may be at most %u x %u", what,
+  IMAGE_TRACE("%s image%s of %llu x %llu refused: images may be at most %u x %u", what, imageFile(),
            (unsigned long long)width, (unsigned long long)height, kMaxImageSide, kMaxImageSide);
   return false;
 }
@@ -139,6 +158,7 @@ int LoadImageFromFile(const char* path, BMPData* out) {
     lower[i] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
   }
   lower[3] = 0;
+  DecodingFile naming(path);
   if (!std::strcmp(lower, "bmp")) return loadBmpData(path, out, IMG_ERR_FORMAT, IMG_ERR_DECODE);
   if (!std::strcmp(lower, "tga")) return LoadTGAFile(path, out);
   if (!std::strcmp(lower, "udi")) return LoadUDIFile(path, out);
@@ -175,7 +195,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 // A damaged file is named in the trace, then libpng's jump fails the load.
 void pngError(png_structp png, png_const_charp message) {
-  IMAGE_TRACE("PNG image refused: %s", message);
+  IMAGE_TRACE("PNG image%s refused: %s", imageFile(), message);
   png_longjmp(png, 1);
 }
 
@@ -284,7 +304,7 @@ constexpr int kMaxJpegScans = 256;
 void jpegFail(j_common_ptr cinfo) {
   char message[JMSG_LENGTH_MAX];
   cinfo->err->format_message(cinfo, message);
-  IMAGE_TRACE("JPEG image refused: %s", message);
+  IMAGE_TRACE("JPEG image%s refused: %s", imageFile(), message);
   std::longjmp(((JpegError*)cinfo->err)->jump, 1);
 }
 
@@ -294,7 +314,7 @@ void jpegMessage(j_common_ptr cinfo, int level) {
   // A file that ends early decodes with filler rows: treat it as damaged.
   if (cinfo->err->msg_code == JWRN_JPEG_EOF) err->truncated = true;
   if (++err->warnings > kMaxJpegWarnings) {
-    IMAGE_TRACE("JPEG image refused: more than %u warnings", kMaxJpegWarnings);
+    IMAGE_TRACE("JPEG image%s refused: more than %u warnings", imageFile(), kMaxJpegWarnings);
     std::longjmp(err->jump, 1);
   }
 }
@@ -302,7 +322,7 @@ void jpegMessage(j_common_ptr cinfo, int level) {
 void jpegProgress(j_common_ptr cinfo) {
   j_decompress_ptr d = (j_decompress_ptr)cinfo;
   if (d->is_decompressor && d->input_scan_number > kMaxJpegScans) {
-    IMAGE_TRACE("JPEG image refused: more than %d scans", kMaxJpegScans);
+    IMAGE_TRACE("JPEG image%s refused: more than %d scans", imageFile(), kMaxJpegScans);
     std::longjmp(((JpegError*)cinfo->err)->jump, 1);
   }
 }
@@ -435,12 +455,13 @@ int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
   // product below can exceed 64 bits (nor even 32).
   const unsigned bits = ih.bitsPerPixel;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-    IMAGE_TRACE("BMP image refused: %u bits per pixel", bits);
+    IMAGE_TRACE("BMP image%s refused: %u bits per pixel", imageFile(), bits);
     return IMG_ERR_DECODE;
   }
   const bool masked = ih.compression == kBmpBitFields && (bits == 16 || bits == 32);
   if (ih.compression != kBmpPlain && !masked) {
-    IMAGE_TRACE("BMP image refused: compression %u at %u bits per pixel", (unsigned)ih.compression, bits);
+    IMAGE_TRACE("BMP image%s refused: compression %u at %u bits per pixel", imageFile(), (unsigned)ih.compression,
+                bits);
     return IMG_ERR_DECODE;
   }
   const std::int64_t signedRows = ih.height;
@@ -448,7 +469,7 @@ int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
   if (ih.width <= 0 || !ImageSizeAllowed((std::uint64_t)ih.width, rows, "BMP")) return IMG_ERR_DECODE;
   std::memset(file->colourMasks, 0, sizeof(file->colourMasks));
   if (masked && !readBmpMasks(p, size, ih.headerSize, bits, file->colourMasks)) {
-    IMAGE_TRACE("BMP image refused: missing or empty colour masks");
+    IMAGE_TRACE("BMP image%s refused: missing or empty colour masks", imageFile());
     return IMG_ERR_DECODE;
   }
 

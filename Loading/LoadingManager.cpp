@@ -75,8 +75,10 @@ void LoadingManager::Init() {
   std::replace(path.begin(), path.end(), '\\', '/');
   // A missing animation leaves an empty scene: loads still run, unanimated.
   if (contentpath::allowJoined(bookKey("LoadingScene.FlashBasePath"), path,
-                               "the book's configuration (LoadingScene)"))
-    m_loadingFile.Load(path);
+                               "the book's configuration (LoadingScene)") &&
+      m_loadingFile.Load(path) && !m_loadingFile.GetSceneDatas("Scene 1"))
+    GE_TRACE("Loading/LoadingManager", "Loading scene %s has no scene \"Scene 1\": loads run without their animation",
+             path.c_str());
   m_loadingScene = m_loadingFile.CreateScene("Scene 1");
 }
 

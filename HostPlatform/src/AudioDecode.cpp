@@ -20,10 +20,13 @@ namespace host {
 
 AudioSource::~AudioSource() = default;
 
-const std::string& AudioSource::stopped() const {
-  static const std::string none;
-  return none;
-}
+namespace {
+const std::string kNothing;
+}  // namespace
+
+const std::string& AudioSource::stopped() const { return kNothing; }
+
+const std::string& AudioSource::damage() const { return kNothing; }
 
 namespace {
 
@@ -80,6 +83,28 @@ bool playsItsBytes(std::size_t bytes, std::uint64_t frames, int channels, std::s
 
 // ---------------------------------------------------------------- WAV
 
+std::uint32_t le32(const std::uint8_t* p) {
+  return (std::uint32_t)p[0] | (std::uint32_t)p[1] << 8 | (std::uint32_t)p[2] << 16 | (std::uint32_t)p[3] << 24;
+}
+
+// A RIFF WAVE file whose data chunk declares more bytes than the file holds
+// after it was cut short: the words for it, or empty. Chunks are walked from
+// the first, each within the bytes that remain.
+std::string cutDataChunk(const Bytes& b) {
+  std::size_t at = 12;
+  while (b.size() >= at + 8) {
+    const std::uint64_t declared = le32(&b[at + 4]);
+    const std::size_t there = b.size() - (at + 8);
+    if (tagIs(&b[at], "data"))
+      return declared > there ? "its data chunk declares " + std::to_string(declared) + " bytes, " +
+                                    std::to_string(there) + " are there"
+                              : std::string();
+    if (declared >= there) return std::string();  // no data chunk follows
+    at += 8 + (std::size_t)declared + (std::size_t)(declared & 1);
+  }
+  return std::string();
+}
+
 // Every sample form libsndfile reads from a RIFF WAVE file (integer PCM of
 // any width, floats, the extensible header, the compressed forms) plays.
 class WavSource : public AudioSource {
@@ -108,9 +133,11 @@ public:
     if (!playsItsBytes(mBytes->size(), (std::uint64_t)info.frames, info.channels, error)) return false;
     mChannels = info.channels;
     mRate = info.samplerate;
+    mDamage = cutDataChunk(*mBytes);
     return true;
   }
   int rate() const override { return mRate; }
+  const std::string& damage() const override { return mDamage; }
   // The first channel plays left, the second right; a mono sound plays on both.
   std::size_t read(float* out, std::size_t frames) override {
     std::size_t done = 0;
@@ -138,6 +165,7 @@ private:
   MemoryFile mFile{nullptr};
   SNDFILE* mSound = nullptr;
   int mChannels = 0, mRate = 0;
+  std::string mDamage;
   float mScratch[kChunk * kMaxChannels];
 };
 

@@ -22,6 +22,9 @@ public:
   // Why the source stopped before its end (empty when it did not): a sound
   // that could not be rendered within its budget.
   virtual const std::string& stopped() const;
+  // What is wrong with a file that plays all the same (a WAV cut short), in
+  // words; empty when nothing is.
+  virtual const std::string& damage() const;
 };
 
 enum SoundKind { kKindByContent = 0, kKindOgg = 1, kKindWav = 2, kKindMidi = 3 };

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace host {
 namespace {
@@ -265,6 +266,45 @@ auto withMixer(F f) {
   return f(m);
 }
 
+// Sound files already judged, by path, size and change time: one refused is
+// not read again (its refusal was named once), and one that plays though
+// damaged is named once.
+class JudgedSounds {
+public:
+  // The file's stamp, or empty when there is no file.
+  static std::string stamp(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::string();
+    return path + "|" + std::to_string((long long)st.st_size) + "|" + std::to_string((long long)st.st_mtim.tv_sec) +
+           "." + std::to_string((long)st.st_mtim.tv_nsec);
+  }
+  bool refused(const std::string& stamp) {
+    std::lock_guard<std::mutex> l(mLock);
+    return !stamp.empty() && mRefused.count(stamp) != 0;
+  }
+  void refuse(const std::string& stamp) { remember(mRefused, stamp); }
+  // True the first time a damaged file that plays is met.
+  bool firstNamed(const std::string& stamp) { return remember(mNamed, stamp); }
+
+private:
+  // Bounded, as a title could hold any number of files: when full, the
+  // memory starts again, and a file is judged once more.
+  static constexpr std::size_t kMost = 4096;
+  bool remember(std::set<std::string>& in, const std::string& stamp) {
+    if (stamp.empty()) return true;
+    std::lock_guard<std::mutex> l(mLock);
+    if (in.size() >= kMost) in.clear();
+    return in.insert(stamp).second;
+  }
+  std::mutex mLock;
+  std::set<std::string> mRefused, mNamed;
+};
+
+JudgedSounds& judgedSounds() {
+  static JudgedSounds* judged = new JudgedSounds;
+  return *judged;
+}
+
 // A sound file whole, once its first bytes say it is a kind that plays and
 // its size is within what a sound of that kind may hold.
 bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string& error) {
@@ -457,7 +497,15 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
   std::string error;
   std::shared_ptr<host::Bytes> bytes;
   std::unique_ptr<host::AudioSource> source;
-  if (host::readSound(path.raw(), bytes, error)) source = host::openAudioSource(bytes, host::kKindByContent, error);
+  // A file refused before, unchanged, is not read again, nor named again.
+  const std::string stamp = host::JudgedSounds::stamp(path.raw());
+  const bool known = host::judgedSounds().refused(stamp);
+  if (!known && host::readSound(path.raw(), bytes, error))
+    source = host::openAudioSource(bytes, host::kKindByContent, error);
+  if (!known && !source) host::judgedSounds().refuse(stamp);
+  if (source && !source->damage().empty() && host::judgedSounds().firstNamed(stamp))
+    host::Session::get().debugOut(0, 1, "audio: " + path.raw() + " is damaged: " + source->damage() +
+                                            "; it plays what it holds");
   tAudioID id = withMixer([&](Mixer& m) {
     if (!source) return kNoAudioID;
     // Only the calling title's thread starts sounds, but ids stay unique
@@ -487,7 +535,7 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
   });
   journal("StartAudio %s %u %u %d 0x%lx 0x%lx -> %ld", path.raw().c_str(), (unsigned)volume, (unsigned)priority,
           (int)pan, payload, flags, id == kNoAudioID ? -1L : (long)id);
-  if (id == kNoAudioID) {
+  if (id == kNoAudioID && !known) {
     host::Session::get().debugOut(0, 1, "audio: cannot play " + path.raw() + ": " + error);
   }
   return id;

@@ -149,7 +149,18 @@ std::int32_t ISTracing::OnInitResources(FlashScene* scene) {
   BookAppConfig::GetValue(node("letter_tracing_lesson_path"), m_lessonPath);
   BookAppConfig::GetValue(node("letter_tracing_tex_path"), texture);
   BookAppConfig::GetValue(node("letter_tracing_line_size"), lineSize);
-  if (!m_brush->setTexture(texture)) return fail();
+  if (!m_brush->setTexture(texture)) {
+    // The ink's files by the brush's extensions: the one there that gives no
+    // picture is named, or the name none is found by.
+    std::string found;
+    for (const char* extension : {".udi", ".png", ".bmp", ".jpg"})
+      if (found.empty() && File::isFileExist((texture + extension).c_str())) found = texture + extension;
+    if (found.empty())
+      TRACING_TRACE(0xFFFFFFFFu, false, "ISTracing: no ink at %s (.udi, .png, .bmp, .jpg)\n", texture.c_str());
+    else
+      TRACING_TRACE(0xFFFFFFFFu, false, "ISTracing: ink %s refused: it is damaged or not a picture\n", found.c_str());
+    return fail();
+  }
   m_brush->SetSize(lineSize);
   return 0;
 }

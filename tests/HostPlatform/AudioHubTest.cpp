@@ -342,6 +342,53 @@ TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefusedWithATraceNamingThem) {
   EXPECT_NE(hub.StartAudio(write("cut.wav", wav.substr(0, wav.size() / 2)), 100, 128, 0), T::kNoAudioID);
 }
 
+// Counts the times `part` is in `text`.
+std::size_t times(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A refused file is remembered by path, size and change time: played again
+// it is not read or named again, each play still refused; changed, it is
+// read again.
+TEST_F(AudioHub, ARefusedSoundIsNamedOnceUntilItsFileChanges) {
+  const std::string path = write("prompt.wav", "RIFF\x10\0\0\0WAVEjunkjunk");
+  const std::string named = "audio: cannot play " + path + ": ";
+  for (int play = 0; play < 3; ++play) EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << play;
+  EXPECT_EQ(times(debug, named), 1u) << debug;
+  // Mended in place: it plays.
+  ASSERT_TRUE(soundgen::writeFile(path, soundgen::wavBytes(soundgen::tone(1000, 50))));
+  const T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
+  EXPECT_NE(id, T::kNoAudioID) << debug;
+  hub.StopAudio(id, true);
+  // Damaged again, otherwise: named again, once.
+  ASSERT_TRUE(soundgen::writeFile(path, "RIFF\x10\0\0\0WAVEjunkjunkjunk"));
+  for (int play = 0; play < 2; ++play) EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << play;
+  EXPECT_EQ(times(debug, named), 2u) << debug;
+}
+
+// A WAV file cut short (its data chunk declaring more than is there) plays
+// what it holds, as before, and is named once.
+TEST_F(AudioHub, AWavCutShortPlaysWhatItHoldsAndIsNamedOnce) {
+  const std::string wav = soundgen::wavBytes(soundgen::tone(1000, 100));
+  const std::size_t data = wav.find("data");
+  ASSERT_NE(data, std::string::npos);
+  const std::uint32_t declared = (std::uint8_t)wav[data + 4] | (std::uint8_t)wav[data + 5] << 8 |
+                                 (std::uint8_t)wav[data + 6] << 16 | (std::uint32_t)(std::uint8_t)wav[data + 7] << 24;
+  const std::string cut = write("cut.wav", wav.substr(0, 64));
+  const std::string whole = write("whole.wav", wav);
+  for (const std::string& path : {cut, cut, whole}) {
+    const T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
+    EXPECT_NE(id, T::kNoAudioID) << path;
+    hub.StopAudio(id, true);
+  }
+  const std::string named = "audio: " + cut + " is damaged: its data chunk declares " + std::to_string(declared) +
+                            " bytes, " + std::to_string(64 - (data + 8)) + " are there; it plays what it holds";
+  EXPECT_EQ(times(debug, named), 1u) << debug;
+  EXPECT_EQ(debug.find(whole), std::string::npos) << debug;
+}
+
 // A song whose events on one tick are more than a block may render is stopped
 // there, and named; what came before it played.
 TEST_F(AudioHub, ASongBeyondTheWorkOfABlockIsStoppedThereAndNamed) {

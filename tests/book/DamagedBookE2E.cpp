@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,9 +38,10 @@ bool rewrite(const std::string& title, const std::string& file, const std::funct
   return change(bytes) && sbtest::writeFile(path, bytes);
 }
 
+// Cut to a fraction of the file, or (negative) to that many bytes.
 std::function<bool(std::string&)> cutTo(double fraction) {
   return [fraction](std::string& b) {
-    b.resize((std::size_t)((double)b.size() * fraction));
+    b.resize(fraction < 0 ? std::min(b.size(), (std::size_t)-fraction) : (std::size_t)((double)b.size() * fraction));
     return true;
   };
 }
@@ -102,10 +104,35 @@ struct DamageCase {
   bool turnsPage;                    // Meadow1's next arrow, tapped, turns to Meadow2
   int landsOn = -1;                  // the page the book lands on, shown, not black (-1: not looked for)
   std::string alsoRemoved;           // another file taken out of the copy
+  std::string saidOnce = "";         // in the run's output exactly once (empty: not looked for)
+  std::string saidAgain = "";        // in the run's output more than once (empty: not looked for)
 };
 
 // The pages a case lands on (bookrun::pageShown's numbers).
-constexpr int kMeadow1 = 0, kTale1 = 15;
+constexpr int kMeadow1 = 0, kRiver1 = 2, kLearn1 = 4, kTale1 = 15;
+
+// The first `from` in the file replaced by `to` (false when there is none).
+std::function<bool(std::string&)> replaceFirst(const std::string& from, const std::string& to) {
+  return [from, to](std::string& b) {
+    const std::size_t at = b.find(from);
+    if (at == std::string::npos) return false;
+    b.replace(at, from.size(), to);
+    return true;
+  };
+}
+
+// The file's bytes replaced by those of another file of the book.
+std::function<bool(std::string&)> replacedBy(const std::string& other) {
+  return [other](std::string& b) {
+    const char* title = std::getenv("SB_BOOK_TITLE_DIR");
+    b = title ? sbtest::readFile(std::string(title) + "/" + other) : std::string();
+    return !b.empty();
+  };
+}
+
+// What the book's sound files are cut to: a WAV file's header and the first
+// samples, as a copy stopped early leaves it.
+constexpr double kWavHeaderOnly = -64;
 
 // The landing is looked for in a screenshot every other frame from the
 // start up to kLandedBy, or on to the turn. The book landed at frame
@@ -176,6 +203,53 @@ const std::vector<DamageCase>& cases() {
        flipAt([](const std::string& b) { return b.find("TaleSheet.xml"); }, 0x01), 240, 0,
        {"Scene file Data/DemoBook/Book/TaleScene.flb refused: damaged (sprite sheet \"spread\" names no file)"}, 1,
        false, kTale1, ""},
+      // A sheet cache is checked against the frames its scenes show.
+      {"BitFlippedRiverSheetCache", 1, 1, std::string(kBook) + "Book/Art/RiverSheet.ssb",
+       flipAt([](const std::string& b) { return b.find("bgRiver") + 1; }, 0x02), 150, 0,
+       {"Sprite sheet Data/DemoBook/Book/Art/RiverSheet.ssb refused: it has no frame \"bgRiver\" (symbol \"River1\", "},
+       1, false, kRiver1, ""},
+      // Sheet and scene XML that parses into values no page can show, with no
+      // cache to read first.
+      {"MeadowPhotoSheetWithARegionsWidthMisspelled", 0, 2, std::string(kBook) + "Book/Art/Meadow_photo.xml",
+       replaceFirst("Y=\"2\" Width=", "Y=\"2\" Widht="), 150, 0,
+       {"Sprite sheet Data/DemoBook/Book/Art/Meadow_photo.xml: frame \"meadow\", region 0 on page 0 (512 x 512): "
+        "Width absent; the region is left out"},
+       0, false, -1, std::string(kBook) + "Book/Art/Meadow_photo.ssb"},
+      {"LearnSheetWithARegionBeyondItsPage", 2, 1, std::string(kBook) + "Book/Art/LearnSheet.xml",
+       replaceFirst("X=\"270\" Y=\"224\"", "X=\"270\" Y=\"99999999999999999999\""), 150, 0,
+       {"Sprite sheet Data/DemoBook/Book/Art/LearnSheet.xml: frame \"next\", region 0 on page 0 (512 x 512): "
+        "Y=\"99999999999999999999\" does not fit; the region is left out"},
+       0, false, kLearn1, std::string(kBook) + "Book/Art/LearnSheet.ssb"},
+      {"RiverSceneWithADamagedDeclarationAndNoCache", 1, 1, std::string(kBook) + "Book/RiverScene.xml",
+       replaceFirst("encoding=\"utf-8\"?>", "encoding=\"utf-8?>"), 150, 0,
+       {"XML Data/DemoBook/Book/RiverScene.xml refused: its XML declaration is damaged (a quote unpaired)"}, 2, false,
+       -1, std::string(kBook) + "Book/RiverScene.flb"},
+      // Each damaged file named, not only what it leads to.
+      {"LoadingSceneReplacedByAnotherFile", 0, 1, std::string(kBook) + "Loading/Loading.xml",
+       replacedBy(std::string(kBook) + "UI/ActivityHud.xml"), 150, 0,
+       {"Loading scene Data/DemoBook/Loading/Loading.xml has no scene \"Scene 1\"",
+        "Scene file Data/DemoBook/Loading/Loading.xml: its sprite sheet \"hud\" (Data/DemoBook/Loading/HudSheet.xml) "
+        "is not loaded"},
+       2, true, kMeadow1, std::string(kBook) + "Loading/Loading.flb"},
+      {"DamagedTracingInk", 2, 6, std::string(kBook) + "Book/Activities/Art/act_ink.png", cutTo(0.5), 300, 0,
+       {"ISTracing: ink Data/DemoBook/Book/Activities/Art/act_ink.png refused",
+        "PNG image Data/DemoBook/Book/Activities/Art/act_ink.png refused: ", "ISTracing: OnInitResources() failed!!"},
+       3, false, -1, ""},
+      {"DamagedDrawingPicture", 3, 1, "Data/Vro7/MiniGames/DrawAndRecording/M_P1.png", cutTo(-200), 300, 0,
+       {"PNG image Data/Vro7/MiniGames/DrawAndRecording/M_P1.png refused: read past the end of the image data"}, 3,
+       false, -1, ""},
+      {"NarrationCutToItsHeader", 1, 1, std::string(kBook) + "Audio/1_1_Level2_Story_TXT.wav", cutTo(kWavHeaderOnly),
+       150, 0, {}, 0, false, kRiver1, "",
+       "audio: Data/DemoBook/Audio/1_1_Level2_Story_TXT.wav is damaged: its data chunk declares "},
+      // A refused sound is read and named once; the sequencer's line for each
+      // play stays.
+      {"DamagedActivityPrompt", 2, 6, std::string(kBook) + "Book/Activities/Sounds/act_prompt.wav",
+       [](std::string& b) {
+         b = std::string("RIFF\0\0\0\0WAVEjunk", 16) + std::string(16, 'j');
+         return true;
+       },
+       300, 0, {}, kAnyNumber, false, -1, "",
+       "audio: cannot play Data/DemoBook/Book/Activities/Sounds/act_prompt.wav: ", "Play sound failed act_prompt.wav."},
       {"FontListWithAMissingPair", 0, 1, "Data/Fonts/FontList.txt",
        [](std::string& b) {
          b = "Story\nData/Fonts/Missing.ttf\n" + b;
@@ -252,6 +326,17 @@ TEST_P(DamagedBookE2E, TheRunEndsAsItShouldNamingTheFileAndTheReasonInAFewLines)
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
   for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+  const auto times = [&said](const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = said.find(part); at != std::string::npos; at = said.find(part, at + 1)) ++n;
+    return n;
+  };
+  if (!c.saidOnce.empty()) {
+    EXPECT_EQ(times(c.saidOnce), 1u) << c.saidOnce << "\n" << said;
+  }
+  if (!c.saidAgain.empty()) {
+    EXPECT_GE(times(c.saidAgain), 2u) << c.saidAgain << "\n" << said;
+  }
   if (c.mostFailureLines != kAnyNumber) {
     const std::string failures = bookrun::failureLines(said);
     EXPECT_LE((std::size_t)std::count(failures.begin(), failures.end(), '\n'), c.mostFailureLines) << failures;

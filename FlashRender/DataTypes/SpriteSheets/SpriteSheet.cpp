@@ -66,6 +66,40 @@ bool readBinaryTable(FlashBinaryReader& r, unsigned minBytes, std::vector<std::u
 // The far edge of a rectangle, summed where the data's integers cannot overflow.
 float far(int start, int size) { return (float)((std::int64_t)start + size); }
 
+// The field of a region that puts it (partly) outside its page, or that
+// leaves it no size; null when the region lies in its page.
+const char* unfitField(const SpriteFrameRegion& r) {
+  const SpriteSheetTexturePage& p = *r.GetTexturePage();
+  if (r.X < 0 || r.X >= p.Width) return "X";
+  if (r.Y < 0 || r.Y >= p.Height) return "Y";
+  if (r.Width <= 0 || (std::int64_t)r.X + r.Width > p.Width) return "Width";
+  if (r.Height <= 0 || (std::int64_t)r.Y + r.Height > p.Height) return "Height";
+  return nullptr;
+}
+
+int fieldValue(const SpriteFrameRegion& r, const char* field) {
+  switch (field[0]) {
+    case 'X': return r.X;
+    case 'Y': return r.Y;
+    case 'W': return r.Width;
+    default: return r.Height;
+  }
+}
+
+// A name from content, quoted and cut to a length a trace can show.
+std::string quoted(const std::string& text) { return "\"" + text.substr(0, 64) + "\""; }
+
+// Where a region is and which of its values does not fit, in words:
+// `value` is the field as the file gives it.
+std::string regionWords(const SpriteFrame& frame, std::size_t index, const SpriteFrameRegion& r, const std::string& value) {
+  const SpriteSheetTexturePage& p = *r.GetTexturePage();
+  return "frame " + quoted(frame.name) + ", region " + std::to_string(index) + " on page " +
+         std::to_string(r.PageIndex) + " (" + std::to_string(p.Width) + " x " + std::to_string(p.Height) + "): " + value;
+}
+
+// How many regions left out of one XML sheet are named one by one.
+constexpr int kNamedRegions = 3;
+
 }  // namespace
 
 // --- SpriteSheetTexturePage
@@ -251,12 +285,39 @@ int SpriteSheet::Load(std::string name, std::string path) {
   setNameAndPath(name, path);
   if (LoadFromBin(name, BinaryName(path))) return 1;
   TiXmlDocument doc;
+  m_reading = path;
+  m_refusal.clear();
   if (!sbxml::LoadFile(doc, path.c_str()) || !loadXml(doc)) {
     Free();
-    FLASH_TRACE(kSource, "SpriteSheet::Load: cannot read %s", path.c_str());
+    if (m_refusal.empty())
+      FLASH_TRACE(kSource, "SpriteSheet::Load: cannot read %s", path.c_str());
+    else
+      FLASH_TRACE(kSource, "SpriteSheet::Load: cannot read %s: %s", path.c_str(), m_refusal.c_str());
     return 0;
   }
   return 1;
+}
+
+bool SpriteSheet::ReadXmlInstead(const std::string& why) {
+  if (!m_fromBinary) return false;
+  const std::string ssb = BinaryName(m_path);
+  SpriteSheet xml;
+  xml.setNameAndPath(m_name, m_path);
+  xml.m_reading = m_path;
+  TiXmlDocument doc;
+  if (!sbxml::LoadFile(doc, m_path.c_str()) || !xml.loadXml(doc)) {
+    FLASH_TRACE(kSource, "Sprite sheet %s is wanting (%s), and its XML %s cannot be read: the sheet is kept as it is",
+                ssb.c_str(), why.c_str(), m_path.c_str());
+    return false;
+  }
+  FLASH_TRACE(kSource, "Sprite sheet %s refused: %s; its XML is read instead", ssb.c_str(), why.c_str());
+  // The pages and frames move whole: each region keeps its page.
+  m_pages = std::move(xml.m_pages);
+  m_frames = std::move(xml.m_frames);
+  m_frameByName = std::move(xml.m_frameByName);
+  m_tiled = xml.m_tiled;
+  m_fromBinary = false;
+  return true;
 }
 
 bool SpriteSheet::LoadBin(FlashBinaryReader& r) {
@@ -287,25 +348,35 @@ bool SpriteSheet::LoadFromBin(std::string name, std::string ssbPath) {
   FlashBinaryReader r;
   if (ssbPath.empty() || !r.Load(ssbPath)) return false;
   m_name = name;
+  m_reading = ssbPath;
   // Read where it was loaded, without a second copy of the bytes.
   if (readLoaded(r)) return true;
-  FLASH_TRACE(kSource, "Sprite sheet %s refused: damaged or of another version; its XML is read instead",
-              ssbPath.c_str());
+  if (m_refusal.empty())
+    FLASH_TRACE(kSource, "Sprite sheet %s refused: damaged or of another version; its XML is read instead",
+                ssbPath.c_str());
+  else
+    FLASH_TRACE(kSource, "Sprite sheet %s refused: damaged (%s); its XML is read instead", ssbPath.c_str(),
+                m_refusal.c_str());
   return false;
 }
 
 bool SpriteSheet::LoadFromMemory(const void* bytes, unsigned size) {
+  m_reading = "(sprite atlas in memory)";
   FlashBinaryReader r;
   r.LoadFromMemory(bytes, size);
   return readLoaded(r);
 }
 
 bool SpriteSheet::readLoaded(FlashBinaryReader& r) {
+  m_refusal.clear();
   std::string tag;
   std::uint32_t version = 0;
   if (!r.Read(tag) || tag != kTag || !r.Read(version) || version != kVersion) return false;
   Free();
-  if (readBinary(r)) return true;
+  if (readBinary(r)) {
+    m_fromBinary = true;
+    return true;
+  }
   Free();
   return false;
 }
@@ -313,10 +384,53 @@ bool SpriteSheet::readLoaded(FlashBinaryReader& r) {
 bool SpriteSheet::readBinary(FlashBinaryReader& r) {
   if (!LoadPagesFromBin(r) || !LoadFramesFromBin(r)) return false;
   EvaluateIstiled();
-  return SetFrameRegionProperties();
+  if (!SetFrameRegionProperties()) return false;
+  m_refusal = unfitRegion();
+  return m_refusal.empty();
+}
+
+std::string SpriteSheet::unfitRegion() const {
+  for (const auto& frame : m_frames)
+    for (std::size_t i = 0; i < frame->regions.size(); ++i) {
+      const SpriteFrameRegion& region = frame->regions[i];
+      if (const char* field = unfitField(region))
+        return regionWords(*frame, i, region,
+                           std::string(field) + " " + std::to_string(fieldValue(region, field)) + " does not fit");
+    }
+  return std::string();
+}
+
+void SpriteSheet::leaveOutUnfitRegions(const TiXmlElement* frames) {
+  int leftOut = 0;
+  const TiXmlElement* frameElement = frames->FirstChildElement();
+  for (const auto& frame : m_frames) {
+    std::vector<SpriteFrameRegion> kept;
+    const TiXmlElement* regionElement = frameElement->FirstChildElement();
+    for (std::size_t i = 0; i < frame->regions.size(); ++i, regionElement = regionElement->NextSiblingElement()) {
+      const SpriteFrameRegion& region = frame->regions[i];
+      const char* field = unfitField(region);
+      if (!field) {
+        kept.push_back(region);
+        continue;
+      }
+      if (++leftOut > kNamedRegions) continue;
+      const char* text = regionElement->Attribute(field);
+      const std::string value =
+          text ? std::string(field) + "=" + quoted(text) + " does not fit" : std::string(field) + " absent";
+      FLASH_TRACE(kSource, "Sprite sheet %s: %s; the region is left out", m_reading.c_str(),
+                  regionWords(*frame, i, region, value).c_str());
+    }
+    if (kept.size() != frame->regions.size()) frame->regions = std::move(kept);
+    frameElement = frameElement->NextSiblingElement();
+  }
+  if (leftOut > kNamedRegions)
+    FLASH_TRACE(kSource, "Sprite sheet %s: %d more regions that do not fit their pages are left out", m_reading.c_str(),
+                leftOut - kNamedRegions);
 }
 
 bool SpriteSheet::LoadXmlFromMemory(const void* bytes, unsigned size) {
+  m_reading = "(sprite sheet XML in memory)";
+  m_refusal.clear();
   TiXmlDocument doc;
   if (sbxml::LoadBuffer(doc, bytes, size) && loadXml(doc)) return true;
   Free();
@@ -325,13 +439,27 @@ bool SpriteSheet::LoadXmlFromMemory(const void* bytes, unsigned size) {
 
 bool SpriteSheet::loadXml(TiXmlDocument& doc) {
   Free();
+  m_fromBinary = false;
   const TiXmlElement* root = doc.RootElement();
   if (!root) return false;
   const TiXmlElement* pages = root->FirstChildElement("Pages");
   const TiXmlElement* frames = root->FirstChildElement("Frames");
-  if (!pages || !frames || !LoadPages(pages) || !LoadFrames(frames)) return false;
+  if (!pages || !frames) {
+    m_refusal = std::string("its root element <") + root->Value() + "> has no " + (pages ? "Frames" : "Pages");
+    return false;
+  }
+  if (!LoadPages(pages)) {
+    m_refusal = "its Pages Count is beyond its page elements";
+    return false;
+  }
+  if (!LoadFrames(frames)) {
+    m_refusal = "its Frames hold a Count or RegionCount beyond their elements, or a frame without Name";
+    return false;
+  }
   EvaluateIstiled();
-  return SetFrameRegionProperties();
+  if (!SetFrameRegionProperties()) return false;
+  leaveOutUnfitRegions(frames);
+  return true;
 }
 
 bool SpriteSheet::LoadPages(const TiXmlElement* pages) {
@@ -382,9 +510,15 @@ bool SpriteSheet::SetFrameRegionProperties(SpriteFrame* frame) {
   for (SpriteFrameRegion& region : frame->regions) {
     SpriteSheetTexturePage* page = GetPageAt(region.PageIndex);
     // A region of no page, or of a page of no size, has no texture coordinates.
-    if (!page || page->Width <= 0 || page->Height <= 0) {
-      FLASH_TRACE(kSource, "SpriteSheet %s: frame %s names page %d of %d", m_name.c_str(), frame->name.c_str(),
-                  region.PageIndex, GetPageCount());
+    if (!page) {
+      m_refusal = "frame " + quoted(frame->name) + " names page " + std::to_string(region.PageIndex) + " of " +
+                  std::to_string(GetPageCount());
+      return false;
+    }
+    if (page->Width <= 0 || page->Height <= 0) {
+      m_refusal = "frame " + quoted(frame->name) + " is cut from page " + std::to_string(region.PageIndex) + " (" +
+                  quoted(page->Path) + "), whose size is " + std::to_string(page->Width) + " x " +
+                  std::to_string(page->Height);
       return false;
     }
     region.SetTexturePage(page);

@@ -7,7 +7,9 @@
 //
 // Damaged data is refused as a whole: a count larger than what follows, a
 // frame without a name, a page of no size or a region naming a page the
-// sheet does not have leaves the sheet empty.
+// sheet does not have leaves the sheet empty. A region that does not lie in
+// its page (or has no size) refuses a binary atlas, whose XML is then read;
+// in the XML it is left out of its frame, named with its value.
 #include "FlashRender/Core/Types/FlashMatrix.h"
 #include "FlashRender/DataTypes/Animation/FlashBinary.h"
 
@@ -117,6 +119,13 @@ public:
   bool SaveToBin(const std::string& path) const;
   std::vector<unsigned char> SaveToMemory() const;
   bool LoadFromBin(std::string name, std::string ssbPath);
+  // Whether the sheet was read from its binary atlas.
+  bool FromBinary() const { return m_fromBinary; }
+  // A binary atlas found wanting after it loaded (a frame its scenes show is
+  // not in it): the sheet is read from its XML instead, the atlas named with
+  // `why`. False, the sheet as it was, when it was not read from an atlas or
+  // its XML does not load.
+  bool ReadXmlInstead(const std::string& why);
   // The binary form from bytes; on refusal the sheet is empty again.
   bool LoadFromMemory(const void* bytes, unsigned size);
   // The XML form from bytes; on refusal the sheet is empty again.
@@ -156,6 +165,11 @@ private:
   bool readLoaded(FlashBinaryReader& r);
   bool readBinary(FlashBinaryReader& r);
   bool loadXml(class TiXmlDocument& doc);
+  // The regions of the XML's frames (under `frames`) that do not fit their
+  // page left out, each named (a few, then a count).
+  void leaveOutUnfitRegions(const TiXmlElement* frames);
+  // The first region that does not fit its page, in words; empty when none.
+  std::string unfitRegion() const;
   void setNameAndPath(const std::string& name, const std::string& path);
   // The frames by name, the first of equal names kept: rebuilt whenever
   // frames are read, so a lookup by name does not walk the frames.
@@ -168,4 +182,9 @@ private:
   std::vector<std::unique_ptr<SpriteFrame>> m_frames;
   std::unordered_map<std::string, SpriteFrame*> m_frameByName;
   bool m_tiled = false;
+  bool m_fromBinary = false;
+  // Why the form being read was refused, when its values (not its layout)
+  // said so; the file being read, for the traces.
+  std::string m_refusal;
+  std::string m_reading;
 };

@@ -216,6 +216,16 @@ TEST_F(SceneFileTest, MissingOrMalformedXmlLeavesTheFileEmpty) {
   ASSERT_TRUE(f.Load(xmlPath));
   EXPECT_EQ(f.GetSceneCount(), 2);
   EXPECT_EQ(f.GetFrameRate(), 24);
+  // A document whose root holds none of the sections (a damaged declaration
+  // can leave a section for the root) gives no scene, and says so.
+  ASSERT_TRUE(sbtest::writeFile(xmlPath, R"(<Scenes Count="1"><Scene Name="a"/></Scenes>)"));
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(f.Load(xmlPath));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(f.GetSceneCount(), 0);
+  EXPECT_NE(said.find("Scene file " + xmlPath + " holds no scene: its root element <Scenes> has none of the sections"),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(SceneFileTest, SpriteSheetsByIndexAndOneEntryLoadedFromItsElement) {
@@ -331,6 +341,16 @@ TEST_F(SceneFileTest, PicturesAndSheetsOutOfTheTitleFolderAreRefused) {
   ASSERT_EQ(::chdir(back), 0);
 }
 
+// The working folder moved to a title folder while it lives, as the title
+// reads its files from there.
+struct InFolder {
+  explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+  ~InFolder() { std::filesystem::current_path(back); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  std::string back = std::filesystem::current_path().string();
+};
+
 // A scene whose layers refer to each other by name: a sprite and an element
 // shown from a sprite sheet, placed by the scene's layers.
 const char kLinkedScene[] = R"(<FlashFile FrameRate="24">
@@ -398,11 +418,7 @@ std::string unplayable(FlashFile& f) {
 TEST_F(SceneFileTest, AFlipInAnyByteOfACacheIsRefusedOrLoadsAPlayableFile) {
   // Read inside its title folder, as the title reads it: the cache holds the
   // sheet's path from the title folder, which a form read from memory takes.
-  struct Cwd {
-    std::string back = std::filesystem::current_path().string();
-    ~Cwd() { std::filesystem::current_path(back); }
-  } cwd;
-  std::filesystem::current_path(dir.path());
+  InFolder cwd(dir.path());
   xmlPath = "scene.xml";
   ASSERT_TRUE(sbtest::writeFile("art.xml", sheetFixture()));
   ASSERT_TRUE(sbtest::writeFile(xmlPath, kLinkedScene));
@@ -447,6 +463,55 @@ TEST_F(SceneFileTest, AFlipInAnyByteOfACacheIsRefusedOrLoadsAPlayableFile) {
       << said;
   EXPECT_EQ(unplayable(f), "");
   EXPECT_FALSE(f.GetBaseFolder().empty());
+}
+
+// A sheet's atlas damaged in a frame's name loads, and shows nothing where
+// that frame should be: checked against the frames the scene file shows, it
+// gives way to the sheet's XML, named, whichever form the scene was read
+// from. A frame no form of the sheet has is named with the keyframe that
+// shows it.
+TEST_F(SceneFileTest, ASheetAtlasLackingAFrameTheSceneShowsGivesWayToItsXml) {
+  InFolder cwd(dir.path());
+  ASSERT_TRUE(sbtest::writeFile("art.xml", sheetFixture()));
+  ASSERT_TRUE(sbtest::writeFile("scene.xml", kLinkedScene));
+  SpriteSheet sheet;
+  const std::string sheetXml = sheetFixture();
+  ASSERT_TRUE(sheet.LoadXmlFromMemory(sheetXml.data(), (unsigned)sheetXml.size()));
+  Bytes atlas = sheet.SaveToMemory();
+  atlas[find(atlas, "walk1") + 4] ^= 0x02;  // "walk3"
+  ASSERT_TRUE(writeBytes("art.ssb", atlas));
+
+  for (const char* read : {"scene.xml", "scene.flb"}) {
+    if (std::string(read) == "scene.flb") {
+      FlashFile xml;
+      ASSERT_TRUE(xml.Load("scene.xml"));
+      ASSERT_TRUE(xml.SaveToBin("scene.flb"));
+    }
+    FlashFile f;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(f.Load("scene.xml"));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(std::string("Sprite sheet ./art.ssb refused: it has no frame \"walk1\" (symbol \"wave\", "
+                                    "layer \"face\" of ") + read + "); its XML is read instead"),
+              std::string::npos)
+        << said;
+    ASSERT_NE(f.GetSpriteSheet("art"), nullptr);
+    EXPECT_NE(f.GetSpriteSheet("art")->GetFrame("walk1"), nullptr) << read;
+    EXPECT_EQ(said.find("shows nothing"), std::string::npos) << said;
+  }
+
+  std::remove("scene.flb");
+  std::string shown = kLinkedScene;
+  shown.replace(shown.find("Frame=\"walk2\""), 13, "Frame=\"walk9\"");
+  ASSERT_TRUE(sbtest::writeFile("scene.xml", shown));
+  FlashFile f;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(f.Load("scene.xml"));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Scene file scene.xml: symbol \"next\", layer \"face\": frame \"walk9\" is not in sprite "
+                      "sheet \"art\" (./art.xml); it shows nothing there"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace

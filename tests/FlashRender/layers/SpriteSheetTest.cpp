@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -225,6 +227,114 @@ TEST_F(SpriteSheetTest, MalformedXmlLeavesAnEmptySheet) {
   }
   SpriteSheet missing;
   EXPECT_EQ(missing.Load("none", dir.file("none.xml")), 0);
+}
+
+// A sheet of one 64 x 32 page: "keep" with one region, "bad" with two, the
+// second holding `damaged` in place of its rectangle.
+std::string sheetWith(const std::string& damaged, const std::string& page = R"(Width="64" Height="32")") {
+  return R"(<S><Pages Count="1"><P Path="p.png" )" + page + R"(/></Pages><Frames Count="2">)"
+         R"(<F Name="keep" RegionCount="1"><R X="0" Y="0" Width="8" Height="8"/></F>)"
+         R"(<F Name="bad" RegionCount="2"><R X="8" Y="0" Width="8" Height="8"/><R )" + damaged + R"(/></F>)"
+         R"(</Frames></S>)";
+}
+
+// A region that does not lie in its page draws from outside it: the XML's
+// is left out of its frame (the rest of the sheet kept), named with the
+// value as written; an atlas holding one is refused, naming it, and the XML
+// is read. A page of no size refuses the sheet, named.
+TEST_F(SpriteSheetTest, ARegionOutsideItsPageIsLeftOutOfTheXmlAndRefusesAnAtlasNamed) {
+  const std::string fits = R"(X="7" Y="9" Width="5" Height="6")";
+  const Bytes atlas = atlasOf(sheetWith(fits));
+  // The fitting region's four values, where the writer put them.
+  const std::uint32_t fitting[] = {7, 9, 5, 6};
+  const auto at = std::search(atlas.begin(), atlas.end(), (const unsigned char*)fitting,
+                              (const unsigned char*)fitting + sizeof fitting) - atlas.begin();
+  ASSERT_LT((size_t)at, atlas.size());
+  struct Case {
+    const char* region;  // as the XML holds it
+    int field;           // 0 X .. 3 Height, in the atlas
+    std::uint32_t value;
+    const char* xmlWords;
+    const char* atlasWords;
+  } cases[] = {
+      {R"(X="7" Y="99999999999999999999" Width="5" Height="6")", 1, 0x7FFFFFFF,
+       R"(Y="99999999999999999999" does not fit)", "Y 2147483647 does not fit"},
+      {R"(X="7" Y="9" Widht="5" Height="6")", 2, 0, "Width absent", "Width 0 does not fit"},
+      {R"(X="-4" Y="9" Width="5" Height="6")", 0, 0xFFFFFFFC, R"(X="-4" does not fit)", "X -4 does not fit"},
+      {R"(X="7" Y="9" Width="5" Height="40")", 3, 40, R"(Height="40" does not fit)", "Height 40 does not fit"},
+  };
+  const std::string where = "frame \"bad\", region 1 on page 0 (64 x 32): ";
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sbtest::writeFile(xmlPath, sheetWith(c.region)));
+    std::remove(ssbPath.c_str());
+    SpriteSheet s;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(s.Load("trees", xmlPath), 1) << c.region;
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("Sprite sheet " + xmlPath + ": " + where + c.xmlWords + "; the region is left out"),
+              std::string::npos)
+        << said;
+    ASSERT_NE(s.GetFrame("bad"), nullptr);
+    EXPECT_EQ(s.GetFrame("bad")->GetRegionCount(), 1) << c.region;
+    EXPECT_EQ(s.GetFrame("bad")->regions[0].X, 8) << c.region;
+    EXPECT_EQ(s.GetFrame("keep")->GetRegionCount(), 1) << c.region;
+
+    Bytes damaged = atlas;
+    storeLE32(&damaged[(size_t)at + 4 * (size_t)c.field], c.value);
+    SpriteSheet fromMemory;
+    EXPECT_FALSE(fromMemory.LoadFromMemory(damaged.data(), (unsigned)damaged.size())) << c.region;
+    ASSERT_TRUE(writeBytes(ssbPath, damaged));
+    SpriteSheet viaXml;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(viaXml.Load("trees", xmlPath), 1) << c.region;
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("Sprite sheet " + ssbPath + " refused: damaged (" + where + c.atlasWords +
+                        "); its XML is read instead"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(viaXml.FromBinary());
+  }
+  std::remove(ssbPath.c_str());
+  ASSERT_TRUE(sbtest::writeFile(xmlPath, sheetWith(fits, R"(Widht="64" Height="32")")));
+  SpriteSheet noSize;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(noSize.Load("trees", xmlPath), 0);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("SpriteSheet::Load: cannot read " + xmlPath +
+                      ": frame \"keep\" is cut from page 0 (\"p.png\"), whose size is 0 x 32"),
+            std::string::npos)
+      << said;
+}
+
+// An atlas found wanting once loaded (by its scene file) gives way to its
+// XML, named; without a readable XML, or not read from an atlas, the sheet
+// stays as it is.
+TEST_F(SpriteSheetTest, AnAtlasFoundWantingGivesWayToItsXmlNamed) {
+  ASSERT_TRUE(writeBytes(ssbPath, atlasOf(sheetWith(R"(X="7" Y="9" Width="5" Height="6")"))));
+  SpriteSheet s;
+  ASSERT_EQ(s.Load("trees", xmlPath), 1);
+  ASSERT_TRUE(s.FromBinary());
+  EXPECT_EQ(s.GetFrame("walk1"), nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(s.ReadXmlInstead("it has no frame \"walk1\""));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Sprite sheet " + ssbPath + " refused: it has no frame \"walk1\"; its XML is read instead"),
+            std::string::npos)
+      << said;
+  ASSERT_NE(s.GetFrame("walk1"), nullptr);
+  EXPECT_EQ(s.GetFrame("walk1")->regions[0].GetTexturePage(), s.GetPageAt(0));
+  EXPECT_EQ(s.GetFrame("keep"), nullptr);
+  EXPECT_FALSE(s.FromBinary());
+  EXPECT_FALSE(s.ReadXmlInstead("again"));
+
+  SpriteSheet kept;
+  ASSERT_EQ(kept.Load("trees", xmlPath), 1);
+  ASSERT_TRUE(sbtest::writeFile(xmlPath, "<broken"));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(kept.ReadXmlInstead("it has no frame \"walk1\""));
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(kept.GetFrame("keep"), nullptr);
+  EXPECT_TRUE(kept.FromBinary());
 }
 
 TEST(SpriteSheetNames, TiledNameRule) {

@@ -83,6 +83,26 @@ TEST(SafeXml, RefusesBrokenMarkupAndEmptyInput) {
   }
 }
 
+// A quote of the declaration damaged makes the parser read the declaration
+// on into the document, take a later element for the root and drop the real
+// one: such a document is refused; whole declarations of either quote parse.
+TEST(SafeXml, ADeclarationWithAnUnpairedQuoteIsRefusedNotReadOnIntoTheRoot) {
+  const std::string body = "\n<Scene Rate=\"24\">\n  <Layers Count=\"1\"><L/></Layers>\n</Scene>";
+  for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"utf-8#?>", "<?xml version=\"1.0\" encoding=\"utf-8?>",
+                                  "<?xml version='1.0\" encoding=\"utf-8\"?>", "  <?xml version=\"1.0?>"}) {
+    std::string why;
+    EXPECT_FALSE(load(declaration + body, &why)) << declaration;
+    EXPECT_EQ(why, "its XML declaration is damaged (a quote unpaired)") << declaration;
+  }
+  for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<?xml version='1.0' encoding='UTF-8'?>",
+                                  "\xEF\xBB\xBF<?xml version=\"1.0\"?>", "<?other \"?><!-- a quote \" here -->"}) {
+    TiXmlDocument doc;
+    const std::string text = declaration + body;
+    ASSERT_TRUE(sbxml::LoadBuffer(doc, text.data(), text.size())) << declaration;
+    EXPECT_STREQ(doc.RootElement()->Value(), "Scene") << declaration;
+  }
+}
+
 TEST(SafeXml, ARefusalNamesTheRowAndColumnWhereTheParseStopped) {
   std::string why;
   EXPECT_FALSE(load("<a>\n  <b>\n    <c/>\n  </d>\n</a>", &why));

@@ -13,7 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using sbtest::Bytes;
@@ -275,4 +277,38 @@ TEST(ImageFiles, AFolderNamedLikeAnImageDoesNotOpen) {
   EXPECT_EQ(LoadImageFromFile(dir.file("folder.jpg").c_str(), &out), IMG_ERR_OPEN);
   std::vector<unsigned char> bytes;
   EXPECT_FALSE(readFileBytes(dir.file("folder.lats").c_str(), bytes));
+}
+
+// A file refused by its reader is named in the trace (a damaged picture of
+// a page or a game is found by its name); bytes given in memory are not.
+TEST(ImageFiles, ARefusalNamesTheFileItCameFrom) {
+  sbtest::TempDir dir;
+  Bytes cutPng = sbtest::encodePng(4, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(4 * 4 * 3, 5));
+  cutPng.resize(cutPng.size() / 2);
+  Bytes badJpeg = {0xFF, 0xD8, 0xFF, 0x01};
+  badJpeg.resize(64, 0x5A);
+  const Bytes wideTga = sbtest::makeTga(kMaxImageSide + 1, 1, 24, 0x20, Bytes((kMaxImageSide + 1) * 3, 5));
+  struct Case {
+    const char* file;
+    Bytes bytes;
+    const char* said;
+  } cases[] = {{"cut.png", cutPng, "PNG image %s refused: "},
+               {"bad.jpg", badJpeg, "JPEG image %s refused: "},
+               {"wide.tga", wideTga, "TGA image %s of 1025 x 1 refused: "}};
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.file);
+    ASSERT_TRUE(sbtest::writeFile(path, std::string(c.bytes.begin(), c.bytes.end())));
+    Decoded out;
+    testing::internal::CaptureStdout();
+    EXPECT_NE(LoadImageFromFile(path.c_str(), &out), IMG_OK) << c.file;
+    const std::string said = testing::internal::GetCapturedStdout();
+    char expected[512];
+    std::snprintf(expected, sizeof expected, c.said, path.c_str());
+    EXPECT_NE(said.find(expected), std::string::npos) << said;
+  }
+  Decoded out;
+  testing::internal::CaptureStdout();
+  EXPECT_NE(png(cutPng, &out), IMG_OK);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("PNG image refused: "), std::string::npos) << said;
 }
