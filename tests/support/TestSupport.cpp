@@ -107,6 +107,30 @@ bool installDefaultFont(const std::string& titleDir, const std::string& ttf) {
          !ec;
 }
 
+bool copyTitleFolder(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(to, ec) || ec || !fs::create_directories(to, ec)) return false;
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path target = fs::path(to) / fs::relative(it->path(), from, ec);
+    if (ec) break;
+    if (it->is_symlink(ec)) {
+      fs::copy_symlink(it->path(), target, ec);
+    } else if (it->is_directory(ec)) {
+      fs::create_directory(target, ec);
+    } else if (it->path().extension() == ".so") {
+      fs::create_hard_link(it->path(), target, ec);
+      if (ec) fs::copy_file(it->path(), target, ec);
+    } else {
+      fs::copy_file(it->path(), target, ec);
+    }
+  }
+  if (!ec) return true;
+  fs::remove_all(to, ec);
+  return false;
+}
+
 int waitExit(int pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
