@@ -161,8 +161,7 @@ bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
   fs::create_directories(to / configDir, ec);
   for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    const fs::path rel = fs::relative(it->path(), from, ec);
-    if (ec) return false;
+    const fs::path rel = it->path().lexically_relative(from);  // by the text: fs::relative would follow links
     if (rel == configDir / "config.xml" || rel == configDir / "config.par") continue;
     if (it->is_symlink(ec)) fs::copy_symlink(it->path(), to / rel, ec);
     else if (it->is_directory(ec)) fs::create_directories(to / rel, ec);

@@ -72,7 +72,7 @@ std::size_t meadowArrowSprite(const std::string& b) {
 // The configuration's ribbon picture for the rope game set to `path`.
 std::function<bool(std::string&)> ribbonAt(const std::string& path) {
   return [path](std::string& b) {
-    const std::string was = "\"Data/DemoBook/Book/Art/act_ribbon.png\"";
+    const std::string was = "\"Data/DemoBook/Book/Activities/Art/act_ribbon.png\"";
     const std::size_t at = b.find(was, b.find("name=\"RibbonTexture\""));
     if (at == std::string::npos) return false;
     b.replace(at, was.size(), "\"" + path + "\"");
@@ -140,8 +140,8 @@ const std::vector<DamageCase>& cases() {
       // The rope game's ribbon picture, named by the configuration, leading
       // out of the title folder by "..", by "\\..\\" and as an absolute path.
       {"RibbonTextureClimbingOutOfTheTitle", 2, 3, std::string(kBook) + "config.xml",
-       ribbonAt("Data/DemoBook/../../outside-title/act_ribbon.png"), 400, 0,
-       {"Path \"Data/DemoBook/../../outside-title/act_ribbon.png\" named by the title's configuration "
+       ribbonAt("Data/DemoBook/../../../outside-title/act_ribbon.png"), 400, 0,
+       {"Path \"Data/DemoBook/../../../outside-title/act_ribbon.png\" named by the title's configuration "
         "(Book.DemoBook.Activities.Strandfall.RibbonTexture) refused: it leads out of the title folder"},
        1, false, -1, ""},
       {"RibbonTextureClimbingOutWithBackslashes", 2, 3, std::string(kBook) + "config.xml",
@@ -276,13 +276,13 @@ TEST(DamagedBookLinks, ALinkInsideTheTitleFolderWorksAndOneLeadingOutIsRefusedNa
   namespace fs = std::filesystem;
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 3));
-  const fs::path art = fs::path(book.titleFolder()) / kBook / "Book/Art";
+  const fs::path art = fs::path(book.titleFolder()) / kBook / "Book/Activities/Art";
   const fs::path outside = fs::path(book.work()) / "outside-title";
   fs::create_directories(art / "Kept");
   fs::create_directories(outside);
   fs::copy_file(art / "act_ribbon.png", outside / "act_ribbon.png");
   fs::rename(art / "act_ribbon.png", art / "Kept/act_ribbon.png");
-  const std::string ribbon = "Data/DemoBook/Book/Art/act_ribbon.png";
+  const std::string ribbon = "Data/DemoBook/Book/Activities/Art/act_ribbon.png";
 
   fs::create_symlink("Kept/act_ribbon.png", art / "act_ribbon.png");
   bookrun::RunResult r = book.run(400, {}, {});

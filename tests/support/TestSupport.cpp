@@ -110,11 +110,14 @@ bool installDefaultFont(const std::string& titleDir, const std::string& ttf) {
 bool copyTitleFolder(const std::string& from, const std::string& to) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::exists(to, ec) || ec || !fs::create_directories(to, ec)) return false;
+  if (fs::exists(to, ec) || ec) return false;
+  fs::create_directories(to, ec);  // (answers false for a path ending in '/', made or not)
+  if (ec) return false;
+  // Each entry's path below `from`, by its text (fs::relative would follow links).
+  const std::size_t below = from.size() + (from.empty() || from.back() != '/' ? 1 : 0);
   for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    const fs::path target = fs::path(to) / fs::relative(it->path(), from, ec);
-    if (ec) break;
+    const fs::path target = fs::path(to) / it->path().string().substr(below);
     if (it->is_symlink(ec)) {
       fs::copy_symlink(it->path(), target, ec);
     } else if (it->is_directory(ec)) {
@@ -125,6 +128,7 @@ bool copyTitleFolder(const std::string& from, const std::string& to) {
     } else {
       fs::copy_file(it->path(), target, ec);
     }
+    if (ec) break;
   }
   if (!ec) return true;
   fs::remove_all(to, ec);

@@ -161,8 +161,12 @@ TEST_F(LauncherRun, ATitleWhoseLibraryIsMissingEndsTheRunAtOnce) {
   ASSERT_TRUE(sbtest::writeFile(title + "AppInfo.json", "{\"App\": \"libmissing.so\"}"));
   EXPECT_EQ(run("", {"--screenshot-frames", "5,10,20"}), 4);
   EXPECT_TRUE(journalHas("PushApp " + title + "libmissing.so"));
-  EXPECT_EQ(sbtest::readFile(work.file("err.txt")),
-            "sbrunner: cannot start " + title + "libmissing.so: no library at " + title + "libmissing.so\n");
+  // The launcher's debug output, then the runner's one line, last.
+  const std::string err = sbtest::readFile(work.file("err.txt"));
+  const std::string line = "sbrunner: cannot start " + title + "libmissing.so: no library at " + title + "libmissing.so\n";
+  ASSERT_GE(err.size(), line.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
+  EXPECT_EQ(err.find("sbrunner:"), err.size() - line.size()) << err;
   EXPECT_NE(out().find("ran 1 frames"), std::string::npos) << out();
 }
 
