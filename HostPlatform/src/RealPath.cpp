@@ -39,21 +39,27 @@ std::string realPath(const std::string& path) {
   // No link lies below a folder that is not there: those steps fold as text,
   // but a ".." may not climb back into the folder that exists.
   std::vector<std::string> steps;
+  bool folded = false;
   for (auto step = rest.rbegin(); step != rest.rend(); ++step) {
     if (*step == "..") {
       if (steps.empty()) return std::string();
       steps.pop_back();
+      folded = true;
     } else if (!step->empty() && *step != ".") {
       steps.push_back(*step);
     }
   }
+  std::string whole = real;
+  for (const std::string& step : steps) whole += (whole == "/" ? "" : "/") + step;
+  // Folded, the steps may name what exists after all ("missing/../Book"):
+  // that path, which has no ".." left, is resolved afresh.
+  if (folded) return realPath(whole);
   if (steps.empty()) return real;
   // The first step that is not there may still be a link leading nowhere
   // yet: what would be made through it lands where it points.
   struct stat st;
   if (::lstat((real + "/" + steps.front()).c_str(), &st) == 0) return std::string();
-  for (const std::string& step : steps) real += (real == "/" ? "" : "/") + step;
-  return real;
+  return whole;
 }
 
 bool realPathBelow(const std::string& real, const std::string& top) {

@@ -11,10 +11,11 @@ namespace host {
 // The real path of `path` (relative to the working folder, or absolute):
 // absolute, every link followed, "." and ".." resolved. A path that does not
 // exist (a file about to be written) gives the real path of its nearest
-// existing folder followed by the steps after it, folded as text. Empty when
-// that cannot be told: a ".." among those steps climbing back into the
-// folder, a dangling link as the first of them, a loop of links, a folder
-// that cannot be searched.
+// existing folder followed by the steps after it, folded as text (as the
+// engine folds a path before it opens it), and resolved again where that
+// names what exists. Empty when that cannot be told: a ".." among those
+// steps climbing back into the folder, a dangling link as the first of them,
+// a loop of links, a folder that cannot be searched.
 DP_API std::string realPath(const std::string& path);
 
 // Whether the real path `real` is `top` (a real path too) or lies below it.
