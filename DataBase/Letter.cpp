@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DataBase/DataTreeText.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/Trace.h"
 #include "data_tree/dt_wrappers.h"
 
@@ -135,7 +136,10 @@ bool loadWith(Letter& letter, const char* name, Fill fill) {
 
 bool Letter::load(const char* path) {
   return loadWith(*this, path ? path : "(none)",
-                  [path](dt_datatree_d* d) { return path ? dt_load_datatree_file(d, path) : (int)DT_LOAD_FAILED; });
+                  [path](dt_datatree_d* d) {
+                    // The data tree opens the file itself: the title's check first.
+                    return path && contentpath::openable(path) ? dt_load_datatree_file(d, path) : (int)DT_LOAD_FAILED;
+                  });
 }
 
 bool Letter::loadFromText(const char* text) {

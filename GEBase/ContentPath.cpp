@@ -2,6 +2,12 @@
 
 #include "GEBase/Trace.h"
 
+#include "deviceplatform/RealPath.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+
 namespace contentpath {
 namespace {
 
@@ -9,12 +15,14 @@ const char* const kSource = "GEBase/ContentPath";
 
 bool isSlash(char c) { return c == '/' || c == '\\'; }
 
-void refused(std::string_view path, const char* namedBy) {
+const char* const kByText = "it leads out of the title folder";
+const char* const kByLink = "where it really leads (links followed) is not inside the title folder";
+
+void refused(std::string_view path, const char* namedBy, const char* why = kByText) {
   if (namedBy && *namedBy)
-    GE_TRACE(kSource, "Path \"%.*s\" named by %s refused: it leads out of the title folder", (int)path.size(),
-             path.data(), namedBy);
+    GE_TRACE(kSource, "Path \"%.*s\" named by %s refused: %s", (int)path.size(), path.data(), namedBy, why);
   else
-    GE_TRACE(kSource, "Path \"%.*s\" refused: it leads out of the title folder", (int)path.size(), path.data());
+    GE_TRACE(kSource, "Path \"%.*s\" refused: %s", (int)path.size(), path.data(), why);
 }
 
 }  // namespace
@@ -44,14 +52,39 @@ bool resolve(std::string_view path, std::string& out) {
   return true;
 }
 
+bool realInside(std::string_view path, std::string_view folder) {
+  return host::realPathInside(std::string(path), folder.empty() ? std::string(".") : std::string(folder));
+}
+
+bool openable(const char* path) {
+  if (!path || isSlash(path[0]) || realInside(path)) return true;
+  // Remembered, so a reader that asks again every frame is not traced every
+  // frame; the set is bounded, past that each refusal is traced.
+  static std::mutex lock;
+  static std::set<std::string> traced;
+  bool first = true;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (traced.size() < 1024) first = traced.insert(path).second;
+  }
+  std::string resolved;
+  if (first) GE_TRACE(kSource, "File \"%s\" refused: %s", path, resolve(path, resolved) ? kByLink : kByText);
+  return false;
+}
+
 bool insideTitle(std::string_view path) {
   std::string resolved;
-  return resolve(path, resolved);
+  return resolve(path, resolved) && realInside(path);
 }
 
 bool allow(std::string_view path, const char* namedBy) {
-  if (insideTitle(path)) return true;
-  refused(path, namedBy);
+  std::string resolved;
+  if (!resolve(path, resolved)) {
+    refused(path, namedBy);
+    return false;
+  }
+  if (realInside(path)) return true;
+  refused(path, namedBy, kByLink);
   return false;
 }
 
@@ -63,12 +96,19 @@ bool join(std::string_view folder, std::string_view named, std::string& out, con
   // A file opened from outside the title folder has no title folder above
   // it to climb to: what it names stays below its own folder.
   const bool namedAbsolute = !named.empty() && isSlash(named[0]);
-  const bool ok = !namedAbsolute && (absoluteFolder ? insideTitle(named) : insideTitle(out));
+  std::string resolved;
+  const bool ok = !namedAbsolute && resolve(absoluteFolder ? named : std::string_view(out), resolved);
   if (!ok) {
     refused(namedAbsolute ? named : std::string_view(out), namedBy);
     out.clear();
+    return false;
   }
-  return ok;
+  if (!realInside(out, absoluteFolder ? folder : std::string_view())) {
+    refused(out, namedBy, kByLink);
+    out.clear();
+    return false;
+  }
+  return true;
 }
 
 bool allowJoined(std::string_view folder, std::string_view path, const char* namedBy) {
@@ -76,8 +116,13 @@ bool allowJoined(std::string_view folder, std::string_view path, const char* nam
   const bool absoluteFolder = !folder.empty() && isSlash(folder[0]);
   if (absoluteFolder && path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
       isSlash(path[folder.size()])) {
-    if (insideTitle(path.substr(folder.size() + 1))) return true;
-    refused(path, namedBy);
+    std::string resolved;
+    if (!resolve(path.substr(folder.size() + 1), resolved)) {
+      refused(path, namedBy);
+      return false;
+    }
+    if (realInside(path, folder)) return true;
+    refused(path, namedBy, kByLink);
     return false;
   }
   return allow(path, namedBy);

@@ -1,9 +1,13 @@
 #pragma once
 // Every path a title's file names is relative to the title folder (the
 // working folder while the title runs) and must stay inside it. The check is
-// lexical: '\\' counts as '/', empty and "." steps are dropped, ".." folds the
-// step before it; a path that is absolute or whose ".." climbs above the
-// title folder at any point is refused. Symbolic links are not looked at.
+// first on the text: '\\' counts as '/', empty and "." steps are dropped, ".."
+// folds the step before it; a path that is absolute or whose ".." climbs
+// above the title folder at any point is refused. Then on what the path
+// leads to: its real path, links followed (for a file not there yet, that of
+// its nearest existing folder), must be the title folder's real path or lie
+// below it, so a link inside the folder leads nowhere outside it. Links that
+// stay inside work as any folder or file.
 #include <string>
 #include <string_view>
 
@@ -14,11 +18,26 @@ namespace contentpath {
 // is then left empty).
 bool resolve(std::string_view path, std::string& out);
 
-// Whether the path stays inside the title folder.
+// Whether the path stays inside the title folder, by its text and by its
+// real path.
 bool insideTitle(std::string_view path);
 
-// insideTitle, with a trace naming the path and, when given, the file that
-// named it, when it is refused.
+// Whether what `path` names (as it is opened: relative to the working
+// folder, or absolute) really lies inside `folder`, by default the title
+// folder (the working folder): its real path, as host::realPath gives it, is
+// the folder's real path or below it. The text is not looked at otherwise.
+bool realInside(std::string_view path, std::string_view folder = {});
+
+// Whether the engine may open the file at `path`, for reading or writing:
+// a relative path (relative to the title folder) must pass realInside, so a
+// file reached through a link that leads out of the folder is refused,
+// whoever named it. An absolute path is the engine's own (the device's
+// folders, the player's data, a file a tool or test opens) and passes. A
+// refusal is traced once per path, naming it.
+bool openable(const char* path);
+
+// insideTitle, with a trace naming the path, when given the file that named
+// it, and the reason (its text, or a link, leads out), when it is refused.
 bool allow(std::string_view path, const char* namedBy = nullptr);
 
 // `named`, a path read from a file, put after `folder` (the folder it is
@@ -26,14 +45,14 @@ bool allow(std::string_view path, const char* namedBy = nullptr);
 // join their paths. False, with the trace of `allow`, when the result leaves
 // the title folder. An absolute folder (a file opened from outside the title
 // folder, as tools and tests do) is taken as the top: `named` may then not
-// climb above it.
+// climb above it, nor lead out of it through a link.
 bool join(std::string_view folder, std::string_view named, std::string& out, const char* namedBy = nullptr);
 
 // A path already joined to `folder`, the folder it is relative to (a path a
 // binary cache holds whole, say, read from a cache in `folder`): as `allow`.
 // When the folder is absolute (a file opened from outside the title folder,
 // as tools and tests do), an absolute path below that folder is accepted if
-// what follows the folder stays below it.
+// what follows the folder stays below it, by its text and its real path.
 bool allowJoined(std::string_view folder, std::string_view path, const char* namedBy = nullptr);
 
 }  // namespace contentpath

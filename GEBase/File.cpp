@@ -1,5 +1,6 @@
 #include "GEBase/File.h"
 
+#include "GEBase/ContentPath.h"
 #include "GEBase/Endian.h"
 #include "GEBase/WholeFile.h"
 
@@ -29,11 +30,12 @@ bool File::open(const char* path, const char* mode) {
   if (!path || !mode) return false;
   if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
     mAtomic = true;
+    if (!contentpath::openable(path)) return false;
     mFile = fopenAtomic(path, mode);
   } else {
     mAtomic = false;
     std::string copy(path);
-    if (!checkFilePath(copy, 1)) return false;
+    if (!checkFilePath(copy, 1) || !contentpath::openable(copy.c_str())) return false;
     mFile = std::fopen(copy.c_str(), mode);
     // A folder opens for reading on this host but has no bytes (its "size"
     // is the largest offset there is): it is not a file.
@@ -230,6 +232,7 @@ bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std:
     if (!File::checkFilePath(fixed, 1)) return false;
     path = fixed.c_str();
   }
+  if (!contentpath::openable(path)) return false;
   // Not blocking: a pipe or a terminal under a content file's name fails at
   // once instead of holding the title up (a regular file is not affected).
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);

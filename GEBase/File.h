@@ -1,7 +1,9 @@
 #pragma once
 // The engine's one way to touch the file system. Files opened for writing or
 // appending go through the platform's atomic-write pair; paths read are
-// normalised first (backslashes to slashes, parent steps folded).
+// normalised first (backslashes to slashes, parent steps folded). A relative
+// path (relative to the title folder) whose real path leaves the title
+// folder, through a link, is refused either way (contentpath::openable).
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -5,9 +5,9 @@
 #include <vector>
 
 // The bytes of the file at path (its name checked and normalised as for any
-// file the title opens), in a buffer of exactly its size. False, with `out`
-// empty, when it is missing, not a regular file, larger than maxBytes, or
-// cannot be read whole. The storage `out` already has is reused.
+// file the title opens, its real path too: contentpath::openable), in a
+// buffer of exactly its size. False, with `out` empty, when it is missing,
+// refused, not a regular file, larger than maxBytes, or cannot be read whole. The storage `out` already has is reused.
 bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes = (std::size_t)-1);
 
 // The same for files that are mostly small: a file shorter than `cap` bytes

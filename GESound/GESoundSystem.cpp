@@ -1,5 +1,6 @@
 #include "GESound/GESoundSystem.h"
 
+#include "GEBase/ContentPath.h"
 #include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "GESound/GESoundBuffer.h"
@@ -233,6 +234,12 @@ HSndErr GESoundSystem_TARN::play(GESoundBuffer* buffer, const PlayParams* params
 
   if (!File::isFileExist(buffer->data)) {
     GE_TRACE("GESoundSystem_TARN", "GESound : no file found for  %s!\n", buffer->data);
+    GE_TRACE("GESoundSystem_TARN", "GESound : play %s sound faild!\n", buffer->data);
+    return kSndFail;
+  }
+  // The platform opens the file itself: a link out of the title folder is
+  // refused here (named once by the check).
+  if (!contentpath::openable(buffer->data)) {
     GE_TRACE("GESoundSystem_TARN", "GESound : play %s sound faild!\n", buffer->data);
     return kSndFail;
   }

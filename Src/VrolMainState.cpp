@@ -10,6 +10,7 @@
 #include "deviceplatform/BaseUtils.h"
 #include "deviceplatform/JsonFile.h"
 #include "deviceplatform/MetaInfo.h"
+#include "deviceplatform/RealPath.h"
 #include "deviceplatform/SystemData.h"
 
 namespace {
@@ -109,11 +110,16 @@ bool VrolMainState::installMicrophoneWidget() {
 }
 
 bool VrolMainState::ReadTitleApp(Glib::ustring& app) {
-  const Glib::ustring path = CSystemData::Instance()->GetCurrentTitlePath() + "AppInfo.json";
+  const Glib::ustring title = CSystemData::Instance()->GetCurrentTitlePath();
+  const Glib::ustring path = title + "AppInfo.json";
   Qrm::CJSonFile json(path, 0);
   std::string why;
   if (!json.Load()) why = json.GetError();
   else if ((app = json.GetRoot()["App"].asString()).empty()) why = "no \"App\" names the title's library";
+  // The library is native code the title runs: it must be the title's own,
+  // in its folder by its real path (a "..", or a link, leads anywhere).
+  else if (!host::realPathInside((title + app).raw(), title.raw()))
+    why = "\"App\" " + app.raw() + " leads out of the title folder";
   if (why.empty()) return true;
   T::CDebugHub(kDebugModule).DebugOut(1, "[VrolMainState] %s refused: %s\n", path.c_str(), why.c_str());
   return false;

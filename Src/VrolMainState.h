@@ -23,7 +23,8 @@ public:
   void launchTitle();
   // The library the title's "AppInfo.json" names under "App"; false (with
   // the file named and the reason in the debug output) when the file is
-  // missing or damaged or names none.
+  // missing or damaged, names none, or names one whose real path is not in
+  // the title folder.
   static bool ReadTitleApp(Glib::ustring& app);
   void exitApp();
   // Copies the widget package shipped in the title into the device's program

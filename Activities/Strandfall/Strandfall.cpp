@@ -5,6 +5,7 @@
 #include "FlashRender/DataTypes/LayerKinds/BitmapCameraBoxLayers.h"
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Text/TextLayer.h"
+#include "GEBase/ContentPath.h"
 #include "GERender/TextureManager.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
@@ -99,10 +100,9 @@ void Strandfall::BindControls() {
   mCurtain = Child<FlashAnimatedElement>(mRoot, "Curtain");
   for (int k = 0; k < 3; ++k) mRopes[k].InitControls(mRoot, (AnswerEnum)k);
   std::string texture;
-  BookAppConfig::GetValue(
-      gConfigFile.findPropertyNodeFrom(RibbonTextureKey(ActivityServices::BookName()).c_str(), nullptr, true),
-      texture);
-  if (!texture.empty()) {
+  const std::string key = RibbonTextureKey(ActivityServices::BookName());
+  BookAppConfig::GetValue(gConfigFile.findPropertyNodeFrom(key.c_str(), nullptr, true), texture);
+  if (!texture.empty() && contentpath::allow(texture, ("the title's configuration (" + key + ")").c_str())) {
     mRibbonTexture = gxGetTextureManager2()->LoadTextureNoExpand(texture.c_str(), nullptr, nullptr, false);
     if (!mRibbonTexture) ACTIVITY_TRACE(kSource, "Strandfall: ribbon texture %s not loaded", texture.c_str());
   }

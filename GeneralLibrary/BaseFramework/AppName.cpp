@@ -1,5 +1,7 @@
 #include "GeneralLibrary/BaseFramework/AppName.h"
 
+#include "GEBase/ContentPath.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -18,7 +20,7 @@ std::string appNameOf(const char* bytes, std::size_t size) {
 }
 
 std::string readAppName(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = contentpath::openable(path) ? std::fopen(path, "rb") : nullptr;
   if (!file) return std::string();
   char bytes[kAppNameFileBytes];
   const std::size_t size = std::fread(bytes, 1, sizeof(bytes), file);
@@ -31,5 +33,6 @@ bool namesDataFolder(const std::string& name) {
   for (char c : name)
     if (!std::isalnum((unsigned char)c) && c != '_' && c != '-' && c != '.') return false;
   struct stat st;
-  return ::stat(("Data/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const std::string folder = "Data/" + name;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && contentpath::realInside(folder);
 }

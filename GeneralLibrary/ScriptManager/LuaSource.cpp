@@ -137,17 +137,19 @@ bool insideTitleFolder(std::string& path) {
   for (char& c : path)
     if (c == '\\') c = '/';
   std::string_view rest = path;
+  std::string root;
   if (!rest.empty() && rest[0] == '/') {
-    std::string root = File::getRootPath();
+    root = File::getRootPath();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (root.empty() || root[0] != '/' || rest.compare(0, root.size(), root) != 0 || rest.size() <= root.size() + 1 ||
         rest[root.size()] != '/')
       return false;
     rest.remove_prefix(root.size() + 1);
   }
-  // What follows the title folder: the title's one check of content paths.
+  // What follows the title folder: the title's one check of content paths,
+  // by the text, then by where it really leads.
   std::string resolved;
-  return contentpath::resolve(rest, resolved) && !resolved.empty();
+  return contentpath::resolve(rest, resolved) && !resolved.empty() && contentpath::realInside(path, root);
 }
 
 void restrictFileLoaders(lua_State* L) {

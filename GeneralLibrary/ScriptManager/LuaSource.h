@@ -23,8 +23,9 @@ int loadFile(lua_State* L, const char* fileName);
 
 // Whether a path a script names lies inside the title folder: relative to
 // it (the working folder while the title runs) or under its root path
-// (File::getRootPath), and staying inside it as contentpath::resolve folds
-// its steps. Backslashes in `path` become slashes.
+// (File::getRootPath), staying inside it as contentpath::resolve folds its
+// steps, and leading nowhere outside it through a link
+// (contentpath::realInside). Backslashes in `path` become slashes.
 bool insideTitleFolder(std::string& path);
 
 // Replaces the base library's loaders of a state: "loadfile" and "dofile"

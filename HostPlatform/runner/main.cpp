@@ -13,6 +13,7 @@
 #include "deviceplatform/JsonFile.h"
 #include "deviceplatform/Packages.h"
 #include "deviceplatform/Platform.h"
+#include "deviceplatform/RealPath.h"
 
 #include <boost/shared_ptr.hpp>
 #include <dlfcn.h>
@@ -143,10 +144,28 @@ struct AppStack : CAppManager::Handler {
   std::vector<std::unique_ptr<LoadedApp>> apps;
   std::string pushLibrary, pushTitle;  // a requested push, carried out after the frame
   std::unique_ptr<Qrm::CJSonFile> pushDocument;
+  bool pushIsTitle = false;  // the push names a library by its path: a title's start, as the launcher's
   bool popRequested = false;
+  // Why a title pushed by its library's path could not start: the run ends
+  // after the frame, saying so, rather than going on with nothing to show.
+  std::string startFailure;
   bool onPush(const std::string& path, void* document) override {
     std::string library = path, title;
-    if (exists(path, true)) {
+    const bool folder = exists(path, true);
+    if (!folder) {
+      size_t slash = path.rfind('/');
+      title = slash == std::string::npos ? "." : path.substr(0, slash);
+      // A title's library lies in the folder of the application that starts
+      // it, also when a link is followed: a library anywhere else runs code
+      // the title's folder never held.
+      const std::string from = apps.empty() ? std::string() : apps.back()->title;
+      if (!exists(library, false)) {
+        startFailure = "cannot start " + path + ": no library at " + library;
+      } else if (!from.empty() && !host::realPathInside(library, from)) {
+        startFailure = "cannot start " + path + ": the library " + host::realPath(library) + " lies outside " + from;
+      }
+      if (!startFailure.empty()) return false;
+    } else {
       // A package folder: the library its "AppInfo.json" names.
       title = path + (path.back() == '/' ? "" : "/");
       host::PackageInfo package;
@@ -156,16 +175,14 @@ struct AppStack : CAppManager::Handler {
         return false;
       }
       library = title + (package.app.empty() ? "title.so" : package.app);
-    } else {
-      size_t slash = path.rfind('/');
-      title = slash == std::string::npos ? "." : path.substr(0, slash);
-    }
-    if (!exists(library, false)) {
-      std::fprintf(stderr, "sbrunner: cannot start %s: no library at %s\n", path.c_str(), library.c_str());
-      return false;
+      if (!exists(library, false)) {
+        std::fprintf(stderr, "sbrunner: cannot start %s: no library at %s\n", path.c_str(), library.c_str());
+        return false;
+      }
     }
     pushLibrary = library;
     pushTitle = title;
+    pushIsTitle = !folder;
     // The caller's document lives only during the call: the application
     // started gets a copy of its own.
     pushDocument.reset(document ? new Qrm::CJSonFile(*static_cast<const Qrm::CJSonFile*>(document)) : nullptr);
@@ -371,6 +388,10 @@ int main(int argc, char** argv) {
         stack.top()->Resume();
       }
     }
+    if (!stack.startFailure.empty()) {
+      ++frame;
+      break;
+    }
     if (!stack.pushLibrary.empty()) {
       std::string library, title;
       library.swap(stack.pushLibrary);
@@ -393,9 +414,14 @@ int main(int argc, char** argv) {
           break;
         }
       } else {
-        std::fprintf(stderr, "sbrunner: %s\n", error.c_str());
         s.setTitlePath(stack.apps.back()->title);
         stack.top()->Resume();
+        if (stack.pushIsTitle) {
+          stack.startFailure = error;
+          ++frame;
+          break;
+        }
+        std::fprintf(stderr, "sbrunner: %s\n", error.c_str());
       }
     }
     if (!virtualClock) std::this_thread::sleep_until(started + std::chrono::microseconds(dueUs));
@@ -422,5 +448,6 @@ int main(int argc, char** argv) {
   }
   std::printf("sbrunner: ran %ld frames, %d screenshots\n", frame, shots);
   if (!notStarted.empty()) fail(4, "the title in " + notStarted + " could not start");
+  if (!stack.startFailure.empty()) fail(4, stack.startFailure);
   return 0;
 }

@@ -150,22 +150,27 @@ bool setProperty(std::string& xml, const std::string& name, const std::string& v
   return true;
 }
 
-// A title folder that starts on `page`: links to everything of the book's
-// folder but its configuration, which is a copy naming that start page (the
-// title reads the XML form first).
+// A title folder that starts on `page`: every file of the book's folder
+// hard-linked (the title opens no file whose real path leaves its folder, so
+// links to the book's folder would not do), links within it kept, but its
+// configuration, which is a copy naming that start page (the title reads the
+// XML form first).
 bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
   std::error_code ec;
   const fs::path configDir = fs::path("Data") / "DemoBook";
   fs::create_directories(to / configDir, ec);
-  for (const fs::path& dir : {fs::path(), fs::path("Data"), configDir})
-    for (const fs::directory_entry& e : fs::directory_iterator(from / dir, ec)) {
-      const fs::path rel = dir / e.path().filename();
-      if (rel == fs::path("Data") || rel == configDir || rel == configDir / "config.xml" ||
-          rel == configDir / "config.par")
-        continue;
-      fs::create_symlink(fs::absolute(e.path()), to / rel, ec);
-      if (ec) return false;
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path rel = it->path().lexically_relative(from);  // by the text: fs::relative would follow links
+    if (rel == configDir / "config.xml" || rel == configDir / "config.par") continue;
+    if (it->is_symlink(ec)) fs::copy_symlink(it->path(), to / rel, ec);
+    else if (it->is_directory(ec)) fs::create_directories(to / rel, ec);
+    else {
+      fs::create_hard_link(it->path(), to / rel, ec);
+      if (ec) fs::copy_file(it->path(), to / rel, ec);
     }
+    if (ec) return false;
+  }
   std::string config = readText(from / configDir / "config.xml");
   if (!setProperty(config, "StartSpread", std::to_string(page.spread)) ||
       !setProperty(config, "StartPage", std::to_string(page.page)))

@@ -92,6 +92,17 @@ std::size_t meadowArrowSprite(const std::string& b) {
   return at == std::string::npos ? at : at + 4 + 3;
 }
 
+// The configuration's ribbon picture for the rope game set to `path`.
+std::function<bool(std::string&)> ribbonAt(const std::string& path) {
+  return [path](std::string& b) {
+    const std::string was = "\"Data/DemoBook/Book/Activities/Art/act_ribbon.png\"";
+    const std::size_t at = b.find(was, b.find("name=\"RibbonTexture\""));
+    if (at == std::string::npos) return false;
+    b.replace(at, was.size(), "\"" + path + "\"");
+    return true;
+  };
+}
+
 struct DamageCase {
   const char* name;  // the test's
   int spread, page;  // where the book starts
@@ -194,6 +205,23 @@ const std::vector<DamageCase>& cases() {
       {"DamagedTracingMask", 2, 6, std::string(kBook) + "Book/Activities/Letters/l/lower_l.png", cutTo(0.5), 700, 0,
        {"ISTracing: load mask failed!\n", "mask Data/DemoBook/Book/Activities/Letters/l/lower_l.png refused"}, 3,
        false, -1, ""},
+      // The rope game's ribbon picture, named by the configuration, leading
+      // out of the title folder by "..", by "\\..\\" and as an absolute path.
+      {"RibbonTextureClimbingOutOfTheTitle", 2, 3, std::string(kBook) + "config.xml",
+       ribbonAt("Data/DemoBook/../../../outside-title/act_ribbon.png"), 400, 0,
+       {"Path \"Data/DemoBook/../../../outside-title/act_ribbon.png\" named by the title's configuration "
+        "(Book.DemoBook.Activities.Strandfall.RibbonTexture) refused: it leads out of the title folder"},
+       1, false, -1, ""},
+      {"RibbonTextureClimbingOutWithBackslashes", 2, 3, std::string(kBook) + "config.xml",
+       ribbonAt("Data\\..\\..\\outside-title\\act_ribbon.png"), 400, 0,
+       {"Path \"Data\\..\\..\\outside-title\\act_ribbon.png\" named by the title's configuration "
+        "(Book.DemoBook.Activities.Strandfall.RibbonTexture) refused: it leads out of the title folder"},
+       1, false, -1, ""},
+      {"RibbonTextureAtAnAbsolutePath", 2, 3, std::string(kBook) + "config.xml",
+       ribbonAt("/outside-title/act_ribbon.png"), 400, 0,
+       {"Path \"/outside-title/act_ribbon.png\" named by the title's configuration "
+        "(Book.DemoBook.Activities.Strandfall.RibbonTexture) refused: it leads out of the title folder"},
+       1, false, -1, ""},
       {"BitFlippedMeadowSceneCache", 0, 1, std::string(kBook) + "Book/MeadowScene.flb", flipAt(meadowArrowSprite, 0x01),
        150, 0,
        {"Scene file Data/DemoBook/Book/MeadowScene.flb refused: damaged (symbol \"Meadow1\", layer \"next\": sprite "
@@ -366,5 +394,42 @@ TEST_P(DamagedBookE2E, TheRunEndsAsItShouldNamingTheFileAndTheReasonInAFewLines)
 
 INSTANTIATE_TEST_SUITE_P(OneFile, DamagedBookE2E, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// The rope game's ribbon picture turned into a link: to a file elsewhere in
+// the title folder it is the picture as before; to a copy outside, it is
+// refused, named, and the page plays on without it.
+TEST(DamagedBookLinks, ALinkInsideTheTitleFolderWorksAndOneLeadingOutIsRefusedNamed) {
+  namespace fs = std::filesystem;
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 3));
+  const fs::path art = fs::path(book.titleFolder()) / kBook / "Book/Activities/Art";
+  const fs::path outside = fs::path(book.work()) / "outside-title";
+  fs::create_directories(art / "Kept");
+  fs::create_directories(outside);
+  fs::copy_file(art / "act_ribbon.png", outside / "act_ribbon.png");
+  fs::rename(art / "act_ribbon.png", art / "Kept/act_ribbon.png");
+  const std::string ribbon = "Data/DemoBook/Book/Activities/Art/act_ribbon.png";
+
+  fs::create_symlink("Kept/act_ribbon.png", art / "act_ribbon.png");
+  bookrun::RunResult r = book.run(400, {}, {});
+  std::string said = r.out + r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(said.find("act_ribbon.png"), std::string::npos) << said;  // loaded, nothing said of it
+  EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+
+  fs::remove(art / "act_ribbon.png");
+  fs::create_symlink(outside / "act_ribbon.png", art / "act_ribbon.png");
+  r = book.run(400, {}, {});
+  said = r.out + r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  EXPECT_NE(said.find("Path \"" + ribbon +
+                      "\" named by the title's configuration (Book.DemoBook.Activities.Strandfall.RibbonTexture) "
+                      "refused: where it really leads (links followed) is not inside the title folder"),
+            std::string::npos)
+      << said;
+  const std::string failures = bookrun::failureLines(said);
+  EXPECT_EQ(std::count(failures.begin(), failures.end(), '\n'), 1) << failures;
+}
 
 }  // namespace

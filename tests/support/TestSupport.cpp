@@ -107,6 +107,34 @@ bool installDefaultFont(const std::string& titleDir, const std::string& ttf) {
          !ec;
 }
 
+bool copyTitleFolder(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(to, ec) || ec) return false;
+  fs::create_directories(to, ec);  // (answers false for a path ending in '/', made or not)
+  if (ec) return false;
+  // Each entry's path below `from`, by its text (fs::relative would follow links).
+  const std::size_t below = from.size() + (from.empty() || from.back() != '/' ? 1 : 0);
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path target = fs::path(to) / it->path().string().substr(below);
+    if (it->is_symlink(ec)) {
+      fs::copy_symlink(it->path(), target, ec);
+    } else if (it->is_directory(ec)) {
+      fs::create_directory(target, ec);
+    } else if (it->path().extension() == ".so") {
+      fs::create_hard_link(it->path(), target, ec);
+      if (ec) fs::copy_file(it->path(), target, ec);
+    } else {
+      fs::copy_file(it->path(), target, ec);
+    }
+    if (ec) break;
+  }
+  if (!ec) return true;
+  fs::remove_all(to, ec);
+  return false;
+}
+
 int waitExit(int pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;

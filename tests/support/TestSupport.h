@@ -42,6 +42,12 @@ bool writeFile(const std::string& path, const std::string& content);
 // Makes `ttf` the default font of the title folder `titleDir` (ending in '/'):
 // text nodes look for "Data/Fonts/ZqAndaleSans.ttf" under the title folder.
 bool installDefaultFont(const std::string& titleDir, const std::string& ttf);
+// A copy of the title folder `from` at `to` (which must not exist): links
+// kept as links, libraries ("*.so") the same files as the original's (hard
+// links, or copies across file systems), as a title starts only a library in
+// its folder; every other file copied, so a test may change it. False, with
+// nothing left at `to`, when it cannot be made.
+bool copyTitleFolder(const std::string& from, const std::string& to);
 // The source tree (for checked-in fixtures and samples).
 std::string sourceDir();
 

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -176,6 +178,36 @@ TEST_F(TitleRun, AnApplicationPushedOverTheTitleRunsUntilItPopsThenTheTitleResum
   EXPECT_LT(suspended, enter);
   EXPECT_LT(enter, exit);
   EXPECT_LT(exit, resumed);
+}
+
+// A title pushed by its library's path that cannot start (no library
+// there, or one whose real path leads out of the folder of the application
+// starting it) ends the run at once: exit 4 and one line naming the library
+// and the reason, nothing run from outside.
+TEST_F(TitleRun, ATitlePushedThatCannotStartEndsTheRunAtOnceNamingTheLibrary) {
+  namespace fs = std::filesystem;
+  const std::string title = work.file("title"), widget = title + "/widget.so";
+  ASSERT_TRUE(sbtest::copyTitleFolder(env("SB_TEST_TITLE_DIR"), title));
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;
+  } cases[] = {
+      {"missing", [&] { fs::remove(widget); }, "cannot start " + widget + ": no library at " + widget},
+      {"a link out", [&] { fs::create_symlink(env("SB_TEST_TITLE_DIR") + "/widget.so", widget); },
+       "cannot start " + widget + ": the library " + fs::canonical(env("SB_TEST_TITLE_DIR") + "/widget.so").string() +
+           " lies outside " + title},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    EXPECT_EQ(run("20 buttons 0x100\n21 buttons 0\n", {"--title", title, "--frames", "200", "--screenshot-frames",
+                                                         "30,60,90"}),
+              4);
+    EXPECT_EQ(err(), "sbrunner: " + c.reason + "\n");
+    EXPECT_EQ(out().find("widget: enter"), std::string::npos) << out();
+    EXPECT_NE(out().find("ran 21 frames"), std::string::npos) << out();  // the frame of the push, no more
+  }
 }
 
 TEST_F(TitleRun, ATouchChimesIntoTheHeadlessSoundFileTheSameOnEveryRun) {

@@ -1,10 +1,18 @@
 #include "GEBase/ContentPath.h"
+#include "GEBase/File.h"
 #include "GEBase/Trace.h"
+#include "GEBase/WholeFile.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -131,6 +139,121 @@ TEST_F(ContentPathTest, APathStoredWholeIsCheckedAgainstTheFolderOfTheFileHoldin
     EXPECT_EQ(contentpath::allowJoined(c.folder, c.path, "s.flb"), c.inside) << c.folder << " : " << c.path;
     EXPECT_EQ(GetCapturedStdout().empty(), c.inside) << c.path;
   }
+}
+
+
+// A title folder with links in it, made the working folder as while the
+// title runs: links that stay inside work, those that lead out are refused
+// by every check, and so is what the engine opens through them.
+struct ContentPathLinks : ContentPathTest {
+  sbtest::TempDir title, elsewhere;
+  std::string before;
+
+  void SetUp() override {
+    ContentPathTest::SetUp();
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    before = cwd;
+    std::filesystem::create_directories(title.file("Data/Book"));
+    ASSERT_TRUE(sbtest::writeFile(title.file("Data/Book/a.xml"), "<a/>"));
+    ASSERT_TRUE(sbtest::writeFile(elsewhere.file("secret.xml"), "<secret/>"));
+    ASSERT_EQ(::mkdir(elsewhere.file("sub").c_str(), 0755), 0);
+    const std::pair<const char*, std::string> links[] = {
+        {"Data/Inside", "Book"},
+        {"Data/Up", ".."},
+        {"Data/Book/esc", elsewhere.path()},
+        {"Data/Out", elsewhere.path()},
+        {"Data/OutFile.xml", elsewhere.file("secret.xml")},
+        {"Data/Dangling", elsewhere.file("none.xml")},
+        {"Data/UpUp", "../.."},
+        {"Data/Loop", "Loop"},
+    };
+    for (const auto& l : links) ASSERT_EQ(::symlink(l.second.c_str(), title.file(l.first).c_str()), 0) << l.first;
+    ASSERT_EQ(::chdir(title.path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(before.c_str()), 0); }
+};
+
+TEST_F(ContentPathLinks, APathIsRefusedWhenItsRealPathLeavesTheTitleFolder) {
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"Data/Book/a.xml", true},
+      {"Data/Inside/a.xml", true},            // a link to a folder inside
+      {"Data/Inside/new.xml", true},          // not there yet: its folder is inside
+      {"Data/Up/Data/Book/a.xml", true},      // a link to the title folder itself
+      {"Data/Missing/new.xml", true},         // its nearest existing folder is inside
+      {"Data/Out/secret.xml", false},         // a link to a folder outside
+      {"Data/Out", false},
+      {"Data/Out/sub/new.xml", false},        // to be written there: its folder is outside
+      {"Data/Out/none/new.xml", false},
+      {"Data/OutFile.xml", false},            // a link to a file outside
+      {"Data/Dangling", false},               // what is written through it lands outside
+      {"Data/Book/esc/secret.xml", false},
+      {"Data/Inside/../Out/secret.xml", false},
+      {"Data/UpUp/secret.xml", false},
+      {"Data/Loop/a.xml", false},             // cannot be told
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(contentpath::insideTitle(c.path), c.inside) << c.path;
+    CaptureStdout();
+    EXPECT_EQ(contentpath::allow(c.path, "Data/Book/book.xml"), c.inside) << c.path;
+    const std::string said = GetCapturedStdout();
+    EXPECT_EQ(said.empty(), c.inside) << c.path << ": " << said;
+    if (!c.inside) {
+      EXPECT_NE(said.find("Path \"" + std::string(c.path) +
+                          "\" named by Data/Book/book.xml refused: where it really leads (links followed) is not "
+                          "inside the title folder\n"),
+                std::string::npos)
+          << said;
+    }
+    std::string joined;
+    CaptureStdout();
+    EXPECT_EQ(contentpath::join("Data", std::string(c.path).substr(5), joined, "x.xml"), c.inside) << c.path;
+    EXPECT_EQ(GetCapturedStdout().empty(), c.inside) << c.path;
+  }
+}
+
+TEST_F(ContentPathLinks, AFolderOpenedFromOutsideIsTheTopAlsoForItsLinks) {
+  // The book folder by its absolute path, as tools and tests open it.
+  const std::string book = title.file("Data/Book");
+  std::string out;
+  CaptureStdout();
+  EXPECT_TRUE(contentpath::join(book, "a.xml", out));
+  EXPECT_FALSE(contentpath::join(book, "esc/secret.xml", out));
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(contentpath::allowJoined(book, book + "/a.xml"));
+  EXPECT_FALSE(contentpath::allowJoined(book, book + "/esc/secret.xml"));
+  const std::string said = GetCapturedStdout();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;  // the two refusals
+}
+
+TEST_F(ContentPathLinks, WhatTheEngineOpensThroughALinkOutIsRefusedAndNamedOnce) {
+  File inside;
+  EXPECT_TRUE(inside.open("Data/Inside/a.xml", "rb"));
+  std::vector<unsigned char> bytes;
+  EXPECT_TRUE(readWholeFile("Data/Inside/a.xml", bytes));
+  EXPECT_EQ(bytes.size(), 4u);
+
+  CaptureStdout();
+  File out;
+  EXPECT_FALSE(out.open("Data/OutFile.xml", "rb"));
+  EXPECT_FALSE(out.open("Data/OutFile.xml", "rb"));
+  EXPECT_FALSE(readWholeFile("Data/Book/esc/secret.xml", bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(out.open("Data/Out/new.xml", "wb"));  // a file to be written out there
+  const std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find("File \"Data/OutFile.xml\" refused: where it really leads (links followed) is not inside the "
+                      "title folder\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("File \"Data/Book/esc/secret.xml\" refused"), std::string::npos) << said;
+  EXPECT_NE(said.find("File \"Data/Out/new.xml\" refused"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;  // the second open of a file is not traced again
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.file("new.xml")));
+  // The engine's own absolute paths (the player's data, a tool's files) are its own.
+  EXPECT_TRUE(readWholeFile(elsewhere.file("secret.xml").c_str(), bytes));
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ struct TinyTitle {
     ::mkdir((box.title.path() + "Data/Tiny").c_str(), 0755);
     sbtest::writeFile(box.title.file("Data/AppName.txt"), "Tiny extra words\n");
     // The default font, so the frame's overlays are drawn.
-    ::mkdir((box.title.path() + "Data/Fonts").c_str(), 0755);
-    ::symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", box.title.file("Data/Fonts/ZqAndaleSans.ttf").c_str());
+    // (A copy: the title opens no file whose real path is outside its folder.)
+    sbtest::installDefaultFont(box.title.path(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     sbtest::writeFile(box.title.file("Data/Tiny/config.xml"),
                       R"(<Config><Item name="Debug" nodeType="childNode"><Props nodeType="nodeProperty">
                            <P name="ImageCacheMaxSizeMB" type="unsigned int" value="25"/>

@@ -59,7 +59,7 @@ protected:
     // folder, so a test can change either.
     title = work.file("title/");
     base = work.file("device/");
-    fs::copy(env("SB_TEST_TITLE_DIR"), title, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ASSERT_TRUE(sbtest::copyTitleFolder(env("SB_TEST_TITLE_DIR"), title));
     fs::copy(env("SB_DEVICE_DIR"), base, fs::copy_options::recursive);
   }
 
@@ -119,9 +119,10 @@ TEST_F(LauncherRun, AGoodDeviceStartsTheTitleNamedInItsAppInfo) {
   expectColour(img, 475, 265, {26, 26, 51});  // outside the demo scene
 }
 
-// An application file that cannot be read, or names no library, stops the
-// launcher at once; the runner's exit code says the title did not start and
-// the debug output names the file and the reason.
+// An application file that cannot be read, names no library or one outside
+// the title folder, stops the launcher at once; the runner's exit code says
+// the title did not start and the debug output names the file and the
+// reason.
 TEST_F(LauncherRun, ADamagedAppInfoStopsTheLaunchWithTheFileNamed) {
   const struct {
     const char* text;
@@ -130,7 +131,15 @@ TEST_F(LauncherRun, ADamagedAppInfoStopsTheLaunchWithTheFileNamed) {
       {"{\"App\": \"libtesttitle.so\"", "not a JSON document"},
       {"{\"Name\": \"Book\"}", "no \"App\""},
       {nullptr, "cannot open"},
+      // A library outside the title folder, by "..", or through a link in it.
+      {"{\"App\": \"../outside-title/libtesttitle.so\"}",
+       "\"App\" ../outside-title/libtesttitle.so leads out of the title folder"},
+      {"{\"App\": \"Linked/libtesttitle.so\"}", "\"App\" Linked/libtesttitle.so leads out of the title folder"},
   };
+  // The library there is a title that would start.
+  fs::create_directories(work.file("outside-title"));
+  fs::copy_file(title + "libtesttitle.so", work.file("outside-title/libtesttitle.so"));
+  fs::create_directory_symlink(work.file("outside-title"), title + "Linked");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     if (c.text) {
@@ -144,6 +153,21 @@ TEST_F(LauncherRun, ADamagedAppInfoStopsTheLaunchWithTheFileNamed) {
     EXPECT_NE(err.find("AppInfo.json refused: "), std::string::npos) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
   }
+}
+
+// A title whose library is not there cannot start: the run ends at once,
+// with one line naming the library, rather than going on with no picture.
+TEST_F(LauncherRun, ATitleWhoseLibraryIsMissingEndsTheRunAtOnce) {
+  ASSERT_TRUE(sbtest::writeFile(title + "AppInfo.json", "{\"App\": \"libmissing.so\"}"));
+  EXPECT_EQ(run("", {"--screenshot-frames", "5,10,20"}), 4);
+  EXPECT_TRUE(journalHas("PushApp " + title + "libmissing.so"));
+  // The launcher's debug output, then the runner's one line, last.
+  const std::string err = sbtest::readFile(work.file("err.txt"));
+  const std::string line = "sbrunner: cannot start " + title + "libmissing.so: no library at " + title + "libmissing.so\n";
+  ASSERT_GE(err.size(), line.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
+  EXPECT_EQ(err.find("sbrunner:"), err.size() - line.size()) << err;
+  EXPECT_NE(out().find("ran 1 frames"), std::string::npos) << out();
 }
 
 TEST_F(LauncherRun, ASmallScreenShowsTheCompatibilityErrorWithItsMessage) {

@@ -186,14 +186,11 @@ std::vector<std::string> BookRun::journal() const {
 namespace {
 
 // A copy in `work`/`name` of the folder the variable `variable` names (links
-// kept as links); empty when it could not be made or is there already.
+// kept as links, the libraries the same files); empty when it could not be
+// made or is there already.
 std::filesystem::path copyOf(const char* variable, const std::string& work, const char* name) {
-  namespace fs = std::filesystem;
-  const fs::path copy = fs::path(work) / name;
-  std::error_code ec;
-  if (fs::exists(copy, ec) || ec) return fs::path();
-  fs::copy(sbtest::env(variable), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  return ec ? fs::path() : copy;
+  const std::filesystem::path copy = std::filesystem::path(work) / name;
+  return sbtest::copyTitleFolder(sbtest::env(variable), copy.string()) ? copy : std::filesystem::path();
 }
 
 }  // namespace
