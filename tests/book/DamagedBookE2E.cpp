@@ -244,7 +244,15 @@ const std::vector<DamageCase>& cases() {
         "Width absent; the region is left out"},
        0, false, -1, std::string(kBook) + "Book/Art/Meadow_photo.ssb"},
       {"LearnSheetWithARegionBeyondItsPage", 2, 1, std::string(kBook) + "Book/Art/LearnSheet.xml",
-       replaceFirst("X=\"270\" Y=\"224\"", "X=\"270\" Y=\"99999999999999999999\""), 150, 0,
+       [](std::string& b) {  // the next arrow's region, wherever the packer put it
+         const std::size_t frame = b.find("<Frame Name=\"next\"");
+         const std::size_t y = frame == std::string::npos ? frame : b.find(" Y=\"", frame);
+         const std::size_t end = y == std::string::npos ? y : b.find('"', y + 4);
+         if (end == std::string::npos) return false;
+         b.replace(y + 4, end - (y + 4), "99999999999999999999");
+         return true;
+       },
+       150, 0,
        {"Sprite sheet Data/DemoBook/Book/Art/LearnSheet.xml: frame \"next\", region 0 on page 0 (512 x 512): "
         "Y=\"99999999999999999999\" does not fit; the region is left out"},
        0, false, kLearn1, std::string(kBook) + "Book/Art/LearnSheet.ssb"},
