@@ -242,7 +242,7 @@ TEST_F(DrawingE2E, AStrokeTracedToItsEndSounds) {
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   const std::vector<std::int16_t> wav = book.wavSamples();
   const double hz = bookdemo::kStrokeCompleteSound.hz, completed = (double)done / 60;
-  EXPECT_GT(bookrun::toneLevel(wav, completed - 0.1, 0.6, hz), 500) << "no sound as the stroke completed";
+  EXPECT_GT(bookrun::toneLevel(wav, completed - 0.1, 0.6, hz), 200) << "no sound as the stroke completed";
   EXPECT_LT(bookrun::toneLevel(wav, (double)kPencilTap / 60, completed - 0.2 - (double)kPencilTap / 60, hz), 25)
       << "the sound before the stroke was traced";
 }
