@@ -24,40 +24,56 @@ using bookrun::BookRun;
 const bookrun::Stage kTurn = {"the first page", bookrun::soundStart("hint_show.wav"), 7,
                               bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY), true, 2};
 
-TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUntilSigterm) {
+// A run of the book from its first page whose page arrows' script has
+// `added` before its end, staged on kTurn: the screenshots before and after
+// the turn, the run stopped by SIGTERM once the last is there.
+struct TurnRun {
   int before = 0, after = 0;  // the screenshots' frames, where the stage came
   bool reached = false;
   std::string unmade;  // what of the title's copy could not be made
-  const bookrun::StagedRun s = bookrun::runStaged({kTurn}, [&](BookRun& book, const std::vector<long>& moved) {
-    before = 70 + (int)moved[0];
-    after = 120 + (int)moved[0];
+  bookrun::StagedRun staged;
+};
+
+TurnRun runWithTurnScriptAdding(const std::string& added) {
+  TurnRun t;
+  t.staged = bookrun::runStaged({kTurn}, [&](BookRun& book, const std::vector<long>& moved) {
+    t.before = 70 + (int)moved[0];
+    t.after = 120 + (int)moved[0];
     bookrun::RunResult failed;
-    unmade = "the title's copy";
+    t.unmade = "the title's copy";
     if (!bookrun::titleStartingAt(book.work(), 0, 1)) return failed;
-    // The page arrows' script also gets an Update that never returns.
     const std::string turn = book.titleFolder() + "/Data/DemoBook/Book/Scripts/Turn.lua";
     std::string source = sbtest::readFile(turn);
     const std::size_t end = source.rfind("return Turn");
-    unmade = "Turn.lua's end";
+    t.unmade = "Turn.lua's end";
     if (end == std::string::npos) return failed;
-    source.insert(end, "function Turn.Update(page) while true do end end\n");
+    source.insert(end, added);
     std::filesystem::remove(turn);  // the copy's own file, whatever it was
-    unmade = "Turn.lua";
+    t.unmade = "Turn.lua";
     if (!sbtest::writeFile(turn, source)) return failed;
-    unmade.clear();
+    t.unmade.clear();
 
-    const int pid = book.start(bookrun::placed({kTurn}, moved), {before, after});
+    const int pid = book.start(bookrun::placed({kTurn}, moved), {t.before, t.after});
     if (pid <= 0) return failed;
     // The frames go on past the turn: the run is stopped once its last
     // screenshot is there (or, should the title hang, after a bound).
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!std::filesystem::exists(book.screenshotPath(after)) && std::chrono::steady_clock::now() < until)
+    while (!std::filesystem::exists(book.screenshotPath(t.after)) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    reached = std::filesystem::exists(book.screenshotPath(after));
-    if (!reached) ::kill(pid, SIGKILL);
+    t.reached = std::filesystem::exists(book.screenshotPath(t.after));
+    if (!t.reached) ::kill(pid, SIGKILL);
     return book.stop(pid);
   });
-  ASSERT_EQ(unmade, "");
+  return t;
+}
+
+TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUntilSigterm) {
+  // The page arrows' script also gets an Update that never returns.
+  const TurnRun t = runWithTurnScriptAdding("function Turn.Update(page) while true do end end\n");
+  const bookrun::StagedRun& s = t.staged;
+  const int before = t.before, after = t.after;
+  const bool reached = t.reached;
+  ASSERT_EQ(t.unmade, "");
   const bookrun::RunResult& r = s.result;
   ASSERT_TRUE(reached) << "the book hung; it said: " << r.out.substr(0, 4000);
   ASSERT_EQ(s.failure, "");
@@ -84,13 +100,7 @@ TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUnt
 // global table's metamethod: each frame's call ends within its bound, one
 // line names the script, the pages still turn, and SIGTERM ends the run.
 TEST(ScriptLimitsE2E, HostileWorkInCAndInHandlersIsStoppedEachFrameAndTheBookGoesOn) {
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 1));
-  const std::string turn = book.titleFolder() + "/Data/DemoBook/Book/Scripts/Turn.lua";
-  std::string source = sbtest::readFile(turn);
-  const std::size_t end = source.rfind("return Turn");
-  ASSERT_NE(end, std::string::npos);
-  source.insert(end, R"(
+  const TurnRun t = runWithTurnScriptAdding(R"(
 local hostile = {
   function() string.find(string.rep("a", 20000), string.rep(".-", 24) .. "b") end,
   function() xpcall(function() while true do end end, function() while true do end end) end,
@@ -110,26 +120,19 @@ function Turn.Update(page)
   hostile[turnOf]()
 end
 )");
-  std::filesystem::remove(turn);  // the copy's own file, whatever it was
-  ASSERT_TRUE(sbtest::writeFile(turn, source));
-
-  std::vector<bookrun::Input> in = bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY);
-  const int pid = book.start(in, {70, 120});
-  ASSERT_GT(pid, 0);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  while (!std::filesystem::exists(book.screenshotPath(120)) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const bool reached = std::filesystem::exists(book.screenshotPath(120));
-  if (!reached) ::kill(pid, SIGKILL);
-  const bookrun::RunResult r = book.stop(pid);
-  ASSERT_TRUE(reached) << "the book hung; it said: " << r.out.substr(0, 4000);
+  const bookrun::StagedRun& s = t.staged;
+  ASSERT_EQ(t.unmade, "");
+  const bookrun::RunResult& r = s.result;
+  ASSERT_TRUE(t.reached) << "the book hung; it said: " << r.out.substr(0, 4000);
+  ASSERT_EQ(s.failure, "");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // One line for the script, whichever limit stopped it first.
   EXPECT_EQ(bookrun::occurrences(r.out, "Turn.lua:"), 1u) << r.out;
   EXPECT_EQ(bookrun::occurrences(r.out, " stopped (general state)"), 1u) << r.out;
   EXPECT_EQ(r.out.find("PANIC"), std::string::npos) << r.out;
+  const BookRun& book = *s.book;
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(120, shot));
+  ASSERT_TRUE(book.screenshot(t.after, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 1);
   EXPECT_NE(book.usageLog().find("TitleExit"), std::string::npos) << book.usageLog();
 }
