@@ -4,6 +4,7 @@
 
 #include "deviceplatform/RealPath.h"
 
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,39 +28,78 @@ void refused(std::string_view path, const char* namedBy, const char* why = kByTe
 
 }  // namespace
 
-bool resolve(std::string_view path, std::string& out) {
-  out.clear();
+namespace {
+
+// Walks the path's steps ('\\' as '/', empty and "." steps dropped): `down`
+// for a step into a folder, `up` for "..", which answers false when it would
+// climb above where the path starts. False for an absolute path or such a
+// climb.
+template <class Down, class Up>
+bool walkSteps(std::string_view path, Down&& down, Up&& up) {
   if (path.empty()) return true;
   if (isSlash(path[0])) return false;
-  std::string result;
-  result.reserve(path.size());
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
     while (end < path.size() && !isSlash(path[end])) ++end;
     const std::string_view step = path.substr(start, end - start);
     if (step == "..") {
-      if (result.empty()) return false;
-      const std::size_t slash = result.rfind('/');
-      result.erase(slash == std::string::npos ? 0 : slash);
+      if (!up()) return false;
     } else if (!step.empty() && step != ".") {
-      if (!result.empty()) result += '/';
-      result.append(step);
+      down(step);
     }
     start = end + 1;
   }
-  out = std::move(result);
   return true;
 }
 
-bool realInside(std::string_view path, std::string_view folder) {
-  return host::realPathInside(std::string(path), folder.empty() ? std::string(".") : std::string(folder));
+// resolve's answer without its result: whether the path's text stays in
+// the folder it is read from, nothing built.
+bool staysInside(std::string_view path) {
+  std::size_t depth = 0;
+  return walkSteps(path, [&](std::string_view) { ++depth; }, [&] { return depth > 0 && (--depth, true); });
 }
 
-bool openable(const char* path) {
-  if (!path || isSlash(path[0]) || realInside(path)) return true;
-  // Remembered, so a reader that asks again every frame is not traced every
-  // frame; the set is bounded, past that each refusal is traced.
+}  // namespace
+
+bool resolve(std::string_view path, std::string& out) {
+  out.clear();
+  std::string result;
+  result.reserve(path.size());
+  const bool inside = walkSteps(
+      path,
+      [&](std::string_view step) {
+        if (!result.empty()) result += '/';
+        result.append(step);
+      },
+      [&] {
+        if (result.empty()) return false;
+        const std::size_t slash = result.rfind('/');
+        result.erase(slash == std::string::npos ? 0 : slash);
+        return true;
+      });
+  if (inside) out = std::move(result);
+  return inside;
+}
+
+bool realInside(std::string_view path, std::string_view folder) {
+  if (!folder.empty()) return host::realPathInside(std::string(path), std::string(folder));
+  // The title folder: asked with the path on the stack, as most are short.
+  char text[512];
+  if (path.size() < sizeof text) {
+    std::memcpy(text, path.data(), path.size());
+    text[path.size()] = '\0';
+    return host::insideWorkingFolder(path.empty() ? "." : text);
+  }
+  return host::insideWorkingFolder(std::string(path).c_str());
+}
+
+namespace {
+
+// A refusal by where a file really leads, traced once per path: a reader that
+// asks again every frame is not traced every frame. The set is bounded; past
+// that each refusal is traced.
+void refusedOpen(const char* path) {
   static std::mutex lock;
   static std::set<std::string> traced;
   bool first = true;
@@ -67,19 +107,29 @@ bool openable(const char* path) {
     std::lock_guard<std::mutex> hold(lock);
     if (traced.size() < 1024) first = traced.insert(path).second;
   }
-  std::string resolved;
-  if (first) GE_TRACE(kSource, "File \"%s\" refused: %s", path, resolve(path, resolved) ? kByLink : kByText);
+  if (first) GE_TRACE(kSource, "File \"%s\" refused: %s", path, staysInside(path) ? kByLink : kByText);
+}
+
+}  // namespace
+
+bool openable(const char* path) {
+  if (!path || isSlash(path[0]) || realInside(path)) return true;
+  refusedOpen(path);
+  return false;
+}
+
+bool openedInside(int fd, const char* path) {
+  if (!path || isSlash(path[0]) || host::descriptorInsideWorkingFolder(fd)) return true;
+  refusedOpen(path);
   return false;
 }
 
 bool insideTitle(std::string_view path) {
-  std::string resolved;
-  return resolve(path, resolved) && realInside(path);
+  return staysInside(path) && realInside(path);
 }
 
 bool allow(std::string_view path, const char* namedBy) {
-  std::string resolved;
-  if (!resolve(path, resolved)) {
+  if (!staysInside(path)) {
     refused(path, namedBy);
     return false;
   }
@@ -96,8 +146,7 @@ bool join(std::string_view folder, std::string_view named, std::string& out, con
   // A file opened from outside the title folder has no title folder above
   // it to climb to: what it names stays below its own folder.
   const bool namedAbsolute = !named.empty() && isSlash(named[0]);
-  std::string resolved;
-  const bool ok = !namedAbsolute && resolve(absoluteFolder ? named : std::string_view(out), resolved);
+  const bool ok = !namedAbsolute && staysInside(absoluteFolder ? named : std::string_view(out));
   if (!ok) {
     refused(namedAbsolute ? named : std::string_view(out), namedBy);
     out.clear();
@@ -116,8 +165,7 @@ bool allowJoined(std::string_view folder, std::string_view path, const char* nam
   const bool absoluteFolder = !folder.empty() && isSlash(folder[0]);
   if (absoluteFolder && path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
       isSlash(path[folder.size()])) {
-    std::string resolved;
-    if (!resolve(path.substr(folder.size() + 1), resolved)) {
+    if (!staysInside(path.substr(folder.size() + 1))) {
       refused(path, namedBy);
       return false;
     }

@@ -36,6 +36,12 @@ bool realInside(std::string_view path, std::string_view folder = {});
 // refusal is traced once per path, naming it.
 bool openable(const char* path);
 
+// openable for a file already open as `fd`, opened by `path`: what the
+// descriptor reads is where the path really led when it was opened, asked of
+// the kernel once. Readers open first and ask this, cheaper than resolving
+// the path's text beforehand.
+bool openedInside(int fd, const char* path);
+
 // insideTitle, with a trace naming the path, when given the file that named
 // it, and the reason (its text, or a link, leads out), when it is refused.
 bool allow(std::string_view path, const char* namedBy = nullptr);

@@ -35,15 +35,23 @@ bool File::open(const char* path, const char* mode) {
   } else {
     mAtomic = false;
     std::string copy(path);
-    if (!checkFilePath(copy, 1) || !contentpath::openable(copy.c_str())) return false;
-    mFile = std::fopen(copy.c_str(), mode);
+    if (!checkFilePath(copy, 1)) return false;
+    // Opened first, then judged by what was opened: where the path really
+    // led (a link inside the title folder may lead out of it), and what it
+    // is. Not blocking, so a pipe under a content file's name is refused at
+    // once instead of holding the title up.
+    const bool relative = copy[0] != '/';
+    const int fd = ::open(copy.c_str(), (std::strchr(mode, '+') ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
     // A folder opens for reading on this host but has no bytes (its "size"
-    // is the largest offset there is): it is not a file.
+    // is the largest offset there is): it is not a file. A file content
+    // names is a regular file.
     struct stat info;
-    if (mFile && (fstat(fileno(mFile), &info) != 0 || S_ISDIR(info.st_mode))) {
-      std::fclose(mFile);
-      mFile = nullptr;
-    }
+    const bool usable = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && (!relative || S_ISREG(info.st_mode)) &&
+                        contentpath::openedInside(fd, copy.c_str()) &&
+                        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    mFile = usable ? ::fdopen(fd, mode) : nullptr;
+    if (!mFile) ::close(fd);
   }
   return mFile != nullptr;
 }
@@ -232,11 +240,15 @@ bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std:
     if (!File::checkFilePath(fixed, 1)) return false;
     path = fixed.c_str();
   }
-  if (!contentpath::openable(path)) return false;
   // Not blocking: a pipe or a terminal under a content file's name fails at
   // once instead of holding the title up (a regular file is not affected).
+  // Judged, once open, by where the path really led.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  if (!contentpath::openedInside(fd, path)) {
+    ::close(fd);
+    return false;
+  }
   bool ok = true;
   std::size_t got = 0;
   if (small && cap > 0) {

@@ -1,16 +1,59 @@
 #include "deviceplatform/RealPath.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace host {
 
 namespace {
 
+// The kernel keeps the real path of every open descriptor: asking it once is
+// cheaper than the C library's walk, which reads each step of the path as a
+// possible link. Without /proc the library's walk is taken. The length of
+// the real path put in `target`, or 0 when it cannot be told.
+std::size_t descriptorLink(int fd, char (&target)[PATH_MAX]) {
+  char link[32] = "/proc/self/fd/";
+  char* end = link + 14;
+  char digits[12];
+  int n = 0;
+  unsigned value = (unsigned)fd;
+  do digits[n++] = (char)('0' + value % 10);
+  while ((value /= 10) != 0);
+  while (n > 0) *end++ = digits[--n];
+  *end = '\0';
+  const ssize_t got = ::readlink(link, target, sizeof target);
+  return got > 0 && (std::size_t)got < sizeof target && target[0] == '/' ? (std::size_t)got : 0;
+}
+
+bool realOfDescriptor(int fd, std::string& out) {
+  char target[PATH_MAX];
+  const std::size_t n = descriptorLink(fd, target);
+  if (n == 0) return false;
+  out.assign(target, n);
+  return true;
+}
+
 bool realOf(const std::string& path, std::string& out) {
+  if (path == ".") {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here)) {
+      out = here;
+      return true;
+    }
+  } else {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;  // errno tells why, as the library's walk would
+    const bool told = realOfDescriptor(fd, out);
+    ::close(fd);
+    if (told) return true;
+  }
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) return false;
   out = resolved;
@@ -70,6 +113,55 @@ bool realPathBelow(const std::string& real, const std::string& top) {
 
 bool realPathInside(const std::string& path, const std::string& folder) {
   return realPathBelow(realPath(path), realPath(folder));
+}
+
+namespace {
+
+// Whether the real path in `real` (`n` bytes) is the working folder's or lies
+// below it, asked of the kernel without building any string.
+bool belowWorkingFolder(const char* real, std::size_t n) {
+  char here[PATH_MAX];
+  if (!::getcwd(here, sizeof here)) return false;
+  const std::size_t top = std::strlen(here);
+  if (top == 1) return n > 0 && real[0] == '/';
+  return n >= top && std::memcmp(real, here, top) == 0 && (n == top || real[top] == '/');
+}
+
+bool descriptorBelowWorkingFolder(int fd, bool& told) {
+  char target[PATH_MAX];
+  const std::size_t n = descriptorLink(fd, target);
+  told = n > 0;
+  return told && belowWorkingFolder(target, n);
+}
+
+}  // namespace
+
+bool insideWorkingFolder(const char* path) {
+  if (!path) return false;
+  const int fd = ::open(path, O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    bool told = false;
+    const bool inside = descriptorBelowWorkingFolder(fd, told);
+    ::close(fd);
+    if (told) return inside;
+  }
+  // Not there (yet), or no /proc: the whole walk.
+  return realPathInside(path, ".");
+}
+
+bool descriptorInsideWorkingFolder(int fd) {
+  bool told = false;
+  const bool inside = fd >= 0 && descriptorBelowWorkingFolder(fd, told);
+  return told ? inside : fd >= 0 && realPathBelow(realPathOfDescriptor(fd), realPath("."));
+}
+
+std::string realPathOfDescriptor(int fd) {
+  std::string real;
+  return fd >= 0 && realOfDescriptor(fd, real) ? real : std::string();
+}
+
+bool descriptorInside(int fd, const std::string& folder) {
+  return realPathBelow(realPathOfDescriptor(fd), realPath(folder));
 }
 
 }  // namespace host

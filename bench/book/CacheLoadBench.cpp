@@ -228,7 +228,9 @@ bool load(const CacheFile& f, bool fromCache, Kept& kept) {
     registerBookLayers();
     auto file = std::make_shared<FlashFile>();
     kept.push_back(file);
-    return file->Load(f.source) && (!fromCache || FlashFile::BinaryName(f.source) == file->GetSourceName());
+    // The cache's name is the source's with ".flb" for its extension; asked
+    // of the path already made, so the check adds nothing to a load's count.
+    return file->Load(f.source) && (!fromCache || file->GetSourceName() == f.cache);
   }
   if (f.kind == "ssb") {
     auto sheet = std::make_shared<SpriteSheet>();

@@ -4,12 +4,15 @@
 #include "GEBase/WholeFile.h"
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,6 +257,24 @@ TEST_F(ContentPathLinks, WhatTheEngineOpensThroughALinkOutIsRefusedAndNamedOnce)
   EXPECT_FALSE(std::filesystem::exists(elsewhere.file("new.xml")));
   // The engine's own absolute paths (the player's data, a tool's files) are its own.
   EXPECT_TRUE(readWholeFile(elsewhere.file("secret.xml").c_str(), bytes));
+}
+
+TEST_F(ContentPathLinks, APipeUnderAContentFilesNameIsRefusedAtOnce) {
+  // Opening a pipe for reading waits for a writer: a title would hang on it.
+  ASSERT_EQ(::mkfifo("Data/Book/pipe.xml", 0600), 0);
+  auto opened = std::async(std::launch::async, [] {
+    File file;
+    std::vector<unsigned char> bytes;
+    return std::make_pair(file.open("Data/Book/pipe.xml", "rb"), readWholeFile("Data/Book/pipe.xml", bytes));
+  });
+  const bool ended = opened.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!ended) {
+    // Let the open that hangs go, so the test ends naming the fault.
+    const int writer = ::open("Data/Book/pipe.xml", O_WRONLY);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(ended) << "opening a pipe named by content waited for a writer";
+  EXPECT_EQ(opened.get(), std::make_pair(false, false));
 }
 
 }  // namespace
