@@ -133,8 +133,13 @@ void TexturedQuadRenderer::AddTexturedQuad(GLTexture* texture, float x0, float y
                                            float v0, float u1, float v1, const FlashMatrix& m, const FlashColor& c,
                                            int filter, bool untransformed) {
   if (!IsInitialized() || !texture) {
-    FLASH_TRACE("FlashRender/TexturedQuadRenderer", "quad dropped: %s",
-             texture ? "the renderer has no buffers yet" : "no texture");
+    // A picture that did not load has been named where it was refused; its
+    // quads come again every frame, so the drop is said once for each reason.
+    bool& said = m_dropTraced[texture ? 1 : 0];
+    if (!said)
+      FLASH_TRACE("FlashRender/TexturedQuadRenderer", "quad dropped: %s (said once; later quads so dropped are not)",
+                  texture ? "the renderer has no buffers yet" : "no texture");
+    said = true;
     return;
   }
   if (EvaluateFlushBatch(texture, filter)) {

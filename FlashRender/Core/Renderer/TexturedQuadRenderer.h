@@ -81,4 +81,5 @@ private:
   int m_colorCursor = 0;
   int m_swapCount = 0;
   std::uint64_t m_totalDrawCalls = 0;
+  bool m_dropTraced[2] = {false, false};  // a quad without texture, without buffers
 };

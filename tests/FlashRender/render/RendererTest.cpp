@@ -5,6 +5,7 @@
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "GERender/FTFont.h"
 #include "GERender/RenderHeader.h"
+#include "GEBase/Trace.h"
 
 #include <climits>
 #include <cmath>
@@ -46,6 +47,24 @@ TEST_F(RendererTest, OneDrawCallPerRunOfTextureAndFilter) {
     for (int i = 0; i < c.quads; ++i) quadAt(pool[c.texture(i)], (float)(i % 400), c.filter(i));
     EXPECT_EQ(r().End(), c.calls) << c.what;
   }
+}
+
+TEST_F(RendererTest, QuadsWithoutATextureAreDroppedAndSaidOnceNotEveryFrame) {
+  setTraceLevel(0xFFFFFFFFu);
+  setTraceCategory(0xFFFFFFFFu);
+  testing::internal::CaptureStdout();
+  for (int frame = 0; frame < 30; ++frame) {
+    r().Begin();
+    for (int i = 0; i < 4; ++i) quadAt(nullptr, (float)i);
+    quadAt(red, 5);
+    r().End();
+  }
+  const std::string said = testing::internal::GetCapturedStdout();
+  std::size_t lines = 0;
+  for (std::size_t at = said.find("quad dropped"); at != std::string::npos; at = said.find("quad dropped", at + 1))
+    ++lines;
+  EXPECT_LE(lines, 1u) << said;
+  EXPECT_EQ(pixelAt(5, 0), rgb(255, 0, 0));  // the quads with their texture are still drawn
 }
 
 TEST_F(RendererTest, EndAndBeginAroundEmptyAndOpenBatches) {
