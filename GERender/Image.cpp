@@ -18,9 +18,15 @@
 
 // The decoders also run on the loading worker: their traces pass the
 // category with the message instead of setting the process-wide one.
-#define IMAGE_TRACE(...) traceInCategory(0xFFFFFFFFu, __FILE__, __LINE__, false, false, false, __VA_ARGS__)
+#define IMAGE_TRACE(...)                                                                    \
+  do {                                                                                      \
+    if (ImageRefusalsTraced())                                                              \
+      traceInCategory(0xFFFFFFFFu, __FILE__, __LINE__, false, false, false, __VA_ARGS__);   \
+  } while (0)
 
 namespace {
+
+thread_local bool tQuietRefusals = false;
 
 // The file being decoded on this thread, as " path" for the refusals'
 // traces; empty for bytes handed over in memory.
@@ -122,6 +128,10 @@ unsigned char* reversedRows(const unsigned char* pixels, unsigned rowBytes, unsi
 }
 
 }  // namespace
+
+QuietImageRefusals::QuietImageRefusals() : m_saved(tQuietRefusals) { tQuietRefusals = true; }
+QuietImageRefusals::~QuietImageRefusals() { tQuietRefusals = m_saved; }
+bool ImageRefusalsTraced() { return !tQuietRefusals; }
 
 bool ImageSizeAllowed(std::uint64_t width, std::uint64_t height, const char* what) {
   if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide) return true;

@@ -32,6 +32,22 @@ constexpr unsigned kMaxImageSide = 1024;
 // the refusal (naming `what`) and returns false.
 bool ImageSizeAllowed(std::uint64_t width, std::uint64_t height, const char* what);
 
+// While one lives, the image readers on its thread trace no refusal: for a
+// reader that tries files ahead of their load, which names what it refuses.
+class QuietImageRefusals {
+public:
+  QuietImageRefusals();
+  ~QuietImageRefusals();
+  QuietImageRefusals(const QuietImageRefusals&) = delete;
+  QuietImageRefusals& operator=(const QuietImageRefusals&) = delete;
+
+private:
+  bool m_saved;
+};
+
+// Whether the image readers trace their refusals on this thread.
+bool ImageRefusalsTraced();
+
 // One decoded image.
 struct BMPData {
   std::uint32_t width = 0;

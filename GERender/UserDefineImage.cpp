@@ -1,13 +1,16 @@
 #include "GERender/UserDefineImage.h"
 
 #include "GEBase/File.h"
+#include "GEBase/Trace.h"
 #include "GERender/ByteReader.h"
 #include "GERender/Image.h"
 #include "GERender/RenderHeader.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace UDImage {
@@ -39,25 +42,70 @@ struct Header {
   std::uint32_t stored = 0;    // pixel data bytes in the file
 };
 
-// Checks the header (the first kHeaderBytes bytes) of a file of `length` bytes.
-bool readHeader(const unsigned char* bytes, std::uint64_t length, Header& h) {
-  if (length < kHeaderBytes) return false;
-  if (std::memcmp(bytes, HEADER_TAG, 4) != 0) return false;
+std::string bytesText(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// Names a refused image and the reason; the file's name is empty for bytes
+// given in memory. The loading worker reads images too: the category is
+// passed along, not set.
+void refuse(const char* path, const std::string& why) {
+  if (why.empty() || !ImageRefusalsTraced()) return;  // empty: already said where it was found
+  traceInCategory(0xFFFFFFFFu, __FILE__, __LINE__, false, false, false, "UDI image%s%s refused: %s", path ? " " : "",
+                  path ? path : "", why.c_str());
+}
+
+// Checks the header (the first kHeaderBytes bytes) of a file of `length`
+// bytes; false with the reason (empty when it was traced already).
+bool readHeader(const unsigned char* bytes, std::uint64_t length, Header& h, std::string& why) {
+  if (length < kHeaderBytes) {
+    why = bytesText(length) + ", shorter than its header of " + std::to_string(kHeaderBytes);
+    return false;
+  }
+  if (std::memcmp(bytes, HEADER_TAG, 4) != 0) {
+    why = "no UDI header";
+    return false;
+  }
   std::uint32_t fullSize = loadLE32(bytes + 8);
   std::uint32_t fileSize = loadLE32(bytes + 12);
-  if (fileSize != length || fullSize < kHeaderBytes) return false;
+  if (fileSize != length) {
+    why = "its header gives the file " + bytesText(fileSize) + ", it holds " + std::to_string(length);
+    return false;
+  }
+  if (fullSize < kHeaderBytes) {
+    why = "its header gives " + bytesText(fullSize) + " with the pixel data, fewer than the header's own " +
+          std::to_string(kHeaderBytes);
+    return false;
+  }
   h.unpacked = fullSize - kHeaderBytes;
   h.stored = fileSize - kHeaderBytes;
   h.width = loadLE16(bytes + 16);
   h.height = loadLE16(bytes + 18);
-  if (!ImageSizeAllowed(h.width, h.height, "UDI")) return false;
+  if (!ImageSizeAllowed(h.width, h.height, "UDI")) {
+    why.clear();  // traced with the size
+    return false;
+  }
   // No pixel format needs more than 4 bytes a pixel and a 256-entry palette
   // of 4-byte entries: a larger claim is a damaged header.
-  if (h.unpacked > PixelDataBytes(h.width, h.height, 32, 0) + 1024) return false;
+  const std::uint64_t most = PixelDataBytes(h.width, h.height, 32, 0) + 1024;
+  if (h.unpacked > most) {
+    why = "its header gives " + bytesText(h.unpacked) + " of pixel data, more than a " + std::to_string(h.width) +
+          " x " + std::to_string(h.height) + " image holds (" + std::to_string(most) + ")";
+    return false;
+  }
   h.compression = bytes[20];
-  if (h.compression == 0) return h.stored == h.unpacked;
-  if (h.compression == 1) return h.unpacked <= (std::uint64_t)h.stored * kMaxInflateRatio + 64;
-  return false;  // an unknown compression is a damaged file, not an empty image
+  if (h.compression == 0 && h.stored != h.unpacked) {
+    why = "its header gives " + bytesText(h.unpacked) + " of pixel data, the file stores " + std::to_string(h.stored);
+    return false;
+  }
+  if (h.compression == 1 && h.unpacked > (std::uint64_t)h.stored * kMaxInflateRatio + 64) {
+    why = "its header gives " + bytesText(h.unpacked) + " of pixel data, more than " + bytesText(h.stored) +
+          " of compressed data can hold";
+    return false;
+  }
+  if (h.compression > 1) {  // an unknown compression is a damaged file, not an empty image
+    why = "compression " + std::to_string(h.compression) + " (0 stored, 1 zlib)";
+    return false;
+  }
+  return true;
 }
 
 // Gives `image` the checked header's size and formats and the pixel data.
@@ -71,34 +119,56 @@ void take(UserDefineImage* image, const unsigned char* header, const Header& h, 
   image->flag = 0;
 }
 
-// Decompresses the stored pixel data of a checked header into a new buffer;
-// null when the data does not inflate to the size the header gives.
-unsigned char* inflateData(const Header& h, const unsigned char* stored) {
+// A new buffer for a checked header's pixel data; null with the reason.
+unsigned char* allocData(const Header& h, std::string& why) {
   unsigned char* data = (unsigned char*)RH_ALLOC(h.unpacked ? h.unpacked : 1);
+  if (!data) why = "no memory for its " + bytesText(h.unpacked) + " of pixel data";
+  return data;
+}
+
+// Decompresses the stored pixel data of a checked header into a new buffer;
+// null with the reason when the data does not inflate to the size the
+// header gives.
+unsigned char* inflateData(const Header& h, const unsigned char* stored, std::string& why) {
+  unsigned char* data = allocData(h, why);
   if (!data) return nullptr;
   uLongf produced = h.unpacked;
   int rc = uncompress(data, &produced, stored, h.stored);
   if (rc != Z_OK || produced != h.unpacked) {
     RH_MemFree(data);
+    why = "its compressed data does not inflate to the " + bytesText(h.unpacked) + " its header gives";
     return nullptr;
   }
   return data;
 }
 
-// Checks a whole file image and decompresses its pixel data into `image`.
-bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* image) {
+// Checks a whole file image and decompresses its pixel data into `image`;
+// false with the reason.
+bool decode(const unsigned char* bytes, std::uint64_t length, UserDefineImage* image, std::string& why) {
   Header h;
-  if (!readHeader(bytes, length, h)) return false;
+  if (!readHeader(bytes, length, h, why)) return false;
   unsigned char* data = nullptr;
   if (h.compression == 0) {
-    data = (unsigned char*)RH_ALLOC(h.unpacked ? h.unpacked : 1);
+    data = allocData(h, why);
     if (data) std::memcpy(data, bytes + kHeaderBytes, h.unpacked);
   } else {
-    data = inflateData(h, bytes + kHeaderBytes);
+    data = inflateData(h, bytes + kHeaderBytes, why);
   }
   if (!data) return false;
   take(image, bytes, h, data);
   return true;
+}
+
+// Why a loaded image's data cannot give the `bytes` its shape and format
+// need; empty when it can.
+std::string shortOfData(const UserDefineImage& image, std::uint64_t bytes) {
+  if (bytes == 0)
+    return "no pixel data (" + std::to_string(image.dataSize) + " bytes held, " + std::to_string(image.bitsPerPixel()) +
+           " bits a pixel)";
+  if (bytes <= image.dataSize) return std::string();
+  return "its pixel data holds " + bytesText(image.dataSize) + ", a " + std::to_string(image.width) + " x " +
+         std::to_string(image.height) + " image of " + std::to_string(image.bitsPerPixel()) + " bits (palette kind " +
+         std::to_string(image.paletteKind()) + ") needs " + std::to_string(bytes);
 }
 
 // Fills `out` from a loaded image with the first `bytes` bytes of its data:
@@ -149,26 +219,43 @@ bool UserDefineImage::Load(const char* path) {
   File file;
   if (!file.open(path, "rb")) return false;
   long length = file.getFileSize();
-  if (length <= 3) return false;
+  if (length <= 3) {
+    refuse(path, bytesText(length < 0 ? 0 : (std::uint64_t)length) + ", shorter than its header of " +
+                     std::to_string(kHeaderBytes));
+    return false;
+  }
   Clear();
   // The header first: raw pixel data is then read straight into the image's
   // buffer, compressed data into a buffer of the size the header gives.
   unsigned char header[kHeaderBytes];
   Header h;
-  if (file.read(header, 1, kHeaderBytes) != kHeaderBytes || !readHeader(header, (std::uint64_t)length, h))
+  // A file shorter than a header is named as such by the header's check.
+  const std::size_t headerBytes = std::min<std::size_t>((std::size_t)length, kHeaderBytes);
+  std::string why = "it cannot be read";
+  if (file.read(header, 1, headerBytes) != headerBytes || !readHeader(header, (std::uint64_t)length, h, why)) {
+    refuse(path, why);
     return false;
+  }
   unsigned char* data = nullptr;
+  const std::string unread = "it cannot be read past its header";
   if (h.compression == 0) {
-    data = (unsigned char*)RH_ALLOC(h.unpacked ? h.unpacked : 1);
+    data = allocData(h, why);
     if (data && file.read(data, 1, h.unpacked) != h.unpacked) {
       RH_MemFree(data);
       data = nullptr;
+      why = unread;
     }
   } else {
     std::vector<unsigned char> stored(h.stored);
-    if (file.read(stored.data(), 1, h.stored) == h.stored) data = inflateData(h, stored.data());
+    if (file.read(stored.data(), 1, h.stored) == h.stored)
+      data = inflateData(h, stored.data(), why);
+    else
+      why = unread;
   }
-  if (!data) return false;
+  if (!data) {
+    refuse(path, why);
+    return false;
+  }
   take(this, header, h, data);
   return true;
 }
@@ -179,20 +266,39 @@ int LoadUDIFile(const char* path, BMPData* out) {
   if (!out) return IMG_ERR_ARGUMENT;
   UDImage::UserDefineImage image;
   if (!image.Load(path)) return IMG_ERR_DECODE;
-  return UDImage::fill(image, UDImage::PixelDataBytes(image.width, image.height, image.bitsPerPixel(), image.paletteKind()),
-                       out);
+  const std::uint64_t bytes =
+      UDImage::PixelDataBytes(image.width, image.height, image.bitsPerPixel(), image.paletteKind());
+  UDImage::refuse(path, UDImage::shortOfData(image, bytes));
+  return UDImage::fill(image, bytes, out);
 }
 
 int LoadUDIFromMemory(const void* data, unsigned size, BMPData* out) {
   if (!data || !out) return IMG_ERR_ARGUMENT;
   const unsigned char* bytes = (const unsigned char*)data;
   // The block may hold more than the file: take the length its header gives.
-  if (size < 16) return IMG_ERR_DECODE;
-  std::uint32_t fileSize = loadLE32(bytes + 12);
-  if (fileSize > size) return IMG_ERR_DECODE;
-  UDImage::UserDefineImage image;
-  if (!UDImage::decode(bytes, fileSize, &image)) return IMG_ERR_DECODE;
-  if (UDImage::PixelDataBytes(image.width, image.height, image.bitsPerPixel(), image.paletteKind()) > image.dataSize)
+  if (size < 16) {
+    UDImage::refuse(nullptr, UDImage::bytesText(size) + ", shorter than its header");
     return IMG_ERR_DECODE;
+  }
+  std::uint32_t fileSize = loadLE32(bytes + 12);
+  if (fileSize > size) {
+    UDImage::refuse(nullptr, "its header gives the file " + UDImage::bytesText(fileSize) + ", the block holds " +
+                                 std::to_string(size));
+    return IMG_ERR_DECODE;
+  }
+  UDImage::UserDefineImage image;
+  std::string damaged;
+  if (!UDImage::decode(bytes, fileSize, &image, damaged)) {
+    UDImage::refuse(nullptr, damaged);
+    return IMG_ERR_DECODE;
+  }
+  const std::uint64_t needed =
+      UDImage::PixelDataBytes(image.width, image.height, image.bitsPerPixel(), image.paletteKind());
+  // All the data is handed over: at least what the shape and format need.
+  const std::string why = UDImage::shortOfData(image, std::max<std::uint64_t>(needed, image.dataSize ? 1 : 0));
+  if (!why.empty()) {
+    UDImage::refuse(nullptr, why);
+    return IMG_ERR_DECODE;
+  }
   return UDImage::fill(image, image.dataSize, out);
 }

@@ -69,6 +69,7 @@ void Spread::DecodeInto(const std::vector<std::string>& paths, DecodedImages& in
     if (known) continue;
     // A file that does not decode is left to the main thread's load, which
     // names it in its trace.
+    QuietImageRefusals quiet;
     auto image = std::make_unique<ImageData>();
     if (image->Load(path.c_str())) into.emplace_back(path, std::move(image));
   }

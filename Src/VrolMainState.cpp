@@ -26,6 +26,29 @@ const char kWidgetPackage[] = "KWIX-0x001E0003-000003";
 const char kFirmwarePackage[] = "KWIX-0x001E0012-000001";
 const char kFirmwareUpdateVersion[] = "2.2.2.0";
 
+const char kLeadsOut[] = "where it really leads (links followed) is not inside the title folder";
+
+// Whether `path`, a file of the title's own, really lies in the title folder
+// (a link in it may lead anywhere); traced, naming it, when it does not.
+bool insideTitle(const Glib::ustring& path) {
+  if (host::realPathInside(path.raw(), CSystemData::Instance()->GetCurrentTitlePath().raw())) return true;
+  T::CDebugHub(kDebugModule).DebugOut(1, "[VrolMainState] %s refused: %s\n", path.c_str(), kLeadsOut);
+  return false;
+}
+
+// `folder` itself, or the first link under it, when it leads out of the
+// title folder; empty when none does (or the folder cannot be listed: the
+// copy then fails on it and says so). Links are not followed here: each is
+// judged where it lies, and what a link inside leads to is met where it
+// really lies.
+std::string firstLeadingOut(const fs::path& folder, const std::string& title) {
+  if (!host::realPathInside(folder.string(), title)) return folder.string();
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_symlink(ec) && !host::realPathInside(it->path().string(), title)) return it->path().string();
+  return std::string();
+}
+
 }  // namespace
 
 VrolMainState::VrolMainState() : mDebug(kDebugModule) {}
@@ -87,6 +110,13 @@ bool VrolMainState::installMicrophoneWidget() {
   const fs::path source = fs::path(CSystemData::Instance()->GetCurrentTitlePath().raw()) / kWidgetPackage;
   const fs::path programs = CSystemData::Instance()->GetProgramFilesPath().raw();
   const fs::path target = programs / kWidgetPackage;
+  // The copy follows links: one leading out of the title folder would bring
+  // the device's files into the package.
+  const std::string out = firstLeadingOut(source, CSystemData::Instance()->GetCurrentTitlePath().raw());
+  if (!out.empty()) {
+    mDebug.DebugOut(1, "\tWidget copy from %s refused: %s: %s\n", source.c_str(), out.c_str(), kLeadsOut);
+    return false;
+  }
   std::error_code ec;
   fs::create_directories(programs, ec);
   if (!ec) fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
@@ -150,7 +180,10 @@ void VrolMainState::drawScreen() {
 void VrolMainState::showError(const char* picture, const char* message) {
   mLaunched = false;
   initGraphics();
-  mPicture.createFromPng(CSystemData::Instance()->GetCurrentTitlePath() + picture);
+  // A picture leading out of the title folder is not read: the screen stays
+  // blank, as for a missing one.
+  const Glib::ustring path = CSystemData::Instance()->GetCurrentTitlePath() + picture;
+  if (insideTitle(path)) mPicture.createFromPng(path);
   playAudio(message);
 }
 
@@ -171,7 +204,8 @@ void VrolMainState::playAudio(const Glib::ustring& name) {
   if (!BaseUtils::FileExists(name)) {
     path = CSystemData::Instance()->GetCurrentTitlePath() + "assets/audio/" + (mUseUSAssets ? "US/" : "French/") +
            name;
-    if (!BaseUtils::FileExists(path)) path = CSystemData::Instance()->FindAudio(name);
+    // A sound leading out of the title folder counts as none there.
+    if (!BaseUtils::FileExists(path) || !insideTitle(path)) path = CSystemData::Instance()->FindAudio(name);
   }
   mDebug.DebugOut(4, "Got path: %s\n", path.c_str());
   // The sound plays on after this service object is gone; nothing stops it.

@@ -179,6 +179,12 @@ struct AppStack : CAppManager::Handler {
         std::fprintf(stderr, "sbrunner: cannot start %s: no library at %s\n", path.c_str(), library.c_str());
         return false;
       }
+      // The package's own, also when a link is followed.
+      if (!host::realPathInside(library, title)) {
+        std::fprintf(stderr, "sbrunner: cannot start %s: the library %s lies outside %s\n", path.c_str(),
+                     host::realPath(library).c_str(), title.c_str());
+        return false;
+      }
     }
     pushLibrary = library;
     pushTitle = title;

@@ -58,6 +58,26 @@ private:
   std::size_t mSize, mPos = 0;
 };
 
+// Meta events of a length fixed by the format: the player refuses the whole
+// file for one of another length. (A tempo's length is checked with its
+// value below.)
+struct FixedMeta {
+  std::uint8_t type;
+  std::uint32_t length;
+  const char* name;
+};
+
+const FixedMeta* fixedMeta(std::uint8_t type) {
+  static const FixedMeta kinds[] = {
+      {0x2F, 0, "an end-of-track event"},
+      {0x54, 5, "an SMPTE offset"},
+      {0x58, 4, "a time signature"},
+      {0x59, 2, "a key signature"}};
+  for (const FixedMeta& k : kinds)
+    if (k.type == type) return &k;
+  return nullptr;
+}
+
 struct TempoChange {
   std::uint64_t tick;
   std::uint32_t micros;
@@ -153,13 +173,24 @@ bool checkMidi(const std::uint8_t* b, std::size_t size, MidiSong& song, std::str
       } else if (status < 0xF0) {
         running = status;
         fits = r.skip((status & 0xE0) == 0xC0 ? 1 : 2);
-      } else if (status == 0xF0 || status == 0xF7) {
+      } else if (status == 0xF0) {
         std::uint32_t n = 0;
         fits = r.number(n) && r.skip(n);
+      } else if (status == 0xF7) {
+        // An escape (or a sysex's later packet): the player refuses the
+        // whole file for one, whatever it holds.
+        why = "a sysex escape event (0xF7), which the player does not play" + where;
+        return false;
       } else if (status == 0xFF) {
         std::uint8_t type = 0;
         std::uint32_t n = 0;
         fits = r.byte(type) && r.number(n) && n <= r.left();
+        const FixedMeta* fixed = fits ? fixedMeta(type) : nullptr;
+        if (fixed && n != fixed->length) {
+          why = std::string(fixed->name) + " of " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                " (the format's " + std::to_string(fixed->length) + ")" + where;
+          return false;
+        }
         if (fits && type == 0x51) {
           const std::uint32_t micros = n == 3 ? be(r.at(), 3) : 0;
           if (micros < MidiSong::kMinTempo) {

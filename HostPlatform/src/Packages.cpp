@@ -1,6 +1,7 @@
 #include "deviceplatform/Packages.h"
 
 #include "deviceplatform/JsonFile.h"
+#include "deviceplatform/RealPath.h"
 
 #include <sys/stat.h>
 
@@ -8,6 +9,13 @@ namespace host {
 
 bool readPackageInfo(const std::string& folder, PackageInfo& out, std::string& why) {
   const std::string path = folder + "AppInfo.json";
+  // What the package holds is read only where it really lies in it: a link
+  // in it may lead anywhere on the device.
+  const char* leadsOut = "where it really leads (links followed) is not inside the package";
+  if (!realPathInside(path, folder)) {
+    why = path + ": " + leadsOut;
+    return false;
+  }
   Qrm::CJSonFile json(path, 0);
   if (!json.Load()) {
     why = path + ": " + json.GetError();
@@ -32,6 +40,10 @@ bool readPackageInfo(const std::string& folder, PackageInfo& out, std::string& w
   struct stat st;
   if (::stat((folder + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     why = path + ": no library " + name + " in the package";
+    return false;
+  }
+  if (!realPathInside(folder + name, folder)) {
+    why = path + ": \"App\" " + name + ": " + leadsOut;
     return false;
   }
   out.app = name;

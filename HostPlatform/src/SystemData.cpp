@@ -1,6 +1,7 @@
 #include "deviceplatform/SystemData.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/Packages.h"
+#include "deviceplatform/RealPath.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -42,6 +43,13 @@ Glib::ustring CSystemData::FindWidget(const Glib::ustring& name) {
     host::PackageInfo info;
     std::string why;
     const std::string folder = programs + package + "/";
+    // A package is the device's own: one whose folder is a link leading out
+    // of ProgramFiles is not.
+    if (!host::realPathInside(folder, programs)) {
+      host::Session::get().debugOut(0, 1, "FindWidget: package skipped, " + folder +
+                                              ": where it really leads (links followed) is not inside " + programs);
+      continue;
+    }
     if (host::readPackageInfo(folder, info, why)) {
       if (!name.empty() && info.widget == name.raw()) return folder;
     } else if (::access((folder + "AppInfo.json").c_str(), F_OK) == 0) {

@@ -57,6 +57,13 @@ TEST(MidiGuard, SongsThePlayerTakesArePassedOnInTheFormItReads) {
   const std::string tempoTrack = soundgen::midiTrack({{0, bytes("\xFF\x51\x03\x03\xD0\x90", 6)}});
   const std::string noteTrack = soundgen::midiTrack({{0, "\x90\x3c\x64"}, {960, bytes("\x80\x3c\x00", 3)}});
   const std::string twoTracks = soundgen::midiChunk("MTrk", tempoTrack) + soundgen::midiChunk("MTrk", noteTrack);
+  // A time signature, a key signature and an SMPTE offset, each of its
+  // fixed length, before a note.
+  const std::string signatures = song({{0, bytes("\xFF\x58\x04\x03\x02\x18\x08", 7)},
+                                       {0, bytes("\xFF\x59\x02\x00\x00", 5)},
+                                       {0, bytes("\xFF\x54\x05\x60\x00\x00\x00\x00", 8)},
+                                       {0, "\x90\x3c\x64"},
+                                       {480, bytes("\x80\x3c\x00", 3)}});
   struct Case {
     const char* name;
     std::string file;
@@ -77,6 +84,7 @@ TEST(MidiGuard, SongsThePlayerTakesArePassedOnInTheFormItReads) {
       {"running status across sysex and meta events", runningFile, runningGiven, 14, 1.0},
       {"a tempo in one track for all", soundgen::midiHeader(1, 2, 480) + twoTracks,
        soundgen::midiHeader(1, 2, 480) + twoTracks, 5, 0.5},
+      {"meta events of the lengths the format fixes", signatures, signatures, 6, 0.5},
   };
   const bool font = !host::soundFontPath().empty();
   for (const Case& c : cases) {
@@ -127,6 +135,20 @@ TEST(MidiGuard, SongsThePlayerWouldMisreadAreRefusedWithTheReason) {
       {"a system status the file cannot hold", song({{0, "\xF4"}}), "status byte 0xF4 in track 1"},
       {"a sysex longer than its track", song({{0, bytes("\xF0\x7F\x00", 3)}}), "an event cut by the end of its track"},
       {"a tempo of two bytes", song({{0, bytes("\xFF\x51\x02\x07\xA1", 5)}}), "a tempo of 0 microseconds"},
+      // Well-formed events the player refuses the whole file for.
+      {"a sysex escape", song({{0, "\x90\x3c\x64"}, {0, bytes("\xF7\x02\xF3\x01", 4)}}),
+       "a sysex escape event (0xF7), which the player does not play in track 1"},
+      {"a sysex sent in two packets",
+       song({{0, bytes("\xF0\x03\x7E\x7F\x09", 5)}, {0, bytes("\xF7\x02\x01\xF7", 4)}}),
+       "a sysex escape event (0xF7), which the player does not play in track 1"},
+      {"an end of track of one byte", song({{0, bytes("\xFF\x2F\x01\x00", 4)}}),
+       "an end-of-track event of 1 byte (the format's 0) in track 1"},
+      {"a time signature of two bytes", song({{0, bytes("\xFF\x58\x02\x04\x02", 5)}}),
+       "a time signature of 2 bytes (the format's 4) in track 1"},
+      {"a key signature of three bytes", song({{0, bytes("\xFF\x59\x03\x00\x00\x00", 6)}}),
+       "a key signature of 3 bytes (the format's 2) in track 1"},
+      {"an SMPTE offset of two bytes", song({{0, bytes("\xFF\x54\x02\x00\x00", 5)}}),
+       "an SMPTE offset of 2 bytes (the format's 5) in track 1"},
       {"a track past the player's ticks", song(longWait, 0x7FFF), "a track of 2415919095 ticks in track 1"},
       {"more events than any song", song(many), "more than 262144 events"},
   };

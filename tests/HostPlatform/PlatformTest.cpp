@@ -189,6 +189,47 @@ TEST(HostSession, FindWidgetAnswersTheInstalledPackageThatNamesItselfWithItsLibr
   EXPECT_NE(why.find("no library w.so"), std::string::npos) << why;
 }
 
+// A package is read where it really lies: a library or an application file
+// that is a link leading out of the package, or a package folder leading
+// out of ProgramFiles, is passed over, named; a link within the package is
+// the package's.
+TEST(HostSession, FindWidgetPassesOverAPackageWhoseLinksLeadOutOfIt) {
+  sbtest::HostSandbox box;
+  sbtest::TempDir outside;  // a package that would answer
+  const std::string json = R"({"App": "w.so", "Widget": "LinkedWidget"})";
+  ASSERT_TRUE(sbtest::writeFile(outside.file("w.so"), ""));
+  ASSERT_TRUE(sbtest::writeFile(outside.file("AppInfo.json"), json));
+  CSystemData* sd = CSystemData::Instance();
+  const std::string programs = sd->GetProgramFilesPath().raw();
+  const auto file = [](const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(host::makeFolders(path.substr(0, path.rfind('/') + 1)));
+    ASSERT_TRUE(sbtest::writeFile(path, bytes));
+  };
+  const auto link = [](const std::string& to, const std::string& at) {
+    ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at;
+  };
+  file(programs + "A-library-out/AppInfo.json", json);
+  link(outside.file("w.so"), programs + "A-library-out/w.so");
+  file(programs + "B-json-out/w.so", "");
+  link(outside.file("AppInfo.json"), programs + "B-json-out/AppInfo.json");
+  link(outside.path(), programs + "C-folder-out");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sd->FindWidget("LinkedWidget"), "");
+  const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  const std::string leadsOut = ": where it really leads (links followed) is not inside ";
+  for (const std::string& refused :
+       {programs + "A-library-out/AppInfo.json: \"App\" w.so" + leadsOut + "the package",
+        programs + "B-json-out/AppInfo.json" + leadsOut + "the package",
+        programs + "C-folder-out/" + leadsOut + programs})
+    EXPECT_NE(said.find("FindWidget: package skipped, " + refused), std::string::npos) << refused << "\n" << said;
+
+  file(programs + "D-linked-inside/AppInfo.json", json);
+  file(programs + "D-linked-inside/lib/w.so", "");
+  link("lib/w.so", programs + "D-linked-inside/w.so");
+  EXPECT_EQ(sd->FindWidget("LinkedWidget"), programs + "D-linked-inside/");
+}
+
 TEST(PlayerProfile, SurvivesASaveAndReload) {
   sbtest::HostSandbox box;
   {

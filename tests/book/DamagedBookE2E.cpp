@@ -271,6 +271,15 @@ const std::vector<DamageCase>& cases() {
        {"ISTracing: ink Data/DemoBook/Book/Activities/Art/act_ink.png refused",
         "PNG image Data/DemoBook/Book/Activities/Art/act_ink.png refused: ", "ISTracing: OnInitResources() failed!!"},
        3, false, -1, ""},
+      // The UI sheet, a 4-4-4-4 picture of the engine's own kind, cut short.
+      {"DamagedUiSheetUdi", 0, 1, std::string(kBook) + "UI/HudSheet.udi", cutTo(0.5), 150, 0,
+       {"UDI image Data/DemoBook/UI/HudSheet.udi refused: its header gives the file "}, 3, true, kMeadow1, "",
+       "UDI image Data/DemoBook/UI/HudSheet.udi refused: "},
+      // A page's picture, tried ahead by the loading worker, then loaded:
+      // named once.
+      {"DamagedPagePictureUdi", 0, 2, std::string(kBook) + "Book/Art/Meadow_photo.udi", cutTo(0.5), 150, 0,
+       {"UDI image Data/DemoBook/Book/Art/Meadow_photo.udi refused: its header gives the file "}, 3, false, -1, "",
+       "UDI image Data/DemoBook/Book/Art/Meadow_photo.udi refused: "},
       {"DamagedDrawingPicture", 3, 1, "Data/Vro7/MiniGames/DrawAndRecording/M_P1.png", cutTo(-200), 300, 0,
        {"PNG image Data/Vro7/MiniGames/DrawAndRecording/M_P1.png refused: read past the end of the image data"}, 3,
        false, -1, ""},

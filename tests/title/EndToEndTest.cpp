@@ -210,6 +210,33 @@ TEST_F(TitleRun, ATitlePushedThatCannotStartEndsTheRunAtOnceNamingTheLibrary) {
   }
 }
 
+// A package (a folder) pushed is started from its own library, also when
+// that is a link: one within the package starts; one leading out of it is
+// refused, named, and the title goes on.
+TEST_F(TitleRun, APackagePushedStartsOnlyALibraryThatReallyLiesInIt) {
+  namespace fs = std::filesystem;
+  const std::string title = work.file("title"), package = title + "/widget.so";
+  ASSERT_TRUE(sbtest::copyTitleFolder(env("SB_TEST_TITLE_DIR"), title));
+  fs::remove(package);
+  fs::create_directories(package + "/lib");
+  fs::copy_file(env("SB_TEST_TITLE_DIR") + "/widget.so", package + "/lib/w.so");
+  const std::string outside = fs::canonical(env("SB_TEST_TITLE_DIR") + "/widget.so").string();
+  for (const bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "a link within the package" : "a link leading out of it");
+    fs::remove(package + "/title.so");
+    fs::create_symlink(inside ? "lib/w.so" : outside, package + "/title.so");
+    EXPECT_EQ(run("20 buttons 0x100\n21 buttons 0\n", {"--title", title, "--frames", "60"}), 0) << err();
+    EXPECT_EQ(out().find("widget: enter") != std::string::npos, inside) << out();
+    const std::string refused =
+        "sbrunner: cannot start " + package + ": the library " + outside + " lies outside " + package + "/\n";
+    if (inside) {
+      EXPECT_EQ(err().find("cannot start"), std::string::npos) << err();
+    } else {
+      EXPECT_EQ(err(), refused);
+    }
+  }
+}
+
 TEST_F(TitleRun, ATouchChimesIntoTheHeadlessSoundFileTheSameOnEveryRun) {
   const char* script = "30 touch-down 240 200\n32 touch-up 240 200\n";
   ASSERT_EQ(run(script, {"--frames", "90", "--audio-out", work.file("first.wav")}), 0) << err();

@@ -288,13 +288,16 @@ TEST(ImageFiles, ARefusalNamesTheFileItCameFrom) {
   Bytes badJpeg = {0xFF, 0xD8, 0xFF, 0x01};
   badJpeg.resize(64, 0x5A);
   const Bytes wideTga = sbtest::makeTga(kMaxImageSide + 1, 1, 24, 0x20, Bytes((kMaxImageSide + 1) * 3, 5));
+  Bytes cutUdi = sbtest::makeUdi(4, 2, 1, 32, 0, Bytes(32, 5), true);
+  cutUdi.resize(cutUdi.size() - 1);
   struct Case {
     const char* file;
     Bytes bytes;
     const char* said;
   } cases[] = {{"cut.png", cutPng, "PNG image %s refused: "},
                {"bad.jpg", badJpeg, "JPEG image %s refused: "},
-               {"wide.tga", wideTga, "TGA image %s of 1025 x 1 refused: "}};
+               {"wide.tga", wideTga, "TGA image %s of 1025 x 1 refused: "},
+               {"cut.udi", cutUdi, "UDI image %s refused: "}};
   for (const Case& c : cases) {
     const std::string path = dir.file(c.file);
     ASSERT_TRUE(sbtest::writeFile(path, std::string(c.bytes.begin(), c.bytes.end())));
@@ -309,6 +312,20 @@ TEST(ImageFiles, ARefusalNamesTheFileItCameFrom) {
   Decoded out;
   testing::internal::CaptureStdout();
   EXPECT_NE(png(cutPng, &out), IMG_OK);
-  const std::string said = testing::internal::GetCapturedStdout();
+  std::string said = testing::internal::GetCapturedStdout();
   EXPECT_NE(said.find("PNG image refused: "), std::string::npos) << said;
+  // A file tried ahead of its load is named by the load, not by the try.
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    {
+      QuietImageRefusals quiet;
+      EXPECT_NE(LoadImageFromFile(dir.file(c.file).c_str(), &out), IMG_OK) << c.file;
+    }
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_NE(LoadImageFromFile(dir.file("cut.png").c_str(), &out), IMG_OK);
+  said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("PNG image "), std::string::npos) << "said again once the try is over\n" << said;
 }

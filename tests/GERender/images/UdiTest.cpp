@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 using sbtest::Bytes;
 
 namespace {
@@ -57,53 +60,89 @@ TEST(UdiReader, StoredAndCompressedFilesDeliverTheirHeaderAndData) {
   EXPECT_STREQ(UDImage::PreDefinePixelFormatTable[5].name, "L8A8");
 }
 
+// Each refusal of a file is traced once, naming the file and the reason.
 TEST(UdiReader, RefusesFilesWhoseSizesDisagree) {
   sbtest::TempDir dir;
   Bytes data = pattern(32);
   Bytes stored = sbtest::makeUdi(4, 2, 1, 32, 0, data, false);
   Bytes packed = sbtest::makeUdi(4, 2, 1, 32, 0, data, true);
 
-  std::vector<std::pair<const char*, Bytes>> bad;
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* said;  // %s: the file's path
+  };
+  std::vector<Case> bad;
   Bytes longer = stored;
   longer.push_back(0);
-  bad.push_back({"one byte longer than its size field", longer});
-  bad.push_back({"truncated", Bytes(stored.begin(), stored.end() - 1)});
-  bad.push_back({"header only, cut short", Bytes(stored.begin(), stored.begin() + 20)});
-  bad.push_back({"three bytes", Bytes{'U', 'D', 'I'}});
+  bad.push_back({"one byte longer than its size field", longer, "its header gives the file 68 bytes, it holds 69"});
+  bad.push_back({"truncated", Bytes(stored.begin(), stored.end() - 1), "its header gives the file 68 bytes, it holds 67"});
+  bad.push_back({"header only, cut short", Bytes(stored.begin(), stored.begin() + 20),
+                 "20 bytes, shorter than its header of 36"});
+  bad.push_back({"three bytes", Bytes{'U', 'D', 'I'}, "3 bytes, shorter than its header of 36"});
+  bad.push_back({"empty", Bytes{}, "0 bytes, shorter than its header of 36"});
   Bytes magic = stored;
   magic[1] = 'X';
-  bad.push_back({"wrong magic", magic});
+  bad.push_back({"wrong magic", magic, "no UDI header"});
+  Bytes underHeader = stored;
+  underHeader[8] = 10;
+  bad.push_back({"a size with the pixel data under the header's own", underHeader,
+                 "its header gives 10 bytes with the pixel data, fewer than the header's own 36"});
+  Bytes noWidth = stored;
+  noWidth[16] = 0;
+  bad.push_back({"no width", noWidth, "UDI image %s of 0 x 2 refused: images may be at most"});
   Bytes inflatesMore = packed;
   inflatesMore[8] += 4;
-  bad.push_back({"inflates to fewer bytes than the header says", inflatesMore});
+  bad.push_back({"inflates to fewer bytes than the header says", inflatesMore,
+                 "its compressed data does not inflate to the 36 bytes its header gives"});
   Bytes inflatesLess = packed;
   inflatesLess[8] -= 4;
-  bad.push_back({"inflates to more bytes than the header says", inflatesLess});
+  bad.push_back({"inflates to more bytes than the header says", inflatesLess,
+                 "its compressed data does not inflate to the 28 bytes its header gives"});
   Bytes storedMismatch = stored;
   storedMismatch[8] += 4;
-  bad.push_back({"stored data shorter than the unpacked size", storedMismatch});
+  bad.push_back({"stored data shorter than the unpacked size", storedMismatch,
+                 "its header gives 36 bytes of pixel data, the file stores 32"});
   Bytes unknown = stored;
   unknown[20] = 2;
-  bad.push_back({"unknown compression", unknown});
+  bad.push_back({"unknown compression", unknown, "compression 2 (0 stored, 1 zlib)"});
   Bytes damaged = packed;
   damaged[40] ^= 0x55;
-  bad.push_back({"damaged zlib stream", damaged});
-  bad.push_back({"pixels promised beyond the data", sbtest::makeUdi(8, 2, 1, 32, 0, data, false)});
-  bad.push_back({"palette promised beyond the data", sbtest::makeUdi(4, 2, 1, 32, 2, data, true)});
+  bad.push_back({"damaged zlib stream", damaged, "its compressed data does not inflate to the 32 bytes its header gives"});
+  bad.push_back({"pixels promised beyond the data", sbtest::makeUdi(8, 2, 1, 32, 0, data, false),
+                 "its pixel data holds 32 bytes, a 8 x 2 image of 32 bits (palette kind 0) needs 64"});
+  bad.push_back({"palette promised beyond the data", sbtest::makeUdi(4, 2, 1, 32, 2, data, true),
+                 "its pixel data holds 32 bytes, a 4 x 2 image of 32 bits (palette kind 2) needs 1032"});
   Bytes bomb = packed;
   bomb[8] = 0xFF;
   bomb[9] = 0xFF;
   bomb[10] = 0xFF;
   bomb[11] = 0x7F;
-  bad.push_back({"an unpacked size no zlib stream of this length can reach", bomb});
+  bad.push_back({"an unpacked size no zlib stream of this length can reach", bomb,
+                 "its header gives 2147483611 bytes of pixel data, more than a 4 x 2 image holds (1056)"});
 
-  for (auto& c : bad) {
+  const std::string path = dir.file("image.udi");
+  for (const Case& c : bad) {
     Decoded out;
-    EXPECT_EQ(loadUdi(dir, c.second, &out), -2) << c.first;
-    EXPECT_EQ(out.pixels, nullptr) << c.first;
-    // A block in memory may be longer than the file it holds.
-    if (c.second != longer) {
-      EXPECT_EQ(LoadUDIFromMemory(c.second.data(), (unsigned)c.second.size(), &out), -2) << c.first;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadUdi(dir, c.file, &out), -2) << c.name;
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.pixels, nullptr) << c.name;
+    char expected[512];
+    if (std::strstr(c.said, "%s"))
+      std::snprintf(expected, sizeof expected, c.said, path.c_str());
+    else
+      std::snprintf(expected, sizeof expected, "UDI image %s refused: %s", path.c_str(), c.said);
+    EXPECT_NE(said.find(expected), std::string::npos) << c.name << "\n" << said;
+    EXPECT_EQ(said.find("UDI image"), said.rfind("UDI image")) << c.name << ": said once\n" << said;
+    // A block in memory may be longer than the file it holds (and an empty
+    // one is no argument); refused, it is named as a block.
+    if (c.file != longer && !c.file.empty()) {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(LoadUDIFromMemory(c.file.data(), (unsigned)c.file.size(), &out), -2) << c.name;
+      said = testing::internal::GetCapturedStdout();
+      EXPECT_NE(said.find("UDI image"), std::string::npos) << c.name << "\n" << said;
+      EXPECT_EQ(said.find(path), std::string::npos) << c.name << "\n" << said;
     }
   }
 }

@@ -221,6 +221,48 @@ TEST_F(LauncherRun, OldFirmwareShowsTheFirmwareErrorAndRequestsTheUpdate) {
   EXPECT_NE(said.find(base + "lib/MetaInfo.txt refused"), std::string::npos) << said;
 }
 
+// The error screen's picture and sound are the title's own: through links
+// within the title folder they are shown and played; through links leading
+// out of it they are refused, each named, the screen left without a picture
+// and the device's sound of that name played instead.
+TEST_F(LauncherRun, TheErrorScreensPictureAndSoundAreReadOnlyInsideTheTitleFolder) {
+  setFirmware("1.0");
+  const std::string picture = title + "assets/Art/UI_DownloadFailure.png";
+  const std::string sound = title + "assets/audio/US/h_BN_BrantleError.ogg";
+  // The same files, kept elsewhere in the title folder, and outside it.
+  fs::create_directories(title + "kept");
+  fs::create_directories(work.file("outside"));
+  for (const std::string& f : {picture, sound}) {
+    fs::copy_file(f, work.file("outside/") + fs::path(f).filename().string());
+    fs::rename(f, title + "kept/" + fs::path(f).filename().string());
+  }
+  const std::string leadsOut = " refused: where it really leads (links followed) is not inside the title folder";
+  for (const bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "links within the title folder" : "links leading out of it");
+    const std::string to = inside ? "../../kept/" : work.file("outside/");
+    fs::remove(picture);
+    fs::remove(sound);
+    fs::create_symlink(to + "UI_DownloadFailure.png", picture);
+    fs::create_symlink((inside ? "../" : "") + to + "h_BN_BrantleError.ogg", sound);
+    ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0);
+    const std::string said = sbtest::readFile(work.file("err.txt")) + out();
+    const Image img = shot(5);
+    if (inside) {
+      EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+      EXPECT_TRUE(journalHas("StartAudio " + sound + " 100 255 0")) << sbtest::readFile(work.file("journal.txt"));
+      expectColour(img, 240, 136, kYellow);
+      continue;
+    }
+    EXPECT_NE(said.find("[VrolMainState] " + picture + leadsOut), std::string::npos) << said;
+    EXPECT_NE(said.find("[VrolMainState] " + sound + leadsOut), std::string::npos) << said;
+    EXPECT_TRUE(journalHas("StartAudio " + base + "audio/h_BN_BrantleError.ogg 100 255 0"))
+        << sbtest::readFile(work.file("journal.txt"));
+    ASSERT_EQ(img.width, 480);
+    const unsigned char* p = img.at(240, 136);
+    EXPECT_FALSE(p[0] == kYellow.r && p[1] == kYellow.g && p[2] == kYellow.b) << "the outside picture is not shown";
+  }
+}
+
 TEST_F(LauncherRun, TheErrorScreenIsLeftByTheMenuButtonOrATouch) {
   struct Case {
     const char* script;
@@ -273,6 +315,35 @@ TEST_F(LauncherRun, TheWidgetIsInstalledFromATitlePathWithShellCharactersWithout
   EXPECT_EQ(traces.find("Trying to install"), std::string::npos) << traces;
   EXPECT_TRUE(fs::exists(installed + "UI/widget.txt"));
   EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so")) << out();
+}
+
+// The widget is installed from the title's copy, which the copy reads
+// through its links: a link within the title folder is copied as the file
+// it leads to; one leading out stops the install, named, and the title
+// starts without the widget.
+TEST_F(LauncherRun, TheWidgetIsInstalledOnlyWhenItsLinksStayInTheTitleFolder) {
+  const std::string ui = title + "KWIX-0x001E0003-000003/res/ui/";
+  const std::string installed = base + "ProgramFiles/KWIX-0x001E0003-000003/";
+  ASSERT_TRUE(sbtest::writeFile(work.file("outside.txt"), "the device's"));
+  for (const bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "a link within the title folder" : "a link leading out of it");
+    fs::remove_all(installed);
+    fs::remove(ui + "linked.txt");
+    fs::create_symlink(inside ? "../../../MetaInfo.txt" : work.file("outside.txt"), ui + "linked.txt");
+    ASSERT_EQ(run(""), 0);
+    const std::string said = sbtest::readFile(work.file("err.txt")) + out();
+    EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so"));
+    if (inside) {
+      EXPECT_EQ(sbtest::readFile(installed + "res/UI/linked.txt"), sbtest::readFile(title + "MetaInfo.txt"));
+      EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(installed)) << "nothing installed";
+    EXPECT_NE(said.find("Widget copy from " + title + "KWIX-0x001E0003-000003 refused: " + ui +
+                        "linked.txt: where it really leads (links followed) is not inside the title folder"),
+              std::string::npos)
+        << said;
+  }
 }
 
 TEST_F(LauncherRun, AFailedWidgetInstallStillStartsTheTitle) {
