@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace bookrun {
@@ -411,6 +412,31 @@ StagedRun runStaged(const std::vector<Stage>& stages,
   }
   staged.failure = "the stages' records kept moving after " + std::to_string(stages.size() + 1) + " runs";
   return staged;
+}
+
+StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>& stages,
+                         const std::function<RunResult(BookRun&, const std::vector<Input>& way,
+                                                       const std::vector<long>& wayMoved,
+                                                       const std::vector<long>& moved)>& run,
+                         std::vector<long> moved) {
+  std::vector<Stage> all = way;
+  all.insert(all.end(), stages.begin(), stages.end());
+  moved.resize(stages.size(), moved.empty() ? 0 : moved.back());
+  moved.insert(moved.begin(), way.size(), 0);
+  const auto split = [&way](const std::vector<long>& m) {
+    return std::make_pair(std::vector<long>(m.begin(), m.begin() + (long)way.size()),
+                          std::vector<long>(m.begin() + (long)way.size(), m.end()));
+  };
+  StagedRun s = runStaged(
+      all,
+      [&](BookRun& book, const std::vector<long>& m) {
+        const auto [wayMoved, rest] = split(m);
+        return run(book, placed(way, wayMoved), wayMoved, rest);
+      },
+      moved);
+  if (s.moved.size() == all.size()) std::tie(s.wayMoved, s.moved) = split(s.moved);
+  s.writtenFor.erase(s.writtenFor.begin(), s.writtenFor.begin() + (long)std::min(way.size(), s.writtenFor.size()));
+  return s;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& what) {

@@ -216,6 +216,8 @@ struct StagedRun {
   std::string failure;           // empty, or which stage did not start and what the log shows
   // The frame of stage `k`'s record in the run kept.
   long at(std::size_t k) const { return k < moved.size() ? writtenFor[k] + moved[k] : -1; }
+  // Of a run made by runStagedAfter: each of the way's stages' move.
+  std::vector<long> wayMoved;
 };
 
 // Makes the run `run` (given a new BookRun and each stage's move) with the
@@ -229,6 +231,20 @@ struct StagedRun {
 StagedRun runStaged(const std::vector<Stage>& stages,
                     const std::function<RunResult(BookRun&, const std::vector<long>& moved)>& run,
                     std::vector<long> moved = {});
+
+// runStaged over the stages of `way` (the pages that lead to where the
+// stages begin, say) and then `stages`: `run` is given the way's input,
+// placed where its stages came, each of the way's stages' move, and the
+// moves of `stages`. What it returns is of `stages` alone (its `moved`,
+// `writtenFor` and `at`), the way's moves in `wayMoved`. A way's stage that
+// comes elsewhere moves the stages after it as runStaged does; one whose
+// record is missing fails the run, naming it. `moved`: as runStaged's, for
+// `stages`.
+StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>& stages,
+                         const std::function<RunResult(BookRun&, const std::vector<Input>& way,
+                                                       const std::vector<long>& wayMoved,
+                                                       const std::vector<long>& moved)>& run,
+                         std::vector<long> moved = {});
 
 // How many times `what` occurs in `text` (overlapping ones too).
 std::size_t occurrences(const std::string& text, const std::string& what);
