@@ -57,18 +57,26 @@ struct Played {
   const bookrun::RunResult& result() const { return staged.result; }
 };
 
-Played play(int page, const std::vector<Input>& input, int frames, const std::vector<int>& shots,
-            const std::string& frameTimes = "") {
+// A slow device's frames: a quarter of a second each.
+const char* const kSlow = "250";
+constexpr double kSlowFrameSeconds = 0.25;
+
+// On `slow` frames (kSlow), input timed in seconds (bookrun::at) moves by
+// the seconds of the frames the page's first frame moved.
+Played play(int page, const std::vector<Input>& input, int frames, const std::vector<int>& shots, bool slow = false) {
   const std::vector<bookrun::Stage> stages = {
       {"Play" + std::to_string(page), bookrun::pageOnScreen(kPlay1 + page - 1), kShown, input, false, 0, true}};
   Played p;
   p.staged = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
     if (!titleStartingAt(book.work(), page)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
-    book.setFrameTimes(frameTimes);
+    book.setFrameTimes(slow ? kSlow : "");
     std::vector<int> all = bookrun::everyFrame(0, kWatched);
     for (int f : shots)
       if (f + moved[0] > kWatched) all.push_back(f + (int)moved[0]);
-    return book.run(frames + (int)moved[0], bookrun::placed(stages, moved), all);
+    std::vector<Input> placed = bookrun::placed(stages, moved);
+    for (Input& i : placed)
+      if (i.seconds >= 0) i.seconds += (double)moved[0] * (slow ? kSlowFrameSeconds : 1.0 / 60);
+    return book.run(frames + (int)moved[0], placed, all);
   });
   return p;
 }
@@ -316,14 +324,12 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
   // stops short of the goal; the game's two minutes run out, and the game
   // ends. The page shows the time-up card over the game, its words on it
   // wherever the camera is, with its sound, and goes on after it.
-  const char* const slow = "250";
-  BookRun book;
-  book.setFrameTimes(slow);
-  ASSERT_TRUE(titleStartingAt(book.work(), 2));
-  // The replay at a fixed time lays the same map each run, its robot's row
-  // clear for the ten cells (see the solved puzzle above); its count-in and
-  // each walk of five cells (a cell in 18 frames, whatever their length)
-  // are over before the next touches.
+  // The replay at the same time (its page's first frame come where it did)
+  // lays the same map each run, its robot's row clear for the ten cells
+  // (see the solved puzzle above); its count-in and each walk of five cells
+  // (a cell in 18 frames, whatever their length) are over before the next
+  // touches. The touches, timed in seconds, and the screenshots are written
+  // for the page's first frame at kShown and move with it.
   const int kStripY = 256, kRightX = 94, kGoX = 314, kReplayX = 358;
   std::vector<Input> input;
   const auto tapAt = [&input](double seconds, int x, int y) {
@@ -336,11 +342,14 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
     for (int i = 0; i < 5; ++i) tapAt(program + i, kRightX, kStripY);
     tapAt(program + 5, kGoX, kStripY);
   }
-  const int end = (int)bookrun::frameAtSeconds(slow, 200);
+  const int end = (int)bookrun::frameAtSeconds(kSlow, 200);
   std::vector<int> shots;
-  for (int f = (int)bookrun::frameAtSeconds(slow, 100); f <= end; f += 2) shots.push_back(f);
-  bookrun::RunResult r = book.run(end + 1, input, shots);
+  for (int f = (int)bookrun::frameAtSeconds(kSlow, 100); f <= end; f += 2) shots.push_back(f);
+  const Played p = play(2, input, end + 1, shots, true);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
   EXPECT_TRUE(printed(r, "Replay 0"));
   EXPECT_EQ(bookrun::occurrences(r.out, "MiniGame event Go "), 2u) << "both programs set off";
   EXPECT_FALSE(printed(r, "Obstacle")) << "the map was not the one the programs were written for";
@@ -351,7 +360,8 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
   const std::uint32_t card = 0xFFF0A0;
   int cardFrom = -1, cardTo = -1, nextPage = -1;
   sbtest::Image shot;
-  for (int f : shots) {
+  for (int written : shots) {
+    const int f = p.at(written);
     ASSERT_TRUE(book.screenshot(f, shot));
     const bool onCard = bookrun::near(bookrun::colourAt(shot, 130, 150), card);
     if (onCard && cardFrom < 0) cardFrom = f;
@@ -375,9 +385,9 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
   // Its sound, heard while the card shows: the run's frames are a quarter
   // second each.
   const std::vector<std::int16_t> wav = book.wavSamples();
-  const double at = cardFrom * 0.25;
+  const double at = cardFrom * kSlowFrameSeconds, later = (double)p.at(0) * kSlowFrameSeconds;
   EXPECT_GT(bookrun::toneLevel(wav, at - 0.5, 1.5, bookdemo::kGameTimeUp.hz), kSounded);
-  EXPECT_LT(bookrun::toneLevel(wav, 5, 60, bookdemo::kGameTimeUp.hz), kQuiet) << "not before";
+  EXPECT_LT(bookrun::toneLevel(wav, later + 5, 60, bookdemo::kGameTimeUp.hz), kQuiet) << "not before";
 }
 
 TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePage) {
@@ -572,15 +582,17 @@ TEST(MiniGameE2E, WhenTheZeroGravityTimeIsUpACardSaysSoAndCloseGoesOn) {
   // A slow device's quarter-second frames: the game's minute (and the
   // seconds a caught star adds) runs out, the game stands still and the
   // time-up card comes up over it, the clock at 0:00; Close goes on.
-  const char* const slow = "250";
-  BookRun book;
-  book.setFrameTimes(slow);
-  ASSERT_TRUE(titleStartingAt(book.work(), 3));
+  // (The touches, timed in seconds, and the screenshots are written for the
+  // page's first frame at kShown and move with it.)
   const std::vector<Input> input = {bookrun::at(118, "touch-down 454 44"), bookrun::at(118.3, "touch-up 454 44")};
-  const int before = (int)bookrun::frameAtSeconds(slow, 30), up = (int)bookrun::frameAtSeconds(slow, 117.5),
-            end = (int)bookrun::frameAtSeconds(slow, 121);
-  bookrun::RunResult r = book.run(end + 1, input, {before, up, end});
+  const int written[] = {(int)bookrun::frameAtSeconds(kSlow, 30), (int)bookrun::frameAtSeconds(kSlow, 117.5),
+                         (int)bookrun::frameAtSeconds(kSlow, 121)};
+  const Played p = play(3, input, written[2] + 1, {written[0], written[1], written[2]}, true);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int before = p.at(written[0]), up = p.at(written[1]), end = p.at(written[2]);
   EXPECT_TRUE(printed(r, "TimeUp"));
   const std::uint32_t card = 0xFFF0A0;
   sbtest::Image shot;
