@@ -61,29 +61,35 @@ std::vector<int> later(std::vector<int> frames, long by) {
   return frames;
 }
 
-// The book played through its stages (bookrun::runStaged): from its first
-// page, River2 reached by its arrows, or, with `spread` set, opened on page
-// `page` of that spread. The run's `frames` and the screenshots `shots` are
-// written for the last stage's start and move with it; the screenshots of
-// `fixed` do not. With `drawCalls`, the run logs its draw calls
-// (BookRun::logDrawCalls).
+// The book played through its stages: from its first page, River2 reached
+// by its arrows (bookrun::runStagedAfter the way there), or, with `spread`
+// set, opened on page `page` of that spread (bookrun::runStaged). The run's
+// `frames` and the screenshots `shots` are written for the last stage's
+// start and move with it; the screenshots of `onTheWay`, for River1's
+// narration on the way (StagedRun::wayMoved's last). With `drawCalls`, the
+// run logs its draw calls (BookRun::logDrawCalls).
 bookrun::StagedRun played(const std::vector<Stage>& stages, int frames, const std::vector<int>& shots,
-                          bool drawCalls = false, const std::vector<int>& fixed = {}, int spread = -1, int page = 1,
+                          bool drawCalls = false, const std::vector<int>& onTheWay = {}, int spread = -1, int page = 1,
                           const std::vector<long>& startMoved = {}) {
+  const auto run = [&](BookRun& book, std::vector<bookrun::Input> input, long wayMoved, const std::vector<long>& move) {
+    add(input, bookrun::placed(stages, move));
+    if (drawCalls) book.logDrawCalls();
+    std::vector<int> all = later(onTheWay, wayMoved);
+    for (int f : later(shots, move.back())) all.push_back(f);
+    return book.run(frames + (int)move.back(), input, all);
+  };
+  if (spread < 0)
+    return bookrun::runStagedAfter(
+        bookrun::wayToRiver2(), stages,
+        [&](BookRun& book, const std::vector<bookrun::Input>& way, const std::vector<long>& wayMoved,
+            const std::vector<long>& move) { return run(book, way, wayMoved.back(), move); },
+        startMoved);
   return bookrun::runStaged(
       stages,
       [&](BookRun& book, const std::vector<long>& move) {
-        std::vector<bookrun::Input> input;
-        if (spread < 0) {
-          input = bookrun::toRiver2();
-        } else if (!bookrun::titleStartingAt(book.work(), spread, page)) {
+        if (!bookrun::titleStartingAt(book.work(), spread, page))
           return bookrun::RunResult{-1, "", "the title could not start on spread " + std::to_string(spread)};
-        }
-        add(input, bookrun::placed(stages, move));
-        if (drawCalls) book.logDrawCalls();
-        std::vector<int> all = fixed;
-        for (int f : later(shots, move.back())) all.push_back(f);
-        return book.run(frames + (int)move.back(), input, all);
+        return run(book, {}, 0, move);
       },
       startMoved);
 }
@@ -170,11 +176,10 @@ Words wordsOfLevel(int level) {
 }
 
 TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
-  // Meadow1 -> Meadow2 -> River1 by the page arrows (the River spread loads
-  // on the worker in real time: it is given two hundred frames), River2 at
-  // once from there; then the question: the wrong card first, the right one
-  // after the prompt has played again. The taps are written for the
-  // activity's start at frame 402.
+  // Meadow1 -> Meadow2 -> River1 by the page arrows, River2 once River1
+  // has read itself aloud (bookrun::wayToRiver2); then the question: the
+  // wrong card first, the right one after the prompt has played again. The
+  // taps are written for the activity's start at frame 402.
   constexpr int kToRiver2 = 400, kWrong = 700, kRight = 880;
   std::vector<bookrun::Input> answers = bookrun::tap(kWrong, kBagX, kCardY);
   add(answers, bookrun::tap(kRight, kBigX, kCardY));
@@ -205,7 +210,7 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   const Words words = wordsOfLevel(log[digit] - '0');
 
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kToRiver2 - 10, shot));
+  ASSERT_TRUE(book.screenshot(kToRiver2 - 10 + (int)s.wayMoved.back(), shot));
   EXPECT_EQ(bookrun::pageShown(shot), 2) << "the arrows did not lead to River1";
   // Waiting for the answer: the page's band, both cards plain.
   ASSERT_TRUE(book.screenshot(kWrongTap - 5, shot));

@@ -93,11 +93,11 @@ TEST(BookRunHarness, AStagedRunMovesEachStageToWhereItsRecordCame) {
   }
 }
 
-// Stages wait on usage-log records or on the platform journal's calls, each
-// kind found after the previous stage's of its kind; a stage whose record
-// may come a little early or late is met within its slack, its input left
-// where it was placed.
-TEST(BookRunHarness, StagesFindTheirRecordsInTheUsageLogOrTheJournalWithinTheirSlack) {
+// Stages wait on usage-log records, on the platform journal's calls or on a
+// page's first frame among the screenshots, each kind found after the
+// previous stage's of its kind; a stage whose record may come a little early
+// or late is met within its slack, its input left where it was placed.
+TEST(BookRunHarness, StagesFindTheirRecordsInTheUsageLogTheJournalOrOnTheScreenWithinTheirSlack) {
   const std::string journal = "PushApp title.so\n"
                               "@0.116794 StartAudio Data/DemoBook/Audio/hint_show.wav 0 128 0 0x0 0x0 -> 1\n"
                               "@1.083422 StartAudio Data/DemoBook/Audio/story.wav 0 128 0 0x0 0x0 -> 2\n"
@@ -112,6 +112,20 @@ TEST(BookRunHarness, StagesFindTheirRecordsInTheUsageLogOrTheJournalWithinTheirS
       stage(bookrun::soundStart("hint_show.wav"), true), stage(bookrun::soundStart("story.wav"), true)};
   EXPECT_EQ(bookrun::stageFrames(log, stages, journal), (std::vector<long>{7, 120, 93, -1}));
   EXPECT_EQ(bookrun::journalFrameOf(journal, "late.wav"), -1);  // a call outside the frames
+
+  // A page's first frame on the screen: page 1 is not page 11, and a page
+  // shown again after another is found after the previous screen stage's.
+  const std::string screen = "5" + bookrun::pageOnScreen(11) + "90" + bookrun::pageOnScreen(1) + "300" +
+                             bookrun::pageOnScreen(11) + "420" + bookrun::pageOnScreen(1);
+  auto onScreen = [&stage](int page) {
+    bookrun::Stage s = stage(bookrun::pageOnScreen(page), false);
+    s.onScreen = true;
+    return s;
+  };
+  EXPECT_EQ(bookrun::stageFrames(log, {onScreen(1), stage(bookrun::activityStart("A"), false), onScreen(11),
+                                       onScreen(12)},
+                                 journal, screen),
+            (std::vector<long>{90, 120, 300, -1}));
 
   for (const long slack : {0L, 2L}) {
     SCOPED_TRACE(slack);

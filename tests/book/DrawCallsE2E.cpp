@@ -64,21 +64,34 @@ INSTANTIATE_TEST_SUITE_P(EveryPage, DrawCallsE2E, testing::ValuesIn(kPages),
 TEST(DrawCallsE2E, TheDictionaryPopupWithTheBadgePopupOverItKeepsToTheSameCalls) {
   // "Fox" on Meadow1 opens the picture dictionary's popup, and looking a word
   // up earns a badge whose popup rises over it: both are up together for
-  // most of the run, and every frame of it keeps to the goal.
-  BookRun book;
-  const std::string log = book.logDrawCalls();
-  constexpr int kTap = 30, kRun = 500;
-  const bookrun::RunResult r =
-      book.run(kRun, bookrun::tap(kTap, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12), {200});
+  // most of the run, and every frame of it keeps to the goal. The tap is
+  // written for the page's landing (its touch hint sounds), the run's end
+  // and its screenshot for the popup's opening (its sound), and move with
+  // them.
+  constexpr int kTap = 30, kRun = 500, kBoth = 200;
+  const std::vector<bookrun::Stage> stages = {
+      {"Meadow1", bookrun::soundStart("hint_show.wav"), 7,
+       bookrun::tap(kTap, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12), true},
+      {"the dictionary popup", bookrun::soundStart("popup.wav"), kTap + 1, {}, true}};
+  int m = 0;  // how far the popup's opening moved the frames written for it
+  const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    m = (int)moved.back();
+    book.logDrawCalls();
+    return book.run(kRun + m, bookrun::placed(stages, moved), {kBoth + m});
+  });
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
+  const std::string log = book.drawCallLog();
   // Both popups were up: the dictionary's card and the badge's medal.
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(200, shot));
+  ASSERT_TRUE(book.screenshot(kBoth + m, shot));
   const int cardX = bookdemo::kDictionaryCardX + 12, cardY = bookdemo::kDictionaryCardY + bookdemo::kDictionaryCardH - 12;
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, cardX, cardY), bookdemo::kDictionaryCardColour)) << "the dictionary";
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 56, 154), bookdemo::kRewardMedalColour)) << "the badge";
   const std::vector<int> calls = bookrun::drawCalls(log);
-  ASSERT_GE(calls.size(), (std::size_t)kRun - 1);
+  ASSERT_GE(calls.size(), (std::size_t)(kRun + m) - 1);
   const auto most = std::max_element(calls.begin(), calls.end());
   // (The log's first line with that many calls names their textures.)
   std::istringstream lines(sbtest::readFile(log));

@@ -106,16 +106,44 @@ bool inky(std::uint32_t c) {
   return b > r + 60;
 }
 
-// The pencil is tapped once the level's text has been read.
+// The level is tapped once River1 has read itself aloud, the pencil once
+// the level's text has been read.
 constexpr long kLevelTap = 400, kPencilTap = 640, kDraw = 740;
+// Where the sounds the input waits on start, in runs opened on River1: its
+// narration at its start level (2, a new player's), and the chosen level's
+// as its tap changes it.
+constexpr long kRiverRead = 7, kLevelRead = kLevelTap + 1;
 
 class DrawingE2E : public testing::Test {
 protected:
-  // River1 open, the level set, the popup opened: the input up to drawing.
-  static std::vector<Input> openAt(int level) {
-    std::vector<Input> in = bookrun::tap(kLevelTap, bookdemo::LevelButtonX(level) + 20, bookdemo::kLevelButtonY + 20);
-    add(in, bookrun::tap(kPencilTap, bookdemo::kPencilX + 20, bookdemo::kPencilY + 20));
-    return in;
+  // River1 open and read aloud, the level set, the popup opened, then
+  // `drawing`: the run's stages. The level's tap is written for River1's
+  // narration; the pencil and `drawing` for the chosen level's (for River1's
+  // own when the level stays 2).
+  static std::vector<bookrun::Stage> openAt(int level, const std::vector<Input>& drawing) {
+    std::vector<Input> pencil = bookrun::tap(kPencilTap, bookdemo::kPencilX + 20, bookdemo::kPencilY + 20);
+    add(pencil, drawing);
+    bookrun::Stage river = {"River1 read aloud", bookrun::soundStart("1_1_Level2_Story_TXT.wav"), kRiverRead,
+                            bookrun::tap(kLevelTap, bookdemo::LevelButtonX(level) + 20, bookdemo::kLevelButtonY + 20),
+                            true};
+    if (level == 2) {
+      add(river.input, pencil);
+      return {river};
+    }
+    const std::string read = "1_1_Level" + std::to_string(level) + "_Story_TXT.wav";
+    return {river, {"River1's level " + std::to_string(level) + " read", bookrun::soundStart(read), kLevelRead, pencil, true}};
+  }
+
+  // The book opened on River1 and played through `stages` for `frames`
+  // frames, with the screenshots `shots`: both written for the last stage
+  // and moved with it (bookrun::runStaged).
+  static bookrun::StagedRun played(const std::vector<bookrun::Stage>& stages, int frames, const std::vector<int>& shots) {
+    return bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+      if (!bookrun::titleStartingAt(book.work(), 1, 1)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+      std::vector<int> at;
+      for (int f : shots) at.push_back(f + (int)moved.back());
+      return book.run(frames + (int)moved.back(), bookrun::placed(stages, moved), at);
+    });
   }
 };
 
@@ -136,17 +164,20 @@ TEST_F(DrawingE2E, EachModeDrawsInkOnTheCanvasAndTheExitButtonClosesThePopup) {
   };
   for (const Case& c : {Case{3, 0}, Case{1, 'b'}, Case{2, 'a'}}) {
     SCOPED_TRACE("reading level " + std::to_string(c.level));
-    BookRun book;
-    ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 1, 1));
-    std::vector<Input> in = openAt(c.level);
+    std::vector<Input> in;
     const int x = c.secondLetter ? (int)stem.x0 : 250, top = (int)stem.y0, bottom = top + 36;
     // The finger stays down for the screenshot: a word mode wipes the ink of
     // a stroke left unfinished when the finger lifts.
     const long drawn = trace(in, kDraw, {(float)x, (float)top, (float)x, (float)top + 64}, 36.0f / 64, 20);
     add(in, bookrun::tap(drawn + 60, bookdemo::kDrawExitX + 16, bookdemo::kDrawExitY + 16));
-    const int before = kDraw - 4, during = (int)drawn + 8, after = (int)drawn + 200;
-    bookrun::RunResult r = book.run(after + 1, in, {before, during, after});
+    const bookrun::StagedRun s = played(openAt(c.level, in), (int)drawn + 201,
+                                        {kDraw - 4, (int)drawn + 8, (int)drawn + 200});
+    ASSERT_EQ(s.failure, "");
+    const bookrun::RunResult& r = s.result;
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    const BookRun& book = *s.book;
+    const int m = (int)s.moved.back();
+    const int before = kDraw - 4 + m, during = (int)drawn + 8 + m, after = (int)drawn + 200 + m;
     EXPECT_EQ(bookrun::failureLines(r.out), "");
     EXPECT_NE(r.out.find("Drawing: the popup opens at reading level " + std::to_string(c.level)), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Drawing: the popup closed"), std::string::npos);
@@ -192,9 +223,7 @@ TEST_F(DrawingE2E, EachModeDrawsInkOnTheCanvasAndTheExitButtonClosesThePopup) {
 }
 
 TEST_F(DrawingE2E, TracingTheWholeWordByHandClosesThePopupByItself) {
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 1, 1));
-  std::vector<Input> in = openAt(2);
+  std::vector<Input> in;
   // Each stroke of each letter from its start to its end, in order, by a
   // person's hand, with a second or two between strokes.
   long frame = kDraw;
@@ -210,9 +239,13 @@ TEST_F(DrawingE2E, TracingTheWholeWordByHandClosesThePopupByItself) {
       frame += 60 + 30 * (long)(seed % 3);
     }
   }
-  const int after = (int)frame + 120;
-  bookrun::RunResult r = book.run(after + 1, in, {firstDone, after});
+  const bookrun::StagedRun s = played(openAt(2, in), (int)frame + 121, {firstDone, (int)frame + 120});
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
+  firstDone += (int)s.moved.back();
+  const int after = (int)(frame + 120 + s.moved.back());
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   EXPECT_NE(r.out.find("Drawing: the popup closed"), std::string::npos);
   sbtest::Image shot;
@@ -232,18 +265,19 @@ TEST_F(DrawingE2E, AStrokeTracedToItsEndSounds) {
   // Level 2 traces "bat": the stem of its "b" traced to its end sounds the
   // popup's "got it", heard as the stroke completes and not before, while
   // the popup was open and the finger on its way.
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 1, 1));
-  std::vector<Input> in = openAt(2);
+  std::vector<Input> in;
   const long done = trace(in, kDraw, bookdemo::StrokeOnScreen(0, bookdemo::LetterStrokes('b')[0]), 1.0f, 20);
-  const int frames = (int)done + 90;
-  bookrun::RunResult r = book.run(frames, in, {});
+  const bookrun::StagedRun s = played(openAt(2, in), (int)done + 90, {});
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
-  const std::vector<std::int16_t> wav = book.wavSamples();
-  const double hz = bookdemo::kStrokeCompleteSound.hz, completed = (double)done / 60;
+  const std::vector<std::int16_t> wav = s.book->wavSamples();
+  const double m = (double)s.moved.back() / 60;
+  const double hz = bookdemo::kStrokeCompleteSound.hz, completed = (double)done / 60 + m,
+               pencil = (double)kPencilTap / 60 + m;
   EXPECT_GT(bookrun::toneLevel(wav, completed - 0.1, 0.6, hz), 200) << "no sound as the stroke completed";
-  EXPECT_LT(bookrun::toneLevel(wav, (double)kPencilTap / 60, completed - 0.2 - (double)kPencilTap / 60, hz), 25)
+  EXPECT_LT(bookrun::toneLevel(wav, pencil, completed - 0.2 - pencil, hz), 25)
       << "the sound before the stroke was traced";
 }
 

@@ -156,17 +156,24 @@ TEST(HudE2E, ABadgePopupOverTheOpenContentsLeavesEveryCardInSightAndUsable) {
   // The contents jumps to "River", whose landing earns a badge; while its
   // popup rests in the lower left corner the contents is opened again: the
   // popup covers none of its cards, and "Game 1" takes the child to the
-  // first game.
-  BookRun book;
-  std::vector<Input> in;
-  add(in, bookrun::tap(50, kHudMenuX, kHudMenuY));
-  add(in, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
-  add(in, bookrun::tap(300, kHudMenuX, kHudMenuY));
-  add(in, bookrun::tap(340, HudTocGameX(1), kHudTocGameY));
-  in.push_back({620, "exit"});
-  bookrun::RunResult r = book.run(640, in, {320, 600});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const Shot open = shot(book, 320);
+  // first game. The jump is written for the first page's landing, the
+  // contents opened again for the badge's sound, as are the screenshots.
+  std::vector<Input> jump = bookrun::tap(50, kHudMenuX, kHudMenuY);
+  add(jump, bookrun::tap(60, HudTocSpreadX(2), kHudTocSpreadY));
+  std::vector<Input> again = bookrun::tap(300, kHudMenuX, kHudMenuY);
+  add(again, bookrun::tap(340, HudTocGameX(1), kHudTocGameY));
+  again.push_back({620, "exit"});
+  const std::vector<Stage> stages = {{"the first page", bookrun::soundStart("hint_show.wav"), 7, jump, true},
+                                     {"the badge", bookrun::soundStart("UI/badge.wav"), 238, again, true}};
+  int m = 0;  // how far the badge's sound moved the frames written for it
+  const StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    m = (int)moved.back();
+    return book.run(640 + m, bookrun::placed(stages, moved), {320 + m, 600 + m});
+  });
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const BookRun& book = *s.book;
+  const Shot open = shot(book, 320 + m);
   ASSERT_TRUE(popupShown(open)) << "the badge's popup at rest with the contents open";
   ASSERT_TRUE(open.is(200, 120, kHudPanelColour)) << std::hex << open.at(200, 120);
   // Every card shows its face, a little in from its top left corner.
@@ -175,7 +182,7 @@ TEST(HudE2E, ABadgePopupOverTheOpenContentsLeavesEveryCardInSightAndUsable) {
   for (int n = 1; n <= 4; ++n)
     EXPECT_TRUE(open.is(HudTocGameX(n) - 28, kHudTocGameY - 14, 0xA050A0))
         << "game card " << n << " " << std::hex << open.at(HudTocGameX(n) - 28, kHudTocGameY - 14);
-  EXPECT_EQ(shot(book, 600).page(), 11) << "Play1";
+  EXPECT_EQ(shot(book, 600 + m).page(), 11) << "Play1";
 }
 
 }  // namespace

@@ -79,23 +79,30 @@ TEST(MediaE2E, ReadToMeReadsThePageAndTurnsToTheNextByItself) {
 }
 
 TEST(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 3, 1));
-  // The drawing game's tape records from frame 420 to 540.
+  // The drawing game's tape records from frame 420 to 540, written for its
+  // music's start (frame 6 in runs opened on its page); the run and the
+  // times listened to move with it.
   std::vector<Input> input = bookrun::tap(420, 332, 88);
   add(input, bookrun::tap(540, 332, 88));
-  bookrun::RunResult r = book.run(800, input, {});
+  const std::vector<bookrun::Stage> music = {{"the drawing game's music", bookrun::soundStart("tune.mid"), 6, input, true}};
+  const bookrun::StagedRun s = bookrun::runStaged(music, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!bookrun::titleStartingAt(book.work(), 3, 1)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    return book.run(800 + (int)moved[0], bookrun::placed(music, moved), {});
+  });
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_NE(r.out.find("MiniGame event OffRecord_btn"), std::string::npos);
-  const std::vector<std::int16_t> wav = book.wavSamples();
+  const std::vector<std::int16_t> wav = s.book->wavSamples();
+  const auto at = [&s](int written) { return seconds(written + (int)s.moved[0]); };
   // The breeze (220 and 330 Hz) swells over two seconds: whole swells are
   // compared. The tune's G (392 Hz) is heard somewhere in four seconds.
-  const double breezeBefore = toneLevel(wav, 2.0, 4.0, 220), breezeDuring = toneLevel(wav, seconds(440), 1.5, 220),
-               breezeAfter = toneLevel(wav, seconds(560), 2.0, 220);
-  double tuneBefore = 0, tuneDuring = toneLevel(wav, seconds(440), 1.5, 392);
-  for (double t = 2.0; t < 6.0; t += 0.5) tuneBefore = std::max(tuneBefore, toneLevel(wav, t, 0.5, 392));
+  const double breezeBefore = toneLevel(wav, at(120), 4.0, 220), breezeDuring = toneLevel(wav, at(440), 1.5, 220),
+               breezeAfter = toneLevel(wav, at(560), 2.0, 220);
+  double tuneBefore = 0, tuneDuring = toneLevel(wav, at(440), 1.5, 392);
+  for (double t = at(120); t < at(360); t += 0.5) tuneBefore = std::max(tuneBefore, toneLevel(wav, t, 0.5, 392));
   double tuneAfter = 0;
-  for (double t = seconds(560); t < seconds(800) - 0.5; t += 0.5) tuneAfter = std::max(tuneAfter, toneLevel(wav, t, 0.5, 392));
+  for (double t = at(560); t < at(800) - 0.5; t += 0.5) tuneAfter = std::max(tuneAfter, toneLevel(wav, t, 0.5, 392));
   EXPECT_GT(breezeBefore, 500) << "the ambience plays";
   EXPECT_GT(tuneBefore, 50) << "the music plays";
   EXPECT_LT(breezeDuring, 20) << "no ambience while the microphone records";
@@ -106,20 +113,32 @@ TEST(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {
 
 TEST(MediaE2E, TheTouchHintGoesOnceFollowedAndComesBackAfterIdlenessOnTheNextVisit) {
   using namespace bookdemo;
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
   const int hintX = 458, hintY = 114;  // the star's middle, under the menu
   const int restY = kToyFloorY - kToySize / 2, startX = kToyStartX + kToySize / 2;
-  // The toy dragged a little to the right; then back a page and forward
-  // again, and no input after that.
+  // The toy dragged a little to the right once the page has landed (its
+  // touch hint sounds); then back a page and, once Meadow1 has landed (its
+  // own hint sounds), forward again, and no input after that. The
+  // screenshots move with the landing they follow: the physics page's,
+  // Meadow1's, and the physics page's again (its ambience starts).
   std::vector<Input> input = {{320, "touch-down " + std::to_string(startX) + " " + std::to_string(restY)},
                               {322, "touch-move " + std::to_string(startX + 1) + " " + std::to_string(restY)},
                               {330, "touch-move " + std::to_string(startX + 60) + " " + std::to_string(restY - 40)},
                               {340, "touch-up " + std::to_string(startX + 60) + " " + std::to_string(restY - 40)}};
   add(input, bookrun::tap(440, 24, 248));  // back to Meadow1
-  add(input, bookrun::tap(520, kNextX, kNextY));
-  bookrun::RunResult r = book.run(960, input, {300, 420, 500, 600, 880, 959});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<bookrun::Stage> landed = {
+      {"the physics page", bookrun::soundStart("hint_show.wav"), 8, input, true},
+      {"Meadow1", bookrun::soundStart("hint_show.wav"), 441, bookrun::tap(520, kNextX, kNextY), true},
+      {"the physics page again", bookrun::soundStart("breeze.ogg"), 522, {}, true}};
+  std::vector<int> at;  // the screenshots' frames, as the stages came
+  const bookrun::StagedRun s = bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!bookrun::titleStartingAt(book.work(), 0, 2)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    at = {300 + (int)moved[0], 420 + (int)moved[0], 500 + (int)moved[1],
+          600 + (int)moved[2], 880 + (int)moved[2], 959 + (int)moved[2]};
+    return book.run(960 + (int)moved[2], bookrun::placed(landed, moved), at);
+  });
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const BookRun& book = *s.book;
   const std::uint32_t star = 0xFFDC32, lit = 0xFFFFFF;
   const auto hintShown = [&](int frame) {
     sbtest::Image shot;
@@ -127,15 +146,15 @@ TEST(MediaE2E, TheTouchHintGoesOnceFollowedAndComesBackAfterIdlenessOnTheNextVis
     const std::uint32_t c = bookrun::colourAt(shot, hintX, hintY);
     return bookrun::near(c, star, 24) || bookrun::near(c, lit, 8);
   };
-  EXPECT_TRUE(hintShown(300)) << "shown when the page lands";
-  EXPECT_FALSE(hintShown(420)) << "gone once the toy was dragged";
+  EXPECT_TRUE(hintShown(at[0])) << "shown when the page lands";
+  EXPECT_FALSE(hintShown(at[1])) << "gone once the toy was dragged";
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(500, shot));
+  ASSERT_TRUE(book.screenshot(at[2], shot));
   EXPECT_EQ(bookrun::pageShown(shot), 0);
-  ASSERT_TRUE(book.screenshot(600, shot));
+  ASSERT_TRUE(book.screenshot(at[3], shot));
   EXPECT_EQ(bookrun::pageShown(shot), 1);
-  EXPECT_FALSE(hintShown(600)) << "a followed hint waits for idleness";
-  EXPECT_TRUE(hintShown(959)) << "and comes back after five idle seconds";
+  EXPECT_FALSE(hintShown(at[3])) << "a followed hint waits for idleness";
+  EXPECT_TRUE(hintShown(at[5])) << "and comes back after five idle seconds";
 }
 
 // A picture of the film in a screenshot: its sky in the top corner (any
@@ -152,58 +171,85 @@ int filmSunTop(const sbtest::Image& shot) {
   return -1;
 }
 
+// The film's stages on the physics page: the page landed (its touch hint
+// sounds, frame 8 in runs opened on it), then the film started (the page's
+// ambience paused for it, frame 301 when the button is touched at 300).
+constexpr long kFilmStarts = 301;
+std::vector<bookrun::Stage> filmStages(std::vector<Input> onPage, std::vector<Input> duringFilm) {
+  return {{"the physics page", bookrun::soundStart("hint_show.wav"), 8, std::move(onPage), true},
+          {"the film", "PauseAudio ", kFilmStarts, std::move(duringFilm), true}};
+}
+
 TEST(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
   using bookdemo::kFilmNotes;
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
   // The film at 5 s; a touch breaks it off at 6.5 s, a second and a half
-  // before its own end.
+  // before its own end. The touches, the screenshots and the times listened
+  // to are written for the page's landing and the film's start, and move
+  // with them.
   const int film = 300, broken = 390;
-  std::vector<Input> input = bookrun::tap(film, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12);
-  add(input, bookrun::tap(broken, 240, 120));
-  bookrun::RunResult r = book.run(480, input, {film - 2, film + 30, film + 75, broken + 30});
+  const std::vector<bookrun::Stage> first =
+      filmStages(bookrun::tap(film, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12), bookrun::tap(broken, 240, 120));
+  int m = 0, v = 0;  // how far the page's landing and the film's start moved
+  const bookrun::StagedRun s = bookrun::runStaged(first, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!bookrun::titleStartingAt(book.work(), 0, 2)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    m = (int)moved[0];
+    v = (int)moved[1];
+    return book.run(480 + v, bookrun::placed(first, moved), {film - 2 + m, film + 30 + v, film + 75 + v, broken + 30 + v});
+  });
+  ASSERT_EQ(s.failure, "");
+  bookrun::RunResult r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  BookRun& book = *s.book;
   EXPECT_EQ(bookrun::failureLines(r.out + r.err), "");
   EXPECT_NE(r.out.find("Media: the film button's tutorial, first visit"), std::string::npos);
   EXPECT_NE(r.out.find("Media: video started"), std::string::npos);
   // The film full screen over the page, its sun rising; the page once the
   // touch broke it off.
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(film - 2, shot));
+  ASSERT_TRUE(book.screenshot(film - 2 + m, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 1);
   EXPECT_EQ(filmSunTop(shot), -1);
-  ASSERT_TRUE(book.screenshot(film + 30, shot));
+  ASSERT_TRUE(book.screenshot(film + 30 + v, shot));
   const int early = filmSunTop(shot);
   EXPECT_GT(early, 0) << "the film half a second in";
   EXPECT_EQ(bookrun::pageShown(shot), -1);
-  ASSERT_TRUE(book.screenshot(film + 75, shot));
+  ASSERT_TRUE(book.screenshot(film + 75 + v, shot));
   const int later = filmSunTop(shot);
   EXPECT_GT(later, 0);
   EXPECT_LT(later, early - 20) << "the sun has risen";
-  ASSERT_TRUE(book.screenshot(broken + 30, shot));
+  ASSERT_TRUE(book.screenshot(broken + 30 + v, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 1);
   EXPECT_EQ(filmSunTop(shot), -1);
   // The film's notes in the mix while it plays, the page's sound (the
   // ambience) paused for it and back once it was broken off.
   const std::vector<std::int16_t> wav = book.wavSamples();
-  EXPECT_GT(toneLevel(wav, 4.0, 0.9, 220), 300) << "the ambience before the video";
-  EXPECT_LT(toneLevel(wav, 4.0, 0.9, kFilmNotes[0]), 20) << "no film before the button";
-  EXPECT_GT(toneLevel(wav, seconds(film) + 0.1, 0.8, kFilmNotes[0]), 300) << "the film's first note";
-  EXPECT_GT(toneLevel(wav, seconds(film) + 1.1, 0.3, kFilmNotes[1]), 300) << "its second note";
-  EXPECT_LT(toneLevel(wav, seconds(film) + 0.1, 0.8, 220), 20) << "the ambience paused while the video plays";
-  EXPECT_LT(toneLevel(wav, seconds(broken) + 0.2, 1.0, kFilmNotes[1]), 20) << "the film's sound ends with it";
-  EXPECT_GT(toneLevel(wav, seconds(broken) + 0.2, 0.8, 220), 300) << "back once the touch broke the video off";
+  EXPECT_GT(toneLevel(wav, seconds(240 + m), 0.9, 220), 300) << "the ambience before the video";
+  EXPECT_LT(toneLevel(wav, seconds(240 + m), 0.9, kFilmNotes[0]), 20) << "no film before the button";
+  EXPECT_GT(toneLevel(wav, seconds(film + v) + 0.1, 0.8, kFilmNotes[0]), 300) << "the film's first note";
+  EXPECT_GT(toneLevel(wav, seconds(film + v) + 1.1, 0.3, kFilmNotes[1]), 300) << "its second note";
+  EXPECT_LT(toneLevel(wav, seconds(film + v) + 0.1, 0.8, 220), 20) << "the ambience paused while the video plays";
+  EXPECT_LT(toneLevel(wav, seconds(broken + v) + 0.2, 1.0, kFilmNotes[1]), 20) << "the film's sound ends with it";
+  EXPECT_GT(toneLevel(wav, seconds(broken + v) + 0.2, 0.8, 220), 300) << "back once the touch broke the video off";
 
-  // A second visit finds the tutorial seen; the film left alone ends by
-  // itself after its three seconds and the page comes back.
-  r = book.run(560, bookrun::tap(film, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12), {film + 150, film + 220});
+  // A second visit (by the same player: each of its runs starts from the
+  // player's data the first left) finds the tutorial seen; the film left
+  // alone ends by itself after its three seconds and the page comes back.
+  const std::vector<bookrun::Stage> second = filmStages(bookrun::tap(film, bookdemo::kFilmX + 16, bookdemo::kFilmY + 12), {});
+  const bookrun::StagedRun t = bookrun::runStaged(second, [&](BookRun& again, const std::vector<long>& moved) {
+    if (!bookrun::titleStartingAt(again.work(), 0, 2)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    std::filesystem::copy(book.work() + "players", again.work() + "players", std::filesystem::copy_options::recursive);
+    v = (int)moved[1];
+    return again.run(560 + v, bookrun::placed(second, moved), {film + 150 + v, film + 220 + v});
+  });
+  ASSERT_EQ(t.failure, "");
+  r = t.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("Media: the film button's tutorial"), std::string::npos);
-  ASSERT_TRUE(book.screenshot(film + 150, shot));
+  ASSERT_TRUE(t.book->screenshot(film + 150 + v, shot));
   EXPECT_GT(filmSunTop(shot), 0) << "the film near its end";
-  ASSERT_TRUE(book.screenshot(film + 220, shot));
+  ASSERT_TRUE(t.book->screenshot(film + 220 + v, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 1) << "the page once the film is over";
-  EXPECT_GT(toneLevel(book.wavSamples(), seconds(film) + 2.2, 0.6, kFilmNotes[2]), 300) << "its last note";
+  EXPECT_GT(toneLevel(t.book->wavSamples(), seconds(film + v) + 2.2, 0.6, kFilmNotes[2]), 300) << "its last note";
 }
 
 // A recording's samples: empty (and a rate of 0) when it is no 16-bit mono
@@ -217,15 +263,14 @@ sbtest::Sound readRecording(const std::string& path) {
 TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
   using namespace bookdemo;
   namespace fs = std::filesystem;
-  BookRun book;
-  // A device without the widget: the launcher installs it from the title.
-  ASSERT_TRUE(bookrun::deviceWithoutPackages(book.work()));
-  const std::string device = book.deviceFolder() + "/";
   const int kTone = 600;  // what the microphone hears
-  book.setMicrophoneTone(kTone);
   // Meadow1: the microphone button at 5 s, the widget's "done" two seconds
-  // later, then the page's read button.
+  // later, then the page's read button. All of it is written for the
+  // page's landing (its touch hint sounds) and moves with it, as do the
+  // screenshots and the times listened to (the widget's own calls carry
+  // no time in the journal).
   const int mic = 300, done = 420, read = 520;
+  int m = 0;  // how far the page's landing moved them
   std::vector<Input> input = bookrun::tap(mic, kMicButtonX + 20, kMicButtonY + 20);
   add(input, bookrun::tap(done, micwidget::kDoneX + 50, micwidget::kDoneY + 50));
   add(input, bookrun::tap(read, kReadButtonX + 20, kReadButtonY + 20));
@@ -233,8 +278,19 @@ TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
   // would without any recording, and nothing says a sound failed.
   add(input, bookrun::tap(700, kNextX, kNextY));
   input.push_back({760, "exit"});
-  bookrun::RunResult r = book.run(780, input, {mic - 2, mic + 20, 500});
+  const std::vector<bookrun::Stage> landed = {{"Meadow1", bookrun::soundStart("hint_show.wav"), 7, input, true}};
+  const bookrun::StagedRun s = bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
+    // A device without the widget: the launcher installs it from the title.
+    if (!bookrun::deviceWithoutPackages(book.work())) return bookrun::RunResult{-1, "", "the device's copy could not be made"};
+    book.setMicrophoneTone(kTone);
+    m = (int)moved[0];
+    return book.run(780 + m, bookrun::placed(landed, moved), {mic - 2 + m, mic + 20 + m, 500 + m});
+  });
+  ASSERT_EQ(s.failure, "");
+  bookrun::RunResult r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  BookRun& book = *s.book;
+  const std::string device = book.deviceFolder() + "/";
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   EXPECT_EQ(r.out.find("no file found"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Can't find Microphone Widget"), std::string::npos) << r.err;
@@ -248,14 +304,14 @@ TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
   // The widget's own screen over the book while it records; the page again
   // once it has left.
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(mic - 2, shot));
+  ASSERT_TRUE(book.screenshot(mic - 2 + m, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 0);
-  ASSERT_TRUE(book.screenshot(mic + 20, shot));
+  ASSERT_TRUE(book.screenshot(mic + 20 + m, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, micwidget::kDoneX + 10, micwidget::kDoneY + 10),
                             micwidget::kDoneColour, 4));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, micwidget::kDotX, micwidget::kDotY), micwidget::kDotColour, 4))
       << "recording (the indicator is lit the first half second of each)";
-  ASSERT_TRUE(book.screenshot(500, shot));
+  ASSERT_TRUE(book.screenshot(500 + m, shot));
   EXPECT_EQ(bookrun::pageShown(shot), 0);
 
   // The recording: the page's file in the player's "RecordAudios", two
@@ -274,20 +330,32 @@ TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
     played |= line.rfind("StartAudio", 0) == 0 && line.find("RecordAudios/0_1.wav") != std::string::npos;
   EXPECT_TRUE(played);
   const std::vector<std::int16_t> wav = book.wavSamples();
-  EXPECT_LT(toneLevel(wav, seconds(mic) - 1.5, 1.0, kTone), 20) << "no tone before";
-  EXPECT_GT(toneLevel(wav, seconds(read) + 0.3, 1.2, kTone), 500) << "the child's recording read";
-  EXPECT_LT(toneLevel(wav, seconds(read) + 2.5, 1.0, kTone), 20) << "and only as long as it lasts";
+  EXPECT_LT(toneLevel(wav, seconds(mic + m) - 1.5, 1.0, kTone), 20) << "no tone before";
+  EXPECT_GT(toneLevel(wav, seconds(read + m) + 0.3, 1.2, kTone), 500) << "the child's recording read";
+  EXPECT_LT(toneLevel(wav, seconds(read + m) + 2.5, 1.0, kTone), 20) << "and only as long as it lasts";
 
   // Started again, the book knows the badge from its save file: a new
   // recording replaces the first and earns nothing more.
+  // (Each of its runs starts from the player's data and the device the
+  // first run left.)
   std::vector<Input> second = bookrun::tap(mic, kMicButtonX + 20, kMicButtonY + 20);
   add(second, bookrun::tap(mic + 60, micwidget::kDoneX + 50, micwidget::kDoneY + 50));
   second.push_back({mic + 120, "exit"});
-  r = book.run(mic + 140, second, {});
+  const std::vector<bookrun::Stage> again = {{"Meadow1", bookrun::soundStart("hint_show.wav"), 7, second, true}};
+  const bookrun::StagedRun t = bookrun::runStaged(again, [&](BookRun& later, const std::vector<long>& moved) {
+    for (const char* folder : {"players", "device"})
+      std::filesystem::copy(book.work() + folder, later.work() + folder,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    later.setMicrophoneTone(kTone);
+    return later.run(mic + 140 + (int)moved[0], bookrun::placed(again, moved), {});
+  });
+  ASSERT_EQ(t.failure, "");
+  r = t.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& later = *t.book;
   EXPECT_EQ(r.err.find("Can't find Microphone Widget"), std::string::npos) << "installed once";
   EXPECT_NE(r.out.find("Microphone: widget started"), std::string::npos) << r.out;
-  EXPECT_NEAR(readRecording(book.saveFolder() + "RecordAudios/0_1.wav").seconds(), 1.0,
+  EXPECT_NEAR(readRecording(later.saveFolder() + "RecordAudios/0_1.wav").seconds(), 1.0,
               4 / 60.0);
   EXPECT_EQ(r.out.find("AchievementEarned id: 5"), std::string::npos) << r.out;
 }

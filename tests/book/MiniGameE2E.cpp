@@ -39,12 +39,47 @@ bool printed(const bookrun::RunResult& r, const std::string& event) {
 }
 
 // Global page numbers of the Play spread's pages (after 2 + 2 + 7 pages).
-constexpr int kPlay2 = 12, kPlay3 = 13, kPlay4 = 14;
-// The frame by which the game has surely started: the spread's load on the
-// worker takes tens of frames, then the zero-gravity hand rises for 70;
-// both were done by frame 210 in quiet runs, and a busy machine gets the
-// rest.
-constexpr int kReady = 400;
+constexpr int kPlay1 = 11, kPlay2 = 12, kPlay3 = 13, kPlay4 = 14;
+// A run's input, its frames and its screenshots are written for the frame
+// on which the game's page first shows (kShown, as it came in runs opened on
+// it), and move with that frame (bookrun::runStaged); it is looked for among
+// the screenshots of each frame up to kWatched. The first touch comes at
+// kReady: the game has started and the zero-gravity hand has risen by then.
+constexpr long kShown = 5;
+constexpr int kWatched = 120, kReady = 400;
+
+// A run of the book opened on page `page` of the Play spread, as above.
+struct Played {
+  bookrun::StagedRun staged;
+  // A frame the run was written for, where the page's first frame came.
+  int at(long written) const { return (int)(written + (staged.moved.empty() ? 0 : staged.moved[0])); }
+  const BookRun& book() const { return *staged.book; }
+  const bookrun::RunResult& result() const { return staged.result; }
+};
+
+// A slow device's frames: a quarter of a second each.
+const char* const kSlow = "250";
+constexpr double kSlowFrameSeconds = 0.25;
+
+// On `slow` frames (kSlow), input timed in seconds (bookrun::at) moves by
+// the seconds of the frames the page's first frame moved.
+Played play(int page, const std::vector<Input>& input, int frames, const std::vector<int>& shots, bool slow = false) {
+  const std::vector<bookrun::Stage> stages = {
+      {"Play" + std::to_string(page), bookrun::pageOnScreen(kPlay1 + page - 1), kShown, input, false, 0, true}};
+  Played p;
+  p.staged = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!titleStartingAt(book.work(), page)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    book.setFrameTimes(slow ? kSlow : "");
+    std::vector<int> all = bookrun::everyFrame(0, kWatched);
+    for (int f : shots)
+      if (f + moved[0] > kWatched) all.push_back(f + (int)moved[0]);
+    std::vector<Input> placed = bookrun::placed(stages, moved);
+    for (Input& i : placed)
+      if (i.seconds >= 0) i.seconds += (double)moved[0] * (slow ? kSlowFrameSeconds : 1.0 / 60);
+    return book.run(frames + (int)moved[0], placed, all);
+  });
+  return p;
+}
 
 // How loud a game's sound is between two frames of a run at 60 frames a
 // second, and the same before its page's game started (a quiet page).
@@ -82,8 +117,6 @@ int ringsShown(const sbtest::Image& shot) {
 }
 
 TEST(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 1));
   // A red crayon stroke across the board, the tape pressed to record and
   // pressed again about a second later, then the check mark to save.
   std::vector<Input> input = {{kReady, "touch-down 80 100"}, {kReady + 3, "touch-move 120 120"},
@@ -91,8 +124,12 @@ TEST(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   add(input, bookrun::tap(kReady + 20, 332, 88));
   add(input, bookrun::tap(kReady + 90, 332, 88));
   add(input, bookrun::tap(kReady + 110, 264, 54));
-  bookrun::RunResult r = book.run(kReady + 140, input, {kReady - 1, kReady + 139});
+  const Played p = play(1, input, kReady + 140, {kReady - 1, kReady + 139});
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int ready = p.at(kReady);
   EXPECT_TRUE(printed(r, "Game_Intro1 0"));
   EXPECT_TRUE(printed(r, "OnRecord_btn 0"));
   EXPECT_TRUE(printed(r, "OffRecord_btn 0"));
@@ -100,10 +137,10 @@ TEST(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
   EXPECT_EQ(bookrun::failureLines(r.out), "") << "every look the game plays is there";
 
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
+  ASSERT_TRUE(book.screenshot(ready - 1, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 120, 150), 0xFFFFFF)) << "the board before drawing";
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 380, 80), 0xD8D8D8)) << "an empty thumbnail slot";
-  ASSERT_TRUE(book.screenshot(kReady + 139, shot));
+  ASSERT_TRUE(book.screenshot(ready + 139, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 100, 110), 0xFF0000, 40)) << "the stroke";
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 380, 80), 0xFFFFFF, 24)) << "the saved drawing's thumbnail";
 
@@ -126,28 +163,28 @@ TEST(MiniGameE2E, TheDrawingGameDrawsRecordsAVoiceNoteAndSavesBoth) {
 }
 
 TEST(MiniGameE2E, TheDrawingGamesWheelTurnsToAnotherPicture) {
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 1));
   // Half a turn round the wheel (centre 290, 170), from its top clockwise.
   std::vector<Input> input = {{kReady, "touch-down 290 152"}, {kReady + 3, "touch-move 303 157"},
                               {kReady + 6, "touch-move 308 170"}, {kReady + 9, "touch-move 303 183"},
                               {kReady + 12, "touch-move 290 188"}, {kReady + 15, "touch-move 277 183"},
                               {kReady + 18, "touch-up 277 183"}};
-  bookrun::RunResult r = book.run(kReady + 60, input, {kReady - 1, kReady + 59});
+  const Played p = play(1, input, kReady + 60, {kReady - 1, kReady + 59});
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int ready = p.at(kReady);
   EXPECT_TRUE(printed(r, "Game_Spinner 1"));
   EXPECT_TRUE(printed(r, "Game_Image3 0")) << "the third picture of five, half a turn on";
   // The third picture's third ring (board at 30, 40; rings 35 apart).
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
+  ASSERT_TRUE(book.screenshot(ready - 1, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 100), 0xFFFFFF)) << "the first picture has one ring";
-  ASSERT_TRUE(book.screenshot(kReady + 59, shot));
+  ASSERT_TRUE(book.screenshot(ready + 59, shot));
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 100), 0x202020, 40)) << "the third picture's third ring";
 }
 
 TEST(MiniGameE2E, EachTapOnTheDrawingGamesWheelTurnsItToAnotherPicture) {
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 1));
   // Six taps on the wheel (centre 290, 170), a second apart, on its middle
   // and off it; a picture a notch on each time, round the five and on.
   const int taps[][2] = {{290, 170}, {300, 176}, {283, 162}, {290, 178}, {296, 166}, {290, 170}};
@@ -157,26 +194,28 @@ TEST(MiniGameE2E, EachTapOnTheDrawingGamesWheelTurnsItToAnotherPicture) {
     add(input, bookrun::tap(kReady + 60 * i, taps[i][0], taps[i][1]));
     shots.push_back(kReady + 60 * i + 40);
   }
-  bookrun::RunResult r = book.run(shots.back() + 1, input, shots);
+  const Played p = play(1, input, shots.back() + 1, shots);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   std::vector<int> rings;
   sbtest::Image shot;
   for (int frame : shots) {
-    ASSERT_TRUE(book.screenshot(frame, shot));
+    ASSERT_TRUE(book.screenshot(p.at(frame), shot));
     rings.push_back(ringsShown(shot));
   }
   EXPECT_EQ(rings, (std::vector<int>{1, 2, 3, 4, 5, 1, 2})) << "the picture a tap turns the wheel to";
 }
 
 // The robot puzzle's map is placed at random from the clock when a run
-// starts: the replay pressed at a fixed frame of the virtual clock always
-// lays the same map (obstacles at column 4, rows 1 and 2, and at column 13,
-// row 3; a grey stone at column 6, row 2), which the programs below walk
-// round, five steps each, to the goal past the last column on row 2.
+// starts: the replay pressed at the same frame of the virtual clock (its
+// page's first frame come where it did) always lays the same map
+// (obstacles at column 4, rows 1 and 2, and at column 13, row 3; a grey
+// stone at column 6, row 2), which the programs below walk round, five
+// steps each, to the goal past the last column on row 2.
 TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace) {
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 2));
   const int kStripY = 256, kGoX = 314, kReplayX = 358, kCloseX = 398;
   const auto arrowX = [](char way) { return way == 'L' ? 70 : way == 'R' ? 94 : way == 'U' ? 118 : 142; };
   std::vector<Input> input = bookrun::tap(kReady, kReplayX, kStripY);
@@ -191,8 +230,12 @@ TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace
   for (long f = frame - 300; f < frame + 400; f += 20) shots.push_back((int)f);
   const int last = (int)frame + 500;
   shots.push_back(last - 1);
-  bookrun::RunResult r = book.run(last, input, shots);
+  const Played p = play(2, input, last, shots);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int ready = p.at(kReady);
   EXPECT_TRUE(printed(r, "Replay 0"));
   EXPECT_TRUE(printed(r, "CollectStone 1")) << "the grey stone on the way";
   EXPECT_FALSE(printed(r, "Obstacle")) << "the map was not the one the programs were written for";
@@ -209,12 +252,12 @@ TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace
   const std::vector<std::int16_t> wav = book.wavSamples();
   for (const bookdemo::GameSound* s : {&bookdemo::kRobotArrow, &bookdemo::kRobotGo, &bookdemo::kRobotGem,
                                        &bookdemo::kGameWin}) {
-    EXPECT_GT(heard(wav, *s, kReady + 160, frame + 400), kSounded) << s->cue;
-    EXPECT_LT(heard(wav, *s, 60, kReady - 1), kQuiet) << s->cue;
+    EXPECT_GT(heard(wav, *s, ready + 160, p.at(frame + 400)), kSounded) << s->cue;
+    EXPECT_LT(heard(wav, *s, p.at(60), ready - 1), kQuiet) << s->cue;
   }
 
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
+  ASSERT_TRUE(book.screenshot(ready - 1, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay2);
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kCloseX, kStripY), 0xC03030)) << "the close button";
   // The band carries the page's title on the left and the clock on the right
@@ -231,7 +274,7 @@ TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace
   // flag on screen, the controls where they were.
   bool won = false;
   for (std::size_t i = 1; i + 1 < shots.size() && !won; ++i) {
-    ASSERT_TRUE(book.screenshot(shots[i], shot));
+    ASSERT_TRUE(book.screenshot(p.at(shots[i]), shot));
     if (!bookrun::near(bookrun::colourAt(shot, 150, 100), 0xFFE040)) continue;
     won = true;
     EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 452, 143), 0xE02020)) << "the goal's flag, frame " << shots[i];
@@ -242,21 +285,22 @@ TEST(MiniGameE2E, TheRobotPuzzleIsSolvedWithTheGoalOnScreenAndTheControlsInPlace
     EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kReplayX, kStripY), 0x3090E0)) << "frame " << shots[i];
   }
   EXPECT_TRUE(won) << "no screenshot shows the well-done banner";
-  ASSERT_TRUE(book.screenshot(last - 1, shot));
+  ASSERT_TRUE(book.screenshot(p.at(last - 1), shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay3) << "the solved game's page went on to the next page";
 }
 
 TEST(MiniGameE2E, TheRobotPuzzlesGoIsGreyUntilItsFiveStepsAreSet) {
   // Go stands grey while a step is still empty, so a child sees that it
   // does not go yet; green once the five steps are set.
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 2));
   const int kStripY = 256, kRightX = 94;
   std::vector<Input> input;
   for (int i = 0; i < 5; ++i) add(input, bookrun::tap(kReady + 10 * i, kRightX, kStripY));
   const std::vector<int> shots = {kReady - 1, kReady + 35, kReady + 55};
-  bookrun::RunResult r = book.run(kReady + 56, input, shots);
+  const Played p = play(2, input, kReady + 56, shots);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
   EXPECT_TRUE(printed(r, "Arrow 5"));
   // Go's face left of its play sign.
   const struct {
@@ -267,7 +311,7 @@ TEST(MiniGameE2E, TheRobotPuzzlesGoIsGreyUntilItsFiveStepsAreSet) {
                   {kReady + 55, 0x30B030, "five steps set"}};
   sbtest::Image shot;
   for (const auto& e : expected) {
-    ASSERT_TRUE(book.screenshot(e.frame, shot));
+    ASSERT_TRUE(book.screenshot(p.at(e.frame), shot));
     EXPECT_EQ(bookrun::pageShown(shot), kPlay2);
     EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 302, kStripY), e.colour, 8))
         << e.what << ": " << std::hex << bookrun::colourAt(shot, 302, kStripY);
@@ -280,14 +324,12 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
   // stops short of the goal; the game's two minutes run out, and the game
   // ends. The page shows the time-up card over the game, its words on it
   // wherever the camera is, with its sound, and goes on after it.
-  const char* const slow = "250";
-  BookRun book;
-  book.setFrameTimes(slow);
-  ASSERT_TRUE(titleStartingAt(book.work(), 2));
-  // The replay at a fixed time lays the same map each run, its robot's row
-  // clear for the ten cells (see the solved puzzle above); its count-in and
-  // each walk of five cells (a cell in 18 frames, whatever their length)
-  // are over before the next touches.
+  // The replay at the same time (its page's first frame come where it did)
+  // lays the same map each run, its robot's row clear for the ten cells
+  // (see the solved puzzle above); its count-in and each walk of five cells
+  // (a cell in 18 frames, whatever their length) are over before the next
+  // touches. The touches, timed in seconds, and the screenshots are written
+  // for the page's first frame at kShown and move with it.
   const int kStripY = 256, kRightX = 94, kGoX = 314, kReplayX = 358;
   std::vector<Input> input;
   const auto tapAt = [&input](double seconds, int x, int y) {
@@ -300,11 +342,14 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
     for (int i = 0; i < 5; ++i) tapAt(program + i, kRightX, kStripY);
     tapAt(program + 5, kGoX, kStripY);
   }
-  const int end = (int)bookrun::frameAtSeconds(slow, 200);
+  const int end = (int)bookrun::frameAtSeconds(kSlow, 200);
   std::vector<int> shots;
-  for (int f = (int)bookrun::frameAtSeconds(slow, 100); f <= end; f += 2) shots.push_back(f);
-  bookrun::RunResult r = book.run(end + 1, input, shots);
+  for (int f = (int)bookrun::frameAtSeconds(kSlow, 100); f <= end; f += 2) shots.push_back(f);
+  const Played p = play(2, input, end + 1, shots, true);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
   EXPECT_TRUE(printed(r, "Replay 0"));
   EXPECT_EQ(bookrun::occurrences(r.out, "MiniGame event Go "), 2u) << "both programs set off";
   EXPECT_FALSE(printed(r, "Obstacle")) << "the map was not the one the programs were written for";
@@ -315,7 +360,8 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
   const std::uint32_t card = 0xFFF0A0;
   int cardFrom = -1, cardTo = -1, nextPage = -1;
   sbtest::Image shot;
-  for (int f : shots) {
+  for (int written : shots) {
+    const int f = p.at(written);
     ASSERT_TRUE(book.screenshot(f, shot));
     const bool onCard = bookrun::near(bookrun::colourAt(shot, 130, 150), card);
     if (onCard && cardFrom < 0) cardFrom = f;
@@ -339,14 +385,12 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
   // Its sound, heard while the card shows: the run's frames are a quarter
   // second each.
   const std::vector<std::int16_t> wav = book.wavSamples();
-  const double at = cardFrom * 0.25;
+  const double at = cardFrom * kSlowFrameSeconds, later = (double)p.at(0) * kSlowFrameSeconds;
   EXPECT_GT(bookrun::toneLevel(wav, at - 0.5, 1.5, bookdemo::kGameTimeUp.hz), kSounded);
-  EXPECT_LT(bookrun::toneLevel(wav, 5, 60, bookdemo::kGameTimeUp.hz), kQuiet) << "not before";
+  EXPECT_LT(bookrun::toneLevel(wav, later + 5, 60, bookdemo::kGameTimeUp.hz), kQuiet) << "not before";
 }
 
 TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePage) {
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 4));
   // The second stone out of turn starts the row again; then all three.
   std::vector<Input> input = bookrun::tap(kReady, 258, 198);
   for (int i = 0; i < 3; ++i) add(input, bookrun::tap(kReady + 10 + 10 * i, 168 + 90 * i, 198));
@@ -354,8 +398,12 @@ TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePag
   std::vector<int> shots = {kReady - 1};
   for (int f = kReady + 36; f < kReady + 144; f += 6) shots.push_back(f);
   shots.push_back(kReady + 149);
-  bookrun::RunResult r = book.run(kReady + 150, input, shots);
+  const Played p = play(4, input, kReady + 150, shots);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int ready = p.at(kReady);
   EXPECT_NE(r.out.find("StepByStep: step 2 out of turn"), std::string::npos);
   const std::size_t first = r.out.find("StepByStep: step 1"), done = r.out.find("StepByStep: all steps done");
   EXPECT_NE(first, std::string::npos);
@@ -363,7 +411,7 @@ TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePag
   EXPECT_LT(first, done);
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kReady - 1, shot));
+  ASSERT_TRUE(book.screenshot(ready - 1, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
   // The win: a card says so over the lit stones for a second and more, then
   // the page goes on.
@@ -371,10 +419,10 @@ TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePag
   EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 130, 70), card)) << "no card before the win";
   int cardShots = 0, lastCard = -1;
   for (std::size_t i = 1; i + 1 < shots.size(); ++i) {
-    ASSERT_TRUE(book.screenshot(shots[i], shot));
+    ASSERT_TRUE(book.screenshot(p.at(shots[i]), shot));
     if (!bookrun::near(bookrun::colourAt(shot, 130, 70), card)) continue;
     ++cardShots;
-    lastCard = shots[i];
+    lastCard = p.at(shots[i]);
     EXPECT_EQ(bookrun::pageShown(shot), kPlay4) << "frame " << shots[i];
     int words = 0;
     for (int y = 74; y < 106; ++y)
@@ -382,40 +430,42 @@ TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePag
     EXPECT_GT(words, 100) << "the card says the child won, frame " << shots[i];
   }
   EXPECT_GE(cardShots, 10) << "the win card shows for a second and more";
-  ASSERT_TRUE(book.screenshot(kReady + 149, shot));
+  ASSERT_TRUE(book.screenshot(ready + 149, shot));
   EXPECT_NE(bookrun::pageShown(shot), kPlay4) << "the ended game's page went on";
-  EXPECT_LT(lastCard, kReady + 144) << "after the card";
+  EXPECT_LT(lastCard, ready + 144) << "after the card";
   // Each stone sounds its note as it is stepped on (the second out of turn
   // a low one), and the last the fanfare; the page is quiet before.
   const std::vector<std::int16_t> wav = book.wavSamples();
   const struct {
     const bookdemo::GameSound& sound;
     int tap;
-  } sounds[] = {{bookdemo::kStoneWrong, kReady},
-                {bookdemo::kStoneSteps[0], kReady + 10},
-                {bookdemo::kStoneSteps[1], kReady + 20},
-                {bookdemo::kGameWin, kReady + 30}};
+  } sounds[] = {{bookdemo::kStoneWrong, ready},
+                {bookdemo::kStoneSteps[0], ready + 10},
+                {bookdemo::kStoneSteps[1], ready + 20},
+                {bookdemo::kGameWin, ready + 30}};
   for (const auto& s : sounds) {
     EXPECT_GT(heard(wav, s.sound, s.tap, s.tap + 40), kSounded) << s.sound.cue;
-    EXPECT_LT(heard(wav, s.sound, 60, kReady - 1), kQuiet) << s.sound.cue;
+    EXPECT_LT(heard(wav, s.sound, p.at(60), ready - 1), kQuiet) << s.sound.cue;
   }
 }
 
 TEST(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 3));
   // The risen hand where it stands spans three of the five lanes the
   // objects fall down: left alone for half a minute it catches objects of
   // every counted kind. Then the close button.
   const std::vector<Input> input = bookrun::tap(kReady + 1900, 454, 44);
-  bookrun::RunResult r = book.run(kReady + 2000, input, {kReady + 1999});
+  const Played p = play(3, input, kReady + 2000, {kReady + 1999});
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int ready = p.at(kReady);
   EXPECT_TRUE(printed(r, "Correct"));
   EXPECT_TRUE(printed(r, "CollectAll"));
   EXPECT_TRUE(printed(r, "OutGame 1")) << "the game ended with every kind collected";
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(kReady + 1999, shot));
+  ASSERT_TRUE(book.screenshot(ready + 1999, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
 }
 
@@ -424,20 +474,23 @@ TEST(MiniGameE2E, TheZeroGravityGamesMinuteCountsPastTenAndSoundsEachCatchAndIts
   // minute (and the seconds its star adds): one counter goes past ten,
   // shown by its two digits. Each catch sounds, and the time-up card comes
   // with its own sound.
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 3));
   constexpr int kEnd = kReady + 4200;
   std::vector<int> shots;
   for (int f = kReady; f < kEnd; f += 30) shots.push_back(f);
-  bookrun::RunResult r = book.run(kEnd, {}, shots);
+  const Played p = play(3, {}, kEnd, shots);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int ready = p.at(kReady);
   EXPECT_TRUE(printed(r, "TimeUp"));
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   // Each group's counter: its swatch, its tens (blank below ten), its ones.
   bool ten = false;
   long timeUp = -1;
   sbtest::Image shot;
-  for (int f : shots) {
+  for (int written : shots) {
+    const int f = p.at(written);
     ASSERT_TRUE(book.screenshot(f, shot));
     for (int g = 0; g < 3; ++g) {
       const int x = 10 + 44 * g, tens = digitAt(shot, x + 14, 36), ones = digitAt(shot, x + 26, 36);
@@ -450,16 +503,16 @@ TEST(MiniGameE2E, TheZeroGravityGamesMinuteCountsPastTenAndSoundsEachCatchAndIts
   ASSERT_GT(timeUp, 0) << "no screenshot shows the time-up card";
   const std::vector<std::int16_t> wav = book.wavSamples();
   for (const bookdemo::GameSound* s : {&bookdemo::kZgCatch, &bookdemo::kZgWrong, &bookdemo::kGameWin}) {
-    EXPECT_GT(heard(wav, *s, kReady, timeUp - 30), kSounded) << s->cue;
+    EXPECT_GT(heard(wav, *s, ready, timeUp - 30), kSounded) << s->cue;
     // (The game starts within the first seconds; the page loads before.)
-    EXPECT_LT(heard(wav, *s, 10, 80), kQuiet) << s->cue;
+    EXPECT_LT(heard(wav, *s, p.at(10), p.at(80)), kQuiet) << s->cue;
   }
   EXPECT_GT(heard(wav, bookdemo::kGameTimeUp, timeUp - 30, timeUp + 90), kSounded);
-  EXPECT_LT(heard(wav, bookdemo::kGameTimeUp, kReady, timeUp - 60), kQuiet) << "only when the time is up";
+  EXPECT_LT(heard(wav, bookdemo::kGameTimeUp, ready, timeUp - 60), kQuiet) << "only when the time is up";
   // A catch or a miss most seconds of the game: at least half of them
   // sound (RMS over 1% of full scale).
   int loud = 0, seconds = 0;
-  for (long f = kReady; f + 60 <= timeUp; f += 60, ++seconds) {
+  for (long f = ready; f + 60 <= timeUp; f += 60, ++seconds) {
     double sum = 0;
     const std::size_t from = (std::size_t)(f / 60.0 * 44100) * 2, to = (std::size_t)((f + 60) / 60.0 * 44100) * 2;
     for (std::size_t i = from; i < to && i < wav.size(); i += 2) sum += (double)wav[i] * wav[i];
@@ -469,8 +522,6 @@ TEST(MiniGameE2E, TheZeroGravityGamesMinuteCountsPastTenAndSoundsEachCatchAndIts
 }
 
 TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGameAndThePage) {
-  BookRun book;
-  ASSERT_TRUE(titleStartingAt(book.work(), 3));
   // The hand (232 wide) rises at x 83. The Right key held for 30 frames
   // moves it 4 pixels a frame to the right, the Left key for 10 frames back
   // by 40; a finger put down at x 150 takes its middle there and drags it
@@ -483,8 +534,12 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
   add(input, bookrun::tap(kReady + 120, 454, 44));
   const std::vector<int> shots = {kReady - 1,  kReady + 31, kReady + 51, kReady + 62,
                                   kReady + 82, kReady + 89, kReady + 239};
-  bookrun::RunResult r = book.run(kReady + 240, input, shots);
+  const Played p = play(3, input, kReady + 240, shots);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int ready = p.at(kReady);
   EXPECT_TRUE(printed(r, "InGame 0"));
   EXPECT_TRUE(printed(r, "OutGame"));
 
@@ -496,7 +551,7 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
                   {kReady + 62, -8}, {kReady + 82, 202}, {kReady + 89, 245}};
   sbtest::Image shot;
   for (const auto& e : expected) {
-    ASSERT_TRUE(book.screenshot(e.frame, shot));
+    ASSERT_TRUE(book.screenshot(p.at(e.frame), shot));
     EXPECT_EQ(bookrun::pageShown(shot), kPlay3);
     int first = -1, last = -1;
     for (int x = 0; x < shot.width; ++x)
@@ -509,7 +564,7 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
   }
   // At the right edge the hand keeps clear of the next arrow (its 32 x 32
   // square at the bottom right), which shows whole.
-  ASSERT_TRUE(book.screenshot(kReady + 89, shot));
+  ASSERT_TRUE(book.screenshot(ready + 89, shot));
   int handOnArrow = 0, arrow = 0;
   for (int y = 232; y < 264; ++y)
     for (int x = 440; x < 472; ++x) {
@@ -519,7 +574,7 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
     }
   EXPECT_EQ(handOnArrow, 0);
   EXPECT_GT(arrow, 200);
-  ASSERT_TRUE(book.screenshot(kReady + 239, shot));
+  ASSERT_TRUE(book.screenshot(ready + 239, shot));
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4) << "the closed game's page went on to the next page";
 }
 
@@ -527,15 +582,17 @@ TEST(MiniGameE2E, WhenTheZeroGravityTimeIsUpACardSaysSoAndCloseGoesOn) {
   // A slow device's quarter-second frames: the game's minute (and the
   // seconds a caught star adds) runs out, the game stands still and the
   // time-up card comes up over it, the clock at 0:00; Close goes on.
-  const char* const slow = "250";
-  BookRun book;
-  book.setFrameTimes(slow);
-  ASSERT_TRUE(titleStartingAt(book.work(), 3));
+  // (The touches, timed in seconds, and the screenshots are written for the
+  // page's first frame at kShown and move with it.)
   const std::vector<Input> input = {bookrun::at(118, "touch-down 454 44"), bookrun::at(118.3, "touch-up 454 44")};
-  const int before = (int)bookrun::frameAtSeconds(slow, 30), up = (int)bookrun::frameAtSeconds(slow, 117.5),
-            end = (int)bookrun::frameAtSeconds(slow, 121);
-  bookrun::RunResult r = book.run(end + 1, input, {before, up, end});
+  const int written[] = {(int)bookrun::frameAtSeconds(kSlow, 30), (int)bookrun::frameAtSeconds(kSlow, 117.5),
+                         (int)bookrun::frameAtSeconds(kSlow, 121)};
+  const Played p = play(3, input, written[2] + 1, {written[0], written[1], written[2]}, true);
+  ASSERT_EQ(p.staged.failure, "");
+  const bookrun::RunResult& r = p.result();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = p.book();
+  const int before = p.at(written[0]), up = p.at(written[1]), end = p.at(written[2]);
   EXPECT_TRUE(printed(r, "TimeUp"));
   const std::uint32_t card = 0xFFF0A0;
   sbtest::Image shot;

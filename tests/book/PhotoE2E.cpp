@@ -32,9 +32,22 @@ std::pair<int, int> columns(const sbtest::Image& img, int y, std::uint32_t colou
   return {first, last};
 }
 
+// A run of the book opened on the physics page whose input is written for
+// the frame the page's touch hint sounds as it lands (frame 8 in runs opened
+// on it), and moves with it (bookrun::runStaged), as do the run's `frames`
+// and its screenshot of `shot`, returned where it came.
+bookrun::StagedRun played(const std::vector<Input>& input, int frames, int& shot) {
+  const std::vector<bookrun::Stage> landed = {
+      {"the physics page", bookrun::soundStart("hint_show.wav"), 8, input, true}};
+  const int written = shot;
+  return bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!bookrun::titleStartingAt(book.work(), 0, 2)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    shot = written + (int)moved[0];
+    return book.run(frames + (int)moved[0], bookrun::placed(landed, moved), {shot});
+  });
+}
+
 TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
   // The toy, at rest once the page has landed, is pulled to the right along
   // the floor and let go; once it has settled the camera is touched.
   const int restY = kToyFloorY - kToySize / 2, startX = kToyStartX + kToySize / 2, toX = startX + 90;
@@ -45,13 +58,17 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
                                          std::to_string(restY - 8)});
   input.push_back({345, "touch-up " + std::to_string(toX) + " " + std::to_string(restY - 8)});
   for (const Input& i : bookrun::tap(450, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2)) input.push_back(i);
-  const bookrun::RunResult r = book.run(470, input, {450});
+  int touched = 450;
+  const bookrun::StagedRun s = played(input, 470, touched);
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
   EXPECT_NE(r.out.find(std::string("Photo: ") + kPhotoName + " saved\n"), std::string::npos) << r.out;
 
   sbtest::Image shot, photo;
-  ASSERT_TRUE(book.screenshot(450, shot));
+  ASSERT_TRUE(book.screenshot(touched, shot));
   ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
   ASSERT_EQ(photo.width, 480);
   ASSERT_EQ(photo.height, 272);
@@ -82,8 +99,6 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
 
 
 TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
   // The toy, at rest, lifted by its top left corner: it hangs from the
   // finger, turned; let go, it lands on another side than it fell on.
   const int cornerX = kToyStartX + 2, cornerY = kToyFloorY - kToySize + 2;
@@ -93,10 +108,13 @@ TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
                               {345, "touch-move 240 70"},
                               {440, "touch-up 240 70"}};
   for (const Input& i : bookrun::tap(720, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2)) input.push_back(i);
-  const bookrun::RunResult r = book.run(740, input, {720});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int touched = 720;
+  const bookrun::StagedRun s = played(input, 740, touched);
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const BookRun& book = *s.book;
   sbtest::Image shot, photo;
-  ASSERT_TRUE(book.screenshot(720, shot));
+  ASSERT_TRUE(book.screenshot(touched, shot));
   ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
   // The toy's row and column through its middle, on the screen and in the photo.
   const int row = kToyFloorY - kToySize / 4;

@@ -96,29 +96,60 @@ bool started(const std::vector<std::string>& journal, const std::string& file) {
   return false;
 }
 
+// The frame of a stage's record in the run kept, as a frame `written` for
+// where the stage was written for comes.
+int when(const bookrun::StagedRun& s, std::size_t stage, int written) {
+  return written + (int)(stage < s.moved.size() ? s.moved[stage] : 0);
+}
+
+// The book played from its first page through `stages` (bookrun::runStaged)
+// for `frames` frames, written for the last stage, with the screenshots
+// `written` for each stage; all of them move with their stages.
+bookrun::StagedRun played(const std::vector<bookrun::Stage>& stages, const std::vector<std::vector<int>>& written,
+                          int frames) {
+  return bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    std::vector<int> shots;
+    for (std::size_t k = 0; k < written.size(); ++k)
+      for (int f : written[k]) shots.push_back(f + (int)moved[k]);
+    return book.run(frames + (int)moved.back(), bookrun::placed(stages, moved), shots);
+  });
+}
+
 TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOtherText) {
-  BookRun book;
-  // To Meadow2, then to River1 (a spread load); River1 reads its level's
-  // text as it opens (the start level comes from the player's grade). Then
-  // level 1, and once that is read, level 3: whatever the start level, one
-  // of the two is a change.
-  std::vector<Input> in = bookrun::tap(50, bookdemo::kNextX, bookdemo::kNextY);
-  add(in, bookrun::tap(100, bookdemo::kNextX, bookdemo::kNextY));
-  add(in, bookrun::tap(330, bookdemo::LevelButtonX(1) + 20, bookdemo::kLevelButtonY + 20));
-  add(in, bookrun::tap(520, bookdemo::LevelButtonX(3) + 20, bookdemo::kLevelButtonY + 20));
-  in.push_back({600, "exit"});
-  const std::vector<int> shots = {135, 150, 175, 200, 225, 250, 310, 360, 390, 510, 550, 580};
-  bookrun::RunResult r = book.run(620, in, shots);
+  // To Meadow2 once Meadow1 has landed, then to River1 (a spread load) once
+  // Meadow2 has (each page's touch hint sounds); River1 reads its level's
+  // text as it opens (the start level comes from the player's grade: level
+  // 2 for a new player). Then level 1, whose text is read at once, and once
+  // that is read, level 3. Each part of the input and the screenshots after
+  // it are written for the sound that starts that part, and move with it.
+  const int kRiver = 2, kLevel1 = 3, kLevel3 = 4;  // the stages below
+  const auto levelTap = [](long frame, int level) {
+    return bookrun::tap(frame, bookdemo::LevelButtonX(level) + 20, bookdemo::kLevelButtonY + 20);
+  };
+  const std::vector<bookrun::Stage> stages = {
+      {"Meadow1", bookrun::soundStart("hint_show.wav"), 7, bookrun::tap(50, bookdemo::kNextX, bookdemo::kNextY), true},
+      {"Meadow2", bookrun::soundStart("hint_show.wav"), 53, bookrun::tap(100, bookdemo::kNextX, bookdemo::kNextY), true},
+      {"River1 read aloud", "Audio/1_1_Level", 104, levelTap(330, 1), true},
+      {"River1's level 1 read", bookrun::soundStart("1_1_Level1_Story_TXT.wav"), 331, levelTap(520, 3), true},
+      {"River1's level 3 read", bookrun::soundStart("1_1_Level3_Story_TXT.wav"), 521, {{600, "exit"}}, true}};
+  // The screenshots written for each stage.
+  const std::vector<std::vector<int>> written = {
+      {}, {}, {135, 150, 175, 200, 225, 250, 310}, {360, 390, 510}, {550, 580}};
+  const bookrun::StagedRun s = played(stages, written, 620);
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
+  const auto at = [&s](std::size_t stage, int frame) { return when(s, stage, frame); };
 
   // The reading: the first word lit, then words further right, while the
   // page stays on River1; the highlight is gone once the narration ends.
   sbtest::Image first;
-  ASSERT_TRUE(book.screenshot(150, first));
+  ASSERT_TRUE(book.screenshot(at(kRiver, 150), first));
   ASSERT_EQ(bookrun::pageShown(first), 2);
   std::vector<double> centres;
   for (int frame : {135, 150, 175, 200, 225, 250}) {
-    const TextPixels p = textPixels(book, frame);
+    const TextPixels p = textPixels(book, at(kRiver, frame));
     if (p.highlighted > 20) centres.push_back(p.highlightX);
   }
   ASSERT_GE(centres.size(), 2u) << "the highlight was seen in fewer than two screenshots";
@@ -132,11 +163,11 @@ TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOt
                                            bookdemo::kLevelButtonY - 2),
                          0xFFFFFF, 16);
   };
-  EXPECT_TRUE(ringed(360, 1));
-  EXPECT_FALSE(ringed(360, 3));
-  EXPECT_TRUE(ringed(580, 3));
-  EXPECT_FALSE(ringed(580, 1));
-  const TextPixels after = textPixels(book, 310);
+  EXPECT_TRUE(ringed(at(kLevel1, 360), 1));
+  EXPECT_FALSE(ringed(at(kLevel1, 360), 3));
+  EXPECT_TRUE(ringed(at(kLevel3, 580), 3));
+  EXPECT_FALSE(ringed(at(kLevel3, 580), 1));
+  const TextPixels after = textPixels(book, at(kRiver, 310));
   EXPECT_EQ(after.highlighted, 0);
   EXPECT_GT(after.dark, 100);  // the text stays shown
 
@@ -147,40 +178,56 @@ TEST(ReadingE2E, RiverIsReadAloudWithTheHighlightMovingAndALevelChangeReadsTheOt
   for (const char* level : {"Level1", "Level2", "Level3"})
     if (started(journal, std::string("1_1_") + level + "_Story_TXT.wav")) ++levelsRead;
   EXPECT_GE(levelsRead, 1);
-  EXPECT_GT(book.soundEnergy(2.4, 3.4), 50 * book.soundEnergy(0.4, 0.7) + 1e6);
+  EXPECT_GT(book.soundEnergy(at(kRiver, 144) / 60.0, at(kRiver, 204) / 60.0),
+            50 * book.soundEnergy(at(0, 24) / 60.0, at(0, 42) / 60.0) + 1e6);
 
   // A level change: another level's text replaces the first one and is read
   // aloud at once.
   EXPECT_GE(levelsRead, 2);
-  const bool firstChanged = inkChanged(book, 310, 390) > 200, secondChanged = inkChanged(book, 510, 580) > 200;
+  const bool firstChanged = inkChanged(book, at(kRiver, 310), at(kLevel1, 390)) > 200,
+             secondChanged = inkChanged(book, at(kLevel1, 510), at(kLevel3, 580)) > 200;
   EXPECT_TRUE(firstChanged || secondChanged);
   if (firstChanged) {
-    EXPECT_GT(textPixels(book, 360).highlighted + textPixels(book, 390).highlighted, 20);
+    EXPECT_GT(textPixels(book, at(kLevel1, 360)).highlighted + textPixels(book, at(kLevel1, 390)).highlighted, 20);
   }
   if (secondChanged) {
-    EXPECT_GT(textPixels(book, 550).highlighted + textPixels(book, 580).highlighted, 20);
+    EXPECT_GT(textPixels(book, at(kLevel3, 550)).highlighted + textPixels(book, at(kLevel3, 580)).highlighted, 20);
   }
 }
 
 TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesOnItsButton) {
-  BookRun book;
-  // Meadow1 reads only when asked: its words can be tapped at once. First
-  // the collection word "naps" (the second word), sounded out until the
-  // dictionary word "Fox" is tapped.
-  std::vector<Input> in = bookrun::tap(57, kNapsX, bookdemo::kStoryTextY + 12);
-  add(in, bookrun::tap(95, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12));
-  add(in, bookrun::tap(150, bookdemo::kNextX, bookdemo::kNextY));  // taken by the open popup
-  add(in, bookrun::tap(330, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
-  // The page has its input again: its read button reads the story.
-  add(in, bookrun::tap(360, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20));
+  // Meadow1 reads only when asked: its words can be tapped once it has
+  // landed (its touch hint sounds). First the collection word "naps" (the
+  // second word), sounded out until the dictionary word "Fox" is tapped.
+  std::vector<Input> landed = bookrun::tap(57, kNapsX, bookdemo::kStoryTextY + 12);
+  add(landed, bookrun::tap(95, bookdemo::kStoryTextX + 14, bookdemo::kStoryTextY + 12));
+  // Once the popup has opened (its sound starts): the arrow, which the open
+  // popup takes, and the popup's close button.
+  std::vector<Input> open = bookrun::tap(150, bookdemo::kNextX, bookdemo::kNextY);
+  add(open, bookrun::tap(330, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
+  // Once it has closed (its sound), the page has its input again: its read
+  // button reads the story.
+  const std::vector<Input> closed = bookrun::tap(360, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20);
   // The narration lasts about three seconds (180 frames). A tap on "naps"
   // while it plays only stops the reading; the next tap, with the page
   // landed again, sounds the word out.
-  add(in, bookrun::tap(470, kNapsX, bookdemo::kStoryTextY + 12));
-  add(in, bookrun::tap(500, kNapsX, bookdemo::kStoryTextY + 12));
-  in.push_back({560, "exit"});
-  bookrun::RunResult r = book.run(580, in, {55, 120, 200, 355, 390, 410, 480});
+  std::vector<Input> read = bookrun::tap(470, kNapsX, bookdemo::kStoryTextY + 12);
+  add(read, bookrun::tap(500, kNapsX, bookdemo::kStoryTextY + 12));
+  read.push_back({560, "exit"});
+  const int kOpen = 1, kClosed = 2, kRead = 3;  // the stages below
+  const std::vector<bookrun::Stage> stages = {
+      {"Meadow1", bookrun::soundStart("hint_show.wav"), 7, landed, true},
+      {"the dictionary popup", bookrun::soundStart("popup.wav"), 96, open, true},
+      {"the popup's close", bookrun::soundStart("UI/close.wav"), 333, closed, true},
+      {"Meadow1 read aloud", "Audio/0_1_", 361, read, true}};
+  // The screenshots written for each stage.
+  const std::vector<std::vector<int>> written = {{55}, {120, 200}, {355}, {390, 410, 480}};
+  const bookrun::StagedRun s = played(stages, written, 580);
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
+  const auto at = [&s](std::size_t stage, int frame) { return when(s, stage, frame); };
 
   const int cardX = bookdemo::kDictionaryCardX + 12, cardY = bookdemo::kDictionaryCardY + bookdemo::kDictionaryCardH - 12;
   auto cardShown = [&](int frame) {
@@ -189,15 +236,15 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
            bookrun::near(bookrun::colourAt(shot, cardX, cardY), bookdemo::kDictionaryCardColour);
   };
   sbtest::Image before;
-  ASSERT_TRUE(book.screenshot(55, before));
+  ASSERT_TRUE(book.screenshot(at(0, 55), before));
   EXPECT_EQ(bookrun::pageShown(before), 0);
-  EXPECT_FALSE(cardShown(55));
-  EXPECT_EQ(textPixels(book, 55).highlighted, 0);  // not read by itself
-  EXPECT_TRUE(cardShown(120));
-  EXPECT_TRUE(cardShown(200));  // the arrow tap went to the popup
+  EXPECT_FALSE(cardShown(at(0, 55)));
+  EXPECT_EQ(textPixels(book, at(0, 55)).highlighted, 0);  // not read by itself
+  EXPECT_TRUE(cardShown(at(kOpen, 120)));
+  EXPECT_TRUE(cardShown(at(kOpen, 200)));  // the arrow tap went to the popup
   // The badge's popup, which the word earned, leaves the popup's close
   // button in sight (its red corner).
-  for (int frame : {120, 200}) {
+  for (int frame : {at(kOpen, 120), at(kOpen, 200)}) {
     sbtest::Image shot;
     ASSERT_TRUE(book.screenshot(frame, shot));
     EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, bookdemo::kDictionaryCloseX - 12, bookdemo::kDictionaryCloseY - 12),
@@ -208,7 +255,7 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   // body, below its white chest) nor its description nor the story text.
   {
     sbtest::Image shot;
-    ASSERT_TRUE(book.screenshot(200, shot));
+    ASSERT_TRUE(book.screenshot(at(kOpen, 200), shot));
     EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 14, 150), bookdemo::kRewardCardColour) &&
                 bookrun::near(bookrun::colourAt(shot, 56, 154), bookdemo::kRewardMedalColour))
         << "the badge's popup at rest";
@@ -225,20 +272,20 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
     EXPECT_GT(description, 40) << "the description's first words";
     EXPECT_EQ(popupOverText, 0);
   }
-  sbtest::Image open;
-  ASSERT_TRUE(book.screenshot(200, open));
-  EXPECT_EQ(bookrun::pageShown(open), 0);
-  EXPECT_FALSE(cardShown(355));
-  EXPECT_GT(textPixels(book, 390).highlighted + textPixels(book, 410).highlighted, 20);
+  sbtest::Image opened;
+  ASSERT_TRUE(book.screenshot(at(kOpen, 200), opened));
+  EXPECT_EQ(bookrun::pageShown(opened), 0);
+  EXPECT_FALSE(cardShown(at(kClosed, 355)));
+  EXPECT_GT(textPixels(book, at(kRead, 390)).highlighted + textPixels(book, at(kRead, 410)).highlighted, 20);
   // The page's touch hint (the star at the right edge) asks for a tap on the
   // read button: shown until then, gone once it has been followed.
   auto hintShown = [&](int frame) {
     sbtest::Image shot;
     return book.screenshot(frame, shot) && bookrun::near(bookrun::colourAt(shot, 458, 106), 0xFFDC32);
   };
-  EXPECT_TRUE(hintShown(55));
-  EXPECT_FALSE(hintShown(410));
-  EXPECT_FALSE(hintShown(480));
+  EXPECT_TRUE(hintShown(at(0, 55)));
+  EXPECT_FALSE(hintShown(at(kRead, 410)));
+  EXPECT_FALSE(hintShown(at(kRead, 480)));
 
   // The word's own cue, then its description, both heard; then the page's
   // narration.
@@ -247,7 +294,8 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   EXPECT_TRUE(started(journal, "desc_fox.wav"));
   EXPECT_TRUE(started(journal, "popup.wav"));
   EXPECT_TRUE(started(journal, "0_1_"));
-  EXPECT_GT(book.soundEnergy(1.2, 3.5), 50 * book.soundEnergy(0.4, 0.9) + 1e6);
+  EXPECT_GT(book.soundEnergy(at(kOpen, 72) / 60.0, at(kOpen, 210) / 60.0),
+            50 * book.soundEnergy(at(0, 24) / 60.0, at(0, 54) / 60.0) + 1e6);
 
   // The tapped collection word: the book's word collection and its
   // sliding phonemes loaded, and the word's cue from that cue file played
@@ -268,7 +316,7 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   // The tap during the reading stopped it (no highlight left while the
   // narration would still be playing) and sounded nothing; the tap after
   // it sounded the word out once.
-  EXPECT_EQ(textPixels(book, 480).highlighted, 0);
+  EXPECT_EQ(textPixels(book, at(kRead, 480)).highlighted, 0);
   const long narration = startedAt("0_1_");
   ASSERT_GT(narration, p);
   int soundedAgain = 0;

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -54,13 +55,10 @@ std::vector<Input> taps(const std::vector<std::pair<long, std::pair<int, int>>>&
   return out;
 }
 
-// Meadow1 -> River2 as toRiver2 goes, with Meadow2's camera tapped once the
-// page has landed, before its arrow: a photo saved on the way.
-std::vector<Input> toRiver2TakingAPhoto() {
-  std::vector<Input> input = toRiver2();
-  add(input, tap(106, bookdemo::kCameraX + bookdemo::kCameraW / 2, bookdemo::kCameraY + bookdemo::kCameraH / 2));
-  std::stable_sort(input.begin(), input.end(), [](const Input& a, const Input& b) { return a.frame < b.frame; });
-  return input;
+// Meadow1 -> River2 as wayToRiver2 goes, with Meadow2's camera tapped once
+// the page has landed, before its arrow: a photo saved on the way.
+std::vector<Stage> toRiver2TakingAPhoto() {
+  return wayToRiver2(tap(106, bookdemo::kCameraX + bookdemo::kCameraW / 2, bookdemo::kCameraY + bookdemo::kCameraH / 2));
 }
 
 // Shake and drag: when the words go into the blanks, wrong and then right.
@@ -175,11 +173,12 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   add(shaken.input, shifted(shake(730), first[1].start - first[1].soloStart));
   add(shaken.input, intoBlank(wrongDrop, kShakeLeftX, 0));
   const std::vector<Stage> probing = {staged(first[0]), shaken};
-  const StagedRun p = runStaged(probing, [&](BookRun& probe, const std::vector<long>& moved) {
-    std::vector<Input> input = toRiver2TakingAPhoto();
-    add(input, placed(probing, moved));
-    return probe.run((int)(wrongDrop + moved.back()) + 60, input, {});
-  });
+  const StagedRun p = runStagedAfter(toRiver2TakingAPhoto(), probing,
+                                     [&](BookRun& probe, std::vector<Input> input, const std::vector<long>&,
+                                         const std::vector<long>& moved) {
+                                       add(input, placed(probing, moved));
+                                       return probe.run((int)(wrongDrop + moved.back()) + 60, input, {});
+                                     });
   ASSERT_EQ(p.failure, "");
   ASSERT_EQ(p.result.exitCode, 0) << p.result.err;
   const std::vector<std::int16_t> heard = p.book->wavSamples();
@@ -194,10 +193,10 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   stages.push_back(afterTheQuiz());
   std::vector<Input> input;
   std::vector<int> shots;
-  const StagedRun s = runStaged(
-      stages,
-      [&](BookRun& book, const std::vector<long>& moved) {
-        input = toRiver2TakingAPhoto();
+  const StagedRun s = runStagedAfter(
+      toRiver2TakingAPhoto(), stages,
+      [&](BookRun& book, const std::vector<Input>& way, const std::vector<long>&, const std::vector<long>& moved) {
+        input = way;
         add(input, placed(stages, moved));
         shots.clear();
         for (long f = kShotEvery; f < kLeave + moved.back(); f += kShotEvery) shots.push_back((int)f);
@@ -296,7 +295,10 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   }
   EXPECT_LE(peak, 29205) << "the loudest sample, " << (double)peakAt / 2 / 44100 << " s in";
   EXPECT_EQ(clipped, 0u) << "samples at or above 32,000";
-  EXPECT_GT(book.soundEnergy(2.8, 3.8), 50 * book.soundEnergy(0.4, 0.7) + 1e6) << "River1 read aloud";
+  // (River1's narration and the first page where they came on the way.)
+  const double river1 = seconds(s.wayMoved.back()), meadow1 = seconds(s.wayMoved.front());
+  EXPECT_GT(book.soundEnergy(river1 + 2.8, river1 + 3.8), 50 * book.soundEnergy(meadow1 + 0.4, meadow1 + 0.7) + 1e6)
+      << "River1 read aloud";
   EXPECT_GT(book.soundEnergy(seconds(taleShown) + 0.5, seconds(taleShown) + 2.5),
             50 * book.soundEnergy(0.4, 0.7) + 1e6)
       << "the story's end read aloud";
@@ -333,11 +335,20 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   const std::string saved = sbtest::readFile(book.saveFile());
   ASSERT_GT(saved.size(), 12u);
   EXPECT_EQ(saved.compare(0, 4, "BOOK"), 0);
-  std::vector<Input> again = toRiver2();
-  again.push_back({440, "exit"});
-  const RunResult second = book.run(460, again, {});
+  // (Each run of the second start begins from the player's data the first
+  // left; River2 is left as soon as it has opened.)
+  const StagedRun t = runStagedAfter(
+      wayToRiver2(), {},
+      [&](BookRun& again, std::vector<Input> input, const std::vector<long>& wayMoved, const std::vector<long>&) {
+        std::filesystem::copy(book.work() + "players", again.work() + "players",
+                              std::filesystem::copy_options::recursive);
+        input.push_back({440 + wayMoved.back(), "exit"});
+        return again.run(460 + (int)wayMoved.back(), input, {});
+      });
+  ASSERT_EQ(t.failure, "");
+  const RunResult& second = t.result;
   ASSERT_EQ(second.exitCode, 0) << second.err;
-  const std::string secondLog = book.usageLog().substr(log.size());
+  const std::string secondLog = t.book->usageLog().substr(log.size());
   EXPECT_NE(secondLog.find("ActivityStart activity=\"BC\" mode=\"\" level=\"Level1\""), std::string::npos)
       << secondLog;
 }

@@ -29,11 +29,18 @@ inline std::vector<Input> shifted(std::vector<Input> in, long frames) {
 }
 
 // Meadow1 -> Meadow2 -> River1 -> River2 by the page arrows, from the book's
-// start: the binary choice of River2 begins once the last tap has turned.
-inline std::vector<Input> toRiver2() {
-  std::vector<Input> input;
-  for (long frame : {80L, 120L, 400L}) add(input, tap(frame, bookdemo::kNextX, bookdemo::kNextY));
-  return input;
+// start, as the stages of a run (runStagedAfter): each page's arrow tapped
+// once the page has landed (its touch hint sounds), River1's once it has
+// read itself aloud (its narration starts as the River spread, loaded on
+// the worker in real time, opens), so that the binary choice of River2
+// begins once the last tap has turned. `onMeadow2`: more input on Meadow2,
+// written for its landing as its arrow is.
+inline std::vector<Stage> wayToRiver2(const std::vector<Input>& onMeadow2 = {}) {
+  std::vector<Input> meadow2 = tap(120, bookdemo::kNextX, bookdemo::kNextY);
+  meadow2.insert(meadow2.begin(), onMeadow2.begin(), onMeadow2.end());
+  return {{"Meadow1", soundStart("hint_show.wav"), 7, tap(80, bookdemo::kNextX, bookdemo::kNextY), true},
+          {"Meadow2", soundStart("hint_show.wav"), 83, meadow2, true},
+          {"River1 read aloud", "Audio/1_1_Level", 124, tap(400, bookdemo::kNextX, bookdemo::kNextY), true}};
 }
 
 // A finger put down on the first point, moved through the others and lifted

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace bookrun {
@@ -150,6 +151,28 @@ std::string BookRun::screenshotPath(int frame) const {
 
 bool BookRun::screenshot(int frame, sbtest::Image& out) const { return sbtest::readPng(screenshotPath(frame), out); }
 
+std::string BookRun::pagesShown() const {
+  // The screenshots' frames, from their names (frame-00042.png).
+  std::vector<int> frames;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(m_work.file("shots" + std::to_string(m_runs)), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("frame-", 0) == 0) frames.push_back(std::atoi(name.c_str() + 6));
+  }
+  std::sort(frames.begin(), frames.end());
+  std::string shown;
+  int last = -1;
+  sbtest::Image shot;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const int page = screenshot(frames[k], shot) ? pageShown(shot) : -1;
+    if (page < 0 || page == last) continue;
+    if (k > 0 && frames[k - 1] == frames[k] - 1)
+      shown += std::to_string(frames[k]) + pageOnScreen(page);
+    last = page;
+  }
+  return shown;
+}
+
 std::string BookRun::wavPath() const { return m_work.file("sound" + std::to_string(m_runs) + ".wav"); }
 
 std::vector<std::int16_t> BookRun::wavSamples() const {
@@ -242,24 +265,25 @@ std::vector<int> drawCalls(const std::string& log) {
 
 namespace {
 
-// The clock's milliseconds of the first record holding `what` at or after
-// `from`, -1 when none does.
-long millisecondsOf(const std::string& usageLog, const std::string& what, std::size_t from) {
-  const std::size_t at = usageLog.find(what, from);
+// The number that starts the first line holding `what` at or after `from`
+// (a usage-log record's milliseconds, a page change's frame in
+// BookRun::pagesShown), -1 when none does.
+long leadingNumber(const std::string& text, const std::string& what, std::size_t from) {
+  const std::size_t at = text.find(what, from);
   if (at == std::string::npos) return -1;
-  const std::size_t line = usageLog.rfind('\n', at);
-  return std::atol(usageLog.c_str() + (line == std::string::npos ? 0 : line + 1));
+  const std::size_t line = text.rfind('\n', at);
+  return std::atol(text.c_str() + (line == std::string::npos ? 0 : line + 1));
 }
 
 }  // namespace
 
 double secondsOf(const std::string& usageLog, const std::string& what, std::size_t from) {
-  const long ms = millisecondsOf(usageLog, what, from);
+  const long ms = leadingNumber(usageLog, what, from);
   return ms < 0 ? -1 : (double)ms / 1000.0;
 }
 
 long frameOf(const std::string& usageLog, const std::string& what, std::size_t from) {
-  const long ms = millisecondsOf(usageLog, what, from);
+  const long ms = leadingNumber(usageLog, what, from);
   return ms < 0 ? -1 : (ms * 60 + 500) / 1000;
 }
 
@@ -270,6 +294,14 @@ long journalFrameOf(const std::string& timedJournal, const std::string& what, st
   const char* start = timedJournal.c_str() + (line == std::string::npos ? 0 : line + 1);
   if (*start != '@') return -1;  // a call made outside the frames
   return std::lround(std::atof(start + 1) * 60);
+}
+
+std::string pageOnScreen(int page) { return " page " + std::to_string(page) + "\n"; }
+
+std::vector<int> everyFrame(int from, int to) {
+  std::vector<int> frames;
+  for (int f = from; f <= to; ++f) frames.push_back(f);
+  return frames;
 }
 
 std::string soundStart(const std::string& file) { return "StartAudio Data/DemoBook/Audio/" + file + " "; }
@@ -299,16 +331,32 @@ std::string activityRecords(const std::string& usageLog) {
   return shown.empty() ? "no activity\n" : shown;
 }
 
+namespace {
+
+// A record without the spaces and line end around it, as a failure shows it.
+std::string trimmed(const std::string& record) {
+  const std::size_t first = record.find_first_not_of(" \n"), last = record.find_last_not_of(" \n");
+  return first == std::string::npos ? std::string() : record.substr(first, last - first + 1);
+}
+
+// Where a stage's record is looked for, as a failure names it.
+const char* sourceOf(const Stage& s) { return s.onScreen ? "screenshots" : s.inJournal ? "journal" : "usage log"; }
+
+}  // namespace
+
 std::vector<long> stageFrames(const std::string& usageLog, const std::vector<Stage>& stages,
-                              const std::string& timedJournal) {
+                              const std::string& timedJournal, const std::string& pagesShown) {
   std::vector<long> frames(stages.size(), -1);
-  std::size_t fromLog = 0, fromJournal = 0;
+  std::size_t fromLog = 0, fromJournal = 0, fromScreen = 0;
   for (std::size_t k = 0; k < stages.size(); ++k) {
-    const std::string& text = stages[k].inJournal ? timedJournal : usageLog;
-    std::size_t& from = stages[k].inJournal ? fromJournal : fromLog;
-    const std::size_t at = text.find(stages[k].record, from);
+    const Stage& s = stages[k];
+    const std::string& text = s.onScreen ? pagesShown : s.inJournal ? timedJournal : usageLog;
+    std::size_t& from = s.onScreen ? fromScreen : s.inJournal ? fromJournal : fromLog;
+    const std::size_t at = text.find(s.record, from);
     if (at == std::string::npos) break;
-    frames[k] = stages[k].inJournal ? journalFrameOf(text, stages[k].record, from) : frameOf(text, stages[k].record, from);
+    frames[k] = s.onScreen    ? leadingNumber(text, s.record, from)
+                : s.inJournal ? journalFrameOf(text, s.record, from)
+                              : frameOf(text, s.record, from);
     from = at + 1;
   }
   return frames;
@@ -338,7 +386,9 @@ StagedRun runStaged(const std::vector<Stage>& stages,
     staged.moved = moved;
     if (staged.result.exitCode != 0) return staged;
     const std::string log = staged.book->usageLog();
-    const std::vector<long> found = stageFrames(log, stages, staged.book->timedJournal());
+    const bool screen = std::any_of(stages.begin(), stages.end(), [](const Stage& s) { return s.onScreen; });
+    const std::vector<long> found =
+        stageFrames(log, stages, staged.book->timedJournal(), screen ? staged.book->pagesShown() : std::string());
     std::size_t k = 0;
     const auto met = [&](std::size_t j) {
       return found[j] >= 0 && std::labs(found[j] - (stages[j].writtenFor + moved[j])) <= stages[j].slack;
@@ -348,8 +398,8 @@ StagedRun runStaged(const std::vector<Stage>& stages,
     const long planned = stages[k].writtenFor + moved[k];
     if (found[k] < 0) {
       staged.failure = stages[k].name + " did not start" +
-                       (k > 0 ? " after " + stages[k - 1].name : std::string()) + " (no \"" + stages[k].record +
-                       "\" in the " + (stages[k].inJournal ? "journal" : "usage log") +
+                       (k > 0 ? " after " + stages[k - 1].name : std::string()) + " (no \"" + trimmed(stages[k].record) +
+                       "\" in the " + sourceOf(stages[k]) +
                        "; its input was placed for frame " + std::to_string(planned) +
                        "). The log's activities, by frame:\n" + activityRecords(log);
       return staged;
@@ -362,6 +412,31 @@ StagedRun runStaged(const std::vector<Stage>& stages,
   }
   staged.failure = "the stages' records kept moving after " + std::to_string(stages.size() + 1) + " runs";
   return staged;
+}
+
+StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>& stages,
+                         const std::function<RunResult(BookRun&, const std::vector<Input>& way,
+                                                       const std::vector<long>& wayMoved,
+                                                       const std::vector<long>& moved)>& run,
+                         std::vector<long> moved) {
+  std::vector<Stage> all = way;
+  all.insert(all.end(), stages.begin(), stages.end());
+  moved.resize(stages.size(), moved.empty() ? 0 : moved.back());
+  moved.insert(moved.begin(), way.size(), 0);
+  const auto split = [&way](const std::vector<long>& m) {
+    return std::make_pair(std::vector<long>(m.begin(), m.begin() + (long)way.size()),
+                          std::vector<long>(m.begin() + (long)way.size(), m.end()));
+  };
+  StagedRun s = runStaged(
+      all,
+      [&](BookRun& book, const std::vector<long>& m) {
+        const auto [wayMoved, rest] = split(m);
+        return run(book, placed(way, wayMoved), wayMoved, rest);
+      },
+      moved);
+  if (s.moved.size() == all.size()) std::tie(s.wayMoved, s.moved) = split(s.moved);
+  s.writtenFor.erase(s.writtenFor.begin(), s.writtenFor.begin() + (long)std::min(way.size(), s.writtenFor.size()));
+  return s;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& what) {

@@ -62,6 +62,11 @@ public:
   // Later runs log their draw calls: the GL draw shim (SB_GL_DRAW_SHIM)
   // preloaded, writing to the file whose path this returns (see drawCalls).
   std::string logDrawCalls();
+  // The page changes the last run's screenshots show: a line "<frame> page
+  // <n>" for each screenshot whose page (pageShown) differs from that of the
+  // screenshot of the frame before it, both taken (everyFrame); a frame
+  // showing no page of the book (a popup over it, say) is passed over.
+  std::string pagesShown() const;
   // That file's path, whether or not the runs log to it.
   std::string drawCallLog() const { return m_work.file("draws.txt"); }
 
@@ -168,10 +173,17 @@ long journalFrameOf(const std::string& timedJournal, const std::string& what, st
 // starting: soundStart("UI/badge.wav").
 std::string soundStart(const std::string& file);
 
+// The record of a page's first frame on the screen, among those of the
+// run's screenshots (BookRun::pagesShown): pageOnScreen(12) for Play2.
+std::string pageOnScreen(int page);
+// Each frame from `from` to `to`: the screenshots that let a run's page
+// changes be seen to the frame (BookRun::pagesShown).
+std::vector<int> everyFrame(int from, int to);
+
 // A part of a run's input that waits on the book: written for the frame at
-// which the usage log (or the platform journal) records `record` (the first
-// such record after the previous part's), it moves with that record when
-// the book's timing changes.
+// which the usage log (or the platform journal, or the screen) records
+// `record` (the first such record after the previous part's), it moves with
+// that record when the book's timing changes.
 struct Stage {
   std::string name;          // as a failure names it: "S&D", "the Tale spread"
   std::string record;        // what the record holds: activityStart("S&D")
@@ -182,13 +194,16 @@ struct Stage {
   // the stage still be met (the input not moved): for a record whose frame
   // the real clock moves a little (a script stopped by its time bound, say).
   long slack = 0;
+  // A page's first frame on the screen (pageOnScreen), seen in the run's
+  // screenshots of each frame (everyFrame) that the run asked for.
+  bool onScreen = false;
 };
 
-// The frame of each stage's record in `usageLog` (or `timedJournal`), each
-// found after the previous stage's of its kind; -1 from the first one not
-// found.
+// The frame of each stage's record in `usageLog` (or `timedJournal`, or
+// `pagesShown`: BookRun::pagesShown), each found after the previous stage's
+// of its kind; -1 from the first one not found.
 std::vector<long> stageFrames(const std::string& usageLog, const std::vector<Stage>& stages,
-                              const std::string& timedJournal = "");
+                              const std::string& timedJournal = "", const std::string& pagesShown = "");
 // The stages' input, each moved by its `moved` frames.
 std::vector<Input> placed(const std::vector<Stage>& stages, const std::vector<long>& moved);
 
@@ -201,6 +216,8 @@ struct StagedRun {
   std::string failure;           // empty, or which stage did not start and what the log shows
   // The frame of stage `k`'s record in the run kept.
   long at(std::size_t k) const { return k < moved.size() ? writtenFor[k] + moved[k] : -1; }
+  // Of a run made by runStagedAfter: each of the way's stages' move.
+  std::vector<long> wayMoved;
 };
 
 // Makes the run `run` (given a new BookRun and each stage's move) with the
@@ -214,6 +231,20 @@ struct StagedRun {
 StagedRun runStaged(const std::vector<Stage>& stages,
                     const std::function<RunResult(BookRun&, const std::vector<long>& moved)>& run,
                     std::vector<long> moved = {});
+
+// runStaged over the stages of `way` (the pages that lead to where the
+// stages begin, say) and then `stages`: `run` is given the way's input,
+// placed where its stages came, each of the way's stages' move, and the
+// moves of `stages`. What it returns is of `stages` alone (its `moved`,
+// `writtenFor` and `at`), the way's moves in `wayMoved`. A way's stage that
+// comes elsewhere moves the stages after it as runStaged does; one whose
+// record is missing fails the run, naming it. `moved`: as runStaged's, for
+// `stages`.
+StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>& stages,
+                         const std::function<RunResult(BookRun&, const std::vector<Input>& way,
+                                                       const std::vector<long>& wayMoved,
+                                                       const std::vector<long>& moved)>& run,
+                         std::vector<long> moved = {});
 
 // How many times `what` occurs in `text` (overlapping ones too).
 std::size_t occurrences(const std::string& text, const std::string& what);
