@@ -16,8 +16,26 @@ namespace {
 // The font files the lists of the corpus name (only their presence counts).
 const char* const kFonts[] = {"Data/Fonts/DejaVuSans.ttf", "Data/Fonts/Story.ttf", "Data/Other.ttf"};
 
+// Whether the file, as it is opened (up to a NUL byte), stays below the
+// title folder: not absolute, and no ".." climbing above where it starts
+// ('\\' counts as '/'; "a/../b" stays inside).
 bool inside(const std::string& file) {
-  return !file.empty() && file[0] != '/' && ("/" + file + "/").find("/../") == std::string::npos;
+  const std::string opened = file.c_str();
+  if (opened.empty() || opened[0] == '/' || opened[0] == '\\') return false;
+  int depth = 0;
+  std::size_t start = 0;
+  while (start <= opened.size()) {
+    std::size_t end = opened.find_first_of("/\\", start);
+    if (end == std::string::npos) end = opened.size();
+    const std::string step = opened.substr(start, end - start);
+    if (step == "..") {
+      if (--depth < 0) return false;
+    } else if (!step.empty() && step != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return true;
 }
 
 }  // namespace
