@@ -74,11 +74,19 @@ int readWhole(const char* path, File::FBuffer* buffer) {
   return IMG_OK;
 }
 
+// readWhole, naming a file that opens but gives no bytes (an empty file):
+// the readers never see it, so they cannot name it.
+int readWholeNamed(const char* kind, const char* path, File::FBuffer* buffer) {
+  const int rc = readWhole(path, buffer);
+  if (rc == IMG_ERR_DECODE) IMAGE_TRACE("%s image %s refused: it is empty or cannot be read", kind, path);
+  return rc;
+}
+
 using MemoryReader = int (*)(const void*, unsigned, BMPData*);
-int loadVia(const char* path, BMPData* out, MemoryReader reader) {
+int loadVia(const char* kind, const char* path, BMPData* out, MemoryReader reader) {
   DecodingFile naming(path);
   File::FBuffer buffer;
-  int rc = readWhole(path, &buffer);
+  int rc = readWholeNamed(kind, path, &buffer);
   if (rc == IMG_OK) rc = reader(buffer.data, buffer.size, out);
   File::releaseFileBuf(&buffer);
   return rc;
@@ -177,9 +185,9 @@ int LoadImageFromFile(const char* path, BMPData* out) {
   return IMG_ERR_FORMAT;
 }
 
-int LoadPNGFile(const char* path, BMPData* out) { return loadVia(path, out, LoadPNGFromMemory); }
-int LoadJPGFile(const char* path, BMPData* out) { return loadVia(path, out, LoadJPGFromMemory); }
-int LoadTGAFile(const char* path, BMPData* out) { return loadVia(path, out, LoadTGAFromMemory); }
+int LoadPNGFile(const char* path, BMPData* out) { return loadVia("PNG", path, out, LoadPNGFromMemory); }
+int LoadJPGFile(const char* path, BMPData* out) { return loadVia("JPEG", path, out, LoadJPGFromMemory); }
+int LoadTGAFile(const char* path, BMPData* out) { return loadVia("TGA", path, out, LoadTGAFromMemory); }
 
 // ---------------------------------------------------------------- PNG
 
@@ -520,7 +528,7 @@ int LoadBMPFromMemory(const void* data, unsigned size, BMPFile* file) {
 int LoadBMPFile(const char* path, BMPFile* out) {
   if (!path || !out) return IMG_ERR_ARGUMENT;
   File::FBuffer buffer;
-  int rc = readWhole(path, &buffer);
+  int rc = readWholeNamed("BMP", path, &buffer);
   if (rc == IMG_OK) rc = LoadBMPFromMemory(buffer.data, buffer.size, out);
   File::releaseFileBuf(&buffer);
   return rc;

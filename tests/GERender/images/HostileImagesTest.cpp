@@ -297,7 +297,9 @@ TEST(ImageFiles, ARefusalNamesTheFileItCameFrom) {
   } cases[] = {{"cut.png", cutPng, "PNG image %s refused: "},
                {"bad.jpg", badJpeg, "JPEG image %s refused: "},
                {"wide.tga", wideTga, "TGA image %s of 1025 x 1 refused: "},
-               {"cut.udi", cutUdi, "UDI image %s refused: "}};
+               {"cut.udi", cutUdi, "UDI image %s refused: "},
+               {"empty.png", Bytes(), "PNG image %s refused: it is empty"},
+               {"empty.bmp", Bytes(), "BMP image %s refused: it is empty"}};
   for (const Case& c : cases) {
     const std::string path = dir.file(c.file);
     ASSERT_TRUE(sbtest::writeFile(path, std::string(c.bytes.begin(), c.bytes.end())));
