@@ -119,7 +119,7 @@ bool openable(const char* path) {
 }
 
 bool openedInside(int fd, const char* path) {
-  if (!path || isSlash(path[0]) || host::descriptorInsideWorkingFolder(fd)) return true;
+  if (!path || isSlash(path[0]) || host::openedInsideWorkingFolder(fd, path)) return true;
   refusedOpen(path);
   return false;
 }

@@ -149,19 +149,11 @@ bool insideWorkingFolder(const char* path) {
   return realPathInside(path, ".");
 }
 
-bool descriptorInsideWorkingFolder(int fd) {
+bool openedInsideWorkingFolder(int fd, const char* path) {
   bool told = false;
   const bool inside = fd >= 0 && descriptorBelowWorkingFolder(fd, told);
-  return told ? inside : fd >= 0 && realPathBelow(realPathOfDescriptor(fd), realPath("."));
-}
-
-std::string realPathOfDescriptor(int fd) {
-  std::string real;
-  return fd >= 0 && realOfDescriptor(fd, real) ? real : std::string();
-}
-
-bool descriptorInside(int fd, const std::string& folder) {
-  return realPathBelow(realPathOfDescriptor(fd), realPath(folder));
+  // Without /proc the descriptor cannot be asked: the path is, as it was opened.
+  return told ? inside : insideWorkingFolder(path);
 }
 
 }  // namespace host

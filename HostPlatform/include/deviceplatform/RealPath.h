@@ -25,19 +25,15 @@ DP_API bool realPathBelow(const std::string& real, const std::string& top);
 // realPath): the two real paths as realPathBelow.
 DP_API bool realPathInside(const std::string& path, const std::string& folder);
 
-// The real path of what the open descriptor `fd` reads: where the kernel
-// found it, links followed. Empty when it cannot be told. Checking a file
-// once it is open costs one question and leaves no time between the check
-// and the open in which a link could be changed.
-DP_API std::string realPathOfDescriptor(int fd);
-
-// Whether what `fd` reads really lies inside `folder` (as for realPath).
-DP_API bool descriptorInside(int fd, const std::string& folder);
-
-// realPathInside and descriptorInside for the working folder (the title's
-// folder while a title runs), the check made on every file a title opens:
-// the same answers, without a string built for an existing file.
+// Whether what `path` names really lies inside the working folder (the
+// title's folder while a title runs): realPathInside(path, "."), without a
+// string built for an existing file.
 DP_API bool insideWorkingFolder(const char* path);
-DP_API bool descriptorInsideWorkingFolder(int fd);
+
+// The same for a file already open as `fd`, opened by `path`: the kernel is
+// asked where the descriptor's file really is (one question, and no time
+// between the check and the open in which a link could change); `path` is
+// looked at only where that cannot be asked.
+DP_API bool openedInsideWorkingFolder(int fd, const char* path);
 
 }  // namespace host

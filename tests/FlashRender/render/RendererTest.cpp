@@ -50,6 +50,7 @@ TEST_F(RendererTest, OneDrawCallPerRunOfTextureAndFilter) {
 }
 
 TEST_F(RendererTest, QuadsWithoutATextureAreDroppedAndSaidOnceNotEveryFrame) {
+  const unsigned level = getTraceLevel(), category = getTraceCategory();
   setTraceLevel(0xFFFFFFFFu);
   setTraceCategory(0xFFFFFFFFu);
   testing::internal::CaptureStdout();
@@ -60,6 +61,8 @@ TEST_F(RendererTest, QuadsWithoutATextureAreDroppedAndSaidOnceNotEveryFrame) {
     r().End();
   }
   const std::string said = testing::internal::GetCapturedStdout();
+  setTraceLevel(level);
+  setTraceCategory(category);
   std::size_t lines = 0;
   for (std::size_t at = said.find("quad dropped"); at != std::string::npos; at = said.find("quad dropped", at + 1))
     ++lines;
