@@ -1,31 +1,19 @@
 #include "GameStates/GameScene.h"
 
 #include "DataBase/BookAppConfig.h"
-#include "FlashRender/Core/FlashFactoryManager.h"
 #include "FlashRender/FlashRenderManager.h"
 #include "GEBase/Profiler.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
 #include "GESound/GESound.h"
 #include "GameStates/BookSceneHooks.h"
+#include "GameStates/TitleScripts.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/Platform/Orvane/EgApp.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
-#include "GeneralLibrary/ScriptManager/lua_tinker.h"
-#include "IStage/ISMediaText.h"
-#include "IStage/ISSequencer.h"
 #include "IStage/ISSndApi.h"
-#include "IStage/StoryTextLayer.h"
-#include "Interactibles/InteractibleElement.h"
-#include "Interactibles/InteractibleScene.h"
-#include "Interactibles/SpreadElement.h"
-#include "Spreads/InteractibleSpreadPage.h"
 #include "Loading/LoadingManager.h"
-#include "MiniGames/Picture/STDisk.h"
 #include "Spreads/Spread.h"
-#include "UI/Drawing/DrawingInteractible.h"
-#include "UI/IndicatorManager.h"
-#include "UI/UIControls.h"
 #include "UserArchive/ArchiveMess.h"
 #include "Vireo/WqEngine.h"
 
@@ -73,29 +61,9 @@ void GameScene::EnterScene(RDataStreamShell&) {
   FlashRenderManager::instance().Init(2);
   ScriptManager::instance().Init("CommonScripts/ScriptManager.lua");
 
+  bookscene::RegisterTitleScripts(ScriptManager::instance().GetLuaState());
+
   bookscene::Hooks& hooks = bookscene::hooks();
-  IStage::ISSequencer::RegisterToLua();
-  lua_State* L = ScriptManager::instance().GetLuaState();
-  if (L) {
-    InteractibleElement::RegisterToLua(L);
-    InteractibleScene::RegisterToLua(L);
-    SpreadElement::RegisterToLua(L);
-    InteractibleSpreadPage::RegisterToLua(L);
-    // The HUD's script class derives from the interactive scene's, so it
-    // comes after it.
-    UIScriptInterface::RegisterToLua(L);
-    IndicatorManager::RegisterToLua(L);
-    DrawingInteractible::RegisterToLua(L);
-  }
-  WqEngine::RegisterToLua(L);
-  for (const auto& registerClass : hooks.luaClasses)
-    if (registerClass) registerClass();
-  STDisk::RegisterToLua();
-  if (L) lua_tinker::def(L, "ISSnd_PlaySequenceUI", _ISSnd_PlaySequenceUI);
-
-  // A name already registered keeps its first creators.
-  FlashFactoryManager::instance().RegisterType<StoryTextLayerInfos, ISMediaText>("StoryTextLayer");
-
   if (hooks.createPictureDictionary) m_visualDirectory = hooks.createPictureDictionary();
   if (hooks.createSpreadUI) hooks.createSpreadUI();
   if (Vireo::IBookUI* ui = Vireo::BookUI()) ui->SetCurrentUIVisible(false);

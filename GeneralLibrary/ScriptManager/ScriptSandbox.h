@@ -41,7 +41,7 @@ constexpr long kCallBudget = 200000;
 // kCallTimeBound past its first look.
 constexpr long kCallTimeBound = 50;
 // Bytes a state may hold while a script runs. The demo book's general state
-// holds at most 190,068 bytes (the same run's script_state_peak_bytes).
+// holds at most 172,241 bytes (the same run's script_state_peak_bytes).
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;

@@ -7,7 +7,6 @@
 #include "GEBase/System.h"
 #include "GERender/RenderHeader.h"
 #include "GameStates/BookApp.h"
-#include "GameStates/BookSceneHooks.h"
 #include "GameStates/GameScene.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
@@ -62,8 +61,10 @@ GameScene* bookScene(benchmark::State& state) {
     return nullptr;
   }
   WqEngine::instance()->setBookName(bookdemo::kBookName);
+  // The pages and the scripts' classes are set up as the title sets them
+  // up: the pages' factory here, as the book's start does, the classes by
+  // the scene as it enters.
   RegisterSpreadPages();
-  bookscene::hooks().luaClasses.push_back([] { RegisterSpreadPageLua(ScriptManager::instance().GetLuaState()); });
   auto* s = new GameScene();
   RDataStreamShell params{};
   s->EnterScene(params);

@@ -159,6 +159,18 @@ TEST_F(AudioHub, OverlappingSoundsAreTurnedDownTogetherNotCutFlat) {
     run = s.frames;
   }
   EXPECT_TRUE(runs[0] == runs[1]) << "the same overlap mixed different bytes";
+
+  // A second after the overlap the mix is back at full gain: the same sound
+  // alone plays its own samples again.
+  advance(1000);
+  take();
+  hub.StartAudio(path, 100, 128, 0);
+  advance(700);
+  const Stereo after = take();
+  ASSERT_GE(after.count(), decoded.size() / 2);
+  changed = 0;
+  for (std::size_t i = 0; i < decoded.size(); ++i) changed += after.frames[i] != std::lrint(decoded[i] * 32767.0f);
+  EXPECT_EQ(changed, 0u) << "the mix stayed turned down after the overlap";
 }
 
 TEST_F(AudioHub, SamplesThatAreNoNumbersPlayAsSilence) {

@@ -68,11 +68,7 @@ protected:
   }
   void answer(bool right) { rig.Tap(right ? kAnswer1X : kAnswer2X, kAnswerY); }
   std::vector<Vireo::AnswerPool> answers() const { return curriculum->GetAnswerLog(); }
-  int exits() const {
-    int n = 0;
-    for (const std::string& r : rig.curricula.log.records) n += r == "exit";
-    return n;
-  }
+  int exits() const { return rig.Exits(); }
 
   ActivityRig rig;
   std::unique_ptr<Curricular_BinaryChoice> curriculum;

@@ -120,16 +120,8 @@ protected:
              rig.Finished();
     }));
   }
-  std::vector<int> answerStates() const {
-    std::vector<int> out;
-    for (const auto& a : curriculum->GetAnswerLog()) out.push_back(a.state);
-    return out;
-  }
-  int exits() const {
-    int n = 0;
-    for (const std::string& r : rig.curricula.log.records) n += r == "exit";
-    return n;
-  }
+  std::vector<int> answerStates() const { return acttest::answerStates(*curriculum); }
+  int exits() const { return rig.Exits(); }
 
   FlashFile letters;
   ActivityRig rig;

@@ -93,11 +93,7 @@ protected:
     rig.cues.EndAllButMusic();
     ASSERT_TRUE(rig.RunUntil([&] { return state() == Strandfall::kPrompt || state() >= Strandfall::kOutro; }));
   }
-  int exits() const {
-    int n = 0;
-    for (const std::string& r : rig.curricula.log.records) n += r == "exit";
-    return n;
-  }
+  int exits() const { return rig.Exits(); }
 
   ActivityRig rig;
   std::unique_ptr<Curricular_Strandfall> curriculum;

@@ -15,6 +15,7 @@
 #include "Activities/ActivityBase.h"
 #include "Activities/ActivityFactory.h"
 #include "Activities/ActivityServices.h"
+#include "DataBase/Curriculum/CurriculaBase.h"
 #include "CurriculumFixtures.h"
 #include "FlashRender/DataTypes/AnimatedElements/FlashAnimatedElement.h"
 #include "FlashRender/DataTypes/LayerKinds/BitmapCameraBoxLayers.h"
@@ -247,10 +248,23 @@ public:
   void Drop();
 
   RigButton& button(const std::string& name) { return host.buttons[name]; }
+  // How many times a run ended (the usage log's "exit" records).
+  int Exits() const {
+    int n = 0;
+    for (const std::string& r : curricula.log.records) n += r == "exit";
+    return n;
+  }
 
 private:
   ActivityBase* mActivity = nullptr;
   bool mDestroyed = false;
 };
+
+// The state of each answer the curriculum kept, in order (Vireo::EAS_...).
+inline std::vector<int> answerStates(const CurriculaBase& curriculum) {
+  std::vector<int> out;
+  for (const auto& a : curriculum.GetAnswerLog()) out.push_back(a.state);
+  return out;
+}
 
 }  // namespace acttest

@@ -111,16 +111,8 @@ protected:
   }
   void pressCheck() { rig.Tap(kCheckX, kCheckY); }
   bool checkShown() { return rig.scene->scene().GetChild("CheckComeOut", false)->IsVisible(); }
-  int exits() const {
-    int n = 0;
-    for (const std::string& r : rig.curricula.log.records) n += r == "exit";
-    return n;
-  }
-  std::vector<int> answerStates() const {
-    std::vector<int> out;
-    for (const auto& a : curriculum->GetAnswerLog()) out.push_back(a.state);
-    return out;
-  }
+  int exits() const { return rig.Exits(); }
+  std::vector<int> answerStates() const { return acttest::answerStates(*curriculum); }
 
   ActivityRig rig;
   std::unique_ptr<Curricular_WordBuilder> curriculum;

@@ -25,6 +25,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <lauxlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,6 +51,15 @@ bool hasGlobal(const char* name) {
   const bool found = !lua_isnil(L, -1);
   lua_pop(L, 1);
   return found;
+}
+
+// Runs a chunk in the book's script state: whether it answered true.
+bool luaTrue(const char* chunk) {
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  if (!L || luaL_dostring(L, chunk) != 0) return false;
+  const bool yes = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return yes;
 }
 
 class DemoScene : public sbtest::RenderTest {
@@ -93,7 +103,7 @@ TEST_F(DemoScene, EachStartUpStepFindsTheStepsBeforeItDoneAndTheFirstTurnOpensTh
                     EXPECT_TRUE(hasGlobal("ScriptManager"));
                     EXPECT_TRUE(hasGlobal("VroInstance"));
                     EXPECT_TRUE(hasGlobal("InteractibleScene"));
-                    RegisterSpreadPageLua(ScriptManager::instance().GetLuaState());
+                    EXPECT_TRUE(hasGlobal("InteractibleSpreadPage"));
                   }};
   h.createPictureDictionary = [&]() -> bookscene::IPictureDictionary* {
     steps.push_back("dictionary");
@@ -112,6 +122,12 @@ TEST_F(DemoScene, EachStartUpStepFindsTheStepsBeforeItDoneAndTheFirstTurnOpensTh
   RDataStreamShell params{};
   scene->EnterScene(params);
   EXPECT_EQ(steps, (std::vector<std::string>{"lua classes", "dictionary", "spread UI"}));
+  // Each class is registered once, so a subclass's parent is the class the
+  // scripts see (one registered again would leave the HUD's and the page's
+  // objects "wrong class" for every method of the scene's).
+  EXPECT_TRUE(luaTrue("return rawget(UIScriptInterface, '__parent') == InteractibleScene"));
+  EXPECT_TRUE(luaTrue("return rawget(InteractibleSpreadPage, '__parent') == InteractibleScene"));
+  EXPECT_TRUE(luaTrue("return rawget(SpreadElement, '__parent') == InteractibleElement"));
   EXPECT_EQ(WqEngine::instance()->getGameScene(), scene.get());
 
   // The spreads as the book describes them, no page open yet.

@@ -8,6 +8,7 @@
 #include <lauxlib.h>
 #include <lualib.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,7 +74,10 @@ TEST(ScriptPatterns, TheMatcherAgreesWithTheLibrarysOnGeneratedPatternsAndSubjec
   const std::string letters("ab1 ()_c\0", 9);  // a zero byte among them
   auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
   const char* functions[] = {"find", "match", "gmatch", "gsub"};
-  int compared = 0;
+  // What the library answered, by kind: the generated calls must reach the
+  // matcher's errors, its misses and its finds alike, or agreeing would
+  // show little (a chunk that failed to load agrees with itself every time).
+  std::map<std::string, int> kinds;
   for (int i = 0; i < 6000; ++i) {
     std::string pattern, subject;
     for (std::size_t n = pick(7); n > 0; --n) pattern += items[pick(items.size())];
@@ -83,9 +87,10 @@ TEST(ScriptPatterns, TheMatcherAgreesWithTheLibrarysOnGeneratedPatternsAndSubjec
     const std::string expected = run(plain, false, function, subject, pattern, extra);
     const std::string got = run(box, true, function, subject, pattern, extra);
     ASSERT_EQ(got, expected) << function << "('" << subject << "', '" << pattern << "', " << extra << ")";
-    ++compared;
+    const bool miss = expected == "ok | nil:" || expected == "ok | string:" || expected.find(" | number:0") != std::string::npos;
+    ++kinds[expected.compare(0, 5, "error") == 0 ? "error" : miss ? "miss" : "found"];
   }
-  EXPECT_EQ(compared, 6000);
+  for (const char* kind : {"error", "miss", "found"}) EXPECT_GE(kinds[kind], 600) << kind;
   lua_close(plain);
   lua_close(box);
 }

@@ -76,35 +76,6 @@ inline const char* kSceneXml = R"(<?xml version="1.0" encoding="utf-8"?>
 </FlashFile>
 )";
 
-inline const char* kScriptManagerLua = R"(
-log = {}
-hooks = {}
-local function record(...)
-  local parts = {}
-  for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
-  log[#log + 1] = table.concat(parts, " ")
-end
-local Instance = {}
-Instance.__index = Instance
-for _, m in ipairs({"OnElementTouched", "OnElementTouchEnd", "OnStartDrag", "OnDragged", "OnEndDrag",
-                    "OnKeyDown", "OnKeyUp", "OnKeyHold", "ProcessEvent", "Pause", "AddStandardScript",
-                    "AddDynamicScriptTemplate", "OnTerminate", "OnEvent", "OnPhyCollisioned", "OnDeviceTilt",
-                    "OnDeviceShake", "OnMicTrigger", "DeleteAllDynamicInteractibles"}) do
-  Instance[m] = function(self, ...)
-    record(m, ...)
-    local h = hooks[m]
-    if h then return h(self, ...) end
-  end
-end
-ScriptManager = {}
-function ScriptManager.CreateInstance(file, scene)
-  record("CreateInstance", file)
-  if file == "none" then return nil end
-  return setmetatable({scene = scene, file = file}, Instance)
-end
-function ScriptManager.Update(dt) end
-)";
-
 inline InputMessage touch(int type, int x, int y) { return InputMessage::touch(type, 0, x, y); }
 
 class InteractiblesTest : public ::testing::Test {
@@ -113,7 +84,7 @@ protected:
     file = new FlashFile();
     ASSERT_TRUE(file->LoadXmlFromMemory(kSceneXml, (unsigned)std::string(kSceneXml).size(), "Data"));
     static sbtest::TempDir dir;
-    ASSERT_TRUE(sbtest::writeFile(dir.file("ScriptManager.lua"), kScriptManagerLua));
+    ASSERT_TRUE(sbtest::writeFile(dir.file("ScriptManager.lua"), sbtest::kRecordingScriptManagerLua));
     ASSERT_TRUE(ScriptManager::instance().Init(dir.file("ScriptManager.lua").c_str()));
     lua_State* L = ScriptManager::instance().GetLuaState();
     InteractibleElement::RegisterToLua(L);

@@ -75,7 +75,7 @@ protected:
     file = new FlashFile();
     ASSERT_TRUE(file->LoadXmlFromMemory(itest::kSceneXml, (unsigned)std::string(itest::kSceneXml).size(), "Data"));
     static sbtest::TempDir dir;
-    ASSERT_TRUE(sbtest::writeFile(dir.file("ScriptManager.lua"), itest::kScriptManagerLua));
+    ASSERT_TRUE(sbtest::writeFile(dir.file("ScriptManager.lua"), sbtest::kRecordingScriptManagerLua));
     ASSERT_TRUE(ScriptManager::instance().Init(dir.file("ScriptManager.lua").c_str()));
     RegisterSpreadPageLua(ScriptManager::instance().GetLuaState());
     DrawingInteractible::RegisterToLua(ScriptManager::instance().GetLuaState());

@@ -92,30 +92,6 @@ inline std::string hudXml() {
          "</Sprites><Scenes Count=\"3\">" + scenes + "</Scenes></FlashFile>";
 }
 
-inline const char* kScriptManagerLua = R"(
-log = {}
-hooks = {}
-local function record(...)
-  local parts = {}
-  for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
-  log[#log + 1] = table.concat(parts, " ")
-end
-local Instance = {}
-Instance.__index = Instance
-for _, m in ipairs({"OnElementTouched", "OnElementTouchEnd", "OnStartDrag", "OnDragged", "OnEndDrag",
-                    "ProcessEvent", "OnEvent", "AddStandardScript", "OnTerminate"}) do
-  Instance[m] = function(self, ...)
-    record(m, ...)
-    local h = hooks[m]
-    if h then return h(self, ...) end
-  end
-end
-ScriptManager = {}
-function ScriptManager.CreateInstance(file, scene)
-  return setmetatable({scene = scene, file = file}, Instance)
-end
-)";
-
 inline InputMessage touch(int type, int x, int y) { return InputMessage::touch(type, 0, x, y); }
 
 // Loads a configuration: "Root" properties and "Book.Demo" properties, each
@@ -135,7 +111,7 @@ protected:
     std::filesystem::create_directories(dir().file("ui"));
     ASSERT_TRUE(sbtest::writeFile(dir().file("ui/HUD_Mini.flx"), hudXml()));
     ASSERT_TRUE(sbtest::writeFile(dir().file("ui/HUD_Reward.flx"), hudXml()));
-    ASSERT_TRUE(sbtest::writeFile(dir().file("ScriptManager.lua"), kScriptManagerLua));
+    ASSERT_TRUE(sbtest::writeFile(dir().file("ScriptManager.lua"), sbtest::kRecordingScriptManagerLua));
     ASSERT_TRUE(ScriptManager::instance().Init(dir().file("ScriptManager.lua").c_str()));
     lua_State* L = ScriptManager::instance().GetLuaState();
     InteractibleElement::RegisterToLua(L);
