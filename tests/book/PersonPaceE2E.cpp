@@ -464,7 +464,7 @@ TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheTale) {
   // cart, letter tracing and the end-of-book quiz, each played to its end as
   // above; after the quiz the book turns to the Tale spread (read before Play).
   const Opening cart = {2, 5};
-  CartDeal deal{cart};
+  CartDeal deal{cart, {}};
   const std::vector<Activity> activities = learnLastActivities(deal);
   std::vector<Input> in;
   placeByStages(cart, activities, in);
@@ -490,7 +490,7 @@ TEST(PersonPaceE2E, TheWholeBookFromItsFirstPageToItsLastAtAPersonsPace) {
   // activity's placed from its start in a run that played the ones before.
   const Opening first;
   ShakeDeal deal{first};
-  CartDeal cart{first};
+  CartDeal cart{first, {}};
   std::vector<Activity> activities = {binaryChoice()};
   for (const std::vector<Activity>& more : {learnFirstActivities(deal), learnLastActivities(cart)})
     activities.insert(activities.end(), more.begin(), more.end());
