@@ -321,7 +321,7 @@ std::vector<Activity> learnLastActivities(CartDeal& cart) {
        2,
        [&cart](const std::vector<Input>& before, double t) {
          // Each asking judged before the next one's move.
-         const double judgedBy[] = {t + 37.2, t + 67.0, t + 81.0};
+         const double judgedBy[] = {t + 37.2, t + 67.0, t + 100.0};
          cart.places.clear();
          const auto tried = [&](int place) {
            std::vector<Input> in = before;
