@@ -3,7 +3,6 @@
 #include <boost/shared_ptr.hpp>
 
 #include "Src/VrolMainState.h"
-#include "deviceplatform/AppManager.h"
 #include "deviceplatform/Display.h"
 #include "deviceplatform/MetaInfo.h"
 #include "deviceplatform/SystemData.h"
@@ -50,13 +49,6 @@ void VrolApp::Enter() {
   mDebug.DebugOut(4, "\tPartNumber: %s\n", mPartNumber.c_str());
   mDebug.DebugOut(4, "\tproductVersion: %s\n", mProductVersion.c_str());
   mDebug.DebugOut(4, "\tlog data version: %d\n", mLogDataVersion);
-  // A title whose application file is damaged cannot be started: the
-  // launcher ends at once (the file and the reason are in the debug output).
-  Glib::ustring app;
-  if (!VrolMainState::ReadTitleApp(app)) {
-    CAppManager::Instance()->PopApp();
-    return;
-  }
   RequestNewState(new VrolMainState);
 }
 

@@ -157,7 +157,14 @@ bool VrolMainState::ReadTitleApp(Glib::ustring& app) {
 
 void VrolMainState::launchTitle() {
   Glib::ustring app;
-  if (ReadTitleApp(app)) CAppManager::Instance()->PushApp(CSystemData::Instance()->GetCurrentTitlePath() + app, nullptr);
+  if (ReadTitleApp(app)) {
+    CAppManager::Instance()->PushApp(CSystemData::Instance()->GetCurrentTitlePath() + app, nullptr);
+    return;
+  }
+  // A title whose application file is damaged cannot be started: the
+  // launcher ends (the file and the reason are in the debug output), and the
+  // application manager sees it leave on its first frame, starting nothing.
+  exitApp();
 }
 
 void VrolMainState::exitApp() { CAppManager::Instance()->PopApp(); }

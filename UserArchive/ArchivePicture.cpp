@@ -180,8 +180,9 @@ bool ArchivePicture::SaveToPNG(const char* path, const unsigned char* pixels, in
     case 24: picture.channels = 3; break;
     case 16: picture.channels = 2; break;  // each pixel's two bytes as grey and alpha, as they are
     default:
-      // Grey, from the first byte of each pixel. A pixel of less than a byte
-      // would make rows shorter than the grey rows read from them.
+      // Grey, a byte a pixel: the first `width` bytes of each row, the rows
+      // still a whole pixel's bytes apart. A pixel of less than a byte would
+      // make rows shorter than the grey rows read from them.
       if (bitsPerPixel < 8) {
         GE_TRACE("ArchivePicture", "no PNG form for %d bits per pixel\n", bitsPerPixel);
         return false;

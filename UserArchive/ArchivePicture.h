@@ -7,8 +7,9 @@
 class ArchivePicture {
 public:
   // bitsPerPixel 32: RGBA; 24: RGB; 16: each pixel's two bytes as they are,
-  // as grey and alpha; any other depth of 8 or more: grey, from each pixel's
-  // first byte (below 8: false).
+  // as grey and alpha; any other depth of 8 or more: grey, a byte a pixel,
+  // from the first `width` bytes of each row, a row being width x
+  // bitsPerPixel / 8 bytes of `pixels` (below 8: false).
   // False, with the reason traced or printed after "Problem :", when the
   // picture cannot be encoded or the file cannot be written.
   static bool SaveToPNG(const char* path, const unsigned char* pixels, int width, int height,

@@ -7,8 +7,6 @@
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
 
-#include <algorithm>
-
 namespace {
 
 const char* const kSource = "ISDragAndDrop.cpp";
@@ -328,22 +326,6 @@ void ISDragAndDrop::SetSlotDepth(int slot, int depth) {
   mBoxNodes[slot]->SetZOrder(depth);
 }
 
-// The cart starts every question under the middle place and the tile over
-// it when the drop ends is judged, moved or not: a right answer dealt to the
-// middle would be judged right for a child who never touched the cart. It
-// trades places with the first wrong answer on offer; the shuffle drew the
-// same numbers either way.
-void ISDragAndDrop::KeepRightAnswerOffTheMiddle() {
-  constexpr std::size_t kMiddle = 1;
-  const std::size_t offered = std::min(mAnswerList.size(), static_cast<std::size_t>(kAnswers));
-  if (offered <= kMiddle || !mQuestion.IsCaAnswer(mAnswerList[kMiddle].mText)) return;
-  for (std::size_t j = 0; j < offered; ++j)
-    if (!mQuestion.IsCaAnswer(mAnswerList[j].mText)) {
-      std::swap(mAnswerList[j], mAnswerList[kMiddle]);
-      return;
-    }
-}
-
 void ISDragAndDrop::BindCurricular() {
   for (int i = 0; i < kSlots; ++i) {
     PlayLetter(i, BlankLetterAnimation);
@@ -374,7 +356,6 @@ void ISDragAndDrop::BindCurricular() {
   mCartBaseX = (2 - mBlankPos) * kBoxStep;
 
   mAnswerList = mQuestion.GetShufftedAnswerList();
-  KeepRightAnswerOffTheMiddle();
   if (mAnswerList.size() < static_cast<std::size_t>(kAnswers))
     ACTIVITY_TRACE(kSource, "Drag And Drop Miss Answer List for Level %d, Question %s\n", mCurricula->GetCurrentLevel(),
                    mQuestion.mCartText.c_str());

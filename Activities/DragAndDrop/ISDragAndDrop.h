@@ -86,7 +86,6 @@ private:
   void StopMusic();
   void StopPlayingSequence();
   void NextQuestionOrExit();
-  void KeepRightAnswerOffTheMiddle();
   void MergeAnswer();
   void ZoomAnimation(bool on);
   void MoveCart(int dx);

@@ -387,11 +387,20 @@ int main(int argc, char** argv) {
 
     if (stack.popRequested) {
       stack.popRequested = false;
+      // The application the run began with, leaving on its first frame having
+      // started nothing, could not start (a launcher whose title names no
+      // library it may start, say): the run ends, saying so.
+      const bool gaveUp = frame == 0 && stack.apps.size() == 1 && stack.pushLibrary.empty();
       stack.top()->Exit();
       stack.apps.pop_back();
       if (stack.top()) {
         s.setTitlePath(stack.apps.back()->title);
         stack.top()->Resume();
+      }
+      if (gaveUp) {
+        notStarted = o.title;
+        ++frame;
+        break;
       }
     }
     if (!stack.startFailure.empty()) {

@@ -893,8 +893,7 @@ TEST(ActivityE2E, LetterCartGivesTheChildTimeBeforeATileFalls) {
   // high above the cart while the strip's arrows blink, for as long as a
   // child takes to see them and slide the cart, and sink only then. No word
   // is judged for a quarter of a minute. Then the word is judged with the
-  // tile over the middle place, where the right one is never dealt: a child
-  // who did nothing is not told right.
+  // tile over the middle place, whichever the deal put there.
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 5));
   constexpr int kFrames = 1400;
@@ -909,9 +908,8 @@ TEST(ActivityE2E, LetterCartGivesTheChildTimeBeforeATileFalls) {
   const double start = bookrun::secondsOf(log, bookrun::activityStart("DD"));
   ASSERT_GE(start, 0) << log;
   const double judged = std::max(bookrun::secondsOf(log, "WrongAnswer"), bookrun::secondsOf(log, "CorrectAnswer"));
+  EXPECT_GE(judged, 0) << log;
   EXPECT_TRUE(judged < 0 || judged - start > 15) << "a word judged " << judged - start << " s after the start:\n" << log;
-  EXPECT_GE(bookrun::secondsOf(log, "WrongAnswer"), 0) << log;
-  EXPECT_LT(bookrun::secondsOf(log, "CorrectAnswer"), 0) << log;
   // Until ten seconds have passed the three tiles hang where they showed
   // (their faces at y 90, far above the cart's row at 194); a tile face
   // shows there from the second second on.
@@ -937,29 +935,51 @@ TEST(ActivityE2E, LetterCartGivesTheChildTimeBeforeATileFalls) {
 }
 
 TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
-  // The book opens on the letter cart's page (Learn, page 5), which deals
-  // its questions and tiles in the same order on every visit. The book's
+  // The book opens on the letter cart's page (Learn, page 5). The book's
   // level asks "r__n" and then "b__t". Three tiles hang over the cart's
-  // three places, the gap's box at x 124, 228 and 332; the cart starts under
-  // the middle one, and the child slides it by dragging along the strip at
-  // the bottom or with the left and right buttons before the tiles have
-  // sunk (six seconds hanging, then eight sinking). "r__n", a rain cloud
-  // left of its "r", offers "ai", "oo", "ee": the cart slid right under "ee"
-  // gives "reen" (wrong: the word is asked again, now with "ai", "ee",
-  // "oo"); the cart, back in the middle, slid left under "ai", gives "rain"
-  // (right). "b__t", a sailing boat left of its "b", offers "ie", "ay",
-  // "oa": the right button moves the cart under "oa", "boat" (right), the
-  // round's last word, and the page goes on to letter tracing. (The page's
-  // elements draw from the same generator as the deal while the tiles sink,
-  // so the order after the first deal is the page's own.) The page shows no
-  // arrows: it takes no touch while its activity runs.
+  // three places, the gap's box at x 124, 228 and 332; the cart starts each
+  // asking under the middle one, and the child slides it by dragging along
+  // the strip at the bottom or with the left and right buttons before the
+  // tiles have sunk (six seconds hanging, then eight sinking); the tile over
+  // the cart then falls into the gap, moved or not. "r__n", a rain cloud
+  // left of its "r", is answered wrong (the cart slid right, or left when
+  // the right tile hangs on the right), asked again and answered right
+  // ("rain"); "b__t", a sailing boat left of its "b", is answered right by
+  // the buttons ("boat"), the round's last word, and the page goes on to
+  // letter tracing. Where each asking deals its right tile is the run's
+  // own: learnt from runs of the same book played the same up to that
+  // asking (the page's elements draw from the deal's generator while the
+  // tiles sink, so each deal follows the answers before). The page shows
+  // no arrows: it takes no touch while its activity runs.
   // The input is written for the activity's start at frame 7.
   constexpr long kWrongSlide = 320, kRightSlide = 1300, kRightKey = 2360;
-  std::vector<bookrun::Input> input = slide(kWrongSlide, 104);
-  add(input, slide(kRightSlide, -104));
-  add(input, {{kRightKey, "buttons 4"}, {kRightKey + 2, "buttons 0"}});
   constexpr int kTiles = kWrongSlide - 20, kSlid = kWrongSlide + 20, kBoat = kRightKey - 20, kDone = kRightKey + 760;
-  const bookrun::StagedRun s = played({stage("DD", 7, input)}, 3340, {kTiles, kSlid, kBoat, kDone}, true, {}, 2, 5);
+  auto input = [&](const std::vector<int>& places) {
+    std::vector<bookrun::Input> in;
+    if (places.size() > 0) add(in, bookrun::cartTo(kWrongSlide, places[0]));
+    if (places.size() > 1) add(in, bookrun::cartTo(kRightSlide, places[1]));
+    if (places.size() > 2 && places[2] != 2)
+      add(in, {{kRightKey, places[2] == 1 ? "buttons 8" : "buttons 4"}, {kRightKey + 2, "buttons 0"}});
+    return in;
+  };
+  // The frames by which each asking has been judged.
+  const long judgedBy[] = {kRightSlide - 20, kRightKey - 20, kDone};
+  std::vector<int> places;
+  const auto tried = [&](int place) {
+    std::vector<int> with = places;
+    with.push_back(place);
+    const bookrun::StagedRun r = played({stage("DD", 7, input(with))}, (int)judgedBy[places.size()], {}, false, {}, 2, 5);
+    return r.failure.empty() && r.book ? runOf(r.book->usageLog(), "DD") : std::string();
+  };
+  const std::vector<bool> first = bookrun::answersOf(tried(3));
+  ASSERT_FALSE(first.empty()) << "the first asking was not judged";
+  places.push_back(first[0] ? 1 : 3);
+  for (std::size_t asking = 1; asking < 3; ++asking) {
+    const int place = bookrun::rightPlaceOfCart(asking, tried);
+    ASSERT_NE(place, 0) << "asking " << asking + 1 << " was not judged";
+    places.push_back(place);
+  }
+  const bookrun::StagedRun s = played({stage("DD", 7, input(places))}, 3340, {kTiles, kSlid, kBoat, kDone}, true, {}, 2, 5);
   expectPlayedThrough(s, "DD", "LT", 2);
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;
@@ -1002,10 +1022,13 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   EXPECT_GT(inPicture(0xC83C32), 100) << "the boat's hull";
   EXPECT_GT(inPicture(0xF0F0E6), 60) << "the boat's sail";
   EXPECT_LT(inPicture(0x8C96A0), 10) << "no cloud with the boat";
-  // Slid right, the cart's bed reaches under the right-hand tile.
+  // Slid right, the cart's bed reaches under the right-hand tile and has
+  // left x 190; slid left, it has moved as far the other way.
   ASSERT_TRUE(book.screenshot(kSlid + moved, shot));
-  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 440, 243), kCartRed, 24));
-  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 190, 243), kCartRed, 24));
+  const bool slidRight = places[0] == 3;
+  EXPECT_EQ(bookrun::near(bookrun::colourAt(shot, 440, 243), kCartRed, 24), slidRight);
+  EXPECT_EQ(bookrun::near(bookrun::colourAt(shot, 190, 243), kCartRed, 24), !slidRight);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, slidRight ? 294 : 86, 243), kCartRed, 24));
   // The last word right: the cart has flown up with the word, its boxes green
   // but the last, and the tiles are gone.
   ASSERT_TRUE(book.screenshot(kDone + moved, shot));

@@ -290,18 +290,55 @@ std::vector<Activity> learnFirstActivities(ShakeDeal& deal) {
   };
 }
 
+// The letter cart deals its right tile where the generator draws it, anew
+// at each asking: the places (1 to 3 from the left; the cart starts each
+// asking under 2) the cart goes to at its three askings, the first answered
+// wrong and the others right, learnt by runs from `from` that play the
+// askings before as the test does.
+struct CartDeal {
+  Opening from;
+  std::vector<int> places;
+};
+
+// The cart moved at its askings: along the strip at the first two, by the
+// buttons at the third.
+void cartMoves(std::vector<Input>& in, double t, const std::vector<int>& places) {
+  const double slides[] = {t + 7.6, t + 37.7};
+  for (std::size_t k = 0; k < 2 && k < places.size(); ++k)
+    if (places[k] != 2) lineAt(in, slides[k], 225, 247, 225 + 104 * (places[k] - 2), 247, 4, 0.1);
+  if (places.size() > 2 && places[2] != 2) {
+    in.push_back(at(t + 67.4, places[2] == 1 ? "buttons 8" : "buttons 4"));
+    in.push_back(at(t + 67.75, "buttons 0"));
+  }
+}
+
 // The Learn spread's last three: the letter cart, letter tracing and the
 // end-of-book quiz.
-std::vector<Activity> learnLastActivities() {
+std::vector<Activity> learnLastActivities(CartDeal& cart) {
   return {
-      {"DD",  // the cart slid right (wrong), then back and on to the left (right); the right key (right)
-       [](std::vector<Input>& in, double t, const std::string&) {
-         lineAt(in, t + 7.6, 225, 247, 329, 247, 4, 0.1);
-         lineAt(in, t + 37.7, 225, 247, 121, 247, 4, 0.1);
-         in.push_back(at(t + 67.4, "buttons 4"));
-         in.push_back(at(t + 67.75, "buttons 0"));
-       },
-       2},
+      {"DD",  // the cart moved off the right tile (wrong), then under it twice (right)
+       [&cart](std::vector<Input>& in, double t, const std::string&) { cartMoves(in, t, cart.places); },
+       2,
+       [&cart](const std::vector<Input>& before, double t) {
+         // Each asking judged before the next one's move.
+         const double judgedBy[] = {t + 37.2, t + 67.0, t + 100.0};
+         cart.places.clear();
+         const auto tried = [&](int place) {
+           std::vector<Input> in = before;
+           std::vector<int> with = cart.places;
+           with.push_back(place);
+           cartMoves(in, t, with);
+           return bookrun::runOf(stageRun(cart.from, in, judgedBy[cart.places.size()]), "DD");
+         };
+         const std::vector<bool> first = bookrun::answersOf(tried(3));
+         ASSERT_FALSE(first.empty()) << "the cart's first asking was not judged";
+         cart.places.push_back(first[0] ? 1 : 3);
+         for (std::size_t asking = 1; asking < 3; ++asking) {
+           const int place = bookrun::rightPlaceOfCart(asking, tried);
+           ASSERT_NE(place, 0) << "the cart's asking " << asking + 1 << " was not judged";
+           cart.places.push_back(place);
+         }
+       }},
       {"LT",  // two tries off the first stroke, then both strokes of "t" (wrong); then "t" traced again
        [](std::vector<Input>& in, double t, const std::string&) {
          dragAt(in, t + 14.2, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}, 0.28, 0.2);
@@ -427,7 +464,8 @@ TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheTale) {
   // cart, letter tracing and the end-of-book quiz, each played to its end as
   // above; after the quiz the book turns to the Tale spread (read before Play).
   const Opening cart = {2, 5};
-  const std::vector<Activity> activities = learnLastActivities();
+  CartDeal deal{cart, {}};
+  const std::vector<Activity> activities = learnLastActivities(deal);
   std::vector<Input> in;
   placeByStages(cart, activities, in);
   if (HasFailure()) return;
@@ -452,8 +490,9 @@ TEST(PersonPaceE2E, TheWholeBookFromItsFirstPageToItsLastAtAPersonsPace) {
   // activity's placed from its start in a run that played the ones before.
   const Opening first;
   ShakeDeal deal{first};
+  CartDeal cart{first, {}};
   std::vector<Activity> activities = {binaryChoice()};
-  for (const std::vector<Activity>& more : {learnFirstActivities(deal), learnLastActivities()})
+  for (const std::vector<Activity>& more : {learnFirstActivities(deal), learnLastActivities(cart)})
     activities.insert(activities.end(), more.begin(), more.end());
   std::vector<Input> in;
   storyPages(in);

@@ -64,10 +64,26 @@ std::vector<Stage> toRiver2TakingAPhoto() {
 // Shake and drag: when the words go into the blanks, wrong and then right.
 constexpr long kShakeWrongDrop = 880, kShakeRightDrop = 1300;
 
+// The letter cart's moves, written for its start at frame 7: at each of its
+// three askings (the first answered wrong, the others right) the place the
+// cart goes to, 1 to 3 from the left (it starts each asking under 2), by the
+// strip at the first two and by the buttons at the third; as many askings as
+// `places` holds.
+constexpr long kCartMoves[] = {320, 1300, 2360};
+// The frames by which each asking has been judged.
+constexpr long kCartJudged[] = {1280, 2340, 3120};
+std::vector<Input> cartMoves(const std::vector<int>& places) {
+  std::vector<Input> out;
+  for (std::size_t k = 0; k < places.size() && k < 2; ++k) add(out, cartTo(kCartMoves[k], places[k]));
+  if (places.size() > 2 && places[2] != 2)
+    add(out, {{kCartMoves[2], places[2] == 1 ? "buttons 8" : "buttons 4"}, {kCartMoves[2] + 2, "buttons 0"}});
+  return out;
+}
+
 // The activities in book order, as far as `upTo` of them; `rightWordLeft`:
 // the shake dropped the word that belongs in the first blank on the left
-// place.
-std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
+// place; `cart`: the letter cart's places (cartMoves).
+std::vector<Activity> activities(bool rightWordLeft, const std::vector<int>& cart = {}, std::size_t upTo = 8) {
   std::vector<Activity> out;
   // The binary choice: the wrong card (right), then the right one (left).
   out.push_back({"BC", 402, taps({{700, {350, 160}}, {880, {130, 160}}}), 402});
@@ -100,14 +116,10 @@ std::vector<Activity> activities(bool rightWordLeft, std::size_t upTo = 8) {
     add(words, tap(drag + 120, 430, 140));
   }
   out.push_back({"WB", 785, words, 4938});
-  // The letter cart (the book has gone down to the first level): "c_t" with
-  // "a", "i", "e" over the cart's places; the cart slid under "e" (wrong),
-  // then, the word asked again with "a", "e", "i", slid back and on under
-  // "a"; then "p_g": the right button moves the cart under "i".
-  std::vector<Input> cart = slide(320, 104);
-  add(cart, slide(1300, -104));
-  add(cart, {{2360, "buttons 4"}, {2362, "buttons 0"}});
-  out.push_back({"DD", 7, cart, 6558});
+  // The letter cart (the book has gone down to the first level): "c_t"
+  // answered wrong, then right when asked again; then "p_g" answered right.
+  // Where each asking deals its right tile is learnt from the run (cart).
+  out.push_back({"DD", 7, cartMoves(cart), 6558});
   // Letter tracing: "l" tried twice off its stroke and then traced, which
   // counts as wrong; then both strokes of "t".
   std::vector<Input> letters;
@@ -166,7 +178,7 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   // first player's run, the same up to the first drag, drags the word on
   // the left place into the first blank, which speaks it ("little" belongs
   // there).
-  const std::vector<Activity> first = activities(true, 2);
+  const std::vector<Activity> first = activities(true, {}, 2);
   const long wrongDrop = first[1].start - first[1].soloStart + kShakeWrongDrop;
   Stage shaken = staged(first[1]);
   shaken.input = shifted(shake(700), first[1].start - first[1].soloStart);
@@ -187,7 +199,34 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
                hen = loudest(heard, dropped + 8, dropped + 48, bookdemo::WordPitch("Demo_Word_Hen"));
   ASSERT_TRUE(little > 100 * hen || hen > 100 * little) << "one word spoken as it took the blank: " << little << " " << hen;
 
-  const std::vector<Activity> all = activities(little > hen);
+  // Where the letter cart deals its right tile at each asking is the
+  // generator's draw, which the page's elements share while the tiles sink:
+  // learnt from runs of the book up to that asking, played as this one is.
+  std::vector<int> cart;
+  const auto tried = [&](int place) {
+    std::vector<int> with = cart;
+    with.push_back(place);
+    std::vector<Stage> upToCart;
+    for (const Activity& a : activities(little > hen, with, 6)) upToCart.push_back(staged(a));
+    const long until = upToCart.back().writtenFor - 7 + kCartJudged[cart.size()];
+    const StagedRun r = runStagedAfter(
+        toRiver2TakingAPhoto(), upToCart,
+        [&](BookRun& probe, std::vector<Input> input, const std::vector<long>&, const std::vector<long>& moved) {
+          add(input, placed(upToCart, moved));
+          return probe.run((int)(until + moved.back()), input, {});
+        },
+        p.moved);
+    return r.failure.empty() && r.book ? runOf(r.book->usageLog(), "DD") : std::string();
+  };
+  const std::vector<bool> firstCart = answersOf(tried(3));
+  ASSERT_FALSE(firstCart.empty()) << "the cart's first asking was not judged";
+  cart.push_back(firstCart[0] ? 1 : 3);
+  for (std::size_t asking = 1; asking < 3; ++asking) {
+    const int place = rightPlaceOfCart(asking, tried);
+    ASSERT_NE(place, 0) << "the cart's asking " << asking + 1 << " was not judged";
+    cart.push_back(place);
+  }
+  const std::vector<Activity> all = activities(little > hen, cart);
   std::vector<Stage> stages;
   for (const Activity& a : all) stages.push_back(staged(a));
   stages.push_back(afterTheQuiz());

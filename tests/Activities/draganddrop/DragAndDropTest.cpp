@@ -264,39 +264,44 @@ TEST_F(DragAndDropTest, ARightWordMergesIntoTheGapAndMovesToTheNextQuestion) {
   EXPECT_EQ(state(), ISDragAndDrop::Drop);
 }
 
-// The cart starts each question under the middle place and is judged where
-// it stands when the drop ends: whatever the generator deals, a child who
-// never moves it is not told right, at the first asking or a later one.
-class DragAndDropDeal : public DragAndDropTest, public ::testing::WithParamInterface<unsigned> {};
-
-TEST_P(DragAndDropDeal, TheRightTileIsNeverUnderTheCartsStartingPlace) {
-  std::srand(GetParam());
-  ASSERT_TRUE(start(book({dog("1"), dog("2")})));
+// Each asking offers the question's shuffled answers as they are dealt, the
+// right one at any of the three places, the middle one included; the cart
+// starts under the middle place and, left there, is judged on its tile.
+TEST_F(DragAndDropTest, EachAskingDealsTheShuffleAndTheUnmovedCartTakesTheMiddleTile) {
+  std::vector<Q> questions;
+  for (int i = 1; i <= 12; ++i) questions.push_back(dog(std::to_string(i)));
+  ASSERT_TRUE(start(book(questions)));
+  QuestionItem_DragAndDrop sample;
+  sample.mCaAnswers = {WordWrapper{0, "g", "s_g"}};
+  sample.mWaAnswers = {WordWrapper{0, "t", "s_t"}, WordWrapper{0, "e", "s_e"}};
+  auto texts = [](const std::vector<WordWrapper>& list) {
+    std::vector<std::string> out;
+    for (const WordWrapper& w : list) out.push_back(w.mText);
+    return out;
+  };
   toDrop();
-  for (int ask = 0; ask < 3; ++ask) {
-    ASSERT_NE(placeOf("g"), 2) << "asked " << ask + 1 << " times";
-    judge();  // the cart left in the middle: a wrong word, asked again
-    ASSERT_EQ(state(), ISDragAndDrop::Wrong);
-    rig.cues.End("s_" + dd().GetAnswerList()[1].mText);
-    if (ask < 2) toDrop();
-  }
-}
-INSTANTIATE_TEST_SUITE_P(Seeds, DragAndDropDeal, ::testing::Range(1u, 25u));
-
-TEST_F(DragAndDropTest, TheDealStillPutsTheRightTileAtEitherEnd) {
-  // Kept off the middle, the right tile is still where the shuffle puts it:
-  // over many deals it shows at both other places.
-  std::set<int> places;
-  std::srand(7);
-  ASSERT_TRUE(start(book({dog("1"), dog("2")})));
-  for (int ask = 0; ask < 12 && places.size() < 2; ++ask) {
-    toDrop();
-    places.insert(placeOf("g"));
-    judge();
+  std::set<int> rightPlaces;
+  int rightInTheMiddle = 0;
+  for (unsigned seed = 1; seed <= 40 && !rig.Finished(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int right = placeOf("g");
+    rightPlaces.insert(right);
+    judge();  // the cart never moved
+    ASSERT_EQ(state(), right == 2 ? ISDragAndDrop::Right : ISDragAndDrop::Wrong);
+    ASSERT_EQ(dd().GetSelected(), 1);
+    rightInTheMiddle += right == 2;
+    // The next asking deals from a known draw of the generator.
+    std::srand(seed);
+    const std::vector<std::string> dealt = texts(sample.GetShufftedAnswerList());
+    std::srand(seed);
     rig.cues.End("s_" + dd().GetAnswerList()[1].mText);
     if (rig.Finished()) break;
+    ASSERT_EQ(state(), ISDragAndDrop::Question);
+    ASSERT_EQ(texts(dd().GetAnswerList()), dealt);
+    toDrop();
   }
-  EXPECT_EQ(places, (std::set<int>{1, 3}));
+  EXPECT_EQ(rightPlaces, (std::set<int>{1, 2, 3}));
+  EXPECT_GT(rightInTheMiddle, 0);
 }
 
 TEST_F(DragAndDropTest, ThreeMissesMoveOnAndTheNextQuestionAllowsThreeAgain) {

@@ -155,6 +155,38 @@ TEST_F(LauncherRun, ADamagedAppInfoStopsTheLaunchWithTheFileNamed) {
   }
 }
 
+// The title's library is read where the title is started, after the start
+// checks: a device that fails one shows that check's error screen whatever
+// "App" names; on a device that passes them (the widget installed first) a
+// refused "App" ends the run.
+TEST_F(LauncherRun, TheStartChecksComeBeforeTheTitlesLibraryIsRead) {
+  fs::create_directories(work.file("outside-title"));
+  fs::copy_file(title + "libtesttitle.so", work.file("outside-title/libtesttitle.so"));
+  ASSERT_TRUE(sbtest::writeFile(title + "AppInfo.json", "{\"App\": \"../outside-title/libtesttitle.so\"}"));
+  auto said = [&] { return sbtest::readFile(work.file("err.txt")) + out(); };
+
+  ASSERT_EQ(run("", {"--screen", "320x240", "--screenshot-frames", "5"}), 0) << said();
+  EXPECT_TRUE(journalHas("StartAudio " + title + "assets/audio/US/h_BN_TrekkoError.ogg 100 255 0"));
+  expectColour(shot(5), 10, 10, kOrange);
+  EXPECT_EQ(said().find("AppInfo.json refused"), std::string::npos) << said();
+
+  setFirmware("2.0");
+  ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0) << said();
+  EXPECT_TRUE(journalHas("RequestPackageZqC KWIX-0x001E0012-000001 2.2.2.0"));
+  expectColour(shot(5), 240, 136, kYellow);
+  EXPECT_EQ(said().find("AppInfo.json refused"), std::string::npos) << said();
+
+  setFirmware("2.2.2");
+  fs::remove_all(base + "ProgramFiles/KWIX-0x001E0003-000003");
+  EXPECT_EQ(run(""), 4);
+  EXPECT_TRUE(fs::exists(base + "ProgramFiles/KWIX-0x001E0003-000003/res/UI/widget.txt"));
+  EXPECT_FALSE(journalHas("PushApp"));
+  const std::string traces = said();
+  const std::size_t installed = traces.find("Trying to install"), refused = traces.find("AppInfo.json refused: ");
+  ASSERT_NE(refused, std::string::npos) << traces;
+  EXPECT_LT(installed, refused) << traces;
+}
+
 // A title whose library is not there cannot start: the run ends at once,
 // with one line naming the library, rather than going on with no picture.
 TEST_F(LauncherRun, ATitleWhoseLibraryIsMissingEndsTheRunAtOnce) {

@@ -146,17 +146,21 @@ TEST_F(Picture, Png24KeepsBlackOpaqueAndOtherDepthsWriteTheirBytesAsGrey) {
   ASSERT_TRUE(decodePng(path16, PNG_FORMAT_GA, d));
   EXPECT_EQ(d.pixels, p16);
 
-  // Another depth of a byte or more: grey, the first byte of each pixel.
+  // Another depth of a byte or more: grey, a byte a pixel, the first bytes
+  // of each row (a row still spans the whole pixels' bytes).
   const Pixels p12 = {10, 11, 20, 21, 30, 31, 40, 41};  // 12 bits: a byte each, rows of 2
   std::string path12 = dir.file("d.png");
   ASSERT_TRUE(ArchivePicture::SaveToPNG(path12.c_str(), p12.data(), 2, 2, 12));
   EXPECT_EQ(pngHeader(sbtest::readFile(path12)).colorType, 0);
   ASSERT_TRUE(decodePng(path12, PNG_FORMAT_GRAY, d));
   EXPECT_EQ(d.pixels, (Pixels{10, 11, 20, 21}));
-  const Pixels p48(2 * 2 * 6, 7);
+  // 48 bits: rows of 12 bytes, each giving its first two as grey (not the
+  // first byte of each of its two pixels, 0 and 6 of the row).
+  Pixels p48(2 * 2 * 6);
+  for (std::size_t i = 0; i < p48.size(); ++i) p48[i] = (unsigned char)(100 + i);
   ASSERT_TRUE(ArchivePicture::SaveToPNG(path12.c_str(), p48.data(), 2, 2, 48));
   ASSERT_TRUE(decodePng(path12, PNG_FORMAT_GRAY, d));
-  EXPECT_EQ(d.pixels, (Pixels{7, 7, 7, 7}));
+  EXPECT_EQ(d.pixels, (Pixels{100, 101, 112, 113}));
 }
 
 // A screen of flat colour: a third of it is deflated to a few kB; the whole

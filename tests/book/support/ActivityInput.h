@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -89,6 +90,43 @@ inline std::vector<Input> slide(long frame, int dx) {
   std::vector<std::pair<int, int>> points;
   for (int i = 0; i <= 4; ++i) points.push_back({kStripX + dx * i / 4, kStripY});
   return stroke(frame, points);
+}
+
+// The letter cart's places, 1 to 3 from the left: the cart starts each
+// asking under place 2. `cartTo` slides it from there to `place` along the
+// strip (nothing for place 2).
+inline std::vector<Input> cartTo(long frame, int place) {
+  return place == 2 ? std::vector<Input>{} : slide(frame, 104 * (place - 2));
+}
+
+// The answers a usage log's run of an activity holds, in order: true for a
+// right one.
+inline std::vector<bool> answersOf(const std::string& run) {
+  std::vector<bool> out;
+  auto endsAt = [&](std::size_t at, const std::string& word) {
+    return at >= word.size() && run.compare(at - word.size(), word.size(), word) == 0;
+  };
+  for (std::size_t at = run.find("Answer"); at != std::string::npos; at = run.find("Answer", at + 1)) {
+    if (endsAt(at, "Correct")) out.push_back(true);
+    else if (endsAt(at, "Wrong")) out.push_back(false);
+  }
+  return out;
+}
+
+// Where the letter cart deals its right tile is the standard generator's
+// draw, drawn again at every asking, and what the page draws meanwhile
+// depends on the answers before: a test learns it from the run. `tried`
+// makes a run of the book whose cart goes to `place` at the asking
+// `asking` (counted from 0; the askings before as the test plays them) and
+// returns the usage log's run of the letter cart. The place of the right
+// tile at that asking (0 when no run judged it).
+inline int rightPlaceOfCart(std::size_t asking, const std::function<std::string(int place)>& tried) {
+  for (int place : {1, 2}) {
+    const std::vector<bool> answers = answersOf(tried(place));
+    if (answers.size() <= asking) return 0;
+    if (answers[asking]) return place;
+  }
+  return 3;
 }
 
 // Shake and drag (LearnShake): once shaken, the two words lie on the ground,
