@@ -443,7 +443,7 @@ int cmInit() {
   _Default_LuaContext.name = "<default>";
   scriptbox::openBase(L);
   scriptbox::openString(L);
-  openLib(L, luaopen_math);
+  scriptbox::openMath(L);
   scriptbox::openTable(L);
   // The collector keeps running (cmRun also steps it): finished threads and
   // the garbage of long-running scripts are reclaimed.

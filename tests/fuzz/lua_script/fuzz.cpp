@@ -50,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lua_pushstring(L, page.c_str());
   lua_pushnil(L);
   lua_tinker::CallTableMethod(L, "ScriptManager", "CreateInstance", 2, 1);
-  if (lua_gettop(L) != 1) std::abort();
+  // The engine's call leaves its one result, or nothing when it failed (a
+  // page's top level that raised or ran past a limit): the engine takes
+  // either, and so does this target.
+  if (lua_gettop(L) > 1) std::abort();
+  if (lua_gettop(L) == 0) return 0;
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     return 0;
