@@ -23,8 +23,10 @@ namespace scriptbox {
 
 // Lua instructions one call from the engine into a script may run, the
 // scripts it calls included. Work a script has done in C counts as well:
-// each 64 bytes the call makes, each step of the pattern matcher, each
-// element a table function moves or compares counts as one instruction.
+// each 64 bytes the call makes, each step of the pattern matcher, and what
+// each library function a script calls will do, from its arguments, as the
+// table of bounds in ScriptSandbox.cpp (functionBound) gives it, charged
+// before the function runs.
 // The demo book's heaviest call counts 346, all of it charges for work in
 // C (no call reaches the 1,000 instructions at which the hook first
 // counts): bench/book/PagePrepareBench's counter script_heaviest_call, from
@@ -92,7 +94,8 @@ void openBase(lua_State* L);
 constexpr std::size_t kMaxPatternBytes = 512;
 // The string library, with "find", "match", "gmatch" and "gsub" matching
 // through our own matcher, which counts its steps against the budget, and
-// refusing a pattern longer than kMaxPatternBytes; "rep" refuses a result
+// refusing a pattern longer than kMaxPatternBytes (a plain search, which
+// does not recurse, takes a needle of any length); "rep" refuses a result
 // larger than kMemoryBound.
 void openString(lua_State* L);
 // The table library, each function charging the elements it may touch.
@@ -103,8 +106,10 @@ void openMath(lua_State* L);
 // the guarded "string", "table" (its sorting and moving functions charged),
 // "math", "coroutine", "os" with only its clock and date functions, and "io"
 // with only "open" and "lines" reading files inside the title folder ("type"
-// too); opening a file for writing is refused, traced once per script. No
-// "debug", no "package".
+// too); opening a file with a mode that writes ("w", "a" or "+" anywhere in
+// it) is refused, traced once per script, and every other mode is the C
+// library's to take or refuse. No "debug", no "package". Every function
+// these hold, and a file handle's methods, is charged by the table of bounds.
 void openBookLibraries(lua_State* L);
 
 // lua_pcall and lua_resume as calls into a script: the outermost one on a
