@@ -592,13 +592,6 @@ long formatCost(lua_State* L) {
   return clampCost(work);
 }
 
-// string.rep: the result's bytes, made by doubling copies.
-long repCost(lua_State* L) {
-  const long long copies = intAt(L, 2, 0);
-  if (copies <= 0) return 1;
-  return clampCost(1 + (long long)((double(bytesAt(L, 1)) * copies) / double(kBytesPerInstruction)));
-}
-
 long lengthOf(lua_State* L) { return lua_type(L, 1) == LUA_TTABLE ? toCInt(lua_Integer(lua_objlen(L, 1))) : 0; }
 
 // table.insert(t, [pos,] v): each element from the position to the end
@@ -729,7 +722,10 @@ const Row kBounds[] = {
     {{"string", "len", "constant work"}, once},
     {{"string", "lower", kScanned}, firstScanned},
     {{"string", "match", "each step of our matcher, as it goes"}, once},
-    {{"string", "rep", "the result's bytes (copied by doubling), refused past the memory bound"}, repCost},
+    {{"string", "rep",
+      "the result's bytes, copied by doubling and charged by the allocator as the result is made; refused past the "
+      "memory bound before any is made"},
+     once},
     {{"string", "reverse", kScanned}, firstScanned},
     {{"string", "sub", "the bytes it copies, by the allocator"}, once},
     {{"string", "upper", kScanned}, firstScanned},
