@@ -4,6 +4,7 @@
 #include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "GEBase/WholeFile.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 
 #include <lauxlib.h>
 
@@ -79,6 +80,8 @@ const char* readBlock(lua_State* L, void* data, std::size_t* size) {
   if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
   lua_replace(L, 3);
   const char* block = lua_tolstring(L, 3, size);
+  // Compiled as it is read: charged by its length first.
+  scriptbox::charge(L, long(*size / scriptbox::kSourceBytesPerInstruction) + 1);
   if (reader->first && *size > 0) {
     reader->first = false;
     if (block[0] == LUA_SIGNATURE[0]) {
@@ -107,6 +110,9 @@ int loadBuffer(lua_State* L, const char* data, std::size_t size, const char* chu
     lua_pushfstring(L, "%s: precompiled chunk refused (scripts are source text)", shownName(chunkName));
     return LUA_ERRSYNTAX;
   }
+  // Inside a call into a script (loadstring, loadfile, dofile), the
+  // compiling is work of that call's: charged by the source's length first.
+  scriptbox::charge(L, long(size / scriptbox::kSourceBytesPerInstruction) + 1);
   return luaL_loadbuffer(L, data, size, chunkName);
 }
 

@@ -234,11 +234,6 @@ void registerFunctions(lua_State* L, bool all) {
   }
 }
 
-void openLib(lua_State* L, lua_CFunction open) {
-  lua_pushcfunction(L, open);
-  lua_call(L, 0, 0);
-}
-
 void registerMathClasses(lua_State* L) {
   using namespace lua_tinker;
   class_add<Vector4>(L, "Vector4");
@@ -443,7 +438,7 @@ int cmInit() {
   _Default_LuaContext.name = "<default>";
   scriptbox::openBase(L);
   scriptbox::openString(L);
-  openLib(L, luaopen_math);
+  scriptbox::openMath(L);
   scriptbox::openTable(L);
   // The collector keeps running (cmRun also steps it): finished threads and
   // the garbage of long-running scripts are reclaimed.

@@ -6,6 +6,8 @@
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
+#include <cstring>
+
 namespace {
 const char* const kSource = "ScriptManager/ScriptManager";
 }
@@ -72,6 +74,8 @@ bool ScriptManager::PlayScript(const char* fileName) {
 
 void ScriptManager::Print(const char* text) {
   if (!text) return;
+  // Its text's bytes are work of the calling script's.
+  scriptbox::charge(instance().GetLuaState(), long(std::strlen(text) / scriptbox::kBytesPerInstruction));
   TraceCategoryGuard guard(0xFFFFFFFFu);
   trace(kSource, 128, false, false, false, "%s", text);
 }

@@ -408,7 +408,8 @@ int gsub(lua_State* L) {
   const char* s = luaL_checklstring(L, 1, &size);
   const char* p = luaL_checkstring(L, 2);
   const int replacement = lua_type(L, 3);
-  const lua_Integer most = luaL_optinteger(L, 4, static_cast<lua_Integer>(size) + 1);
+  // The most replacements, as the library reads it: a C int.
+  const int most = scriptbox::toCInt(luaL_optinteger(L, 4, static_cast<lua_Integer>(size) + 1));
   luaL_argcheck(L,
                 replacement == LUA_TNUMBER || replacement == LUA_TSTRING || replacement == LUA_TFUNCTION ||
                     replacement == LUA_TTABLE,
@@ -418,7 +419,7 @@ int gsub(lua_State* L) {
   Matcher m(L, s, size, p);
   luaL_Buffer b;
   luaL_buffinit(L, &b);
-  lua_Integer count = 0;
+  int count = 0;
   const char* at = s;
   while (count < most) {
     const char* e = m.at(at, p);

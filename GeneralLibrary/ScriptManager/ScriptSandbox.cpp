@@ -9,9 +9,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -34,8 +35,7 @@ struct Limits {
   std::size_t bytes = 0, peakBytes = 0;
   long left = 0;  // instructions left to the present call
   long peakInstructions = 0;
-  long sinceClock = 0;  // instructions charged since the clock was last read
-  double started = -1;  // the call's processor time at its first look at the clock, in ms
+  double startedWall = 0, startedThread = 0;  // the clocks when the present call started, in ms
   int depth = 0;  // calls into scripts under way
   lua_State* running = nullptr;  // the thread of the innermost call
   Stop stop = Stop::None;
@@ -45,20 +45,32 @@ struct Limits {
   std::set<std::string> writers;  // scripts already named for opening a file to write
 };
 
-// Processor time of the calling thread, in milliseconds. Reading it is a
-// system call: it is read only once a call has run kHookPeriod
-// instructions, so calls shorter than that never read it.
+// Processor time of the calling thread, in milliseconds: a system call.
 double threadMilliseconds() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-// A look at the clock: whether the present call is past its time bound.
-bool pastTimeBound(Limits* l) {
-  const double now = threadMilliseconds();
-  if (l->started < 0) l->started = now;
-  return now - l->started > double(kCallTimeBound);
+// Time since some fixed moment, in milliseconds: read without a system call.
+double wallMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+void startClocks(Limits* l) {
+  l->startedWall = wallMilliseconds();
+  l->startedThread = threadMilliseconds();
+}
+
+// A look at the clock: whether the present call is past its time bound. The
+// thread's processor time never runs ahead of the wall clock, so it is read
+// (a system call) only once the cheap wall clock is past the bound: on a
+// busy machine an honest call is not stopped for the time others took.
+bool pastTimeBound(const Limits* l) {
+  if (wallMilliseconds() - l->startedWall <= double(kCallTimeBound)) return false;
+  return threadMilliseconds() - l->startedThread > double(kCallTimeBound);
 }
 
 // The innermost function of a script on L's stack, as "file:line".
@@ -73,8 +85,11 @@ std::string scriptAt(lua_State* L) {
   return std::string();
 }
 
-// Bytes a script may have made for the cost of one instruction of its budget.
-constexpr std::size_t kBytesPerInstruction = 64;
+// The largest growth given once a limit has stopped the call: room for its
+// error message, not for work.
+constexpr std::size_t kBlockAfterStop = 1024;
+
+void countHook(lua_State* L, lua_Debug* ar);
 
 void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
   Limits* l = static_cast<Limits*>(ud);
@@ -96,12 +111,31 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
     }
     return nullptr;
   }
+  // What a script makes in C (a long string repeated or joined, a table
+  // grown, source text read) is work its instructions do not show: each
+  // growth while a script runs is charged to its budget and looks at the
+  // clock. Past either, the growth that found it is refused, which ends the
+  // function in C that asked (Lua raises "not enough memory"), and the hook
+  // ends the call at the thread's next instruction; after that only the
+  // small blocks an error needs are given.
+  if (newSize > old && l->depth > 0) {
+    l->left -= (long)((newSize - old) / kBytesPerInstruction);
+    if (l->stop == Stop::None) {
+      if (l->left <= 0)
+        l->stop = Stop::Budget;
+      else if (pastTimeBound(l))
+        l->stop = Stop::Time;
+      if (l->stop != Stop::None) {
+        if (l->where.empty()) l->where = scriptAt(l->running);
+        if (l->running) lua_sethook(l->running, countHook, LUA_MASKCOUNT, 1);
+        return nullptr;
+      }
+    } else if (newSize - old > kBlockAfterStop) {
+      return nullptr;
+    }
+  }
   void* p = std::realloc(block, newSize);
   if (!p) return nullptr;
-  // What a script makes in C (a long string repeated or joined, a table
-  // grown) is work its instructions do not show: each growth while a script
-  // runs is charged to its budget, which the next look at it then ends.
-  if (newSize > old && l->depth > 0) l->left -= (long)((newSize - old) / kBytesPerInstruction);
   if (!l->stateBlock) l->stateBlock = p;
   l->bytes = l->bytes - old + newSize;
   if (l->bytes > l->peakBytes) l->peakBytes = l->bytes;
@@ -128,8 +162,6 @@ const char* reason(Stop stop) {
   }
 }
 
-void countHook(lua_State* L, lua_Debug* ar);
-
 // Ends the present call: the error names where the script was. From here
 // on the hook looks at every instruction, so that no pcall of the script's
 // own can keep it going.
@@ -150,7 +182,6 @@ void countHook(lua_State* L, lua_Debug*) {
     const int ran = lua_gethookcount(L);
     if (ran != kHookPeriod) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookPeriod);
     l->left -= ran;
-    l->sinceClock = 0;
     if (l->left <= 0)
       l->stop = Stop::Budget;
     else if (pastTimeBound(l))
@@ -193,8 +224,7 @@ public:
     outermost = true;
     callee = calleeName(L, functionIndex);
     l->left = kCallBudget;
-    l->sinceClock = 0;
-    l->started = -1;
+    startClocks(l);
     l->stop = Stop::None;
     l->lastStopped = false;
     l->where.clear();
@@ -216,13 +246,12 @@ public:
                "script %s stopped (%s state): it %s (%ld instructions and %ld ms a call, %lu bytes a state)",
                (l->where.empty() ? callee : l->where).c_str(), l->name.c_str(), reason(l->stop), kCallBudget,
                kCallTimeBound, (unsigned long)kMemoryBound);
-    if (l->stop == Stop::Memory) {
-      // What the stopped call made and no longer holds goes now; a script
-      // that stopped the collector has it started again. Protected: a
-      // finaliser may raise.
-      lua_cpcall(L, collect, nullptr);
-      lua_settop(L, top);
-    }
+    // What the stopped call made and no longer holds goes now (a call that
+    // grows may meet its time bound before its memory bound); a script
+    // that stopped the collector has it started again. Protected: a
+    // finaliser may raise.
+    lua_cpcall(L, collect, nullptr);
+    lua_settop(L, top);
     l->stop = Stop::None;
   }
 
@@ -255,7 +284,10 @@ void keepOnly(lua_State* L, const char* name, std::initializer_list<const char*>
   lua_pop(L, 1);
 }
 
-bool readMode(const char* mode) { return std::strcmp(mode, "r") == 0 || std::strcmp(mode, "rb") == 0; }
+// Whether a mode of fopen's would write: "w", "a" or "+" anywhere in it.
+// Every other mode goes to the C library, which takes "r", "rb", "rt" and
+// the like and refuses what it does not know.
+bool writingMode(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
 
 // The path argument of a file function when a script may read it: a
 // regular file inside the title folder. Else a trace names the file.
@@ -276,7 +308,7 @@ bool readablePath(lua_State* L, std::string& path) {
 int ioOpen(lua_State* L) {
   const char* mode = luaL_optstring(L, 2, "r");
   std::string path;
-  if (!readMode(mode)) {
+  if (writingMode(mode)) {
     // Said once for each script that tries.
     Limits* l = limitsOf(L);
     const std::string script = scriptAt(L);
@@ -285,7 +317,7 @@ int ioOpen(lua_State* L) {
       GE_TRACE(kSource, "script %s: opening %.200s with mode \"%.8s\" refused (scripts only read files)",
                script.empty() ? "?" : script.c_str(), luaL_checkstring(L, 1), mode);
   }
-  if (!readMode(mode) || !readablePath(L, path)) {
+  if (writingMode(mode) || !readablePath(L, path)) {
     lua_pushnil(L);
     lua_pushfstring(L, "%s: refused (scripts only read files inside the title folder)", lua_tostring(L, 1));
     return 2;
@@ -336,69 +368,61 @@ void openIo(lua_State* L) {
   lua_pop(L, 1);
 }
 
-// The library's own function (the wrapper's upvalue) with the wrapper's arguments.
-int callLibraryFunction(lua_State* L) {
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-  return lua_gettop(L);
-}
-
 // The matching functions: our matcher counts its steps against the budget;
-// the pattern's length bounds how deep it recurses (once per item).
-template <lua_CFunction matcher>
+// the pattern's length bounds how deep it recurses (once per item). A plain
+// search ("find" with its fourth argument true, or a pattern with no special
+// byte) does not recurse: its needle may be of any length.
+template <lua_CFunction matcher, bool mayBePlain>
 int patternFunction(lua_State* L) {
   std::size_t size = 0;
-  if (lua_type(L, 2) == LUA_TSTRING && (lua_tolstring(L, 2, &size), size > kMaxPatternBytes))
-    return luaL_error(L, "a pattern of %d bytes (at most %d)", (int)std::min<std::size_t>(size, 1u << 30),
-                      (int)kMaxPatternBytes);
-  return matcher(L);
+  if (lua_type(L, 2) != LUA_TSTRING || (lua_tolstring(L, 2, &size), size <= kMaxPatternBytes)) return matcher(L);
+  const char* p = lua_tostring(L, 2);
+  if (mayBePlain && (lua_toboolean(L, 4) || std::strpbrk(p, "^$*+?.([%-") == nullptr)) return matcher(L);
+  return luaL_error(L, "a pattern of %d bytes (at most %d)", (int)std::min<std::size_t>(size, 1u << 30),
+                    (int)kMaxPatternBytes);
 }
 
-int repFunction(lua_State* L) {
+// string.rep(s, n): n converted as the library converts it (a C int); the
+// result made by doubling copies, so its work is its length.
+int rep(lua_State* L) {
   std::size_t size = 0;
-  luaL_checklstring(L, 1, &size);
-  const lua_Number copies = luaL_checknumber(L, 2);
-  if (copies > 0 && copies * lua_Number(size > 0 ? size : 1) > lua_Number(kMemoryBound))
+  const char* s = luaL_checklstring(L, 1, &size);
+  const int copies = toCInt(luaL_checkinteger(L, 2));
+  if (copies <= 0 || size == 0) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  if (double(copies) * double(size) > double(kMemoryBound))
     return luaL_error(L, "string.rep: more than %d bytes", (int)kMemoryBound);
-  return callLibraryFunction(L);
+  std::string result(s, size);
+  const std::size_t total = size * std::size_t(copies);
+  result.reserve(total);
+  while (result.size() < total) result.append(result, 0, std::min(result.size(), total - result.size()));
+  lua_pushlstring(L, result.data(), result.size());
+  return 1;
 }
 
-void guardStringLibrary(lua_State* L) {
+void installStringFunctions(lua_State* L) {
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-  const luaL_Reg matchers[] = {{"find", patternFunction<scriptpattern::find>},
-                               {"match", patternFunction<scriptpattern::match>},
-                               {"gmatch", patternFunction<scriptpattern::gmatch>},
-                               {"gsub", patternFunction<scriptpattern::gsub>}};
-  for (const luaL_Reg& r : matchers) {
+  const luaL_Reg own[] = {{"find", patternFunction<scriptpattern::find, true>},
+                          {"match", patternFunction<scriptpattern::match, false>},
+                          {"gmatch", patternFunction<scriptpattern::gmatch, false>},
+                          {"gsub", patternFunction<scriptpattern::gsub, false>},
+                          {"rep", rep}};
+  for (const luaL_Reg& r : own) {
     lua_pushcfunction(L, r.func);
     lua_setfield(L, -2, r.name);
   }
-  lua_getfield(L, -1, "rep");
-  lua_pushcclosure(L, repFunction, 1);
-  lua_setfield(L, -2, "rep");
-  lua_pop(L, 1);
-}
-
-// The table functions whose work in C grows with the table: each element
-// they may move or compare is charged as an instruction before they run.
-long tableLength(lua_State* L) { return lua_type(L, 1) == LUA_TTABLE ? (long)lua_objlen(L, 1) : 0; }
-
-int sortCharged(lua_State* L) {
-  const long n = tableLength(L);
-  long steps = n;
-  for (long k = n; k > 1; k >>= 1) steps += n;  // n log n comparisons
-  charge(L, steps);
-  return callLibraryFunction(L);
-}
-
-int lengthCharged(lua_State* L) {
-  charge(L, tableLength(L) + 1);
-  return callLibraryFunction(L);
+  lua_getfield(L, -1, "gfind");
+  if (!lua_isnil(L, -1)) {  // the older name of gmatch
+    lua_pushcfunction(L, (patternFunction<scriptpattern::gmatch, false>));
+    lua_setfield(L, -3, "gfind");
+  }
+  lua_pop(L, 2);
 }
 
 // table.maxn walks every key, the hash part too: counted as it goes.
-int maxnCharged(lua_State* L) {
+int maxn(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   lua_Number most = 0;
   long seen = 0;
@@ -413,21 +437,47 @@ int maxnCharged(lua_State* L) {
   return 1;
 }
 
-void guardTableLibrary(lua_State* L) {
+// table.foreach(t, f) and table.foreachi(t, f), as the library has them,
+// each element charged as it is visited.
+int foreach(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushnil(L);
+  while (lua_next(L, 1)) {
+    charge(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -3);
+    lua_call(L, 2, 1);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 2);
+  }
+  return 0;
+}
+
+int foreachi(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const int n = toCInt(lua_Integer(lua_objlen(L, 1)));
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  for (int i = 1; i <= n; ++i) {
+    charge(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushinteger(L, i);
+    lua_rawgeti(L, 1, i);
+    lua_call(L, 2, 1);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+  }
+  return 0;
+}
+
+void installTableFunctions(lua_State* L) {
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
-  const luaL_Reg charged[] = {{"sort", sortCharged},       {"insert", lengthCharged},   {"remove", lengthCharged},
-                              {"concat", lengthCharged},   {"foreach", lengthCharged},  {"foreachi", lengthCharged}};
-  for (const luaL_Reg& r : charged) {
-    lua_getfield(L, -1, r.name);
-    if (lua_isnil(L, -1)) {
-      lua_pop(L, 1);
-      continue;
-    }
-    lua_pushcclosure(L, r.func, 1);
+  const luaL_Reg own[] = {{"maxn", maxn}, {"foreach", foreach}, {"foreachi", foreachi}};
+  for (const luaL_Reg& r : own) {
+    lua_pushcfunction(L, r.func);
     lua_setfield(L, -2, r.name);
   }
-  lua_pushcfunction(L, maxnCharged);
-  lua_setfield(L, -2, "maxn");
   lua_pop(L, 1);
 }
 
@@ -458,25 +508,387 @@ int guardedXpcall(lua_State* L) {
   return lua_gettop(L);
 }
 
-// collectgarbage: a full collection walks the whole state.
-int collectCharged(lua_State* L) {
-  const char* option = luaL_optstring(L, 1, "collect");
-  if (std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0)
-    if (const Limits* l = limitsOf(L)) charge(L, (long)(l->bytes / kBytesPerInstruction));
-  return callLibraryFunction(L);
+// ---- the bounds ------------------------------------------------------------------
+// What each function a script can reach costs, in instructions of the
+// budget, from its arguments, before it runs. A cost past what is left of
+// the budget ends the call (named and traced) without running the function.
+
+// Bytes of the argument at `i` when it is a string (a number is left as it
+// is: converting it here would change the library's argument).
+std::size_t bytesAt(lua_State* L, int i) {
+  std::size_t size = 0;
+  if (lua_type(L, i) == LUA_TSTRING) lua_tolstring(L, i, &size);
+  return size;
 }
 
+// An optional whole number as the library reads it, with `otherwise` for
+// anything else (the library then raises its own error).
+lua_Integer integerAt(lua_State* L, int i, lua_Integer otherwise) {
+  return lua_isnumber(L, i) ? lua_tointeger(L, i) : otherwise;
+}
+
+// The same, cut to a C int as the library's luaL_checkint and luaL_optint cut it.
+long long intAt(lua_State* L, int i, long long otherwise) {
+  return lua_isnumber(L, i) ? (long long)toCInt(lua_tointeger(L, i)) : otherwise;
+}
+
+long clampCost(long long work) { return work < 1 ? 1 : work > kCallBudget ? kCallBudget + 1 : long(work); }
+
+long once(lua_State*) { return 1; }
+long perArgument(lua_State* L) { return 1 + lua_gettop(L); }
+long firstScanned(lua_State* L) { return 1 + long(bytesAt(L, 1) / kScannedBytesPerInstruction); }
+long firstScannedOnce(lua_State* L) { return 1 + long(bytesAt(L, 1)); }
+
+long argumentBytes(lua_State* L) {
+  long long work = 1 + lua_gettop(L);
+  for (int i = 1; i <= lua_gettop(L); ++i) work += (long long)(bytesAt(L, i) / kBytesPerInstruction);
+  return clampCost(work);
+}
+
+// unpack(t [, i [, j]]): the library counts its range in a C int, which
+// wraps (and then crashes) for a range longer than INT_MAX; refused as the
+// library refuses a range too long for the stack.
+long unpackCost(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const long long first = toCInt(luaL_optinteger(L, 2, 1));
+  const long long last = lua_isnoneornil(L, 3) ? (long long)toCInt(lua_Integer(lua_objlen(L, 1)))
+                                               : (long long)toCInt(luaL_checkinteger(L, 3));
+  if (first > last) return 1;
+  const long long count = last - first + 1;
+  if (count >= INT_MAX || !lua_checkstack(L, int(count))) luaL_error(L, "too many results to unpack");
+  return clampCost(count);
+}
+
+long selectCost(lua_State* L) { return 1 + lua_gettop(L); }
+
+// collectgarbage: a full collection (or a step, which the script may have
+// made as large) walks the whole state.
+long collectCost(lua_State* L) {
+  const char* option = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "collect";
+  const Limits* l = limitsOf(L);
+  if (l && (lua_isnoneornil(L, 1) || std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0))
+    return clampCost((long long)(l->bytes / kBytesPerInstruction));
+  return 1;
+}
+
+// string.byte(s [, i [, j]]): one value pushed for each byte of its range.
+long byteCost(lua_State* L) {
+  const long long size = (long long)bytesAt(L, 1);
+  long long first = integerAt(L, 2, 1);
+  long long last = integerAt(L, 3, first);
+  if (first < 0) first += size + 1;
+  if (last < 0) last += size + 1;
+  if (first < 1) first = 1;
+  if (last > size) last = size;
+  return clampCost(1 + (last >= first ? last - first + 1 : 0));
+}
+
+// string.format: its format gone over a byte at a time, the strings it
+// formats copied (or quoted, a byte at a time but within the time bound
+// for the longest string the memory bound allows).
+long formatCost(lua_State* L) {
+  long long work = 1 + lua_gettop(L) + (long long)(bytesAt(L, 1) / kScannedBytesPerInstruction);
+  for (int i = 2; i <= lua_gettop(L); ++i) work += (long long)(bytesAt(L, i) / kBytesPerInstruction);
+  return clampCost(work);
+}
+
+long lengthOf(lua_State* L) { return lua_type(L, 1) == LUA_TTABLE ? toCInt(lua_Integer(lua_objlen(L, 1))) : 0; }
+
+// table.insert(t, [pos,] v): each element from the position to the end
+// moves up by one; the library loops from the end down to the position,
+// however far below the end it is.
+long insertCost(lua_State* L) {
+  if (lua_gettop(L) != 3 || !lua_isnumber(L, 2)) return 1;
+  const long long end = (long long)lengthOf(L) + 1;
+  const long long position = intAt(L, 2, end);
+  return clampCost(1 + (end > position ? end - position : 0));
+}
+
+// table.remove(t [, pos]): each element past the position moves down by
+// one; a position outside 1..#t moves nothing.
+long removeCost(lua_State* L) {
+  const long long end = lengthOf(L);
+  const long long position = intAt(L, 2, end);
+  return clampCost(1 + (position >= 1 && position <= end ? end - position : 0));
+}
+
+// table.concat(t [, sep [, i [, j]]]): each element of the range, but no
+// further than the first missing one (the library's error there).
+long concatCost(lua_State* L) {
+  const long long n = lengthOf(L);
+  const long long first = intAt(L, 3, 1);
+  const long long last = intAt(L, 4, n);
+  if (last < first) return 1;
+  long long count = last - first + 1;
+  if (first <= n + 1) count = std::min(count, n + 2 - first);
+  return clampCost(1 + count + count * (long long)(bytesAt(L, 2) / kBytesPerInstruction));
+}
+
+// table.sort: n log n comparisons (each one a function a script can reach
+// is charged for itself as well).
+long sortCost(lua_State* L) {
+  const long long n = lengthOf(L);
+  long long steps = n;
+  for (long long k = n; k > 1; k >>= 1) steps += n;
+  return clampCost(1 + steps);
+}
+
+// The bytes left to read in the file handle at 1 (0 when that is not a
+// regular file that is open).
+long long bytesLeft(lua_State* L) {
+  FILE** f = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+  struct stat st;
+  if (!*f || ::fstat(::fileno(*f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const long at = std::ftell(*f);
+  return at >= 0 && st.st_size > at ? (long long)st.st_size - at : 0;
+}
+
+// file:read(...): for each format, the bytes it may read: a count of
+// them, all that is left ("*a"), or, for a number ("*n"), all that is
+// left as well, gone over a byte at a time (the C library skips any
+// amount of space before a number and reads any amount of digits). A line
+// ("*l", the default) is charged as it is made, by the allocator.
+long readCost(lua_State* L) {
+  const long long left = bytesLeft(L);
+  long long work = 1;
+  for (int i = 2; i <= lua_gettop(L); ++i) {
+    if (lua_type(L, i) == LUA_TNUMBER) {  // as the library tells a count from a format
+      const lua_Integer count = lua_tointeger(L, i);
+      work += std::min<long long>(count > 0 ? count : 0, left) / (long long)kBytesPerInstruction;
+    } else if (const char* format = lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : nullptr;
+               format && format[0] == '*' && format[1] == 'n') {
+      work += left / (long long)kScannedBytesPerInstruction;
+    } else if (format && format[0] == '*' && format[1] == 'a') {
+      work += left / (long long)kBytesPerInstruction;
+    }
+    if (work > kCallBudget) break;
+  }
+  return clampCost(work);
+}
+
+using Cost = long (*)(lua_State* L);
+
+struct Row {
+  FunctionBound shown;
+  Cost cost;  // null: charged where it runs (the row says where)
+};
+
+const char* const kScanned = "a pass over its string argument, a byte at a time";
+
+// Every function a script can reach, with the bound on its work.
+const Row kBounds[] = {
+    // the base library
+    {{"", "assert", "constant work"}, once},
+    {{"", "collectgarbage", "a collection or a step walks the state: its bytes"}, collectCost},
+    {{"", "dofile", "its source, by length, as it is compiled (loadBuffer); what it runs is counted as run"}, once},
+    {{"", "error", "constant work"}, once},
+    {{"", "gcinfo", "constant work"}, once},
+    {{"", "getfenv", "constant work"}, once},
+    {{"", "getmetatable", "constant work"}, once},
+    {{"", "ipairs", "constant work"}, once},
+    {{"", "load", "each block its reader gives, by length, before it is compiled"}, once},
+    {{"", "loadfile", "its source, by length, before it is compiled (loadBuffer)"}, once},
+    {{"", "loadstring", "its source, by length, before it is compiled (loadBuffer)"}, once},
+    {{"", "next", "a scan of at most the table's slots, which the memory bound keeps to a millisecond"}, once},
+    {{"", "pairs", "constant work"}, once},
+    {{"", "pcall", "constant work; what it calls is charged for itself"}, once},
+    {{"", "print", "each argument, and the bytes of the strings written"}, argumentBytes},
+    {{"", "rawequal", "constant work"}, once},
+    {{"", "rawget", "constant work"}, once},
+    {{"", "rawset", "constant work"}, once},
+    {{"", "select", "each argument it may pass on"}, selectCost},
+    {{"", "setfenv", "constant work"}, once},
+    {{"", "setmetatable", "constant work"}, once},
+    {{"", "tonumber", kScanned}, firstScanned},
+    {{"", "tostring", "constant work; a \"__tostring\" is charged for itself"}, once},
+    {{"", "type", "constant work"}, once},
+    {{"", "unpack", "each value of its range; a range longer than the stack takes is refused"}, unpackCost},
+    {{"", "xpcall", "constant work; what it calls, and its handler, are charged for themselves"}, once},
+    {{"coroutine", "create", "constant work"}, once},
+    {{"coroutine", "resume", "each argument passed; what it runs is counted as run"}, perArgument},
+    {{"coroutine", "running", "constant work"}, once},
+    {{"coroutine", "status", "constant work"}, once},
+    {{"coroutine", "wrap", "constant work"}, once},
+    {{"coroutine", "yield", "each argument passed"}, perArgument},
+    // the string library
+    {{"string", "byte", "each value of its range, which the string's length caps"}, byteCost},
+    {{"string", "char", "each argument"}, perArgument},
+    {{"string", "dump", "the function's code, which the memory bound caps, charged as it is made"}, once},
+    {{"string", "find", "each step of our matcher, as it goes; a plain search by the bytes searched"}, once},
+    {{"string", "format", "its format and the strings it formats, a byte at a time"}, formatCost},
+    {{"string", "gfind", "as gmatch"}, once},
+    {{"string", "gmatch", "each step of our matcher, as it goes (at each call of its iterator)"}, once},
+    {{"string", "gsub", "each step of our matcher, as it goes; what it makes by the allocator"}, once},
+    {{"string", "len", "constant work"}, once},
+    {{"string", "lower", kScanned}, firstScanned},
+    {{"string", "match", "each step of our matcher, as it goes"}, once},
+    {{"string", "rep",
+      "the result's bytes, copied by doubling and charged by the allocator as the result is made; refused past the "
+      "memory bound before any is made"},
+     once},
+    {{"string", "reverse", kScanned}, firstScanned},
+    {{"string", "sub", "the bytes it copies, by the allocator"}, once},
+    {{"string", "upper", kScanned}, firstScanned},
+    // the table library
+    {{"table", "concat", "each element of its range up to the first missing one, and its separators"}, concatCost},
+    {{"table", "foreach", "each key, as it goes"}, once},
+    {{"table", "foreachi", "each element, as it goes"}, once},
+    {{"table", "getn", "constant work (a search of the border)"}, once},
+    {{"table", "insert", "each element between its position and the table's end"}, insertCost},
+    {{"table", "maxn", "each key, as it goes"}, once},
+    {{"table", "remove", "each element between its position and the table's end"}, removeCost},
+    {{"table", "setn", "constant work (it only raises its error)"}, once},
+    {{"table", "sort", "n log n comparisons; a comparator is charged for itself"}, sortCost},
+    // the math library
+    {{"math", "abs", "constant work"}, once},
+    {{"math", "acos", "constant work"}, once},
+    {{"math", "asin", "constant work"}, once},
+    {{"math", "atan", "constant work"}, once},
+    {{"math", "atan2", "constant work"}, once},
+    {{"math", "ceil", "constant work"}, once},
+    {{"math", "cos", "constant work"}, once},
+    {{"math", "cosh", "constant work"}, once},
+    {{"math", "deg", "constant work"}, once},
+    {{"math", "exp", "constant work"}, once},
+    {{"math", "floor", "constant work"}, once},
+    {{"math", "fmod", "constant work"}, once},
+    {{"math", "frexp", "constant work"}, once},
+    {{"math", "ldexp", "constant work"}, once},
+    {{"math", "log", "constant work"}, once},
+    {{"math", "log10", "constant work"}, once},
+    {{"math", "max", "each argument"}, perArgument},
+    {{"math", "min", "each argument"}, perArgument},
+    {{"math", "mod", "constant work"}, once},
+    {{"math", "modf", "constant work"}, once},
+    {{"math", "pow", "constant work"}, once},
+    {{"math", "rad", "constant work"}, once},
+    {{"math", "random", "constant work"}, once},
+    {{"math", "randomseed", "constant work"}, once},
+    {{"math", "sin", "constant work"}, once},
+    {{"math", "sinh", "constant work"}, once},
+    {{"math", "sqrt", "constant work"}, once},
+    {{"math", "tan", "constant work"}, once},
+    {{"math", "tanh", "constant work"}, once},
+    // os and io: what is left of them
+    {{"os", "clock", "constant work"}, once},
+    {{"os", "date", "its format, a byte at a time, each of which may be a conversion of the C library's"},
+     firstScannedOnce},
+    {{"os", "difftime", "constant work"}, once},
+    {{"os", "time", "constant work"}, once},
+    {{"io", "open", "its path, looked up inside the title folder"}, firstScanned},
+    {{"io", "lines", "its path, looked up inside the title folder; its iterator as file:lines"}, firstScanned},
+    {{"io", "type", "constant work"}, once},
+    {{"file", "close", "constant work"}, once},
+    {{"file", "flush", "constant work"}, once},
+    {{"file", "lines", "constant work; its iterator reads a line a call, charged by the allocator as it is made"},
+     once},
+    {{"file", "read", "the bytes each format may read, from the file's size"}, readCost},
+    {{"file", "seek", "constant work"}, once},
+    {{"file", "setvbuf", "constant work"}, once},
+    {{"file", "write", "each argument and its bytes (files are opened to read, so it writes nothing)"},
+     argumentBytes},
+    // functions the ones above give back, charged where they run
+    {{"returned", "pairs' and ipairs' iterators", "constant work, or as next"}, nullptr},
+    {{"returned", "gmatch's iterator", "each step of our matcher, as it goes"}, nullptr},
+    {{"returned", "coroutine.wrap's function", "as coroutine.resume"}, nullptr},
+    {{"returned", "lines' iterators", "a line a call, charged by the allocator as it is made"}, nullptr},
+    // the engine's bindings (lua_tinker)
+    {{"engine", "functions, methods and constructors",
+      "one instruction and a look at the clock at each call, in the binding's glue; each does work constant in its "
+      "arguments (print: its text's bytes), and what they make is counted per page"},
+     nullptr},
+};
+
+// The wrapper of a function with `kUp` upvalues of its own: they are kept
+// at the same indices, so the function runs in the wrapper's frame (error
+// levels, getfenv and argument errors name the script's call, not ours),
+// followed by its row and the function itself.
+template <int kUp>
+int bounded(lua_State* L) {
+  const Row* row = static_cast<const Row*>(lua_touserdata(L, lua_upvalueindex(kUp + 1)));
+  const lua_CFunction function = lua_tocfunction(L, lua_upvalueindex(kUp + 2));
+  charge(L, row->cost(L));
+  return function(L);
+}
+
+const lua_CFunction kBounded[] = {bounded<0>, bounded<1>, bounded<2>};
+
+// Puts the table of `library`'s functions at the top ("" the globals,
+// "file" a file handle's methods); false, with nothing pushed, when there
+// is none.
+bool pushLibrary(lua_State* L, const char* library) {
+  if (*library == '\0')
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+  else if (std::strcmp(library, "file") == 0)
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+  else
+    lua_getfield(L, LUA_GLOBALSINDEX, library);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+// Charges each function of `library` by its row; a function it has with no
+// row (none today) is taken away: what a script can reach has a bound.
+void bindBounds(lua_State* L, const char* library) {
+  if (!pushLibrary(L, library)) return;
+  const int table = lua_gettop(L);
+  std::set<std::string> named;
+  for (const Row& row : kBounds) {
+    if (std::strcmp(row.shown.library, library) != 0 || !row.cost) continue;
+    named.insert(row.shown.name);
+    lua_getfield(L, table, row.shown.name);
+    if (!lua_iscfunction(L, -1)) {
+      lua_pop(L, 1);
+      continue;
+    }
+    const int function = lua_gettop(L);
+    int upvalues = 0;
+    while (upvalues < 2 && lua_getupvalue(L, function, upvalues + 1)) ++upvalues;
+    lua_pushlightuserdata(L, const_cast<Row*>(&row));
+    lua_pushvalue(L, function);
+    lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
+    lua_getfenv(L, function);
+    lua_setfenv(L, -2);
+    lua_setfield(L, table, row.shown.name);
+    lua_pop(L, 1);
+  }
+  std::set<std::string> unnamed;
+  lua_pushnil(L);
+  while (lua_next(L, table)) {
+    if (lua_iscfunction(L, -1) && lua_type(L, -2) == LUA_TSTRING && named.count(lua_tostring(L, -2)) == 0 &&
+        std::strncmp(lua_tostring(L, -2), "__", 2) != 0)
+      unnamed.insert(lua_tostring(L, -2));
+    lua_pop(L, 1);
+  }
+  for (const std::string& name : unnamed) {
+    lua_pushnil(L);
+    lua_setfield(L, table, name.c_str());
+  }
+  lua_pop(L, 1);
+}
 
 }  // namespace
 
+std::size_t functionBoundCount() { return sizeof(kBounds) / sizeof(kBounds[0]); }
+
+const FunctionBound& functionBound(std::size_t i) { return kBounds[i].shown; }
+
 void openTable(lua_State* L) {
   openLib(L, luaopen_table, LUA_TABLIBNAME);
-  guardTableLibrary(L);
+  installTableFunctions(L);
+  bindBounds(L, LUA_TABLIBNAME);
 }
 
 void openString(lua_State* L) {
   openLib(L, luaopen_string, LUA_STRLIBNAME);
-  guardStringLibrary(L);
+  installStringFunctions(L);
+  bindBounds(L, LUA_STRLIBNAME);
+}
+
+void openMath(lua_State* L) {
+  openLib(L, luaopen_math, LUA_MATHLIBNAME);
+  bindBounds(L, LUA_MATHLIBNAME);
 }
 
 lua_State* newState(const char* name, std::size_t* bytesHeld) {
@@ -503,19 +915,21 @@ void openBase(lua_State* L) {
   lua_setfield(L, LUA_GLOBALSINDEX, "newproxy");
   lua_pushcfunction(L, guardedXpcall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
-  lua_getfield(L, LUA_GLOBALSINDEX, "collectgarbage");
-  lua_pushcclosure(L, collectCharged, 1);
-  lua_setfield(L, LUA_GLOBALSINDEX, "collectgarbage");
+  bindBounds(L, "");
+  bindBounds(L, LUA_COLIBNAME);
 }
 
 void openBookLibraries(lua_State* L) {
   openBase(L);
   openString(L);
   openTable(L);
-  openLib(L, luaopen_math, LUA_MATHLIBNAME);
+  openMath(L);
   openLib(L, luaopen_os, LUA_OSLIBNAME);
   keepOnly(L, LUA_OSLIBNAME, {"clock", "date", "difftime", "time"});
+  bindBounds(L, LUA_OSLIBNAME);
   openIo(L);
+  bindBounds(L, LUA_IOLIBNAME);
+  bindBounds(L, "file");
 }
 
 int pcall(lua_State* L, int nargs, int nresults, int errfunc) {
@@ -541,14 +955,12 @@ void charge(lua_State* L, long instructions) {
   if (!l || l->depth == 0) return;
   if (l->stop == Stop::None) {
     l->left -= instructions;
-    l->sinceClock += instructions;
-    if (l->left <= 0) {
+    if (l->left <= 0)
       l->stop = Stop::Budget;
-    } else if (l->sinceClock >= kHookPeriod) {
-      l->sinceClock = 0;
-      if (pastTimeBound(l)) l->stop = Stop::Time;
-    }
-    if (l->stop == Stop::None) return;
+    else if (pastTimeBound(l))
+      l->stop = Stop::Time;
+    else
+      return;
   }
   stopCall(L, l);
 }

@@ -23,8 +23,10 @@ namespace scriptbox {
 
 // Lua instructions one call from the engine into a script may run, the
 // scripts it calls included. Work a script has done in C counts as well:
-// each 64 bytes the call makes, each step of the pattern matcher, each
-// element a table function moves or compares counts as one instruction.
+// each 64 bytes the call makes, each step of the pattern matcher, and what
+// each library function a script calls will do, from its arguments, as the
+// table of bounds in ScriptSandbox.cpp (functionBound) gives it, charged
+// before the function runs.
 // The demo book's heaviest call counts 346, all of it charges for work in
 // C (no call reaches the 1,000 instructions at which the hook first
 // counts): bench/book/PagePrepareBench's counter script_heaviest_call, from
@@ -34,17 +36,47 @@ constexpr long kCallBudget = 200000;
 // stop an honest call) one call may take, in milliseconds: for work the
 // counts above do not see, such as a slow engine function called in a
 // loop. Three frames at 60 frames a second: a stopped call costs the child
-// a stutter, not the book. The clock is read where the budget is looked
-// at, every kHookPeriod instructions and every kHookPeriod charged, first
-// at the first of those looks (reading it is a system call): an honest
-// call, shorter than that, never reads it, and a call runs at most
-// kCallTimeBound past its first look.
+// a stutter, not the book. The call's time starts when it starts; the clock
+// is looked at with every charge (the allocator's included, and the call
+// of each engine function) and every kHookPeriod instructions. Since every
+// function a script can reach is charged for its work before it runs (the
+// table of bounds in ScriptSandbox.cpp), no call runs on long past the bound.
 constexpr long kCallTimeBound = 50;
 // Bytes a state may hold while a script runs. The demo book's general state
 // holds at most 172,241 bytes (the same run's script_state_peak_bytes).
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;
+
+// What work in C costs, in instructions of the budget (each about as long
+// as a few of Lua's instructions, so that the budget, not the clock, ends
+// a call that loops in C):
+// bytes made or copied at once (memory's speed);
+constexpr std::size_t kBytesPerInstruction = 64;
+// bytes gone over one at a time (a case change, a number read from a file,
+// a format, a date's format);
+constexpr std::size_t kScannedBytesPerInstruction = 8;
+// bytes of source text compiled.
+constexpr std::size_t kSourceBytesPerInstruction = 4;
+
+// One row of the table of bounds: every function a script can reach, by
+// its library ("" for the base library, "file" for a file handle's
+// methods, "engine" for the engine's bindings), with the bound on its work
+// and why it holds.
+struct FunctionBound {
+  const char* library;
+  const char* name;
+  const char* bound;
+};
+// The whole table, in its order.
+std::size_t functionBoundCount();
+const FunctionBound& functionBound(std::size_t i);
+
+// A number as the library's own checks hand it to C as an int
+// (luaL_checkint): as a whole number, then cut to its low 32 bits.
+inline int toCInt(lua_Integer n) {
+  return static_cast<int>(static_cast<unsigned>(static_cast<unsigned long long>(n)));
+}
 
 // A new state under the limits, with no library open; `name` names it in
 // traces. Close it with lua_close, like any other. When `bytesHeld` is
@@ -62,18 +94,22 @@ void openBase(lua_State* L);
 constexpr std::size_t kMaxPatternBytes = 512;
 // The string library, with "find", "match", "gmatch" and "gsub" matching
 // through our own matcher, which counts its steps against the budget, and
-// refusing a pattern longer than kMaxPatternBytes; "rep" refuses a result
-// larger than kMemoryBound (it loops once per copy, even of an empty string).
+// refusing a pattern longer than kMaxPatternBytes (a plain search, which
+// does not recurse, takes a needle of any length); "rep" refuses a result
+// larger than kMemoryBound.
 void openString(lua_State* L);
-// The table library, with "sort", "insert", "remove", "concat", "maxn",
-// "foreach" and "foreachi" charging the elements they may touch.
+// The table library, each function charging the elements it may touch.
 void openTable(lua_State* L);
+// The math library.
+void openMath(lua_State* L);
 // What page, UI and mini-game scripts get: the restricted base library,
 // the guarded "string", "table" (its sorting and moving functions charged),
 // "math", "coroutine", "os" with only its clock and date functions, and "io"
 // with only "open" and "lines" reading files inside the title folder ("type"
-// too); opening a file for writing is refused, traced once per script. No
-// "debug", no "package".
+// too); opening a file with a mode that writes ("w", "a" or "+" anywhere in
+// it) is refused, traced once per script, and every other mode is the C
+// library's to take or refuse. No "debug", no "package". Every function
+// these hold, and a file handle's methods, is charged by the table of bounds.
 void openBookLibraries(lua_State* L);
 
 // lua_pcall and lua_resume as calls into a script: the outermost one on a

@@ -12,6 +12,7 @@
 #include <lualib.h>
 
 #include "GEBase/CheckedNumber.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 
 #include <cmath>
 #include <cstdint>
@@ -238,7 +239,10 @@ void push_upvalue_(lua_State* L, T value) {
 template <typename R, typename... Args>
 struct functor {
   using Fn = R (*)(Args...);
-  static int invoke(lua_State* L) { return call(L, std::index_sequence_for<Args...>{}); }
+  static int invoke(lua_State* L) {
+    scriptbox::charge(L, 1);  // a call of the engine's: charged, and the clock looked at
+    return call(L, std::index_sequence_for<Args...>{});
+  }
 
 private:
   template <std::size_t... I>
@@ -298,6 +302,7 @@ struct member_traits<R (C::*)(A...) const> : member_traits<R (C::*)(A...)> {};
 template <typename T, typename M>
 struct mem_functor {
   static int invoke(lua_State* L) {
+    scriptbox::charge(L, 1);  // a call of the engine's: charged, and the clock looked at
     using Args = typename member_traits<M>::args;
     return call(L, std::make_index_sequence<std::tuple_size_v<Args>>{});
   }
@@ -341,7 +346,10 @@ struct mem_var : var_base {
 
 template <typename T, typename... Args>
 struct constructor {
-  static int invoke(lua_State* L) { return make(L, std::index_sequence_for<Args...>{}); }
+  static int invoke(lua_State* L) {
+    scriptbox::charge(L, 1);  // a call of the engine's: charged, and the clock looked at
+    return make(L, std::index_sequence_for<Args...>{});
+  }
 
 private:
   template <std::size_t... I>

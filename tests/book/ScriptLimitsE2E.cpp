@@ -96,8 +96,10 @@ TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUnt
 
 // Work the instruction count alone did not see (a pattern that backtracks,
 // an error handler that loops, sorting in C, a finaliser set on a file
-// handle, a string doubled past the memory bound) and a look-up through the
-// global table's metamethod: each frame's call ends within its bound, one
+// handle, a string doubled past the memory bound, a range to unpack longer
+// than the library counts, a far position to insert at, empty strings
+// repeated, long source compiled, a long date format) and a look-up through
+// the global table's metamethod: each frame's call ends within its bound, one
 // line names the script, the pages still turn, and SIGTERM ends the run.
 TEST(ScriptLimitsE2E, HostileWorkInCAndInHandlersIsStoppedEachFrameAndTheBookGoesOn) {
   const TurnRun t = runWithTurnScriptAdding(R"(
@@ -113,6 +115,11 @@ local hostile = {
   end,
   function() local s = "x" for i = 1, 40 do s = s .. s end end,
   function() return rawget(_G, "noSuchGlobal") or setmetatable({}, {__index = function() while true do end end}).x end,
+  function() assert(not pcall(unpack, {}, -2^31, 0)) end,
+  function() pcall(table.insert, {}, -2^31, 1) end,
+  function() while true do string.rep("", 8e6) end end,
+  function() local s = string.rep(" ", 2^21) while true do loadstring(s) end end,
+  function() local f = string.rep("%c", 1e5) while true do os.date(f) end end,
 }
 local turnOf = 0
 function Turn.Update(page)

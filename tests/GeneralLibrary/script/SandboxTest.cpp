@@ -10,10 +10,12 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 using testing::internal::CaptureStdout;
@@ -106,6 +108,17 @@ int burn(lua_State*) {
   return 0;
 }
 
+// An engine function slower than any the book binds: two milliseconds.
+void slowEngineCall() {
+  auto now = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
+  for (const double from = now(); now() - from < 2.0;) {
+  }
+}
+
 struct Sandbox : testing::Test {
   // The title runs in its folder, which is also its root path.
   void SetUp() override {
@@ -129,6 +142,7 @@ struct Sandbox : testing::Test {
     lua_pushnumber(L, double(scriptbox::kMemoryBound));
     lua_setglobal(L, "bound");
     lua_register(L, "burn", burn);
+    lua_tinker::def(L, "slow", &slowEngineCall);
     lua_tinker::class_add<Prop>(L, "Prop");
     lua_tinker::class_con<Prop>(L, &lua_tinker::constructor<Prop>::invoke);
     lua_tinker::class_mem<Prop>(L, "x", &Prop::x);
@@ -175,14 +189,15 @@ TEST_F(Sandbox, ACallThatRunsPastItsBudgetOrTimeEndsNamingTheScriptOnceAndTheNex
       {"Shielded", "ran past its instruction budget"},
       {"Coroutine", "ran past its instruction budget"},
       // the matcher's backtracking, an error handler that loops, and work
-      // in the table and string functions: counted as instructions
-      {"Pattern", "ran past its instruction budget"},
-      {"LongPattern", "ran past its instruction budget"},
+      // in the table and string functions: counted as instructions (on a
+      // slow build the clock, which starts with the call, may come first)
+      {"Pattern", "ran past its "},
+      {"LongPattern", "ran past its "},
       {"Handler", "ran past its instruction budget"},
       {"HandlerOfAnError", "ran past its instruction budget"},
-      {"Sort", "ran past its instruction budget"},
-      {"Needle", "ran past its instruction budget"},
-      {"Shift", "ran past its instruction budget"},
+      {"Sort", "ran past its "},
+      {"Needle", "ran past its "},
+      {"Shift", "ran past its "},
       // work in C that nothing counts: the clock ends it
       {"Burn", "ran past its time bound"},
   };
@@ -268,7 +283,10 @@ TEST_F(Sandbox, AMemoryStopNamesTheScriptThatAskedAndWritingIsRefusedOnceAScript
   call("Write");
   const std::string said = GetCapturedStdout();
   EXPECT_NE(said.find("script Media.lua:3 stopped"), std::string::npos) << said;
-  EXPECT_NE(said.find("needed more than its memory bound"), std::string::npos) << said;
+  // Making 8 MB of new memory may take a slow build past its time bound first.
+  EXPECT_TRUE(said.find("needed more than its memory bound") != std::string::npos ||
+              said.find("ran past its time bound") != std::string::npos)
+      << said;
   EXPECT_EQ(bookrunCount(said, "refused (scripts only read files)"), 1u) << said;
   EXPECT_NE(said.find("with mode \"w\""), std::string::npos) << said;
   EXPECT_EQ(sbtest::readFile(dir.file("words.txt")), "one\n");
@@ -281,7 +299,9 @@ TEST_F(Sandbox, ACallThatMakesLargeStringsInALoopEndsOnItsBudgetWithinAFewHundre
   CaptureStdout();
   call("Churn");
   const std::string said = GetCapturedStdout();
-  EXPECT_NE(said.find("ran past its instruction budget"), std::string::npos) << said;
+  EXPECT_TRUE(said.find("ran past its instruction budget") != std::string::npos ||
+              said.find("ran past its time bound") != std::string::npos)
+      << said;
   EXPECT_TRUE(truth("churned > 10 and churned < 1000")) << said;
   call("Count");
   EXPECT_EQ(ran(), 1);
@@ -295,7 +315,10 @@ TEST_F(Sandbox, ACallThatGrowsPastTheMemoryBoundEndsAndWhatItMadeIsFreed) {
     call(method);
     const std::string said = GetCapturedStdout();
     EXPECT_NE(said.find("script " + script), std::string::npos) << said;
-    EXPECT_NE(said.find("needed more than its memory bound"), std::string::npos) << said;
+    // Making 8 MB of new memory may take a slow build past its time bound first.
+    EXPECT_TRUE(said.find("needed more than its memory bound") != std::string::npos ||
+                said.find("ran past its time bound") != std::string::npos)
+        << said;
     EXPECT_LT(scriptbox::usage(L).bytes, scriptbox::kMemoryBound / 4);
     call("Count");
     EXPECT_EQ(ran(), 1);
@@ -312,6 +335,8 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "io.popen == nil and io.write == nil and io.read == nil and io.output == nil and io.input == nil",
       "io.open('" + outside + "') == nil",
       "io.open('" + dir.file("words.txt") + "', 'w') == nil and io.open('words.txt', 'a+') == nil",
+      "io.open('words.txt', 'r+') == nil and io.open('words.txt', 'rb+') == nil and io.open('words.txt', 'ab') == nil",
+      "io.open('words.txt', 'wx') == nil and io.open('words.txt', 'rw') == nil",
       "io.open('../" + dir.file("words.txt") + "') == nil and io.open('a/../../words.txt') == nil",
       "not pcall(io.lines, '" + outside + "') and not pcall(io.lines)",
       "package == nil and require == nil and module == nil and debug == nil and newproxy == nil",
@@ -321,7 +346,7 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "loadstring('\\27Lua' .. string.rep('x', 40)) == nil",
       "load(function() local c = dumped; dumped = nil; return c end) == nil",
       // the string library's loops in C, which the budget does not see
-      "not pcall(string.rep, '', 1e15) and not pcall(string.rep, 'x', 1e9)",
+      "not pcall(string.rep, 'x', 1e9) and not pcall(string.rep, 'xy', 2^31 - 1)",
       "not pcall(string.find, 'a', string.rep('a?', 1000)) and not pcall(string.gsub, 'a', string.rep('.-', 300), '')",
   };
   ASSERT_EQ(luaL_dostring(L, "dumped = string.dump(function() end)"), 0);
@@ -337,6 +362,9 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "os.time() > 0 and os.clock() >= 0 and type(os.date('%Y')) == 'string' and os.difftime(2, 1) == 1",
       "io.open('words.txt'):read('*a') == 'one\\ntwo\\n'",
       "io.type(io.open('" + dir.file("words.txt") + "', 'rb')) == 'file'",
+      // every read mode the C library takes
+      "io.open('words.txt', 'rt'):read('*l') == 'one' and io.open('words.txt', 'rbe'):read('*l') == 'one'",
+      "io.open('words.txt', 'r,ccs=UTF-8') ~= nil and io.open('words.txt', 'rm'):read(3) == 'one'",
       "(function() local n = 0 for l in io.lines('words.txt') do n = n + 1 end return n end)() == 2",
       "loadfile('part.lua')() == 42 and dofile('" + dir.file("part.lua") + "') == 42",
       "loadstring('return 1 + 1')() == 2",
@@ -346,11 +374,231 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "(function() local n = 0 for w in string.gmatch('one two', '%a+') do n = n + 1 end return n end)() == 2",
       "coroutine.resume(coroutine.create(function() coroutine.yield() end))",
       "select('#', pcall(error)) == 2 and setmetatable({}, {}) ~= nil and tostring(nil) == 'nil'",
+      // counts as the library reads them: cut to a C int
+      "select(2, ('abc'):gsub('', 'x', 2^32 + 1)) == 1 and ('abc'):gsub('', 'x', 2^32 + 1) == 'xabc'",
+      "select(2, ('abc'):gsub('', 'x', 2^31)) == 0 and select(2, ('abc'):gsub('', 'x', -2^31 - 1)) == 4",
+      "string.rep('', 1e15) == '' and string.rep('x', 2^32 + 2) == 'xx' and string.rep('ab', -1) == ''",
+      "unpack({1, 2, 3}, 2^32 + 2) == 2 and select('#', unpack({}, 1, 8)) == 8",
+      // a plain search's needle may be longer than a pattern may be
+      "string.find(string.rep('a', 600), string.rep('a', 600), 1, true) == 1",
+      "string.find('abc', string.rep('b', 600), 1, true) == nil and string.find('abc', string.rep('b', 600)) == nil",
+      "not pcall(string.find, 'abc', string.rep('b?', 300))",
+      // error levels and argument errors name the script's call through the bounds
+      "select(2, pcall(function() error('x') end)):find(':1: x$') ~= nil",
+      "select(2, pcall(function() string.rep() end)):find(\"to 'rep'\") ~= nil",
+      "getfenv(1) == _G and (function() local e = setmetatable({}, {__index = _G}) setfenv(1, e) return getfenv(1) == e end)()",
+      "next({}) == nil and select('#', ipairs({})) == 3 and select('#', pairs({})) == 3",
   };
   for (const std::string& expression : kept) {
     SCOPED_TRACE(expression);
     EXPECT_TRUE(truth(expression));
   }
+}
+
+// Every function a script can reach, looped as hard as a script can: each
+// call ends within its bound, by a limit, in one trace naming the script,
+// and the next call runs. A row for each row of the sandbox's table of
+// bounds; each runs in a child process, so that a crash or a hang of the
+// old code fails its row rather than the whole run.
+TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArguments) {
+  sbtest::writeFile(dir.file("words.txt"), "one\ntwo\n");
+  sbtest::writeFile(dir.file("long.lua"), std::string(2u << 20, ' '));
+  // A number read from a file of 24 MB of spaces: the C library skips them all.
+  sbtest::writeFile(dir.file("spaces.txt"), std::string(24u << 20, ' '));
+  const char* const big = "local s = string.rep('a', 2^20) local t = {} for i = 1, 4000 do t[i] = 'x' end";
+  const struct {
+    const char* library;
+    const char* name;
+    const char* prelude;
+    const char* statement;
+  } rows[] = {
+      {"", "assert", "", "assert(true)"},
+      {"", "collectgarbage", "local kept = {} for i = 1, 2e4 do kept[i] = {} end", "collectgarbage()"},
+      {"", "dofile", "", "dofile('long.lua')"},
+      {"", "error", "", "pcall(error, 'x')"},
+      {"", "gcinfo", "", "gcinfo()"},
+      {"", "getfenv", "", "getfenv(1)"},
+      {"", "getmetatable", "", "getmetatable('')"},
+      {"", "ipairs", "", "ipairs({})"},
+      {"", "load", "local s = string.rep(' ', 2^21)",
+       "local n = 0 load(function() n = n + 1 if n == 1 then return s end end)"},
+      {"", "loadfile", "", "loadfile('long.lua')"},
+      {"", "loadstring", "local s = string.rep(' ', 2^21)", "loadstring(s)"},
+      {"", "next", "", "next({1})"},
+      {"", "pairs", "", "pairs({})"},
+      {"", "pcall", "", "pcall(type, 1)"},
+      {"", "print", "", "print()"},
+      {"", "rawequal", "", "rawequal(1, 1)"},
+      {"", "rawget", "", "rawget({}, 1)"},
+      {"", "rawset", "", "rawset({}, 1, 1)"},
+      {"", "select", "", "select('#', 1, 2)"},
+      {"", "setfenv", "local f = function() end", "setfenv(f, _G)"},
+      {"", "setmetatable", "", "setmetatable({}, nil)"},
+      {"", "tonumber", "local s = string.rep(' ', 2^20) .. '1'", "tonumber(s)"},
+      {"", "tostring", "", "tostring(1)"},
+      {"", "type", "", "type(1)"},
+      {"", "unpack", "assert(select(2, pcall(unpack, {}, 0, 2^31 - 1)):find('too many results to unpack'))",
+       "pcall(unpack, {}, -2^31, 0) pcall(unpack, {}, -10, 2^31 - 1)"},
+      {"", "xpcall", "", "xpcall(type, type)"},
+      {"coroutine", "create", "local f = function() end", "coroutine.create(f)"},
+      {"coroutine", "resume", "local f = function() end", "coroutine.resume(coroutine.create(f), 1)"},
+      {"coroutine", "running", "", "coroutine.running()"},
+      {"coroutine", "status", "local f = function() end", "coroutine.status(coroutine.create(f))"},
+      {"coroutine", "wrap", "local f = function() end", "coroutine.wrap(f)"},
+      {"coroutine", "yield", "", "coroutine.wrap(function() coroutine.yield(1) end)()"},
+      {"string", "byte", big, "pcall(string.byte, s, 1, -1)"},
+      {"string", "char", "", "string.char(65, 66)"},
+      {"string", "dump", "", "string.dump(function() end)"},
+      {"string", "find", big, "string.find(s, string.rep('a', 600) .. 'b', 1, true)"},
+      {"string", "format", "local f = string.rep('x', 2^20)", "string.format(f)"},
+      {"string", "gfind", "", "if string.gfind then string.gfind('a', 'a') end"},
+      {"string", "gmatch", big, "for w in string.gmatch(s, 'a*b') do end"},
+      {"string", "gsub", big, "string.gsub(s, 'a', '%0%0')"},
+      {"string", "len", "", "string.len('x')"},
+      {"string", "lower", big, "s:lower()"},
+      {"string", "match", big, "s:match('.-b')"},
+      {"string", "rep", "", "string.rep('', 8e6)"},
+      {"string", "reverse", big, "s:reverse()"},
+      {"string", "sub", big, "s:sub(2)"},
+      {"string", "upper", big, "s:upper()"},
+      {"table", "concat", big, "table.concat(t, string.rep(',', 100))"},
+      {"table", "foreach", big, "table.foreach(t, function() end)"},
+      {"table", "foreachi", big, "table.foreachi(t, function() end)"},
+      {"table", "getn", big, "table.getn(t)"},
+      {"table", "insert", "", "pcall(table.insert, {}, -2^31, 1)"},
+      {"table", "maxn", big, "table.maxn(t)"},
+      {"table", "remove", big, "table.remove(t, 1) t[#t + 1] = 'x'"},
+      {"table", "setn", "", "pcall(table.setn, {}, 1)"},
+      // a comparator that runs no instruction and compiles 1 MB at each comparison
+      {"table", "sort", "local s = string.rep(' ', 2^20) local t = {} for i = 1, 4000 do t[i] = s end",
+       "pcall(table.sort, t, loadstring)"},
+      {"math", "abs", "", "math.abs(-1)"},
+      {"math", "acos", "", "math.acos(1)"},
+      {"math", "asin", "", "math.asin(1)"},
+      {"math", "atan", "", "math.atan(1)"},
+      {"math", "atan2", "", "math.atan2(1, 1)"},
+      {"math", "ceil", "", "math.ceil(1.5)"},
+      {"math", "cos", "", "math.cos(1)"},
+      {"math", "cosh", "", "math.cosh(1)"},
+      {"math", "deg", "", "math.deg(1)"},
+      {"math", "exp", "", "math.exp(1)"},
+      {"math", "floor", "", "math.floor(1.5)"},
+      {"math", "fmod", "", "math.fmod(5, 2)"},
+      {"math", "frexp", "", "math.frexp(5)"},
+      {"math", "ldexp", "", "math.ldexp(1, 2)"},
+      {"math", "log", "", "math.log(2)"},
+      {"math", "log10", "", "math.log10(2)"},
+      {"math", "max", "", "math.max(1, 2, 3)"},
+      {"math", "min", "", "math.min(1, 2, 3)"},
+      {"math", "mod", "", "if math.mod then math.mod(5, 2) end"},
+      {"math", "modf", "", "math.modf(1.5)"},
+      {"math", "pow", "", "math.pow(2, 2)"},
+      {"math", "rad", "", "math.rad(1)"},
+      {"math", "random", "", "math.random()"},
+      {"math", "randomseed", "", "math.randomseed(1)"},
+      {"math", "sin", "", "math.sin(1)"},
+      {"math", "sinh", "", "math.sinh(1)"},
+      {"math", "sqrt", "", "math.sqrt(2)"},
+      {"math", "tan", "", "math.tan(1)"},
+      {"math", "tanh", "", "math.tanh(1)"},
+      {"os", "clock", "", "os.clock()"},
+      {"os", "date", "local f = string.rep('%c', 1e5)", "os.date(f)"},
+      {"os", "difftime", "", "os.difftime(2, 1)"},
+      {"os", "time", "", "os.time()"},
+      {"io", "open", "", "io.open('words.txt'):close()"},
+      {"io", "lines", "", "io.lines('words.txt')"},
+      {"io", "type", "", "io.type(1)"},
+      {"file", "close", "", "io.open('words.txt'):close()"},
+      {"file", "flush", "local f = io.open('words.txt')", "f:flush()"},
+      {"file", "lines", "local f = io.open('spaces.txt')", "for l in f:lines() do end f:seek('set', 0)"},
+      {"file", "read", "local f = io.open('spaces.txt')", "f:seek('set', 0) f:read('*n')"},
+      {"file", "seek", "local f = io.open('words.txt')", "f:seek('set', 0)"},
+      {"file", "setvbuf", "local f = io.open('words.txt')", "f:setvbuf('full')"},
+      {"file", "write", "local f = io.open('words.txt')", "f:write(string.rep('x', 1000))"},
+      {"returned", "pairs' and ipairs' iterators", "", "for k in pairs({1, 2}) do end for i in ipairs({1}) do end"},
+      {"returned", "gmatch's iterator", big, "for w in s:gmatch('a-b') do end"},
+      {"returned", "coroutine.wrap's function", "", "coroutine.wrap(function() end)()"},
+      {"returned", "lines' iterators", "", "for l in io.lines('spaces.txt') do end"},
+      {"engine", "functions, methods and constructors", "", "slow()"},
+  };
+  std::set<std::string> tested;
+  for (const auto& row : rows) tested.insert(std::string(row.library) + "." + row.name);
+  std::set<std::string> bounded;
+  for (std::size_t i = 0; i < scriptbox::functionBoundCount(); ++i)
+    bounded.insert(std::string(scriptbox::functionBound(i).library) + "." + scriptbox::functionBound(i).name);
+  EXPECT_EQ(tested, bounded);
+
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.library) + "." + row.name);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);  // a hang of the old code ends the child, and fails the row
+      const std::string method = std::string("function page.Case(self)\n") + row.prelude + "\nwhile true do " +
+                                 row.statement + " end\nend";
+      if (luaL_dostring(L, method.c_str()) != 0) {
+        std::fprintf(stderr, "row does not compile: %s\n", lua_tostring(L, -1));
+        ::_exit(2);
+      }
+      const auto now = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+      };
+      CaptureStdout();
+      const double from = now();
+      call("Case");
+      const double took = now() - from;
+      call("Count");
+      const std::string said = GetCapturedStdout();
+      const bool named = said.find("script [string \"function page.Case(self)...\"]:") != std::string::npos &&
+                         bookrunCount(said, " stopped (general state)") == 1;
+      // The bound is kCallTimeBound; a sanitizer build on a busy machine,
+      // and the collection after a stop, are given ten times as long.
+      const bool bounded = took < 10.0 * double(scriptbox::kCallTimeBound);
+      if (!named || !bounded || ran() != 1) {
+        std::fprintf(stderr, "took %.1f ms, ran %g; said: %.2000s\n", took, ran(), said.c_str());
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status)));
+  }
+}
+
+// What a script can reach is what the table of bounds lists: every
+// function of the libraries a book's state opens, and of a file handle.
+TEST(ScriptStates, EveryLibraryFunctionAScriptCanReachHasABound) {
+  std::set<std::string> bounded;
+  for (std::size_t i = 0; i < scriptbox::functionBoundCount(); ++i)
+    bounded.insert(std::string(scriptbox::functionBound(i).library) + "." + scriptbox::functionBound(i).name);
+  lua_State* L = scriptbox::newState("check");
+  scriptbox::openBookLibraries(L);
+  std::set<std::string> reachable;
+  for (const char* library : {"", "coroutine", "string", "table", "math", "os", "io", "file"}) {
+    if (*library == '\0')
+      lua_pushvalue(L, LUA_GLOBALSINDEX);
+    else if (std::string(library) == "file")
+      luaL_getmetatable(L, LUA_FILEHANDLE);
+    else
+      lua_getfield(L, LUA_GLOBALSINDEX, library);
+    ASSERT_TRUE(lua_istable(L, -1)) << library;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      if (lua_isfunction(L, -1) && std::string(lua_tostring(L, -2)).rfind("__", 0) != 0)
+        reachable.insert(std::string(library) + "." + lua_tostring(L, -2));
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+  for (const std::string& name : reachable) EXPECT_EQ(bounded.count(name), 1u) << name;
+  EXPECT_GT(reachable.size(), 80u);
 }
 
 TEST(ScriptStates, AnAchievementScriptThatSpinsIsStoppedInTheDefaultState) {

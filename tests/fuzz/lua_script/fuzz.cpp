@@ -3,9 +3,12 @@
 // instance the engine then calls as it calls a page's handlers, each call
 // under the instruction budget, the time bound and the memory bound. The state is left with
 // its stack as it was and within its bound, whatever the script does.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "FuzzSupport.h"
+#include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
@@ -45,12 +48,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string page = sbfuzz::writeFile(data, size, "Page.lua");
   ScriptManager& manager = ScriptManager::instance();
-  if (!manager.Init("ScriptManager.lua")) std::abort();
+  if (!manager.Init("ScriptManager.lua")) {
+    // Says why before stopping: the manager is the target's own file.
+    const int error = errno;
+    setTraceLevel(1);
+    std::fprintf(stderr, "lua_script: the manager did not start (errno %d)\n", error);
+    manager.Init("ScriptManager.lua");
+    std::abort();
+  }
   lua_State* L = manager.GetLuaState();
   lua_pushstring(L, page.c_str());
   lua_pushnil(L);
   lua_tinker::CallTableMethod(L, "ScriptManager", "CreateInstance", 2, 1);
-  if (lua_gettop(L) != 1) std::abort();
+  // The engine's call leaves its one result, or nothing when it failed (a
+  // page's top level that raised or ran past a limit): the engine takes
+  // either, and so does this target.
+  if (lua_gettop(L) > 1) std::abort();
+  if (lua_gettop(L) == 0) return 0;
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     return 0;
