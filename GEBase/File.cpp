@@ -242,7 +242,7 @@ bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std:
   if (ok) {
     const std::size_t want = (std::size_t)fileSize;
     unsigned char* to = small;
-    if (!small || want >= cap) {
+    if (!small || want == 0 || want >= cap) {
       large.resize(want);
       to = large.data();
     }
