@@ -252,6 +252,11 @@ bool holdTitleFolder(const char* folder) {
   return true;
 }
 
+std::string heldTitleFolder() {
+  std::lock_guard<std::mutex> hold(gTitleLock);
+  return gTitlePath;
+}
+
 void useKernelRule(bool use) { gKernelWanted.store(use, std::memory_order_relaxed); }
 bool kernelRule() { return kernelHasRule(); }
 

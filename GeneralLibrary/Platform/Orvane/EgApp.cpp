@@ -238,6 +238,7 @@ void EgApp::PushWorkingPath() {
   if (!::getcwd(cwd, sizeof(cwd) - 1)) cwd[0] = '\0';
   // Held from here until the title ends: every file the title names is
   // opened beneath it.
+  mHeldBefore = host::door::heldTitleFolder();
   host::door::holdTitleFolder(cwd);
   std::printf("set current path to %s\r\n", cwd);
   File::setRootPath(title.c_str());
@@ -245,7 +246,7 @@ void EgApp::PushWorkingPath() {
 
 void EgApp::PopWorkingPath() {
   if (mWorkingPath.empty()) return;
-  host::door::holdTitleFolder(nullptr);
+  host::door::holdTitleFolder(mHeldBefore.c_str());
   (void)::chdir(mWorkingPath.c_str());
   std::printf("resume path to %s \r\n", mWorkingPath.c_str());
 }

@@ -34,6 +34,9 @@ DP_API int titleFolder();
 // working folder is then used).
 DP_API bool holdTitleFolder(const char* folder);
 
+// The path the title folder was held by ("" when none is held).
+DP_API std::string heldTitleFolder();
+
 // Whether the kernel's rule is used. Tests turn it off to run the check a
 // kernel without it gets; it is off by itself where the kernel answers ENOSYS.
 DP_API void useKernelRule(bool use);
