@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "DataBase/DataTreeText.h"
 #include "GEBase/ContentPath.h"
@@ -11,6 +12,10 @@
 #include "data_tree/dt_wrappers.h"
 
 namespace {
+
+// A letter task is a few strokes: a file beyond this is not one.
+constexpr std::size_t kMaxTaskBytes = 1u << 20;
+
 
 // A number member as a double; false when it is missing or not a number.
 bool number(dt_datatree_d* d, dt_object_d* o, const char* key, double& out) {
@@ -137,8 +142,11 @@ bool loadWith(Letter& letter, const char* name, Fill fill) {
 bool Letter::load(const char* path) {
   return loadWith(*this, path ? path : "(none)",
                   [path](dt_datatree_d* d) {
-                    // The data tree opens the file itself: the title's check first.
-                    return path && contentpath::openable(path) ? dt_load_datatree_file(d, path) : (int)DT_LOAD_FAILED;
+                    // Read through the door; the data tree is given the text.
+                    std::vector<unsigned char> text;
+                    if (!path || !contentpath::readFile(path, text, kMaxTaskBytes)) return (int)DT_LOAD_FAILED;
+                    text.push_back('\0');
+                    return dt_load_datatree_string(d, reinterpret_cast<const char*>(text.data()));
                   });
 }
 

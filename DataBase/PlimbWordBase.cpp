@@ -2,14 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "DataBase/DataTreeText.h"
 #include "DataBase/TextCase.h"
 #include "GEBase/Assert.h"
+#include "GEBase/ContentPath.h"
 #include "GEBase/Trace.h"
 #include "data_tree/dt_wrappers.h"
 
 namespace {
+
+// The word collection, read whole: a file beyond this is not one.
+constexpr std::size_t kMaxCollectionBytes = 16u << 20;
 
 // Values of the "Component" member.
 const char* const sWordType = "word";  // a substring: "sightword" is a word too
@@ -113,7 +118,12 @@ bool loadPlbDatabase(const char* path) {
   // A second load replaces the first instead of adding to it.
   gPLBWordBase.clear();
   dt::ParseErrorCapture error;
-  if (!gPLBWordBase.m_document || !path || dt_load_datatree_file(gPLBWordBase.m_document, path) != DT_OK) {
+  // Read through the door; the data tree is given the text.
+  std::vector<unsigned char> text;
+  const bool read = path && contentpath::readFile(path, text, kMaxCollectionBytes);
+  if (read) text.push_back('\0');
+  if (!gPLBWordBase.m_document || !read ||
+      dt_load_datatree_string(gPLBWordBase.m_document, reinterpret_cast<const char*>(text.data())) != DT_OK) {
     GE_TRACE(__FILE__, "Load PLB database failed, please check the file name!!\n");
     GE_TRACE(__FILE__, "word collection %s refused: %s", path ? path : "(none)",
              error.what().empty() ? "it cannot be read" : error.what().c_str());

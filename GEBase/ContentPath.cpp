@@ -2,6 +2,7 @@
 
 #include "GEBase/Trace.h"
 
+#include "deviceplatform/Door.h"
 #include "deviceplatform/RealPath.h"
 
 #include <cstring>
@@ -118,10 +119,34 @@ bool openable(const char* path) {
   return false;
 }
 
-bool openedInside(int fd, const char* path) {
-  if (!path || isSlash(path[0]) || host::openedInsideWorkingFolder(fd, path)) return true;
-  refusedOpen(path);
-  return false;
+namespace {
+
+void refusedAtDoor(const char* path, const char* why) {
+  if (!why || std::strcmp(why, "no such file") == 0) return;
+  static std::mutex lock;
+  static std::set<std::string> traced;
+  bool first = true;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (traced.size() < 1024) first = traced.insert(path).second;
+  }
+  if (first) GE_TRACE(kSource, "File \"%s\" refused: %s", path, why);
+}
+
+}  // namespace
+
+int openFile(const char* path, long long* size) {
+  const char* why = nullptr;
+  const int fd = host::door::openContent(path, &why, size);
+  if (fd < 0 && path) refusedAtDoor(path, why);
+  return fd;
+}
+
+bool readFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes) {
+  const char* why = nullptr;
+  const bool ok = host::door::readContent(path, out, maxBytes, &why);
+  if (!ok && path) refusedAtDoor(path, why);
+  return ok;
 }
 
 bool insideTitle(std::string_view path) {

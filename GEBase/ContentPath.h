@@ -10,6 +10,7 @@
 // stay inside work as any folder or file.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace contentpath {
 
@@ -36,11 +37,18 @@ bool realInside(std::string_view path, std::string_view folder = {});
 // refusal is traced once per path, naming it.
 bool openable(const char* path);
 
-// openable for a file already open as `fd`, opened by `path`: what the
-// descriptor reads is where the path really led when it was opened, asked of
-// the kernel once. Readers open first and ask this, cheaper than resolving
-// the path's text beforehand.
-bool openedInside(int fd, const char* path);
+// Opens the file at `path` for reading through the one door every file the
+// title names goes through (deviceplatform/Door.h): a relative path beneath
+// the title folder, confined by the kernel where it can be; non-blocking; a
+// regular file only. The descriptor (its size in `size` when given), or -1.
+// A refusal is traced once per path, naming the file and the reason; a file
+// that is simply not there is not (readers ask for files that may be
+// missing).
+int openFile(const char* path, long long* size = nullptr);
+
+// The whole file at `path` through the same door, at most maxBytes, traced
+// as openFile (and when it is too large or cannot be read).
+bool readFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes);
 
 // insideTitle, with a trace naming the path, when given the file that named
 // it, and the reason (its text, or a link, leads out), when it is refused.

@@ -36,21 +36,12 @@ bool File::open(const char* path, const char* mode) {
     mAtomic = false;
     std::string copy(path);
     if (!checkFilePath(copy, 1)) return false;
-    // Opened first, then judged by what was opened: where the path really
-    // led (a link inside the title folder may lead out of it), and what it
-    // is. Not blocking, so a pipe under a content file's name is refused at
-    // once instead of holding the title up.
-    const bool relative = copy[0] != '/';
-    const int fd = ::open(copy.c_str(), (std::strchr(mode, '+') ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    // Through the door: beneath the title folder, not blocking (a pipe under
+    // a content file's name is refused at once), a regular file only.
+    if (std::strchr(mode, '+')) return false;
+    const int fd = contentpath::openFile(copy.c_str());
     if (fd < 0) return false;
-    // A folder opens for reading on this host but has no bytes (its "size"
-    // is the largest offset there is): it is not a file. A file content
-    // names is a regular file.
-    struct stat info;
-    const bool usable = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && (!relative || S_ISREG(info.st_mode)) &&
-                        contentpath::openedInside(fd, copy.c_str()) &&
-                        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
-    mFile = usable ? ::fdopen(fd, mode) : nullptr;
+    mFile = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? ::fdopen(fd, mode) : nullptr;
     if (!mFile) ::close(fd);
   }
   return mFile != nullptr;
@@ -240,46 +231,29 @@ bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std:
     if (!File::checkFilePath(fixed, 1)) return false;
     path = fixed.c_str();
   }
-  // Not blocking: a pipe or a terminal under a content file's name fails at
-  // once instead of holding the title up (a regular file is not affected).
-  // Judged, once open, by where the path really led.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Through the door: beneath the title folder, not blocking, a regular
+  // file only; its size comes with it.
+  long long fileSize = -1;
+  const int fd = contentpath::openFile(path, &fileSize);
   if (fd < 0) return false;
-  if (!contentpath::openedInside(fd, path)) {
-    ::close(fd);
-    return false;
-  }
-  bool ok = true;
-  std::size_t got = 0;
-  if (small && cap > 0) {
-    const ssize_t n = readOnce(fd, small, cap);
-    ok = n >= 0;
-    if (ok) got = (std::size_t)n;
-  }
-  if (ok && got > 0 && got < cap) {
-    // A regular file's read comes back short only at its end: the file is
-    // whole in `small`, without asking its size. (An empty read is what a
-    // device gives too; it is looked at below.)
-    ok = got <= maxBytes;
-    data = small;
-    size = got;
-  } else if (ok) {
-    struct stat info;
-    ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-         (unsigned long long)info.st_size <= (unsigned long long)maxBytes && (std::size_t)info.st_size >= got;
-    // Read into `large` itself: a buffer the caller reuses is not allocated
-    // again. What the first read took is already there.
-    if (ok) {
-      large.resize((std::size_t)info.st_size);
-      if (got) std::memcpy(large.data(), small, got);
-      while (ok && got < large.size()) {
-        const ssize_t n = readOnce(fd, large.data() + got, large.size() - got);
-        if (n <= 0) ok = false;  // an error, or the file got shorter than its size
-        else got += (std::size_t)n;
-      }
-      data = large.data();
-      size = large.size();
+  // One read of the size the door found: into `small` when it fits, else
+  // into `large` itself (a buffer the caller reuses is not allocated again).
+  bool ok = fileSize >= 0 && (unsigned long long)fileSize <= (unsigned long long)maxBytes;
+  if (ok) {
+    const std::size_t want = (std::size_t)fileSize;
+    unsigned char* to = small;
+    if (!small || want == 0 || want >= cap) {
+      large.resize(want);
+      to = large.data();
     }
+    std::size_t got = 0;
+    while (ok && got < want) {
+      const ssize_t n = readOnce(fd, to + got, want - got);
+      if (n <= 0) ok = false;  // an error, or the file got shorter than its size
+      else got += (std::size_t)n;
+    }
+    data = to;
+    size = want;
   }
   ::close(fd);
   if (!ok) {

@@ -4,15 +4,16 @@
 #include <cstddef>
 #include <vector>
 
-// The bytes of the file at path (its name checked and normalised as for any
-// file the title opens, its real path too: contentpath::openable), in a
+// The bytes of the file at path (its name normalised as for any file the
+// title opens, then opened through the door: contentpath::openFile), in a
 // buffer of exactly its size. False, with `out` empty, when it is missing,
 // refused, not a regular file, larger than maxBytes, or cannot be read whole. The storage `out` already has is reused.
 bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes = (std::size_t)-1);
 
 // The same for files that are mostly small: a file shorter than `cap` bytes
-// is read into `small` (the caller's, e.g. on its stack) with one read and
-// no size query; a larger one into `large`, sized exactly. `data` and `size`
+// is read into `small` (the caller's, e.g. on its stack) with one read; a
+// larger one into `large`, sized exactly (the size is the one the door
+// found as it opened the file). `data` and `size`
 // then give the bytes, wherever they are. False as for readWholeFile.
 bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std::vector<unsigned char>& large,
                    const unsigned char*& data, std::size_t& size, std::size_t maxBytes = (std::size_t)-1);

@@ -9,6 +9,7 @@
 #include "GERender/GLTexture.h"
 #include "GERender/RenderHeader.h"
 #include "GERender/TextureManager.h"
+#include "deviceplatform/Door.h"
 
 #include <sys/stat.h>
 #include <ft2build.h>
@@ -55,6 +56,8 @@ _FTFont* _DefaultFont = nullptr;
 const char kDefaultFontFile[] = "Data/Fonts/ZqAndaleSans.ttf";
 const char kFontList[] = "Data/Fonts/FontList.txt";
 const char kFontFolder[] = "Data/Fonts";
+// A font file larger than this is not read.
+constexpr std::size_t kMaxFontBytes = 32u << 20;
 
 // Largest page of pre-rendered glyphs, and the largest glyph cache page.
 constexpr int kMaxPageWidth = 1024;
@@ -649,14 +652,26 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   info->config = *config;
   info->key = key;
   info->lineSpacing = config->lineSpacing;
-  FT_Face face = nullptr;
-  if (const FT_Error error = FT_New_Face(ctx.library, path, 0, &face)) {
-    GE_TRACE(__FILE__, "font %s refused: %s (FreeType error %d)", path,
-             present ? "damaged or not a font" : "not found", (int)error);
+  // Read through the door (beneath the title folder, not blocking, a
+  // regular file only); the face is made from the bytes.
+  std::vector<unsigned char> bytes;
+  const char* why = nullptr;
+  if (!host::door::readContent(path, bytes, kMaxFontBytes, &why)) {
+    GE_TRACE(__FILE__, "font %s refused: %s", path,
+             !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
     ctx.refused.insert(stamp);
     freeEntry(info);
     return nullptr;
   }
+  FT_Face face = nullptr;
+  if (const FT_Error error = FT_New_Memory_Face(ctx.library, bytes.data(), (FT_Long)bytes.size(), 0, &face)) {
+    GE_TRACE(__FILE__, "font %s refused: %s (FreeType error %d)", path, "damaged or not a font", (int)error);
+    ctx.refused.insert(stamp);
+    freeEntry(info);
+    return nullptr;
+  }
+  // Moved, the bytes stay where the face reads them.
+  info->faceBytes = std::move(bytes);
   if (const FT_Error error = FT_Set_Char_Size(face, (FT_F26Dot6)config->pointSize * 64, 0, (FT_UInt)config->resolution, 0)) {
     GE_TRACE(__FILE__, "font %s refused: its size %d at %d dpi cannot be set (FreeType error %d)", path,
              (int)config->pointSize, (int)config->resolution, (int)error);

@@ -178,6 +178,8 @@ struct FTFInfo {
   std::map<std::uint32_t, FTCharData> cache;
   _FTTexture* cachePage = nullptr;
   void* face = nullptr;  // FT_Face
+  // The font file's bytes the face reads from, kept as long as the face.
+  std::vector<unsigned char> faceBytes;
   std::int32_t refCount = 0;
   FTFGenConfig config{};
   // Cache page geometry: cells of cellWidth x cellHeight texels, `columns`

@@ -237,12 +237,8 @@ HSndErr GESoundSystem_TARN::play(GESoundBuffer* buffer, const PlayParams* params
     GE_TRACE("GESoundSystem_TARN", "GESound : play %s sound faild!\n", buffer->data);
     return kSndFail;
   }
-  // The platform opens the file itself: a link out of the title folder is
-  // refused here (named once by the check).
-  if (!contentpath::openable(buffer->data)) {
-    GE_TRACE("GESoundSystem_TARN", "GESound : play %s sound faild!\n", buffer->data);
-    return kSndFail;
-  }
+  // The platform opens the file through the door, which refuses a link out
+  // of the title folder as it opens (named once by the platform).
   T::tAudioID id = audioHub->StartAudio(Glib::ustring(buffer->data), 0, platformPriority(params->priority),
                                         platformPan(params->pan), listener, payload, flags);
   if (id == T::kNoAudioID) {

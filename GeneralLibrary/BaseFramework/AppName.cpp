@@ -3,9 +3,9 @@
 #include "GEBase/ContentPath.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 
 namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -20,12 +20,14 @@ std::string appNameOf(const char* bytes, std::size_t size) {
 }
 
 std::string readAppName(const char* path) {
-  std::FILE* file = contentpath::openable(path) ? std::fopen(path, "rb") : nullptr;
-  if (!file) return std::string();
+  // Through the door: beneath the title folder, not blocking (a pipe under
+  // its name is refused at once), a regular file only.
+  const int fd = contentpath::openFile(path);
+  if (fd < 0) return std::string();
   char bytes[kAppNameFileBytes];
-  const std::size_t size = std::fread(bytes, 1, sizeof(bytes), file);
-  std::fclose(file);
-  return appNameOf(bytes, size);
+  const ssize_t size = ::read(fd, bytes, sizeof(bytes));
+  ::close(fd);
+  return size > 0 ? appNameOf(bytes, (std::size_t)size) : std::string();
 }
 
 bool namesDataFolder(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "SoundCard.h"
 #include "Window.h"
 
+#include "deviceplatform/Door.h"
 #include "deviceplatform/CameraHub.h"
 #include "deviceplatform/Display.h"
 #include "deviceplatform/Events.h"
@@ -214,6 +215,9 @@ long residentKb() {
 int main(int argc, char** argv) {
   runner::Options o = parseCommandLine(argc, argv);
   if (!exists(o.title, true)) fail(3, "title folder not found: " + o.title);
+  // Held from here: every file the launcher and the title open by the
+  // title's name is opened beneath it.
+  host::door::holdTitleFolder(o.title.c_str());
   if (!exists(o.library, false)) fail(3, "title library not found: " + o.library);
 
   std::vector<runner::ScriptEvent> script;

@@ -1,12 +1,18 @@
 #include "deviceplatform/AtomicFile.h"
 
+#include "deviceplatform/Door.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,8 +20,12 @@
 
 namespace {
 
+// A write under way: the folder it is made in, held open from the start
+// (the temporary is made, renamed and the folder synced through it, so a
+// link swapped in meanwhile changes nothing), and the two names in it.
 struct Pending {
-  std::string target;
+  int folder = -1;
+  std::string name;
   std::string temp;
 };
 
@@ -28,16 +38,12 @@ std::map<FILE*, Pending>& pending() {
   return p;
 }
 
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool copyInto(int dst, const char* src) {
-  int in = ::open(src, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno == ENOENT;  // nothing to keep: start empty
+// Copies the old content of `name` beneath `folder` into `dst`, opened
+// through the door (a regular file only, never a pipe).
+bool copyInto(int dst, int folder, const char* name) {
+  const char* why = nullptr;
+  int in = host::door::openBeneath(folder, name, &why);
+  if (in < 0) return why && std::strcmp(why, "no such file") == 0;  // nothing to keep: start empty
   char buf[65536];
   bool ok = true;
   for (;;) {
@@ -99,17 +105,44 @@ void removeIfStale(int dfd, const char* name) {
 // A save killed before its commit leaves its temporary behind. The next save
 // or load of the same target removes such leftovers: only that target's
 // temporaries, only regular files, and only those no writer holds.
-void removeStaleTemporaries(const std::string& target) {
-  std::string folder = folderOf(target);
-  size_t slash = target.rfind('/');
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) return;
-  int dfd = ::dirfd(d);
+void removeStaleTemporariesIn(int folder, const std::string& base) {
+  const int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  DIR* d = ::fdopendir(dfd);
+  if (!d) {
+    ::close(dfd);
+    return;
+  }
   while (dirent* e = ::readdir(d)) {
     if (isTemporaryOf(base, e->d_name)) removeIfStale(dfd, e->d_name);
   }
   ::closedir(d);
+}
+
+void removeStaleTemporaries(const std::string& target) {
+  std::string name;
+  const int folder = host::door::openFolderOf(target.c_str(), name, nullptr);
+  if (folder < 0) return;
+  removeStaleTemporariesIn(folder, name);
+  ::close(folder);
+}
+
+// Six letters or digits, for a temporary's name.
+std::string randomLetters() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[kTempRandom];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long v = (unsigned long long)::getpid() * 2654435761ull + (unsigned long long)::time(nullptr) +
+                           counter.fetch_add(0x9E3779B97F4A7C15ull);
+    for (unsigned char& b : bytes) {
+      v = v * 6364136223846793005ull + 1442695040888963407ull;
+      b = (unsigned char)(v >> 33);
+    }
+  }
+  std::string out(kTempRandom, 'x');
+  for (std::size_t i = 0; i < kTempRandom; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+  return out;
 }
 
 // Every temporary in the folder `dfd` (taken over) and in its subfolders,
@@ -133,14 +166,6 @@ void removeTemporariesBelow(int dfd, int depth) {
   ::closedir(d);
 }
 
-void syncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 }  // namespace
 
 FILE* fopenAtomic(const char* path, const char* mode) {
@@ -149,40 +174,55 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   bool write = std::strchr(mode, 'w') != nullptr;
   if (!append && !write) return nullptr;
 
-  std::string target(path);
-  removeStaleTemporaries(target);
-  std::string temp = target + kTempSuffix + std::string(kTempRandom, 'X');
-  int fd = ::mkostemp(&temp[0], O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  // Held until the stream is closed: marks the temporary as in use.
-  ::flock(fd, LOCK_EX | LOCK_NB);
+  // The target's folder through the door: beneath the title folder for a
+  // title's file, so the temporary is made inside it in one call.
+  Pending p;
+  p.folder = host::door::openFolderOf(path, p.name, nullptr);
+  if (p.folder < 0) return nullptr;
+  removeStaleTemporariesIn(p.folder, p.name);
 
   // Keep the permissions an ordinary create would give (or the old file's).
   struct stat st;
   mode_t perm;
-  if (::stat(path, &st) == 0) {
+  if (::fstatat(p.folder, p.name.c_str(), &st, 0) == 0) {
     perm = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     perm = 0666 & ~mask;
   }
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+    p.temp = p.name + kTempSuffix + randomLetters();
+    fd = host::door::createBeneath(p.folder, p.temp.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
+  }
+  if (fd < 0) {
+    ::close(p.folder);
+    return nullptr;
+  }
+  // Writes block as any file's do.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Held until the stream is closed: marks the temporary as in use.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   ::fchmod(fd, perm);
 
-  if (append && !copyInto(fd, path)) {
+  const auto giveUp = [&p, fd] {
     ::close(fd);
-    ::unlink(temp.c_str());
+    ::unlinkat(p.folder, p.temp.c_str(), 0);
+    ::close(p.folder);
+  };
+  if (append && !copyInto(fd, p.folder, p.name.c_str())) {
+    giveUp();
     return nullptr;
   }
   FILE* f = ::fdopen(fd, mode);
   if (!f) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+    giveUp();
     return nullptr;
   }
   if (append) std::fseek(f, 0, SEEK_END);
   std::lock_guard<std::mutex> l(pendingLock());
-  pending()[f] = Pending{target, temp};
+  pending()[f] = p;
   return f;
 }
 
@@ -211,14 +251,13 @@ int fcloseAtomic(FILE* stream) {
   bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
   ok = ok && ::fsync(::fileno(stream)) == 0;
   ok = (std::fclose(stream) == 0) && ok;
+  ok = ok && ::renameat(p.folder, p.temp.c_str(), p.folder, p.name.c_str()) == 0;
   if (!ok) {
-    ::unlink(p.temp.c_str());
+    ::unlinkat(p.folder, p.temp.c_str(), 0);
+    ::close(p.folder);
     return EOF;
   }
-  if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
-    ::unlink(p.temp.c_str());
-    return EOF;
-  }
-  syncFolder(folderOf(p.target));
+  ::fsync(p.folder);
+  ::close(p.folder);
   return 0;
 }

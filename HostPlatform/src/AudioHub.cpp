@@ -8,8 +8,12 @@
 
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "deviceplatform/Door.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -305,35 +309,45 @@ JudgedSounds& judgedSounds() {
   return *judged;
 }
 
+// Reads n bytes from fd; false on an error or an early end.
+bool readFully(int fd, unsigned char* to, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, to + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += (std::size_t)r;
+  }
+  return true;
+}
+
 // A sound file whole, once its first bytes say it is a kind that plays and
 // its size is within what a sound of that kind may hold.
 bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "no such file";
+  // Through the door: beneath the title folder, not blocking (a pipe under a
+  // sound's name is refused at once), a regular file only.
+  const char* why = nullptr;
+  long long fileSize = -1;
+  const int fd = host::door::openContent(path.c_str(), &why, &fileSize);
+  if (fd < 0) {
+    error = why ? why : "it cannot be opened";
     return false;
   }
-  struct stat st;
-  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    error = "not a readable sound file";
-    return false;
-  }
-  const std::size_t size = (std::size_t)st.st_size;
+  const std::size_t size = (std::size_t)fileSize;
   Bytes head(std::min<std::size_t>(size, 12));
-  head.resize(head.empty() ? 0 : std::fread(head.data(), 1, head.size(), f));
+  const bool headRead = readFully(fd, head.data(), head.size());
   const SoundKind kind = sniffSoundKind(head);
-  if (size > head.size() && !soundSizeFits(kind, size, error)) {
-    std::fclose(f);
+  if (!headRead || (size > head.size() && !soundSizeFits(kind, size, error))) {
+    if (!headRead) error = "it cannot be read";
+    ::close(fd);
     return false;
   }
   out = std::make_shared<Bytes>(size);
   std::copy(head.begin(), head.end(), out->begin());
-  const std::size_t rest = size - head.size();
-  const std::size_t got = rest ? std::fread(out->data() + head.size(), 1, rest, f) : 0;
-  std::fclose(f);
-  out->resize(head.size() + got);
-  return true;
+  const bool ok = readFully(fd, out->data() + head.size(), size - head.size());
+  ::close(fd);
+  if (!ok) error = "it cannot be read";
+  return ok;
 }
 
 // Closing fills in the header's sizes; false when any write failed.

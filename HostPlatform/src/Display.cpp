@@ -1,7 +1,9 @@
 #include "deviceplatform/Display.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -212,8 +214,16 @@ void pngWarning(png_structp, png_const_charp) {}
 
 // Decodes a PNG file to RGBA; false for a missing, damaged or oversized file.
 bool decodePng(const std::string& path, std::vector<std::uint8_t>& rgba, int& width, int& height) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Through the door: not blocking, a regular file only, beneath its folder.
+  const char* why = nullptr;
+  const int fd = host::door::openContent(path.c_str(), &why);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    if (why && std::strcmp(why, "no such file") != 0)
+      host::Session::get().debugOut(0, 1, "png: " + path + " refused: " + why + "\n");
+    return false;
+  }
   PngReadState state;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

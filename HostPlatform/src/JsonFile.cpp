@@ -1,4 +1,5 @@
 #include "deviceplatform/JsonFile.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
 
 #include <nlohmann/json.hpp>
@@ -72,25 +73,15 @@ CJSonFile::~CJSonFile() = default;
 
 bool CJSonFile::Load() {
   mDoc.reset();
-  std::FILE* f = std::fopen(mPath.c_str(), "rb");
-  if (!f) {
-    mError = "cannot open " + mPath;
+  // Through the door: beneath the title folder it lies in, not blocking, a
+  // regular file only.
+  std::vector<unsigned char> bytes;
+  const char* why = nullptr;
+  if (!host::door::readContent(mPath.c_str(), bytes, kMaxBytes, &why)) {
+    mError = "cannot open " + mPath + ": " + (why ? why : "it cannot be read");
     host::Session::get().debugOut(0, 1, "json: " + mError + "\n");
     return false;
   }
-  std::vector<unsigned char> bytes;
-  unsigned char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (bytes.size() + n > kMaxBytes) {
-      std::fclose(f);
-      mError = mPath + " is larger than " + std::to_string(kMaxBytes) + " bytes";
-      host::Session::get().debugOut(0, 1, "json: " + mError + "\n");
-      return false;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  std::fclose(f);
   const bool ok = LoadFromBuffer(bytes.data(), bytes.size());
   if (!ok) host::Session::get().debugOut(0, 1, "json: " + mPath + ": " + mError + "\n");
   return ok;

@@ -1,9 +1,14 @@
 #include "deviceplatform/LogFile.h"
 #include "deviceplatform/AppManager.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/SystemData.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 CLogData::CLogData(const char* kind) : mKind(kind ? kind : "") {}
 CLogData::~CLogData() = default;
@@ -48,8 +53,17 @@ std::string CLogFile::Path() {
 
 bool CLogFile::Append(CLogData& data) {
   // A log only grows; a line lost to a crash is acceptable, so plain appends.
-  FILE* f = std::fopen(Path().c_str(), "a");
-  if (!f) return false;
+  // Made or opened through the door: a regular file in the player's folder.
+  std::string name;
+  const int folder = host::door::openFolderOf(Path().c_str(), name, nullptr);
+  const int fd = folder >= 0 ? host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666, nullptr)
+                             : -1;
+  if (folder >= 0) ::close(folder);
+  FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   unsigned long long ms = host::Session::get().nowUsecs() / 1000;
   int n = std::fprintf(f, "%llu %s %s\n", ms, mName.c_str(), data.Describe().c_str());
   return std::fclose(f) == 0 && n > 0;

@@ -1,11 +1,15 @@
 #include "deviceplatform/MetaInfo.h"
 
+#include "deviceplatform/Door.h"
+#include "deviceplatform/HostSession.h"
+
 #include <glib.h>
 
 #include <charconv>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace Qrm {
 
@@ -28,14 +32,17 @@ std::pair<std::string, std::string> split(const std::string& line) {
 CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
   std::string folder = titlePath.raw();
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  std::ifstream in(folder + FileName(), std::ios::binary);
-  if (!in) return;
-  // Metadata is a few short lines: a file beyond this is not metadata and is
-  // read no further than it.
-  std::string text(kMaxBytes + 1, '\0');
-  in.read(&text[0], (std::streamsize)text.size());
-  if ((size_t)in.gcount() > kMaxBytes) return;
-  text.resize((size_t)in.gcount());
+  // Through the door: beneath the title folder, not blocking, a regular file
+  // only. Metadata is a few short lines: a larger file is not metadata and is
+  // not read.
+  std::vector<unsigned char> bytes;
+  const char* why = nullptr;
+  if (!host::door::readInFolder(folder, FileName(), bytes, kMaxBytes, &why)) {
+    if (why && std::strcmp(why, "no such file") != 0)
+      host::Session::get().debugOut(0, 1, "metadata: " + folder + FileName() + " refused: " + why + "\n");
+    return;
+  }
+  std::string text(bytes.begin(), bytes.end());
   // Values become UTF-8 strings for the title: text that is not UTF-8 is damage.
   if (!g_utf8_validate(text.data(), (gssize)text.size(), nullptr)) return;
   std::istringstream lines(text);

@@ -1,5 +1,6 @@
 #include "deviceplatform/Qrm.h"
 #include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/SystemData.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Qrm {
 
@@ -15,6 +17,9 @@ int CSystem::GetCurrentPlayerID() { return host::Session::get().playerId(); }
 bool CSystem::AreCheatsEnabled() { return host::Session::get().cheatsEnabled(); }
 
 namespace {
+
+// A profile is a few short lines: a larger file is not one.
+constexpr std::size_t kMaxProfileBytes = 64 * 1024;
 // A whole decimal number within [min, max], read without the process locale;
 // false for anything else, so no value is narrowed into a field it does not fit.
 bool readWhole(const char* word, long long min, long long max, long long& out) {
@@ -32,7 +37,11 @@ bool readWhole(const char* word, long long min, long long max, long long& out) {
 // a number of its field's range is skipped, the rest of the file still read.
 CPlayerProfile::CPlayerProfile(int playerId) {
   mPath = CSystemData::Instance()->GetLocalDataPath(playerId, "").raw() + "profile.txt";
-  FILE* f = std::fopen(mPath.c_str(), "r");
+  // Through the door (not blocking, a regular file only), then read from
+  // memory.
+  std::vector<unsigned char> bytes;
+  if (!host::door::readContent(mPath.c_str(), bytes, kMaxProfileBytes, nullptr) || bytes.empty()) return;
+  FILE* f = ::fmemopen(bytes.data(), bytes.size(), "r");
   if (!f) return;
   char key[32], word[32];
   while (std::fscanf(f, "%31s %31s", key, word) == 2) {

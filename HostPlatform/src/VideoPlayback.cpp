@@ -1,4 +1,5 @@
 #include "deviceplatform/VideoPlayback.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
 
 #include "AudioInternal.h"
@@ -44,22 +45,12 @@ CVideoPlayback::State* gShowing = nullptr;
 std::uint64_t gStarts = 0;
 
 bool readWhole(const std::string& path, host::Bytes& out, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "no such file";
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      (std::uint64_t)st.st_size > host::VideoFile::kMaxFileBytes) {
-    std::fclose(f);
-    error = "not a readable file of at most 64 MB";
-    return false;
-  }
-  out.resize((std::size_t)st.st_size);
-  out.resize(out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f));
-  std::fclose(f);
-  return true;
+  // Through the door: beneath the title folder, not blocking (a pipe under
+  // the film's name is refused at once), a regular file only.
+  const char* why = nullptr;
+  if (host::door::readContent(path.c_str(), out, host::VideoFile::kMaxFileBytes, &why)) return true;
+  error = why ? why : "it cannot be read";
+  return false;
 }
 
 }  // namespace

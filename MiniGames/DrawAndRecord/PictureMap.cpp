@@ -1,9 +1,13 @@
 #include "MiniGames/DrawAndRecord/PictureMap.h"
 
+#include "GEBase/ContentPath.h"
 #include "GEBase/Trace.h"
 
 #include "deviceplatform/AtomicFile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -77,11 +81,17 @@ bool ParsePictureMap(const std::string& text, int pictureCount, PictureMap& map)
 }
 
 bool ReadPictureMap(const std::string& path, int pictureCount, PictureMap& map) {
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
+  // Through the door: not blocking, a regular file only.
+  const int in = contentpath::openFile(path.c_str());
+  if (in < 0) return false;
   char buffer[kMaxMapBytes + 1];
-  std::size_t n = std::fread(buffer, 1, sizeof buffer, in);
-  std::fclose(in);
+  std::size_t n = 0;
+  for (ssize_t got; n < sizeof buffer && (got = ::read(in, buffer + n, sizeof buffer - n)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    n += (std::size_t)got;
+  }
+  ::close(in);
   if (n > kMaxMapBytes) {
     GE_TRACE("PictureMap", "Picture map %s is too long\n", path.c_str());
     return false;

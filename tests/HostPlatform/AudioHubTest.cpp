@@ -7,6 +7,7 @@
 #include "support/SessionJournal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -352,6 +353,19 @@ TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefusedWithATraceNamingThem) {
   }
   // A truncated data chunk plays what is there.
   EXPECT_NE(hub.StartAudio(write("cut.wav", wav.substr(0, wav.size() / 2)), 100, 128, 0), T::kNoAudioID);
+  // A pipe under a sound's name is refused at once, never waited on; so are a
+  // folder and a device.
+  const std::string pipe = write("pipe.wav", "");
+  ASSERT_TRUE(std::remove(pipe.c_str()) == 0 && ::mkfifo(pipe.c_str(), 0600) == 0);
+  const std::string folder = write("folder.wav", "");
+  ASSERT_TRUE(std::remove(folder.c_str()) == 0 && ::mkdir(folder.c_str(), 0700) == 0);
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{pipe, "it is a pipe, not a regular file"},
+                                     {folder, "it is a folder, not a regular file"},
+                                     {"/dev/zero", "it is a device, not a regular file"}}) {
+    debug.clear();
+    EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << path;
+    EXPECT_NE(debug.find("audio: cannot play " + path + ": " + reason), std::string::npos) << debug;
+  }
 }
 
 // Counts the times `part` is in `text`.

@@ -10,6 +10,7 @@
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -199,6 +200,7 @@ TEST_F(VideoPlayback, DamagedFilesAreNamedAndNeverStopTheTitle) {
   };
   const Case cases[] = {
       {"missing.ogv", "", false, "no such file"},
+      {"pipe.ogv", "", false, "it is a pipe, not a regular file"},  // made a pipe: refused, never waited on
       {"empty.ogv", std::string(), false, "no Theora picture stream"},
       {"text.ogv", "not really a video", false, "no Theora picture stream"},
       {"sound_only.ogg", soundgen::oggBytes(soundgen::tone(440, 200)), false, "no Theora picture stream"},
@@ -219,7 +221,8 @@ TEST_F(VideoPlayback, DamagedFilesAreNamedAndNeverStopTheTitle) {
     SCOPED_TRACE(c.name);
     debug.clear();
     const std::string path = box.title.file(c.name);
-    if (std::string(c.name) != "missing.ogv") write(c.name, c.bytes);
+    if (std::string(c.name) == "pipe.ogv") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else if (std::string(c.name) != "missing.ogv") write(c.name, c.bytes);
     CVideoPlayback video;
     video.Start(path, path);
     EXPECT_EQ(video.IsVideoPlaying(), c.plays);

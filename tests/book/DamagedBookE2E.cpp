@@ -15,6 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -448,5 +453,108 @@ TEST(DamagedBookLinks, ALinkInsideTheTitleFolderWorksAndOneLeadingOutIsRefusedNa
   const std::string failures = bookrun::failureLines(said);
   EXPECT_EQ(std::count(failures.begin(), failures.end(), '\n'), 1) << failures;
 }
+
+// A run of `frames` frames, bounded: a run still going after `seconds` (its
+// title hung on a file) is killed, and its exit code is then 137.
+bookrun::RunResult boundedRun(BookRun& book, int frames, int seconds) {
+  const int pid = book.start({{frames, "exit"}}, {});
+  if (pid <= 0) return {};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  siginfo_t info{};
+  for (;;) {
+    info.si_pid = 0;
+    if (::waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid) break;
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return book.stop(pid);
+}
+
+struct DoorCase {
+  const char* name;
+  int spread, page, frames;
+  std::string file;  // made a pipe, or a link to a copy outside the title folder
+  std::string said;  // the line naming it
+  int exitCode;
+};
+void PrintTo(const DoorCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kHangsAfter = 180;  // seconds: a sanitizer run on a busy machine starts well within it
+
+// The title's files made pipes: each is refused at once and named, never
+// waited on; the title goes on, or says it cannot start.
+const std::vector<DoorCase>& pipeCases() {
+  static const std::vector<DoorCase> all = {
+      {"AppName", 0, 1, 60, "Data/AppName.txt",
+       "File \"Data/AppName.txt\" refused: it is a pipe, not a regular file", 4},
+      {"Narration", 1, 1, 150, std::string(kBook) + "Audio/1_1_Level2_Story_TXT.wav",
+       "audio: cannot play Data/DemoBook/Audio/1_1_Level2_Story_TXT.wav: it is a pipe, not a regular file", 0},
+      {"DefaultFont", 0, 1, 60, "Data/Fonts/ZqAndaleSans.ttf",
+       "font Data/Fonts/ZqAndaleSans.ttf refused: it is a pipe, not a regular file", 0},
+  };
+  return all;
+}
+
+class DamagedBookPipes : public ::testing::TestWithParam<DoorCase> {};
+
+TEST_P(DamagedBookPipes, APipeUnderAFilesNameIsRefusedAtOnceAndNamed) {
+  const DoorCase& c = GetParam();
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), c.spread, c.page));
+  const std::string path = book.titleFolder() + "/" + c.file;
+  ASSERT_TRUE(std::filesystem::remove(path));
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const bookrun::RunResult r = boundedRun(book, c.frames, kHangsAfter);
+  const std::string said = r.out + r.err;
+  ASSERT_NE(r.exitCode, 137) << "the title hung on the pipe " << c.file << "\n" << said;
+  EXPECT_EQ(r.exitCode, c.exitCode) << said;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  EXPECT_NE(said.find(c.said), std::string::npos) << c.said << "\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneFile, DamagedBookPipes, ::testing::ValuesIn(pipeCases()),
+                         [](const ::testing::TestParamInfo<DoorCase>& info) { return std::string(info.param.name); });
+
+// The title's files made links to a copy outside the title folder: none is
+// read; each is refused and named.
+const std::vector<DoorCase>& linkCases() {
+  static const std::vector<DoorCase> all = {
+      {"DefaultFont", 0, 1, 60, "Data/Fonts/ZqAndaleSans.ttf",
+       "font Data/Fonts/ZqAndaleSans.ttf refused: where it really leads (links followed) is not inside the title "
+       "folder",
+       0},
+      {"AppInfo", 0, 1, 60, "AppInfo.json",
+       "AppInfo.json: where it really leads (links followed) is not inside the title folder", 4},
+      {"MetaInfo", 0, 1, 60, "MetaInfo.txt",
+       "MetaInfo.txt refused: where it really leads (links followed) is not inside the title folder", 0},
+  };
+  return all;
+}
+
+class DamagedBookLinksOut : public ::testing::TestWithParam<DoorCase> {};
+
+TEST_P(DamagedBookLinksOut, AFileLinkedOutsideIsRefusedAndNamed) {
+  namespace fs = std::filesystem;
+  const DoorCase& c = GetParam();
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), c.spread, c.page));
+  const fs::path path = book.titleFolder() + "/" + c.file;
+  const fs::path outside = fs::path(book.work()) / "outside-title" / path.filename();
+  fs::create_directories(outside.parent_path());
+  fs::copy_file(path, outside);
+  fs::remove(path);
+  fs::create_symlink(outside, path);
+  const bookrun::RunResult r = boundedRun(book, c.frames, kHangsAfter);
+  const std::string said = r.out + r.err;
+  EXPECT_EQ(r.exitCode, c.exitCode) << said;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  EXPECT_NE(said.find(c.said), std::string::npos) << c.said << "\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneFile, DamagedBookLinksOut, ::testing::ValuesIn(linkCases()),
+                         [](const ::testing::TestParamInfo<DoorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "GEBase/Profiler.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
+#include "deviceplatform/Door.h"
 #include "GERender/GLPort.h"
 #include "GeneralLibrary/BaseFramework/AppGameManager.h"
 #include "GeneralLibrary/InputSystem/DeviceListeners.h"
@@ -235,12 +236,17 @@ void EgApp::PushWorkingPath() {
   (void)::chdir(title.c_str());
   std::memset(cwd, 0, sizeof(cwd));
   if (!::getcwd(cwd, sizeof(cwd) - 1)) cwd[0] = '\0';
+  // Held from here until the title ends: every file the title names is
+  // opened beneath it.
+  mHeldBefore = host::door::heldTitleFolder();
+  host::door::holdTitleFolder(cwd);
   std::printf("set current path to %s\r\n", cwd);
   File::setRootPath(title.c_str());
 }
 
 void EgApp::PopWorkingPath() {
   if (mWorkingPath.empty()) return;
+  host::door::holdTitleFolder(mHeldBefore.c_str());
   (void)::chdir(mWorkingPath.c_str());
   std::printf("resume path to %s \r\n", mWorkingPath.c_str());
 }

@@ -84,6 +84,7 @@ private:
   bool mStarted = false;  // the game manager started in Enter
   Qrm::CSystem* mSystem = nullptr;
   std::string mWorkingPath;
+  std::string mHeldBefore;  // the folder held as the title's before the title's own
 };
 
 EgApp* GetTheApp();

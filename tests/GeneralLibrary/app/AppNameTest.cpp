@@ -28,8 +28,8 @@ TEST(AppName, TheFirstWordOfTheFileFromItsFirstBytesOnly) {
     EXPECT_EQ(readAppName(dir.file("AppName.txt").c_str()), c.name);
   }
   EXPECT_EQ(readAppName(dir.file("missing.txt").c_str()), "");
-  // A file with no end gives a name no longer than the bytes looked at.
-  EXPECT_EQ(readAppName("/dev/zero"), std::string(kAppNameFileBytes, '\0'));
+  // A device is not a file: refused, never read.
+  EXPECT_EQ(readAppName("/dev/zero"), "");
   // Only a plain short name can name a folder, wherever the title is.
   for (const std::string& name : {std::string(".."), std::string("a/b"), std::string(kMaxAppName + 1, 'A'),
                                   std::string(kAppNameFileBytes, '\0'), std::string()})

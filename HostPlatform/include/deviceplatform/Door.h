@@ -1,0 +1,89 @@
+#pragma once
+// The one door every file a title names is opened by, in the engine, the
+// host and the launcher. A file is opened beneath a folder, given as a
+// descriptor held open (the title folder, held from the title's start, or a
+// device folder such as the player's data): read-only, non-blocking (a pipe
+// under a file's name cannot hold the title up), close-on-exec, and taken
+// only when it is a regular file (a pipe, a device or a folder is refused at
+// once, never read).
+//
+// Where the kernel has the rule (openat2 with RESOLVE_BENEATH and
+// RESOLVE_NO_MAGICLINKS), it keeps the open beneath the folder in the same
+// call: an absolute path, a ".." above the folder and a link leading out
+// (or any absolute link, even one leading back inside) are refused and
+// nothing outside is ever opened. Where it has not (ENOSYS), the name's text
+// is judged first, then the file opened and judged by where the descriptor
+// really leads (links followed), as the kernel reports it.
+//
+// Libraries that would take a path are given the descriptor or the bytes.
+#include "deviceplatform/Export.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace door {
+
+// The folder a relative name is opened beneath when no other is given: the
+// title folder's descriptor while one is held, else the working folder.
+DP_API int titleFolder();
+
+// Holds `folder` (a path) as the title folder from now on; null or "" lets
+// the held one go. False when `folder` cannot be opened as a folder (the
+// working folder is then used).
+DP_API bool holdTitleFolder(const char* folder);
+
+// The path the title folder was held by ("" when none is held).
+DP_API std::string heldTitleFolder();
+
+// Whether the kernel's rule is used. Tests turn it off to run the check a
+// kernel without it gets; it is off by itself where the kernel answers ENOSYS.
+DP_API void useKernelRule(bool use);
+DP_API bool kernelRule();
+
+// Opens `name` (relative to `folder`, a descriptor or AT_FDCWD) for reading,
+// as above. The descriptor, or -1 with `why` set to the reason in words
+// ("no such file", "it is a pipe, not a regular file", ...). `size`, when
+// given, gets the file's size as the open found it.
+DP_API int openBeneath(int folder, const char* name, const char** why, long long* size = nullptr);
+
+// Opens `name` beneath `folder` for writing (O_WRONLY or O_RDWR with
+// O_CREAT, O_EXCL, O_TRUNC as `flags` says), by the same rule: a file to be
+// written is made where the kernel (or, without its rule, the check) says it
+// is inside, in one call, with no time between the judging and the making.
+// An existing file that is not regular is refused.
+DP_API int createBeneath(int folder, const char* name, int flags, unsigned mode, const char** why);
+
+// The folder that holds the file at `path` (named as for openContent),
+// opened for making files in it: a relative path's folder beneath the title
+// folder, by the same rule as a file; an absolute path's folder as it
+// stands (below the held title folder's path: beneath the title folder).
+// The descriptor (the caller closes it) with the file's own name in `name`,
+// or -1 with `why`.
+DP_API int openFolderOf(const char* path, std::string& name, const char** why);
+
+// The whole of `name` beneath `folder` in `out` (its storage reused): one
+// open, one fstat, reads to the end, one close. False with `why` when
+// refused, when it cannot be read, or when it is larger than maxBytes.
+DP_API bool readBeneath(int folder, const char* name, std::vector<unsigned char>& out, std::size_t maxBytes,
+                        const char** why);
+
+// A path as a title's content or the engine names it. A relative path is
+// opened beneath the title folder (titleFolder). An absolute path below the
+// held title folder's path is opened beneath the title folder too; any
+// other absolute path (a device folder's file the engine made the path of,
+// a title's file named by its folder's path, a file a tool or test names)
+// is opened beneath the folder that holds it: its name may not be a link
+// leading out of that folder.
+DP_API int openContent(const char* path, const char** why, long long* size = nullptr);
+DP_API bool readContent(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes, const char** why);
+
+// `name` beneath the folder at the path `folder` (a device folder, or a
+// title folder by its path): the folder opened for the call, or the held
+// title folder's descriptor when it is that folder.
+DP_API bool readInFolder(const std::string& folder, const char* name, std::vector<unsigned char>& out,
+                         std::size_t maxBytes, const char** why);
+
+}  // namespace door
+}  // namespace host
