@@ -81,7 +81,7 @@ inline constexpr int kReadButtonSize = 40, kReadButtonX = 220, kReadButtonY = 19
 // dictionary's fox (96 x 72) drawn two thirds its size, its top-left corner
 // at kTaleFoxX/kTaleFoxY[page - 2].
 inline constexpr int kTaleFoxW = 64, kTaleFoxH = 48;
-inline constexpr int kTaleFoxX[2] = {44, 196}, kTaleFoxY[2] = {180, 168};
+inline constexpr int kTaleFoxX[2] = {44, 196}, kTaleFoxY[2] = {176, 168};
 // Meadow1's microphone button (Microphone.cpp), right of the read button: it
 // starts the microphone widget, shipped in the title as the package folder
 // kWidgetPackage with the library kWidgetLibrary.

@@ -107,25 +107,27 @@ std::string flashSprite() {
   return scenexml::spriteRecord("camFlash", length, {{"idle", 0, kIdle}, {"flash", kIdle, (float)kFlashSeconds}}, {face});
 }
 
-// The shutter's click: two short bursts of noise (the blades opening, then
-// closing), each over a low knock, as a camera's shutter sounds. The noise
-// is the same every build (a fixed linear congruential sequence).
+// The shutter's click: two bursts of noise over a low knock (the blades
+// opening, then closing), each filling one of the two 50 ms stretches the
+// sound lasts, so that at the book's loudness its peaks stay low (about
+// -10 dBFS) under a voice or a loop it meets. The noise is the same every
+// build (a fixed linear congruential sequence).
 soundgen::Pcm shutterSound() {
-  constexpr int kRate = 22050;
+  constexpr int kRate = 22050, kBurstMs = 50;
   soundgen::Pcm pcm;
   pcm.rate = kRate;
-  pcm.samples.assign((std::size_t)kRate * 160 / 1000, 0.0f);
+  pcm.samples.assign((std::size_t)kRate * 2 * kBurstMs / 1000, 0.0f);
   std::uint32_t seed = 20261216u;
   float smooth = 0;
-  for (const auto& [startMs, knockHz] : {std::pair<int, double>{0, 190}, {70, 150}}) {
-    const std::size_t from = (std::size_t)kRate * (std::size_t)startMs / 1000;
-    for (std::size_t i = 0; i < (std::size_t)kRate * 60 / 1000 && from + i < pcm.samples.size(); ++i) {
+  for (const auto& [burst, knockHz] : {std::pair<int, double>{0, 190}, {1, 150}}) {
+    const std::size_t from = (std::size_t)kRate * (std::size_t)(burst * kBurstMs) / 1000;
+    for (std::size_t i = 0; i < (std::size_t)kRate * kBurstMs / 1000; ++i) {
       const double t = (double)i / kRate;
       seed = seed * 1664525u + 1013904223u;
       const float noise = (float)(seed >> 8) / (float)(1u << 24) * 2.0f - 1.0f;
       smooth += 0.45f * (noise - smooth);  // a little less hiss
-      const double envelope = std::exp(-t / 0.012) * std::min(1.0, t / 0.001);
-      pcm.samples[from + i] += (float)(envelope * (0.6 * smooth + 0.4 * std::sin(2 * M_PI * knockHz * t)));
+      const double envelope = std::exp(-t / 0.025) * std::min(1.0, t / 0.001);
+      pcm.samples[from + i] += (float)(envelope * (0.4 * smooth + 0.6 * std::sin(2 * M_PI * knockHz * t)));
     }
   }
   return pcm;

@@ -14,13 +14,18 @@ local composed, missing = false, false
 
 function Photo.OnCreate(page)
   page.object:AddBasicInteractible("camera", false, 0, 0, 0, false)
+  -- The flash is hidden until a photo is taken, and hides itself again
+  -- at the end of its fade.
   page.object:AddBasicInteractible("flash", false, 0, 0, 0, false)
+  local light = page.object:GetElement("flash")
+  if light then light:SetVisible(false) end
 end
 
 -- The camera's flash over the page and its shutter's click.
 local function flash(page)
   local light = page.object:GetElement("flash")
   if light then
+    light:SetVisible(true)
     light:PlayAnimation("flash", false)
   else
     print("Photo: the page has no flash")
