@@ -1,13 +1,17 @@
 // The physics page's camera: after the child has moved the toy, a touch on
 // the camera saves a photo of the meadow in the player's photo folder,
 // composed by the page script from the page's own pictures: the meadow,
-// the sun tile and the toy block where it stands in the same frame.
+// the sun tile and the toy block where it stands in the same frame. As the
+// photo is taken the page flashes white and the shutter clicks; the flash
+// fades within a moment and is not in the photo.
 #include "BookDemo.h"
 #include "ToyPage.h"
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -58,7 +62,7 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
                                          std::to_string(restY - 8)});
   input.push_back({345, "touch-up " + std::to_string(toX) + " " + std::to_string(restY - 8)});
   for (const Input& i : bookrun::tap(450, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2)) input.push_back(i);
-  int touched = 450;
+  int touched = 449;  // the screen as the camera is touched, before its flash
   const bookrun::StagedRun s = played(input, 470, touched);
   ASSERT_EQ(s.failure, "");
   const bookrun::RunResult& r = s.result;
@@ -97,6 +101,76 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
     EXPECT_EQ(bookrun::colourAt(photo, x, y), through565(kMeadowColour)) << x << ", " << y;
 }
 
+// The page under a flash: kFlashAlpha of white over the meadow or the
+// toy, nearly white whatever the colour under it.
+bool flashed(std::uint32_t c) { return bookrun::near(c, 0xFFFFFF, (int)(255 * (1 - kFlashAlpha)) + 3); }
+
+TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) {
+  // The camera is touched once the page has landed; the shutter's click
+  // starting (the journal records it with the frame after the touch's) is
+  // the moment the flash is looked for, and the run's screenshots and its
+  // end move with it.
+  constexpr int kTouch = 200, kShots = 40;
+  const std::string shutter = bookrun::soundStart(kShutterFile);
+  const std::vector<bookrun::Stage> stages = {
+      {"the physics page", bookrun::soundStart("hint_show.wav"), 8,
+       bookrun::tap(kTouch, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2), true},
+      {"the shutter's click", shutter, kTouch + 1, {}, true}};
+  long clicked = 0;
+  const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!bookrun::titleStartingAt(book.work(), 0, 2)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    book.logDrawCalls();
+    clicked = kTouch + 1 + moved[1];
+    return book.run((int)clicked + 2 * kShots, bookrun::placed(stages, moved),
+                    bookrun::everyFrame((int)clicked - 2, (int)clicked + kShots));
+  });
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const BookRun& book = *s.book;
+  EXPECT_EQ(bookrun::failureLines(s.result.out), "");
+  EXPECT_NE(s.result.out.find(std::string("Photo: ") + kPhotoName + " saved\n"), std::string::npos) << s.result.out;
+  // One click, heard once.
+  EXPECT_EQ(bookrun::occurrences(book.timedJournal(), shutter), 1u);
+
+  // Points of the meadow all over the screen, clear of the page's buttons
+  // and text, and one on the toy: each of them white in the frames of the
+  // flash, the page's own colour before and after.
+  const std::pair<int, int> meadow[] = {{4, 100}, {240, 150}, {470, 140}, {150, 260}};
+  std::vector<std::pair<int, int>> points(std::begin(meadow), std::end(meadow));
+  points.push_back({kToyStartX + kToySize / 2, kToyFloorY - kToySize / 4});
+  auto whiteAt = [&](long frame) {
+    sbtest::Image shot;
+    if (!book.screenshot((int)frame, shot)) return -1;
+    int white = 0;
+    for (const auto& [x, y] : points) white += flashed(bookrun::colourAt(shot, x, y));
+    return white;
+  };
+  const int count = (int)points.size();
+  EXPECT_EQ(whiteAt(clicked - 2), 0) << "no flash before the touch";
+  // The flash in the frame of the touch (the one before the click's
+  // record) or the next, held a few frames and gone within the flash's
+  // length (and a frame or two).
+  const long first = whiteAt(clicked - 1) == count ? clicked - 1 : clicked;
+  EXPECT_EQ(whiteAt(first), count) << "the flash at frame " << first << ", the click at " << clicked;
+  EXPECT_EQ(whiteAt(first + 3), count) << "held";
+  const long gone = first + (long)(kFlashSeconds * 60) + 3;
+  for (long frame = gone; frame <= clicked + kShots; frame += 4) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot((int)frame, shot));
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 240, 150), kMeadowColour, 16)) << "the meadow again at " << frame;
+  }
+  // The flash kept the page to its draw calls, in every frame.
+  const std::vector<int> calls = bookrun::drawCalls(book.drawCallLog());
+  ASSERT_GT(calls.size(), (std::size_t)kTouch);
+  EXPECT_LE(*std::max_element(calls.begin(), calls.end()), bookrun::kDrawCallsAtMost);
+
+  // The photo is of the meadow, not of the flash.
+  sbtest::Image photo;
+  ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
+  for (const auto& [x, y] : meadow)
+    EXPECT_EQ(bookrun::colourAt(photo, x, y), through565(kMeadowColour)) << x << ", " << y;
+  EXPECT_EQ(bookrun::colourAt(photo, points.back().first, points.back().second), through565(kToyColour));
+}
 
 TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
   // The toy, at rest, lifted by its top left corner: it hangs from the
@@ -108,7 +182,7 @@ TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
                               {345, "touch-move 240 70"},
                               {440, "touch-up 240 70"}};
   for (const Input& i : bookrun::tap(720, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2)) input.push_back(i);
-  int touched = 720;
+  int touched = 719;  // the screen as the camera is touched, before its flash
   const bookrun::StagedRun s = played(input, 740, touched);
   ASSERT_EQ(s.failure, "");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;

@@ -390,4 +390,47 @@ TEST(ReadingE2E, ReadToMeReadsTheWholeStoryToItsEndAndThenReadsAloudAgainFromThe
   EXPECT_TRUE(modeShown(shots.back(), 1));
 }
 
+// The story's fox on Tale2 (on the shore) and Tale3 (in the boat) is the
+// dictionary's fox at two thirds its size: seen at its place on the page
+// as it is read, its pointed ears stand apart with the page between and
+// around their points, its snout ends in a black nose, its chest is white
+// and its bushy tail has a white tip. (Places in the 64 x 48 picture.)
+TEST(ReadingE2E, TheStorysFoxIsDrawnAsTheDictionarysFox) {
+  const bool fur = true, notFur = false;
+  struct Spot {
+    const char* what;
+    int x, y;
+    bool orange;
+    std::uint32_t colour;  // 0: not checked beyond orange or not
+  };
+  const Spot spots[] = {{"the left ear's point", 36, 2, fur, 0},   {"the right ear's point", 43, 3, fur, 0},
+                        {"between the ears", 40, 3, notFur, 0},     {"left of the left ear", 33, 2, notFur, 0},
+                        {"right of the right ear", 47, 3, notFur, 0}, {"the snout", 50, 13, fur, 0},
+                        {"the nose", 58, 16, notFur, 0x281E14},      {"the chest", 42, 29, notFur, 0xFFFFFF},
+                        {"the tail", 14, 41, fur, 0},               {"the tail's tip", 3, 41, notFur, 0xFFFFFF}};
+  for (int page : {2, 3}) {
+    SCOPED_TRACE("Tale" + std::to_string(page));
+    // The page's narration starting: the page is on the screen, read.
+    const std::string read = bookrun::soundStart("4_" + std::to_string(page) + "_Level1_Story_TXT.wav");
+    const std::vector<bookrun::Stage> stages = {{"the page read", read, 7, {}, true}};
+    const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+      if (!bookrun::titleStartingAt(book.work(), 4, page)) return bookrun::RunResult{-1, "", "no copy of the title"};
+      return book.run(200 + (int)moved[0], {}, {70 + (int)moved[0]});
+    });
+    ASSERT_EQ(s.failure, "");
+    ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+    EXPECT_EQ(bookrun::failureLines(s.result.out), "");
+    sbtest::Image shot;
+    ASSERT_TRUE(s.book->screenshot(70 + (int)s.moved[0], shot));
+    const int left = bookdemo::kTaleFoxX[page - 2], top = bookdemo::kTaleFoxY[page - 2];
+    for (const Spot& spot : spots) {
+      const std::uint32_t c = bookrun::colourAt(shot, left + spot.x, top + spot.y);
+      EXPECT_EQ(bookrun::near(c, 0xE07020, 40), spot.orange) << spot.what << std::hex << ": " << c;
+      if (spot.colour) {
+        EXPECT_TRUE(bookrun::near(c, spot.colour, 40)) << spot.what << std::hex << ": " << c;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -133,6 +133,33 @@ void Picture::thick(int x0, int y0, int x1, int y1, int r, std::uint32_t rgb, st
   for (int i = 0; i <= steps; ++i) disc(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, r, rgb, alpha);
 }
 
+Picture Picture::shrunk(int w, int h) const {
+  Picture out(w, h, 0, 0);
+  if (w <= 0 || h <= 0 || w > width || h > height) return out;
+  const double sx = (double)width / w, sy = (double)height / h;
+  // How much of the source's cell i (of side 1) the span [a, b) covers.
+  auto cover = [](int i, double a, double b) { return std::max(0.0, std::min(b, i + 1.0) - std::max(a, (double)i)); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+      double sum[4] = {0, 0, 0, 0}, area = 0;
+      for (int yy = (int)y0; yy < std::min(height, (int)std::ceil(y1)); ++yy)
+        for (int xx = (int)x0; xx < std::min(width, (int)std::ceil(x1)); ++xx) {
+          const double weight = cover(xx, x0, x1) * cover(yy, y0, y1);
+          const std::uint8_t* p = &rgba[((std::size_t)yy * (std::size_t)width + (std::size_t)xx) * 4];
+          const double alpha = weight * p[3];
+          for (int c = 0; c < 3; ++c) sum[c] += alpha * p[c];
+          sum[3] += alpha;
+          area += weight;
+        }
+      std::uint8_t* q = out.at(x, y);
+      if (sum[3] > 0)
+        for (int c = 0; c < 3; ++c) q[c] = (std::uint8_t)std::lround(sum[c] / sum[3]);
+      q[3] = (std::uint8_t)std::lround(area > 0 ? sum[3] / area : 0);
+    }
+  return out;
+}
+
 namespace {
 
 // A stored (not compressed) .udi file: the header the engine's reader

@@ -77,6 +77,11 @@ inline constexpr int kTraceGuideRadius = 11;
 inline constexpr int kStoryTextX = 24, kStoryTextY = 40;
 inline constexpr int kLevelButtonSize = 40, kLevelButtonY = 196, kLevelRing = 4;  // the chosen level's ring
 inline constexpr int kReadButtonSize = 40, kReadButtonX = 220, kReadButtonY = 196;  // Meadow1's read button
+// The story's fox on Tale2 (on the shore) and Tale3 (in the boat): the
+// dictionary's fox (96 x 72) drawn two thirds its size, its top-left corner
+// at kTaleFoxX/kTaleFoxY[page - 2].
+inline constexpr int kTaleFoxW = 64, kTaleFoxH = 48;
+inline constexpr int kTaleFoxX[2] = {44, 196}, kTaleFoxY[2] = {176, 168};
 // Meadow1's microphone button (Microphone.cpp), right of the read button: it
 // starts the microphone widget, shipped in the title as the package folder
 // kWidgetPackage with the library kWidgetLibrary.
@@ -148,6 +153,10 @@ struct Picture {
   void triangle(int x0, int y0, int x1, int y1, int x2, int y2, std::uint32_t rgb, std::uint8_t alpha = 255);
   // A line of discs of radius r from (x0, y0) to (x1, y1).
   void thick(int x0, int y0, int x1, int y1, int r, std::uint32_t rgb, std::uint8_t alpha = 255);
+  // The picture made smaller to w x h (each at most its own): every pixel
+  // the average of the part of the picture it covers, weighed by its alpha,
+  // so that edges against the clear parts stay clean.
+  Picture shrunk(int w, int h) const;
   std::uint8_t* at(int x, int y) { return &rgba[((std::size_t)y * (std::size_t)width + (std::size_t)x) * 4]; }
 };
 

@@ -266,6 +266,40 @@ void addReadButton(Book& book, SpreadLayout& spread, PageLayout& page) {
   page.addScript("ReadOnRequest", "Scripts/ReadOnRequest.lua");
 }
 
+// The dictionary's fox, 96 x 72: sitting, seen from the side and looking
+// right, with what makes it a fox: tall pointed ears, a long pointed snout
+// with a black nose, a white chin and chest, black feet and a long bushy
+// tail with a white tip lying on the ground behind it.
+Picture dictionaryFox() {
+  constexpr std::uint32_t fur = 0xE07020, edge = 0x8C3C10, white = 0xFFFFFF, black = 0x281E14;
+  Picture p(96, 72, 0, 0);
+  // The tail, outlined so that it stands apart from the body.
+  p.ellipse(20, 62, 20, 9, edge);
+  p.ellipse(20, 62, 18, 7, fur);
+  p.ellipse(5, 62, 5, 6, white);
+  // The haunch and the chest, then the front legs' black feet.
+  p.ellipse(40, 50, 20, 17, edge);
+  p.ellipse(40, 50, 18, 15, fur);
+  p.ellipse(58, 42, 11, 18, fur);
+  p.ellipse(63, 44, 5, 12, white);
+  for (int x : {52, 60}) {
+    p.fill(x, 52, 6, 16, fur);
+    p.fill(x - 1, 64, 8, 6, black);
+  }
+  p.ellipse(34, 66, 8, 4, black);  // the hind foot
+  // The head: the ears, the skull, the snout (white below), the nose, the eye.
+  p.triangle(52, 16, 61, 12, 54, 0, fur);
+  p.triangle(55, 13, 59, 12, 55, 4, black);
+  p.triangle(60, 12, 69, 13, 66, 0, fur);
+  p.triangle(63, 12, 67, 12, 66, 4, black);
+  p.disc(62, 20, 11, fur);
+  p.triangle(64, 13, 66, 29, 90, 24, fur);
+  p.triangle(60, 25, 88, 26, 66, 31, white);
+  p.disc(88, 24, 3, black);
+  p.ellipse(67, 18, 2, 3, black);
+  return p;
+}
+
 // The pictures of the story's end, under its text: the sea, the red boat,
 // the fox and the duck, as far as each page has come.
 void addTalePictures(SpreadLayout& spread, const std::string& page, int step) {
@@ -278,11 +312,8 @@ void addTalePictures(SpreadLayout& spread, const std::string& page, int step) {
   boat.fill(8, 28, 80, 16, 0xC03028);
   boat.fill(46, 2, 4, 26, 0x604020);
   for (int y = 4; y < 26; ++y) boat.fill(50, y, (y - 4) * 3 / 2, 1, 0xF8F8F0);
-  Picture fox(40, 36, 0, 0);
-  fox.disc(20, 22, 13, 0xE07020);
-  fox.disc(10, 8, 6, 0xE07020);
-  fox.disc(30, 8, 6, 0xE07020);
-  fox.disc(20, 28, 5, 0xFFFFFF);
+  // The story's fox is the dictionary's, two thirds its size.
+  const Picture fox = dictionaryFox().shrunk(kTaleFoxW, kTaleFoxH);
   Picture duck(36, 30, 0, 0);
   duck.disc(16, 20, 10, 0xA07040);
   duck.disc(26, 10, 7, 0x2E8B57);
@@ -295,7 +326,7 @@ void addTalePictures(SpreadLayout& spread, const std::string& page, int step) {
   const double length = scene->duration;
   std::vector<std::string> layers;
   // Sitting in the boat at the end; on the shore and on the water before.
-  if (step >= 2) layers.push_back(sheetLayer("fox", kSpreadSheet, "taleFox", step == 3 ? 226 : 60, step == 3 ? 170 : 196, length));
+  if (step >= 2) layers.push_back(sheetLayer("fox", kSpreadSheet, "taleFox", kTaleFoxX[step - 2], kTaleFoxY[step - 2], length));
   layers.push_back(sheetLayer("duck", kSpreadSheet, "taleDuck", step == 3 ? 262 : 150, step == 3 ? 176 : 208, length));
   layers.push_back(sheetLayer("boat", kSpreadSheet, "taleBoat", step == 3 ? 210 : 260, 190, length));
   layers.push_back(sheetLayer("sun", kSpreadSheet, "taleSun", 380, 140, length));
@@ -340,40 +371,6 @@ std::string boxLayer(int w, int h, double seconds) {
 // from one glyph page. The card is two plain colours scaled to it (its face
 // and the band along its top).
 const char* const kDictionarySheet = kUiSheet;
-
-// The dictionary's fox, 96 x 72: sitting, seen from the side and looking
-// right, with what makes it a fox: tall pointed ears, a long pointed snout
-// with a black nose, a white chin and chest, black feet and a long bushy
-// tail with a white tip lying on the ground behind it.
-Picture dictionaryFox() {
-  constexpr std::uint32_t fur = 0xE07020, edge = 0x8C3C10, white = 0xFFFFFF, black = 0x281E14;
-  Picture p(96, 72, 0, 0);
-  // The tail, outlined so that it stands apart from the body.
-  p.ellipse(20, 62, 20, 9, edge);
-  p.ellipse(20, 62, 18, 7, fur);
-  p.ellipse(5, 62, 5, 6, white);
-  // The haunch and the chest, then the front legs' black feet.
-  p.ellipse(40, 50, 20, 17, edge);
-  p.ellipse(40, 50, 18, 15, fur);
-  p.ellipse(58, 42, 11, 18, fur);
-  p.ellipse(63, 44, 5, 12, white);
-  for (int x : {52, 60}) {
-    p.fill(x, 52, 6, 16, fur);
-    p.fill(x - 1, 64, 8, 6, black);
-  }
-  p.ellipse(34, 66, 8, 4, black);  // the hind foot
-  // The head: the ears, the skull, the snout (white below), the nose, the eye.
-  p.triangle(52, 16, 61, 12, 54, 0, fur);
-  p.triangle(55, 13, 59, 12, 55, 4, black);
-  p.triangle(60, 12, 69, 13, 66, 0, fur);
-  p.triangle(63, 12, 67, 12, 66, 4, black);
-  p.disc(62, 20, 11, fur);
-  p.triangle(64, 13, 66, 29, 90, 24, fur);
-  p.triangle(60, 25, 88, 26, 66, 31, white);
-  p.disc(88, 24, 3, black);
-  p.ellipse(67, 18, 2, 3, black);
-  return p;
-}
 
 void addDictionary(Book& book) {
   constexpr int kPlain = 2, kCardBand = 4, kDictionaryTextSize = 14;

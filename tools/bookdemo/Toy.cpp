@@ -2,10 +2,15 @@
 // the meadow when the page lands and that the child drags around through the
 // page's physics world (Scripts/Toy.lua makes it and hands it to physics).
 // The page's camera photographs the meadow with the toy where it is
-// (Scripts/Photo.lua).
+// (Scripts/Photo.lua), with a flash over the page and a shutter's click.
+#include "ActivityScenes.h"
 #include "BookDemo.h"
+#include "Loudness.h"
+#include "SoundWriters.h"
 #include "ToyPage.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -76,6 +81,58 @@ Picture cameraPicture() {
   return camera;
 }
 
+// The camera's flash: a white frame of the spread's sheet scaled over the
+// whole page, hidden ("idle") until the page script plays "flash", which
+// shows it bright for a moment and then fades it out (a linear tween of its
+// alpha) and hides it again. Drawn in front of the page's other pictures, on
+// the sheet of its title and arrows, it joins their run of draws.
+constexpr int kFlashTile = 2;
+const char kFlashFrame[] = "flashWhite";
+
+std::string flashSprite() {
+  using scenexml::key;
+  using scenexml::num;
+  constexpr float kIdle = 0.05f, kHold = 0.08f, kEnd = 0.02f;
+  const float fade = (float)kFlashSeconds - kHold - kEnd, length = kIdle + (float)kFlashSeconds;
+  const std::string look = std::string("Frame=\"") + kFlashFrame + "\" " + scenexml::at(0, 0) + " ScaleX=\"" +
+                           std::to_string(480 / kFlashTile) + "\" ScaleY=\"" + std::to_string(272 / kFlashTile) + "\"";
+  const std::string bright = look + " PercentA=\"" + num((float)kFlashAlpha) + "\"";
+  std::string fading = key(kIdle + kHold, fade, bright);
+  fading = fading.substr(0, fading.size() - 2) + "><Tween TweenType=\"Linear\"/></Key>";
+  const std::string face = scenexml::layer(
+      "SpriteSheetLayer", "face", length,
+      {key(0, kIdle, look + " Visible=\"false\""), key(kIdle, kHold, bright), fading,
+       key(length - kEnd, kEnd, look + " PercentA=\"0\" Visible=\"false\"")},
+      std::string("SpriteSheet=\"") + kSpreadSheet + "\"");
+  return scenexml::spriteRecord("camFlash", length, {{"idle", 0, kIdle}, {"flash", kIdle, (float)kFlashSeconds}}, {face});
+}
+
+// The shutter's click: two bursts of noise over a low knock (the blades
+// opening, then closing), each filling one of the two 50 ms stretches the
+// sound lasts, so that at the book's loudness its peaks stay low (about
+// -10 dBFS) under a voice or a loop it meets. The noise is the same every
+// build (a fixed linear congruential sequence).
+soundgen::Pcm shutterSound() {
+  constexpr int kRate = 22050, kBurstMs = 50;
+  soundgen::Pcm pcm;
+  pcm.rate = kRate;
+  pcm.samples.assign((std::size_t)kRate * 2 * kBurstMs / 1000, 0.0f);
+  std::uint32_t seed = 20261216u;
+  float smooth = 0;
+  for (const auto& [burst, knockHz] : {std::pair<int, double>{0, 190}, {1, 150}}) {
+    const std::size_t from = (std::size_t)kRate * (std::size_t)(burst * kBurstMs) / 1000;
+    for (std::size_t i = 0; i < (std::size_t)kRate * kBurstMs / 1000; ++i) {
+      const double t = (double)i / kRate;
+      seed = seed * 1664525u + 1013904223u;
+      const float noise = (float)(seed >> 8) / (float)(1u << 24) * 2.0f - 1.0f;
+      smooth += 0.45f * (noise - smooth);  // a little less hiss
+      const double envelope = std::exp(-t / 0.025) * std::min(1.0, t / 0.001);
+      pcm.samples[from + i] += (float)(envelope * (0.4 * smooth + 0.6 * std::sin(2 * M_PI * knockHz * t)));
+    }
+  }
+  return pcm;
+}
+
 }  // namespace
 
 void BuildToy(Book& book) {
@@ -132,6 +189,15 @@ void BuildToy(Book& book) {
   // of the photo sheet drawn one after another, in one run of that sheet.
   scene->layers.insert(scene->layers.begin() + (long)at + 1, sheetLayer("sun", kPhotoSheet, "sun", kSunX, kSunY));
   scene->layers.insert(scene->layers.begin() + (long)at, spriteLayer("camera", "camera", kCameraX, kCameraY));
+  // The flash in front of everything on the page.
+  meadow->sheet.add(kFlashFrame, Picture(kFlashTile, kFlashTile, 0xFFFFFF));
+  meadow->sceneFile.sprites.push_back(flashSprite());
+  scene->layers.insert(scene->layers.begin(), scenexml::sprite("flash", "camFlash", 0, 0, scene->duration, "idle"));
+  book.narrationPackageCues.push_back({kShutterCue, kShutterFile});
+  book.addStep([](const std::string& title) {
+    return writeFile(title + "/Data/DemoBook/Audio/" + kShutterFile,
+                     soundgen::wavBytes(atCueLoudness(shutterSound())));
+  });
   page->addScript("Toy", "Scripts/Toy.lua");
   page->addScript("Photo", "Scripts/Photo.lua");
 }

@@ -29,5 +29,12 @@ constexpr std::uint32_t kSkyColour = 0x8CC8FF, kSunColour = 0xFFD232;
 // The meadow's green, the backdrop of the spread's pages.
 constexpr std::uint32_t kMeadowColour = 0x8CC864;
 inline const char* const kPhotoName = "Meadow.png";
+// What a child sees and hears as the photo is taken: a white flash over the
+// page (the element "flash", a frame of the spread's sheet scaled to the
+// screen, kFlashAlpha opaque, fading out within kFlashSeconds) and the
+// shutter's click (a cue of package 0 and its sound file).
+constexpr double kFlashSeconds = 0.35, kFlashAlpha = 0.9;
+inline const char* const kShutterCue = "CameraShutter";
+inline const char* const kShutterFile = "camera_shutter.wav";
 
 }  // namespace bookdemo

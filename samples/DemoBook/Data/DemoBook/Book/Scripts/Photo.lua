@@ -3,7 +3,9 @@
 -- screen, the sun tile in the sky and the toy block wherever it is now on
 -- it; the photo then goes to the player's photo folder. The picture is
 -- composed as the finger comes down and saved as it lifts, like a camera's
--- button: each half is a frame's work of its own.
+-- button: each half is a frame's work of its own. As the picture is taken
+-- the page flashes white for a moment and the shutter clicks; the photo is
+-- composed from the page's pictures, so the flash is never in it.
 local Photo = {}
 
 local kWidth, kHeight = 480, 272
@@ -12,6 +14,23 @@ local composed, missing = false, false
 
 function Photo.OnCreate(page)
   page.object:AddBasicInteractible("camera", false, 0, 0, 0, false)
+  -- The flash is hidden until a photo is taken, and hides itself again
+  -- at the end of its fade.
+  page.object:AddBasicInteractible("flash", false, 0, 0, 0, false)
+  local light = page.object:GetElement("flash")
+  if light then light:SetVisible(false) end
+end
+
+-- The camera's flash over the page and its shutter's click.
+local function flash(page)
+  local light = page.object:GetElement("flash")
+  if light then
+    light:SetVisible(true)
+    light:PlayAnimation("flash", false)
+  else
+    print("Photo: the page has no flash")
+  end
+  PlaySequence("CameraShutter")
 end
 
 function Photo.OnElementTouched(page, name)
@@ -25,6 +44,7 @@ function Photo.OnElementTouched(page, name)
   local meadow = Draw("meadow", 0, 0)
   local sun, toy = Draw("sun", 0, 0), Draw("toy", 0, 0)
   missing = not (meadow and sun and toy)
+  flash(page)
   return true
 end
 
