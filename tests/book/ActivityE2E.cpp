@@ -534,6 +534,10 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   for (int f = 600; f < kWrongShot; f += 15) before.push_back(f);
   std::vector<int> shots = frames;
   shots.insert(shots.end(), before.begin(), before.end());
+  // From the wrong shot until its word has gone.
+  std::vector<int> missed;
+  for (int f = kWrongShot; f < kWrongShot + 300; f += 4) missed.push_back(f);
+  shots.insert(shots.end(), missed.begin(), missed.end());
   const bookrun::StagedRun s = played(leaving(2, stage("MS", 652, input)), 2200, shots);
   expectPlayedThrough(s, "MS", "ZRT");
   if (HasFatalFailure()) return;
@@ -562,6 +566,25 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   }
   EXPECT_GT(nearHit, 100);
   EXPECT_EQ(elsewhere, 0);
+  // The wrong shot hit the top target: its card shows the miss, a red cross
+  // under the word still on it, and then the word goes with its mark. No
+  // other card is marked.
+  auto crossRed = [](std::uint32_t c) { return bookrun::near(c, 0xD21E1E, 40); };
+  auto card = [](int row) { return std::make_pair(row - 16, row + 40); };
+  int markedWithWord = 0, goneAfterMark = 0, otherMarked = 0;
+  for (int f : later(missed, s.moved.back())) {
+    sbtest::Image image;
+    ASSERT_TRUE(s.book->screenshot(f, image));
+    const auto [top0, top1] = card(kTopRow);
+    const bool mark = pointsIn(image, 284, top0, 380, top1, crossRed) > 150;
+    const bool word = pointsIn(image, 300, kTopRow - 2, 360, kTopRow + 22, wordInk) > 20;
+    if (mark && word) ++markedWithWord;
+    if (!mark && !word && markedWithWord > 0) ++goneAfterMark;
+    for (int row : {kTargetY[0], kTargetY[1]}) otherMarked += pointsIn(image, 284, card(row).first, 380, card(row).second, crossRed);
+  }
+  EXPECT_GE(markedWithWord, 5) << "the missed word marked on its card for most of a second";
+  EXPECT_GT(goneAfterMark, 0) << "the missed word and its mark gone";
+  EXPECT_EQ(otherMarked, 0);
 }
 
 TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
@@ -760,6 +783,49 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   EXPECT_LT(bookrun::loudest(wav, words[1].drag + built, words[2].drag + built, 220), 40)
       << "the breeze held back while building";
   EXPECT_GT(bookrun::loudest(wav, kCartLeft + left, kFrames + left, 220), 500) << "the breeze given back";
+}
+
+TEST(ActivityE2E, WordBuilderTakesTheFirstTapOnItsCheckAsSoonAsItShows) {
+  // The book opened on the word builder; its exit button skips the learning
+  // part, and the middle tile goes into the gap. A first run finds the first
+  // frame that shows the check; a second run, the same to that frame, taps
+  // the check then, once, as a child does who sees it: the word is judged.
+  constexpr int kGapX = 240, kGapY = 100, kTileY = 210, kTileX = 230;
+  constexpr long kStart = 7, kDrag = kStart + 345, kLook = 150;
+  std::vector<bookrun::Input> built = bookrun::tap(kStart + 95, kExitX, kExitY);
+  add(built, stroke(kDrag, {{kTileX, kTileY}, {kGapX, kGapY}}));
+  const long dropped = built.back().frame;
+  const std::vector<int> looked = bookrun::everyFrame((int)dropped, (int)(dropped + kLook));
+  auto checkShown = [](const sbtest::Image& shot) {
+    return bookrun::near(bookrun::colourAt(shot, 420, 130), 0x1E9632) &&
+           bookrun::near(bookrun::colourAt(shot, 430, 148), 0xFFFFFF);
+  };
+  const bookrun::StagedRun seen = played({stage("WB", kStart, built)}, (int)(dropped + kLook + 10), looked, false, {}, 2, 4);
+  ASSERT_EQ(seen.failure, "");
+  ASSERT_EQ(seen.result.exitCode, 0) << seen.result.err;
+  long shown = -1;
+  for (int f : later(looked, seen.moved.back())) {
+    sbtest::Image shot;
+    ASSERT_TRUE(seen.book->screenshot(f, shot));
+    if (checkShown(shot)) {
+      shown = f - seen.moved.back();
+      break;
+    }
+  }
+  ASSERT_GE(shown, 0) << "the check never showed after the gap was filled";
+
+  std::vector<bookrun::Input> tapped = built;
+  add(tapped, bookrun::tap(shown + 1, 430, 140));
+  const bookrun::StagedRun s =
+      played({stage("WB", kStart, tapped)}, (int)(shown + 200), {(int)shown}, false, {}, 2, 4, seen.moved);
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  sbtest::Image shot;
+  ASSERT_TRUE(s.book->screenshot((int)(shown + s.moved.back()), shot));
+  EXPECT_TRUE(checkShown(shot)) << "the frame the check first showed, before the tap";
+  const std::string log = s.book->usageLog();
+  const std::string run = log.substr(log.find(bookrun::activityStart("WB")));
+  EXPECT_EQ(count(run, "CorrectAnswer") + count(run, "WrongAnswer"), 1) << "the one tap on the check was not taken\n" << run;
 }
 
 // The letter the tracing page shows as the guide to trace over: 'l' (its

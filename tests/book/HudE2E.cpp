@@ -185,4 +185,36 @@ TEST(HudE2E, ABadgePopupOverTheOpenContentsLeavesEveryCardInSightAndUsable) {
   EXPECT_EQ(shot(book, 600 + m).page(), 11) << "Play1";
 }
 
+TEST(HudE2E, TwoBadgesEarnedOneAfterTheOtherShowTwoPopups) {
+  // "Fox" on Meadow1 opens the picture dictionary, which earns the
+  // dictionary's badge at once; the word heard to its end in the popup earns
+  // "Good Listener" while the first badge's popup is up. Each popup comes in
+  // its turn, with its alert: the first, then the second once the first has
+  // gone. The stages wait on the alerts (the platform journal); the
+  // screenshots are written for them.
+  constexpr int kTap = 30, kFirst = 32, kSecond = 245, kRest = 60;
+  const std::vector<Stage> stages = {
+      {"Meadow1", bookrun::soundStart("hint_show.wav"), 7, bookrun::tap(kTap, kStoryTextX + 14, kStoryTextY + 12), true},
+      {"the dictionary popup", bookrun::soundStart("popup.wav"), kTap + 1, {}, true},
+      {"the first badge's popup", bookrun::soundStart("UI/badge.wav"), kFirst, {}, true},
+      {"the second badge's popup", bookrun::soundStart("UI/badge.wav"), kSecond, {{kSecond + 300, "exit"}}, true}};
+  const StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    const int first = kFirst + (int)moved[2], second = kSecond + (int)moved[3];
+    return book.run(second + 320, bookrun::placed(stages, moved), {first + kRest, second - 2, second + kRest});
+  });
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const BookRun& book = *s.book;
+  const int first = (int)s.at(2), second = (int)s.at(3);
+  EXPECT_TRUE(popupShown(shot(book, first + kRest))) << "the first badge's popup at rest";
+  EXPECT_FALSE(popupShown(shot(book, second - 2))) << "the first popup gone before the second comes";
+  EXPECT_TRUE(popupShown(shot(book, second + kRest))) << "the second badge's popup at rest";
+  // Both badges earned and shown: the dictionary's (3), then "Good Listener" (2).
+  const std::string& log = s.result.out;
+  const std::size_t finder = log.find("AchievementEarned id: 3"), listener = log.find("AchievementEarned id: 2");
+  ASSERT_NE(finder, std::string::npos) << log;
+  ASSERT_NE(listener, std::string::npos) << log;
+  EXPECT_LT(finder, listener);
+}
+
 }  // namespace

@@ -616,6 +616,9 @@ void shakeAndDrag(ActivityContent& out) {
 
 // Marksman: a bow on the left, three words on the right; the child pulls the
 // bow back and lets go at the word heard.
+//
+// How long a missed word stays on its card, marked, before it goes.
+constexpr float kMissSeconds = 1.6f;
 void marksman(ActivityContent& out) {
   for (char c = 'a'; c <= 'z'; ++c) {
     const std::string letter(1, c);
@@ -647,8 +650,18 @@ void marksman(ActivityContent& out) {
   std::vector<std::string> shotNames = {"Normal", "Prompt"};
   for (const char* kind : {"Right_", "Wrong_"})
     for (int n = 1; n <= 3; ++n) shotNames.push_back(kind + std::to_string(n));
-  // Each label ends on its own look.
-  const auto textsLabels = settled(labelsInRow(shotNames));
+  // Each label ends on its own look. A miss ("Wrong_" and the target's
+  // number) lasts longer: the activity takes the missed word away once it
+  // has played, so the card hit shows the miss until then, reddened and
+  // crossed out under its word, and the cross goes with the word.
+  std::vector<Label> textsRow;
+  float textsAt = 0;
+  for (const std::string& name : shotNames) {
+    const float each = name.rfind("Wrong_", 0) == 0 ? kMissSeconds : 0.5f;
+    textsRow.push_back({name, textsAt, each});
+    textsAt += each;
+  }
+  const auto textsLabels = settled(textsRow);
   const float textsLength = lengthOf(textsLabels) + kSettle;
   // The targets' word anchors, the first at the bottom; a shot's star shows
   // at the left end of the card hit (the number in "Right_" or "Wrong_").
@@ -660,12 +673,36 @@ void marksman(ActivityContent& out) {
   std::vector<std::string> textsLayers = {clip("Text_0", "act/ms/word", 0, 0, textsLength),
                                           clip("Text_1", "act/ms/word", 0, 0, textsLength),
                                           clip("Text_2", "act/ms/word", 0, 0, textsLength)};
+  // Over the cards and under the words (drawn with the cards, in one
+  // batch): each target's miss, a cross over the middle of its card.
+  for (int i = 0; i < 3; ++i) {
+    const std::string cross = frameOf("act_cross") + " " + at(330 - 28, anchorY[i] + 12 - 28);
+    const std::string miss = "Wrong_" + std::to_string(i + 1);
+    std::vector<std::string> keys;
+    for (std::size_t l = 0; l < textsLabels.size(); ++l) {
+      const Label& label = textsLabels[l];
+      const float shown = label.duration - kSettle;
+      keys.push_back(key(label.start, shown, cross + (label.name == miss ? "" : " Visible=\"false\"")));
+      keys.push_back(key(label.start + shown, slotOf(textsLabels, l, kSettle) - shown, cross + " Visible=\"false\""));
+    }
+    textsLayers.push_back(pictureLayer("miss" + std::to_string(i + 1), textsLength, keys));
+  }
   for (int i = 0; i < 3; ++i) {
     const std::string card = frameOf("act_card") + " " + at(274, anchorY[i] - 8) + " ScaleX=\"0.7\" ScaleY=\"0.45\"";
+    const std::string miss = "Wrong_" + std::to_string(i + 1);
     std::vector<std::string> keys;
-    for (std::size_t l = 0; l < textsLabels.size(); ++l)
-      keys.push_back(key(textsLabels[l].start, slotOf(textsLabels, l, kSettle),
-                         card + (textsLabels[l].name == "Prompt" ? " Visible=\"false\"" : "")));
+    for (std::size_t l = 0; l < textsLabels.size(); ++l) {
+      const Label& label = textsLabels[l];
+      const std::string look = card + (label.name == "Prompt" ? " Visible=\"false\"" : "");
+      if (label.name != miss) {
+        keys.push_back(key(label.start, slotOf(textsLabels, l, kSettle), look));
+        continue;
+      }
+      // The card missed turns red while its cross shows.
+      const float shown = label.duration - kSettle;
+      keys.push_back(key(label.start, shown, look + " PercentG=\"0.55\" PercentB=\"0.55\""));
+      keys.push_back(key(label.start + shown, slotOf(textsLabels, l, kSettle) - shown, look));
+    }
     textsLayers.push_back(pictureLayer("target" + std::to_string(i + 1), textsLength, keys));
   }
   out.elements.push_back(element("act/ms/texts", textsLength, textsLabels, textsLayers));
@@ -880,6 +917,11 @@ constexpr float kSlotX = 170, kSlotStep = 50, kSlotY = 80;
 // The character.
 constexpr float kFaceX = 66, kFaceY = 176;
 
+// The check's tick comes in this long after a tile is let go: past the
+// tile's knock (kDropMs), with a frame or two to spare.
+constexpr float kCheckComesIn = 0.25f;
+static_assert(kCheckComesIn * 1000 > kDropMs + 80, "the tick shows once the knock is over");
+
 void wordBuilder(ActivityContent& out) {
   ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
   // The letters the tiles and slots show (the activity docks a tile's
@@ -934,10 +976,17 @@ void wordBuilder(ActivityContent& out) {
   }
   out.elements.push_back(element("act/wb/tumbrik", faceLength, faceLabels,
                                  {pictureLayer("mark", faceLength, markKeys), pictureLayer("face", faceLength, faceKeys)}));
-  // The check button: the shake-and-drag check, a green disc with a white tick.
+  // The check button: the shake-and-drag check, a green disc with a white
+  // tick. The activity plays "Normal" on it as each tile is let go, and
+  // shows it when that tile fills the word; it takes no tap while the
+  // tile's knock plays, so the tick comes in once the knock is over, and
+  // the first tap on a tick in sight is always taken.
+  const std::string checkFace = frameOf("act_check") + " " + at(0, 0);
   out.sprites.push_back(spriteRecord("act/wb/check", 0.5f, labelsInRow({"Normal", "Pressed"}),
                                      {box("Bounding_Shape", 0, 0, kShakeCheckSize, kShakeCheckSize, 1.0f),
-                                      picture("face", "act_check", 0, 0, 1.0f)}));
+                                      pictureLayer("face", 1.0f,
+                                                   {key(0, kCheckComesIn, checkFace + " Visible=\"false\""),
+                                                    key(kCheckComesIn, 1.0f - kCheckComesIn, checkFace)})}));
 
   // The scene paces the word builder with a label per step and reading level.
   std::vector<std::string> steps;
@@ -1307,10 +1356,14 @@ void append(soundgen::Pcm& to, const soundgen::Pcm& more) {
   to.samples.insert(to.samples.end(), more.samples.begin(), more.samples.end());
 }
 
-enum class SoundKind { Prompt, Word, Right, Wrong, Music };
+enum class SoundKind { Prompt, Word, Right, Wrong, Music, Drop };
 
 SoundKind cueKind(const std::string& cue) {
   if (contains(cue, {"_Music"})) return SoundKind::Music;
+  // A tile landing in its gap: a short knock, over before the child can
+  // reach the tick it brings (the word builder takes no tap on the tick
+  // while a cue of its own plays).
+  if (contains(cue, {"_Plop"})) return SoundKind::Drop;
   if (contains(cue, {"_Right", "_Yes", "_Cheer", "_Ding", "_Got_", "_Well_Done", "_Score_"})) return SoundKind::Right;
   // (A stroke off the line or lifted is told with a word, "stay" or "keep",
   // said over the stroke's buzz: a prompt, not a second buzz on top of it.)
@@ -1327,6 +1380,7 @@ std::string soundFile(const std::string& cue) {
     case SoundKind::Right: return "act_right.wav";
     case SoundKind::Wrong: return "act_wrong.wav";
     case SoundKind::Word: return "w_" + cue + ".wav";
+    case SoundKind::Drop: return "act_drop.wav";
     case SoundKind::Prompt: break;
   }
   return "act_prompt.wav";
@@ -1348,6 +1402,7 @@ void addSounds(Book& book, const std::set<std::string>& cues) {
   book.addFile(folder + "act_right.wav", cue(right));
   book.addFile(folder + "act_wrong.wav", cue(soundgen::tone(kWrongPitch, 400, rate)));
   book.addFile(folder + "act_prompt.wav", cue(soundgen::tone(kPromptPitch, 450, rate)));
+  book.addFile(folder + "act_drop.wav", cue(soundgen::tone(kDropPitch, kDropMs, rate)));
   for (const std::string& name : cues)
     if (cueKind(name) == SoundKind::Word)
       book.addFile(folder + soundFile(name), cue(soundgen::tone(WordPitch(name), 350, rate)));
@@ -1357,10 +1412,15 @@ std::string cueFile(const std::set<std::string>& cues) {
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Cues Old_Fmt=\"\">\n";
   for (const std::string& name : cues) {
     const SoundKind kind = cueKind(name);
-    // The sound's own length, then a breath.
-    const int wait = kind == SoundKind::Music ? 2000 : kind == SoundKind::Prompt ? 600 : 450;
+    // The sound's own length, then a breath; a tile's knock has none.
+    const int wait = kind == SoundKind::Music    ? 2000
+                     : kind == SoundKind::Prompt ? 600
+                     : kind == SoundKind::Drop   ? 0
+                                                 : 450;
     out += "  <Sequence Name=\"" + name + "\">\n    <SeqNode Type=\"Audio\" FilePath=\"" + soundFile(name) +
-           "\" Volume=\"100\"/>\n    <SeqNode Type=\"Wait\" Wait=\"" + std::to_string(wait) + "\"/>\n  </Sequence>\n";
+           "\" Volume=\"100\"/>\n";
+    if (wait > 0) out += "    <SeqNode Type=\"Wait\" Wait=\"" + std::to_string(wait) + "\"/>\n";
+    out += "  </Sequence>\n";
   }
   return out + "</Cues>\n";
 }

@@ -16,5 +16,8 @@ inline double WordPitch(const std::string& cue) {
 constexpr double kPromptPitch = 523;
 constexpr double kRightPitch = 880;  // then 1320
 constexpr double kWrongPitch = 196;
+// A tile landing in the word builder's gap: a short knock.
+constexpr double kDropPitch = 330;
+constexpr int kDropMs = 120;
 
 }  // namespace bookdemo
