@@ -45,6 +45,15 @@ constexpr long kCallTimeBound = 50;
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;
+// Interactibles a page holds at most (with the scene nodes it keeps for
+// those removed): what the engine makes at a script's request (an element,
+// a dynamic sprite with its node, a drawing element, a button) is refused
+// past it, named once a page. Each costs some 200 bytes of the engine's
+// memory with its name and node, a sprite's more, and is otherwise held
+// until the page ends: 20,000 made a frame took the title from 106 MB to
+// 931 MB in 200 frames. The screen, 480 by 272, shows a few dozen things to
+// touch; the demo book's scripts make at most 17 on one page (its HUD).
+constexpr std::size_t kPageInteractibleBound = 1000;
 
 // A new state under the limits, with no library open; `name` names it in
 // traces. Close it with lua_close, like any other. When `bytesHeld` is
