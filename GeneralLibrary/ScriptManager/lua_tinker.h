@@ -129,6 +129,9 @@ int keeper_gc(lua_State* L) {
 // Pushes a new object of class T made from `args`, owned by its userdata.
 template <typename T, typename... A>
 void push_owned(lua_State* L, A&&... args) {
+  // Lua aligns a userdata's bytes for a double or a pointer, no more.
+  static_assert(alignof(T) <= alignof(double) && alignof(T) <= alignof(void*),
+                "an object a userdata owns needs no more alignment than Lua gives its bytes");
   if constexpr (std::is_trivially_destructible_v<T>) {
     auto* holder = new (lua_newuserdata(L, sizeof(val2user<T>))) val2user<T>();
     new (holder->storage) T(std::forward<A>(args)...);
