@@ -11,8 +11,9 @@
 //   call ends with an error naming the script;
 // - the libraries a book's scripts use, without a shell, native libraries or
 //   precompiled chunks, with files read only inside the title folder, and
-//   with no way to reach the metatable of an engine object or a file handle
-//   (so no finaliser of a script's own, which Lua would run with no hook).
+//   with no way to set a finaliser (which Lua would run with no hook) on an
+//   engine object (its class table takes no "__gc") or a file handle (its
+//   metatable is out of reach).
 // A call ended by a limit is traced once per script, naming it; the title
 // goes on and the next call runs with a fresh budget.
 #include <lua.h>
