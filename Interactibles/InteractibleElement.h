@@ -6,6 +6,7 @@
 // instance. Scripts also move, scale, rotate, show, order and animate the
 // node through the element's Lua class.
 #include "GEBase/Math/tMath.h"
+#include "GeneralLibrary/ScriptManager/EngineObject.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ class InteractibleScene;
 class SpriteNode;
 struct lua_State;
 
-class InteractibleElement {
+class InteractibleElement : public lua_tinker::engine_object {
 public:
   using Vector = tMath::tVector<float, 2>;
 

@@ -3,7 +3,9 @@
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
+#include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "Interactibles/InteractibleElement.h"
 #include "Interactibles/InteractibleSceneScript.h"
@@ -20,6 +22,7 @@ InteractibleScene::~InteractibleScene() {
 
 void InteractibleScene::Init() {
   ReleaseScript();
+  m_boundSaid = false;
   m_inputEnabled = true;
   m_flashScene = nullptr;
   m_touchTarget = nullptr;
@@ -112,7 +115,31 @@ void InteractibleScene::AddInteractible(InteractibleElement* element, const std:
 }
 
 void InteractibleScene::AddBasicInteractible(const char* name, bool, int, int, int, bool) {
+  if (!MayMakeInteractible(name)) return;
   AddInteractible(new InteractibleElement(), name ? name : "");
+}
+
+bool InteractibleScene::MayMakeInteractible(const char* name, bool withNode) {
+  const std::size_t held =
+      m_elements.size() + m_deletedElements.size() + m_detachedNodes.size() + m_keptNodes.size();
+  // The scene's group keeps its children in a fixed array.
+  const bool nodeRoom = !withNode || !m_flashScene || m_flashScene->GetChildCount() + 1 < FlashGroupNode::kMaxChildren;
+  if (held < scriptbox::kPageInteractibleBound && nodeRoom) return true;
+  if (!m_boundSaid) {
+    m_boundSaid = true;
+    std::string script = lua_tinker::script_position(scriptState());
+    if (script.empty()) script = "?";
+    if (!nodeRoom)
+      GE_TRACE("Interactibles/InteractibleScene",
+               "script %s: interactible \"%.100s\" refused: a scene holds at most %d sprites", script.c_str(),
+               name ? name : "", FlashGroupNode::kMaxChildren - 1);
+    else
+      GE_TRACE("Interactibles/InteractibleScene",
+               "script %s: interactible \"%.100s\" refused: a page holds at most %lu interactibles"
+               " (with the nodes kept for those removed)",
+               script.c_str(), name ? name : "", (unsigned long)scriptbox::kPageInteractibleBound);
+  }
+  return false;
 }
 
 void InteractibleScene::DeleteElementAt(std::size_t i) {
@@ -204,7 +231,7 @@ void InteractibleScene::PushScriptTable() {
 }
 
 void InteractibleScene::CreateDynamicInteractible(int index, const char* name, const char* symbol, bool physics) {
-  if (!m_flashScene || !name) return;
+  if (!m_flashScene || !name || !MayMakeInteractible(name, true)) return;
   m_flashScene->InsertSprite(index, name, symbol ? symbol : "");
   AddBasicInteractible(name, physics, 0, 0, 0, true);
 }

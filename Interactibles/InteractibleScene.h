@@ -7,6 +7,7 @@
 // derive from it.
 #include "FlashRender/DataTypes/AnimatedElements/AnimationController.h"
 #include "GEBase/Math/tMath.h"
+#include "GeneralLibrary/ScriptManager/EngineObject.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ struct InputMessage;
 struct lua_State;
 
 // Collision settings a script may keep; the system hands none out.
-struct PhysicProperty {
+struct PhysicProperty : lua_tinker::engine_object {
   int collisionType = 0;
   int collisionMask = 0;
   int gravityScale = 0;
@@ -30,7 +31,7 @@ namespace IStage {
 class ISPhysicsScene;
 }
 
-class InteractibleScene {
+class InteractibleScene : public lua_tinker::engine_object {
 public:
   using Vector = tMath::tVector<float, 2>;
 
@@ -139,6 +140,13 @@ protected:
   // call returns, so no frame below is left holding a deleted object.
   void DeleteElementAt(std::size_t i);
   void FlushDeleted();
+  // Whether one more interactible (`name`) may be made for a script: the
+  // page holds fewer than scriptbox::kPageInteractibleBound, counting the
+  // elements and nodes kept for those removed, and, for one with a sprite
+  // of its own (`withNode`), the scene has room for one more child. Past
+  // either, the first refusal of the page is traced, naming the script and
+  // the bound.
+  bool MayMakeInteractible(const char* name, bool withNode = false);
   struct Dispatch {
     explicit Dispatch(InteractibleScene& s) : scene(s) { ++scene.m_dispatchDepth; }
     ~Dispatch() {
@@ -157,4 +165,5 @@ protected:
   std::vector<InteractibleElement*> m_deletedElements;
   std::vector<FlashNode*> m_detachedNodes;
   std::vector<FlashNode*> m_keptNodes;
+  bool m_boundSaid = false;
 };

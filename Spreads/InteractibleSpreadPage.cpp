@@ -63,6 +63,7 @@ void InteractibleSpreadPage::Update(float dt) {
 
 void InteractibleSpreadPage::AddBasicInteractible(const char* name, bool physics, int category, int mask,
                                                   int bodyType, bool sensor) {
+  if (!MayMakeInteractible(name)) return;
   SpreadElement* element = new SpreadElement();
   AddInteractible(element, name ? name : "");
   if (physics) element->InitPhysics(category, mask, bodyType, sensor);
@@ -222,6 +223,7 @@ SpreadElement* InteractibleSpreadPage::GetSpreadElement(const char* name) const 
 }
 
 void InteractibleSpreadPage::AddDrawingInteractible(const char* name) {
+  if (!MayMakeInteractible(name)) return;
   AddInteractible(new DrawingInteractible(), name ? name : "");
 }
 

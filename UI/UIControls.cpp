@@ -99,10 +99,12 @@ void UIScriptInterface::AddButton(UIButton* button, const char* name, int mode) 
   button->SetFireMode(static_cast<BUTTON_FIRE_MODE>(mode));
 }
 
-void UIScriptInterface::RegisterButton(const char* name, int mode) { AddButton(new UIButton(), name, mode); }
+void UIScriptInterface::RegisterButton(const char* name, int mode) {
+  if (MayMakeInteractible(name)) AddButton(new UIButton(), name, mode);
+}
 
 void UIScriptInterface::RegisterCheckButton(const char* name, int mode) {
-  AddButton(new UICheckButton(), name, mode);
+  if (MayMakeInteractible(name)) AddButton(new UICheckButton(), name, mode);
 }
 
 bool UIScriptInterface::IsButtonChecked(const char* name) {

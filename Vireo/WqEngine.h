@@ -10,6 +10,7 @@
 // music and ambience while the main thread runs no sound update.
 #include "DataBase/Curriculum/CurriculumTypes.h"
 #include "DataBase/PageTurningPair.h"
+#include "GeneralLibrary/ScriptManager/EngineObject.h"
 #include "Vireo/BookSceneLinks.h"
 #include "GEBase/Math/tMath.h"
 #include "Vireo/GlobalSisi.h"
@@ -41,7 +42,7 @@ enum EReadMode : int {
   eRM_NoNarration = 2,
 };
 
-class WqEngine {
+class WqEngine : public lua_tinker::engine_object {
 public:
   static WqEngine* instance();
   // Reads the configuration and the book, starts sound and sequencer, opens

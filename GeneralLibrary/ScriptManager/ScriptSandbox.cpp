@@ -3,6 +3,7 @@
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
 #include "GeneralLibrary/ScriptManager/ScriptPattern.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 #include <lauxlib.h>
 #include <lualib.h>
@@ -74,16 +75,7 @@ bool pastTimeBound(const Limits* l) {
 }
 
 // The innermost function of a script on L's stack, as "file:line".
-std::string scriptAt(lua_State* L) {
-  lua_Debug ar;
-  for (int level = 0; L && lua_getstack(L, level, &ar); ++level) {
-    if (!lua_getinfo(L, "Sl", &ar) || ar.what[0] == 'C') continue;
-    std::string where = ar.short_src;
-    if (ar.currentline > 0) where += ":" + std::to_string(ar.currentline);
-    return where;
-  }
-  return std::string();
-}
+std::string scriptAt(lua_State* L) { return lua_tinker::script_position(L); }
 
 // The largest growth given once a limit has stopped the call: room for its
 // error message, not for work.
@@ -913,6 +905,9 @@ void openBase(lua_State* L) {
   // collector runs, wherever that is.
   lua_pushnil(L);
   lua_setfield(L, LUA_GLOBALSINDEX, "newproxy");
+  // Nor may a finaliser be written into the engine's class tables.
+  lua_pushcfunction(L, lua_tinker::guarded_rawset);
+  lua_setfield(L, LUA_GLOBALSINDEX, "rawset");
   lua_pushcfunction(L, guardedXpcall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
   bindBounds(L, "");

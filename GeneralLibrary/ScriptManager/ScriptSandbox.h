@@ -11,8 +11,9 @@
 //   call ends with an error naming the script;
 // - the libraries a book's scripts use, without a shell, native libraries or
 //   precompiled chunks, with files read only inside the title folder, and
-//   with no way to reach the metatable of an engine object or a file handle
-//   (so no finaliser of a script's own, which Lua would run with no hook).
+//   with no way to set a finaliser (which Lua would run with no hook) on an
+//   engine object (its class table takes no "__gc") or a file handle (its
+//   metatable is out of reach).
 // A call ended by a limit is traced once per script, naming it; the title
 // goes on and the next call runs with a fresh budget.
 #include <lua.h>
@@ -47,6 +48,15 @@ constexpr long kCallTimeBound = 50;
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;
+// Interactibles a page holds at most (with the scene nodes it keeps for
+// those removed): what the engine makes at a script's request (an element,
+// a dynamic sprite with its node, a drawing element, a button) is refused
+// past it, named once a page. Each costs some 200 bytes of the engine's
+// memory with its name and node, a sprite's more, and is otherwise held
+// until the page ends: 20,000 made a frame took the title from 106 MB to
+// 931 MB in 200 frames. The screen, 480 by 272, shows a few dozen things to
+// touch; the demo book's scripts make at most 17 on one page (its HUD).
+constexpr std::size_t kPageInteractibleBound = 1000;
 
 // What work in C costs, in instructions of the budget (each about as long
 // as a few of Lua's instructions, so that the budget, not the clock, ends

@@ -8,7 +8,10 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <mutex>
+#include <unordered_set>
 
 namespace lua_tinker {
 
@@ -83,6 +86,17 @@ int on_error(lua_State* L) {
   print_error(L, "%s", error_text(L, -1));
   call_stack(L, 0);
   return 0;
+}
+
+std::string script_position(lua_State* L) {
+  lua_Debug ar;
+  for (int level = 0; L && lua_getstack(L, level, &ar); ++level) {
+    if (!lua_getinfo(L, "Sl", &ar) || ar.what[0] == 'C') continue;
+    std::string where = ar.short_src;
+    if (ar.currentline > 0) where += ":" + std::to_string(ar.currentline);
+    return where;
+  }
+  return std::string();
 }
 
 void enum_stack(lua_State* L) {
@@ -268,7 +282,7 @@ void set_global(lua_State* L, const char* name) {
 }
 
 namespace {
-// Registry key of the metatable the objects of class `name` carry.
+// Registry key of the stand-in metatable of the 8-byte integers of `name`.
 void push_object_meta_key(lua_State* L, const char* name) { lua_pushfstring(L, "lua_tinker.object.%s", name); }
 
 void push_object_meta(lua_State* L, const char* name) {
@@ -276,24 +290,9 @@ void push_object_meta(lua_State* L, const char* name) {
   lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// The class table that the objects' metatable at the top stands for (its
-// "__metatable" field), in its place; false when it is none.
-bool to_class_table(lua_State* L) {
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_pushboolean(L, 0);
-    return false;
-  }
-  lua_pushliteral(L, "__metatable");
-  lua_rawget(L, -2);
-  lua_remove(L, -2);
-  return lua_istable(L, -1);
-}
-
-// Makes the objects' metatable for the class table at the top: the same
-// handlers, copied from it, and getmetatable giving the class table. The
-// class table stays a global that scripts may add to, but what Lua consults
-// for an object (its finaliser above all, which Lua runs with no hook) is
+// The 8-byte integers' metatable for the table at the top: the same
+// handlers, copied from it, and getmetatable giving the table. The table
+// stays a global that scripts may add to; what Lua consults for a value is
 // out of their reach.
 void add_object_meta(lua_State* L, const char* name, std::initializer_list<const char*> handlers) {
   const int classTable = lua_gettop(L);
@@ -310,17 +309,90 @@ void add_object_meta(lua_State* L, const char* name, std::initializer_list<const
   lua_rawset(L, -3);
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
+
+// Where the engine keeps its classes, out of the scripts' reach: each class
+// table under "lua_tinker.class.<name>" (a script may replace the global,
+// not what the engine's objects are), and the table of classes, which maps
+// each class table to its parent's (or true), for the check of an object's
+// class: a class table's "__parent" field is a script's to write.
+const char* const kClasses = "lua_tinker.classes";
+const char* const kFinaliser = "__gc";
+
+void push_class_key(lua_State* L, const char* name) { lua_pushfstring(L, "lua_tinker.class.%s", name); }
+
+void push_classes(lua_State* L) {
+  lua_pushstring(L, kClasses);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushstring(L, kClasses);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Whether the value at `index` is a class table of the engine's.
+bool is_class_table(lua_State* L, int index) {
+  if (!lua_istable(L, index)) return false;
+  index = abs_index(L, index);
+  push_classes(L);
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);
+  const bool known = !lua_isnil(L, -1);
+  lua_pop(L, 2);
+  return known;
+}
+
+bool is_finaliser_key(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TSTRING && std::strcmp(lua_tostring(L, index), kFinaliser) == 0;
+}
+
+// Lua runs an object's finaliser, read from its metatable (the class table)
+// when the object is collected, with no hook: a script's would run for ever
+// if it looped. The engine keeps its own finalisers elsewhere (see
+// val2user), so "__gc" is absent from every class table and no write puts
+// it there: not an assignment (class_newindex), not rawset
+// (guarded_rawset), not an assignment through an object (meta_set).
+[[noreturn]] void refuse_finaliser(lua_State* L, int classTable) {
+  lua_pushliteral(L, "__name");
+  lua_rawget(L, classTable);
+  const char* name = lua_tostring(L, -1);
+  luaL_error(L, "a finaliser cannot be set on the class '%s' (its objects are the engine's)", name ? name : "?");
+  std::abort();  // luaL_error does not return
+}
+
+// The "__newindex" of a class table's own metatable: a new field is stored,
+// as in any table, unless it is a finaliser.
+int class_newindex(lua_State* L) {
+  if (is_finaliser_key(L, 2)) refuse_finaliser(L, 1);
+  lua_settop(L, 3);
+  lua_rawset(L, 1);
+  return 0;
+}
+
+// Gives the class table at the top a new metatable of its own: the guard,
+// closed to scripts, with "__call" = ctor when there is one.
+void set_class_table_meta(lua_State* L, lua_CFunction ctor) {
+  lua_newtable(L);
+  if (ctor) {
+    lua_pushcfunction(L, ctor);
+    lua_setfield(L, -2, "__call");
+  }
+  lua_pushcfunction(L, class_newindex);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
+  lua_setmetatable(L, -2);
+}
 }  // namespace
 
 void push_meta(lua_State* L, const char* name) {
-  push_object_meta(L, name);
-  if (to_class_table(L)) return;
-  lua_pop(L, 1);
-  get_global(L, name);
+  push_class_key(L, name);
+  lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
 void set_object_meta(lua_State* L, const char* name) {
-  push_object_meta(L, name);
+  push_meta(L, name);
   if (lua_istable(L, -1))
     lua_setmetatable(L, -2);
   else
@@ -334,40 +406,70 @@ bool push_class_table(lua_State* L, const char* name) {
   return false;
 }
 
+void* make_keeper(lua_State* L, std::size_t size, lua_CFunction gc, const void* kind) {
+  const int object = lua_gettop(L);
+  void* kept = lua_newuserdata(L, size);
+  // The object's environment holds its keeper: no script reads a
+  // userdata's environment.
+  lua_createtable(L, 1, 0);
+  lua_pushvalue(L, object + 1);
+  lua_rawseti(L, -2, 1);
+  lua_setfenv(L, object);
+  // The keeper's metatable, one per finaliser.
+  lua_pushlightuserdata(L, const_cast<void*>(kind));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 2);
+    lua_pushcfunction(L, gc);
+    lua_setfield(L, -2, kFinaliser);
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pushlightuserdata(L, const_cast<void*>(kind));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  return kept;
+}
+
+void arm_keeper(lua_State* L) {
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+}
+
 void* object_pointer(lua_State* L, int index, const char* className, bool nilAllowed) {
   index = abs_index(L, index);
   if (nilAllowed && lua_isnil(L, index)) return nullptr;
   if (lua_type(L, index) != LUA_TUSERDATA) luaL_error(L, "%s", kNoClass);
   int top = lua_gettop(L);
   bool match = false;
-  if (lua_getmetatable(L, index) && to_class_table(L)) {
+  if (lua_getmetatable(L, index) && is_class_table(L, -1)) {
+    // From the object's class up through the parents the engine recorded.
     push_meta(L, className);
-    int wanted = lua_gettop(L);
-    lua_pushvalue(L, wanted - 1);  // walk from the object's own class table
+    const int wanted = lua_gettop(L);
+    push_classes(L);
+    const int classes = wanted + 1;
+    lua_pushvalue(L, wanted - 1);
     for (int depth = 0; depth < 64 && lua_istable(L, -1); ++depth) {
       if (lua_rawequal(L, -1, wanted)) {
         match = true;
         break;
       }
-      lua_pushstring(L, "__parent");
-      lua_rawget(L, -2);
-      lua_remove(L, -2);
+      lua_rawget(L, classes);
     }
   }
   lua_settop(L, top);
   if (!match) luaL_error(L, "'%s' object expected at argument %d (wrong class)", className, index);
-  return static_cast<user*>(lua_touserdata(L, index))->m_p;
-}
-
-bool claim_for_destruction(lua_State* L, const char* className) {
-  if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return false;
-  push_object_meta(L, className);
-  bool same = lua_rawequal(L, -1, -2) != 0;
-  lua_pop(L, 2);
-  if (!same) return false;
-  lua_pushnil(L);
-  lua_setmetatable(L, 1);
-  return true;
+  const user* holder = static_cast<const user*>(lua_touserdata(L, index));
+  if (!ticket_alive(holder->m_ticket)) {
+    lua_getmetatable(L, index);
+    lua_pushliteral(L, "__name");
+    lua_rawget(L, -2);
+    const char* name = lua_tostring(L, -1);
+    luaL_error(L, "the '%s' object at argument %d is gone: the engine released it, and this script kept it",
+               name ? name : className, index);
+  }
+  return holder->m_p;
 }
 
 void push_var_marker(lua_State* L) {
@@ -387,12 +489,11 @@ var_base* as_var(lua_State* L, int index) {
   lua_pop(L, 2);
   return marked ? static_cast<var_base*>(lua_touserdata(L, index)) : nullptr;
 }
-}  // namespace
 
-namespace {
-// The class table of the object at 1 (see add_object_meta), or an error.
+// The class table of the object at 1 (its metatable), or an error.
 void push_class_of_self(lua_State* L) {
-  if (!lua_getmetatable(L, 1) || !to_class_table(L)) luaL_error(L, "%s", kNoClass);
+  if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) luaL_error(L, "%s", kNoClass);
+  if (!lua_istable(L, -1)) luaL_error(L, "%s", kNoClass);
 }
 }  // namespace
 
@@ -430,6 +531,7 @@ int meta_set(lua_State* L) {
   if (var_base* var = as_var(L, -1)) {
     var->set(L);
   } else if (lua_isnil(L, -1)) {
+    if (is_finaliser_key(L, 2) && is_class_table(L, classTable)) refuse_finaliser(L, classTable);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, classTable);
@@ -437,25 +539,106 @@ int meta_set(lua_State* L) {
   return 0;
 }
 
-void add_class_table(lua_State* L, const char* name, lua_CFunction gc) {
+int guarded_rawset(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_checkany(L, 2);
+  luaL_checkany(L, 3);
+  if (is_finaliser_key(L, 2) && is_class_table(L, 1)) refuse_finaliser(L, 1);
+  lua_settop(L, 3);
+  lua_rawset(L, 1);
+  return 1;
+}
+
+void add_class_table(lua_State* L, const char* name) {
   lua_newtable(L);
+  const int classTable = lua_gettop(L);
   lua_pushstring(L, name);
-  lua_setfield(L, -2, "__name");
+  lua_setfield(L, classTable, "__name");
   lua_pushcfunction(L, meta_get);
-  lua_setfield(L, -2, "__index");
+  lua_setfield(L, classTable, "__index");
   lua_pushcfunction(L, meta_set);
-  lua_setfield(L, -2, "__newindex");
-  lua_pushcfunction(L, gc);
-  lua_setfield(L, -2, "__gc");
-  add_object_meta(L, name, {"__index", "__newindex", "__gc"});
+  lua_setfield(L, classTable, "__newindex");
+  set_class_table_meta(L, nullptr);
+  push_classes(L);
+  lua_pushvalue(L, classTable);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  push_class_key(L, name);
+  lua_pushvalue(L, classTable);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   set_global(L, name);
+}
+
+void set_class_constructor(lua_State* L, const char* name, lua_CFunction ctor) {
+  if (!push_class_table(L, name)) return;
+  set_class_table_meta(L, ctor);
+  lua_pop(L, 1);
+}
+
+void set_class_parent(lua_State* L, const char* name, const char* parent) {
+  if (!push_class_table(L, name)) return;
+  const int classTable = lua_gettop(L);
+  push_meta(L, parent);
+  const int parentTable = classTable + 1;
+  lua_pushliteral(L, "__parent");
+  lua_pushvalue(L, parentTable);
+  lua_rawset(L, classTable);
+  if (lua_istable(L, parentTable)) {
+    push_classes(L);
+    lua_pushvalue(L, classTable);
+    lua_pushvalue(L, parentTable);
+    lua_rawset(L, -3);
+  }
+  lua_settop(L, classTable - 1);
+}
+
+// ---- engine objects' tickets --------------------------------------------------
+
+namespace {
+// The tickets of the engine objects handed to scripts that are still
+// there. Objects may end on any thread; scripts run on the application's.
+std::mutex& ticketLock() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<std::uint64_t>& liveTickets() {
+  static std::unordered_set<std::uint64_t> live;
+  return live;
+}
+std::uint64_t lastTicket = 0;
+}  // namespace
+
+std::uint64_t engine_object::script_ticket() const {
+  if (m_scriptTicket == 0) {
+    std::lock_guard<std::mutex> guard(ticketLock());
+    m_scriptTicket = ++lastTicket;
+    liveTickets().insert(m_scriptTicket);
+  }
+  return m_scriptTicket;
+}
+
+engine_object::~engine_object() {
+  if (m_scriptTicket == 0) return;
+  std::lock_guard<std::mutex> guard(ticketLock());
+  liveTickets().erase(m_scriptTicket);
+}
+
+bool ticket_alive(std::uint64_t ticket) {
+  if (ticket == 0) return true;
+  std::lock_guard<std::mutex> guard(ticketLock());
+  return liveTickets().count(ticket) != 0;
 }
 
 // ---- 8-byte integers ----------------------------------------------------------
 
 void push_int64(lua_State* L, std::int64_t v, bool isUnsigned) {
   std::memcpy(lua_newuserdata(L, sizeof(v)), &v, sizeof(v));
-  set_object_meta(L, isUnsigned ? "__u64" : "__s64");
+  push_object_meta(L, isUnsigned ? "__u64" : "__s64");
+  if (lua_istable(L, -1))
+    lua_setmetatable(L, -2);
+  else
+    lua_pop(L, 1);
 }
 
 std::int64_t read_int64(lua_State* L, int index) {

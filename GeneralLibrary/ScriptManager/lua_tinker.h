@@ -12,12 +12,15 @@
 #include <lualib.h>
 
 #include "GEBase/CheckedNumber.h"
+#include "GeneralLibrary/ScriptManager/EngineObject.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -38,6 +41,9 @@ void call_stack(lua_State* L, int level);
 using line_sink = void (*)(lua_State* L, const char* line);
 void walk_call_stack(lua_State* L, int level, line_sink sink);
 void enum_stack(lua_State* L);
+// Where the innermost script function on L's stack is, as "file:line"
+// (empty when no script runs).
+std::string script_position(lua_State* L);
 
 // Script calls. The caller pushes the arguments, then calls. On every failure
 // the arguments are dropped and the stack is left as it was before they were
@@ -49,24 +55,31 @@ void CallTableMethod(lua_State* L, int ref, const char* method, int nargs, int n
 void CallObjectMethod(lua_State* L, int ref, const char* method, int nargs, int nresults);
 
 // ---- bound objects ----------------------------------------------------------
+// Every bound object a script sees is a full userdata that starts with a
+// holder: the object's address and its ticket (see EngineObject.h). Its
+// metatable is the class table of its class.
 struct user {
-  explicit user(void* p) : m_p(p) {}
-  virtual ~user() {}
+  user(void* p, std::uint64_t ticket) : m_p(p), m_ticket(ticket) {}
   void* m_p;
+  std::uint64_t m_ticket;  // 0: the userdata owns the object
 };
 
-// Refers to an object the engine owns.
+// Refers to an object the engine owns: the ticket says whether it is still
+// there.
 template <typename T>
 struct ptr2user : user {
-  explicit ptr2user(T* t) : user(t) {}
+  explicit ptr2user(T* t) : user(t, static_cast<const engine_object*>(t)->script_ticket()) {}
 };
 
-// Owns a heap object: made by a Lua constructor, or a copy handed to Lua.
+// Owns an object made by a Lua constructor, or a copy handed to Lua. An
+// object that needs no destructor lives in the userdata itself; another
+// lives in a keeper userdata that only the engine reaches (the object's
+// environment), whose metatable is the engine's own and whose finaliser
+// destroys it. No class table holds a finaliser.
 template <typename T>
 struct val2user : user {
-  template <typename... A>
-  explicit val2user(A&&... a) : user(new T(std::forward<A>(a)...)) {}
-  ~val2user() override { delete static_cast<T*>(m_p); }
+  val2user() : user(storage, 0) {}
+  alignas(T) unsigned char storage[sizeof(T)];
 };
 
 template <typename T>
@@ -93,12 +106,44 @@ inline void register_function(lua_State* L, const char* name, lua_CFunction fn) 
 }
 
 // Pushes the class table of `name` (as the engine registered it, whatever a
-// script has since stored under that global name).
+// script has since stored under that global name), or nil.
 void push_meta(lua_State* L, const char* name);
-// Gives the userdata at the top the metatable of class `name`'s objects.
-// That metatable is not the class table itself but holds its handlers;
-// getmetatable shows the class table.
+// Gives the userdata at the top its metatable: the class table of `name`.
 void set_object_meta(lua_State* L, const char* name);
+
+// The keeper of an object its userdata owns (see val2user). With the
+// object's userdata at the top, make_keeper makes the keeper of `size`
+// bytes, makes it the object's own (through the object's environment) and
+// leaves the keeper and its metatable, of finaliser `gc`, above the object;
+// the caller builds the object in the memory returned, then arm_keeper
+// gives the keeper its metatable and leaves the object's userdata at the
+// top. `kind` names the metatable, one per finaliser.
+void* make_keeper(lua_State* L, std::size_t size, lua_CFunction gc, const void* kind);
+void arm_keeper(lua_State* L);
+
+template <typename T>
+int keeper_gc(lua_State* L) {
+  static_cast<T*>(lua_touserdata(L, 1))->~T();
+  return 0;
+}
+
+// Pushes a new object of class T made from `args`, owned by its userdata.
+template <typename T, typename... A>
+void push_owned(lua_State* L, A&&... args) {
+  // Lua aligns a userdata's bytes for a double or a pointer, no more.
+  static_assert(alignof(T) <= alignof(double) && alignof(T) <= alignof(void*),
+                "an object a userdata owns needs no more alignment than Lua gives its bytes");
+  if constexpr (std::is_trivially_destructible_v<T>) {
+    auto* holder = new (lua_newuserdata(L, sizeof(val2user<T>))) val2user<T>();
+    new (holder->storage) T(std::forward<A>(args)...);
+  } else {
+    auto* holder = new (lua_newuserdata(L, sizeof(user))) user(nullptr, 0);
+    void* kept = make_keeper(L, sizeof(T), &keeper_gc<T>, class_name<T>::name());
+    holder->m_p = new (kept) T(std::forward<A>(args)...);
+    arm_keeper(L);
+  }
+  set_object_meta(L, class_name<T>::name());
+}
 
 // The object held by the bound userdata at `index`, checked to be of the class
 // `className` or of a class registered as derived from it. A value that is not
@@ -187,13 +232,14 @@ void push(lua_State* L, T&& value) {
       const_cast<P*>(value)->to_lua(L);
     } else {
       static_assert(std::is_class_v<P>, "only bound classes are pushed as pointers");
+      static_assert(std::is_base_of_v<engine_object, P>,
+                    "an object handed to scripts by pointer is an engine_object, so that its end reaches them");
       new (lua_newuserdata(L, sizeof(ptr2user<P>))) ptr2user<P>(const_cast<P*>(value));
       set_object_meta(L, class_name<P>::name());
     }
   } else {
     static_assert(std::is_class_v<U>, "unsupported type");
-    new (lua_newuserdata(L, sizeof(val2user<U>))) val2user<U>(std::forward<T>(value));
-    set_object_meta(L, class_name<U>::name());
+    push_owned<U>(L, std::forward<T>(value));
   }
 }
 
@@ -357,31 +403,30 @@ private:
     // Read first: a bad argument raises before anything is allocated.
     std::tuple<plain_t<Args>...> args(read<Args>(L, static_cast<int>(I) + 2)...);
     (void)args;
-    new (lua_newuserdata(L, sizeof(val2user<T>))) val2user<T>(std::get<I>(std::move(args))...);
-    set_object_meta(L, class_name<T>::name());
+    push_owned<T>(L, std::get<I>(std::move(args))...);
     return 1;
   }
 };
 
-// The "__gc" handler. Only a userdata whose metatable is T's class table is
-// destroyed, and its metatable is removed so that a second call (a script
-// calling __gc by hand) finds no object.
-bool claim_for_destruction(lua_State* L, const char* className);
-template <typename T>
-int destroyer(lua_State* L) {
-  if (claim_for_destruction(L, class_name<T>::name()))
-    static_cast<user*>(lua_touserdata(L, 1))->~user();
-  return 0;
-}
-
-void add_class_table(lua_State* L, const char* name, lua_CFunction gc);
+// A class table: its fields as registered, its own metatable the engine's
+// (a constructor's "__call", no finaliser written into the class table, and
+// getmetatable giving false), stored as the global `name` and kept by the
+// engine under that name.
+void add_class_table(lua_State* L, const char* name);
 // Pushes T's class table and returns true, or pushes nothing and returns false.
 bool push_class_table(lua_State* L, const char* name);
+// Gives the class table of `name` a new metatable with "__call" = ctor.
+void set_class_constructor(lua_State* L, const char* name, lua_CFunction ctor);
+// Records `parent` as the parent of class `name`, in its "__parent" field
+// and where the engine checks objects' classes.
+void set_class_parent(lua_State* L, const char* name, const char* parent);
+// rawset for scripts: a class table never takes a finaliser.
+int guarded_rawset(lua_State* L);
 
 template <typename T>
 void class_add(lua_State* L, const char* name) {
   class_name<T>::name(name);
-  add_class_table(L, name, &destroyer<T>);
+  add_class_table(L, name);
 }
 
 template <typename T, typename M>
@@ -407,22 +452,12 @@ void class_mem(lua_State* L, const char* name, V B::*member) {
 
 template <typename T>
 void class_con(lua_State* L, lua_CFunction ctor) {
-  if (!push_class_table(L, class_name<T>::name())) return;
-  lua_newtable(L);
-  lua_pushstring(L, "__call");
-  lua_pushcfunction(L, ctor);
-  lua_rawset(L, -3);
-  lua_setmetatable(L, -2);
-  lua_pop(L, 1);
+  set_class_constructor(L, class_name<T>::name(), ctor);
 }
 
 template <typename T, typename P>
 void class_inh(lua_State* L) {
-  if (!push_class_table(L, class_name<T>::name())) return;
-  lua_pushstring(L, "__parent");
-  push_meta(L, class_name<P>::name());
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  set_class_parent(L, class_name<T>::name(), class_name<P>::name());
 }
 
 // Calls the global function `name` without arguments under on_error.

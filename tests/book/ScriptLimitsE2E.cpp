@@ -144,4 +144,40 @@ end
   EXPECT_NE(book.usageLog().find("TitleExit"), std::string::npos) << book.usageLog();
 }
 
+// A page script that keeps its page's object in a global and calls it from
+// the manager's Update every frame: after the page turns and the engine
+// frees that page, each call is a script error naming the script, and the
+// book goes on.
+TEST(ScriptLimitsE2E, APageObjectAScriptKeepsPastItsPageFailsCleanlyAndTheBookGoesOn) {
+  const TurnRun t = runWithTurnScriptAdding(R"(
+local createTurn = Turn.OnCreate
+function Turn.OnCreate(page)
+  HOSTILE_OBJ = HOSTILE_OBJ or page.object
+  createTurn(page)
+end
+local managerUpdate = ScriptManager.Update
+function ScriptManager.Update(dt)
+  managerUpdate(dt)
+  if HOSTILE_OBJ then HOSTILE_OBJ:AddBasicInteractible("k", false, 0, 0, 0, false) end
+end
+)");
+  const bookrun::StagedRun& s = t.staged;
+  ASSERT_EQ(t.unmade, "");
+  const bookrun::RunResult& r = s.result;
+  ASSERT_TRUE(t.reached) << "the book hung; it said: " << r.out.substr(0, 4000);
+  ASSERT_EQ(s.failure, "");
+  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 4000);
+  EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err.substr(0, 4000);
+  const std::size_t gone = r.out.find("object at argument 1 is gone: the engine released it");
+  ASSERT_NE(gone, std::string::npos) << r.out.substr(0, 4000);
+  const std::size_t line = r.out.rfind('\n', gone);
+  EXPECT_NE(r.out.substr(line + 1, gone - line).find("Turn.lua:"), std::string::npos)
+      << r.out.substr(line + 1, gone - line + 80);
+  const BookRun& book = *s.book;
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(t.after, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 1);
+  EXPECT_NE(book.usageLog().find("TitleExit"), std::string::npos) << book.usageLog();
+}
+
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
 
-struct Animal {
+struct Animal : lua_tinker::engine_object {
   Animal() = default;
   explicit Animal(int l) : legs(l) {}
   virtual ~Animal() { ++destroyed; }
@@ -24,7 +26,7 @@ struct Bird : Animal {
   Animal& Self() { return *this; }
 };
 
-struct Rock {
+struct Rock : lua_tinker::engine_object {
   int weight = 9;
 };
 
@@ -122,19 +124,135 @@ TEST_F(Binding, FieldAssignmentRules) {
   EXPECT_EQ(num("b.pet.weight"), 9);
 }
 
-TEST_F(Binding, ObjectsMadeByLuaAreDeletedOnceEvenWhenGcIsCalledByHand) {
+TEST_F(Binding, ObjectsMadeByLuaAreDeletedOnceWhenCollectedAndEngineObjectsNever) {
   int before = Animal::destroyed;
-  EXPECT_EQ(run("local a = Animal(3) Animal.__gc(a) Animal.__gc(a) Animal.__gc({}) Animal.__gc(5)"),
-            "");
-  EXPECT_EQ(Animal::destroyed, before + 1);
-  EXPECT_NE(run("local a = Animal(3) Animal.__gc(a) return a:Legs()"), "");
+  EXPECT_EQ(run("local a = Animal(3) a = nil"), "");
   lua_gc(L, LUA_GCCOLLECT, 0);
-  EXPECT_EQ(Animal::destroyed, before + 2);
+  EXPECT_EQ(Animal::destroyed, before + 1);
+  // A copy handed to Lua is its own, deleted once too.
+  EXPECT_EQ(run("local e = bird:Egg() e = nil"), "");
+  const int copies = Animal::destroyed;
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Animal::destroyed, copies + 1);
   // Engine objects pushed by pointer are never deleted by Lua.
   int again = Animal::destroyed;
   EXPECT_EQ(run("bird = nil"), "");
   lua_gc(L, LUA_GCCOLLECT, 0);
   EXPECT_EQ(Animal::destroyed, again);
+}
+
+// An engine object's end reaches every script value naming it: a call on
+// one a script kept raises a Lua error, whichever copy it holds, and an
+// object made later at the same address is not mistaken for it.
+TEST_F(Binding, AnObjectTheEngineReleasedFailsCleanlyInEveryValueAScriptKept) {
+  alignas(Bird) unsigned char place[sizeof(Bird)];
+  Bird* first = new (place) Bird();
+  lua_tinker::set(L, "kept", first);
+  lua_tinker::set(L, "again", first);
+  EXPECT_EQ(run("copies = { kept, again } held = kept"), "");
+  EXPECT_EQ(num("kept:Legs() + again:Legs()"), 4);
+  first->~Bird();
+  Bird* second = new (place) Bird();
+  second->legs = 7;
+  lua_tinker::set(L, "fresh", second);
+  const char* uses[] = {"kept:Legs()", "again:Grow(1)", "held:Sing()", "copies[2]:Legs()", "Twice(kept:Legs())",
+                        "fresh.Legs(kept)"};
+  for (const char* use : uses) {
+    SCOPED_TRACE(use);
+    EXPECT_NE(run(use).find("the 'Bird' object at argument 1 is gone"), std::string::npos);
+  }
+  EXPECT_NE(run("local s = kept:Self()").find("is gone"), std::string::npos);
+  EXPECT_EQ(second->legs, 7);
+  EXPECT_EQ(num("fresh:Legs()"), 7);
+  second->~Bird();
+  // A heap object, freed: the sanitizer would see any read of it.
+  auto* heap = new Bird();
+  lua_tinker::set(L, "onHeap", heap);
+  auto* stone = new Rock();
+  lua_tinker::set(L, "stone", stone);
+  delete heap;
+  delete stone;
+  EXPECT_NE(run("onHeap:Grow(2)").find("is gone"), std::string::npos);
+  // Data members too.
+  EXPECT_NE(run("stone.weight = 3").find("the 'Rock' object at argument 1 is gone"), std::string::npos);
+  EXPECT_NE(run("x = stone.weight").find("the 'Rock' object at argument 1 is gone"), std::string::npos);
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The class table is the objects' metatable: what a script sets there
+// reaches its objects. Only a finaliser is refused, however it is written,
+// and the engine's own objects are still deleted.
+TEST_F(Binding, MetamethodsSetOnAClassTableReachItsObjects) {
+  const struct {
+    const char* setUp;
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"Animal.__tostring = function(a) return 'animal of ' .. a:Legs() end", "tostring(Animal(3))", "animal of 3"},
+      {"Animal.__eq = function(a, b) return a:Legs() == b:Legs() end", "tostring(Animal(2) == Animal(2))", "true"},
+      {"Animal.__lt = function(a, b) return a:Legs() < b:Legs() end", "tostring(Animal(1) < Animal(2))", "true"},
+      {"Animal.__le = function(a, b) return a:Legs() <= b:Legs() end", "tostring(Animal(3) <= Animal(2))", "false"},
+      {"Animal.__concat = function(a, b) return 'joined' end", "Animal(1) .. 'x'", "joined"},
+      {"Animal.__call = function(a, n) return 'called ' .. n end", "Animal(1)(5)", "called 5"},
+      {"Animal.__len = function(a) return 42 end", "tostring(#Animal(1))", "42"},
+      {"Animal.__index = function(a, k) return 'asked ' .. k end", "Animal(1).anything", "asked anything"},
+      {"Bird.__tostring = function() return 'a bird' end", "tostring(bird)", "a bird"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setUp);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(c.setUp), "");
+    ASSERT_EQ(run((std::string("result = ") + c.expression).c_str()), "");
+    lua_getglobal(L, "result");
+    EXPECT_STREQ(lua_tostring(L, -1), c.expected);
+    lua_pop(L, 1);
+  }
+}
+
+TEST_F(Binding, NoScriptCanSetAFinaliserAndGetmetatableAnswersStayAsBefore) {
+  EXPECT_EQ(run("same = getmetatable(bird) == Bird and getmetatable(Animal(1)) == Animal"
+                " and getmetatable(Animal) == false and rawget(Animal, '__gc') == nil"),
+            "");
+  lua_getglobal(L, "same");
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  lua_pop(L, 1);
+  lua_register(L, "rawset", lua_tinker::guarded_rawset);
+  const char* writes[] = {"Animal.__gc = function() ran = true end",
+                          "rawset(Animal, '__gc', function() ran = true end)",
+                          "getmetatable(Animal(1)).__gc = function() ran = true end",
+                          "Animal(1).__gc = function() ran = true end",
+                          "bird.__gc = function() ran = true end",
+                          "setmetatable(Animal, nil)"};
+  for (const char* write : writes) {
+    SCOPED_TRACE(write);
+    EXPECT_NE(run(write), "");
+  }
+  EXPECT_NE(run("Bird.__gc = 1").find("a finaliser cannot be set on the class 'Bird'"), std::string::npos);
+  // Other tables take the key as they always did.
+  EXPECT_EQ(run("local t = {} rawset(t, '__gc', 1) t.__gc = 2"), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  const int before = Animal::destroyed;
+  EXPECT_EQ(run("for i = 1, 10 do local a = Animal(i) end"), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Animal::destroyed, before + 10);
+  lua_getglobal(L, "ran");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_pop(L, 1);
+}
+
+// The engine's classes are its own: a script that replaces a class's global
+// (by a table or anything else) or rewrites a class's "__parent" changes
+// neither what its objects are nor which class an argument must be.
+TEST_F(Binding, ReplacedClassGlobalsAndParentsDoNotChangeTheEnginesClasses) {
+  EXPECT_EQ(run("Bird = 5 Animal = nil"), "");
+  lua_tinker::set(L, "other", &bird);
+  lua_tinker::class_def<Bird>(L, "Chirp", &Bird::Sing);
+  EXPECT_EQ(num("other:Legs() + bird:Legs()"), 4);
+  EXPECT_EQ(run("s = other:Chirp()"), "");
+  EXPECT_EQ(run("getmetatable(rock).__parent = getmetatable(bird).__parent"), "");
+  EXPECT_NE(run("bird.Legs(rock)").find("wrong class"), std::string::npos);
+  EXPECT_EQ(rock.weight, 9);
 }
 
 TEST(BindingNames, ClassNameBufferHolds255Characters) {

@@ -67,12 +67,26 @@ function page.Shift(self)
   while true do table.insert(t, 1, 0) table.remove(t, 1) end
 end
 function page.Burn(self) for i = 1, 1e6 do burn() end end
+-- a class table's metamethod reaches its objects, under the same limits
+function page.ClassMetamethod(self)
+  Prop.__tostring = function() while true do end end
+  return tostring(prop)
+end
 function page.Film(self) dofile("Media.lua") Double() end
 function page.Write(self) io.open("words.txt", "w") io.open("words.txt", "a+") io.open("words.txt", "r+") end
 function page.Finalisers(self)
+  local spin = function() while true do end end
   local mt = getmetatable(prop)
-  mt.__gc = function() while true do end end
-  Prop.__gc = function() while true do end end
+  refused = 0
+  for _, write in ipairs({
+    function() mt.__gc = spin end,
+    function() Prop.__gc = spin end,
+    function() rawset(Prop, "__gc", spin) end,
+    function() prop.__gc = spin end,
+    function() setmetatable(Prop, {}) end,
+  }) do
+    if not pcall(write) then refused = refused + 1 end
+  end
   for i = 1, 100 do local p = Prop() end
   local f = io.open("words.txt")
   pcall(function() getmetatable(f).__gc = function() while true do end end end)
@@ -88,7 +102,7 @@ end
 )";
 
 // An engine object the scripts see.
-struct Prop {
+struct Prop : lua_tinker::engine_object {
   ~Prop() { ++destroyed; }
   int x = 1;
   static int destroyed;
@@ -200,6 +214,7 @@ TEST_F(Sandbox, ACallThatRunsPastItsBudgetOrTimeEndsNamingTheScriptOnceAndTheNex
       {"Shift", "ran past its "},
       // work in C that nothing counts: the clock ends it
       {"Burn", "ran past its time bound"},
+      {"ClassMetamethod", "ran past its instruction budget"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
@@ -218,7 +233,7 @@ TEST_F(Sandbox, ACallThatRunsPastItsBudgetOrTimeEndsNamingTheScriptOnceAndTheNex
 }
 
 // A script can reach no finaliser: not an engine object's (getmetatable
-// gives its class table, whose "__gc" Lua does not consult), not a file
+// gives its class table, which takes no "__gc" by any write), not a file
 // handle's (getmetatable gives false), not a data member's; Lua would run
 // one with no hook. The engine's own finalisers still run.
 TEST_F(Sandbox, ScriptsCannotSetAFinaliserAndTheEnginesStillRun) {
@@ -229,7 +244,7 @@ TEST_F(Sandbox, ScriptsCannotSetAFinaliserAndTheEnginesStillRun) {
   CaptureStdout();
   call("Finalisers");
   const std::string said = GetCapturedStdout();
-  EXPECT_TRUE(truth("finalised == true")) << said;
+  EXPECT_TRUE(truth("finalised == true and refused == 5")) << said;
   EXPECT_EQ(Prop::destroyed, 100);
   start();  // closing the state runs every finaliser left
 }

@@ -2,6 +2,8 @@
 // instance, page events, keys, dynamic elements and the element's Lua class.
 #include "InteractiblesFixture.h"
 
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
+
 #include <cmath>
 
 namespace {
@@ -372,6 +374,87 @@ TEST_F(SceneTest, AFreedPagesInstanceGetsNoMoreUpdatesAndNoWayBackToThePage) {
   lua_getglobal(l, "freedScene");
   EXPECT_FALSE(lua_toboolean(l, -1)) << "the instance still holds the freed page";
   lua_pop(l, 1);
+}
+
+// A script that keeps its page or an element past its end: every value it
+// kept fails with a Lua error naming the script, from a handler or the
+// manager's Update, and nothing reaches the freed objects.
+TEST_F(SceneTest, APageOrElementAScriptKeptPastItsEndFailsCleanly) {
+  pageWith({"ball", "plain"});
+  lua(R"(hooks.OnElementTouched = function(self, name)
+           HOSTILE_PAGE = self.scene
+           HOSTILE_BALL = self.scene:GetElement("ball")
+           HOSTILE_COPY = self.scene:GetElement("ball")
+         end)");
+  send(IMT_TouchDown, 110, 110);
+  send(IMT_TouchUp, 110, 110);
+  lua("kept = HOSTILE_BALL:GetName()");
+  scene->DeleteDynamicInteractible("ball");
+  lua_State* l = L();
+  const char* uses[] = {"HOSTILE_BALL:GetName()", "HOSTILE_COPY:SetPosition(1, 2)"};
+  for (const char* use : uses) {
+    SCOPED_TRACE(use);
+    ASSERT_NE(luaL_dostring(l, use), 0);
+    EXPECT_NE(std::string(lua_tostring(l, -1)).find("the 'InteractibleElement' object at argument 1 is gone"),
+              std::string::npos)
+        << lua_tostring(l, -1);
+    lua_pop(l, 1);
+  }
+  lua("assert(HOSTILE_PAGE:GetElement('plain'):GetName() == 'plain')");
+  scene.reset();
+  // The page, from the manager's Update each frame: a traced script error,
+  // and the next frames run as well.
+  lua(R"(plainUpdate = ScriptManager.Update
+         function ScriptManager.Update(dt)
+           frames = (frames or 0) + 1
+           HOSTILE_PAGE:AddBasicInteractible("k", false, 0, 0, 0, false)
+         end)");
+  testing::internal::CaptureStdout();
+  ScriptManager::instance().Update(0.016f);
+  ScriptManager::instance().Update(0.016f);
+  const std::string said = testing::internal::GetCapturedStdout();
+  lua("ScriptManager.Update = plainUpdate assert(frames == 2)");
+  EXPECT_NE(said.find("the 'InteractibleScene' object at argument 1 is gone"), std::string::npos) << said;
+  EXPECT_NE(said.find("[string \"plainUpdate = ScriptManager.Update...\"]:4"), std::string::npos) << said;
+  EXPECT_EQ(lua_gettop(l), 0);
+}
+
+// What a page's script makes is bounded: past the bound each making call
+// is refused (nothing made), the first refusal of the page named once. A
+// sprite of its own is bounded too by the room in the scene's group.
+TEST_F(SceneTest, InteractiblesAScriptMakesAreBoundedPerPage) {
+  const struct {
+    const char* make;
+    const char* said;
+  } cases[] = {
+      {"self.scene:AddBasicInteractible('k' .. i, false, 0, 0, 0, false)",
+       "refused: a page holds at most 1000 interactibles"},
+      {"self.scene:CreateDynamicInteractible(0, 'k' .. i, 'plain', false)", "refused: a scene holds at most 63 sprites"},
+      {"self.scene:CreateDynamicInteractible(0, 'k', 'plain', false) self.scene:DeleteDynamicInteractible('k')",
+       "refused: a page holds at most 1000 interactibles"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    InteractibleScene& s = pageWith({"ball"});
+    lua(std::string("hooks.OnElementTouched = function(self) for i = 1, 3000 do ") + c.make + " end end");
+    testing::internal::CaptureStdout();
+    send(IMT_TouchDown, 110, 110);
+    send(IMT_TouchUp, 110, 110);
+    send(IMT_TouchDown, 110, 110);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_LE(s.GetElementCount(), (int)scriptbox::kPageInteractibleBound);
+    EXPECT_LT(flash->GetChildCount(), FlashGroupNode::kMaxChildren);
+    std::size_t refusals = 0;
+    for (std::size_t at = said.find(" refused: a "); at != std::string::npos; at = said.find(" refused: a ", at + 1))
+      ++refusals;
+    EXPECT_EQ(refusals, 1u) << said.substr(0, 2000);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said.substr(0, 2000);
+    EXPECT_NE(said.find("script [string \"hooks.OnElementTouched = function(self) for"), std::string::npos)
+        << said.substr(0, 2000);
+    scene.reset();
+    flash.reset(file->CreateScene("Page"));
+    flash->Update(0.0f, true);
+  }
 }
 
 TEST_F(SceneTest, LuaMemoryStaysFlatOverPageActivations) {
