@@ -192,7 +192,7 @@ TEST(HudE2E, TwoBadgesEarnedOneAfterTheOtherShowTwoPopups) {
   // its turn, with its alert: the first, then the second once the first has
   // gone. The stages wait on the alerts (the platform journal); the
   // screenshots are written for them.
-  constexpr int kTap = 30, kFirst = 32, kSecond = 245, kRest = 60;
+  constexpr int kTap = 30, kFirst = 31, kSecond = 245, kRest = 60;
   const std::vector<Stage> stages = {
       {"Meadow1", bookrun::soundStart("hint_show.wav"), 7, bookrun::tap(kTap, kStoryTextX + 14, kStoryTextY + 12), true},
       {"the dictionary popup", bookrun::soundStart("popup.wav"), kTap + 1, {}, true},
