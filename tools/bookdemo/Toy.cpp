@@ -82,8 +82,9 @@ Picture cameraPicture() {
 }
 
 // The camera's flash: a white frame of the spread's sheet scaled over the
-// whole page, hidden ("idle") until the page script plays "flash", which
-// shows it bright for a moment and then fades it out (a linear tween of its
+// whole page, hidden by the page script until it plays "flash" (the "idle"
+// label's key alone does not hide it before a label has played), which
+// shows it bright for a moment, then fades it out (a linear tween of its
 // alpha) and hides it again. Drawn in front of the page's other pictures, on
 // the sheet of its title and arrows, it joins their run of draws.
 constexpr int kFlashTile = 2;

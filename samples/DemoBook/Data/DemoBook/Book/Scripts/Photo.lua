@@ -21,16 +21,32 @@ function Photo.OnCreate(page)
   if light then light:SetVisible(false) end
 end
 
--- The camera's flash over the page and its shutter's click.
+-- The camera's flash over the page and its shutter's click. The flash's
+-- last key hides it, but a long frame can end its play past that key with
+-- the flash still half faded: once it has played, the script hides it.
+local flashing, waited = false, 0
+local kMostUpdates = 60
+
 local function flash(page)
   local light = page.object:GetElement("flash")
   if light then
     light:SetVisible(true)
     light:PlayAnimation("flash", false)
+    flashing, waited = true, 0
   else
     print("Photo: the page has no flash")
   end
   PlaySequence("CameraShutter")
+end
+
+function Photo.Update(page)
+  if not flashing then return end
+  local light = page.object:GetElement("flash")
+  waited = waited + 1
+  if not light or (waited > 1 and not light:IsPlayingAnimation()) or waited > kMostUpdates then
+    if light then light:SetVisible(false) end
+    flashing = false
+  end
 end
 
 function Photo.OnElementTouched(page, name)
