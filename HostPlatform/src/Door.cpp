@@ -264,6 +264,18 @@ int openBeneath(int folder, const char* name, const char** why, long long* size)
   return openJudged(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, true, why, size);
 }
 
+int lookBeneath(int folder, const char* name) {
+  if (!name || !kernelHasRule()) return -1;
+  const long fd = openat2Call(folder, *name ? name : ".", O_PATH | O_CLOEXEC, 0, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+  if (fd >= 0) {
+    ::close((int)fd);
+    return 1;
+  }
+  if (errno == EXDEV || errno == ELOOP) return 0;
+  if (errno == ENOSYS || errno == E2BIG) gKernelMissing.store(true, std::memory_order_relaxed);
+  return -1;
+}
+
 int createBeneath(int folder, const char* name, int flags, unsigned mode, const char** why) {
   return openJudged(folder, name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode, true, why);
 }
