@@ -240,8 +240,16 @@ int titleFolder() { return gTitle.load(std::memory_order_acquire); }
 
 bool holdTitleFolder(const char* folder) {
   std::lock_guard<std::mutex> hold(gTitleLock);
+  // A folder let go stays open a while: a reader on another thread may be
+  // opening beneath it at this moment. Titles start and end a few times a
+  // run; the oldest of those kept is closed.
+  static int retired[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  static unsigned next = 0;
   const int old = gTitle.exchange(AT_FDCWD);
-  if (old >= 0) ::close(old);
+  if (old >= 0) {
+    if (retired[next % 8] >= 0) ::close(retired[next % 8]);
+    retired[next++ % 8] = old;
+  }
   gTitlePath.clear();
   if (!folder || !*folder) return true;
   const int fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
