@@ -85,11 +85,15 @@ bool resolve(std::string_view path, std::string& out) {
 
 bool realInside(std::string_view path, std::string_view folder) {
   if (!folder.empty()) return host::realPathInside(std::string(path), std::string(folder));
-  // The title folder: asked with the path on the stack, as most are short.
+  // The title folder: asked of the kernel's rule where it has one (one
+  // lookup, nothing opened), else with the path on the stack, as most are
+  // short.
   char text[512];
   if (path.size() < sizeof text) {
     std::memcpy(text, path.data(), path.size());
     text[path.size()] = '\0';
+    const int beneath = host::door::lookBeneath(host::door::titleFolder(), path.empty() ? "." : text);
+    if (beneath >= 0) return beneath == 1;
     return host::insideWorkingFolder(path.empty() ? "." : text);
   }
   return host::insideWorkingFolder(std::string(path).c_str());

@@ -11,7 +11,9 @@
 #include "GERender/TextureManager.h"
 #include "deviceplatform/Door.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -83,6 +85,7 @@ void freeRecordPixels(FTCharData& record) {
 void freeEntry(FTFInfo* info) {
   for (FTCharData& record : info->table) freeRecordPixels(record);
   for (auto& entry : info->cache) freeRecordPixels(entry.second);
+  if (info->faceMap) ::munmap(info->faceMap, info->faceMapSize);
   info->~FTFInfo();
   RH_MemFree(info);
 }
@@ -652,26 +655,33 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   info->config = *config;
   info->key = key;
   info->lineSpacing = config->lineSpacing;
-  // Read through the door (beneath the title folder, not blocking, a
-  // regular file only); the face is made from the bytes.
-  std::vector<unsigned char> bytes;
+  // Opened through the door (beneath the title folder, not blocking, a
+  // regular file only) and mapped; the face is made from the mapping.
   const char* why = nullptr;
-  if (!host::door::readContent(path, bytes, kMaxFontBytes, &why)) {
+  long long size = -1;
+  const int fd = host::door::openContent(path, &why, &size);
+  if (fd >= 0 && (size <= 0 || (unsigned long long)size > kMaxFontBytes)) why = "it is empty or larger than 32 MiB";
+  void* map = fd >= 0 && size > 0 && (unsigned long long)size <= kMaxFontBytes
+                  ? ::mmap(nullptr, (std::size_t)size, PROT_READ, MAP_PRIVATE, fd, 0)
+                  : MAP_FAILED;
+  if (fd >= 0) ::close(fd);
+  if (map == MAP_FAILED) {
     GE_TRACE(__FILE__, "font %s refused: %s", path,
              !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
     ctx.refused.insert(stamp);
     freeEntry(info);
     return nullptr;
   }
+  info->faceMap = map;
+  info->faceMapSize = (std::size_t)size;
   FT_Face face = nullptr;
-  if (const FT_Error error = FT_New_Memory_Face(ctx.library, bytes.data(), (FT_Long)bytes.size(), 0, &face)) {
+  if (const FT_Error error =
+          FT_New_Memory_Face(ctx.library, static_cast<const FT_Byte*>(map), (FT_Long)size, 0, &face)) {
     GE_TRACE(__FILE__, "font %s refused: %s (FreeType error %d)", path, "damaged or not a font", (int)error);
     ctx.refused.insert(stamp);
     freeEntry(info);
     return nullptr;
   }
-  // Moved, the bytes stay where the face reads them.
-  info->faceBytes = std::move(bytes);
   if (const FT_Error error = FT_Set_Char_Size(face, (FT_F26Dot6)config->pointSize * 64, 0, (FT_UInt)config->resolution, 0)) {
     GE_TRACE(__FILE__, "font %s refused: its size %d at %d dpi cannot be set (FreeType error %d)", path,
              (int)config->pointSize, (int)config->resolution, (int)error);

@@ -178,8 +178,9 @@ struct FTFInfo {
   std::map<std::uint32_t, FTCharData> cache;
   _FTTexture* cachePage = nullptr;
   void* face = nullptr;  // FT_Face
-  // The font file's bytes the face reads from, kept as long as the face.
-  std::vector<unsigned char> faceBytes;
+  // The font file, mapped: the face reads from it as long as it lives.
+  void* faceMap = nullptr;
+  std::size_t faceMapSize = 0;
   std::int32_t refCount = 0;
   FTFGenConfig config{};
   // Cache page geometry: cells of cellWidth x cellHeight texels, `columns`

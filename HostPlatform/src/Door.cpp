@@ -240,8 +240,16 @@ int titleFolder() { return gTitle.load(std::memory_order_acquire); }
 
 bool holdTitleFolder(const char* folder) {
   std::lock_guard<std::mutex> hold(gTitleLock);
+  // A folder let go stays open a while: a reader on another thread may be
+  // opening beneath it at this moment. Titles start and end a few times a
+  // run; the oldest of those kept is closed.
+  static int retired[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  static unsigned next = 0;
   const int old = gTitle.exchange(AT_FDCWD);
-  if (old >= 0) ::close(old);
+  if (old >= 0) {
+    if (retired[next % 8] >= 0) ::close(retired[next % 8]);
+    retired[next++ % 8] = old;
+  }
   gTitlePath.clear();
   if (!folder || !*folder) return true;
   const int fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -262,6 +270,18 @@ bool kernelRule() { return kernelHasRule(); }
 
 int openBeneath(int folder, const char* name, const char** why, long long* size) {
   return openJudged(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, true, why, size);
+}
+
+int lookBeneath(int folder, const char* name) {
+  if (!name || !kernelHasRule()) return -1;
+  const long fd = openat2Call(folder, *name ? name : ".", O_PATH | O_CLOEXEC, 0, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+  if (fd >= 0) {
+    ::close((int)fd);
+    return 1;
+  }
+  if (errno == EXDEV || errno == ELOOP) return 0;
+  if (errno == ENOSYS || errno == E2BIG) gKernelMissing.store(true, std::memory_order_relaxed);
+  return -1;
 }
 
 int createBeneath(int folder, const char* name, int flags, unsigned mode, const char** why) {

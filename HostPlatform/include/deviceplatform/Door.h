@@ -63,6 +63,12 @@ DP_API int createBeneath(int folder, const char* name, int flags, unsigned mode,
 // or -1 with `why`.
 DP_API int openFolderOf(const char* path, std::string& name, const char** why);
 
+// Whether `name` (relative to `folder`) lies beneath it, asked of the
+// kernel's rule without opening the file (an O_PATH lookup): 1 beneath, 0
+// leading out (by its name or a link), -1 when the kernel cannot tell (no
+// such file yet, or no rule).
+DP_API int lookBeneath(int folder, const char* name);
+
 // The whole of `name` beneath `folder` in `out` (its storage reused): one
 // open, one fstat, reads to the end, one close. False with `why` when
 // refused, when it cannot be read, or when it is larger than maxBytes.
