@@ -11,6 +11,7 @@
 #include "GERender/TextureManager.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -41,6 +42,8 @@ struct FTContext {
   // Font files refused in this run, by path, size and change time: a damaged
   // file is read and reported once, not for every text that asks for it.
   std::set<std::string> refused;
+  // Font files whose texts were given another font, named once each.
+  std::set<std::string> replaced;
   ~FTContext();
 };
 
@@ -156,6 +159,26 @@ void destroyKeptEntries() {
   for (FTFInfo* info : kept) destroyEntry(info);
 }
 
+// Why a face that opened cannot draw, or empty when it can. A font whose
+// glyph data is missing or cut short still opens, and every glyph then loads
+// empty or not at all: the glyph of the first of a few common characters the
+// face maps is loaded to tell. A face that maps none of them is not judged.
+std::string glyphDataProblem(FT_Face face) {
+  for (const char c : {'a', 'A', '0'}) {
+    const FT_UInt index = FT_Get_Char_Index(face, (FT_ULong)c);
+    if (index == 0) continue;
+    if (const FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING))
+      return std::string("its glyph of '") + c + "' does not load (FreeType error " + std::to_string((int)error) + ")";
+    const FT_GlyphSlot slot = face->glyph;
+    const bool drawn = slot->format == FT_GLYPH_FORMAT_OUTLINE  ? slot->outline.n_contours > 0
+                       : slot->format == FT_GLYPH_FORMAT_BITMAP ? slot->bitmap.rows > 0
+                                                                : true;
+    if (!drawn) return std::string("its glyph of '") + c + "' is empty: the glyph data is missing or cut short";
+    return std::string();
+  }
+  return std::string();
+}
+
 _FTFont* newHandle(FTFInfo* info) {
   _FTFont* font = (_FTFont*)RH_ALLOC(sizeof(_FTFont));
   if (!font) return nullptr;
@@ -212,6 +235,17 @@ _FTTexture* _create_texture_gl(FTInt width, FTInt height, const void* pixels, co
 FTBool _destroy_texture_gl(_FTTexture* texture) {
   if (texture) gxGetTextureManager2()->ReleaseTexture(texture);
   return 1;
+}
+
+// Why a font file did not open as a face: what it is, when it is no file
+// the player can read, else damage.
+const char* openProblem(const char* path, bool present, const struct stat& st) {
+  if (!present) return "not found";
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (S_ISFIFO(st.st_mode)) return "it is a pipe";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (::access(path, R_OK) != 0) return "the player may not read it";
+  return "damaged or not a font";
 }
 
 bool inRanges(const FTFGenConfig& config, unsigned code) {
@@ -651,8 +685,7 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   info->lineSpacing = config->lineSpacing;
   FT_Face face = nullptr;
   if (const FT_Error error = FT_New_Face(ctx.library, path, 0, &face)) {
-    GE_TRACE(__FILE__, "font %s refused: %s (FreeType error %d)", path,
-             present ? "damaged or not a font" : "not found", (int)error);
+    GE_TRACE(__FILE__, "font %s refused: %s (FreeType error %d)", path, openProblem(path, present, st), (int)error);
     ctx.refused.insert(stamp);
     freeEntry(info);
     return nullptr;
@@ -660,6 +693,14 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   if (const FT_Error error = FT_Set_Char_Size(face, (FT_F26Dot6)config->pointSize * 64, 0, (FT_UInt)config->resolution, 0)) {
     GE_TRACE(__FILE__, "font %s refused: its size %d at %d dpi cannot be set (FreeType error %d)", path,
              (int)config->pointSize, (int)config->resolution, (int)error);
+    FT_Done_Face(face);
+    freeEntry(info);
+    return nullptr;
+  }
+  const std::string problem = glyphDataProblem(face);
+  if (!problem.empty()) {
+    GE_TRACE(__FILE__, "font %s refused: %s", path, problem.c_str());
+    ctx.refused.insert(stamp);
     FT_Done_Face(face);
     freeEntry(info);
     return nullptr;
@@ -684,6 +725,35 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   if (!font) releaseEntry(info);
   return font;
 }
+
+namespace {
+
+// A font for the texts of `file`, which cannot be used (refused and named):
+// the default font, else the first of the font list's files, by name, that
+// opens. Which one, or that none does, is said once per file.
+_FTFont* standIn(const char* file, const FTFGenConfig& config) {
+  std::vector<std::string> others = {kDefaultFontFile};
+  for (const auto& entry : gs_FontMap) others.push_back(entry.second);
+  _FTFont* font = nullptr;
+  std::string used;
+  for (const std::string& other : others) {
+    if (other == file) continue;
+    font = FTF_CreateFont(other.c_str(), &config);
+    if (font) {
+      used = other;
+      break;
+    }
+  }
+  if (_context().replaced.insert(file).second) {
+    if (font)
+      GE_TRACE(__FILE__, "font %s cannot be used: its texts take %s instead", file, used.c_str());
+    else
+      GE_TRACE(__FILE__, "font %s cannot be used and no other font opens: its texts are not shown", file);
+  }
+  return font;
+}
+
+}  // namespace
 
 _FTFont* FTF_CreatUesrFont(FTFGenConfig config, const char* name) {
   // Whatever a caller passes on from content stops here, before the font
@@ -713,7 +783,9 @@ _FTFont* FTF_CreatUesrFont(FTFGenConfig config, const char* name) {
   c.lastChar = 255;
   c.ranges = nullptr;
   auto it = name ? gs_FontMap.find(name) : gs_FontMap.end();
-  return FTF_CreateFont(it != gs_FontMap.end() ? it->second.c_str() : kDefaultFontFile, &c);
+  const char* file = it != gs_FontMap.end() ? it->second.c_str() : kDefaultFontFile;
+  if (_FTFont* font = FTF_CreateFont(file, &c)) return font;
+  return standIn(file, c);
 }
 
 _FTFont* FTF_GetDefaultFont() {
@@ -727,6 +799,7 @@ _FTFont* FTF_GetDefaultFont() {
   c.preRender = 1;
   c.lastChar = 255;
   _DefaultFont = FTF_CreateFont(kDefaultFontFile, &c);
+  if (!_DefaultFont) _DefaultFont = standIn(kDefaultFontFile, c);
   return _DefaultFont;
 }
 

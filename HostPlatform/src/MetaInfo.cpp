@@ -1,6 +1,7 @@
 #include "deviceplatform/MetaInfo.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
@@ -28,28 +29,43 @@ std::pair<std::string, std::string> split(const std::string& line) {
 CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
   std::string folder = titlePath.raw();
   if (!folder.empty() && folder.back() != '/') folder += '/';
+  // A title without the file has no metadata; one that is there is named when it does not read.
+  mProblem = ::access((folder + FileName()).c_str(), F_OK) == 0 ? "it cannot be read" : "";
   std::ifstream in(folder + FileName(), std::ios::binary);
   if (!in) return;
   // Metadata is a few short lines: a file beyond this is not metadata and is
   // read no further than it.
   std::string text(kMaxBytes + 1, '\0');
   in.read(&text[0], (std::streamsize)text.size());
+  mProblem = "it is larger than " + std::to_string(kMaxBytes / 1024) + " KiB";
   if ((size_t)in.gcount() > kMaxBytes) return;
   text.resize((size_t)in.gcount());
+  mProblem.clear();
+  read(text);
+}
+
+void CMetaInfo::read(const std::string& text) {
   // Values become UTF-8 strings for the title: text that is not UTF-8 is damage.
-  if (!g_utf8_validate(text.data(), (gssize)text.size(), nullptr)) return;
+  const gchar* end = nullptr;
+  if (!g_utf8_validate(text.data(), (gssize)text.size(), &end)) {
+    mProblem = "it is not UTF-8 text (at byte " + std::to_string(end - text.data()) + ")";
+    return;
+  }
   std::istringstream lines(text);
-  bool haveId = false;
+  std::string badId;  // the last product id given, when it is no number
+  bool haveId = false, sawId = false;
   std::string line;
   while (std::getline(lines, line)) {
     auto [key, value] = split(line);
     if (key.empty() || key[0] == '#') continue;
     if (key == "ProductId") {
+      sawId = true;
       // A 32-bit number in decimal digits only.
       std::uint32_t id = 0;
       auto r = std::from_chars(value.data(), value.data() + value.size(), id);
       haveId = !value.empty() && value[0] != '-' && r.ec == std::errc() && r.ptr == value.data() + value.size();
       mProductId = haveId ? id : 0;
+      badId = haveId ? std::string() : value.substr(0, 32);
     } else if (key == "PartNumber") {
       mPartNumber = value;
     } else if (key == "PackageVersion") {
@@ -60,6 +76,14 @@ CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
     }
   }
   mValid = haveId && !mPartNumber.empty() && !mPackageVersion.empty();
+  if (sawId && !haveId)
+    mProblem = "its ProductId \"" + badId + "\" is not a number of 32 bits";
+  else if (!haveId)
+    mProblem = "it has no ProductId";
+  else if (mPartNumber.empty())
+    mProblem = "it has no PartNumber";
+  else if (mPackageVersion.empty())
+    mProblem = "it has no PackageVersion";
 }
 
 CMetaInfo::~CMetaInfo() = default;
