@@ -237,6 +237,15 @@ FTBool _destroy_texture_gl(_FTTexture* texture) {
   return 1;
 }
 
+// The path a font file is opened by: a name with a folder in it as it
+// stands, else the name in the font folder; at most 255 characters.
+std::string fontPath(const char* file) {
+  const bool folder = std::strchr(file, '/') || std::strchr(file, '\\');
+  std::string path = folder ? std::string(file) : std::string(kFontFolder) + "/" + file;
+  if (path.size() > 255) path.resize(255);
+  return path;
+}
+
 // Why a font file did not open as a face: what it is, when it is no file
 // the player can read, else damage.
 const char* openProblem(const char* path, bool present, const struct stat& st) {
@@ -657,10 +666,7 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   }
 
   char path[256];
-  if (std::strchr(file, '/') || std::strchr(file, '\\'))
-    std::snprintf(path, sizeof path, "%s", file);
-  else
-    std::snprintf(path, sizeof path, "%s/%s", kFontFolder, file);
+  std::snprintf(path, sizeof path, "%s", fontPath(file).c_str());
 
   // The resolution enters the key whole: faces at different resolutions
   // have glyphs of different sizes.
@@ -732,23 +738,24 @@ namespace {
 // the default font, else the first of the font list's files, by name, that
 // opens. Which one, or that none does, is said once per file.
 _FTFont* standIn(const char* file, const FTFGenConfig& config) {
+  const std::string path = fontPath(file);
   std::vector<std::string> others = {kDefaultFontFile};
   for (const auto& entry : gs_FontMap) others.push_back(entry.second);
   _FTFont* font = nullptr;
   std::string used;
   for (const std::string& other : others) {
-    if (other == file) continue;
+    if (fontPath(other.c_str()) == path) continue;
     font = FTF_CreateFont(other.c_str(), &config);
     if (font) {
-      used = other;
+      used = fontPath(other.c_str());
       break;
     }
   }
-  if (_context().replaced.insert(file).second) {
+  if (_context().replaced.insert(path).second) {
     if (font)
-      GE_TRACE(__FILE__, "font %s cannot be used: its texts take %s instead", file, used.c_str());
+      GE_TRACE(__FILE__, "font %s cannot be used: its texts take %s instead", path.c_str(), used.c_str());
     else
-      GE_TRACE(__FILE__, "font %s cannot be used and no other font opens: its texts are not shown", file);
+      GE_TRACE(__FILE__, "font %s cannot be used and no other font opens: its texts are not shown", path.c_str());
   }
   return font;
 }
