@@ -99,7 +99,14 @@ bool FlowChart::Init(const std::string& path) {
   TiXmlDocument doc;
   if (!sbxml::LoadFile(doc, path.c_str())) return false;
   TiXmlElement* root = doc.FirstChildElement(kFlowChart);
-  if (!root) return false;
+  if (!root) {
+    // Another file in its place reads as XML but holds no path: said here,
+    // or only the page turns that find no page would tell.
+    const TiXmlElement* other = doc.RootElement();
+    GE_TRACE(kSource, "[BranchPath] Reading path %s refused: it has no <%s> element (its root is <%.64s>)",
+             path.c_str(), kFlowChart, other ? other->Value() : "none");
+    return false;
+  }
 
   std::map<int, PathingBaseNode*> byId;
   TiXmlElement* e = root->FirstChildElement(kNode);
@@ -129,8 +136,8 @@ bool FlowChart::Init(const std::string& path) {
     for (auto link = node->m_links.begin(); link != node->m_links.end();) {
       auto target = byId.find(link->id);
       if (target == byId.end()) {
-        GE_TRACE(kSource, "[BranchPath] Node %d links to the missing node %d", node->m_id,
-                 link->id);
+        GE_TRACE(kSource, "[BranchPath] Node %d links to the missing node %d (reading path %s); the path ends there",
+                 node->m_id, link->id, path.c_str());
         link = node->m_links.erase(link);
         continue;
       }
@@ -144,6 +151,9 @@ bool FlowChart::Init(const std::string& path) {
   // The first page has no previous page.
   m_firstNode = first;
   if (m_firstNode) m_firstNode->m_parents.clear();
+  else
+    GE_TRACE(kSource, "[BranchPath] Reading path %s has no first page: no start node links to a node of the path",
+             path.c_str());
 
   // Nodes nothing links to and that link nowhere are not on the path; the
   // first node stays even when the path is that one node. One pass: the kept

@@ -11,6 +11,7 @@
 #include "DataBase/TextCase.h"
 #include "GEBase/BinaryAccess.h"
 #include "GEBase/File.h"
+#include "GEBase/PassedOver.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
@@ -186,7 +187,11 @@ bool SlidingSisiBase::getSlidingWord(const std::string& word, const SlidingWord*
 }
 
 bool SlidingSisiBase::load(const std::string& cuesPath) {
-  if (loadFromBin(cuesPath)) return true;
+  if (loadFromBin(cuesPath)) {
+    // The XML the cache stands for is not read; something else in its place is named.
+    passedover::name("Sliding Sisi file", cuesPath.c_str(), ("its cache " + cachePath(cuesPath) + " is read").c_str());
+    return true;
+  }
   if (!File::getFileStat(cuesPath.c_str(), nullptr, nullptr, nullptr)) {
     GE_TRACE(__FILE__, "Sliding Sisi file not found!");
     GE_TRACE(__FILE__, "Sliding Sisi file %s refused: there is no such file, nor a cache of it that reads",
@@ -232,7 +237,10 @@ bool SlidingSisiBase::loadFromBin(const std::string& cuesPath) {
   close();
   StrictReader in;
   const std::string path = cachePath(cuesPath);
-  if (!in.load(path)) return false;
+  if (!in.load(path)) {
+    passedover::name("Sliding Sisi Bin", path.c_str(), "its XML is read instead");
+    return false;
+  }
   return readCache(in, path);
 }
 

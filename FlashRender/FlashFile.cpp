@@ -8,6 +8,7 @@
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
 #include "GEBase/ContentPath.h"
 #include "GEBase/File.h"
+#include "GEBase/PassedOver.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/System.h"
 #include "FlashRender/Core/FlashTrace.h"
@@ -60,7 +61,11 @@ void FlashFile::Free() {
 
 bool FlashFile::Load(std::string path) {
   Free();
-  if (LoadFromBin(BinaryName(path))) return true;
+  if (LoadFromBin(BinaryName(path))) {
+    // The XML the cache stands for is not read; something else in its place is named.
+    passedover::name("Scene file", path.c_str(), ("its cache " + BinaryName(path) + " is read").c_str());
+    return true;
+  }
   const size_t slash = path.find_last_of('/');
   m_baseFolder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   m_source = path;
@@ -156,7 +161,8 @@ bool FlashFile::LoadFromBin(const std::string& path) {
   FlashBinaryReader r;
   if (!r.Load(path)) {
     // No binary form is the usual case; one that is there but does not read
-    // is said.
+    // is said, with what it is when it is no file.
+    if (passedover::name("Scene file", path.c_str(), "its XML is read instead")) return false;
     if (File::isFileExist(path.c_str())) GE_TRACE(kSource, "Scene file %s refused: it cannot be read", path.c_str());
     return false;
   }

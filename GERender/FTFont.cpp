@@ -44,6 +44,8 @@ struct FTContext {
   // Font files refused in this run, by path, size and change time: a damaged
   // file is read and reported once, not for every text that asks for it.
   std::set<std::string> refused;
+  // Font files whose texts were given another font, named once each.
+  std::set<std::string> replaced;
   ~FTContext();
 };
 
@@ -162,6 +164,26 @@ void destroyKeptEntries() {
   for (FTFInfo* info : kept) destroyEntry(info);
 }
 
+// Why a face that opened cannot draw, or empty when it can. A font whose
+// glyph data is missing or cut short still opens, and every glyph then loads
+// empty or not at all: the glyph of the first of a few common characters the
+// face maps is loaded to tell. A face that maps none of them is not judged.
+std::string glyphDataProblem(FT_Face face) {
+  for (const char c : {'a', 'A', '0'}) {
+    const FT_UInt index = FT_Get_Char_Index(face, (FT_ULong)c);
+    if (index == 0) continue;
+    if (const FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING))
+      return std::string("its glyph of '") + c + "' does not load (FreeType error " + std::to_string((int)error) + ")";
+    const FT_GlyphSlot slot = face->glyph;
+    const bool drawn = slot->format == FT_GLYPH_FORMAT_OUTLINE  ? slot->outline.n_contours > 0
+                       : slot->format == FT_GLYPH_FORMAT_BITMAP ? slot->bitmap.rows > 0
+                                                                : true;
+    if (!drawn) return std::string("its glyph of '") + c + "' is empty: the glyph data is missing or cut short";
+    return std::string();
+  }
+  return std::string();
+}
+
 _FTFont* newHandle(FTFInfo* info) {
   _FTFont* font = (_FTFont*)RH_ALLOC(sizeof(_FTFont));
   if (!font) return nullptr;
@@ -218,6 +240,26 @@ _FTTexture* _create_texture_gl(FTInt width, FTInt height, const void* pixels, co
 FTBool _destroy_texture_gl(_FTTexture* texture) {
   if (texture) gxGetTextureManager2()->ReleaseTexture(texture);
   return 1;
+}
+
+// The path a font file is opened by: a name with a folder in it as it
+// stands, else the name in the font folder; at most 255 characters.
+std::string fontPath(const char* file) {
+  const bool folder = std::strchr(file, '/') || std::strchr(file, '\\');
+  std::string path = folder ? std::string(file) : std::string(kFontFolder) + "/" + file;
+  if (path.size() > 255) path.resize(255);
+  return path;
+}
+
+// Why a font file did not open as a face: what it is, when it is no file
+// the player can read, else damage.
+const char* openProblem(const char* path, bool present, const struct stat& st) {
+  if (!present) return "not found";
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (S_ISFIFO(st.st_mode)) return "it is a pipe";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (::access(path, R_OK) != 0) return "the player may not read it";
+  return "damaged or not a font";
 }
 
 bool inRanges(const FTFGenConfig& config, unsigned code) {
@@ -629,10 +671,7 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   }
 
   char path[256];
-  if (std::strchr(file, '/') || std::strchr(file, '\\'))
-    std::snprintf(path, sizeof path, "%s", file);
-  else
-    std::snprintf(path, sizeof path, "%s/%s", kFontFolder, file);
+  std::snprintf(path, sizeof path, "%s", fontPath(file).c_str());
 
   // The resolution enters the key whole: faces at different resolutions
   // have glyphs of different sizes.
@@ -666,8 +705,10 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
                   : MAP_FAILED;
   if (fd >= 0) ::close(fd);
   if (map == MAP_FAILED) {
-    GE_TRACE(__FILE__, "font %s refused: %s", path,
-             !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
+    const char* reason = !why || std::strcmp(why, "no such file") == 0 ? "not found" : why;
+    // The door says only that it is no regular file: say what it is.
+    if (present && why && std::strcmp(why, "it is not a regular file") == 0) reason = openProblem(path, present, st);
+    GE_TRACE(__FILE__, "font %s refused: %s", path, reason);
     ctx.refused.insert(stamp);
     freeEntry(info);
     return nullptr;
@@ -685,6 +726,14 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   if (const FT_Error error = FT_Set_Char_Size(face, (FT_F26Dot6)config->pointSize * 64, 0, (FT_UInt)config->resolution, 0)) {
     GE_TRACE(__FILE__, "font %s refused: its size %d at %d dpi cannot be set (FreeType error %d)", path,
              (int)config->pointSize, (int)config->resolution, (int)error);
+    FT_Done_Face(face);
+    freeEntry(info);
+    return nullptr;
+  }
+  const std::string problem = glyphDataProblem(face);
+  if (!problem.empty()) {
+    GE_TRACE(__FILE__, "font %s refused: %s", path, problem.c_str());
+    ctx.refused.insert(stamp);
     FT_Done_Face(face);
     freeEntry(info);
     return nullptr;
@@ -709,6 +758,36 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   if (!font) releaseEntry(info);
   return font;
 }
+
+namespace {
+
+// A font for the texts of `file`, which cannot be used (refused and named):
+// the default font, else the first of the font list's files, by name, that
+// opens. Which one, or that none does, is said once per file.
+_FTFont* standIn(const char* file, const FTFGenConfig& config) {
+  const std::string path = fontPath(file);
+  std::vector<std::string> others = {kDefaultFontFile};
+  for (const auto& entry : gs_FontMap) others.push_back(entry.second);
+  _FTFont* font = nullptr;
+  std::string used;
+  for (const std::string& other : others) {
+    if (fontPath(other.c_str()) == path) continue;
+    font = FTF_CreateFont(other.c_str(), &config);
+    if (font) {
+      used = fontPath(other.c_str());
+      break;
+    }
+  }
+  if (_context().replaced.insert(path).second) {
+    if (font)
+      GE_TRACE(__FILE__, "font %s cannot be used: its texts take %s instead", path.c_str(), used.c_str());
+    else
+      GE_TRACE(__FILE__, "font %s cannot be used and no other font opens: its texts are not shown", path.c_str());
+  }
+  return font;
+}
+
+}  // namespace
 
 _FTFont* FTF_CreatUesrFont(FTFGenConfig config, const char* name) {
   // Whatever a caller passes on from content stops here, before the font
@@ -738,7 +817,9 @@ _FTFont* FTF_CreatUesrFont(FTFGenConfig config, const char* name) {
   c.lastChar = 255;
   c.ranges = nullptr;
   auto it = name ? gs_FontMap.find(name) : gs_FontMap.end();
-  return FTF_CreateFont(it != gs_FontMap.end() ? it->second.c_str() : kDefaultFontFile, &c);
+  const char* file = it != gs_FontMap.end() ? it->second.c_str() : kDefaultFontFile;
+  if (_FTFont* font = FTF_CreateFont(file, &c)) return font;
+  return standIn(file, c);
 }
 
 _FTFont* FTF_GetDefaultFont() {
@@ -752,6 +833,7 @@ _FTFont* FTF_GetDefaultFont() {
   c.preRender = 1;
   c.lastChar = 255;
   _DefaultFont = FTF_CreateFont(kDefaultFontFile, &c);
+  if (!_DefaultFont) _DefaultFont = standIn(kDefaultFontFile, c);
   return _DefaultFont;
 }
 

@@ -2,6 +2,7 @@
 // package table they fill.
 #include "GEBase/ContentPath.h"
 #include "GEBase/File.h"
+#include "GEBase/PassedOver.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/Trace.h"
 #include "GEBase/WholeFile.h"
@@ -180,8 +181,14 @@ bool ISSequencer::MapNameToCue::LoadFromBin(const std::string& cuePath) {
   std::vector<unsigned char> large;
   const unsigned char* data = nullptr;
   std::size_t size = 0;
-  if (!readWholeFile(binPath.c_str(), small, sizeof small, large, data, size)) return false;
-  return LoadFromBinBytes(data, size, binPath);
+  if (!readWholeFile(binPath.c_str(), small, sizeof small, large, data, size)) {
+    passedover::name("SoundCues: cue file", binPath.c_str(), "its XML is read instead");
+    return false;
+  }
+  if (!LoadFromBinBytes(data, size, binPath)) return false;
+  // The XML the cache stands for is not read; something else in its place is named.
+  passedover::name("SoundCues: cue file", cuePath.c_str(), ("its cache " + binPath + " is read").c_str());
+  return true;
 }
 
 bool ISSequencer::MapNameToCue::LoadFromBinBytes(const unsigned char* data, std::size_t size,

@@ -198,7 +198,13 @@ void ISMediaText::SetHightLightColor(const FTVector4& c) {
 
 ISActiveWord* ISMediaText::GenerateActiveText(const Word& word) {
   if (!m_font) {
-    GE_TRACE(kSource, "\"%s\" has no font yet: the word \"%s\" is not shown\n", m_name.c_str(), word.m_text.c_str());
+    // The font's own failure is named where it was refused; its words are
+    // said to be missing once, not word by word and page by page.
+    static bool said = false;
+    if (!said)
+      GE_TRACE(kSource, "\"%s\" has no font: its words are not shown (nor those of any other text without one)\n",
+               m_name.c_str());
+    said = true;
     return nullptr;
   }
   // A group holds a fixed number of children; words past it are dropped

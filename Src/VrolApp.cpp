@@ -38,12 +38,19 @@ void VrolApp::Enter() {
   mDebug.SetDebugLevel(4);
   mDebug.DebugOut(4, "[VrolApp] Enter()\n");
   mHandler = new CGameStateHandler;
-  Qrm::CMetaInfo meta(CSystemData::Instance()->GetCurrentTitlePath());
+  const Glib::ustring title = CSystemData::Instance()->GetCurrentTitlePath();
+  Qrm::CMetaInfo meta(title);
   if (meta.IsValid()) {
     mProductId = meta.GetProductId();
     mPartNumber = meta.GetPartNumber();
     mProductVersion = meta.GetPackageVersion();
     mLogDataVersion = 0;
+  } else if (!meta.GetProblem().empty()) {
+    // Read here first: named once, before the values it leaves at zero.
+    mDebug.DebugOut(1, "\ttitle meta info %s%s%s refused: %s; the title's product id, part number and version "
+                       "stay unknown\n",
+                    title.c_str(), title.empty() || title.raw().back() == '/' ? "" : "/", Qrm::CMetaInfo::FileName(),
+                    meta.GetProblem().c_str());
   }
   mDebug.DebugOut(4, "\tProductID: %lu\n", mProductId);
   mDebug.DebugOut(4, "\tPartNumber: %s\n", mPartNumber.c_str());

@@ -4,6 +4,7 @@
 #include "deviceplatform/HostSession.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
@@ -34,29 +35,42 @@ CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   // Through the door: beneath the title folder, not blocking, a regular file
   // only. Metadata is a few short lines: a larger file is not metadata and is
-  // not read.
+  // not read. A title without the file has no metadata; one that is there and
+  // does not read is named by the problem kept here.
   std::vector<unsigned char> bytes;
   const char* why = nullptr;
   if (!host::door::readInFolder(folder, FileName(), bytes, kMaxBytes, &why)) {
     if (why && std::strcmp(why, "no such file") != 0)
-      host::Session::get().debugOut(0, 1, "metadata: " + folder + FileName() + " refused: " + why + "\n");
+      mProblem = std::strcmp(why, "it is larger than its reader takes") == 0
+                     ? "it is larger than " + std::to_string(kMaxBytes / 1024) + " KiB"
+                     : why;
     return;
   }
-  std::string text(bytes.begin(), bytes.end());
+  read(std::string(bytes.begin(), bytes.end()));
+}
+
+void CMetaInfo::read(const std::string& text) {
   // Values become UTF-8 strings for the title: text that is not UTF-8 is damage.
-  if (!g_utf8_validate(text.data(), (gssize)text.size(), nullptr)) return;
+  const gchar* end = nullptr;
+  if (!g_utf8_validate(text.data(), (gssize)text.size(), &end)) {
+    mProblem = "it is not UTF-8 text (at byte " + std::to_string(end - text.data()) + ")";
+    return;
+  }
   std::istringstream lines(text);
-  bool haveId = false;
+  std::string badId;  // the last product id given, when it is no number
+  bool haveId = false, sawId = false;
   std::string line;
   while (std::getline(lines, line)) {
     auto [key, value] = split(line);
     if (key.empty() || key[0] == '#') continue;
     if (key == "ProductId") {
+      sawId = true;
       // A 32-bit number in decimal digits only.
       std::uint32_t id = 0;
       auto r = std::from_chars(value.data(), value.data() + value.size(), id);
       haveId = !value.empty() && value[0] != '-' && r.ec == std::errc() && r.ptr == value.data() + value.size();
       mProductId = haveId ? id : 0;
+      badId = haveId ? std::string() : value.substr(0, 32);
     } else if (key == "PartNumber") {
       mPartNumber = value;
     } else if (key == "PackageVersion") {
@@ -67,6 +81,14 @@ CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
     }
   }
   mValid = haveId && !mPartNumber.empty() && !mPackageVersion.empty();
+  if (sawId && !haveId)
+    mProblem = "its ProductId \"" + badId + "\" is not a number of 32 bits";
+  else if (!haveId)
+    mProblem = "it has no ProductId";
+  else if (mPartNumber.empty())
+    mProblem = "it has no PartNumber";
+  else if (mPackageVersion.empty())
+    mProblem = "it has no PackageVersion";
 }
 
 CMetaInfo::~CMetaInfo() = default;

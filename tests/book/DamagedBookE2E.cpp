@@ -8,6 +8,7 @@
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -122,7 +123,13 @@ struct DamageCase {
   std::string alsoRemoved;           // another file taken out of the copy
   std::string saidOnce = "";         // in the run's output exactly once (empty: not looked for)
   std::string saidAgain = "";        // in the run's output more than once (empty: not looked for)
+  // Puts something else at the file's path (a pipe, a folder, a link) in
+  // place of changing its bytes; `damage` is then not used.
+  std::function<bool(const std::string&)> putInstead = nullptr;
+  int storyText = -1;  // the landed page's story text shown (1) or not (0); -1: not looked for
 };
+
+constexpr const char kFonts[] = "Data/Fonts/";
 
 // The pages a case lands on (bookrun::pageShown's numbers).
 constexpr int kMeadow1 = 0, kRiver1 = 2, kLearn1 = 4, kTale1 = 15;
@@ -144,6 +151,34 @@ std::function<bool(std::string&)> replacedBy(const std::string& other) {
     b = title ? sbtest::readFile(std::string(title) + "/" + other) : std::string();
     return !b.empty();
   };
+}
+
+// A pipe, a folder, or a link to `target` at the path.
+bool pipeAt(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
+bool folderAt(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::create_directory(path, ec);
+}
+std::function<bool(const std::string&)> linkTo(const std::string& target) {
+  return [target](const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, path, ec);
+    return !ec;
+  };
+}
+
+// Every table offset in a font file's table directory set far beyond its end.
+bool hugeTableOffsets(std::string& b) {
+  if (b.size() < 12) return false;
+  const std::size_t tables = (std::size_t)(unsigned char)b[4] << 8 | (unsigned char)b[5];
+  if (b.size() < 12 + 16 * tables) return false;
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t at = 12 + 16 * i + 8;
+    b[at] = '\x7F';
+    b[at + 1] = b[at + 2] = '\xFF';
+    b[at + 3] = (char)(i * 16);
+  }
+  return true;
 }
 
 // What the book's sound files are cut to: a WAV file's header and the first
@@ -307,6 +342,77 @@ const std::vector<DamageCase>& cases() {
        },
        150, 0, {"font list Data/Fonts/FontList.txt: line 2 (\"Data/Fonts/Missing.ttf\") names no font file for \"Story\""},
        1, true, kMeadow1, ""},
+      // A damaged font is named once and its texts take another font of the
+      // list; the default one links to the list's one, so with that one
+      // damaged no font is left and the story text stays empty, said so once.
+      {"DejaVuSansCutInHalf", 0, 1, std::string(kFonts) + "DejaVuSans.ttf", cutTo(0.5), 150, 0,
+       {"font Data/Fonts/DejaVuSans.ttf refused: its glyph of 'a' is empty: the glyph data is missing or cut short",
+        "font Data/Fonts/ZqAndaleSans.ttf cannot be used and no other font opens: its texts are not shown",
+        "has no font: its words are not shown"},
+       2, true, kMeadow1, "", "font Data/Fonts/DejaVuSans.ttf refused: ", "", nullptr, 0},
+      {"DejaVuSansWithHugeTableOffsets", 0, 1, std::string(kFonts) + "DejaVuSans.ttf", hugeTableOffsets, 150, 0,
+       {"font Data/Fonts/DejaVuSans.ttf refused: damaged or not a font (FreeType error 2)"}, 2, true, kMeadow1, "",
+       "font Data/Fonts/DejaVuSans.ttf refused: ", "", nullptr, 0},
+      {"DefaultFontCutInHalf", 0, 1, std::string(kFonts) + "ZqAndaleSans.ttf", cutTo(0.5), 150, 0,
+       {"font Data/Fonts/ZqAndaleSans.ttf refused: its glyph of 'a' is empty: the glyph data is missing or cut short",
+        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts take Data/Fonts/DejaVuSans.ttf instead"},
+       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", nullptr, 1},
+      {"DefaultFontWithHugeTableOffsets", 0, 1, std::string(kFonts) + "ZqAndaleSans.ttf", hugeTableOffsets, 150, 0,
+       {"font Data/Fonts/ZqAndaleSans.ttf refused: damaged or not a font (FreeType error 2)",
+        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts take Data/Fonts/DejaVuSans.ttf instead"},
+       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", nullptr, 1},
+      {"DefaultFontAFolder", 0, 1, std::string(kFonts) + "ZqAndaleSans.ttf", nullptr, 150, 0,
+       {"font Data/Fonts/ZqAndaleSans.ttf refused: it is a folder",
+        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts take Data/Fonts/DejaVuSans.ttf instead"},
+       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", folderAt, 1},
+      // The reading path replaced by another file, or with a node's id
+      // beyond any number: the page turns' own lines stay, the file is named.
+      {"ReadingPathReplacedByAnotherFile", 0, 1, std::string(kBook) + "Book/flow.xml",
+       replacedBy(std::string(kBook) + "Book/book.xml"), 150, 0,
+       {"[BranchPath] Reading path Data/DemoBook/Book/flow.xml refused: it has no <FlowChart> element (its root is "
+        "<Book>)",
+        "Could not goto Page 0 , The Page Was Not in Flowchart. Go to the first page instead."},
+       1, false, -1, ""},
+      {"ReadingPathWithAHugeNodeId", 0, 1, std::string(kBook) + "Book/flow.xml",
+       replaceFirst("Id=\"4\"", "Id=\"99999999999999999999\""), 150, 0,
+       {"[BranchPath] Node 3 links to the missing node 4 (reading path Data/DemoBook/Book/flow.xml); the path ends "
+        "there"},
+       0, true, kMeadow1, ""},
+      // The title's metadata damaged, or a link to an endless device.
+      {"MetaInfoWithAProductIdNoNumber", 0, 1, "MetaInfo.txt", replaceFirst("ProductId 4711", "ProductId 47x1"), 150,
+       0, {"/MetaInfo.txt refused: its ProductId \"47x1\" is not a number of 32 bits"}, 1, true, kMeadow1, "",
+       "MetaInfo.txt refused: "},
+      {"MetaInfoWithoutItsVersion", 0, 1, "MetaInfo.txt", replaceFirst("PackageVersion", "# PackageVersion"), 150, 0,
+       {"/MetaInfo.txt refused: it has no PackageVersion"}, 1, true, kMeadow1, "", "MetaInfo.txt refused: "},
+      {"MetaInfoLinkedToDevZero", 0, 1, "MetaInfo.txt", nullptr, 150, 0,
+       {"/MetaInfo.txt refused: where it really leads (links followed) is not inside the title folder"}, 1, true, kMeadow1, "", "MetaInfo.txt refused: ", "",
+       linkTo("/dev/zero")},
+      // A pipe or a folder at a cache's name, or at the name of the XML a
+      // cache that reads stands for: named once, and the other form read.
+      {"MeadowSheetCacheAPipe", 0, 1, std::string(kBook) + "Book/Art/MeadowSheet.ssb", nullptr, 150, 0,
+       {"Sprite sheet Data/DemoBook/Book/Art/MeadowSheet.ssb refused: it is a pipe; its XML is read instead"}, 1, true,
+       kMeadow1, "", "MeadowSheet.ssb refused: ", "", pipeAt},
+      {"MeadowSheetXmlAFolder", 0, 1, std::string(kBook) + "Book/Art/MeadowSheet.xml", nullptr, 150, 0,
+       {"Sprite sheet Data/DemoBook/Book/Art/MeadowSheet.xml refused: it is a folder; its cache "
+        "Data/DemoBook/Book/Art/MeadowSheet.ssb is read"},
+       1, true, kMeadow1, "", "MeadowSheet.xml refused: ", "", folderAt},
+      {"MeadowSceneCacheAPipe", 0, 1, std::string(kBook) + "Book/MeadowScene.flb", nullptr, 150, 0,
+       {"Scene file Data/DemoBook/Book/MeadowScene.flb refused: it is a pipe; its XML is read instead"}, 1, true,
+       kMeadow1, "", "MeadowScene.flb refused: ", "", pipeAt},
+      {"HudSceneXmlAFolder", 0, 1, std::string(kBook) + "UI/HUD_Mini.flx", nullptr, 150, 0,
+       {"Scene file Data/DemoBook/UI/HUD_Mini.flx refused: it is a folder; its cache Data/DemoBook/UI/HUD_Mini.flb "
+        "is read"},
+       1, true, kMeadow1, "", "HUD_Mini.flx refused: ", "", folderAt},
+      {"NarrationCuesCacheAFolder", 0, 1, std::string(kBook) + "Audio/Narration.cub", nullptr, 150, 0,
+       {"SoundCues: cue file Data/DemoBook/Audio/Narration.cub refused: it is a folder; its XML is read instead"}, 1,
+       true, kMeadow1, "", "Narration.cub refused: ", "", folderAt},
+      {"NarrationCuesXmlAPipe", 0, 1, std::string(kBook) + "Audio/Narration.xml", nullptr, 150, 0,
+       {"SoundCues: cue file Data/DemoBook/Audio/Narration.xml refused: it is a pipe; its cache "
+        "Data/DemoBook/Audio/Narration.cub is read"},
+       1, true, kMeadow1, "", "Narration.xml refused: ", "", pipeAt},
+      {"PhonemeCacheAPipe", 0, 1, std::string(kBook) + "Audio/Phonemes_US.sldb", nullptr, 150, 0,
+       {"Sliding Sisi Bin Data/DemoBook/Audio/Phonemes_US.sldb refused: it is a pipe; its XML is read instead"}, 1,
+       true, kMeadow1, "", "Phonemes_US.sldb refused: ", "", pipeAt},
   };
   return all;
 }
@@ -315,7 +421,13 @@ const std::vector<DamageCase>& cases() {
 // title; empty, or what went wrong.
 std::string damagedCopy(BookRun& book, const DamageCase& c) {
   if (!bookrun::titleStartingAt(book.work(), c.spread, c.page)) return "no copy of the title";
-  if (!rewrite(book.titleFolder(), c.file, c.damage)) return "could not damage " + c.file;
+  if (c.putInstead) {
+    const std::string path = book.titleFolder() + "/" + c.file;
+    std::error_code ec;
+    if (!std::filesystem::remove(path, ec) || !c.putInstead(path)) return "could not put something else at " + c.file;
+  } else if (!rewrite(book.titleFolder(), c.file, c.damage)) {
+    return "could not damage " + c.file;
+  }
   std::error_code ec;
   if (!c.alsoRemoved.empty() && !std::filesystem::remove(book.titleFolder() + "/" + c.alsoRemoved, ec))
     return "could not remove " + c.alsoRemoved;
@@ -329,6 +441,15 @@ int firstShowing(const BookRun& book, const std::vector<int>& frames, int page) 
   for (int f : frames)
     if (book.screenshot(f, shot) && bookrun::pageShown(shot) == page) return f;
   return -1;
+}
+
+// Whether the story text's box of the landed page shows letters: dark
+// pixels on its light ground.
+bool storyTextShown(const sbtest::Image& shot) {
+  std::size_t dark = 0;
+  for (int y = 36; y < 74; ++y)
+    for (int x = 20; x < 440; ++x) dark += bookrun::colourAt(shot, x, y) < 0x606060 ? 1 : 0;
+  return dark > 50;
 }
 
 // Whether most of a screenshot is lit: a page, not black.
@@ -396,6 +517,9 @@ TEST_P(DamagedBookE2E, TheRunEndsAsItShouldNamingTheFileAndTheReasonInAFewLines)
   sbtest::Image shot;
   ASSERT_TRUE(book->screenshot(landed, shot));
   EXPECT_TRUE(lit(shot)) << "the page shows, not black, as it lands at frame " << landed;
+  if (c.storyText >= 0) {
+    EXPECT_EQ(storyTextShown(shot), c.storyText == 1) << "the story text as the page lands at frame " << landed;
+  }
   if (!c.turnsPage) {
     ASSERT_TRUE(book->screenshot(frames - 1, shot));
     EXPECT_EQ(bookrun::pageShown(shot), c.landsOn) << "the page stays";

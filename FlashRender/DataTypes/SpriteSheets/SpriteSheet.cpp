@@ -4,6 +4,7 @@
 #include "FlashRender/Core/Renderer/FlashRenderer.h"
 #include "FlashRender/DataTypes/XmlReaderToolkit.h"
 #include "GEBase/ContentPath.h"
+#include "GEBase/PassedOver.h"
 #include "GEBase/SafeXml.h"
 #include "GEBase/StringCollection.h"
 #include "GERender/RenderHeader.h"
@@ -283,7 +284,11 @@ void SpriteSheet::setNameAndPath(const std::string& name, const std::string& pat
 
 int SpriteSheet::Load(std::string name, std::string path) {
   setNameAndPath(name, path);
-  if (LoadFromBin(name, BinaryName(path))) return 1;
+  if (LoadFromBin(name, BinaryName(path))) {
+    // The XML the cache stands for is not read; something else in its place is named.
+    passedover::name("Sprite sheet", path.c_str(), ("its cache " + BinaryName(path) + " is read").c_str());
+    return 1;
+  }
   TiXmlDocument doc;
   m_reading = path;
   m_refusal.clear();
@@ -346,7 +351,11 @@ bool SpriteSheet::SaveToBin(const std::string& path) const {
 
 bool SpriteSheet::LoadFromBin(std::string name, std::string ssbPath) {
   FlashBinaryReader r;
-  if (ssbPath.empty() || !r.Load(ssbPath)) return false;
+  if (ssbPath.empty()) return false;
+  if (!r.Load(ssbPath)) {
+    passedover::name("Sprite sheet", ssbPath.c_str(), "its XML is read instead");
+    return false;
+  }
   m_name = name;
   m_reading = ssbPath;
   // Read where it was loaded, without a second copy of the bytes.

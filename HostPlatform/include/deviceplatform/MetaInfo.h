@@ -32,12 +32,19 @@ public:
   // Empty when the title has no such tag.
   Glib::ustring GetTag(const Glib::ustring& name) const;
   Glib::ustring GetTagString(const Glib::ustring& name) const { return GetTag(name); }
+  // Why a file that is there is not valid metadata ("it has no PartNumber",
+  // say); empty when it is valid or there is no such file.
+  const std::string& GetProblem() const { return mProblem; }
 
   static const char* FileName() { return "MetaInfo.txt"; }
   static constexpr std::size_t kMaxBytes = 64 * 1024;
 
 private:
+  // Takes the entries of the file's text.
+  void read(const std::string& text);
+
   bool mValid = false;
+  std::string mProblem;
   unsigned long mProductId = 0;
   std::string mPartNumber;
   std::string mPackageVersion;

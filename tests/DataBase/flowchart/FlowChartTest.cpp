@@ -252,21 +252,48 @@ TEST_F(FlowChartTest, PagesOutsideThePathOrTheBookGoToTheFirstPage) {
   }
 }
 
+// Each refusal names the file and why.
 TEST_F(FlowChartTest, UnreadableFilesLeaveAnEmptyGraph) {
   read({start(0, 1), unique(1, "S0", "a0", nullptr)});
-  struct Case { const char* what; std::string content; };
+  struct Case { const char* what; std::string content; std::string said; };
   const Case cases[] = {
-      {"no FlowChart", El("Book").c(start(0, 1)).document()},
-      {"not XML", "<FlowChart><Node Type=\"PathingNodeStart\" Id=\"0\"></FlowChart>"},
-      {"too deep", std::string(200, '<')},
+      {"no FlowChart", El("Book").c(start(0, 1)).document(),
+       "[BranchPath] Reading path " + dir.file("bad.xml") + " refused: it has no <FlowChart> element (its root is <Book>)"},
+      {"not XML", "<FlowChart><Node Type=\"PathingNodeStart\" Id=\"0\"></FlowChart>", dir.file("bad.xml")},
+      {"too deep", std::string(200, '<'), dir.file("bad.xml")},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(sbtest::writeFile(dir.file("bad.xml"), c.content));
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(chart.Init(dir.file("bad.xml"))) << c.what;
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << "\n" << said;
     EXPECT_TRUE(chart.Nodes().empty()) << c.what;
     EXPECT_EQ(chart.FirstNode(), nullptr) << c.what;
   }
   EXPECT_FALSE(chart.Init(dir.file("absent.xml")));
+}
+
+// A path that reads but leads nowhere names its file: ids beyond the int
+// range (saturated) no longer match the links that name them.
+TEST_F(FlowChartTest, APathWithoutAFirstPageOrWithALinkToNoNodeNamesItsFile) {
+  const std::string path = dir.file("path.xml");
+  struct Case { const char* what; std::vector<El> nodes; std::string said; };
+  const Case cases[] = {
+      {"no start", {unique(1, "S0", "a0", &kTo2), unique(2, "S0", "a2", nullptr)},
+       "[BranchPath] Reading path " + path + " has no first page: no start node links to a node of the path"},
+      {"huge id", {start(0, 1), unique(1, "S0", "a0", &kTo2),
+                   El("Node").a("Type", "PathingNodeUnique").a("Id", "99999999999999999999").a("SpreadName", "S0")
+                       .a("PageName", "a2")},
+       "[BranchPath] Node 1 links to the missing node 2 (reading path " + path + "); the path ends there"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sbtest::writeFile(path, flowChartXml(c.nodes)));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(chart.Init(path)) << c.what;
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << "\n" << said;
+  }
 }
 
 TEST_F(FlowChartTest, ThumbnailPathsAreBakedAgainstTheBookFolder) {

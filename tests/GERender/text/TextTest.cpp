@@ -474,6 +474,68 @@ TEST_F(TextTest, AFontListKeepsItsGoodPairsAndNamesEachBadOne) {
   font = FTF_CreateFont(kDejaVu, &c);
 }
 
+// A font file whose glyph table lies past its end, as a file cut short
+// leaves it: the table directory's offset of "glyf" moved far out.
+std::string glyphTablePastTheEnd(std::string font) {
+  const std::size_t tables = (std::size_t)(unsigned char)font[4] << 8 | (unsigned char)font[5];
+  for (std::size_t i = 0; i < tables && 12 + 16 * i + 16 <= font.size(); ++i)
+    if (font.compare(12 + 16 * i, 4, "glyf") == 0) font.replace(12 + 16 * i + 8, 4, "\x7F\xFF\xFF\x00", 4);
+  return font;
+}
+
+// A listed font without its glyph data opens in FreeType, but draws
+// nothing: it is refused with that reason, once, and its texts take the
+// default font; with the default damaged too, the list's other font.
+TEST_F(TextTest, AFontWithoutItsGlyphsIsRefusedOnceAndItsTextsTakeAFontThatOpens) {
+  const std::string list = "Data/Fonts/FontList.txt";
+  const std::string good = sbtest::readFile(list), dejaVu = sbtest::readFile(kDejaVu);
+  const std::string defaultFont = "Data/Fonts/ZqAndaleSans.ttf";
+  ASSERT_TRUE(sbtest::writeFile("Data/Fonts/Cut.ttf", glyphTablePastTheEnd(dejaVu)));
+  ASSERT_TRUE(sbtest::writeFile(list, good + "CutFont\nCut.ttf\n"));
+  FTF_DestroyFont(font);
+  font = nullptr;
+  FTF_Uninitialize();
+  ASSERT_TRUE(FTF_Initialize(nullptr));
+  const auto fileOf = [](_FTFont* f) { return f ? f->info->key.substr(0, f->info->key.find(',')) : "(none)"; };
+
+  testing::internal::CaptureStdout();
+  _FTFont* cut = FTF_CreatUesrFont(config(), "CutFont");
+  _FTFont* again = FTF_CreatUesrFont(config(72, 12), "CutFont");
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(fileOf(cut), "<Font " + defaultFont);
+  EXPECT_EQ(fileOf(again), "<Font " + defaultFont);
+  const std::string refused =
+      "font Data/Fonts/Cut.ttf refused: its glyph of 'a' is empty: the glyph data is missing or cut short";
+  const std::string standIn = "font Data/Fonts/Cut.ttf cannot be used: its texts take " + defaultFont + " instead";
+  for (const std::string& line : {refused, standIn}) {
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said once\n" << said;
+  }
+  FTF_DestroyFont(cut);
+  FTF_DestroyFont(again);
+
+  // The default damaged as well; the engine started again, so no face of it is kept.
+  ASSERT_TRUE(sbtest::writeFile(defaultFont + ".kept", sbtest::readFile(defaultFont)));
+  ASSERT_TRUE(sbtest::writeFile(defaultFont, glyphTablePastTheEnd(dejaVu)));
+  FTF_Uninitialize();
+  ASSERT_TRUE(FTF_Initialize(nullptr));
+  testing::internal::CaptureStdout();
+  _FTFont* unlisted = FTF_CreatUesrFont(config(), "NoSuchFont");
+  said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(fileOf(unlisted), "<Font Data/Fonts/Story.ttf");
+  EXPECT_NE(said.find("font " + defaultFont + " cannot be used: its texts take Data/Fonts/Story.ttf instead"),
+            std::string::npos)
+      << said;
+  FTF_DestroyFont(unlisted);
+
+  ASSERT_TRUE(sbtest::writeFile(defaultFont, sbtest::readFile(defaultFont + ".kept")));
+  ASSERT_TRUE(sbtest::writeFile(list, good));
+  FTF_Uninitialize();
+  ASSERT_TRUE(FTF_Initialize(nullptr));
+  FTFGenConfig c = config();
+  font = FTF_CreateFont(kDejaVu, &c);
+}
+
 TEST_F(TextTest, ColourBufferColoursEachGlyphFromIndexZeroOnEveryLine) {
   const std::uint32_t palette[2] = {0xFF0000FFu, 0xFF00FF00u};  // red, green bytes in memory
   const FTUShort indices[8] = {0, 1, 0, 1, 0, 1, 0, 1};

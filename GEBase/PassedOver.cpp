@@ -1,0 +1,56 @@
+#include "GEBase/PassedOver.h"
+
+#include "GEBase/Trace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace passedover {
+
+namespace {
+
+// Paths already named. Bounded, as a title could hold any number of them:
+// when full it starts again, and a path is named once more.
+constexpr std::size_t kMostNamed = 4096;
+
+std::mutex& namedLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::set<std::string>& named() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+}  // namespace
+
+const char* notAFile(const char* path) {
+  struct stat st;
+  if (!path || !*path || ::stat(path, &st) != 0) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (S_ISFIFO(st.st_mode)) return "it is a pipe";
+  if (!S_ISREG(st.st_mode)) return "it is a device or a socket";
+  if (::access(path, R_OK) != 0) return "the player may not read it";
+  return nullptr;
+}
+
+bool name(const char* what, const char* path, const char* then) {
+  const char* why = notAFile(path);
+  if (!why) return false;
+  {
+    std::lock_guard<std::mutex> hold(namedLock());
+    if (named().size() >= kMostNamed) named().clear();
+    if (!named().insert(path).second) return true;
+  }
+  // Also reached from the loading worker: the category goes with the call.
+  traceInCategory(0xFFFFFFFFu, "GEBase/PassedOver", __LINE__, false, false, false, "%s %s refused: %s%s%s", what, path,
+                  why, then ? "; " : "", then ? then : "");
+  return true;
+}
+
+}  // namespace passedover

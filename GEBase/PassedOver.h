@@ -1,0 +1,21 @@
+#pragma once
+// Naming what stands at a content file's name but is no file: a folder, a
+// pipe, a device, or a file the player may not read. A reader that finds no
+// bytes at a name usually goes on without them (a cache is optional, its XML
+// too once a cache has been read), so without this such a thing would be
+// passed over unsaid.
+
+namespace passedover {
+
+// Why what is at `path` is no file the title can read ("it is a folder",
+// "it is a pipe", "it is a device or a socket", "the player may not read
+// it"), or null when it is a regular file the player may read, or when
+// nothing is there. Only the path's kind is asked, nothing is opened.
+const char* notAFile(const char* path);
+
+// When notAFile(path) gives a reason: the trace "<what> <path> refused:
+// <reason>[; <then>]", once per path for the life of the process (a file
+// passed over at each page is named at the first), and true.
+bool name(const char* what, const char* path, const char* then = nullptr);
+
+}  // namespace passedover
