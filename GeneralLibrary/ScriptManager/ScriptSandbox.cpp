@@ -7,6 +7,7 @@
 
 #include <lauxlib.h>
 #include <lualib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -37,6 +38,7 @@ struct Limits {
   long left = 0;  // instructions left to the present call
   long peakInstructions = 0;
   double startedWall = 0, startedThread = 0;  // the clocks when the present call started, in ms
+  double inAllocator = 0;  // of the present call's time, what the C library's allocator took, in ms
   int depth = 0;  // calls into scripts under way
   lua_State* running = nullptr;  // the thread of the innermost call
   Stop stop = Stop::None;
@@ -46,11 +48,12 @@ struct Limits {
   std::set<std::string> writers;  // scripts already named for opening a file to write
 };
 
-// Processor time of the calling thread, in milliseconds: a system call.
+// Processor time the calling thread has spent in its own code (not the
+// kernel's: giving memory back, paging), in milliseconds: a system call.
 double threadMilliseconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+  rusage u{};
+  ::getrusage(RUSAGE_THREAD, &u);
+  return double(u.ru_utime.tv_sec) * 1000.0 + double(u.ru_utime.tv_usec) / 1000.0;
 }
 
 // Time since some fixed moment, in milliseconds: read without a system call.
@@ -63,15 +66,19 @@ double wallMilliseconds() {
 void startClocks(Limits* l) {
   l->startedWall = wallMilliseconds();
   l->startedThread = threadMilliseconds();
+  l->inAllocator = 0;
 }
 
 // A look at the clock: whether the present call is past its time bound. The
 // thread's processor time never runs ahead of the wall clock, so it is read
 // (a system call) only once the cheap wall clock is past the bound: on a
 // busy machine an honest call is not stopped for the time others took.
+// Time the C library's allocator takes (a sanitizer's allocator may stop
+// for tens of milliseconds to give memory back) is not the script's: what a
+// script makes is charged to its budget by the bytes.
 bool pastTimeBound(const Limits* l) {
-  if (wallMilliseconds() - l->startedWall <= double(kCallTimeBound)) return false;
-  return threadMilliseconds() - l->startedThread > double(kCallTimeBound);
+  if (wallMilliseconds() - l->startedWall - l->inAllocator <= double(kCallTimeBound)) return false;
+  return threadMilliseconds() - l->startedThread - l->inAllocator > double(kCallTimeBound);
 }
 
 // The innermost function of a script on L's stack, as "file:line".
@@ -87,7 +94,13 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
   Limits* l = static_cast<Limits*>(ud);
   const std::size_t old = block ? oldSize : 0;
   if (newSize == 0) {
-    std::free(block);
+    if (l->depth > 0) {
+      const double from = wallMilliseconds();
+      std::free(block);
+      l->inAllocator += wallMilliseconds() - from;
+    } else {
+      std::free(block);
+    }
     l->bytes -= old;
     if (l->bytesHeld) *l->bytesHeld = l->bytes;
     if (block && block == l->stateBlock) delete l;  // lua_close is done with it
@@ -126,7 +139,9 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
       return nullptr;
     }
   }
+  const double from = l->depth > 0 ? wallMilliseconds() : 0;
   void* p = std::realloc(block, newSize);
+  if (l->depth > 0) l->inAllocator += wallMilliseconds() - from;
   if (!p) return nullptr;
   if (!l->stateBlock) l->stateBlock = p;
   l->bytes = l->bytes - old + newSize;

@@ -33,8 +33,9 @@ namespace scriptbox {
 // counts): bench/book/PagePrepareBench's counter script_heaviest_call, from
 // the book's start through its page turns on the Learn spread.
 constexpr long kCallBudget = 200000;
-// Processor time (of the calling thread, so that a busy machine does not
-// stop an honest call) one call may take, in milliseconds: for work the
+// Processor time (of the calling thread in its own code, so that neither a
+// busy machine nor the kernel's paging or the allocator giving memory back
+// stops an honest call) one call may take, in milliseconds: for work the
 // counts above do not see, such as a slow engine function called in a
 // loop. Three frames at 60 frames a second: a stopped call costs the child
 // a stutter, not the book. The call's time starts when it starts; the clock

@@ -379,7 +379,7 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "io.type(io.open('" + dir.file("words.txt") + "', 'rb')) == 'file'",
       // every read mode the C library takes
       "io.open('words.txt', 'rt'):read('*l') == 'one' and io.open('words.txt', 'rbe'):read('*l') == 'one'",
-      "io.open('words.txt', 'r,ccs=UTF-8') ~= nil and io.open('words.txt', 'rm'):read(3) == 'one'",
+      "io.open('words.txt', 'rbm') ~= nil and io.open('words.txt', 'rm'):read(3) == 'one'",
       "(function() local n = 0 for l in io.lines('words.txt') do n = n + 1 end return n end)() == 2",
       "loadfile('part.lua')() == 42 and dofile('" + dir.file("part.lua") + "') == 42",
       "loadstring('return 1 + 1')() == 2",

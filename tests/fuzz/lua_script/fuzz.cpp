@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int error = errno;
     setTraceLevel(1);
     std::fprintf(stderr, "lua_script: the manager did not start (errno %d)\n", error);
-    manager.Init("ScriptManager.lua");
+    const bool again = manager.Init("ScriptManager.lua");
+    std::fprintf(stderr, "lua_script: a second start %s\n", again ? "worked" : "failed too");
+    std::fflush(nullptr);
     std::abort();
   }
   lua_State* L = manager.GetLuaState();
