@@ -1,4 +1,5 @@
 #include "GEBase/ContentPath.h"
+#include "GEBase/PassedOver.h"
 
 #include "GEBase/Trace.h"
 
@@ -127,14 +128,9 @@ namespace {
 
 void refusedAtDoor(const char* path, const char* why) {
   if (!why || std::strcmp(why, "no such file") == 0) return;
-  static std::mutex lock;
-  static std::set<std::string> traced;
-  bool first = true;
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    if (traced.size() < 1024) first = traced.insert(path).second;
-  }
-  if (first) GE_TRACE(kSource, "File \"%s\" refused: %s", path, why);
+  // One list of names said with what passes a file over, so a cache the door
+  // refuses is not named again by its reader.
+  if (passedover::firstNaming(path)) GE_TRACE(kSource, "File \"%s\" refused: %s", path, why);
 }
 
 }  // namespace

@@ -39,14 +39,16 @@ const char* notAFile(const char* path) {
   return nullptr;
 }
 
+bool firstNaming(const char* path) {
+  std::lock_guard<std::mutex> hold(namedLock());
+  if (named().size() >= kMostNamed) named().clear();
+  return named().insert(path).second;
+}
+
 bool name(const char* what, const char* path, const char* then) {
   const char* why = notAFile(path);
   if (!why) return false;
-  {
-    std::lock_guard<std::mutex> hold(namedLock());
-    if (named().size() >= kMostNamed) named().clear();
-    if (!named().insert(path).second) return true;
-  }
+  if (!firstNaming(path)) return true;
   // Also reached from the loading worker: the category goes with the call.
   traceInCategory(0xFFFFFFFFu, "GEBase/PassedOver", __LINE__, false, false, false, "%s %s refused: %s%s%s", what, path,
                   why, then ? "; " : "", then ? then : "");

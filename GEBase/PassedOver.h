@@ -18,4 +18,9 @@ const char* notAFile(const char* path);
 // passed over at each page is named at the first), and true.
 bool name(const char* what, const char* path, const char* then = nullptr);
 
+// Marks `path` as named (by the file door, say, which names what it refuses
+// to open) and answers whether this was the first time; a path so marked is
+// not named again by `name`, so a cache refused at the door is said once.
+bool firstNaming(const char* path);
+
 }  // namespace passedover

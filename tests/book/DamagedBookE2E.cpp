@@ -387,32 +387,33 @@ const std::vector<DamageCase>& cases() {
       {"MetaInfoLinkedToDevZero", 0, 1, "MetaInfo.txt", nullptr, 150, 0,
        {"/MetaInfo.txt refused: where it really leads (links followed) is not inside the title folder"}, 1, true, kMeadow1, "", "MetaInfo.txt refused: ", "",
        linkTo("/dev/zero")},
-      // A pipe or a folder at a cache's name, or at the name of the XML a
-      // cache that reads stands for: named once, and the other form read.
+      // A pipe or a folder at a cache's name (refused at the door), or at the
+      // name of the XML a cache that reads stands for: named once, and the
+      // other form read.
       {"MeadowSheetCacheAPipe", 0, 1, std::string(kBook) + "Book/Art/MeadowSheet.ssb", nullptr, 150, 0,
-       {"Sprite sheet Data/DemoBook/Book/Art/MeadowSheet.ssb refused: it is a pipe; its XML is read instead"}, 1, true,
-       kMeadow1, "", "MeadowSheet.ssb refused: ", "", pipeAt},
+       {"File \"Data/DemoBook/Book/Art/MeadowSheet.ssb\" refused: it is a pipe"}, 1, true,
+       kMeadow1, "", "MeadowSheet.ssb\" refused: ", "", pipeAt},
       {"MeadowSheetXmlAFolder", 0, 1, std::string(kBook) + "Book/Art/MeadowSheet.xml", nullptr, 150, 0,
        {"Sprite sheet Data/DemoBook/Book/Art/MeadowSheet.xml refused: it is a folder; its cache "
         "Data/DemoBook/Book/Art/MeadowSheet.ssb is read"},
        1, true, kMeadow1, "", "MeadowSheet.xml refused: ", "", folderAt},
       {"MeadowSceneCacheAPipe", 0, 1, std::string(kBook) + "Book/MeadowScene.flb", nullptr, 150, 0,
-       {"Scene file Data/DemoBook/Book/MeadowScene.flb refused: it is a pipe; its XML is read instead"}, 1, true,
-       kMeadow1, "", "MeadowScene.flb refused: ", "", pipeAt},
+       {"File \"Data/DemoBook/Book/MeadowScene.flb\" refused: it is a pipe"}, 1, true,
+       kMeadow1, "", "MeadowScene.flb\" refused: ", "", pipeAt},
       {"HudSceneXmlAFolder", 0, 1, std::string(kBook) + "UI/HUD_Mini.flx", nullptr, 150, 0,
        {"Scene file Data/DemoBook/UI/HUD_Mini.flx refused: it is a folder; its cache Data/DemoBook/UI/HUD_Mini.flb "
         "is read"},
        1, true, kMeadow1, "", "HUD_Mini.flx refused: ", "", folderAt},
       {"NarrationCuesCacheAFolder", 0, 1, std::string(kBook) + "Audio/Narration.cub", nullptr, 150, 0,
-       {"SoundCues: cue file Data/DemoBook/Audio/Narration.cub refused: it is a folder; its XML is read instead"}, 1,
-       true, kMeadow1, "", "Narration.cub refused: ", "", folderAt},
+       {"File \"Data/DemoBook/Audio/Narration.cub\" refused: it is a folder"}, 1,
+       true, kMeadow1, "", "Narration.cub\" refused: ", "", folderAt},
       {"NarrationCuesXmlAPipe", 0, 1, std::string(kBook) + "Audio/Narration.xml", nullptr, 150, 0,
        {"SoundCues: cue file Data/DemoBook/Audio/Narration.xml refused: it is a pipe; its cache "
         "Data/DemoBook/Audio/Narration.cub is read"},
        1, true, kMeadow1, "", "Narration.xml refused: ", "", pipeAt},
       {"PhonemeCacheAPipe", 0, 1, std::string(kBook) + "Audio/Phonemes_US.sldb", nullptr, 150, 0,
-       {"Sliding Sisi Bin Data/DemoBook/Audio/Phonemes_US.sldb refused: it is a pipe; its XML is read instead"}, 1,
-       true, kMeadow1, "", "Phonemes_US.sldb refused: ", "", pipeAt},
+       {"File \"Data/DemoBook/Audio/Phonemes_US.sldb\" refused: it is a pipe"}, 1,
+       true, kMeadow1, "", "Phonemes_US.sldb\" refused: ", "", pipeAt},
   };
   return all;
 }

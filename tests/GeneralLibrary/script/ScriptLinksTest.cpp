@@ -31,7 +31,9 @@ struct ScriptLinks : testing::Test {
       ASSERT_TRUE(sbtest::writeFile(d->file("part.lua"), "return 42"));
     }
     std::filesystem::create_directories(title.file("Inside"));
-    std::filesystem::create_directory_symlink(title.file("Inside"), title.file("In"));
+    // A link that stays inside, written relative: the kernel's rule refuses
+    // an absolute link even where it leads back inside.
+    std::filesystem::create_directory_symlink("Inside", title.file("In"));
     ASSERT_TRUE(sbtest::writeFile(title.file("Inside/part.lua"), "return 43"));
     std::filesystem::create_directory_symlink(elsewhere.path(), title.file("Out"));
     std::filesystem::create_symlink(elsewhere.file("part.lua"), title.file("outpart.lua"));
