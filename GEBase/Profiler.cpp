@@ -160,7 +160,9 @@ void CProfileManager::reset(int) {
   sRoot.clear();
   sRoot.mName = "Root";
   sRoot.mTimed = true;
-  for (CProfileNode& n : gNodeBuffer) n.clear();
+  // Only the nodes handed out since the last reset were written: the rest
+  // are still clear.
+  for (int i = 0; i < gNumNodes && i < kMaxNodes; ++i) gNodeBuffer[i].clear();
   gOverflowNode.clear();
   gNumNodes = 0;
   gOverflowReported = false;

@@ -45,7 +45,12 @@ Render2D::Render2D() {
 
   std::uint16_t* indices = (std::uint16_t*)RH_ALLOC(kIndexBytes);
   if (indices) {
-    for (unsigned q = 0; q < kMaxQuads; ++q) {
+    // Quad q's six indices are 4q, 4q+1, 4q+2, 4q+2, 4q+3, 4q: the first
+    // six quads (36 indices, nine 8-byte words) are written a value at a
+    // time, every later word is the one nine words before with 24 added to
+    // each of its four indices (none passes 0xFFFF, so none carries).
+    const unsigned seed = kMaxQuads < 6 ? kMaxQuads : 6;
+    for (unsigned q = 0; q < seed; ++q) {
       const std::uint16_t v = (std::uint16_t)(q * 4);
       std::uint16_t* i = indices + q * kIndicesPerQuad;
       i[0] = v;
@@ -54,6 +59,15 @@ Render2D::Render2D() {
       i[3] = (std::uint16_t)(v + 2);
       i[4] = (std::uint16_t)(v + 3);
       i[5] = v;
+    }
+    static_assert(kMaxQuads * 4 + 24 <= 0x10000, "an index must fit 16 bits");
+    static_assert(kIndexBytes % 8 == 0, "the indices fill whole words");
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(indices);
+    for (unsigned w = seed == 6 ? 9 : kIndexBytes / 8; w < kIndexBytes / 8; ++w) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + (w - 9) * 8, 8);
+      word += 0x0018001800180018ull;
+      std::memcpy(bytes + w * 8, &word, 8);
     }
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexVBO);

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace scriptbox {
 
@@ -840,7 +841,9 @@ bool pushLibrary(lua_State* L, const char* library) {
 void bindBounds(lua_State* L, const char* library) {
   if (!pushLibrary(L, library)) return;
   const int table = lua_gettop(L);
-  std::set<std::string> named;
+  // The rows' names are constants: looked up by view, no copy per row or per
+  // function of the library.
+  std::set<std::string_view> named;
   for (const Row& row : kBounds) {
     if (std::strcmp(row.shown.library, library) != 0 || !row.cost) continue;
     named.insert(row.shown.name);
@@ -863,7 +866,8 @@ void bindBounds(lua_State* L, const char* library) {
   std::set<std::string> unnamed;
   lua_pushnil(L);
   while (lua_next(L, table)) {
-    if (lua_iscfunction(L, -1) && lua_type(L, -2) == LUA_TSTRING && named.count(lua_tostring(L, -2)) == 0 &&
+    if (lua_iscfunction(L, -1) && lua_type(L, -2) == LUA_TSTRING &&
+        named.count(std::string_view(lua_tostring(L, -2))) == 0 &&
         std::strncmp(lua_tostring(L, -2), "__", 2) != 0)
       unnamed.insert(lua_tostring(L, -2));
     lua_pop(L, 1);

@@ -14,7 +14,9 @@ PainterSorter::~PainterSorter() { FreeBuffer(); }
 void PainterSorter::InitBuffer() {
   FreeBuffer();
   m_buckets = new Bucket[kBucketCount];
-  for (int i = 0; i < kBucketCount; ++i) m_buckets[i] = Bucket{0, new FlashNode* [kBucketSize]()};
+  // A bucket's slots are only read below its count, each written first: no
+  // need to clear its 4096 slots.
+  for (int i = 0; i < kBucketCount; ++i) m_buckets[i] = Bucket{0, new FlashNode*[kBucketSize]};
 }
 
 void PainterSorter::FreeBuffer() {
