@@ -30,18 +30,23 @@ function(sb_add_subdirectories)
   endforeach()
 endfunction()
 
-# sb_add_test(<name> LABEL <folder> SOURCES <files> LIBS <targets> [ENV <VAR=value>...] [EACH])
+# sb_add_test(<name> LABEL <folder> SOURCES <files> LIBS <targets> [ENV <VAR=value>...] [EACH] [COST <n>])
 # One GoogleTest binary, one CTest entry, labelled by the source folder it tests.
 # EACH: one CTest entry per GoogleTest test instead, named
 # <folder>_<Suite>.<Test>, so that `ctest -j` runs a binary's long tests side
 # by side. The tests are listed when CTest starts (the binary is not run at
 # build time), so a test added to a source needs no new configure.
+# COST: how long the binary's tests run, against others; `ctest -j` starts the
+# costliest first, so a long run does not begin last and hold the suite.
 function(sb_add_test name)
-  cmake_parse_arguments(T "EACH" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "EACH" "LABEL;TIMEOUT;COST" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} sbtestsupport GTest::gtest GTest::gmock)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(NOT T_COST)
+    set(T_COST 0)
   endif()
   set(env "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};LP_NUM_THREADS=0;${T_ENV}")
   if(NOT T_EACH)
@@ -58,7 +63,7 @@ function(sb_add_test name)
   set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(GENERATE OUTPUT ${props} CONTENT "if(${name}_TESTS)
   set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL}\" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT \"${env}\")
+    COST ${T_COST} ENVIRONMENT \"${env}\")
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
