@@ -28,10 +28,10 @@ namespace scriptbox {
 // each library function a script calls will do, from its arguments, as the
 // table of bounds in ScriptSandbox.cpp (functionBound) gives it, charged
 // before the function runs.
-// The demo book's heaviest call counts 346, all of it charges for work in
-// C (no call reaches the 1,000 instructions at which the hook first
-// counts): bench/book/PagePrepareBench's counter script_heaviest_call, from
-// the book's start through its page turns on the Learn spread.
+// The demo book's heaviest call counts 986, charges for the work of the
+// library functions it calls included: bench/book/PagePrepareBench's
+// counter script_heaviest_call, from the book's start through its page
+// turns on the Learn spread.
 constexpr long kCallBudget = 200000;
 // Processor time (of the calling thread in its own code, so that neither a
 // busy machine nor the kernel's paging or the allocator giving memory back
@@ -45,7 +45,7 @@ constexpr long kCallBudget = 200000;
 // table of bounds in ScriptSandbox.cpp), no call runs on long past the bound.
 constexpr long kCallTimeBound = 50;
 // Bytes a state may hold while a script runs. The demo book's general state
-// holds at most 172,241 bytes (the same run's script_state_peak_bytes).
+// holds at most 200,052 bytes (the same run's script_state_peak_bytes).
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;
