@@ -251,17 +251,6 @@ std::string fontPath(const char* file) {
   return path;
 }
 
-// Why a font file did not open as a face: what it is, when it is no file
-// the player can read, else damage.
-const char* openProblem(const char* path, bool present, const struct stat& st) {
-  if (!present) return "not found";
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (S_ISFIFO(st.st_mode)) return "it is a pipe";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-  if (::access(path, R_OK) != 0) return "the player may not read it";
-  return "damaged or not a font";
-}
-
 bool inRanges(const FTFGenConfig& config, unsigned code) {
   if (config.rangeCount == 0 || !config.ranges) return true;
   for (FTUInt i = 0; i < config.rangeCount; ++i)
@@ -705,10 +694,8 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
                   : MAP_FAILED;
   if (fd >= 0) ::close(fd);
   if (map == MAP_FAILED) {
-    const char* reason = !why || std::strcmp(why, "no such file") == 0 ? "not found" : why;
-    // The door says only that it is no regular file: say what it is.
-    if (present && why && std::strcmp(why, "it is not a regular file") == 0) reason = openProblem(path, present, st);
-    GE_TRACE(__FILE__, "font %s refused: %s", path, reason);
+    GE_TRACE(__FILE__, "font %s refused: %s", path,
+             !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
     ctx.refused.insert(stamp);
     freeEntry(info);
     return nullptr;

@@ -83,22 +83,6 @@ const char* reasonOf(int error, const char* name) {
   }
 }
 
-// The kernel's real path of an open descriptor, from /proc; 0 when it
-// cannot be asked.
-std::size_t descriptorLink(int fd, char (&target)[PATH_MAX]) {
-  char link[32] = "/proc/self/fd/";
-  char* end = link + 14;
-  char digits[12];
-  int n = 0;
-  unsigned value = (unsigned)fd;
-  do digits[n++] = (char)('0' + value % 10);
-  while ((value /= 10) != 0);
-  while (n > 0) *end++ = digits[--n];
-  *end = '\0';
-  const ssize_t got = ::readlink(link, target, sizeof target);
-  return got > 0 && (std::size_t)got < sizeof target && target[0] == '/' ? (std::size_t)got : 0;
-}
-
 bool below(const char* real, std::size_t n, const char* top, std::size_t topSize) {
   if (topSize == 1 && top[0] == '/') return n > 0 && real[0] == '/';
   return n >= topSize && std::memcmp(real, top, topSize) == 0 && (n == topSize || real[topSize] == '/');
@@ -221,8 +205,9 @@ int openJudged(int folder, const char* name, int flags, unsigned mode, bool bene
     }
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *why = ::fstat(fd, &info) == 0 ? kindOf(info.st_mode) : "it cannot be opened";
+  const bool statted = ::fstat(fd, &info) == 0;
+  if (!statted || !S_ISREG(info.st_mode)) {
+    *why = statted ? kindOf(info.st_mode) : "it cannot be opened";
     ::close(fd);
     return -1;
   }

@@ -1,10 +1,8 @@
 #include "deviceplatform/MetaInfo.h"
 
 #include "deviceplatform/Door.h"
-#include "deviceplatform/HostSession.h"
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>

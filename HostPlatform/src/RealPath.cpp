@@ -12,12 +12,9 @@
 
 namespace host {
 
-namespace {
-
 // The kernel keeps the real path of every open descriptor: asking it once is
 // cheaper than the C library's walk, which reads each step of the path as a
-// possible link. Without /proc the library's walk is taken. The length of
-// the real path put in `target`, or 0 when it cannot be told.
+// possible link.
 std::size_t descriptorLink(int fd, char (&target)[PATH_MAX]) {
   char link[32] = "/proc/self/fd/";
   char* end = link + 14;
@@ -31,6 +28,8 @@ std::size_t descriptorLink(int fd, char (&target)[PATH_MAX]) {
   const ssize_t got = ::readlink(link, target, sizeof target);
   return got > 0 && (std::size_t)got < sizeof target && target[0] == '/' ? (std::size_t)got : 0;
 }
+
+namespace {
 
 bool realOfDescriptor(int fd, std::string& out) {
   char target[PATH_MAX];

@@ -4,6 +4,9 @@
 // is opened is judged by its real path, links followed.
 #include "deviceplatform/Export.h"
 
+#include <limits.h>
+
+#include <cstddef>
 #include <string>
 
 namespace host {
@@ -35,5 +38,9 @@ DP_API bool insideWorkingFolder(const char* path);
 // between the check and the open in which a link could change); `path` is
 // looked at only where that cannot be asked.
 DP_API bool openedInsideWorkingFolder(int fd, const char* path);
+
+// The real path of an open descriptor as the kernel keeps it (/proc), put in
+// `target`; its length, or 0 when it cannot be asked.
+std::size_t descriptorLink(int fd, char (&target)[PATH_MAX]);
 
 }  // namespace host
