@@ -40,6 +40,7 @@ struct Limits {
   long peakInstructions = 0;
   double startedWall = 0, startedThread = 0;  // the clocks when the present call started, in ms
   double inAllocator = 0;  // of the present call's time, what the C library's allocator took, in ms
+  double threadLookAt = 0;  // the wall clock before which the thread's time cannot reach the bound, in ms
   int depth = 0;  // calls into scripts under way
   lua_State* running = nullptr;  // the thread of the innermost call
   Stop stop = Stop::None;
@@ -68,18 +69,27 @@ void startClocks(Limits* l) {
   l->startedWall = wallMilliseconds();
   l->startedThread = threadMilliseconds();
   l->inAllocator = 0;
+  l->threadLookAt = 0;
 }
 
 // A look at the clock: whether the present call is past its time bound. The
 // thread's processor time never runs ahead of the wall clock, so it is read
 // (a system call) only once the cheap wall clock is past the bound: on a
 // busy machine an honest call is not stopped for the time others took.
+// Nor is it read again before the wall clock has gone on by what the
+// thread's time lacked at the last reading: on a machine whose kernel is
+// slow (paging, a sanitizer's allocator) the look would otherwise be a
+// system call at every charge, itself the kernel's time.
 // Time the C library's allocator takes (a sanitizer's allocator may stop
 // for tens of milliseconds to give memory back) is not the script's: what a
 // script makes is charged to its budget by the bytes.
-bool pastTimeBound(const Limits* l) {
-  if (wallMilliseconds() - l->startedWall - l->inAllocator <= double(kCallTimeBound)) return false;
-  return threadMilliseconds() - l->startedThread - l->inAllocator > double(kCallTimeBound);
+bool pastTimeBound(Limits* l) {
+  const double wall = wallMilliseconds();
+  if (wall - l->startedWall - l->inAllocator <= double(kCallTimeBound) || wall < l->threadLookAt) return false;
+  const double lacking = double(kCallTimeBound) - (threadMilliseconds() - l->startedThread - l->inAllocator);
+  if (lacking < 0) return true;
+  l->threadLookAt = wall + lacking;
+  return false;
 }
 
 // The innermost function of a script on L's stack, as "file:line".
@@ -546,6 +556,12 @@ long once(lua_State*) { return 1; }
 long perArgument(lua_State* L) { return 1 + lua_gettop(L); }
 long firstScanned(lua_State* L) { return 1 + long(bytesAt(L, 1) / kScannedBytesPerInstruction); }
 long firstScannedOnce(lua_State* L) { return 1 + long(bytesAt(L, 1)); }
+long oneSystemCall(lua_State*) { return 1 + kSystemCallInstructions; }
+// io.open, io.lines: the path, then the file opened beneath the title
+// folder, its kind asked, its buffer's first fill and its close.
+long openCost(lua_State* L) { return firstScanned(L) + 4 * kSystemCallInstructions; }
+// os.date: its format, and the C library looking the time zone up again.
+long dateCost(lua_State* L) { return firstScannedOnce(L) + kSystemCallInstructions; }
 
 long argumentBytes(lua_State* L) {
   long long work = 1 + lua_gettop(L);
@@ -778,20 +794,25 @@ const Row kBounds[] = {
     {{"math", "tan", "constant work"}, once},
     {{"math", "tanh", "constant work"}, once},
     // os and io: what is left of them
-    {{"os", "clock", "constant work"}, once},
-    {{"os", "date", "its format, a byte at a time, each of which may be a conversion of the C library's"},
-     firstScannedOnce},
+    {{"os", "clock", "a system call"}, oneSystemCall},
+    {{"os", "date",
+      "its format, a byte at a time, each of which may be a conversion of the C library's; the time zone looked up "
+      "(a system call)"},
+     dateCost},
     {{"os", "difftime", "constant work"}, once},
     {{"os", "time", "constant work"}, once},
-    {{"io", "open", "its path, looked up inside the title folder"}, firstScanned},
-    {{"io", "lines", "its path, looked up inside the title folder; its iterator as file:lines"}, firstScanned},
+    {{"io", "open", "its path, looked up inside the title folder; the system calls that open and close it"}, openCost},
+    {{"io", "lines",
+      "its path, looked up inside the title folder; the system calls that open and close it; its iterator as "
+      "file:lines"},
+     openCost},
     {{"io", "type", "constant work"}, once},
-    {{"file", "close", "constant work"}, once},
-    {{"file", "flush", "constant work"}, once},
+    {{"file", "close", "a system call"}, oneSystemCall},
+    {{"file", "flush", "a system call"}, oneSystemCall},
     {{"file", "lines", "constant work; its iterator reads a line a call, charged by the allocator as it is made"},
      once},
     {{"file", "read", "the bytes each format may read, from the file's size"}, readCost},
-    {{"file", "seek", "constant work"}, once},
+    {{"file", "seek", "a system call"}, oneSystemCall},
     {{"file", "setvbuf", "constant work"}, once},
     {{"file", "write", "each argument and its bytes (files are opened to read, so it writes nothing)"},
      argumentBytes},

@@ -67,8 +67,12 @@ constexpr std::size_t kBytesPerInstruction = 64;
 // bytes gone over one at a time (a case change, a number read from a file,
 // a format, a date's format);
 constexpr std::size_t kScannedBytesPerInstruction = 8;
-// bytes of source text compiled.
+// bytes of source text compiled;
 constexpr std::size_t kSourceBytesPerInstruction = 4;
+// a system call (a file opened, closed or moved in, the processor clock
+// read): the kernel's work, which the thread's clock above leaves out,
+// about two microseconds, as long as a thousand of Lua's instructions.
+constexpr long kSystemCallInstructions = 1000;
 
 // One row of the table of bounds: every function a script can reach, by
 // its library ("" for the base library, "file" for a file handle's

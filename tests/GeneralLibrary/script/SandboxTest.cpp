@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -556,24 +558,35 @@ TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArgumen
         std::fprintf(stderr, "row does not compile: %s\n", lua_tostring(L, -1));
         ::_exit(2);
       }
+      // The thread's time in its own code, and in the kernel's on its
+      // behalf, in ms.
       const auto now = [] {
-        timespec t{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+        rusage u{};
+        ::getrusage(RUSAGE_THREAD, &u);
+        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+        return std::make_pair(ms(u.ru_utime), ms(u.ru_stime));
       };
       CaptureStdout();
-      const double from = now();
+      const auto from = now();
       call("Case");
-      const double took = now() - from;
+      const auto to = now();
+      const double own = to.first - from.first, kernel = to.second - from.second;
       call("Count");
       const std::string said = GetCapturedStdout();
       const bool named = said.find("script [string \"function page.Case(self)...\"]:") != std::string::npos &&
                          bookrunCount(said, " stopped (general state)") == 1;
-      // The bound is kCallTimeBound; a sanitizer build on a busy machine,
-      // and the collection after a stop, are given ten times as long.
-      const bool bounded = took < 10.0 * double(scriptbox::kCallTimeBound);
+      // The bound is kCallTimeBound of the thread's own time; the kernel's
+      // work a function asks for is charged to the budget by its system
+      // calls. A sanitizer build, whose allocator and fresh pages (its
+      // quarantine reuses no block soon, and each page of a forked child is
+      // copied when first written) cost many times a release build's, on a
+      // busy machine, with the collection after a stop, is given ten times
+      // as long in its own code and forty in the kernel's.
+      const bool bounded = own < 10.0 * double(scriptbox::kCallTimeBound) &&
+                           kernel < 40.0 * double(scriptbox::kCallTimeBound);
       if (!named || !bounded || ran() != 1) {
-        std::fprintf(stderr, "took %.1f ms, ran %g; said: %.2000s\n", took, ran(), said.c_str());
+        std::fprintf(stderr, "took %.1f ms in its own code and %.1f in the kernel's, ran %g; said: %.2000s\n", own,
+                     kernel, ran(), said.c_str());
         ::_exit(1);
       }
       ::_exit(0);
@@ -583,6 +596,35 @@ TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArgumen
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                 : "exit " + std::to_string(WEXITSTATUS(status)));
+  }
+}
+
+// A function that asks the kernel for its work (a file opened, closed or
+// moved in, the processor clock read, the time zone looked up) is charged
+// for its system calls: a loop of it ends on the budget within a few
+// hundred calls, not tens of thousands of the kernel's time.
+TEST_F(Sandbox, AFunctionThatAsksTheKernelIsChargedForItsSystemCalls) {
+  sbtest::writeFile(dir.file("words.txt"), "one\ntwo\n");
+  const char* const statements[] = {
+      "io.open('words.txt'):close()", "io.lines('words.txt')", "os.clock()",
+      "f:seek('set', 0)",             "f:close() f = io.open('words.txt')", "os.date('%c')",
+  };
+  const double most = double(scriptbox::kCallBudget / scriptbox::kSystemCallInstructions);
+  for (const char* statement : statements) {
+    SCOPED_TRACE(statement);
+    const std::string method = std::string("function page.Case(self)\nself.loops = 0 local f = io.open('words.txt')\n"
+                                           "while true do ") +
+                               statement + " self.loops = self.loops + 1 end\nend";
+    ASSERT_EQ(luaL_dostring(L, method.c_str()), 0) << lua_tostring(L, -1);
+    CaptureStdout();
+    call("Case");
+    GetCapturedStdout();
+    lua_getglobal(L, "page");
+    lua_getfield(L, -1, "loops");
+    const double loops = lua_tonumber(L, -1);
+    lua_pop(L, 2);
+    EXPECT_GT(loops, 0);
+    EXPECT_LE(loops, most);
   }
 }
 
