@@ -10,15 +10,14 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
-#include <utility>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -38,6 +37,7 @@ function ScriptManager.Update(dt) end
 page = { ran = 0 }
 function page.Count(self) self.ran = self.ran + 1 end
 function page.Spin(self) while true do end end
+function page.Allocate(self) while true do local t = {} end end
 function page.Shielded(self)
   -- a script that catches the error of its own loops is stopped all the same
   while true do pcall(function() while true do end end) end
@@ -558,35 +558,39 @@ TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArgumen
         std::fprintf(stderr, "row does not compile: %s\n", lua_tostring(L, -1));
         ::_exit(2);
       }
-      // The thread's time in its own code, and in the kernel's on its
+      // The thread's processor time, its own code's and the kernel's on its
       // behalf, in ms.
       const auto now = [] {
-        rusage u{};
-        ::getrusage(RUSAGE_THREAD, &u);
-        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-        return std::make_pair(ms(u.ru_utime), ms(u.ru_stime));
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
       };
+      // What an honest script costs on this build and machine: one that
+      // makes a table at each turn until its budget ends it.
       CaptureStdout();
-      const auto from = now();
+      const double before = now();
+      call("Allocate");
+      const double reference = now() - before;
+      GetCapturedStdout();
+      CaptureStdout();
+      const double from = now();
       call("Case");
-      const auto to = now();
-      const double own = to.first - from.first, kernel = to.second - from.second;
+      const double took = now() - from;
       call("Count");
       const std::string said = GetCapturedStdout();
       const bool named = said.find("script [string \"function page.Case(self)...\"]:") != std::string::npos &&
                          bookrunCount(said, " stopped (general state)") == 1;
-      // The bound is kCallTimeBound of the thread's own time; the kernel's
-      // work a function asks for is charged to the budget by its system
-      // calls. A sanitizer build, whose allocator and fresh pages (its
-      // quarantine reuses no block soon, and each page of a forked child is
-      // copied when first written) cost many times a release build's, on a
-      // busy machine, with the collection after a stop, is given ten times
-      // as long in its own code and forty in the kernel's.
-      const bool bounded = own < 10.0 * double(scriptbox::kCallTimeBound) &&
-                           kernel < 40.0 * double(scriptbox::kCallTimeBound);
-      if (!named || !bounded || ran() != 1) {
-        std::fprintf(stderr, "took %.1f ms in its own code and %.1f in the kernel's, ran %g; said: %.2000s\n", own,
-                     kernel, ran(), said.c_str());
+      // The bound is kCallTimeBound, or the budget, whichever comes first;
+      // each function's work is priced so that a loop of it costs about
+      // what the honest script does. A sanitizer build (its allocator, and
+      // fresh pages of a forked child, cost many times a release build's) on
+      // a busy machine, with the collection after a stop, is given ten
+      // times the bound, or ten times the honest script's time where that
+      // is longer.
+      const double allowed = 10.0 * std::max(double(scriptbox::kCallTimeBound), reference);
+      if (!named || took >= allowed || ran() != 1) {
+        std::fprintf(stderr, "took %.1f ms (%.1f allowed, the honest script %.1f), ran %g; said: %.2000s\n", took,
+                     allowed, reference, ran(), said.c_str());
         ::_exit(1);
       }
       ::_exit(0);
