@@ -43,7 +43,28 @@ constexpr long kCallBudget = 200000;
 // of each engine function) and every kHookPeriod instructions. Since every
 // function a script can reach is charged for its work before it runs (the
 // table of bounds in ScriptSandbox.cpp), no call runs on long past the bound.
+//
+// A build with AddressSanitizer gives a call four times as long. Its
+// allocator may stop for tens of milliseconds to give memory back or map
+// more, and when that happens inside an engine function the script called
+// (a button or an element made for it) the time is charged to the call; on
+// a busy machine the HUD's OnCreate, some 1,500 instructions that take a
+// few milliseconds, was measured at up to 20 ms of processor time, and on a
+// loaded two-core machine it went past 50 ms and was stopped half done,
+// leaving the table of contents open over the page. A runaway call is
+// still stopped, a little later; the shipped build keeps three frames.
+#if defined(__SANITIZE_ADDRESS__)
+#define SCRIPTBOX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCRIPTBOX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(SCRIPTBOX_ADDRESS_SANITIZER)
+constexpr long kCallTimeBound = 4 * 50;
+#else
 constexpr long kCallTimeBound = 50;
+#endif
 // Bytes a state may hold while a script runs. The demo book's general state
 // holds at most 200,052 bytes (the same run's script_state_peak_bytes).
 constexpr std::size_t kMemoryBound = 8u << 20;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,17 @@ std::pair<int, int> toyColumns(const sbtest::Image& img, int y) {
       last = x;
     }
   return {first, last};
+}
+
+// The traces of the run's scripts stopped by their bounds, one a line: what
+// a screenshot's failure is read with (a HUD whose start was stopped half
+// done leaves the table of contents open over the page and the toy).
+std::string scriptsStopped(const std::string& out) {
+  std::string lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" stopped (") != std::string::npos) lines += "\n" + line;
+  return lines;
 }
 
 TEST(ToyE2E, TheToyFallsOntoTheMeadowAndADragMovesIt) {
@@ -124,24 +136,26 @@ TEST(ToyE2E, TheToyStaysOnThePageOnLongFramesWhereverTheFingerTakesIt) {
     const long after = bookrun::frameAtSeconds(bookrun::kUnevenFrames, 11.5);
     const bookrun::RunResult r = book.run((int)after + 1, input, {(int)landed, (int)held, (int)after});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string stopped = scriptsStopped(r.out);
     sbtest::Image shot;
     ASSERT_TRUE(book.screenshot((int)landed, shot));
     EXPECT_EQ(bookrun::pageShown(shot), 1);
     std::pair<int, int> row = toyColumns(shot, restY + below);
-    EXPECT_NEAR((row.first + row.second) / 2.0, startX, 4.0) << "the toy fell onto the floor";
+    EXPECT_NEAR((row.first + row.second) / 2.0, startX, 4.0) << "the toy fell onto the floor" << stopped;
     ASSERT_TRUE(book.screenshot((int)held, shot));
     bool seen = false;
     for (int y = 0; y < shot.height && !seen; y += 4) seen = toyColumns(shot, y).first >= 0;
-    EXPECT_TRUE(seen || c.fling) << "the toy in sight while held at " << c.x << "," << c.y;
+    EXPECT_TRUE(seen || c.fling) << "the toy in sight while held at " << c.x << "," << c.y << stopped;
     ASSERT_TRUE(book.screenshot((int)after, shot));
     row = toyColumns(shot, restY + below);
-    EXPECT_NEAR((row.first + row.second) / 2.0, c.restX, kToySize) << "the toy let go at " << c.x << "," << c.y;
+    EXPECT_NEAR((row.first + row.second) / 2.0, c.restX, kToySize)
+        << "the toy let go at " << c.x << "," << c.y << stopped;
     // Nothing of the HUD covers the toy where it rests, at the walls too:
     // its top edge shows whole.
     const int top = kToyFloorY - kToySize + 5;
     int shown = 0;
     for (int x = 0; x < shot.width; ++x) shown += bookrun::near(bookrun::colourAt(shot, x, top), kToyColour, 24) ? 1 : 0;
-    EXPECT_GE(shown, kToySize - 8) << "the toy's top let go at " << c.x << "," << c.y;
+    EXPECT_GE(shown, kToySize - 8) << "the toy's top let go at " << c.x << "," << c.y << stopped;
   }
 }
 
