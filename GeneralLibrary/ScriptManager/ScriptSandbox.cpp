@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scriptbox {
 
@@ -77,9 +78,18 @@ void startClocks(Limits* l) {
 // Time the C library's allocator takes (a sanitizer's allocator may stop
 // for tens of milliseconds to give memory back) is not the script's: what a
 // script makes is charged to its budget by the bytes.
+// `wall` is a reading of the wall clock just taken; when the thread's clock
+// had to be read as well, `wall` is read again after it.
+bool pastTimeBound(const Limits* l, double& wall) {
+  if (wall - l->startedWall - l->inAllocator <= double(kCallTimeBound)) return false;
+  const bool past = threadMilliseconds() - l->startedThread - l->inAllocator > double(kCallTimeBound);
+  wall = wallMilliseconds();
+  return past;
+}
+
 bool pastTimeBound(const Limits* l) {
-  if (wallMilliseconds() - l->startedWall - l->inAllocator <= double(kCallTimeBound)) return false;
-  return threadMilliseconds() - l->startedThread - l->inAllocator > double(kCallTimeBound);
+  double wall = wallMilliseconds();
+  return pastTimeBound(l, wall);
 }
 
 // The innermost function of a script on L's stack, as "file:line".
@@ -124,12 +134,15 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
   // function in C that asked (Lua raises "not enough memory"), and the hook
   // ends the call at the thread's next instruction; after that only the
   // small blocks an error needs are given.
+  // One reading of the wall clock serves the look at the time bound and
+  // starts the allocator's own time.
+  double from = l->depth > 0 ? wallMilliseconds() : 0;
   if (newSize > old && l->depth > 0) {
     l->left -= (long)((newSize - old) / kBytesPerInstruction);
     if (l->stop == Stop::None) {
       if (l->left <= 0)
         l->stop = Stop::Budget;
-      else if (pastTimeBound(l))
+      else if (pastTimeBound(l, from))
         l->stop = Stop::Time;
       if (l->stop != Stop::None) {
         if (l->where.empty()) l->where = scriptAt(l->running);
@@ -140,7 +153,6 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
       return nullptr;
     }
   }
-  const double from = l->depth > 0 ? wallMilliseconds() : 0;
   void* p = std::realloc(block, newSize);
   if (l->depth > 0) l->inAllocator += wallMilliseconds() - from;
   if (!p) return nullptr;
@@ -836,45 +848,57 @@ bool pushLibrary(lua_State* L, const char* library) {
   return false;
 }
 
+// The rows that charge a function, ordered by library and name for a look-up
+// by both: made once, for every state's libraries.
+struct RowName {
+  std::string_view library, name;
+  const Row* row;
+  bool operator<(const RowName& o) const { return library < o.library || (library == o.library && name < o.name); }
+};
+
+const Row* rowOf(std::string_view library, std::string_view name) {
+  static const std::vector<RowName> rows = [] {
+    std::vector<RowName> v;
+    for (const Row& row : kBounds)
+      if (row.cost) v.push_back({row.shown.library, row.shown.name, &row});
+    std::stable_sort(v.begin(), v.end());
+    return v;
+  }();
+  const RowName wanted{library, name, nullptr};
+  const auto at = std::lower_bound(rows.begin(), rows.end(), wanted);
+  return at != rows.end() && at->library == library && at->name == name ? at->row : nullptr;
+}
+
 // Charges each function of `library` by its row; a function it has with no
-// row (none today) is taken away: what a script can reach has a bound.
+// row (none today) is taken away: what a script can reach has a bound. One
+// pass over the library's table, each function replaced in place.
 void bindBounds(lua_State* L, const char* library) {
   if (!pushLibrary(L, library)) return;
   const int table = lua_gettop(L);
-  // The rows' names are constants: looked up by view, no copy per row or per
-  // function of the library.
-  std::set<std::string_view> named;
-  for (const Row& row : kBounds) {
-    if (std::strcmp(row.shown.library, library) != 0 || !row.cost) continue;
-    named.insert(row.shown.name);
-    lua_getfield(L, table, row.shown.name);
-    if (!lua_iscfunction(L, -1)) {
+  lua_pushnil(L);
+  while (lua_next(L, table)) {
+    std::size_t size = 0;
+    const char* name = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &size) : nullptr;
+    if (!name || !lua_iscfunction(L, -1) || std::strncmp(name, "__", 2) == 0) {
       lua_pop(L, 1);
       continue;
     }
     const int function = lua_gettop(L);
-    int upvalues = 0;
-    while (upvalues < 2 && lua_getupvalue(L, function, upvalues + 1)) ++upvalues;
-    lua_pushlightuserdata(L, const_cast<Row*>(&row));
-    lua_pushvalue(L, function);
-    lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
-    lua_getfenv(L, function);
-    lua_setfenv(L, -2);
-    lua_setfield(L, table, row.shown.name);
+    const Row* row = rowOf(library, std::string_view(name, size));
+    lua_pushvalue(L, function - 1);
+    if (row) {
+      int upvalues = 0;
+      while (upvalues < 2 && lua_getupvalue(L, function, upvalues + 1)) ++upvalues;
+      lua_pushlightuserdata(L, const_cast<Row*>(row));
+      lua_pushvalue(L, function);
+      lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
+      lua_getfenv(L, function);
+      lua_setfenv(L, -2);
+    } else {
+      lua_pushnil(L);  // clearing a field the traversal has reached is allowed
+    }
+    lua_settable(L, table);
     lua_pop(L, 1);
-  }
-  std::set<std::string> unnamed;
-  lua_pushnil(L);
-  while (lua_next(L, table)) {
-    if (lua_iscfunction(L, -1) && lua_type(L, -2) == LUA_TSTRING &&
-        named.count(std::string_view(lua_tostring(L, -2))) == 0 &&
-        std::strncmp(lua_tostring(L, -2), "__", 2) != 0)
-      unnamed.insert(lua_tostring(L, -2));
-    lua_pop(L, 1);
-  }
-  for (const std::string& name : unnamed) {
-    lua_pushnil(L);
-    lua_setfield(L, table, name.c_str());
   }
   lua_pop(L, 1);
 }
