@@ -45,6 +45,7 @@ struct Limits {
   lua_State* running = nullptr;  // the thread of the innermost call
   Stop stop = Stop::None;
   bool lastStopped = false;  // the last outermost call ended by a limit
+  bool settingUp = true;  // no call into a script yet: the collector waits (newState)
   std::string where;  // the script running when a limit stopped it ("file:line")
   std::set<std::string> traced;  // scripts already named in a trace
   std::set<std::string> writers;  // scripts already named for opening a file to write
@@ -242,6 +243,10 @@ public:
     l->running = L;
     if (l->depth++ > 0) return;
     outermost = true;
+    if (l->settingUp) {
+      l->settingUp = false;
+      lua_gc(L, LUA_GCRESTART, 0);
+    }
     callee = calleeName(L, functionIndex);
     l->left = kCallBudget;
     startClocks(l);
@@ -938,6 +943,11 @@ lua_State* newState(const char* name, std::size_t* bytesHeld) {
   lua_atpanic(L, panic);
   // Every thread made from this one takes its hook.
   lua_sethook(L, countHook, LUA_MASKCOUNT, kHookPeriod);
+  // What the engine sets up in a new state (libraries, classes, the first
+  // files compiled) stays: collecting while it grows would walk it again and
+  // again for no garbage. The collector runs from the first call into a
+  // script on, which is where garbage is made.
+  lua_gc(L, LUA_GCSTOP, 0);
   return L;
 }
 
