@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -853,25 +854,37 @@ bool pushLibrary(lua_State* L, const char* library) {
   return false;
 }
 
-// The rows that charge a function, ordered by library and name for a look-up
-// by both: made once, for every state's libraries.
+// The rows that charge a function, found by a hash of their library and
+// name (FNV-1a, the library's part first): the index is made once, for every
+// state's libraries, and a look-up compares integers until the names match.
+std::uint64_t hashOn(std::uint64_t h, std::string_view text) {
+  for (const char c : text) h = (h ^ (unsigned char)c) * 1099511628211ull;
+  return h;
+}
+
+std::uint64_t libraryHash(std::string_view library) {
+  return hashOn(14695981039346656037ull, library) * 1099511628211ull;  // a separator after it
+}
+
 struct RowName {
-  std::string_view library, name;
+  std::uint64_t hash;
   const Row* row;
-  bool operator<(const RowName& o) const { return library < o.library || (library == o.library && name < o.name); }
+  bool operator<(const RowName& o) const { return hash < o.hash; }
 };
 
-const Row* rowOf(std::string_view library, std::string_view name) {
+const Row* rowOf(const char* library, std::uint64_t ofLibrary, std::string_view name) {
   static const std::vector<RowName> rows = [] {
     std::vector<RowName> v;
     for (const Row& row : kBounds)
-      if (row.cost) v.push_back({row.shown.library, row.shown.name, &row});
-    std::stable_sort(v.begin(), v.end());
+      if (row.cost) v.push_back({hashOn(libraryHash(row.shown.library), row.shown.name), &row});
+    std::sort(v.begin(), v.end());
     return v;
   }();
-  const RowName wanted{library, name, nullptr};
-  const auto at = std::lower_bound(rows.begin(), rows.end(), wanted);
-  return at != rows.end() && at->library == library && at->name == name ? at->row : nullptr;
+  const std::uint64_t hash = hashOn(ofLibrary, name);
+  for (auto at = std::lower_bound(rows.begin(), rows.end(), RowName{hash, nullptr});
+       at != rows.end() && at->hash == hash; ++at)
+    if (std::strcmp(at->row->shown.library, library) == 0 && name == at->row->shown.name) return at->row;
+  return nullptr;
 }
 
 // Charges each function of `library` by its row; a function it has with no
@@ -880,6 +893,7 @@ const Row* rowOf(std::string_view library, std::string_view name) {
 void bindBounds(lua_State* L, const char* library) {
   if (!pushLibrary(L, library)) return;
   const int table = lua_gettop(L);
+  const std::uint64_t ofLibrary = libraryHash(library);
   lua_pushnil(L);
   while (lua_next(L, table)) {
     std::size_t size = 0;
@@ -889,7 +903,7 @@ void bindBounds(lua_State* L, const char* library) {
       continue;
     }
     const int function = lua_gettop(L);
-    const Row* row = rowOf(library, std::string_view(name, size));
+    const Row* row = rowOf(library, ofLibrary, std::string_view(name, size));
     lua_pushvalue(L, function - 1);
     if (row) {
       int upvalues = 0;
