@@ -10,9 +10,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <valgrind/valgrind.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scriptbox {
 
@@ -45,6 +48,7 @@ struct Limits {
   lua_State* running = nullptr;  // the thread of the innermost call
   Stop stop = Stop::None;
   bool lastStopped = false;  // the last outermost call ended by a limit
+  bool settingUp = true;  // no call into a script yet: the collector waits (newState)
   std::string where;  // the script running when a limit stopped it ("file:line")
   std::set<std::string> traced;  // scripts already named in a trace
   std::set<std::string> writers;  // scripts already named for opening a file to write
@@ -65,6 +69,14 @@ double wallMilliseconds() {
   return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
+// The time bound in effect. Under valgrind (the frame benchmarks run the
+// title under callgrind) code runs some fifty times slower, and the bound
+// stretches with it, so that the run measured is the one the device makes.
+double callTimeBound() {
+  static const double bound = double(kCallTimeBound) * (RUNNING_ON_VALGRIND ? 50.0 : 1.0);
+  return bound;
+}
+
 void startClocks(Limits* l) {
   l->startedWall = wallMilliseconds();
   l->startedThread = threadMilliseconds();
@@ -83,13 +95,22 @@ void startClocks(Limits* l) {
 // Time the C library's allocator takes (a sanitizer's allocator may stop
 // for tens of milliseconds to give memory back) is not the script's: what a
 // script makes is charged to its budget by the bytes.
-bool pastTimeBound(Limits* l) {
-  const double wall = wallMilliseconds();
-  if (wall - l->startedWall - l->inAllocator <= double(kCallTimeBound) || wall < l->threadLookAt) return false;
-  const double lacking = double(kCallTimeBound) - (threadMilliseconds() - l->startedThread - l->inAllocator);
+// `wall` is a reading of the wall clock just taken; when the thread's clock
+// had to be read as well, `wall` is read again after it.
+bool pastTimeBound(Limits* l, double& wall) {
+  const double bound = callTimeBound();
+  if (wall - l->startedWall - l->inAllocator <= bound || wall < l->threadLookAt) return false;
+  const double lacking = bound - (threadMilliseconds() - l->startedThread - l->inAllocator);
+  const double lookedAt = wall;
+  wall = wallMilliseconds();
   if (lacking < 0) return true;
-  l->threadLookAt = wall + lacking;
+  l->threadLookAt = lookedAt + lacking;
   return false;
+}
+
+bool pastTimeBound(Limits* l) {
+  double wall = wallMilliseconds();
+  return pastTimeBound(l, wall);
 }
 
 // The innermost function of a script on L's stack, as "file:line".
@@ -134,12 +155,15 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
   // function in C that asked (Lua raises "not enough memory"), and the hook
   // ends the call at the thread's next instruction; after that only the
   // small blocks an error needs are given.
+  // One reading of the wall clock serves the look at the time bound and
+  // starts the allocator's own time.
+  double from = l->depth > 0 ? wallMilliseconds() : 0;
   if (newSize > old && l->depth > 0) {
     l->left -= (long)((newSize - old) / kBytesPerInstruction);
     if (l->stop == Stop::None) {
       if (l->left <= 0)
         l->stop = Stop::Budget;
-      else if (pastTimeBound(l))
+      else if (pastTimeBound(l, from))
         l->stop = Stop::Time;
       if (l->stop != Stop::None) {
         if (l->where.empty()) l->where = scriptAt(l->running);
@@ -150,7 +174,6 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
       return nullptr;
     }
   }
-  const double from = l->depth > 0 ? wallMilliseconds() : 0;
   void* p = std::realloc(block, newSize);
   if (l->depth > 0) l->inAllocator += wallMilliseconds() - from;
   if (!p) return nullptr;
@@ -240,6 +263,10 @@ public:
     l->running = L;
     if (l->depth++ > 0) return;
     outermost = true;
+    if (l->settingUp) {
+      l->settingUp = false;
+      lua_gc(L, LUA_GCRESTART, 0);
+    }
     callee = calleeName(L, functionIndex);
     l->left = kCallBudget;
     startClocks(l);
@@ -263,7 +290,7 @@ public:
       GE_TRACE(kSource,
                "script %s stopped (%s state): it %s (%ld instructions and %ld ms a call, %lu bytes a state)",
                (l->where.empty() ? callee : l->where).c_str(), l->name.c_str(), reason(l->stop), kCallBudget,
-               kCallTimeBound, (unsigned long)kMemoryBound);
+               (long)callTimeBound(), (unsigned long)kMemoryBound);
     // What the stopped call made and no longer holds goes now (a call that
     // grows may meet its time bound before its memory bound); a script
     // that stopped the collector has it started again. Protected: a
@@ -857,45 +884,70 @@ bool pushLibrary(lua_State* L, const char* library) {
   return false;
 }
 
+// The rows that charge a function, found by a hash of their library and
+// name (FNV-1a, the library's part first): the index is made once, for every
+// state's libraries, and a look-up compares integers until the names match.
+std::uint64_t hashOn(std::uint64_t h, std::string_view text) {
+  for (const char c : text) h = (h ^ (unsigned char)c) * 1099511628211ull;
+  return h;
+}
+
+std::uint64_t libraryHash(std::string_view library) {
+  return hashOn(14695981039346656037ull, library) * 1099511628211ull;  // a separator after it
+}
+
+struct RowName {
+  std::uint64_t hash;
+  const Row* row;
+  bool operator<(const RowName& o) const { return hash < o.hash; }
+};
+
+const Row* rowOf(const char* library, std::uint64_t ofLibrary, std::string_view name) {
+  static const std::vector<RowName> rows = [] {
+    std::vector<RowName> v;
+    for (const Row& row : kBounds)
+      if (row.cost) v.push_back({hashOn(libraryHash(row.shown.library), row.shown.name), &row});
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  const std::uint64_t hash = hashOn(ofLibrary, name);
+  for (auto at = std::lower_bound(rows.begin(), rows.end(), RowName{hash, nullptr});
+       at != rows.end() && at->hash == hash; ++at)
+    if (std::strcmp(at->row->shown.library, library) == 0 && name == at->row->shown.name) return at->row;
+  return nullptr;
+}
+
 // Charges each function of `library` by its row; a function it has with no
-// row (none today) is taken away: what a script can reach has a bound.
+// row (none today) is taken away: what a script can reach has a bound. One
+// pass over the library's table, each function replaced in place.
 void bindBounds(lua_State* L, const char* library) {
   if (!pushLibrary(L, library)) return;
   const int table = lua_gettop(L);
-  // The rows' names are constants: looked up by view, no copy per row or per
-  // function of the library.
-  std::set<std::string_view> named;
-  for (const Row& row : kBounds) {
-    if (std::strcmp(row.shown.library, library) != 0 || !row.cost) continue;
-    named.insert(row.shown.name);
-    lua_getfield(L, table, row.shown.name);
-    if (!lua_iscfunction(L, -1)) {
+  const std::uint64_t ofLibrary = libraryHash(library);
+  lua_pushnil(L);
+  while (lua_next(L, table)) {
+    std::size_t size = 0;
+    const char* name = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &size) : nullptr;
+    if (!name || !lua_iscfunction(L, -1) || std::strncmp(name, "__", 2) == 0) {
       lua_pop(L, 1);
       continue;
     }
     const int function = lua_gettop(L);
-    int upvalues = 0;
-    while (upvalues < 2 && lua_getupvalue(L, function, upvalues + 1)) ++upvalues;
-    lua_pushlightuserdata(L, const_cast<Row*>(&row));
-    lua_pushvalue(L, function);
-    lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
-    lua_getfenv(L, function);
-    lua_setfenv(L, -2);
-    lua_setfield(L, table, row.shown.name);
+    const Row* row = rowOf(library, ofLibrary, std::string_view(name, size));
+    lua_pushvalue(L, function - 1);
+    if (row) {
+      int upvalues = 0;
+      while (upvalues < 2 && lua_getupvalue(L, function, upvalues + 1)) ++upvalues;
+      lua_pushlightuserdata(L, const_cast<Row*>(row));
+      lua_pushvalue(L, function);
+      lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
+      lua_getfenv(L, function);
+      lua_setfenv(L, -2);
+    } else {
+      lua_pushnil(L);  // clearing a field the traversal has reached is allowed
+    }
+    lua_settable(L, table);
     lua_pop(L, 1);
-  }
-  std::set<std::string> unnamed;
-  lua_pushnil(L);
-  while (lua_next(L, table)) {
-    if (lua_iscfunction(L, -1) && lua_type(L, -2) == LUA_TSTRING &&
-        named.count(std::string_view(lua_tostring(L, -2))) == 0 &&
-        std::strncmp(lua_tostring(L, -2), "__", 2) != 0)
-      unnamed.insert(lua_tostring(L, -2));
-    lua_pop(L, 1);
-  }
-  for (const std::string& name : unnamed) {
-    lua_pushnil(L);
-    lua_setfield(L, table, name.c_str());
   }
   lua_pop(L, 1);
 }
@@ -935,6 +987,11 @@ lua_State* newState(const char* name, std::size_t* bytesHeld) {
   lua_atpanic(L, panic);
   // Every thread made from this one takes its hook.
   lua_sethook(L, countHook, LUA_MASKCOUNT, kHookPeriod);
+  // What the engine sets up in a new state (libraries, classes, the first
+  // files compiled) stays: collecting while it grows would walk it again and
+  // again for no garbage. The collector runs from the first call into a
+  // script on, which is where garbage is made.
+  lua_gc(L, LUA_GCSTOP, 0);
   return L;
 }
 

@@ -53,6 +53,9 @@ constexpr long kCallBudget = 200000;
 // loaded two-core machine it went past 50 ms and was stopped half done,
 // leaving the table of contents open over the page. A runaway call is
 // still stopped, a little later; the shipped build keeps three frames.
+// Under valgrind, which runs code some fifty times slower, the bound in
+// effect is fifty times as long (ScriptSandbox.cpp, callTimeBound), so that
+// the frame benchmarks measure the run the device makes.
 #if defined(__SANITIZE_ADDRESS__)
 #define SCRIPTBOX_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <unordered_set>
@@ -282,8 +283,27 @@ void set_global(lua_State* L, const char* name) {
 }
 
 namespace {
+// Pushes the registry key `prefix` + `name`. The engine looks a class's keys
+// up for every object it hands to a script or takes from one: the key is
+// joined here, not by lua_pushfstring, which makes and interns each piece.
+template <std::size_t N>
+void push_registry_key(lua_State* L, const char (&prefix)[N], const char* name) {
+  constexpr std::size_t kPrefix = N - 1;
+  char key[256];
+  const std::size_t size = std::strlen(name);
+  if (size > sizeof(key) - kPrefix) {
+    lua_pushlstring(L, prefix, kPrefix);
+    lua_pushlstring(L, name, size);
+    lua_concat(L, 2);
+    return;
+  }
+  std::memcpy(key, prefix, kPrefix);
+  std::memcpy(key + kPrefix, name, size);
+  lua_pushlstring(L, key, kPrefix + size);
+}
+
 // Registry key of the stand-in metatable of the 8-byte integers of `name`.
-void push_object_meta_key(lua_State* L, const char* name) { lua_pushfstring(L, "lua_tinker.object.%s", name); }
+void push_object_meta_key(lua_State* L, const char* name) { push_registry_key(L, "lua_tinker.object.", name); }
 
 void push_object_meta(lua_State* L, const char* name) {
   push_object_meta_key(L, name);
@@ -315,18 +335,20 @@ void add_object_meta(lua_State* L, const char* name, std::initializer_list<const
 // not what the engine's objects are), and the table of classes, which maps
 // each class table to its parent's (or true), for the check of an object's
 // class: a class table's "__parent" field is a script's to write.
-const char* const kClasses = "lua_tinker.classes";
+// The table of classes is kept under the address of kClasses: a key that
+// needs no string made and looked up at each check.
+const char kClasses = 0;
 const char* const kFinaliser = "__gc";
 
-void push_class_key(lua_State* L, const char* name) { lua_pushfstring(L, "lua_tinker.class.%s", name); }
+void push_class_key(lua_State* L, const char* name) { push_registry_key(L, "lua_tinker.class.", name); }
 
 void push_classes(lua_State* L) {
-  lua_pushstring(L, kClasses);
+  lua_pushlightuserdata(L, const_cast<char*>(&kClasses));
   lua_rawget(L, LUA_REGISTRYINDEX);
   if (lua_istable(L, -1)) return;
   lua_pop(L, 1);
   lua_newtable(L);
-  lua_pushstring(L, kClasses);
+  lua_pushlightuserdata(L, const_cast<char*>(&kClasses));
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
