@@ -69,7 +69,9 @@ constexpr long kCallTimeBound = 4 * 50;
 constexpr long kCallTimeBound = 50;
 #endif
 // Bytes a state may hold while a script runs. The demo book's general state
-// holds at most 200,052 bytes (the same run's script_state_peak_bytes).
+// holds between 195,000 and 199,000 bytes at its most (the same run's
+// script_state_peak_bytes, which moves with where the collector's cycles
+// fall).
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;
