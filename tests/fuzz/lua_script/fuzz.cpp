@@ -47,6 +47,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string page = sbfuzz::writeFile(data, size, "Page.lua");
+  // Each input gets a new state, as a new title has, and gives it back
+  // before it returns: what an input makes, it frees. Left open until the
+  // next input, the state would make every input look like a leak, which
+  // libFuzzer then runs a second time and scans the heap for.
+  struct Closer {
+    ~Closer() { ScriptManager::resetToNeverCreated(); }
+  } closer;
   ScriptManager& manager = ScriptManager::instance();
   if (!manager.Init("ScriptManager.lua")) {
     // Says why before stopping: the manager is the target's own file.

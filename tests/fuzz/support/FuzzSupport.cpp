@@ -15,8 +15,11 @@ void init() {
   if (done) return;
   done = true;
   setTraceLevel(0);
-  char tmpl[] = "/tmp/sbfuzz.XXXXXX";
-  if (char* dir = ::mkdtemp(tmpl)) {
+  // Under TMPDIR when it is set: a target that writes its input to a file
+  // for every run goes faster on a folder in memory (TMPDIR=/dev/shm).
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/sbfuzz.XXXXXX";
+  if (char* dir = ::mkdtemp(tmpl.data())) {
     if (::chdir(dir) != 0) std::perror("sbfuzz: chdir");
   } else {
     std::perror("sbfuzz: mkdtemp");

@@ -7,7 +7,8 @@
 namespace sbfuzz {
 
 // Silences the engine's trace output (a trace per damaged input slows fuzzing
-// to a crawl) and makes a private working folder the current directory.
+// to a crawl) and makes a private working folder, under TMPDIR when it is
+// set, else /tmp, the current directory.
 void init();
 
 // Writes the bytes to a file of the given name inside the working folder and
