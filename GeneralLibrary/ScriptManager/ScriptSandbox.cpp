@@ -69,13 +69,6 @@ double wallMilliseconds() {
   return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-// The time bound in effect. Under valgrind (the frame benchmarks run the
-// title under callgrind) code runs some fifty times slower, and the bound
-// stretches with it, so that the run measured is the one the device makes.
-double callTimeBound() {
-  static const double bound = double(kCallTimeBound) * (RUNNING_ON_VALGRIND ? 50.0 : 1.0);
-  return bound;
-}
 
 void startClocks(Limits* l) {
   l->startedWall = wallMilliseconds();
@@ -1040,6 +1033,22 @@ int protectedCall(lua_State* L, lua_CFunction f, void* ud, int nresults) {
   lua_pushcfunction(L, f);
   lua_pushlightuserdata(L, ud);
   return pcall(L, 1, nresults, 0);
+}
+
+double callTimeBound() {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kSanitizer = 4.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr double kSanitizer = 4.0;
+#else
+  constexpr double kSanitizer = 1.0;
+#endif
+#else
+  constexpr double kSanitizer = 1.0;
+#endif
+  static const double bound = double(kCallTimeBound) * kSanitizer * (RUNNING_ON_VALGRIND ? 50.0 : 1.0);
+  return bound;
 }
 
 void charge(lua_State* L, long instructions) {

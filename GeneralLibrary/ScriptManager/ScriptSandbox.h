@@ -53,21 +53,11 @@ constexpr long kCallBudget = 200000;
 // loaded two-core machine it went past 50 ms and was stopped half done,
 // leaving the table of contents open over the page. A runaway call is
 // still stopped, a little later; the shipped build keeps three frames.
-// Under valgrind, which runs code some fifty times slower, the bound in
-// effect is fifty times as long (ScriptSandbox.cpp, callTimeBound), so that
-// the frame benchmarks measure the run the device makes.
-#if defined(__SANITIZE_ADDRESS__)
-#define SCRIPTBOX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SCRIPTBOX_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(SCRIPTBOX_ADDRESS_SANITIZER)
-constexpr long kCallTimeBound = 4 * 50;
-#else
+// Under valgrind, which runs code some fifty times slower, the bound is
+// fifty times as long, so that the frame benchmarks measure the run the
+// device makes. callTimeBound gives the bound in effect.
 constexpr long kCallTimeBound = 50;
-#endif
+double callTimeBound();
 // Bytes a state may hold while a script runs. The demo book's general state
 // holds between 195,000 and 199,000 bytes at its most (the same run's
 // script_state_peak_bytes, which moves with where the collector's cycles

@@ -580,14 +580,14 @@ TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArgumen
       const std::string said = GetCapturedStdout();
       const bool named = said.find("script [string \"function page.Case(self)...\"]:") != std::string::npos &&
                          bookrunCount(said, " stopped (general state)") == 1;
-      // The bound is kCallTimeBound, or the budget, whichever comes first;
+      // The bound is callTimeBound, or the budget, whichever comes first;
       // each function's work is priced so that a loop of it costs about
       // what the honest script does. A sanitizer build (its allocator, and
       // fresh pages of a forked child, cost many times a release build's) on
       // a busy machine, with the collection after a stop, is given ten
       // times the bound, or ten times the honest script's time where that
       // is longer.
-      const double allowed = 10.0 * std::max(double(scriptbox::kCallTimeBound), reference);
+      const double allowed = 10.0 * std::max(scriptbox::callTimeBound(), reference);
       if (!named || took >= allowed || ran() != 1) {
         std::fprintf(stderr, "took %.1f ms (%.1f allowed, the honest script %.1f), ran %g; said: %.2000s\n", took,
                      allowed, reference, ran(), said.c_str());
