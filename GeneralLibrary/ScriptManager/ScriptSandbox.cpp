@@ -69,7 +69,6 @@ double wallMilliseconds() {
   return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-
 void startClocks(Limits* l) {
   l->startedWall = wallMilliseconds();
   l->startedThread = threadMilliseconds();
@@ -880,6 +879,9 @@ bool pushLibrary(lua_State* L, const char* library) {
 // The rows that charge a function, found by a hash of their library and
 // name (FNV-1a, the library's part first): the index is made once, for every
 // state's libraries, and a look-up compares integers until the names match.
+// A sorted table of the names themselves is simpler, but its string
+// comparisons cost the start-up to the first page some 140,000
+// instructions more.
 std::uint64_t hashOn(std::uint64_t h, std::string_view text) {
   for (const char c : text) h = (h ^ (unsigned char)c) * 1099511628211ull;
   return h;

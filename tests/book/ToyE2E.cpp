@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,17 +25,6 @@ std::pair<int, int> toyColumns(const sbtest::Image& img, int y) {
       last = x;
     }
   return {first, last};
-}
-
-// The traces of the run's scripts stopped by their bounds, one a line: what
-// a screenshot's failure is read with (a HUD whose start was stopped half
-// done leaves the table of contents open over the page and the toy).
-std::string scriptsStopped(const std::string& out) {
-  std::string lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(" stopped (") != std::string::npos) lines += "\n" + line;
-  return lines;
 }
 
 TEST(ToyE2E, TheToyFallsOntoTheMeadowAndADragMovesIt) {
@@ -136,7 +124,10 @@ TEST(ToyE2E, TheToyStaysOnThePageOnLongFramesWhereverTheFingerTakesIt) {
     const long after = bookrun::frameAtSeconds(bookrun::kUnevenFrames, 11.5);
     const bookrun::RunResult r = book.run((int)after + 1, input, {(int)landed, (int)held, (int)after});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string stopped = scriptsStopped(r.out);
+    // The traces of scripts stopped by their bounds, read with a failure (a
+    // HUD whose start was stopped half done leaves the table of contents
+    // open over the page and the toy).
+    const std::string stopped = "\n" + bookrun::linesWith(r.out, {" stopped ("});
     sbtest::Image shot;
     ASSERT_TRUE(book.screenshot((int)landed, shot));
     EXPECT_EQ(bookrun::pageShown(shot), 1);

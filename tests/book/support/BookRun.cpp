@@ -445,17 +445,19 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-std::string failureLines(const std::string& out) {
+std::string linesWith(const std::string& out, std::initializer_list<const char*> words) {
   std::string found;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
-    for (const char* word : {"failed", "refused", "not found", "Error"})
+    for (const char* word : words)
       if (line.find(word) != std::string::npos) {
         found += line + "\n";
         break;
       }
   return found;
 }
+
+std::string failureLines(const std::string& out) { return linesWith(out, {"failed", "refused", "not found", "Error"}); }
 
 std::uint32_t colourAt(const sbtest::Image& img, int x, int y) {
   const unsigned char* p = img.at(x, y);

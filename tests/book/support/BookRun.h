@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -248,6 +249,10 @@ StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>
 
 // How many times `what` occurs in `text` (overlapping ones too).
 std::size_t occurrences(const std::string& text, const std::string& what);
+
+// The lines of a run's output holding any of `words`, each ended by a line
+// break, joined.
+std::string linesWith(const std::string& out, std::initializer_list<const char*> words);
 
 // The lines of a run's output that report a failure ("failed", "refused",
 // "not found", "Error"), joined; empty for a quiet run.
