@@ -261,17 +261,11 @@ int ISSnd_PlaySequence(const char* szName, HSEQID seqId, int nType, int nPackage
       break;
     }
   }
-  // Said once each time every player is taken: a script asking for cues in
-  // a loop would otherwise write the line on every call. Said again after a
-  // player has been free.
-  static bool saidAllTaken = false;
   if (!free) {
     if (out) *out = 0;
-    if (!saidAllTaken) GE_TRACE(kSource, "ISSnd_PlaySequence: no vaild sequencer!");
-    saidAllTaken = true;
+    GE_TRACE(kSource, "ISSnd_PlaySequence: no vaild sequencer!");
     return kISSndFail;
   }
-  saidAllTaken = false;
   HSEQ_INSTID id = free->Play(szName, notify, nType, nPackage, seqId, flags, userData, delegates);
   if (id == 0) {
     GE_TRACE(kSource, "ISSnd_PlaySequence: Play sequence %s failed!", szName);

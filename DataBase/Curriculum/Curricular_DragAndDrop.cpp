@@ -34,8 +34,10 @@ const char* cartFault(const DragAndDropDataBase& q) {
   if (q.mCartText.empty() || textletters::count(q.mCartText) > Curricular_DragAndDrop::kCartSlots)
     return "the cart text must have one to five letters";
   if (q.mCartText.find('#') == std::string::npos) return "the cart text has no \"#\" gap";
-  if (q.mCaAnswers.size() + q.mWaAnswers.size() != Curricular_DragAndDrop::kAnswers)
-    return "the cart needs exactly three answers";
+  // The cart offers the first three of the shuffled answers: fewer would
+  // leave a tile to read past the list.
+  if (q.mCaAnswers.size() + q.mWaAnswers.size() < Curricular_DragAndDrop::kAnswers)
+    return "the cart needs at least three answers";
   if (q.mCaAnswers.empty()) return "no answer is marked right";
   for (const auto* list : {&q.mCaAnswers, &q.mWaAnswers})
     for (const WordWrapper& a : *list)

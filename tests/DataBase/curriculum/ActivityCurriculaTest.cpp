@@ -466,6 +466,14 @@ TEST_F(ActivityCurricula, DragAndDropSplitsAnswersAndJudgesWordsByteForByte) {
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all, (std::vector<std::string>{"b", "c", "h"}));
 
+  // More than three answers are kept: the cart offers the first three of
+  // the shuffled list.
+  auto fourBank = loadAs<Curricular_DragAndDrop>(typedDocument(
+      {typedLevel("Level", 1, {typedRound(0, {typedQuestion("1", {{"eAT_CA", "a"}, {"", "b"}, {"", "c"}, {"", "d"}}, "c#t")})})}));
+  const Q* q4 = find<Q>(*fourBank, 1, 0, 1);
+  ASSERT_NE(q4, nullptr);
+  EXPECT_EQ(q4->mCaAnswers.size() + q4->mWaAnswers.size(), 4u);
+
   QuestionItem_DragAndDrop two;
   two.mCaAnswers = find<Q>(*bank, 1, 0, 0)->mCaAnswers;
   EXPECT_TRUE(two.IsCaAnswer("a") && two.IsCaAnswer("o"));

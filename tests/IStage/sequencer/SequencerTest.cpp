@@ -78,8 +78,7 @@ TEST_F(Cues, OneSoundFromStartToTheFreeInstance) {
     EXPECT_GT(got, id + i) << i;
     next = got;
   }
-  // The eleventh fails and says so once, however often it is asked again
-  // while every player is taken.
+  // The eleventh fails and says so, at every play that finds no free player.
   const auto allTakenLines = [](const std::string& out) {
     std::size_t n = 0;
     for (std::size_t at = out.find("no vaild sequencer!"); at != std::string::npos;
@@ -90,18 +89,15 @@ TEST_F(Cues, OneSoundFromStartToTheFreeInstance) {
   Heard eleventh;
   testing::internal::CaptureStdout();
   EXPECT_EQ(play("one", eleventh), 0u);
-  for (int i = 0; i < 50; ++i) play("one", eleventh);
-  EXPECT_EQ(allTakenLines(testing::internal::GetCapturedStdout()), 1u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(play("one", eleventh), 0u);
+  EXPECT_EQ(allTakenLines(testing::internal::GetCapturedStdout()), 5u);
   EXPECT_TRUE(eleventh.log.empty());
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(next));
   ISSnd_StopAllSequencer();
   run(20);
-  EXPECT_GT(play("one", eleventh), next);
-  // Taken again after a free player: said again.
-  for (int i = 0; i < 9; ++i) play("one", eleventh);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(play("one", eleventh), 0u);
-  EXPECT_EQ(allTakenLines(testing::internal::GetCapturedStdout()), 1u);
+  EXPECT_GT(play("one", eleventh), next);
+  EXPECT_EQ(allTakenLines(testing::internal::GetCapturedStdout()), 0u);
 }
 
 TEST_F(Cues, WaitsAndSignalsKeepTimeAndRaisePageEventsForActivities) {
