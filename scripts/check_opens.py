@@ -127,7 +127,7 @@ OUTPUT = re.compile(r'(?:^|\s)-o\s+("[^"]*"|\S+)')
 
 
 def sources_of(compile_commands, root):
-    """Object path (real) -> source path relative to root."""
+    """Object path (normalised) -> its source file, relative to root."""
     found = {}
     if not compile_commands or not os.path.exists(compile_commands):
         return found
@@ -201,7 +201,7 @@ def main():
         if name not in NAMES:
             faults.append("%s:%d: \"%s\" is not a function that opens by name" % (a.exceptions, number, name))
         elif not why:
-            faults.append("%s:%d: %s in %s says not why" % (a.exceptions, number, name, file))
+            faults.append("%s:%d: %s in %s gives no reason" % (a.exceptions, number, name, file))
     used = set()
     hits = 0
     for obj in objects:
