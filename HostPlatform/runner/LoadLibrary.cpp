@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +101,10 @@ void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, s
     ::close(fd);
     return nullptr;
   }
-  const std::string copy = folder + "/library.so";
+  // The loader takes a name it has loaded before for that library: each
+  // copy of a run gets a name of its own, whatever folder name comes again.
+  static std::atomic<unsigned> copies{0};
+  const std::string copy = folder + "/library-" + std::to_string(copies.fetch_add(1) + 1) + ".so";
   std::string leaf;
   const char* why = nullptr;
   void* handle = nullptr;
