@@ -3,8 +3,11 @@
 // run under a given log name is preceded by a banner. Names are compared by
 // pointer identity: callers pass string constants. Messages are appended in
 // place (not through the safe-write copy) and each log is bounded in size.
+// Every log is opened through the door beneath the player's folder: a pipe
+// or a link at a log's name is refused at once and named once.
 #include "GEBase/Singleton.h"
 
+#include <cstddef>
 #include <set>
 
 class LogManager : public Singleton<LogManager, Tag_Singleton_Auto> {
@@ -15,8 +18,15 @@ public:
   static constexpr unsigned long kKeptLogBytes = kMaxLogBytes / 2;
 
   bool writeLog(const char* name, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  bool createLog(const char* path);
+  // Starts the log `name` in `folder` (the player's, ending in '/') with its
+  // banner.
+  bool createLog(const char* folder, const char* name);
 
 private:
+  bool appendLog(const char* folder, const char* name, const char* text, std::size_t size);
+
   std::set<const char*> mCreatedLogs;
+  // Logs the door refused (a pipe, a link, another kind of file at the
+  // name): named once, then left alone for the rest of the run.
+  std::set<const char*> mRefusedLogs;
 };

@@ -1,13 +1,25 @@
 #include "Src/VrolMainState.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "deviceplatform/AppManager.h"
 #include "deviceplatform/AudioHub.h"
 #include "deviceplatform/BaseUtils.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/JsonFile.h"
 #include "deviceplatform/MetaInfo.h"
 #include "deviceplatform/RealPath.h"
@@ -36,18 +48,105 @@ bool insideTitle(const Glib::ustring& path) {
   return false;
 }
 
-// `folder` itself, or the first link under it, when it leads out of the
-// title folder; empty when none does (or the folder cannot be listed: the
-// copy then fails on it and says so). Links are not followed here: each is
-// judged where it lies, and what a link inside leads to is met where it
-// really lies.
-std::string firstLeadingOut(const fs::path& folder, const std::string& title) {
-  if (!host::realPathInside(folder.string(), title)) return folder.string();
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_symlink(ec) && !host::realPathInside(it->path().string(), title)) return it->path().string();
-  return std::string();
-}
+// A copy of the widget package shipped in the title, made file by file
+// through the door: each file read beneath the title folder (a regular file
+// only, never a pipe, no link leading out, bounded in size), each written
+// into a fresh temporary folder beside the install's place. The package is
+// put in place only whole.
+class PackageCopy {
+public:
+  // Bounds on what a package may bring onto the device.
+  static constexpr std::size_t kMaxFileBytes = 64u << 20;
+  static constexpr std::size_t kMaxBytes = 256u << 20;
+  static constexpr int kMaxFiles = 4096;
+  static constexpr int kMaxDepth = 16;
+
+  PackageCopy(std::string title, std::string package) : mTitle(std::move(title)), mPackage(std::move(package)) {}
+
+  // Copies the folder `rel` of the package (relative to it, "" its top) into
+  // the same place under `temp`. False with refusal() set.
+  bool copyFolder(const std::string& temp, const std::string& rel, int depth) {
+    const std::string from = mTitle + mPackage + (rel.empty() ? "" : "/" + rel);
+    if (depth > kMaxDepth) return refuse(from, "its folders lie too deep");
+    std::string leaf;
+    const char* why = nullptr;
+    const int fd = host::door::openFolderOf((from + "/.package").c_str(), leaf, &why);
+    if (fd < 0) return refuse(from, why);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+      ::close(fd);
+      return refuse(from, "it cannot be listed");
+    }
+    std::vector<std::pair<std::string, bool>> entries;  // name, a folder
+    bool ok = true;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        ok = refuse(from + "/" + name, "it cannot be looked at");
+        break;
+      }
+      if ((int)entries.size() + mFiles >= kMaxFiles) {
+        ok = refuse(from, "the package holds too many files");
+        break;
+      }
+      entries.emplace_back(name, S_ISDIR(st.st_mode));
+    }
+    ::closedir(dir);
+    if (!ok) return false;
+    for (const auto& [name, folder] : entries) {
+      const std::string sub = rel.empty() ? name : rel + "/" + name;
+      ++mFiles;
+      if (folder) {
+        if (::mkdir((temp + "/" + sub).c_str(), 0755) != 0) return refuse(temp + "/" + sub, std::strerror(errno));
+        if (!copyFolder(temp, sub, depth + 1)) return false;
+      } else if (!copyFile(temp, sub)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const std::string& refusal() const { return mRefusal; }
+
+private:
+  bool copyFile(const std::string& temp, const std::string& sub) {
+    const std::string rel = mPackage + "/" + sub;
+    const char* why = nullptr;
+    std::vector<unsigned char> bytes;
+    // Read beneath the title folder: a link within it is read as the file it
+    // leads to; anything that is not a regular file there is refused.
+    if (!host::door::readInFolder(mTitle, rel.c_str(), bytes, kMaxFileBytes, &why)) return refuse(mTitle + rel, why);
+    mBytes += bytes.size();
+    if (mBytes > kMaxBytes) return refuse(mTitle + rel, "the package is larger than the device takes");
+    std::string leaf;
+    const std::string to = temp + "/" + sub;
+    const int dir = host::door::openFolderOf(to.c_str(), leaf, &why);
+    const int out = dir < 0 ? -1 : host::door::createBeneath(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755, &why);
+    if (dir >= 0) ::close(dir);
+    if (out < 0) return refuse(to, why);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += (std::size_t)n;
+    }
+    const bool closed = ::close(out) == 0;
+    if (done < bytes.size() || !closed) return refuse(to, "it cannot be written");
+    return true;
+  }
+
+  bool refuse(const std::string& file, const char* why) {
+    mRefusal = file + ": " + (why ? why : "it cannot be read");
+    return false;
+  }
+
+  std::string mTitle, mPackage, mRefusal;
+  int mFiles = 0;
+  std::size_t mBytes = 0;
+};
 
 }  // namespace
 
@@ -107,36 +206,51 @@ void VrolMainState::Enter(void*) {
 bool VrolMainState::installMicrophoneWidget() {
   // Done in the process: the paths are taken as they are, whatever
   // characters they hold, and no command interpreter is involved.
-  const fs::path source = fs::path(CSystemData::Instance()->GetCurrentTitlePath().raw()) / kWidgetPackage;
-  const fs::path programs = CSystemData::Instance()->GetProgramFilesPath().raw();
-  const fs::path target = programs / kWidgetPackage;
-  // The copy follows links: one leading out of the title folder would bring
-  // the device's files into the package.
-  const std::string out = firstLeadingOut(source, CSystemData::Instance()->GetCurrentTitlePath().raw());
-  if (!out.empty()) {
-    mDebug.DebugOut(1, "\tWidget copy from %s refused: %s: %s\n", source.c_str(), out.c_str(), kLeadsOut);
-    return false;
-  }
+  std::string title = CSystemData::Instance()->GetCurrentTitlePath().raw();
+  if (!title.empty() && title.back() != '/') title += '/';
+  const std::string source = title + kWidgetPackage;
+  std::string programs = CSystemData::Instance()->GetProgramFilesPath().raw();
+  if (!programs.empty() && programs.back() != '/') programs += '/';
+  const std::string target = programs + kWidgetPackage;
   std::error_code ec;
   fs::create_directories(programs, ec);
-  if (!ec) fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    mDebug.DebugOut(1, "\tWidget copy from %s failed: %s\n", source.c_str(), ec.message().c_str());
+  // A folder beside the target, hidden from the device's package listing
+  // (its name starts with a dot), made fresh and ours alone.
+  std::string temp = programs + "." + kWidgetPackage + ".install-XXXXXX";
+  if (ec || !::mkdtemp(&temp[0])) {
+    mDebug.DebugOut(1, "\tWidget copy from %s failed: no folder to copy into in %s: %s\n", source.c_str(),
+                    programs.c_str(), ec ? ec.message().c_str() : std::strerror(errno));
     return false;
   }
-  // Safe to repeat: an earlier install's "res/UI" gives way to the fresh copy.
-  const fs::path lower = target / "res" / "ui";
-  const fs::path upper = target / "res" / "UI";
-  if (fs::is_directory(lower, ec)) {
-    if (!fs::equivalent(lower, upper, ec)) fs::remove_all(upper, ec);
-    ec.clear();
-    fs::rename(lower, upper, ec);
-    if (ec) {
-      mDebug.DebugOut(1, "\tWidget rename in %s failed: %s\n", target.c_str(), ec.message().c_str());
-      return false;
-    }
+  PackageCopy copy(title, kWidgetPackage);
+  const char* failed = nullptr;
+  std::string why;
+  if (!copy.copyFolder(temp, "", 0)) {
+    failed = "refused";
+    why = copy.refusal();
+  } else {
+    // The package's "res/ui" is the device's "res/UI" (which gives way).
+    const std::string lower = temp + "/res/ui", upper = temp + "/res/UI";
+    struct stat st;
+    const bool renameUi = ::lstat(lower.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (renameUi) fs::remove_all(upper, ec);
+    if (renameUi && ::rename(lower.c_str(), upper.c_str()) != 0)
+      why = "res/ui cannot be renamed: " + std::string(std::strerror(errno));
+    else if (::chmod(temp.c_str(), 0755) != 0)
+      why = std::strerror(errno);
+    // Put in place whole: a new package by a rename; an earlier install's
+    // folder exchanged with the new one in one step, then removed.
+    else if (::rename(temp.c_str(), target.c_str()) != 0 &&
+             ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+      why = "it cannot be put in place at " + target + ": " + std::strerror(errno);
+    if (!why.empty()) failed = "failed";
   }
-  return true;
+  // Whatever is left in the temporary folder: a partial copy, or the
+  // earlier install the new one replaced.
+  fs::remove_all(temp, ec);
+  if (!failed) return true;
+  mDebug.DebugOut(1, "\tWidget copy from %s %s: %s\n", source.c_str(), failed, why.c_str());
+  return false;
 }
 
 bool VrolMainState::ReadTitleApp(Glib::ustring& app) {
@@ -187,11 +301,17 @@ void VrolMainState::drawScreen() {
 void VrolMainState::showError(const char* picture, const char* message) {
   mLaunched = false;
   initGraphics();
-  // A picture leading out of the title folder is not read: the screen stays
-  // blank, as for a missing one.
+  // A picture leading out of the title folder is not read, as a missing or
+  // damaged one cannot be.
   const Glib::ustring path = CSystemData::Instance()->GetCurrentTitlePath() + picture;
-  if (insideTitle(path)) mPicture.createFromPng(path);
+  const bool shown = insideTitle(path) && mPicture.createFromPng(path);
   playAudio(message);
+  if (shown) return;
+  // Without its picture the error cannot be shown: the launcher ends at
+  // once, having started nothing, and the application manager reports that
+  // the title could not start (the picture and its reason are traced above).
+  mDebug.DebugOut(1, "[VrolMainState] error picture %s cannot be shown: the title cannot start\n", path.c_str());
+  exitApp();
 }
 
 void VrolMainState::compatibilityError() {

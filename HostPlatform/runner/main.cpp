@@ -2,6 +2,7 @@
 // its CreateApp, then drives Enter, one Update per frame, Suspend/Resume and
 // Exit, in a desktop window or headless with an input script and screenshots.
 #include "InputScript.h"
+#include "LoadLibrary.h"
 #include "Options.h"
 #include "Screenshot.h"
 #include "SoundCard.h"
@@ -115,17 +116,16 @@ struct LoadedApp {
   ~LoadedApp() { app.reset(); }
 };
 
-std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string& title,
+// The library open as `fd` (opened through the door, taken over here) is
+// the one loaded: what was judged is what runs.
+std::unique_ptr<LoadedApp> loadApp(int fd, const std::string& library, const std::string& title,
                                    std::unique_ptr<Qrm::CJSonFile> document, std::string& error) {
   auto loaded = std::make_unique<LoadedApp>();
   loaded->library = library;
   loaded->title = title;
   loaded->document = std::move(document);
-  loaded->handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!loaded->handle) {
-    error = "cannot load title library " + library + ": " + ::dlerror();
-    return nullptr;
-  }
+  loaded->handle = runner::loadOpenedLibrary(fd, "title library " + library, error);
+  if (!loaded->handle) return nullptr;
   auto create = reinterpret_cast<CreateAppFn>(::dlsym(loaded->handle, "CreateApp"));
   if (!create) {
     error = library + " exports no CreateApp";
@@ -144,14 +144,22 @@ std::unique_ptr<LoadedApp> loadApp(const std::string& library, const std::string
 struct AppStack : CAppManager::Handler {
   std::vector<std::unique_ptr<LoadedApp>> apps;
   std::string pushLibrary, pushTitle;  // a requested push, carried out after the frame
+  int pushFd = -1;                     // its library, as the door opened it
   std::unique_ptr<Qrm::CJSonFile> pushDocument;
   bool pushIsTitle = false;  // the push names a library by its path: a title's start, as the launcher's
   bool popRequested = false;
   // Why a title pushed by its library's path could not start: the run ends
   // after the frame, saying so, rather than going on with nothing to show.
   std::string startFailure;
+  ~AppStack() { dropPush(); }
+  void dropPush() {
+    if (pushFd >= 0) ::close(pushFd);
+    pushFd = -1;
+  }
   bool onPush(const std::string& path, void* document) override {
+    dropPush();
     std::string library = path, title;
+    int fd = -1;
     const bool folder = exists(path, true);
     if (!folder) {
       size_t slash = path.rfind('/');
@@ -164,6 +172,17 @@ struct AppStack : CAppManager::Handler {
         startFailure = "cannot start " + path + ": no library at " + library;
       } else if (!from.empty() && !host::realPathInside(library, from)) {
         startFailure = "cannot start " + path + ": the library " + host::realPath(library) + " lies outside " + from;
+      } else {
+        // What is loaded is what the door opens beneath that folder.
+        const char* why = nullptr;
+        std::string top = from;
+        while (top.size() > 1 && top.back() == '/') top.pop_back();
+        if (from.empty()) fd = host::door::openContent(library.c_str(), &why);
+        else if (library.compare(0, top.size() + 1, top + "/") == 0)
+          fd = host::door::openInFolder(top, library.c_str() + top.size() + 1, &why);
+        else why = "it is not named below that folder";
+        if (fd < 0)
+          startFailure = "cannot start " + path + ": the library " + library + " refused: " + (why ? why : "");
       }
       if (!startFailure.empty()) return false;
     } else {
@@ -186,7 +205,15 @@ struct AppStack : CAppManager::Handler {
                      host::realPath(library).c_str(), title.c_str());
         return false;
       }
+      const char* refusal = nullptr;
+      fd = host::door::openInFolder(title, package.app.empty() ? "title.so" : package.app.c_str(), &refusal);
+      if (fd < 0) {
+        std::fprintf(stderr, "sbrunner: cannot start %s: the library %s refused: %s\n", path.c_str(),
+                     library.c_str(), refusal ? refusal : "");
+        return false;
+      }
     }
+    pushFd = fd;
     pushLibrary = library;
     pushTitle = title;
     pushIsTitle = !folder;
@@ -289,7 +316,10 @@ int main(int argc, char** argv) {
   CAppManager::Instance()->SetHandler(&stack);
   std::string error;
   {
-    auto first = loadApp(o.library, o.title, nullptr, error);
+    const char* why = nullptr;
+    const int fd = host::door::openContent(o.library.c_str(), &why);
+    if (fd < 0) fail(4, "title library " + o.library + " refused: " + (why ? why : ""));
+    auto first = loadApp(fd, o.library, o.title, nullptr, error);
     if (!first) fail(4, error);
     stack.apps.push_back(std::move(first));
   }
@@ -415,8 +445,10 @@ int main(int argc, char** argv) {
       std::string library, title;
       library.swap(stack.pushLibrary);
       title.swap(stack.pushTitle);
+      const int fd = stack.pushFd;
+      stack.pushFd = -1;
       stack.top()->Suspend();
-      auto pushed = loadApp(library, title, std::move(stack.pushDocument), error);
+      auto pushed = loadApp(fd, library, title, std::move(stack.pushDocument), error);
       if (pushed) {
         stack.apps.push_back(std::move(pushed));
         stack.top()->Enter();

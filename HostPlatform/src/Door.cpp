@@ -430,3 +430,27 @@ bool readInFolder(const std::string& folder, const char* name, std::vector<unsig
 
 }  // namespace door
 }  // namespace host
+
+namespace host {
+namespace door {
+
+// Added for the application manager: one open of the folder for the call,
+// then the file beneath it.
+int openInFolder(const std::string& folder, const char* name, const char** why, long long* size) {
+  static const char* ignored;
+  if (!why) why = &ignored;
+  *why = nullptr;
+  std::string top = folder.empty() ? std::string(".") : folder;
+  while (top.size() > 1 && top.back() == '/') top.pop_back();
+  const int dir = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    *why = errno == ENOENT ? "no such file" : "its folder cannot be opened";
+    return -1;
+  }
+  const int fd = openBeneath(dir, name, why, size);
+  ::close(dir);
+  return fd;
+}
+
+}  // namespace door
+}  // namespace host

@@ -93,3 +93,15 @@ DP_API bool readInFolder(const std::string& folder, const char* name, std::vecto
 
 }  // namespace door
 }  // namespace host
+
+namespace host {
+namespace door {
+
+// Added for the application manager, which loads a library from what the
+// door opened: `name` beneath the folder at the path `folder` (a title's or
+// a package's folder; the folder itself as it stands), by openBeneath's
+// rule. The descriptor (the caller closes it), or -1 with `why`.
+DP_API int openInFolder(const std::string& folder, const char* name, const char** why, long long* size = nullptr);
+
+}  // namespace door
+}  // namespace host

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,44 @@ TEST_F(Sandbox, LogFailsWhenTheFolderCannotBeWritten) {
   static const char kName[] = "CommonLog";
   EXPECT_FALSE(log.writeLog(kName, "lost"));
   host::Session::get().setDataRoot(host.data.path());
+}
+
+// What stands at a log's name but is no file of the player's: a pipe (its
+// other end held open for reading, so an open for writing would go through
+// and the message land in it) or a link to a file outside the player's
+// folder. Neither is written; the log is named once and the title goes on.
+TEST_F(Sandbox, LogAtAPipeOrALinkOutIsRefusedAndNamedOnce) {
+  static const char kPiped[] = "PipedLog";
+  static const char kLinked[] = "LinkedLog";
+  sbtest::TempDir outside;
+  const std::string victim = outside.path() + "victim.txt";
+  sbtest::writeFile(victim, "");
+  ASSERT_EQ(::mkfifo((folder() + kPiped).c_str(), 0600), 0);
+  const int reader = ::open((folder() + kPiped).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::symlink(victim.c_str(), (folder() + kLinked).c_str()), 0);
+
+  for (const char* name : {kPiped, kLinked}) {
+    SCOPED_TRACE(name);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(log.writeLog(name, "first"));
+    EXPECT_FALSE(log.writeLog(name, "second"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string named = "Log \"" + folder() + name + "\" refused: ";
+    const std::size_t at = out.find(named);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(named, at + 1), std::string::npos) << out;  // once
+  }
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing went into the pipe";
+  ::close(reader);
+  EXPECT_EQ(sbtest::readFile(victim), "");
+
+  // Other logs are kept as before.
+  static const char kKept[] = "KeptLog";
+  EXPECT_TRUE(log.writeLog(kKept, "kept\n"));
+  const std::string kept = sbtest::readFile(folder() + kKept);
+  EXPECT_EQ(kept.substr(kept.size() - 5), "kept\n");
 }
 
 TEST_F(Sandbox, TimerTakesThePauseOutOnStart) {

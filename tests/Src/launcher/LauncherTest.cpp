@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,23 +278,64 @@ TEST_F(LauncherRun, TheErrorScreensPictureAndSoundAreReadOnlyInsideTheTitleFolde
     fs::remove(sound);
     fs::create_symlink(to + "UI_DownloadFailure.png", picture);
     fs::create_symlink((inside ? "../" : "") + to + "h_BN_BrantleError.ogg", sound);
-    ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0);
+    // Without its picture the error cannot be shown: the run ends, saying
+    // the title could not start (its own test below).
+    ASSERT_EQ(run("", {"--screenshot-frames", "5"}), inside ? 0 : 4);
     const std::string said = sbtest::readFile(work.file("err.txt")) + out();
-    const Image img = shot(5);
     if (inside) {
       EXPECT_EQ(said.find("refused"), std::string::npos) << said;
       EXPECT_TRUE(journalHas("StartAudio " + sound + " 100 255 0")) << sbtest::readFile(work.file("journal.txt"));
-      expectColour(img, 240, 136, kYellow);
+      expectColour(shot(5), 240, 136, kYellow);
       continue;
     }
     EXPECT_NE(said.find("[VrolMainState] " + picture + leadsOut), std::string::npos) << said;
     EXPECT_NE(said.find("[VrolMainState] " + sound + leadsOut), std::string::npos) << said;
     EXPECT_TRUE(journalHas("StartAudio " + base + "audio/h_BN_BrantleError.ogg 100 255 0"))
         << sbtest::readFile(work.file("journal.txt"));
-    ASSERT_EQ(img.width, 480);
-    const unsigned char* p = img.at(240, 136);
-    EXPECT_FALSE(p[0] == kYellow.r && p[1] == kYellow.g && p[2] == kYellow.b) << "the outside picture is not shown";
   }
+}
+
+// An error whose picture cannot be shown (refused, missing or damaged) is no
+// error screen: the launcher ends at once, the picture named, and the run
+// says that the title could not start, with a non-zero exit code.
+TEST_F(LauncherRun, AnErrorWhosePictureCannotBeShownEndsTheRunAsATitleThatCannotStart) {
+  setFirmware("1.0");
+  const std::string picture = title + "assets/Art/UI_DownloadFailure.png";
+  const std::string original = work.file("original.png");
+  fs::copy_file(picture, original);
+  ASSERT_TRUE(sbtest::writeFile(work.file("outside.png"), sbtest::readFile(original)));
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"a link leading out", [&] { fs::create_symlink(work.file("outside.png"), picture); },
+       "refused: where it really leads (links followed) is not inside the title folder"},
+      {"missing", [] {}, "cannot read picture"},
+      {"damaged", [&] { sbtest::writeFile(picture, "\x89PNG\r\n\x1a\n not a picture"); }, "cannot read picture"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(picture);
+    fs::remove_all(work.file("shots"));
+    c.make();
+    EXPECT_EQ(run("", {"--screenshot-frames", "5"}), 4);
+    const std::string err = sbtest::readFile(work.file("err.txt"));
+    const std::string said = err + out();
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_NE(said.find("error picture " + picture + " cannot be shown"), std::string::npos) << said;
+    const std::size_t line = err.rfind("sbrunner: the title in ");
+    EXPECT_NE(line, std::string::npos) << err;
+    EXPECT_NE(err.find(" could not start", line), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(work.file("shots/frame-00005.png")));
+    EXPECT_FALSE(journalHas("PushApp"));
+  }
+  // With its picture back, the same device shows the error screen and the
+  // run ends after the frames asked for, as before.
+  fs::remove(picture);
+  fs::copy_file(original, picture);
+  ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0);
+  expectColour(shot(5), 240, 136, kYellow);
 }
 
 TEST_F(LauncherRun, TheErrorScreenIsLeftByTheMenuButtonOrATouch) {
@@ -376,6 +419,64 @@ TEST_F(LauncherRun, TheWidgetIsInstalledOnlyWhenItsLinksStayInTheTitleFolder) {
               std::string::npos)
         << said;
   }
+}
+
+// What is no file of the package's (a pipe, a file larger than the device
+// takes) stops the install, the file named with its reason: the device is
+// left with no part of the package and no temporary folder, and the title
+// starts without the widget. An earlier install that lacks files is
+// replaced whole.
+TEST_F(LauncherRun, TheWidgetIsInstalledWholeOrNotAtAll) {
+  const std::string package = title + "KWIX-0x001E0003-000003";
+  const std::string programs = base + "ProgramFiles/";
+  const std::string installed = programs + "KWIX-0x001E0003-000003/";
+  const auto leftovers = [&] {
+    std::vector<std::string> hidden;
+    for (const auto& e : fs::directory_iterator(programs))
+      if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().string());
+    return hidden;
+  };
+  const struct {
+    const char* name;
+    std::string path;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"a pipe", package + "/res/ui/pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "it is a pipe, not a regular file"},
+      {"too large", package + "/res/big.bin",
+       [](const std::string& p) {
+         sbtest::writeFile(p, "");
+         fs::resize_file(p, (64u << 20) + 1);  // sparse: nothing of it is on the disk
+       },
+       "it is larger than its reader takes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(installed);
+    c.make(c.path);
+    ASSERT_EQ(run(""), 0);
+    const std::string said = sbtest::readFile(work.file("err.txt")) + out();
+    EXPECT_NE(said.find("Widget copy from " + package + " refused: " + c.path + ": " + c.reason), std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(installed)) << "no part of the package is installed";
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_TRUE(journalHas("PushApp " + title + "libtesttitle.so"));
+    fs::remove(c.path);
+  }
+
+  // An earlier install cut short: the library and a picture, no AppInfo.json.
+  fs::remove_all(installed);
+  fs::create_directories(installed + "res/ui");
+  sbtest::writeFile(installed + "libmicrophonewidget.so", "cut short");
+  sbtest::writeFile(installed + "res/ui/Screen.png", "cut short");
+  ASSERT_EQ(run(""), 0) << sbtest::readFile(work.file("err.txt"));
+  EXPECT_EQ(sbtest::readFile(installed + "AppInfo.json"), sbtest::readFile(package + "/AppInfo.json"));
+  EXPECT_EQ(fs::file_size(installed + "libmicrophonewidget.so"), fs::file_size(package + "/libmicrophonewidget.so"));
+  EXPECT_EQ(sbtest::readFile(installed + "res/UI/widget.txt"), sbtest::readFile(package + "/res/ui/widget.txt"));
+  EXPECT_FALSE(fs::exists(installed + "res/ui")) << "nothing of the earlier install is left";
+  EXPECT_FALSE(fs::exists(installed + "res/UI/Screen.png")) << "nothing of the earlier install is left";
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(LauncherRun, AFailedWidgetInstallStillStartsTheTitle) {
