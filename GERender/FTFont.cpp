@@ -11,6 +11,7 @@
 #include "GERender/TextureManager.h"
 #include "deviceplatform/Door.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <ft2build.h>
@@ -50,6 +51,9 @@ struct FTContext {
   // damaged file is read once, not for every text that asks for it, and the
   // same path holding another file is read again.
   std::set<std::string> refused;
+  // Font files the door opened since the engine started, by path and
+  // identity: a further face of one is made from the bytes read then.
+  std::set<std::string> opened;
   // Refusals already named ("path|reason"), and fonts named as unusable:
   // each is said once in a run.
   std::set<std::string> said;
@@ -275,27 +279,32 @@ std::string fileIdentity(const struct stat& st) {
   return text;
 }
 
+// The status of the file `path` names, beneath the title folder as the door
+// would open it (links followed); false unless it is a regular file.
+bool statFont(const char* path, struct stat& st) {
+  const int folder = path[0] == '/' ? AT_FDCWD : host::door::titleFolder();
+  return ::fstatat(folder, path, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
 // Names a font file that is refused, with the reason, once.
 void refuse(const char* path, const std::string& reason) {
   if (_context().said.insert(std::string(path) + "|" + reason).second)
     GE_TRACE(__FILE__, "font %s refused: %s", path, reason.c_str());
 }
 
-// The whole of an open font file of `size` bytes into `out`; null, or why
-// not. A file that is not `size` bytes long as it is read (changed under
-// the reader) is not taken.
+// The `size` bytes of an open font file (its size as the door found it)
+// into `out`; null, or why not. A file that ends sooner as it is read (cut
+// under the reader) is not taken.
 const char* readFontFile(int fd, std::size_t size, std::vector<unsigned char>& out) {
-  out.resize(size + 1);
+  out.resize(size);
   std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+  while (got < size) {
+    const ssize_t n = ::read(fd, out.data() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return "it cannot be read";
-    if (n == 0) break;
+    if (n == 0) return "it changed while it was read";
     got += (std::size_t)n;
   }
-  if (got != size) return "it changed while it was read";
-  out.resize(size);
   return nullptr;
 }
 
@@ -625,6 +634,7 @@ void FTF_Uninitialize() {
   }
   destroyKeptEntries();
   ctx.refused.clear();
+  ctx.opened.clear();
   if (ctx.library) {
     // Closing the library closes every face still open; entries that
     // outlive it must not close theirs again.
@@ -711,56 +721,73 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   char path[256];
   std::snprintf(path, sizeof path, "%s", fontPath(file).c_str());
 
-  // Opened through the door (beneath the title folder, not blocking, a
-  // regular file only) every time, to tell which file the path holds now.
-  const char* why = nullptr;
-  long long size = -1;
-  const int fd = host::door::openContent(path, &why, &size);
-  struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) != 0) why = "it cannot be read";
-  else if (fd >= 0 && (size <= 0 || (unsigned long long)size > kMaxFontBytes))
-    why = "it is empty or larger than 32 MiB";
-  else if (fd >= 0) why = nullptr;
-  if (fd < 0 || why) {
-    if (fd >= 0) ::close(fd);
-    refuse(path, !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
-    return nullptr;
-  }
-  const std::string identity = fileIdentity(st);
-  const std::string stamp = std::string(path) + "|" + identity;
-  if (ctx.refused.count(stamp)) {
-    ::close(fd);
-    return nullptr;
-  }
-
   // The resolution enters the key whole: faces at different resolutions
   // have glyphs of different sizes. The file's identity enters it too: a
-  // face of the file the path held before is not given for the one it holds now.
-  const std::string key = "<Font " + std::string(path) + ", " + std::to_string((int)_fontConfigHash(config)) + ", " +
-                          std::to_string((int)config->resolution) + ", " + identity + ">";
-  auto found = ctx.faces.find(key);
-  if (found != ctx.faces.end()) {
-    ::close(fd);
-    return newHandle(found->second);
+  // face of the file the path held before is not given for the one it holds
+  // now.
+  const auto keyOf = [&](const std::string& identity) {
+    return "<Font " + std::string(path) + ", " + std::to_string((int)_fontConfigHash(config)) + ", " +
+           std::to_string((int)config->resolution) + ", " + identity + ">";
+  };
+  // A face already made of the file the path holds now, that file already
+  // refused, or its bytes already read through the door by this path, are
+  // found by the file's identity as the path names it beneath the title
+  // folder, without opening it: no byte is read by that name.
+  std::string identity;
+  std::shared_ptr<const std::vector<unsigned char>> bytes;
+  struct stat st;
+  if (statFont(path, st)) {
+    identity = fileIdentity(st);
+    auto found = ctx.faces.find(keyOf(identity));
+    if (found != ctx.faces.end()) return newHandle(found->second);
+    if (ctx.refused.count(std::string(path) + "|" + identity)) return nullptr;
+    auto file = ctx.files.find(identity);
+    if (file != ctx.files.end() && ctx.opened.count(std::string(path) + "|" + identity)) bytes = file->second.lock();
   }
 
-  std::shared_ptr<const std::vector<unsigned char>> bytes = ctx.files[identity].lock();
   if (!bytes) {
-    auto read = std::make_shared<std::vector<unsigned char>>();
-    why = readFontFile(fd, (std::size_t)st.st_size, *read);
-    if (why) {
-      ::close(fd);
-      ctx.refused.insert(stamp);
-      refuse(path, why);
+    // Opened through the door (beneath the title folder, not blocking, a
+    // regular file only); what is read is what it opened.
+    const char* why = nullptr;
+    long long size = -1;
+    const int fd = host::door::openContent(path, &why, &size);
+    if (fd >= 0 && ::fstat(fd, &st) != 0) why = "it cannot be read";
+    else if (fd >= 0 && (size <= 0 || (unsigned long long)size > kMaxFontBytes))
+      why = "it is empty or larger than 32 MiB";
+    else if (fd >= 0) why = nullptr;
+    if (fd < 0 || why) {
+      if (fd >= 0) ::close(fd);
+      refuse(path, !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
       return nullptr;
     }
-    ++_fontFileReadCount;
-    bytes = read;
-    for (auto it = ctx.files.begin(); it != ctx.files.end();)
-      it = it->second.expired() ? ctx.files.erase(it) : std::next(it);
-    ctx.files[identity] = bytes;
+    identity = fileIdentity(st);
+    auto found = ctx.faces.find(keyOf(identity));
+    if (found != ctx.faces.end() || ctx.refused.count(std::string(path) + "|" + identity)) {
+      ::close(fd);
+      return found != ctx.faces.end() ? newHandle(found->second) : nullptr;
+    }
+    auto file = ctx.files.find(identity);
+    if (file != ctx.files.end()) bytes = file->second.lock();
+    if (!bytes) {
+      auto read = std::make_shared<std::vector<unsigned char>>();
+      why = readFontFile(fd, (std::size_t)st.st_size, *read);
+      if (why) {
+        ::close(fd);
+        ctx.refused.insert(std::string(path) + "|" + identity);
+        refuse(path, why);
+        return nullptr;
+      }
+      ++_fontFileReadCount;
+      bytes = read;
+      for (auto it = ctx.files.begin(); it != ctx.files.end();)
+        it = it->second.expired() ? ctx.files.erase(it) : std::next(it);
+      ctx.files[identity] = bytes;
+    }
+    ::close(fd);
+    ctx.opened.insert(std::string(path) + "|" + identity);
   }
-  ::close(fd);
+  const std::string stamp = std::string(path) + "|" + identity;
+  const std::string key = keyOf(identity);
 
   void* memory = RH_ALLOC(sizeof(FTFInfo));
   if (!memory) return nullptr;

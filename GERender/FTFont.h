@@ -7,9 +7,10 @@
 // Fonts with the same file and settings share one face entry (its glyph
 // page, metrics and caches); every creation returns its own handle, which
 // FTF_DestroyFont gives back. A font file is read once into memory, through
-// the door, and its faces are made from those bytes; each creation opens the
-// file to tell whether it is still the one read (its identity: device,
-// inode, size, change times), so a file changed on disk makes a new face. An entry whose last handle is given back is
+// the door, and its faces are made from those bytes. Each creation asks the
+// file's identity (device, inode, size, change times) by its path beneath
+// the title folder, which enters the face's key: a file changed on disk is
+// opened and read again and makes a new face. An entry whose last handle is given back is
 // kept for a while (the few used last), so a font made again - the next
 // page's text in the same face and size - costs no rendering. Codes 0-255
 // enter the face's glyph page the first time they are measured or drawn;
