@@ -11,7 +11,7 @@
 #include "GERender/TextureManager.h"
 #include "deviceplatform/Door.h"
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <ft2build.h>
@@ -22,6 +22,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -41,11 +42,22 @@ struct FTContext {
   // Entries without a handle that are kept for a later creation, the one
   // given back first at the front. They stay in `faces`.
   std::vector<FTFInfo*> kept;
-  // Font files refused in this run, by path, size and change time: a damaged
-  // file is read and reported once, not for every text that asks for it.
+  // The bytes of the font files faces are made from, by the file's identity
+  // (fileIdentity's text): faces of one file at several sizes, or of one
+  // file under two names, share one reading of it. The bytes go with the
+  // last face made from them.
+  std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> files;
+  // Font files refused since the engine started, by path and identity: a
+  // damaged file is read once, not for every text that asks for it, and the
+  // same path holding another file is read again.
   std::set<std::string> refused;
-  // Font files whose texts were given another font, named once each.
-  std::set<std::string> replaced;
+  // Font files the door opened since the engine started, by path and
+  // identity: a further face of one is made from the bytes read then.
+  std::set<std::string> opened;
+  // Refusals already named ("path|reason"), and fonts named as unusable:
+  // each is said once in a run.
+  std::set<std::string> said;
+  std::set<std::string> unusable;
   ~FTContext();
 };
 
@@ -87,7 +99,6 @@ void freeRecordPixels(FTCharData& record) {
 void freeEntry(FTFInfo* info) {
   for (FTCharData& record : info->table) freeRecordPixels(record);
   for (auto& entry : info->cache) freeRecordPixels(entry.second);
-  if (info->faceMap) ::munmap(info->faceMap, info->faceMapSize);
   info->~FTFInfo();
   RH_MemFree(info);
 }
@@ -258,6 +269,52 @@ bool inRanges(const FTFGenConfig& config, unsigned code) {
   return false;
 }
 
+// What tells one font file from another at the same path, or the same file
+// under two names: its device and inode, size, and times of change.
+std::string fileIdentity(const struct stat& st) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%llx:%llx:%lld:%lld.%09ld:%lld.%09ld", (unsigned long long)st.st_dev,
+                (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+                (long)st.st_mtim.tv_nsec, (long long)st.st_ctim.tv_sec, (long)st.st_ctim.tv_nsec);
+  return text;
+}
+
+// The status of the file `path` names, beneath the title folder as the door
+// would open it (links followed); false unless it is a regular file.
+bool statFont(const char* path, struct stat& st) {
+  const int folder = path[0] == '/' ? AT_FDCWD : host::door::titleFolder();
+  return ::fstatat(folder, path, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+// Names a font file that is refused, with the reason, once.
+void refuse(const char* path, const std::string& reason) {
+  if (_context().said.insert(std::string(path) + "|" + reason).second)
+    GE_TRACE(__FILE__, "font %s refused: %s", path, reason.c_str());
+}
+
+// The `size` bytes of an open font file (its size as the door found it)
+// into `out`; null, or why not. A file that ends sooner as it is read (cut
+// under the reader) is not taken.
+const char* readFontFile(int fd, std::size_t size, std::vector<unsigned char>& out) {
+  out.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, out.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return "it cannot be read";
+    if (n == 0) return "it changed while it was read";
+    got += (std::size_t)n;
+  }
+  return nullptr;
+}
+
+// Says once that the font a text asked for cannot be used.
+void sayUnusable(const char* file) {
+  const std::string path = fontPath(file);
+  if (_context().unusable.insert(path).second)
+    GE_TRACE(__FILE__, "font %s cannot be used: its texts are not shown", path.c_str());
+}
+
 // At most this many of a font list's bad pairs are named one by one; the
 // rest are counted in one line, so a list that is another file does not
 // flood the trace.
@@ -339,6 +396,8 @@ void _parseFontList(const unsigned char* data, std::size_t size, std::map<std::s
 
 FTInt _glowDrawAlpha[24] = {0};
 std::uint64_t _glyphRenderCount = 0;
+std::uint64_t _faceOpenCount = 0;
+std::uint64_t _fontFileReadCount = 0;
 extern const std::int8_t _glowDraw[24][2];
 
 int _keptFaceCount() { return (int)_context().kept.size(); }
@@ -435,9 +494,8 @@ FTCharData* _dynamicLoadBitmap(_FTFont* font, FTDWORD code) {
   if (info->cache.empty() && !info->cachePage) {
     const size_t texels = (size_t)info->pageSize * info->pageSize;
     std::vector<std::uint16_t> zero(texels, 0);
-    char name[300];
-    std::snprintf(name, sizeof name, "<FontTexture_Cache %s>%d", info->key.c_str(), 0);
-    info->cachePage = _FTFConfig.createTexture(info->pageSize, info->pageSize, zero.data(), name);
+    const std::string name = "<FontTexture_Cache " + info->key + ">0";
+    info->cachePage = _FTFConfig.createTexture(info->pageSize, info->pageSize, zero.data(), name.c_str());
   }
   if (!info->cachePage) {
     freeRecordPixels(record);
@@ -575,6 +633,8 @@ void FTF_Uninitialize() {
     _DefaultFont = nullptr;
   }
   destroyKeptEntries();
+  ctx.refused.clear();
+  ctx.opened.clear();
   if (ctx.library) {
     // Closing the library closes every face still open; entries that
     // outlive it must not close theirs again.
@@ -637,9 +697,8 @@ bool buildGlyphPage(FTFInfo* info) {
   info->shelfY = 1;
   info->shelfHeight = 0;
   const std::unique_ptr<std::uint16_t[]> buffer = blankTexels((size_t)W * H, 0x00FF);  // luminance 255, alpha 0
-  char name[300];
-  std::snprintf(name, sizeof name, "<FontTexture %s>%d", info->key.c_str(), 0);
-  info->glyphPage = _FTFConfig.createTexture(W, H, buffer.get(), name);
+  const std::string name = "<FontTexture " + info->key + ">0";
+  info->glyphPage = _FTFConfig.createTexture(W, H, buffer.get(), name.c_str());
   return info->glyphPage != nullptr;
 }
 
@@ -663,19 +722,72 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   std::snprintf(path, sizeof path, "%s", fontPath(file).c_str());
 
   // The resolution enters the key whole: faces at different resolutions
-  // have glyphs of different sizes.
-  char key[320];
-  std::snprintf(key, sizeof key, "<Font %s, %d, %d>", path, (int)_fontConfigHash(config),
-                (int)config->resolution);
-  auto found = ctx.faces.find(key);
-  if (found != ctx.faces.end()) return newHandle(found->second);
-
+  // have glyphs of different sizes. The file's identity enters it too: a
+  // face of the file the path held before is not given for the one it holds
+  // now.
+  const auto keyOf = [&](const std::string& identity) {
+    return "<Font " + std::string(path) + ", " + std::to_string((int)_fontConfigHash(config)) + ", " +
+           std::to_string((int)config->resolution) + ", " + identity + ">";
+  };
+  // A face already made of the file the path holds now, that file already
+  // refused, or its bytes already read through the door by this path, are
+  // found by the file's identity as the path names it beneath the title
+  // folder, without opening it: no byte is read by that name.
+  std::string identity;
+  std::shared_ptr<const std::vector<unsigned char>> bytes;
   struct stat st;
-  const bool present = ::stat(path, &st) == 0;
-  char stamp[300];
-  std::snprintf(stamp, sizeof stamp, "%s|%lld|%lld.%09ld", path, present ? (long long)st.st_size : -1ll,
-                present ? (long long)st.st_mtim.tv_sec : 0ll, present ? (long)st.st_mtim.tv_nsec : 0l);
-  if (ctx.refused.count(stamp)) return nullptr;
+  if (statFont(path, st)) {
+    identity = fileIdentity(st);
+    auto found = ctx.faces.find(keyOf(identity));
+    if (found != ctx.faces.end()) return newHandle(found->second);
+    if (ctx.refused.count(std::string(path) + "|" + identity)) return nullptr;
+    auto file = ctx.files.find(identity);
+    if (file != ctx.files.end() && ctx.opened.count(std::string(path) + "|" + identity)) bytes = file->second.lock();
+  }
+
+  if (!bytes) {
+    // Opened through the door (beneath the title folder, not blocking, a
+    // regular file only); what is read is what it opened.
+    const char* why = nullptr;
+    long long size = -1;
+    const int fd = host::door::openContent(path, &why, &size);
+    if (fd >= 0 && ::fstat(fd, &st) != 0) why = "it cannot be read";
+    else if (fd >= 0 && (size <= 0 || (unsigned long long)size > kMaxFontBytes))
+      why = "it is empty or larger than 32 MiB";
+    else if (fd >= 0) why = nullptr;
+    if (fd < 0 || why) {
+      if (fd >= 0) ::close(fd);
+      refuse(path, !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
+      return nullptr;
+    }
+    identity = fileIdentity(st);
+    auto found = ctx.faces.find(keyOf(identity));
+    if (found != ctx.faces.end() || ctx.refused.count(std::string(path) + "|" + identity)) {
+      ::close(fd);
+      return found != ctx.faces.end() ? newHandle(found->second) : nullptr;
+    }
+    auto file = ctx.files.find(identity);
+    if (file != ctx.files.end()) bytes = file->second.lock();
+    if (!bytes) {
+      auto read = std::make_shared<std::vector<unsigned char>>();
+      why = readFontFile(fd, (std::size_t)st.st_size, *read);
+      if (why) {
+        ::close(fd);
+        ctx.refused.insert(std::string(path) + "|" + identity);
+        refuse(path, why);
+        return nullptr;
+      }
+      ++_fontFileReadCount;
+      bytes = read;
+      for (auto it = ctx.files.begin(); it != ctx.files.end();)
+        it = it->second.expired() ? ctx.files.erase(it) : std::next(it);
+      ctx.files[identity] = bytes;
+    }
+    ::close(fd);
+    ctx.opened.insert(std::string(path) + "|" + identity);
+  }
+  const std::string stamp = std::string(path) + "|" + identity;
+  const std::string key = keyOf(identity);
 
   void* memory = RH_ALLOC(sizeof(FTFInfo));
   if (!memory) return nullptr;
@@ -683,44 +795,28 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   info->config = *config;
   info->key = key;
   info->lineSpacing = config->lineSpacing;
-  // Opened through the door (beneath the title folder, not blocking, a
-  // regular file only) and mapped; the face is made from the mapping.
-  const char* why = nullptr;
-  long long size = -1;
-  const int fd = host::door::openContent(path, &why, &size);
-  if (fd >= 0 && (size <= 0 || (unsigned long long)size > kMaxFontBytes)) why = "it is empty or larger than 32 MiB";
-  void* map = fd >= 0 && size > 0 && (unsigned long long)size <= kMaxFontBytes
-                  ? ::mmap(nullptr, (std::size_t)size, PROT_READ, MAP_PRIVATE, fd, 0)
-                  : MAP_FAILED;
-  if (fd >= 0) ::close(fd);
-  if (map == MAP_FAILED) {
-    GE_TRACE(__FILE__, "font %s refused: %s", path,
-             !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
-    ctx.refused.insert(stamp);
-    freeEntry(info);
-    return nullptr;
-  }
-  info->faceMap = map;
-  info->faceMapSize = (std::size_t)size;
+  info->fileBytes = bytes;
   FT_Face face = nullptr;
+  ++_faceOpenCount;
   if (const FT_Error error =
-          FT_New_Memory_Face(ctx.library, static_cast<const FT_Byte*>(map), (FT_Long)size, 0, &face)) {
-    GE_TRACE(__FILE__, "font %s refused: %s (FreeType error %d)", path, "damaged or not a font", (int)error);
+          FT_New_Memory_Face(ctx.library, bytes->data(), (FT_Long)bytes->size(), 0, &face)) {
     ctx.refused.insert(stamp);
+    refuse(path, "damaged or not a font (FreeType error " + std::to_string((int)error) + ")");
     freeEntry(info);
     return nullptr;
   }
   if (const FT_Error error = FT_Set_Char_Size(face, (FT_F26Dot6)config->pointSize * 64, 0, (FT_UInt)config->resolution, 0)) {
-    GE_TRACE(__FILE__, "font %s refused: its size %d at %d dpi cannot be set (FreeType error %d)", path,
-             (int)config->pointSize, (int)config->resolution, (int)error);
+    refuse(path, "its size " + std::to_string((int)config->pointSize) + " at " +
+                     std::to_string((int)config->resolution) + " dpi cannot be set (FreeType error " +
+                     std::to_string((int)error) + ")");
     FT_Done_Face(face);
     freeEntry(info);
     return nullptr;
   }
   const std::string problem = glyphDataProblem(face);
   if (!problem.empty()) {
-    GE_TRACE(__FILE__, "font %s refused: %s", path, problem.c_str());
     ctx.refused.insert(stamp);
+    refuse(path, problem);
     FT_Done_Face(face);
     freeEntry(info);
     return nullptr;
@@ -745,36 +841,6 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   if (!font) releaseEntry(info);
   return font;
 }
-
-namespace {
-
-// A font for the texts of `file`, which cannot be used (refused and named):
-// the default font, else the first of the font list's files, by name, that
-// opens. Which one, or that none does, is said once per file.
-_FTFont* standIn(const char* file, const FTFGenConfig& config) {
-  const std::string path = fontPath(file);
-  std::vector<std::string> others = {kDefaultFontFile};
-  for (const auto& entry : gs_FontMap) others.push_back(entry.second);
-  _FTFont* font = nullptr;
-  std::string used;
-  for (const std::string& other : others) {
-    if (fontPath(other.c_str()) == path) continue;
-    font = FTF_CreateFont(other.c_str(), &config);
-    if (font) {
-      used = fontPath(other.c_str());
-      break;
-    }
-  }
-  if (_context().replaced.insert(path).second) {
-    if (font)
-      GE_TRACE(__FILE__, "font %s cannot be used: its texts take %s instead", path.c_str(), used.c_str());
-    else
-      GE_TRACE(__FILE__, "font %s cannot be used and no other font opens: its texts are not shown", path.c_str());
-  }
-  return font;
-}
-
-}  // namespace
 
 _FTFont* FTF_CreatUesrFont(FTFGenConfig config, const char* name) {
   // Whatever a caller passes on from content stops here, before the font
@@ -805,8 +871,9 @@ _FTFont* FTF_CreatUesrFont(FTFGenConfig config, const char* name) {
   c.ranges = nullptr;
   auto it = name ? gs_FontMap.find(name) : gs_FontMap.end();
   const char* file = it != gs_FontMap.end() ? it->second.c_str() : kDefaultFontFile;
-  if (_FTFont* font = FTF_CreateFont(file, &c)) return font;
-  return standIn(file, c);
+  _FTFont* font = FTF_CreateFont(file, &c);
+  if (!font) sayUnusable(file);
+  return font;
 }
 
 _FTFont* FTF_GetDefaultFont() {
@@ -820,7 +887,7 @@ _FTFont* FTF_GetDefaultFont() {
   c.preRender = 1;
   c.lastChar = 255;
   _DefaultFont = FTF_CreateFont(kDefaultFontFile, &c);
-  if (!_DefaultFont) _DefaultFont = standIn(kDefaultFontFile, c);
+  if (!_DefaultFont) sayUnusable(kDefaultFontFile);
   return _DefaultFont;
 }
 

@@ -6,7 +6,11 @@
 //
 // Fonts with the same file and settings share one face entry (its glyph
 // page, metrics and caches); every creation returns its own handle, which
-// FTF_DestroyFont gives back. An entry whose last handle is given back is
+// FTF_DestroyFont gives back. A font file is read once into memory, through
+// the door, and its faces are made from those bytes. Each creation asks the
+// file's identity (device, inode, size, change times) by its path beneath
+// the title folder, which enters the face's key: a file changed on disk is
+// opened and read again and makes a new face. An entry whose last handle is given back is
 // kept for a while (the few used last), so a font made again - the next
 // page's text in the same face and size - costs no rendering. Codes 0-255
 // enter the face's glyph page the first time they are measured or drawn;
@@ -16,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,9 +183,10 @@ struct FTFInfo {
   std::map<std::uint32_t, FTCharData> cache;
   _FTTexture* cachePage = nullptr;
   void* face = nullptr;  // FT_Face
-  // The font file, mapped: the face reads from it as long as it lives.
-  void* faceMap = nullptr;
-  std::size_t faceMapSize = 0;
+  // The font file's bytes, read once into memory: the face reads from them
+  // as long as it lives, whatever becomes of the file. Shared with the other
+  // faces made from the same file.
+  std::shared_ptr<const std::vector<unsigned char>> fileBytes;
   std::int32_t refCount = 0;
   FTFGenConfig config{};
   // Cache page geometry: cells of cellWidth x cellHeight texels, `columns`
@@ -224,6 +230,10 @@ float _gaussianDistribution(float x, float y, float sigma);
 extern FTInt _glowDrawAlpha[24];
 // Glyphs rendered by FreeType since start (for tests and benchmarks).
 extern std::uint64_t _glyphRenderCount;
+// Font files handed to FreeType as a new face, and font files read, since
+// start (for tests and fuzzing).
+extern std::uint64_t _faceOpenCount;
+extern std::uint64_t _fontFileReadCount;
 // Face entries kept without a handle, at most kKeptFaces of them.
 constexpr int kKeptFaces = 8;
 int _keptFaceCount();

@@ -342,29 +342,31 @@ const std::vector<DamageCase>& cases() {
        },
        150, 0, {"font list Data/Fonts/FontList.txt: line 2 (\"Data/Fonts/Missing.ttf\") names no font file for \"Story\""},
        1, true, kMeadow1, ""},
-      // A damaged font is named once and its texts take another font of the
-      // list; the default one links to the list's one, so with that one
-      // damaged no font is left and the story text stays empty, said so once.
+      // A damaged font is named once, by the name its texts ask for, and
+      // they get no font, said once: no other font is drawn in its place,
+      // and the story text stays empty, said so once. The default font is a
+      // link to the list's one, so damaging either damages the default.
       {"DejaVuSansCutInHalf", 0, 1, std::string(kFonts) + "DejaVuSans.ttf", cutTo(0.5), 150, 0,
-       {"font Data/Fonts/DejaVuSans.ttf refused: its glyph of 'a' is empty: the glyph data is missing or cut short",
-        "font Data/Fonts/ZqAndaleSans.ttf cannot be used and no other font opens: its texts are not shown",
+       {"font Data/Fonts/ZqAndaleSans.ttf refused: its glyph of 'a' is empty: the glyph data is missing or cut short",
+        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts are not shown",
         "has no font: its words are not shown"},
-       2, true, kMeadow1, "", "font Data/Fonts/DejaVuSans.ttf refused: ", "", nullptr, 0},
+       2, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", nullptr, 0},
       {"DejaVuSansWithHugeTableOffsets", 0, 1, std::string(kFonts) + "DejaVuSans.ttf", hugeTableOffsets, 150, 0,
-       {"font Data/Fonts/DejaVuSans.ttf refused: damaged or not a font (FreeType error 2)"}, 2, true, kMeadow1, "",
-       "font Data/Fonts/DejaVuSans.ttf refused: ", "", nullptr, 0},
+       {"font Data/Fonts/ZqAndaleSans.ttf refused: damaged or not a font (FreeType error 2)"}, 2, true, kMeadow1, "",
+       "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", nullptr, 0},
       {"DefaultFontCutInHalf", 0, 1, std::string(kFonts) + "ZqAndaleSans.ttf", cutTo(0.5), 150, 0,
        {"font Data/Fonts/ZqAndaleSans.ttf refused: its glyph of 'a' is empty: the glyph data is missing or cut short",
-        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts take Data/Fonts/DejaVuSans.ttf instead"},
-       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", nullptr, 1},
+        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts are not shown",
+        "has no font: its words are not shown"},
+       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", nullptr, 0},
       {"DefaultFontWithHugeTableOffsets", 0, 1, std::string(kFonts) + "ZqAndaleSans.ttf", hugeTableOffsets, 150, 0,
        {"font Data/Fonts/ZqAndaleSans.ttf refused: damaged or not a font (FreeType error 2)",
-        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts take Data/Fonts/DejaVuSans.ttf instead"},
-       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", nullptr, 1},
+        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts are not shown"},
+       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", nullptr, 0},
       {"DefaultFontAFolder", 0, 1, std::string(kFonts) + "ZqAndaleSans.ttf", nullptr, 150, 0,
        {"font Data/Fonts/ZqAndaleSans.ttf refused: it is a folder",
-        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts take Data/Fonts/DejaVuSans.ttf instead"},
-       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", folderAt, 1},
+        "font Data/Fonts/ZqAndaleSans.ttf cannot be used: its texts are not shown"},
+       1, true, kMeadow1, "", "font Data/Fonts/ZqAndaleSans.ttf refused: ", "", folderAt, 0},
       // The reading path replaced by another file, or with a node's id
       // beyond any number: the page turns' own lines stay, the file is named.
       {"ReadingPathReplacedByAnotherFile", 0, 1, std::string(kBook) + "Book/flow.xml",

@@ -264,6 +264,8 @@ TEST_F(TextTest, FacesAreSharedByFileAndSettingsButNotAcrossResolutions) {
   EXPECT_NE(same, font);
   EXPECT_EQ(same->info, font->info);
   EXPECT_EQ(FTF_GetCharSpace(same), 0);  // the first creation's settings
+  // 72 and 96 dpi differ only below the resolution's high byte: one shared
+  // face would draw the 72 dpi text at the 96 dpi face's size.
   FTFGenConfig low = config(72, 17);
   _FTFont* at72 = FTF_CreateFont(kDejaVu, &low);
   ASSERT_NE(at72, nullptr);
@@ -484,9 +486,10 @@ std::string glyphTablePastTheEnd(std::string font) {
 }
 
 // A listed font without its glyph data opens in FreeType, but draws
-// nothing: it is refused with that reason, once, and its texts take the
-// default font; with the default damaged too, the list's other font.
-TEST_F(TextTest, AFontWithoutItsGlyphsIsRefusedOnceAndItsTextsTakeAFontThatOpens) {
+// nothing: it is refused with that reason, once, and its texts get no font
+// (their callers draw nothing with it), said once; no other font is drawn
+// in its place, the default one included.
+TEST_F(TextTest, AFontWithoutItsGlyphsIsRefusedOnceAndItsTextsGetNoFont) {
   const std::string list = "Data/Fonts/FontList.txt";
   const std::string good = sbtest::readFile(list), dejaVu = sbtest::readFile(kDejaVu);
   const std::string defaultFont = "Data/Fonts/ZqAndaleSans.ttf";
@@ -496,44 +499,114 @@ TEST_F(TextTest, AFontWithoutItsGlyphsIsRefusedOnceAndItsTextsTakeAFontThatOpens
   font = nullptr;
   FTF_Uninitialize();
   ASSERT_TRUE(FTF_Initialize(nullptr));
-  const auto fileOf = [](_FTFont* f) { return f ? f->info->key.substr(0, f->info->key.find(',')) : "(none)"; };
-
-  testing::internal::CaptureStdout();
-  _FTFont* cut = FTF_CreatUesrFont(config(), "CutFont");
-  _FTFont* again = FTF_CreatUesrFont(config(72, 12), "CutFont");
-  std::string said = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(fileOf(cut), "<Font " + defaultFont);
-  EXPECT_EQ(fileOf(again), "<Font " + defaultFont);
-  const std::string refused =
-      "font Data/Fonts/Cut.ttf refused: its glyph of 'a' is empty: the glyph data is missing or cut short";
-  const std::string standIn = "font Data/Fonts/Cut.ttf cannot be used: its texts take " + defaultFont + " instead";
-  for (const std::string& line : {refused, standIn}) {
+  const auto saidOnce = [](const std::string& said, const std::string& line) {
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said once\n" << said;
-  }
-  FTF_DestroyFont(cut);
-  FTF_DestroyFont(again);
+  };
 
-  // The default damaged as well; the engine started again, so no face of it is kept.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FTF_CreatUesrFont(config(), "CutFont"), nullptr);
+  EXPECT_EQ(FTF_CreatUesrFont(config(72, 12), "CutFont"), nullptr);
+  std::string said = testing::internal::GetCapturedStdout();
+  saidOnce(said, "font Data/Fonts/Cut.ttf refused: its glyph of 'a' is empty: the glyph data is missing or cut short");
+  saidOnce(said, "font Data/Fonts/Cut.ttf cannot be used: its texts are not shown");
+  EXPECT_EQ(said.find(defaultFont), std::string::npos) << said;
+  // The default font and the list's other font still open for their own texts.
+  _FTFont* story = FTF_CreatUesrFont(config(), "StoryFont");
+  EXPECT_NE(story, nullptr);
+  FTF_DestroyFont(story);
+
+  // The default damaged as well: a name the list does not hold, and the
+  // engine's own default font, get no font; the list's other font is not
+  // drawn in their place.
   ASSERT_TRUE(sbtest::writeFile(defaultFont + ".kept", sbtest::readFile(defaultFont)));
   ASSERT_TRUE(sbtest::writeFile(defaultFont, glyphTablePastTheEnd(dejaVu)));
   FTF_Uninitialize();
   ASSERT_TRUE(FTF_Initialize(nullptr));
   testing::internal::CaptureStdout();
-  _FTFont* unlisted = FTF_CreatUesrFont(config(), "NoSuchFont");
+  EXPECT_EQ(FTF_CreatUesrFont(config(), "NoSuchFont"), nullptr);
+  EXPECT_EQ(FTF_GetDefaultFont(), nullptr);
+  EXPECT_EQ(FTF_GetDefaultFont(), nullptr);
   said = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(fileOf(unlisted), "<Font Data/Fonts/Story.ttf");
-  EXPECT_NE(said.find("font " + defaultFont + " cannot be used: its texts take Data/Fonts/Story.ttf instead"),
-            std::string::npos)
-      << said;
-  FTF_DestroyFont(unlisted);
+  saidOnce(said, "font " + defaultFont + " cannot be used: its texts are not shown");
+  EXPECT_EQ(said.find("Story.ttf"), std::string::npos) << said;
 
   ASSERT_TRUE(sbtest::writeFile(defaultFont, sbtest::readFile(defaultFont + ".kept")));
   ASSERT_TRUE(sbtest::writeFile(list, good));
   FTF_Uninitialize();
   ASSERT_TRUE(FTF_Initialize(nullptr));
+  // Mended, the default font is made again.
+  EXPECT_NE(FTF_GetDefaultFont(), nullptr);
   FTFGenConfig c = config();
   font = FTF_CreateFont(kDejaVu, &c);
+}
+
+// How many pixels of the frame are lit.
+int litPixels(const std::vector<unsigned char>& frame) {
+  int lit = 0;
+  for (std::size_t i = 0; i < frame.size(); i += 4) lit += frame[i] > 40 || frame[i + 1] > 40 || frame[i + 2] > 40;
+  return lit;
+}
+
+// A face is made from the font file's bytes read into memory: the file cut
+// short under a kept face leaves the face drawing every glyph, those it had
+// not yet rendered too; a new creation sees the file as it is now.
+TEST_F(TextTest, AFaceDrawsOnWhenItsFileIsCutShort) {
+  const std::string path = "Data/Fonts/Shrinking.ttf";
+  ASSERT_TRUE(sbtest::writeFile(path, sbtest::readFile(kDejaVu)));
+  FTFGenConfig c = config(96, 20);
+  _FTFont* face = FTF_CreateFont(path.c_str(), &c);
+  ASSERT_NE(face, nullptr);
+  FTF_DrawText(face, L"H", 10, 10, colours, 200, 50, 0, nullptr);
+  ASSERT_EQ(::truncate(path.c_str(), 2048), 0);
+
+  glClear(GL_COLOR_BUFFER_BIT);
+  FTF_DrawText(face, L"Wq\u0416\u00DF", 100, 50, colours, 300, 50, 0, nullptr);
+  const std::vector<unsigned char> frame = sbtest::readFrame();
+  EXPECT_GT(litPixels(frame), 100);
+  EXPECT_GT(FTF_GetStringWidth(face, L"Wq\u0416"), FTF_GetStringWidth(face, L"W"));
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FTF_CreateFont(path.c_str(), &c), nullptr);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("font " + path + " refused: "), std::string::npos) << said;
+  FTF_DrawText(face, L"W", 10, 10, colours, 200, 50, 0, nullptr);
+  FTF_DestroyFont(face);
+}
+
+// A font file is read once for all its faces, under any of its names; a
+// file changed at the same path is read again and makes a new face, even
+// where a face of the old one is kept.
+TEST_F(TextTest, AFontFileIsReadOnceAndAChangedFileMakesANewFace) {
+  const std::string path = "Data/Fonts/Once.ttf", link = "Data/Fonts/OnceLinked.ttf";
+  ASSERT_TRUE(sbtest::writeFile(path, sbtest::readFile(kDejaVu)));
+  ::unlink(link.c_str());
+  ASSERT_EQ(::symlink("Once.ttf", link.c_str()), 0);
+  const std::uint64_t reads = FTF_Internal::_fontFileReadCount;
+  FTFGenConfig sizes[] = {config(96, 17), config(72, 12), config(96, 30)};
+  std::vector<_FTFont*> fonts;
+  for (const FTFGenConfig& c : sizes) fonts.push_back(FTF_CreateFont(path.c_str(), &c));
+  fonts.push_back(FTF_CreateFont(link.c_str(), &sizes[0]));
+  for (_FTFont* f : fonts) {
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->info->fileBytes, fonts[0]->info->fileBytes);
+  }
+  EXPECT_EQ(FTF_Internal::_fontFileReadCount - reads, 1u);
+  const int sansWidth = FTF_GetStringWidth(fonts[0], L"iiii");
+  FTF_Internal::FTFInfo* kept = fonts[0]->info;
+  for (_FTFont* f : fonts) FTF_DestroyFont(f);
+
+  // Another font at the same path: a new face of the new bytes, not the kept one.
+  ASSERT_TRUE(sbtest::writeFile(path, sbtest::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")));
+  const std::uint64_t faces = FTF_Internal::_faceOpenCount;
+  _FTFont* changed = FTF_CreateFont(path.c_str(), &sizes[0]);
+  ASSERT_NE(changed, nullptr);
+  EXPECT_NE(changed->info, kept);
+  EXPECT_EQ(FTF_Internal::_faceOpenCount - faces, 1u);
+  EXPECT_EQ(FTF_Internal::_fontFileReadCount - reads, 2u);
+  EXPECT_GT(FTF_GetStringWidth(changed, L"iiii"), sansWidth);  // the monospaced font's
+  FTF_DestroyFont(changed);
+  ::unlink(link.c_str());
 }
 
 TEST_F(TextTest, ColourBufferColoursEachGlyphFromIndexZeroOnEveryLine) {
