@@ -131,9 +131,10 @@ TEST_F(ScriptFiles, AFileSwappedForALinkOutWhileScriptsOpenItIsNeverReadOutside)
         (void)::rename(linkStep.c_str(), swapped.c_str());
       }
     });
-    CaptureStdout();
     for (const std::string& name : {std::string("Book/x.lua"), swapped}) {
+      CaptureStdout();
       run("return race('" + name + "', 6000)");
+      GetCapturedStdout();
       EXPECT_EQ(lua_tonumber(L, 1), 0) << name << ": the outside file was read";
       // Both sides of the swap were met: the race was run.
       EXPECT_GT(lua_tonumber(L, 2), 0) << name;
@@ -141,7 +142,6 @@ TEST_F(ScriptFiles, AFileSwappedForALinkOutWhileScriptsOpenItIsNeverReadOutside)
     }
     stop = true;
     swapper.join();
-    GetCapturedStdout();
   }
 }
 
@@ -216,16 +216,17 @@ TEST_F(ScriptFiles, OnlyTheReadingModesAreTakenEveryOtherIsRefusedNamed) {
   const char* const refused[] = {"r,ccs=UTF-16LE", "rw", "r+", "w", "a", "a+", "rb+", "wb", "x", "re", "rm",
                                  "rbe", "rtb", "br", "", "R"};
   const int before = openDescriptors();
-  CaptureStdout();
+  std::string traced;
   for (const char* mode : refused) {
     SCOPED_TRACE(mode);
+    CaptureStdout();
     for (int twice = 0; twice < 2; ++twice)
       run(std::string("local f, says = io.open('words.txt', '") + mode + "') return f == nil, says", "@Page.lua");
+    traced += GetCapturedStdout();
     EXPECT_TRUE(lua_toboolean(L, 1));
     EXPECT_NE(text(2).find("words.txt"), std::string::npos) << text(2);
     EXPECT_NE(text(2).find(std::string("mode \"") + mode + "\""), std::string::npos) << text(2);
   }
-  const std::string traced = GetCapturedStdout();
   // The first mode tried named; the script is not named again for that file.
   EXPECT_EQ(countOf(traced, "words.txt"), 1u) << traced;
   EXPECT_NE(traced.find("with mode \"r,ccs=UTF-16LE\""), std::string::npos) << traced;
@@ -279,8 +280,10 @@ TEST_F(ScriptFiles, AHandleReadsSeeksAndClosesAsBeforeAndGivesItsPlaceBack) {
 // a few above what the process holds; a handle closed, or one no script
 // reaches, gives its place back.
 TEST_F(ScriptFiles, HandlesABookHoldsAreBoundedAndTheEnginesFilesStillOpen) {
-  const std::size_t bound = scriptbox::kOpenFileBound;
-  ASSERT_EQ(scriptbox::openScriptFiles(), 0u);
+  // Handles other states of the process hold count too.
+  const std::size_t already = scriptbox::openScriptFiles();
+  ASSERT_LT(already, scriptbox::kOpenFileBound);
+  const std::size_t bound = scriptbox::kOpenFileBound - already;
   std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -312,7 +315,7 @@ TEST_F(ScriptFiles, HandlesABookHoldsAreBoundedAndTheEnginesFilesStillOpen) {
   EXPECT_NE(text(2).find("words.txt: too many files open by scripts"), std::string::npos) << text(2);
   EXPECT_NE(text(3).find("too many files open by scripts"), std::string::npos) << text(3);
   EXPECT_EQ(openDescriptors(), before + int(bound));
-  EXPECT_EQ(scriptbox::openScriptFiles(), bound);
+  EXPECT_EQ(scriptbox::openScriptFiles(), scriptbox::kOpenFileBound);
   // Closed: its place is taken again, and no more.
   run("kept[1]:close() kept[1] = io.open('words.txt') return kept[1] ~= nil and io.open('words.txt') == nil");
   EXPECT_TRUE(lua_toboolean(L, 1));
@@ -322,7 +325,7 @@ TEST_F(ScriptFiles, HandlesABookHoldsAreBoundedAndTheEnginesFilesStillOpen) {
       " do if io.open('words.txt') then n = n + 1 end end return n");
   EXPECT_EQ(lua_tonumber(L, 1), 10.0 * double(bound));
   run("collectgarbage()");
-  EXPECT_EQ(scriptbox::openScriptFiles(), 0u);
+  EXPECT_EQ(scriptbox::openScriptFiles(), already);
   EXPECT_EQ(openDescriptors(), before);
 }
 
@@ -336,12 +339,15 @@ TEST_F(ScriptFiles, ANameRefusedEveryFrameIsTracedOnce) {
                            "end\n";
   ASSERT_EQ(luaL_loadbuffer(L, page.data(), page.size(), "@Page.lua"), 0);
   ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+  int failed = 0;
   CaptureStdout();
   for (int frame = 0; frame < 600; ++frame) {
     lua_getglobal(L, "Frame");
-    ASSERT_EQ(scriptbox::pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+    if (scriptbox::pcall(L, 0, 0, 0) != 0) ++failed;
+    lua_settop(L, 0);
   }
   const std::string traced = GetCapturedStdout();
+  EXPECT_EQ(failed, 0);
   EXPECT_EQ(countOf(traced, "Book/missing.txt"), 1u) << traced;
   EXPECT_EQ(countOf(traced, "Book/out.lua"), 1u) << traced;
   EXPECT_EQ(countOf(traced, "words.txt"), 1u) << traced;
