@@ -30,7 +30,8 @@ namespace scriptbox {
 // each library function a script calls will do, from its arguments, as the
 // table of bounds in ScriptSandbox.cpp (functionBound) gives it, charged
 // before the function runs.
-// The demo book's heaviest call counts 986, charges for the work of the
+// The demo book's heaviest call counts 5,030 (a page script's loadfile, its
+// four system calls priced at 1,000 each), charges for the work of the
 // library functions it calls included: bench/book/PagePrepareBench's
 // counter script_heaviest_call, from the book's start through its page
 // turns on the Learn spread.
