@@ -132,13 +132,20 @@ TEST_F(ScriptFiles, AFileSwappedForALinkOutWhileScriptsOpenItIsNeverReadOutside)
       }
     });
     for (const std::string& name : {std::string("Book/x.lua"), swapped}) {
-      CaptureStdout();
-      run("return race('" + name + "', 6000)");
-      GetCapturedStdout();
-      EXPECT_EQ(lua_tonumber(L, 1), 0) << name << ": the outside file was read";
-      // Both sides of the swap were met: the race was run.
-      EXPECT_GT(lua_tonumber(L, 2), 0) << name;
-      EXPECT_GT(lua_tonumber(L, 3), 0) << name;
+      // Thousands of opens, and on until both sides of the swap were met
+      // (the race was run), however the threads are scheduled.
+      double outside = 0, inside = 0, refused = 0;
+      for (int round = 0; round < 40 && (round < 4 || inside == 0 || refused == 0); ++round) {
+        CaptureStdout();
+        run("return race('" + name + "', 1500)");
+        GetCapturedStdout();
+        outside += lua_tonumber(L, 1);
+        inside += lua_tonumber(L, 2);
+        refused += lua_tonumber(L, 3);
+      }
+      EXPECT_EQ(outside, 0) << name << ": the outside file was read";
+      EXPECT_GT(inside, 0) << name;
+      EXPECT_GT(refused, 0) << name;
     }
     stop = true;
     swapper.join();
