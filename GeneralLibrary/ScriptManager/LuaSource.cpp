@@ -1,16 +1,14 @@
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
 
-#include "GEBase/ContentPath.h"
-#include "GEBase/File.h"
 #include "GEBase/Trace.h"
 #include "GEBase/WholeFile.h"
+#include "GeneralLibrary/ScriptManager/ScriptIo.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 
 #include <lauxlib.h>
 
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace luasource {
@@ -24,21 +22,10 @@ const char* shownName(const char* chunkName) {
   return chunkName && (*chunkName == '@' || *chunkName == '=') ? chunkName + 1 : chunkName ? chunkName : "?";
 }
 
-// loadFile for a path a script gave: inside the title folder only.
-int loadScriptFile(lua_State* L) {
-  std::size_t size = 0;
-  const char* text = luaL_checklstring(L, 1, &size);
-  std::string path(text, size);
-  if (std::strlen(text) != size || !insideTitleFolder(path)) {
-    GE_TRACE(kSource, "script %.200s refused: outside the title folder", text);
-    lua_pushfstring(L, "cannot open %s (outside the title folder)", text);
-    return LUA_ERRFILE;
-  }
-  return loadFile(L, path.c_str());
-}
-
+// loadfile and dofile: the file a script names, read once through the door
+// beneath the title folder (ScriptIo.cpp).
 int globalLoadfile(lua_State* L) {
-  if (loadScriptFile(L) == 0) return 1;
+  if (scriptbox::loadScriptFile(L) == 0) return 1;
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
@@ -46,7 +33,7 @@ int globalLoadfile(lua_State* L) {
 
 int globalDofile(lua_State* L) {
   const int base = lua_gettop(L);
-  if (loadScriptFile(L) != 0) return lua_error(L);
+  if (scriptbox::loadScriptFile(L) != 0) return lua_error(L);
   lua_call(L, 0, LUA_MULTRET);
   return lua_gettop(L) - base;
 }
@@ -123,39 +110,24 @@ int loadFile(lua_State* L, const char* fileName) {
                     (int)kMaxScriptBytes);
     return LUA_ERRFILE;
   }
-  std::size_t from = 0;
-  if (!bytes.empty() && bytes[0] == '#') {  // a first "#!" line; its line end keeps the line numbers
-    while (from < bytes.size() && bytes[from] != '\n') ++from;
-  }
-  const char* text = reinterpret_cast<const char*>(bytes.data()) + from;
-  std::size_t size = bytes.size() - from;
-  if (from > 0 && size > 1 && text[1] == LUA_SIGNATURE[0]) {  // still a precompiled chunk
-    ++text;
-    --size;
-  }
   lua_pushfstring(L, "@%s", fileName);
-  const int status = loadBuffer(L, text, size, lua_tostring(L, -1));
+  const int status = loadChunk(L, bytes.data(), bytes.size(), lua_tostring(L, -1));
   lua_remove(L, -2);  // the chunk name
   return status;
 }
 
-bool insideTitleFolder(std::string& path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  std::string_view rest = path;
-  std::string root;
-  if (!rest.empty() && rest[0] == '/') {
-    root = File::getRootPath();
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (root.empty() || root[0] != '/' || rest.compare(0, root.size(), root) != 0 || rest.size() <= root.size() + 1 ||
-        rest[root.size()] != '/')
-      return false;
-    rest.remove_prefix(root.size() + 1);
+int loadChunk(lua_State* L, const unsigned char* bytes, std::size_t size, const char* chunkName) {
+  std::size_t from = 0;
+  if (size > 0 && bytes[0] == '#') {  // a first "#!" line; its line end keeps the line numbers
+    while (from < size && bytes[from] != '\n') ++from;
   }
-  // What follows the title folder: the title's one check of content paths,
-  // by the text, then by where it really leads.
-  std::string resolved;
-  return contentpath::resolve(rest, resolved) && !resolved.empty() && contentpath::realInside(path, root);
+  const char* text = reinterpret_cast<const char*>(bytes) + from;
+  std::size_t rest = size - from;
+  if (from > 0 && rest > 1 && text[1] == LUA_SIGNATURE[0]) {  // still a precompiled chunk
+    ++text;
+    --rest;
+  }
+  return loadBuffer(L, text, rest, chunkName);
 }
 
 void restrictFileLoaders(lua_State* L) {

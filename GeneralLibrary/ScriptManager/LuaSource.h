@@ -5,7 +5,6 @@
 #include <lua.h>
 
 #include <cstddef>
-#include <string>
 
 namespace luasource {
 
@@ -21,15 +20,13 @@ int loadBuffer(lua_State* L, const char* data, std::size_t size, const char* chu
 // LUA_ERRFILE. The function or the error message is left on the stack.
 int loadFile(lua_State* L, const char* fileName);
 
-// Whether a path a script names lies inside the title folder: relative to
-// it (the working folder while the title runs) or under its root path
-// (File::getRootPath), staying inside it as contentpath::resolve folds its
-// steps, and leading nowhere outside it through a link
-// (contentpath::realInside). Backslashes in `path` become slashes.
-bool insideTitleFolder(std::string& path);
+// The source `bytes` of a file as loadFile compiles them: a first line
+// starting with '#' skipped (its line end kept), a precompiled chunk
+// refused. The function or the error message is left on the stack.
+int loadChunk(lua_State* L, const unsigned char* bytes, std::size_t size, const char* chunkName);
 
 // Replaces the base library's loaders of a state: "loadfile" and "dofile"
-// read files inside the title folder through loadFile, "loadstring" and
+// read files beneath the title folder (scriptbox::loadScriptFile), "loadstring" and
 // "load" refuse a precompiled chunk.
 void restrictFileLoaders(lua_State* L);
 

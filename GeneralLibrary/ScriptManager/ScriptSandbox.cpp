@@ -2,13 +2,13 @@
 
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
+#include "GeneralLibrary/ScriptManager/ScriptIo.h"
 #include "GeneralLibrary/ScriptManager/ScriptPattern.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 #include <lauxlib.h>
 #include <lualib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <valgrind/valgrind.h>
 
@@ -51,7 +51,6 @@ struct Limits {
   bool settingUp = true;  // no call into a script yet: the collector waits (newState)
   std::string where;  // the script running when a limit stopped it ("file:line")
   std::set<std::string> traced;  // scripts already named in a trace
-  std::set<std::string> writers;  // scripts already named for opening a file to write
 };
 
 // Processor time the calling thread has spent in its own code (not the
@@ -321,90 +320,6 @@ void keepOnly(lua_State* L, const char* name, std::initializer_list<const char*>
   lua_pop(L, 1);
 }
 
-// Whether a mode of fopen's would write: "w", "a" or "+" anywhere in it.
-// Every other mode goes to the C library, which takes "r", "rb", "rt" and
-// the like and refuses what it does not know.
-bool writingMode(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
-
-// The path argument of a file function when a script may read it: a
-// regular file inside the title folder. Else a trace names the file.
-bool readablePath(lua_State* L, std::string& path) {
-  std::size_t size = 0;
-  const char* text = luaL_checklstring(L, 1, &size);
-  path.assign(text, size);
-  struct stat st;
-  if (std::strlen(text) == size && luasource::insideTitleFolder(path) && ::stat(path.c_str(), &st) == 0 &&
-      S_ISREG(st.st_mode))
-    return true;
-  GE_TRACE(kSource, "script file access refused: %.200s (not a file inside the title folder)", text);
-  return false;
-}
-
-// io.open(path [, mode]): reading only, inside the title folder. The
-// library's own open is the upvalue.
-int ioOpen(lua_State* L) {
-  const char* mode = luaL_optstring(L, 2, "r");
-  std::string path;
-  if (writingMode(mode)) {
-    // Said once for each script that tries.
-    Limits* l = limitsOf(L);
-    const std::string script = scriptAt(L);
-    const std::string file = script.substr(0, script.rfind(':'));
-    if (!l || l->writers.insert(file).second)
-      GE_TRACE(kSource, "script %s: opening %.200s with mode \"%.8s\" refused (scripts only read files)",
-               script.empty() ? "?" : script.c_str(), luaL_checkstring(L, 1), mode);
-  }
-  if (writingMode(mode) || !readablePath(L, path)) {
-    lua_pushnil(L);
-    lua_pushfstring(L, "%s: refused (scripts only read files inside the title folder)", lua_tostring(L, 1));
-    return 2;
-  }
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_pushlstring(L, path.data(), path.size());
-  lua_pushstring(L, mode);
-  lua_call(L, 2, 2);
-  return 2;
-}
-
-// io.lines(path): a file inside the title folder (never the standard input).
-int ioLines(lua_State* L) {
-  std::string path;
-  if (!readablePath(L, path))
-    return luaL_error(L, "%s: refused (scripts only read files inside the title folder)", lua_tostring(L, 1));
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_pushlstring(L, path.data(), path.size());
-  lua_call(L, 1, 1);
-  return 1;
-}
-
-// A file handle's metatable, out of the scripts' reach: getmetatable gives
-// false.
-void lockFileMetatable(lua_State* L) {
-  luaL_getmetatable(L, LUA_FILEHANDLE);
-  if (lua_istable(L, -1)) {
-    lua_pushboolean(L, 0);
-    lua_setfield(L, -2, "__metatable");
-  }
-  lua_pop(L, 1);
-}
-
-void openIo(lua_State* L) {
-  openLib(L, luaopen_io, LUA_IOLIBNAME);
-  lockFileMetatable(L);
-  lua_getfield(L, LUA_GLOBALSINDEX, LUA_IOLIBNAME);
-  lua_newtable(L);
-  lua_getfield(L, -2, "open");
-  lua_pushcclosure(L, ioOpen, 1);
-  lua_setfield(L, -2, "open");
-  lua_getfield(L, -2, "lines");
-  lua_pushcclosure(L, ioLines, 1);
-  lua_setfield(L, -2, "lines");
-  lua_getfield(L, -2, "type");
-  lua_setfield(L, -2, "type");
-  lua_setfield(L, LUA_GLOBALSINDEX, LUA_IOLIBNAME);
-  lua_pop(L, 1);
-}
-
 // The matching functions: our matcher counts its steps against the budget;
 // the pattern's length bounds how deep it recurses (once per item). A plain
 // search ("find" with its fourth argument true, or a pattern with no special
@@ -576,8 +491,10 @@ long perArgument(lua_State* L) { return 1 + lua_gettop(L); }
 long firstScanned(lua_State* L) { return 1 + long(bytesAt(L, 1) / kScannedBytesPerInstruction); }
 long firstScannedOnce(lua_State* L) { return 1 + long(bytesAt(L, 1)); }
 long oneSystemCall(lua_State*) { return 1 + kSystemCallInstructions; }
-// io.open, io.lines: the path, then the file opened beneath the title
-// folder, its kind asked, its buffer's first fill and its close.
+// io.open, io.lines, loadfile, dofile: the path, then the four system calls
+// a file takes: its open beneath the title folder, its kind and size asked
+// (fstat), its first read and its close (paid here, as a handle collected is
+// closed too).
 long openCost(lua_State* L) { return firstScanned(L) + 4 * kSystemCallInstructions; }
 // os.date: its format, and the C library looking the time zone up again.
 long dateCost(lua_State* L) { return firstScannedOnce(L) + kSystemCallInstructions; }
@@ -676,34 +593,31 @@ long sortCost(lua_State* L) {
   return clampCost(1 + steps);
 }
 
-// The bytes left to read in the file handle at 1 (0 when that is not a
-// regular file that is open).
-long long bytesLeft(lua_State* L) {
-  FILE** f = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
-  struct stat st;
-  if (!*f || ::fstat(::fileno(*f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  const long at = std::ftell(*f);
-  return at >= 0 && st.st_size > at ? (long long)st.st_size - at : 0;
-}
-
 // file:read(...): for each format, the bytes it may read: a count of
 // them, all that is left ("*a"), or, for a number ("*n"), all that is
 // left as well, gone over a byte at a time (the C library skips any
-// amount of space before a number and reads any amount of digits). A line
-// ("*l", the default) is charged as it is made, by the allocator.
+// amount of space before a number and reads any amount of digits), with a
+// system call for each buffer's fill (BUFSIZ bytes) past the one the open
+// or the last seek paid for. A line ("*l", the default) is charged as it is
+// made, by the allocator.
 long readCost(lua_State* L) {
-  const long long left = bytesLeft(L);
+  const long long left = scriptFileBytesLeft(L, 1);
   long long work = 1;
   for (int i = 2; i <= lua_gettop(L); ++i) {
+    long long bytes = 0;
     if (lua_type(L, i) == LUA_TNUMBER) {  // as the library tells a count from a format
       const lua_Integer count = lua_tointeger(L, i);
-      work += std::min<long long>(count > 0 ? count : 0, left) / (long long)kBytesPerInstruction;
+      bytes = std::min<long long>(count > 0 ? count : 0, left);
+      work += bytes / (long long)kBytesPerInstruction;
     } else if (const char* format = lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : nullptr;
                format && format[0] == '*' && format[1] == 'n') {
+      bytes = left;
       work += left / (long long)kScannedBytesPerInstruction;
     } else if (format && format[0] == '*' && format[1] == 'a') {
+      bytes = left;
       work += left / (long long)kBytesPerInstruction;
     }
+    work += bytes / BUFSIZ * kSystemCallInstructions;
     if (work > kCallBudget) break;
   }
   return clampCost(work);
@@ -723,14 +637,20 @@ const Row kBounds[] = {
     // the base library
     {{"", "assert", "constant work"}, once},
     {{"", "collectgarbage", "a collection or a step walks the state: its bytes"}, collectCost},
-    {{"", "dofile", "its source, by length, as it is compiled (loadBuffer); what it runs is counted as run"}, once},
+    {{"", "dofile",
+      "its path; one open, one fstat, one read and one close of the file, beneath the title folder; its bytes read and "
+      "compiled, by length, before either (loadBuffer); what it runs is counted as run"},
+     openCost},
     {{"", "error", "constant work"}, once},
     {{"", "gcinfo", "constant work"}, once},
     {{"", "getfenv", "constant work"}, once},
     {{"", "getmetatable", "constant work"}, once},
     {{"", "ipairs", "constant work"}, once},
     {{"", "load", "each block its reader gives, by length, before it is compiled"}, once},
-    {{"", "loadfile", "its source, by length, before it is compiled (loadBuffer)"}, once},
+    {{"", "loadfile",
+      "its path; one open, one fstat, one read and one close of the file, beneath the title folder; its bytes read and "
+      "compiled, by length, before either (loadBuffer)"},
+     openCost},
     {{"", "loadstring", "its source, by length, before it is compiled (loadBuffer)"}, once},
     {{"", "next", "a scan of at most the table's slots, which the memory bound keeps to a millisecond"}, once},
     {{"", "pairs", "constant work"}, once},
@@ -820,18 +740,20 @@ const Row kBounds[] = {
      dateCost},
     {{"os", "difftime", "constant work"}, once},
     {{"os", "time", "constant work"}, once},
-    {{"io", "open", "its path, looked up inside the title folder; the system calls that open and close it"}, openCost},
-    {{"io", "lines",
-      "its path, looked up inside the title folder; the system calls that open and close it; its iterator as "
-      "file:lines"},
+    {{"io", "open",
+      "its path; one open, one fstat, one read and one close of the file, beneath the title folder; a full "
+      "collection, by the state's bytes, when the scripts' open files are at their bound"},
      openCost},
+    {{"io", "lines", "as io.open; its iterator as file:lines"}, openCost},
     {{"io", "type", "constant work"}, once},
-    {{"file", "close", "a system call"}, oneSystemCall},
-    {{"file", "flush", "a system call"}, oneSystemCall},
+    {{"file", "close", "constant work: io.open paid for its system call"}, once},
+    {{"file", "flush", "constant work: the file is only read, and a seek is a position"}, once},
     {{"file", "lines", "constant work; its iterator reads a line a call, charged by the allocator as it is made"},
      once},
-    {{"file", "read", "the bytes each format may read, from the file's size"}, readCost},
-    {{"file", "seek", "a system call"}, oneSystemCall},
+    {{"file", "read", "the bytes each format may read, from the file's size, and a system call for each fill"},
+     readCost},
+    {{"file", "seek", "the position only; the read after it fills the buffer again: a system call"},
+     oneSystemCall},
     {{"file", "setvbuf", "constant work"}, once},
     {{"file", "write", "each argument and its bytes (files are opened to read, so it writes nothing)"},
      argumentBytes},
@@ -1014,7 +936,7 @@ void openBookLibraries(lua_State* L) {
   openLib(L, luaopen_os, LUA_OSLIBNAME);
   keepOnly(L, LUA_OSLIBNAME, {"clock", "date", "difftime", "time"});
   bindBounds(L, LUA_OSLIBNAME);
-  openIo(L);
+  openScriptIo(L);
   bindBounds(L, LUA_IOLIBNAME);
   bindBounds(L, "file");
 }

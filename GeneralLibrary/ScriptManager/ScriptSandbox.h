@@ -10,7 +10,9 @@
 //   too, and kCallTimeBound of the thread's processor time; past either the
 //   call ends with an error naming the script;
 // - the libraries a book's scripts use, without a shell, native libraries or
-//   precompiled chunks, with files read only inside the title folder, and
+//   precompiled chunks, with files read only beneath the title folder, each
+//   opened once, through the door (ScriptIo.h), at most kOpenFileBound at
+//   once, and
 //   with no way to set a finaliser (which Lua would run with no hook) on an
 //   engine object (its class table takes no "__gc") or a file handle (its
 //   metatable is out of reach).
@@ -28,7 +30,8 @@ namespace scriptbox {
 // each library function a script calls will do, from its arguments, as the
 // table of bounds in ScriptSandbox.cpp (functionBound) gives it, charged
 // before the function runs.
-// The demo book's heaviest call counts 986, charges for the work of the
+// The demo book's heaviest call counts 5,030 (a page script's loadfile, its
+// four system calls priced at 1,000 each), charges for the work of the
 // library functions it calls included: bench/book/PagePrepareBench's
 // counter script_heaviest_call, from the book's start through its page
 // turns on the Learn spread.
@@ -74,6 +77,16 @@ constexpr int kHookPeriod = 1000;
 // 931 MB in 200 frames. The screen, 480 by 272, shows a few dozen things to
 // touch; the demo book's scripts make at most 17 on one page (its HUD).
 constexpr std::size_t kPageInteractibleBound = 1000;
+// File handles scripts hold open at once, over every state of the title
+// (io.open, io.lines): past it both answer "too many files open by
+// scripts", once the handles no script reaches have been collected. A
+// handle closed, or collected, gives its place back. The demo book's
+// scripts hold none; a book's script that reads its word lists or settings
+// reads one or two at a time. Each is a descriptor and a read buffer of 8
+// KiB (some 130 KiB for all), so the engine's own files (sounds, pictures,
+// fonts, opened as pages turn) stay far from the process's limit on
+// descriptors, which a script holding 13,840 files reached.
+constexpr std::size_t kOpenFileBound = 16;
 
 // What work in C costs, in instructions of the budget (each about as long
 // as a few of Lua's instructions, so that the budget, not the clock, ends
@@ -115,7 +128,7 @@ inline int toCInt(lua_Integer n) {
 lua_State* newState(const char* name, std::size_t* bytesHeld = nullptr);
 
 // The base library with its loaders restricted: "loadfile" and "dofile" read
-// source text inside the title folder only, "load" and "loadstring" refuse a
+// source text beneath the title folder only (ScriptIo.h), "load" and "loadstring" refuse a
 // precompiled chunk; no "require" or "module", no "newproxy"; "xpcall" runs
 // its handler under the call's limits, and not at all for an error a limit
 // raised; "collectgarbage" charges a full collection to the budget.
@@ -136,10 +149,9 @@ void openMath(lua_State* L);
 // What page, UI and mini-game scripts get: the restricted base library,
 // the guarded "string", "table" (its sorting and moving functions charged),
 // "math", "coroutine", "os" with only its clock and date functions, and "io"
-// with only "open" and "lines" reading files inside the title folder ("type"
-// too); opening a file with a mode that writes ("w", "a" or "+" anywhere in
-// it) is refused, traced once per script, and every other mode is the C
-// library's to take or refuse. No "debug", no "package". Every function
+// with only "open" and "lines" reading files beneath the title folder
+// ("type" too; ScriptIo.h): "open" takes the modes "r", "rb" and "rt" and
+// refuses every other, named. No "debug", no "package" (so no "require"). Every function
 // these hold, and a file handle's methods, is charged by the table of bounds.
 void openBookLibraries(lua_State* L);
 

@@ -354,6 +354,7 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "io.open('" + dir.file("words.txt") + "', 'w') == nil and io.open('words.txt', 'a+') == nil",
       "io.open('words.txt', 'r+') == nil and io.open('words.txt', 'rb+') == nil and io.open('words.txt', 'ab') == nil",
       "io.open('words.txt', 'wx') == nil and io.open('words.txt', 'rw') == nil",
+      "io.open('words.txt', 'rbe') == nil and io.open('words.txt', 'rbm') == nil and io.open('words.txt', 'rm') == nil",
       "io.open('../" + dir.file("words.txt") + "') == nil and io.open('a/../../words.txt') == nil",
       "not pcall(io.lines, '" + outside + "') and not pcall(io.lines)",
       "package == nil and require == nil and module == nil and debug == nil and newproxy == nil",
@@ -379,9 +380,8 @@ TEST_F(Sandbox, ScriptsGetNoShellNoNativeCodeNoPrecompiledChunksAndReadOnlyInsid
       "os.time() > 0 and os.clock() >= 0 and type(os.date('%Y')) == 'string' and os.difftime(2, 1) == 1",
       "io.open('words.txt'):read('*a') == 'one\\ntwo\\n'",
       "io.type(io.open('" + dir.file("words.txt") + "', 'rb')) == 'file'",
-      // every read mode the C library takes
-      "io.open('words.txt', 'rt'):read('*l') == 'one' and io.open('words.txt', 'rbe'):read('*l') == 'one'",
-      "io.open('words.txt', 'rbm') ~= nil and io.open('words.txt', 'rm'):read(3) == 'one'",
+      // the reading modes scripts use
+      "io.open('words.txt', 'rt'):read('*l') == 'one' and io.open('words.txt', 'rb'):read(3) == 'one'",
       "(function() local n = 0 for l in io.lines('words.txt') do n = n + 1 end return n end)() == 2",
       "loadfile('part.lua')() == 42 and dofile('" + dir.file("part.lua") + "') == 42",
       "loadstring('return 1 + 1')() == 2",
