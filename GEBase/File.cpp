@@ -280,7 +280,13 @@ long File::getFileSize() {
   return size < 0 ? 0 : size;
 }
 
-bool File::isFileExist(const char* path) { return getFileStat(path, nullptr, nullptr, nullptr); }
+bool File::isFileExist(const char* path) {
+  if (!path) return false;
+  std::string copy(path);
+  // Asked of the door, beneath the title folder as an open would be: one
+  // look-up, nothing of the file opened.
+  return checkFilePath(copy, 1) && contentpath::statFile(copy.c_str(), nullptr);
+}
 
 bool File::getFileStat(const char* path, unsigned* accessTime, unsigned* modifyTime, unsigned* changeTime) {
   if (!path) return false;
@@ -288,7 +294,7 @@ bool File::getFileStat(const char* path, unsigned* accessTime, unsigned* modifyT
   if (!checkFilePath(copy, 1)) return false;
   // Asked of the door, beneath the title folder as an open would be.
   struct stat st;
-  if (!host::door::statContent(copy.c_str(), st, nullptr, nullptr)) return false;
+  if (!contentpath::statFile(copy.c_str(), &st)) return false;
   if (accessTime) *accessTime = (unsigned)st.st_atime;
   if (modifyTime) *modifyTime = (unsigned)st.st_mtime;
   if (changeTime) *changeTime = (unsigned)st.st_ctime;

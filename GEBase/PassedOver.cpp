@@ -1,8 +1,8 @@
 #include "GEBase/PassedOver.h"
 
-#include "GEBase/Trace.h"
+#include "GEBase/ContentPath.h"
 
-#include "deviceplatform/Door.h"
+#include "GEBase/Trace.h"
 
 #include <sys/stat.h>
 
@@ -34,7 +34,7 @@ const char* notAFile(const char* path) {
   // Asked of the door, beneath the title folder as the reader's open is.
   struct stat st;
   bool readable = false;
-  if (!path || !*path || !host::door::statContent(path, st, &readable, nullptr)) return nullptr;
+  if (!path || !*path || !contentpath::statFile(path, &st, &readable)) return nullptr;
   if (S_ISDIR(st.st_mode)) return "it is a folder";
   if (S_ISFIFO(st.st_mode)) return "it is a pipe";
   if (!S_ISREG(st.st_mode)) return "it is a device or a socket";

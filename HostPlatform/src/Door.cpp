@@ -465,7 +465,7 @@ int pathBeneath(int folder, const char* name, const char** why) {
 
 }  // namespace
 
-bool statContent(const char* path, struct ::stat& info, bool* readable, const char** why) {
+bool statContent(const char* path, struct ::stat* info, bool* readable, const char** why) {
   static const char* ignored;
   if (!why) why = &ignored;
   *why = nullptr;
@@ -490,9 +490,11 @@ bool statContent(const char* path, struct ::stat& info, bool* readable, const ch
     }
   }
   if (fd < 0) return false;
-  const bool ok = ::fstat(fd, &info) == 0;
+  struct ::stat own;
+  if (readable && !info) info = &own;
+  const bool ok = !info || ::fstat(fd, info) == 0;
   if (!ok) *why = "it cannot be asked of";
-  else if (readable && S_ISREG(info.st_mode)) *readable = ::faccessat(fd, "", R_OK, AT_EMPTY_PATH) == 0;
+  else if (readable && S_ISREG(info->st_mode)) *readable = ::faccessat(fd, "", R_OK, AT_EMPTY_PATH) == 0;
   ::close(fd);
   return ok;
 }

@@ -177,7 +177,7 @@ struct ContentPathLinks : ContentPathTest {
   void TearDown() override { ASSERT_EQ(::chdir(before.c_str()), 0); }
 };
 
-TEST_F(ContentPathLinks, APathIsRefusedWhenItsRealPathLeavesTheTitleFolder) {
+TEST_F(ContentPathLinks, ANamedPathIsJudgedByItsTextAndWhereItLeadsByTheDoorAsItOpens) {
   const struct {
     const char* path;
     bool inside;
@@ -199,23 +199,32 @@ TEST_F(ContentPathLinks, APathIsRefusedWhenItsRealPathLeavesTheTitleFolder) {
       {"Data/Loop/a.xml", false},             // cannot be told
   };
   for (const auto& c : cases) {
+    // The whole check, for what is not opened through the door.
     EXPECT_EQ(contentpath::insideTitle(c.path), c.inside) << c.path;
+    // A reader's check before it joins: by the text, nothing looked up.
     CaptureStdout();
-    EXPECT_EQ(contentpath::allow(c.path, "Data/Book/book.xml"), c.inside) << c.path;
-    const std::string said = GetCapturedStdout();
-    EXPECT_EQ(said.empty(), c.inside) << c.path << ": " << said;
-    if (!c.inside) {
-      EXPECT_NE(said.find("Path \"" + std::string(c.path) +
-                          "\" named by Data/Book/book.xml refused: where it really leads (links followed) is not "
-                          "inside the title folder\n"),
-                std::string::npos)
-          << said;
-    }
+    EXPECT_TRUE(contentpath::allow(c.path, "Data/Book/book.xml")) << c.path;
     std::string joined;
-    CaptureStdout();
-    EXPECT_EQ(contentpath::join("Data", std::string(c.path).substr(5), joined, "x.xml"), c.inside) << c.path;
-    EXPECT_EQ(GetCapturedStdout().empty(), c.inside) << c.path;
+    EXPECT_TRUE(contentpath::join("Data", std::string(c.path).substr(5), joined, "x.xml")) << c.path;
+    EXPECT_EQ(joined, c.path);
+    EXPECT_EQ(GetCapturedStdout(), "") << c.path;
   }
+  // Where the links lead is judged as the file is opened, in the same call,
+  // and a refusal names the file and the true reason.
+  const char* const leadingOut[] = {"Data/Out/secret.xml", "Data/UpUp/secret.xml"};
+  for (const char* path : leadingOut) {
+    std::vector<unsigned char> bytes;
+    CaptureStdout();
+    EXPECT_FALSE(readWholeFile(path, bytes)) << path;
+    EXPECT_NE(GetCapturedStdout().find("File \"" + std::string(path) +
+                                       "\" refused: where it really leads (links followed) is not inside the title "
+                                       "folder\n"),
+              std::string::npos)
+        << path;
+  }
+  std::vector<unsigned char> bytes;
+  EXPECT_TRUE(readWholeFile("Data/Up/Data/Book/a.xml", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "<a/>");
 }
 
 TEST_F(ContentPathLinks, AFolderOpenedFromOutsideIsTheTopAlsoForItsLinks) {
