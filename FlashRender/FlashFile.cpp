@@ -53,8 +53,18 @@ void traceMissingSheetFrames(FlashFile& file);
 using SheetKey = std::tuple<std::string, std::string, std::string>;
 thread_local std::map<SheetKey, std::weak_ptr<SpriteSheet>> tLoadedSheets;
 
+SheetKey sheetKey(const std::string& name, const std::string& path) {
+  return SheetKey(name, path, path.empty() || path[0] == '/' ? std::string() : host::door::heldTitleFolder());
+}
+
+// Whether a scene file loaded on this thread holds the sheet (it is there).
+bool sheetHeld(const std::string& name, const std::string& path) {
+  auto found = tLoadedSheets.find(sheetKey(name, path));
+  return found != tLoadedSheets.end() && !found->second.expired();
+}
+
 std::shared_ptr<SpriteSheet> sharedSheet(const std::string& name, const std::string& path, bool& loaded) {
-  SheetKey key(name, path, path.empty() || path[0] == '/' ? std::string() : host::door::heldTitleFolder());
+  SheetKey key = sheetKey(name, path);
   auto found = tLoadedSheets.find(key);
   if (found != tLoadedSheets.end()) {
     if (std::shared_ptr<SpriteSheet> held = found->second.lock()) {
@@ -262,7 +272,8 @@ bool FlashFile::readBinary(FlashBinaryReader& r) {
     if (!r.Read(e.name) || !r.Read(e.path)) return false;
     if (!contentpath::allowJoined(folder, e.path, m_source.c_str())) {
       e.path.clear();
-    } else if (!File::isFileExist(e.path.c_str()) && !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str())) {
+    } else if (!sheetHeld(e.name, e.path) && !File::isFileExist(e.path.c_str()) &&
+               !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str())) {
       tRefusal = "sprite sheet \"" + e.name.substr(0, 64) + "\" names no file";
       return false;
     }

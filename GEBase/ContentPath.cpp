@@ -135,10 +135,11 @@ void refusedAtDoor(const char* path, const char* why) {
 
 }  // namespace
 
-int openFile(const char* path, long long* size) {
+int openFile(const char* path, long long* size, const char** whyOut) {
   const char* why = nullptr;
   const int fd = host::door::openContent(path, &why, size);
   if (fd < 0 && path) refusedAtDoor(path, why);
+  if (whyOut) *whyOut = fd < 0 ? why : nullptr;
   return fd;
 }
 

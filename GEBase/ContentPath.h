@@ -48,8 +48,8 @@ bool openable(const char* path);
 // regular file only. The descriptor (its size in `size` when given), or -1.
 // A refusal is traced once per path, naming the file and the reason; a file
 // that is simply not there is not (readers ask for files that may be
-// missing).
-int openFile(const char* path, long long* size = nullptr);
+// missing). `why`, when given, gets the door's reason ("no such file", ...).
+int openFile(const char* path, long long* size = nullptr, const char** why = nullptr);
 
 // The whole file at `path` through the same door, at most maxBytes, traced
 // as openFile (and when it is too large or cannot be read).

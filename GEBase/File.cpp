@@ -48,6 +48,7 @@ bool readAll(int fd, unsigned char* to, std::size_t want) {
 
 bool File::open(const char* path, const char* mode) {
   close();
+  mMissing = false;
   if (!path || !mode) return false;
   if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
     mAtomic = true;
@@ -63,8 +64,12 @@ bool File::open(const char* path, const char* mode) {
   // a content file's name is refused at once), a regular file only, its
   // size found as it opens.
   long long size = -1;
-  const int fd = contentpath::openFile(copy.c_str(), &size);
-  if (fd < 0) return false;
+  const char* why = nullptr;
+  const int fd = contentpath::openFile(copy.c_str(), &size, &why);
+  if (fd < 0) {
+    mMissing = why && std::strcmp(why, "no such file") == 0;
+    return false;
+  }
   if (size < 0 || (unsigned long long)size > kMaxReadBytes) {
     ::close(fd);
     if (passedover::firstNaming(copy.c_str()))

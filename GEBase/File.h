@@ -32,6 +32,9 @@ public:
   bool open(const char* path, const char* mode);
   void close();
   bool isOpened() const { return mFile != nullptr || mReading; }
+  // Whether the last open for reading found nothing at the name (a refusal,
+  // a folder or a pipe there is no missing file).
+  bool missing() const { return mMissing; }
 
   unsigned read(void* buffer, unsigned size, unsigned count);
   unsigned write(const void* buffer, unsigned size, unsigned count);
@@ -97,6 +100,7 @@ private:
   std::size_t mPos = 0;
   bool mEof = false;
   bool mError = false;
+  bool mMissing = false;
 
   static char sRootPath[255];
   static bool sFileNameCheck;
