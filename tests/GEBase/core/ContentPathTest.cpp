@@ -227,6 +227,28 @@ TEST_F(ContentPathLinks, ANamedPathIsJudgedByItsTextAndWhereItLeadsByTheDoorAsIt
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "<a/>");
 }
 
+TEST_F(ContentPathLinks, WhatIsThereIsAskedOfTheDoorBeneathTheTitleFolder) {
+  struct stat info;
+  ASSERT_TRUE(contentpath::statFile("Data/Inside/a.xml", &info));
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_size, 4);
+  ASSERT_TRUE(contentpath::statFile("Data/Inside", &info));
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_TRUE(File::isFileExist("Data/Up/Data/Book/a.xml"));
+  EXPECT_FALSE(File::isFileExist("Data/Book/none.xml"));
+  // There by its name from the working folder, but what the name reaches
+  // lies outside: no file the title may read, named as the door names it.
+  CaptureStdout();
+  EXPECT_FALSE(File::isFileExist("Data/Out/sub"));
+  EXPECT_FALSE(File::getFileStat("Data/Book/esc/sub", nullptr, nullptr, nullptr));
+  const std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find("File \"Data/Out/sub\" refused: where it really leads (links followed) is not inside the "
+                      "title folder\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("File \"Data/Book/esc/sub\" refused"), std::string::npos) << said;
+}
+
 TEST_F(ContentPathLinks, AFolderOpenedFromOutsideIsTheTopAlsoForItsLinks) {
   // The book folder by its absolute path, as tools and tests open it.
   const std::string book = title.file("Data/Book");
