@@ -13,9 +13,13 @@
 #include "GEBase/System.h"
 #include "FlashRender/Core/FlashTrace.h"
 
+#include "deviceplatform/Door.h"
+
 #include <tinyxml.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +44,41 @@ thread_local std::string tRefusal;
 
 std::string binaryValueProblem(FlashFile& file);
 void traceMissingSheetFrames(FlashFile& file);
+
+// Sprite sheets loaded on this thread, by name and path (and the title
+// folder a relative path lies in), while a scene file holds them: the scene files that name one sheet (the UI pages drawn from
+// one atlas) share it, read once. Kept per thread, so a sheet being loaded
+// is never one another thread reads; one that loaded is kept, one that did
+// not is tried again by the next file that names it.
+using SheetKey = std::tuple<std::string, std::string, std::string>;
+thread_local std::map<SheetKey, std::weak_ptr<SpriteSheet>> tLoadedSheets;
+
+SheetKey sheetKey(const std::string& name, const std::string& path) {
+  return SheetKey(name, path, path.empty() || path[0] == '/' ? std::string() : host::door::heldTitleFolder());
+}
+
+// Whether a scene file loaded on this thread holds the sheet (it is there).
+bool sheetHeld(const std::string& name, const std::string& path) {
+  auto found = tLoadedSheets.find(sheetKey(name, path));
+  return found != tLoadedSheets.end() && !found->second.expired();
+}
+
+std::shared_ptr<SpriteSheet> sharedSheet(const std::string& name, const std::string& path, bool& loaded) {
+  SheetKey key = sheetKey(name, path);
+  auto found = tLoadedSheets.find(key);
+  if (found != tLoadedSheets.end()) {
+    if (std::shared_ptr<SpriteSheet> held = found->second.lock()) {
+      loaded = true;
+      return held;
+    }
+  }
+  for (auto it = tLoadedSheets.begin(); it != tLoadedSheets.end();)
+    it = it->second.expired() ? tLoadedSheets.erase(it) : std::next(it);
+  auto sheet = std::make_shared<SpriteSheet>();
+  loaded = sheet->Load(name, path) != 0;
+  if (loaded) tLoadedSheets[std::move(key)] = sheet;
+  return sheet;
+}
 
 void traceSheetNotLoaded(const std::string& source, const FlashFile::SpriteSheetEntry& e) {
   FLASH_TRACE(kSource, "Scene file %s: its sprite sheet \"%.64s\" (%s) is not loaded; its layers show nothing",
@@ -123,7 +162,7 @@ void FlashFile::LoadSpriteSheets(const TiXmlElement* sheets) {
   const int count = XmlReaderToolkit::GetBoundedCount(sheets, "Count");
   m_spriteSheets.assign((size_t)count, SpriteSheetEntry{});
   m_sheets.clear();
-  for (int i = 0; i < count; ++i) m_sheets.push_back(std::make_unique<SpriteSheet>());
+  for (int i = 0; i < count; ++i) m_sheets.push_back(std::make_shared<SpriteSheet>());
   const TiXmlElement* child = sheets->FirstChildElement();
   for (int i = 0; i < count; ++i, child = child->NextSiblingElement()) LoadSpriteSheet(i, child);
   traceDuration("--------------------Flash file::Load spriteSheet duration = %.4f", start, __LINE__);
@@ -133,12 +172,15 @@ bool FlashFile::LoadSpriteSheet(int index, const TiXmlElement* sheet) {
   if (!sheet || index < 0 || index >= (int)m_sheets.size()) return false;
   SpriteSheetEntry& entry = m_spriteSheets[(size_t)index];
   entry.name = XmlReaderToolkit::GetAttributeStringValue(sheet, "Name", "");
-  m_sheets[(size_t)index] = std::make_unique<SpriteSheet>();
+  // The sheet held here before is let go first: loaded again, it is read again.
+  m_sheets[(size_t)index] = std::make_shared<SpriteSheet>();
   // A sheet outside the title folder is left unloaded.
+  bool loaded = false;
   if (contentpath::join(m_baseFolder, XmlReaderToolkit::GetAttributeStringValue(sheet, "Path", ""), entry.path,
-                        m_source.c_str()) &&
-      !m_sheets[(size_t)index]->Load(entry.name, entry.path))
-    traceSheetNotLoaded(m_source, entry);
+                        m_source.c_str())) {
+    m_sheets[(size_t)index] = sharedSheet(entry.name, entry.path, loaded);
+    if (!loaded) traceSheetNotLoaded(m_source, entry);
+  }
   return true;
 }
 
@@ -230,7 +272,8 @@ bool FlashFile::readBinary(FlashBinaryReader& r) {
     if (!r.Read(e.name) || !r.Read(e.path)) return false;
     if (!contentpath::allowJoined(folder, e.path, m_source.c_str())) {
       e.path.clear();
-    } else if (!File::isFileExist(e.path.c_str()) && !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str())) {
+    } else if (!sheetHeld(e.name, e.path) && !File::isFileExist(e.path.c_str()) &&
+               !File::isFileExist(SpriteSheet::BinaryName(e.path).c_str())) {
       tRefusal = "sprite sheet \"" + e.name.substr(0, 64) + "\" names no file";
       return false;
     }
@@ -438,6 +481,8 @@ void traceMissingSheetFrames(FlashFile& file) {
         const auto* key = dynamic_cast<const SpriteSheetLayerFrameDatas*>(layer->GetFrameAt(k));
         if (!key || key->Frame.empty() || sheet->GetFrame(key->Frame.c_str())) continue;
         const std::string where = "symbol " + name(symbol->GetName()) + ", layer " + name(layer->GetName());
+        // Changed for this file alone: a sheet other files share is copied first.
+        sheet = file.OwnSpriteSheet(layer->sheetName);
         if (sheet->ReadXmlInstead("it has no frame " + name(key->Frame) + " (" + where + " of " +
                                   file.GetSourceName() + ")") &&
             sheet->GetFrame(key->Frame.c_str()))
@@ -456,14 +501,32 @@ void traceMissingSheetFrames(FlashFile& file) {
 
 }  // namespace
 
+SpriteSheet* FlashFile::OwnSpriteSheet(const std::string& name) {
+  for (auto& sheet : m_sheets) {
+    if (sheet->GetName() != name) continue;
+    if (sheet.use_count() > 1) {
+      // Read again for this file: the bytes are what the shared one was read from.
+      auto own = std::make_shared<SpriteSheet>();
+      own->Load(sheet->GetName(), sheet->GetPath());
+      sheet = std::move(own);
+    }
+    return sheet.get();
+  }
+  return nullptr;
+}
+
 std::string FlashFile::UnplayableValue() { return binaryValueProblem(*this); }
 
 void FlashFile::loadSpriteSheets() {
   m_sheets.clear();
   for (const SpriteSheetEntry& e : m_spriteSheets) {
-    m_sheets.push_back(std::make_unique<SpriteSheet>());
-    if (!e.path.empty() && !m_sheets.back()->Load(e.name, e.path))
-      traceSheetNotLoaded(m_source, e);
+    if (e.path.empty()) {
+      m_sheets.push_back(std::make_shared<SpriteSheet>());
+      continue;
+    }
+    bool loaded = false;
+    m_sheets.push_back(sharedSheet(e.name, e.path, loaded));
+    if (!loaded) traceSheetNotLoaded(m_source, e);
   }
 }
 

@@ -62,6 +62,10 @@ public:
   const std::vector<SpriteSheetEntry>& GetSpriteSheetEntries() const { return m_spriteSheets; }
   // The loaded sheet of that name; null when the table has none.
   SpriteSheet* GetSpriteSheet(const std::string& name) const;
+  // The sheet `name` as this file's own, to be changed: one shared with
+  // other scene files is first replaced by one read for this file alone, so
+  // what changes in it changes no other. Null when there is none.
+  SpriteSheet* OwnSpriteSheet(const std::string& name);
   int GetSpriteSheetCount() const { return (int)m_sheets.size(); }
   // The i-th sheet of the table; null outside 0 to count - 1.
   SpriteSheet* GetSpriteSheetAt(int i) const {
@@ -121,6 +125,8 @@ private:
   std::vector<std::unique_ptr<AnimationDatas>> m_animations;
   std::vector<std::unique_ptr<AnimationDatas>> m_scenes;
   std::vector<SpriteSheetEntry> m_spriteSheets;
-  std::vector<std::unique_ptr<SpriteSheet>> m_sheets;
+  // Shared with the other scene files loaded on the same thread that name
+  // the same sheet at the same path, while one holds it (read once).
+  std::vector<std::shared_ptr<SpriteSheet>> m_sheets;
   int m_frameRate = kDefaultFrameRate;
 };

@@ -135,10 +135,11 @@ void refusedAtDoor(const char* path, const char* why) {
 
 }  // namespace
 
-int openFile(const char* path, long long* size) {
+int openFile(const char* path, long long* size, const char** whyOut) {
   const char* why = nullptr;
   const int fd = host::door::openContent(path, &why, size);
   if (fd < 0 && path) refusedAtDoor(path, why);
+  if (whyOut) *whyOut = fd < 0 ? why : nullptr;
   return fd;
 }
 
@@ -149,17 +150,22 @@ bool readFile(const char* path, std::vector<unsigned char>& out, std::size_t max
   return ok;
 }
 
+bool statFile(const char* path, struct ::stat* info, bool* readable) {
+  const char* why = nullptr;
+  const bool ok = host::door::statContent(path, info, readable, &why);
+  if (!ok && path) refusedAtDoor(path, why);
+  return ok;
+}
+
 bool insideTitle(std::string_view path) {
   return staysInside(path) && realInside(path);
 }
 
 bool allow(std::string_view path, const char* namedBy) {
-  if (!staysInside(path)) {
-    refused(path, namedBy);
-    return false;
-  }
-  if (realInside(path)) return true;
-  refused(path, namedBy, kByLink);
+  // By its text only: where its links lead is judged by the door as the file
+  // is opened, beneath the title folder (no look-up ahead of the open).
+  if (staysInside(path)) return true;
+  refused(path, namedBy);
   return false;
 }
 
@@ -177,7 +183,10 @@ bool join(std::string_view folder, std::string_view named, std::string& out, con
     out.clear();
     return false;
   }
-  if (!realInside(out, absoluteFolder ? folder : std::string_view())) {
+  // Beneath the title folder the door judges the links as the file is
+  // opened; a folder opened from outside has no door of its own: its links
+  // are judged here.
+  if (absoluteFolder && !realInside(out, folder)) {
     refused(out, namedBy, kByLink);
     out.clear();
     return false;

@@ -2,9 +2,12 @@
 
 #include "GEBase/ContentPath.h"
 #include "GEBase/Endian.h"
+#include "GEBase/PassedOver.h"
+#include "GEBase/Trace.h"
 #include "GEBase/WholeFile.h"
 
 #include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/Door.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 char File::sRootPath[255] = {0};
 bool File::sFileNameCheck = true;
@@ -25,29 +29,87 @@ File::File() = default;
 File::File(const char* path, const char* mode) { open(path, mode); }
 File::~File() { close(); }
 
+namespace {
+
+// Reads `want` bytes of `fd` into `to`, tried again when a signal cuts a read
+// off: false on an error, or when the file got shorter than its size.
+bool readAll(int fd, unsigned char* to, std::size_t want) {
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::read(fd, to + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += (std::size_t)n;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool File::open(const char* path, const char* mode) {
   close();
+  mMissing = false;
   if (!path || !mode) return false;
   if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
     mAtomic = true;
     if (!contentpath::openable(path)) return false;
     mFile = fopenAtomic(path, mode);
-  } else {
-    mAtomic = false;
-    std::string copy(path);
-    if (!checkFilePath(copy, 1)) return false;
-    // Through the door: beneath the title folder, not blocking (a pipe under
-    // a content file's name is refused at once), a regular file only.
-    if (std::strchr(mode, '+')) return false;
-    const int fd = contentpath::openFile(copy.c_str());
-    if (fd < 0) return false;
-    mFile = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? ::fdopen(fd, mode) : nullptr;
-    if (!mFile) ::close(fd);
+    return mFile != nullptr;
   }
-  return mFile != nullptr;
+  mAtomic = false;
+  if (std::strchr(mode, '+')) return false;
+  std::string copy(path);
+  if (!checkFilePath(copy, 1)) return false;
+  // Through the door: beneath the title folder, not blocking (a pipe under
+  // a content file's name is refused at once), a regular file only, its
+  // size found as it opens.
+  long long size = -1;
+  const char* why = nullptr;
+  const int fd = contentpath::openFile(copy.c_str(), &size, &why);
+  if (fd < 0) {
+    mMissing = why && std::strcmp(why, "no such file") == 0;
+    return false;
+  }
+  if (size < 0 || (unsigned long long)size > kMaxReadBytes) {
+    ::close(fd);
+    if (passedover::firstNaming(copy.c_str()))
+      GE_TRACE("GEBase/File", "File \"%s\" refused: it is larger than %zu MiB", copy.c_str(), kMaxReadBytes >> 20);
+    return false;
+  }
+  mFd = fd;
+  mSize = (std::size_t)size;
+  mReading = true;
+  return true;
+}
+
+void File::closeDescriptor() {
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+}
+
+bool File::load() {
+  if (mFd < 0) return !mError;
+  bool ok = true;
+  if (mSize > 0) {
+    mBytes.reset(new (std::nothrow) unsigned char[mSize]);
+    ok = mBytes && readAll(mFd, mBytes.get(), mSize);
+  }
+  closeDescriptor();
+  if (!ok) {
+    mBytes.reset();
+    mSize = 0;
+    mError = true;
+  }
+  return ok;
 }
 
 void File::close() {
+  if (mReading) {
+    closeDescriptor();
+    mBytes.reset();
+    mSize = mPos = 0;
+    mEof = mError = mReading = false;
+  }
   if (!mFile) return;
   if (mAtomic) fcloseAtomic(mFile);
   else std::fclose(mFile);
@@ -55,18 +117,57 @@ void File::close() {
 }
 
 unsigned File::read(void* buffer, unsigned size, unsigned count) {
-  return (unsigned)std::fread(buffer, size, count, mFile);
+  if (mFile) return (unsigned)std::fread(buffer, size, count, mFile);
+  if (!mReading || size == 0 || count == 0 || !load()) return 0;
+  const std::size_t want = (std::size_t)size * count;
+  // Bytes handed out whole by readFile2Buf are no longer here.
+  const std::size_t held = mBytes ? mSize : 0;
+  const std::size_t left = mPos < held ? held - mPos : 0;
+  const std::size_t n = want < left ? want : left;
+  if (n) std::memcpy(buffer, mBytes.get() + mPos, n);
+  mPos += n;
+  if (n < want) mEof = true;
+  return (unsigned)(n / size);
 }
-unsigned File::write(const void* buffer, unsigned size, unsigned count) {
-  return (unsigned)std::fwrite(buffer, size, count, mFile);
-}
-char* File::gets(char* buffer, int n) { return std::fgets(buffer, n, mFile); }
-bool File::eof() { return std::feof(mFile) != 0; }
-bool File::error() { return std::ferror(mFile) != 0; }
-long File::tell() { return std::ftell(mFile); }
-int File::seek(long offset, int origin) { return std::fseek(mFile, offset, origin); }
 
-bool File::readRaw(void* dst, unsigned n) { return std::fread(dst, 1, n, mFile) == n; }
+unsigned File::write(const void* buffer, unsigned size, unsigned count) {
+  return mFile ? (unsigned)std::fwrite(buffer, size, count, mFile) : 0;
+}
+
+char* File::gets(char* buffer, int n) {
+  if (mFile) return std::fgets(buffer, n, mFile);
+  if (!mReading || !buffer || n <= 0 || !load()) return nullptr;
+  const std::size_t held = mBytes ? mSize : 0;
+  int put = 0;
+  while (put < n - 1 && mPos < held) {
+    const unsigned char c = mBytes[mPos++];
+    buffer[put++] = (char)c;
+    if (c == '\n') break;
+  }
+  if (mPos >= held && (put == 0 || buffer[put - 1] != '\n')) mEof = true;
+  if (put == 0) return nullptr;
+  buffer[put] = '\0';
+  return buffer;
+}
+
+bool File::eof() { return mFile ? std::feof(mFile) != 0 : mEof; }
+bool File::error() { return mFile ? std::ferror(mFile) != 0 : mError; }
+long File::tell() {
+  if (mFile) return std::ftell(mFile);
+  return mReading ? (long)mPos : -1L;
+}
+
+int File::seek(long offset, int origin) {
+  if (mFile) return std::fseek(mFile, offset, origin);
+  if (!mReading) return -1;
+  long long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? (long long)mPos : origin == SEEK_END ? (long long)mSize : -1;
+  if (base < 0 || (offset < 0 && base + offset < 0)) return -1;
+  mPos = (std::size_t)(base + offset);
+  mEof = false;
+  return 0;
+}
+
+bool File::readRaw(void* dst, unsigned n) { return read(dst, 1, n) == n; }
 
 int File::readChar() {
   unsigned char b;
@@ -124,9 +225,9 @@ std::string File::readStdString() {
 }
 
 char* File::getNextLine() {
-  if (!mFile) return nullptr;
+  if (!isOpened()) return nullptr;
   char* line = new char[256];
-  while (std::fgets(line, 255, mFile)) {
+  while (gets(line, 255)) {
     if (line[0] != '/') return line;
   }
   delete[] line;
@@ -139,12 +240,28 @@ std::string File::getString(char* buffer, int n) {
 }
 
 bool File::readFile2Buf(FBuffer* buffer) {
-  if (!mFile || !buffer) return false;
+  if (!isOpened() || !buffer) return false;
   long here = tell();
   long size = getFileSize();
   // The buffer holds the bytes and a terminator, counted in 32 bits.
   if (here < 0 || size <= here || size - here >= 0xFFFFFFFFL) return false;
   unsigned n = (unsigned)(size - here);
+  if (mReading && mFd >= 0 && mPos == 0) {
+    // Not read yet: read straight into the caller's buffer, one read.
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[n + 1]);
+    const bool ok = bytes && readAll(mFd, bytes.get(), n);
+    closeDescriptor();
+    mPos = mSize;
+    mEof = true;
+    if (!ok) {
+      mError = true;
+      return false;
+    }
+    bytes[n] = 0;
+    buffer->data = bytes.release();
+    buffer->size = n;
+    return true;
+  }
   buffer->data = new unsigned char[n + 1];
   buffer->size = read(buffer->data, 1, n);
   buffer->data[buffer->size] = 0;
@@ -159,6 +276,7 @@ void File::releaseFileBuf(FBuffer* buffer) {
 }
 
 long File::getFileSize() {
+  if (mReading) return (long)mSize;
   if (!mFile) return 0;
   long here = std::ftell(mFile);
   std::fseek(mFile, 0, SEEK_END);
@@ -167,14 +285,21 @@ long File::getFileSize() {
   return size < 0 ? 0 : size;
 }
 
-bool File::isFileExist(const char* path) { return getFileStat(path, nullptr, nullptr, nullptr); }
+bool File::isFileExist(const char* path) {
+  if (!path) return false;
+  std::string copy(path);
+  // Asked of the door, beneath the title folder as an open would be: one
+  // look-up, nothing of the file opened.
+  return checkFilePath(copy, 1) && contentpath::statFile(copy.c_str(), nullptr);
+}
 
 bool File::getFileStat(const char* path, unsigned* accessTime, unsigned* modifyTime, unsigned* changeTime) {
   if (!path) return false;
   std::string copy(path);
   if (!checkFilePath(copy, 1)) return false;
+  // Asked of the door, beneath the title folder as an open would be.
   struct stat st;
-  if (::stat(copy.c_str(), &st) != 0) return false;
+  if (!contentpath::statFile(copy.c_str(), &st)) return false;
   if (accessTime) *accessTime = (unsigned)st.st_atime;
   if (modifyTime) *modifyTime = (unsigned)st.st_mtime;
   if (changeTime) *changeTime = (unsigned)st.st_ctime;

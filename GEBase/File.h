@@ -4,8 +4,16 @@
 // normalised first (backslashes to slashes, parent steps folded). A relative
 // path (relative to the title folder) whose real path leaves the title
 // folder, through a link, is refused either way (contentpath::openable).
+//
+// A file opened for reading is opened through the one door (one open that
+// also finds its size) and read whole, with one read, at its first use;
+// every read, line and seek after that is served from memory. Opening and
+// reading it costs one open, one fstat, one read and one close, whatever its
+// reader asks for.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class File {
@@ -23,7 +31,10 @@ public:
 
   bool open(const char* path, const char* mode);
   void close();
-  bool isOpened() const { return mFile != nullptr; }
+  bool isOpened() const { return mFile != nullptr || mReading; }
+  // Whether the last open for reading found nothing at the name (a refusal,
+  // a folder or a pipe there is no missing file).
+  bool missing() const { return mMissing; }
 
   unsigned read(void* buffer, unsigned size, unsigned count);
   unsigned write(const void* buffer, unsigned size, unsigned count);
@@ -50,6 +61,10 @@ public:
   char* getNextLine();
   std::string getString(char* buffer, int n);
 
+  // The bytes from the position to the end, with a terminator after them;
+  // the position is then the end. A file not read yet is read straight into
+  // the buffer: its bytes are then the caller's, and seeking back in this
+  // File finds none.
   bool readFile2Buf(FBuffer* buffer);
   static void releaseFileBuf(FBuffer* buffer);
 
@@ -61,13 +76,31 @@ public:
   static const char* getRootPath();
   static void enableFileNameCheck(bool enable);
 
+  // The stream of a file opened for writing (null for one opened for reading).
   FILE* handle() const { return mFile; }
+
+  // The largest file opened for reading: its bytes are held whole.
+  static constexpr std::size_t kMaxReadBytes = 64u << 20;
 
 private:
   bool readRaw(void* dst, unsigned n);
+  // Reads the whole file at the first use; false when it cannot be read.
+  bool load();
+  void closeDescriptor();
 
   FILE* mFile = nullptr;
   bool mAtomic = false;
+
+  // Reading: the descriptor until the bytes are read, the bytes, the
+  // position, and the stream's end and error flags.
+  bool mReading = false;
+  int mFd = -1;
+  std::unique_ptr<unsigned char[]> mBytes;
+  std::size_t mSize = 0;
+  std::size_t mPos = 0;
+  bool mEof = false;
+  bool mError = false;
+  bool mMissing = false;
 
   static char sRootPath[255];
   static bool sFileNameCheck;

@@ -1,9 +1,10 @@
 #include "GEBase/PassedOver.h"
 
+#include "GEBase/ContentPath.h"
+
 #include "GEBase/Trace.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <set>
@@ -30,12 +31,14 @@ std::set<std::string>& named() {
 }  // namespace
 
 const char* notAFile(const char* path) {
+  // Asked of the door, beneath the title folder as the reader's open is.
   struct stat st;
-  if (!path || !*path || ::stat(path, &st) != 0) return nullptr;
+  bool readable = false;
+  if (!path || !*path || !contentpath::statFile(path, &st, &readable)) return nullptr;
   if (S_ISDIR(st.st_mode)) return "it is a folder";
   if (S_ISFIFO(st.st_mode)) return "it is a pipe";
   if (!S_ISREG(st.st_mode)) return "it is a device or a socket";
-  if (::access(path, R_OK) != 0) return "the player may not read it";
+  if (!readable) return "the player may not read it";
   return nullptr;
 }
 

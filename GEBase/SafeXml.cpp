@@ -204,12 +204,20 @@ bool LoadBuffer(TiXmlDocument& doc, const void* data, std::size_t size, std::str
   return parse(doc, static_cast<const unsigned char*>(data), size, nullptr, error);
 }
 
-bool LoadFile(TiXmlDocument& doc, const char* path, std::string* error) {
+bool LoadFile(TiXmlDocument& doc, const char* path, std::string* error, bool* missing) {
   doc.Clear();
+  if (missing) *missing = false;
   // A caller whose name came from content that named nothing.
   if (!path || !*path) return fail(error, "(no name)", "no file name given");
   File f;
-  if (!f.open(path, "rb")) return fail(error, path, "cannot be opened");
+  if (!f.open(path, "rb")) {
+    if (missing && f.missing()) {
+      *missing = true;
+      if (error) *error = "no such file";
+      return false;
+    }
+    return fail(error, path, "cannot be opened");
+  }
   const long size = f.getFileSize();
   if (size <= 0) return fail(error, path, "empty");
   if (static_cast<unsigned long>(size) > kMaxBytes) return fail(error, path, "larger than the largest document accepted");

@@ -18,8 +18,10 @@ constexpr std::size_t kMaxBytes = 32u * 1024u * 1024u;
 
 // Reads `path` (relative to the working directory, as every title file) and
 // parses it into `doc`. On failure traces the reason, sets `error` if given and
-// returns false; `doc` then holds no elements.
-bool LoadFile(TiXmlDocument& doc, const char* path, std::string* error = nullptr);
+// returns false; `doc` then holds no elements. With `missing` given, a file
+// that is not there is not traced: `*missing` says so (a reader that may find
+// none asks no more of the file than its one open).
+bool LoadFile(TiXmlDocument& doc, const char* path, std::string* error = nullptr, bool* missing = nullptr);
 
 // The same checks and parse for bytes already in memory.
 bool LoadBuffer(TiXmlDocument& doc, const void* data, std::size_t size, std::string* error = nullptr);

@@ -1,5 +1,6 @@
 #include "GERender/TextureManager.h"
 
+#include "GEBase/ContentPath.h"
 #include "GEBase/File.h"
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
@@ -36,11 +37,13 @@ GLTexture* newTexture(bool alphaMask) {
 }  // namespace
 
 namespace {
-// The file's path, size and change time, or false when there is no file.
+// The file's path, size and change time, or false when there is no file:
+// asked of the door, beneath the title folder, only for a path refused
+// before (a texture that loads costs its one open and read, nothing more).
 bool fileStamp(const char* path, std::string& stamp) {
   std::string fixed(path);
   struct stat st;
-  if (!File::checkFilePath(fixed, 1) || ::stat(fixed.c_str(), &st) != 0) return false;
+  if (!File::checkFilePath(fixed, 1) || !contentpath::statFile(fixed.c_str(), &st)) return false;
   char tail[64];
   std::snprintf(tail, sizeof tail, "|%lld|%lld.%09ld", (long long)st.st_size, (long long)st.st_mtim.tv_sec,
                 (long)st.st_mtim.tv_nsec);
@@ -50,14 +53,19 @@ bool fileStamp(const char* path, std::string& stamp) {
 }  // namespace
 
 GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
-  std::string stamp;
-  if (!path || !fileStamp(path, stamp)) return nullptr;
+  if (!path) return nullptr;
   Map::iterator it = mTextures.find(path);
   if (it != mTextures.end()) {
     it->second->addRef();
     return it->second;
   }
-  if (mRefused.count(stamp)) return nullptr;
+  // A file refused before is decoded again only once it has changed.
+  auto refused = mRefused.find(path);
+  if (refused != mRefused.end()) {
+    std::string stamp;
+    if (!fileStamp(path, stamp) || stamp == refused->second) return nullptr;
+    mRefused.erase(refused);
+  }
   // An image decoded ahead for this path is uploaded instead of the file.
   std::unique_ptr<ImageData> decoded = TakeDecoded(path);
   GLTexture* texture = newTexture(alphaMask);
@@ -65,9 +73,15 @@ GLTexture* GLTextureManager2::LoadTexture(const char* path, bool alphaMask) {
   const int rc = decoded ? texture->LoadFromDecoded(path, *decoded) : texture->LoadFromfile(path);
   if (rc != TEX_OK) {
     destroyTexture(texture);
+    // No file there is no refusal (names are tried with several endings).
     // Want of room passes once other textures are let go; a file that does
     // not decode stays as it is.
-    if (rc != TEX_E_OUTOFMEMORY) mRefused.insert(stamp);
+    std::string stamp;
+    if (!fileStamp(path, stamp)) return nullptr;
+    if (rc != TEX_E_OUTOFMEMORY) {
+      if (mRefused.size() >= kMostRefused) mRefused.clear();
+      mRefused[path] = stamp;
+    }
     TraceCategoryGuard guard(2);
     trace(nullptr, 0, false, false, false, "GLTextureManager::LoadTexture failed! : %s\n", path);
     return nullptr;

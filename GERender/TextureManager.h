@@ -80,10 +80,11 @@ private:
 
   Map mTextures;
   std::map<std::string, std::unique_ptr<ImageData>> mDecoded;
-  // Picture files refused in this run, by path, size and change time: a
-  // damaged file is decoded and reported once, not for every frame that
-  // draws it.
-  std::set<std::string> mRefused;
+  // Picture files refused in this run, by path, with the size and change
+  // time they had: a damaged file is decoded and reported once, not for
+  // every frame that draws it. Bounded: when full it starts again.
+  static constexpr std::size_t kMostRefused = 4096;
+  std::map<std::string, std::string> mRefused;
   std::int32_t mBudget = kDefaultBudget;
 };
 

@@ -276,10 +276,12 @@ void ISSequencer::Unload(MapNameToCue& map) {
 }
 
 int ISSequencer::Load(const std::string& audioFolder, const std::string& cuePath, int package, MapNameToCue& map) {
-  // The configured paths are the title's own: one that leads out of the
-  // title folder is refused before anything is read.
+  // The configured paths are the title's own: one whose text leads out of
+  // the title folder is refused before anything is read (where its links
+  // lead is judged by the door as each file is opened).
+  std::string resolved;
   for (const std::string* path : {&cuePath, &audioFolder}) {
-    if (!contentpath::insideTitle(*path)) {
+    if (!contentpath::resolve(*path, resolved)) {
       GE_TRACE(kSource, "SoundCues: package %d refused: %s leads out of the title folder", package, path->c_str());
       return 1;
     }
@@ -287,13 +289,11 @@ int ISSequencer::Load(const std::string& audioFolder, const std::string& cuePath
   // A failed attempt leaves the package as it was before the call.
   MapNameToCue fresh;
   if (!fresh.LoadFromBin(cuePath)) {
-    if (!File::isFileExist(cuePath.c_str())) {
-      GE_TRACE(kSource, "SoundCues: file %s not found!", cuePath.c_str());
-      return 1;
-    }
     TiXmlDocument doc;
-    if (!sbxml::LoadFile(doc, cuePath.c_str())) {
-      GE_TRACE(kSource, "Load SoundCues %s config failed.\n", cuePath.c_str());
+    bool missing = false;
+    if (!sbxml::LoadFile(doc, cuePath.c_str(), nullptr, &missing)) {
+      if (missing) GE_TRACE(kSource, "SoundCues: file %s not found!", cuePath.c_str());
+      else GE_TRACE(kSource, "Load SoundCues %s config failed.\n", cuePath.c_str());
       return 1;
     }
     const TiXmlElement* root = doc.FirstChildElement();

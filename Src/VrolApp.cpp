@@ -45,6 +45,7 @@ void VrolApp::Enter() {
     mPartNumber = meta.GetPartNumber();
     mProductVersion = meta.GetPackageVersion();
     mLogDataVersion = 0;
+    mLocale = meta.GetTagString("Locale");
   } else if (!meta.GetProblem().empty()) {
     // Read here first: named once, before the values it leaves at zero.
     mDebug.DebugOut(1, "\ttitle meta info %s%s%s refused: %s; the title's product id, part number and version "
@@ -56,7 +57,8 @@ void VrolApp::Enter() {
   mDebug.DebugOut(4, "\tPartNumber: %s\n", mPartNumber.c_str());
   mDebug.DebugOut(4, "\tproductVersion: %s\n", mProductVersion.c_str());
   mDebug.DebugOut(4, "\tlog data version: %d\n", mLogDataVersion);
-  RequestNewState(new VrolMainState);
+  // What the main state needs of the metadata goes with it: read once.
+  RequestNewState(new VrolMainState(mLocale));
 }
 
 void VrolApp::Update() {

@@ -26,6 +26,7 @@ private:
   unsigned long mProductId = 0;
   Glib::ustring mPartNumber = "000-000000";
   Glib::ustring mProductVersion = "0.0.0.0";
+  Glib::ustring mLocale;  // the metadata's "Locale" tag, handed to the main state
   int mLogDataVersion = 0;
 
   static bool newState_;

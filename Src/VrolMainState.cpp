@@ -150,19 +150,15 @@ private:
 
 }  // namespace
 
-VrolMainState::VrolMainState() : mDebug(kDebugModule) {}
+VrolMainState::VrolMainState(const Glib::ustring& locale) : mDebug(kDebugModule), mLocale(locale) {}
 VrolMainState::~VrolMainState() = default;
 
 void VrolMainState::Enter(void*) {
   mDebug.SetDebugLevel(4);
   mDebug.DebugOut(4, "[VrolMainState] Enter\n\n");
-  const Glib::ustring title = CSystemData::Instance()->GetCurrentTitlePath();
-
-  Qrm::CMetaInfo meta(title);
-  if (meta.IsValid()) {
-    const Glib::ustring locale = meta.GetTagString("Locale");
-    std::printf("Book Locale: %s\n", locale.c_str());
-    mUseUSAssets = locale.raw() == "en-us" || locale.raw() == "en-gb";
+  if (!mLocale.empty()) {
+    std::printf("Book Locale: %s\n", mLocale.c_str());
+    mUseUSAssets = mLocale.raw() == "en-us" || mLocale.raw() == "en-gb";
   }
   mRequiredVersion = mUseUSAssets ? "2.1.3" : "2.2.2";
   mLaunched = false;

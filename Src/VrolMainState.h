@@ -11,7 +11,9 @@
 
 class VrolMainState : public CGameStateBase {
 public:
-  VrolMainState();
+  // `locale`: the "Locale" tag of the title's metadata, as the application
+  // read it at its start ("" when it has none): the file is read once.
+  explicit VrolMainState(const Glib::ustring& locale = Glib::ustring());
   ~VrolMainState() override;
 
   void Suspend() override;
@@ -47,6 +49,7 @@ private:
   void showError(const char* picture, const char* message);
 
   Orvane::Tessel::CDebugHub mDebug;
+  Glib::ustring mLocale;  // the title metadata's "Locale" tag
   // Cleared until the title's locale says otherwise, so a title whose meta
   // info cannot be read still has a defined asset choice and version.
   bool mUseUSAssets = false;

@@ -258,10 +258,11 @@ bool ConfigFile::load(const char* fileName) {
 bool ConfigFile::loadFromXMLFile(const char* fileName) {
   TiXmlDocument doc;
   mDamage.clear();
-  if (!fileName || !File::isFileExist(fileName)) return false;
+  if (!fileName) return false;
   std::string error;
-  if (!sbxml::LoadFile(doc, fileName, &error)) {
-    mDamage = std::string(fileName) + ": " + error;
+  bool missing = false;
+  if (!sbxml::LoadFile(doc, fileName, &error, &missing)) {
+    if (!missing) mDamage = std::string(fileName) + ": " + error;
     return false;
   }
   TiXmlElement* top = doc.RootElement();

@@ -480,7 +480,7 @@ SoundKind sniffSoundKind(const Bytes& b) {
 }
 
 bool soundSizeFits(SoundKind kind, std::size_t size, std::string& error) {
-  const std::size_t most = kind == kKindWav ? 64u << 20 : kind == kKindOgg ? 32u << 20 : kind == kKindMidi ? 1u << 20 : 0;
+  const std::size_t most = kind == kKindWav ? kMostSoundBytes : kind == kKindOgg ? 32u << 20 : kind == kKindMidi ? 1u << 20 : 0;
   if (size <= most) return true;
   error = kind == kKindByContent ? "not a WAV, Ogg Vorbis or MIDI file"
                                  : "a sound file of " + std::to_string(size) + " bytes (at most " + std::to_string(most) +

@@ -37,6 +37,8 @@ SoundKind sniffSoundKind(const Bytes& bytes);
 // of MIDI (more events than a song may hold); nothing of no kind. False with
 // the reason.
 bool soundSizeFits(SoundKind kind, std::size_t size, std::string& error);
+// The most any kind of sound file may hold.
+constexpr std::size_t kMostSoundBytes = 64u << 20;
 
 // Opens a source over the bytes (shared: the source keeps them alive). Null
 // with a reason for damaged or unplayable data.

@@ -270,38 +270,54 @@ auto withMixer(F f) {
   return f(m);
 }
 
-// Sound files already judged, by path, size and change time: one refused is
-// not read again (its refusal was named once), and one that plays though
-// damaged is named once.
+// Sound files already judged, by path, with the size and change time they
+// had: one refused is not read again (its refusal was named once), and one
+// that plays though damaged is named once. The stamp is asked (of the door,
+// beneath the title folder) only of a path judged before: a sound that
+// plays costs its one open and read.
 class JudgedSounds {
 public:
   // The file's stamp, or empty when there is no file.
   static std::string stamp(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::string();
-    return path + "|" + std::to_string((long long)st.st_size) + "|" + std::to_string((long long)st.st_mtim.tv_sec) +
-           "." + std::to_string((long)st.st_mtim.tv_nsec);
+    if (!host::door::statContent(path.c_str(), &st, nullptr, nullptr)) return std::string();
+    return std::to_string((long long)st.st_size) + "|" + std::to_string((long long)st.st_mtim.tv_sec) + "." +
+           std::to_string((long)st.st_mtim.tv_nsec);
   }
-  bool refused(const std::string& stamp) {
+  // Whether the file at `path` was refused as it is now.
+  bool refused(const std::string& path) {
+    {
+      std::lock_guard<std::mutex> l(mLock);
+      if (mRefused.count(path) == 0) return false;
+    }
+    const std::string now = stamp(path);
     std::lock_guard<std::mutex> l(mLock);
-    return !stamp.empty() && mRefused.count(stamp) != 0;
+    auto it = mRefused.find(path);
+    if (it == mRefused.end()) return false;
+    if (!now.empty() && it->second == now) return true;
+    mRefused.erase(it);
+    return false;
   }
-  void refuse(const std::string& stamp) { remember(mRefused, stamp); }
+  void refuse(const std::string& path) { remember(mRefused, path); }
   // True the first time a damaged file that plays is met.
-  bool firstNamed(const std::string& stamp) { return remember(mNamed, stamp); }
+  bool firstNamed(const std::string& path) { return remember(mNamed, path); }
 
 private:
   // Bounded, as a title could hold any number of files: when full, the
   // memory starts again, and a file is judged once more.
   static constexpr std::size_t kMost = 4096;
-  bool remember(std::set<std::string>& in, const std::string& stamp) {
-    if (stamp.empty()) return true;
+  bool remember(std::map<std::string, std::string>& in, const std::string& path) {
+    const std::string now = stamp(path);
+    if (now.empty()) return true;
     std::lock_guard<std::mutex> l(mLock);
     if (in.size() >= kMost) in.clear();
-    return in.insert(stamp).second;
+    auto it = in.find(path);
+    if (it != in.end() && it->second == now) return false;
+    in[path] = now;
+    return true;
   }
   std::mutex mLock;
-  std::set<std::string> mRefused, mNamed;
+  std::map<std::string, std::string> mRefused, mNamed;
 };
 
 JudgedSounds& judgedSounds() {
@@ -334,19 +350,21 @@ bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string
     return false;
   }
   const std::size_t size = (std::size_t)fileSize;
-  Bytes head(std::min<std::size_t>(size, 12));
-  const bool headRead = readFully(fd, head.data(), head.size());
-  const SoundKind kind = sniffSoundKind(head);
-  if (!headRead || (size > head.size() && !soundSizeFits(kind, size, error))) {
-    if (!headRead) error = "it cannot be read";
-    ::close(fd);
-    return false;
+  bool ok = true;
+  if (size <= kMostSoundBytes) {
+    // One read of the whole file; its kind and the size its kind may hold
+    // are judged as it is opened as a sound.
+    out = std::make_shared<Bytes>(size);
+    ok = readFully(fd, out->data(), size);
+  } else {
+    // Larger than any sound: only its first bytes are read, to name it.
+    Bytes head(12);
+    if (readFully(fd, head.data(), head.size())) soundSizeFits(sniffSoundKind(head), size, error);
+    ok = false;
   }
-  out = std::make_shared<Bytes>(size);
-  std::copy(head.begin(), head.end(), out->begin());
-  const bool ok = readFully(fd, out->data() + head.size(), size - head.size());
   ::close(fd);
-  if (!ok) error = "it cannot be read";
+  if (!ok && error.empty()) error = "it cannot be read";
+  if (!ok) out.reset();
   return ok;
 }
 
@@ -512,12 +530,11 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
   std::shared_ptr<host::Bytes> bytes;
   std::unique_ptr<host::AudioSource> source;
   // A file refused before, unchanged, is not read again, nor named again.
-  const std::string stamp = host::JudgedSounds::stamp(path.raw());
-  const bool known = host::judgedSounds().refused(stamp);
+  const bool known = host::judgedSounds().refused(path.raw());
   if (!known && host::readSound(path.raw(), bytes, error))
     source = host::openAudioSource(bytes, host::kKindByContent, error);
-  if (!known && !source) host::judgedSounds().refuse(stamp);
-  if (source && !source->damage().empty() && host::judgedSounds().firstNamed(stamp))
+  if (!known && !source) host::judgedSounds().refuse(path.raw());
+  if (source && !source->damage().empty() && host::judgedSounds().firstNamed(path.raw()))
     host::Session::get().debugOut(0, 1, "audio: " + path.raw() + " is damaged: " + source->damage() +
                                             "; it plays what it holds");
   tAudioID id = withMixer([&](Mixer& m) {

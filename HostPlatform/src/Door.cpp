@@ -454,3 +454,74 @@ int openInFolder(const std::string& folder, const char* name, const char** why, 
 
 }  // namespace door
 }  // namespace host
+
+namespace host {
+namespace door {
+namespace {
+
+// `name` beneath `folder` as a path only (O_PATH: nothing of the file is
+// opened), judged as openBeneath judges a file, whatever its kind.
+int pathBeneath(int folder, const char* name, const char** why) {
+  if (!name || !*name) {
+    *why = "no such file";
+    return -1;
+  }
+  const int flags = O_PATH | O_CLOEXEC;
+  if (kernelHasRule()) {
+    const int fd = kernelOpen(folder, name, flags, 0, true, why);
+    if (fd != -2) return fd;
+  }
+  if (!textStaysInside(name)) {
+    *why = kByText;
+    return -1;
+  }
+  const int fd = ::openat(folder, name, flags);
+  if (fd < 0) {
+    *why = reasonOf(errno, name);
+    return -1;
+  }
+  if (!openedBeneath(folder, fd, name, why)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool statContent(const char* path, struct ::stat* info, bool* readable, const char** why) {
+  static const char* ignored;
+  if (!why) why = &ignored;
+  *why = nullptr;
+  if (readable) *readable = false;
+  int fd = -1;
+  if (!path || !isSlash(path[0])) {
+    fd = pathBeneath(titleFolder(), path, why);
+  } else {
+    int folder = AT_FDCWD;
+    if (const char* rest = belowTitle(path, folder)) {
+      fd = pathBeneath(folder, rest, why);
+    } else {
+      const char* slash = std::strrchr(path, '/');
+      const std::string top = slash == path ? std::string("/") : std::string(path, (std::size_t)(slash - path));
+      const int dir = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (dir < 0) {
+        *why = errno == ENOENT ? "no such file" : "its folder cannot be opened";
+        return false;
+      }
+      fd = pathBeneath(dir, slash + 1, why);
+      ::close(dir);
+    }
+  }
+  if (fd < 0) return false;
+  struct ::stat own;
+  if (readable && !info) info = &own;
+  const bool ok = !info || ::fstat(fd, info) == 0;
+  if (!ok) *why = "it cannot be asked of";
+  else if (readable && S_ISREG(info->st_mode)) *readable = ::faccessat(fd, "", R_OK, AT_EMPTY_PATH) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace door
+}  // namespace host

@@ -572,9 +572,9 @@ TEST(DamagedBookLinks, ALinkInsideTheTitleFolderWorksAndOneLeadingOutIsRefusedNa
   said = r.out + r.err;
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
-  EXPECT_NE(said.find("Path \"" + ribbon +
-                      "\" named by the title's configuration (Book.DemoBook.Activities.Strandfall.RibbonTexture) "
-                      "refused: where it really leads (links followed) is not inside the title folder"),
+  // Refused by the door as the picture is opened, named with the reason.
+  EXPECT_NE(said.find("File \"" + ribbon +
+                      "\" refused: where it really leads (links followed) is not inside the title folder"),
             std::string::npos)
       << said;
   const std::string failures = bookrun::failureLines(said);

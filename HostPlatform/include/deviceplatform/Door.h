@@ -105,3 +105,21 @@ DP_API int openInFolder(const std::string& folder, const char* name, const char*
 
 }  // namespace door
 }  // namespace host
+
+struct stat;
+
+namespace host {
+namespace door {
+
+// What is at `path` (named as for openContent), asked by the same rule as
+// openContent without opening the file's bytes (a pipe or a device is not
+// opened, only looked at: an O_PATH descriptor): its kind, size and times in
+// `info` when given (one fstat), and, when `readable` is given and it is a
+// regular file, whether the player may read it. False with `why` ("no such
+// file", "it leads out of the title folder", ...) when nothing is there or it
+// may not be asked of. Asking whether something is there costs one open and
+// one close.
+DP_API bool statContent(const char* path, struct ::stat* info, bool* readable, const char** why);
+
+}  // namespace door
+}  // namespace host

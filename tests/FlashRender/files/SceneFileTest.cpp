@@ -514,4 +514,49 @@ TEST_F(SceneFileTest, ASheetAtlasLackingAFrameTheSceneShowsGivesWayToItsXml) {
       << said;
 }
 
+TEST_F(SceneFileTest, SceneFilesNamingOneSheetShareItWhileHeldAndOneThatMustChangeItGetsItsOwn) {
+  InFolder cwd(dir.path());
+  ASSERT_TRUE(sbtest::writeFile("art.xml", sheetFixture()));
+  ASSERT_TRUE(sbtest::writeFile("scene.xml", kLinkedScene));
+  std::string calm = kLinkedScene;  // shows no "walk1"
+  calm.replace(calm.find("Frame=\"walk1\""), 13, "Frame=\"walk2\"");
+  ASSERT_TRUE(sbtest::writeFile("calm.xml", calm));
+  SpriteSheet sheet;
+  const std::string sheetXml = sheetFixture();
+  ASSERT_TRUE(sheet.LoadXmlFromMemory(sheetXml.data(), (unsigned)sheetXml.size()));
+  const Bytes whole = sheet.SaveToMemory();
+  ASSERT_TRUE(writeBytes("art.ssb", whole));
+  {
+    FlashFile a, b;
+    ASSERT_TRUE(a.Load("scene.xml"));
+    // The atlas changes on the disk: the second file shares what the first read.
+    Bytes lacking = whole;
+    lacking[find(lacking, "walk1") + 4] ^= 0x02;  // "walk3"
+    ASSERT_TRUE(writeBytes("art.ssb", lacking));
+    ASSERT_TRUE(b.Load("calm.xml"));
+    ASSERT_NE(a.GetSpriteSheet("art"), nullptr);
+    EXPECT_EQ(a.GetSpriteSheet("art"), b.GetSpriteSheet("art"));
+    EXPECT_NE(b.GetSpriteSheet("art")->GetFrame("walk1"), nullptr);
+  }
+  // Let go by every file, the sheet is read again: the atlas now lacks
+  // "walk1", which the calm scene does not show.
+  FlashFile calmFile;
+  ASSERT_TRUE(calmFile.Load("calm.xml"));
+  SpriteSheet* shared = calmFile.GetSpriteSheet("art");
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->GetFrame("walk1"), nullptr);
+  // A file that shows "walk1" reads the sheet's XML instead, for itself
+  // alone: the calm file's sheet stays as it was read.
+  FlashFile showing;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(showing.Load("scene.xml"));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("Sprite sheet ./art.ssb refused: it has no frame \"walk1\""), std::string::npos) << said;
+  ASSERT_NE(showing.GetSpriteSheet("art"), nullptr);
+  EXPECT_NE(showing.GetSpriteSheet("art"), shared);
+  EXPECT_NE(showing.GetSpriteSheet("art")->GetFrame("walk1"), nullptr);
+  EXPECT_EQ(calmFile.GetSpriteSheet("art"), shared);
+  EXPECT_EQ(shared->GetFrame("walk1"), nullptr);
+}
+
 }  // namespace

@@ -177,7 +177,7 @@ struct ContentPathLinks : ContentPathTest {
   void TearDown() override { ASSERT_EQ(::chdir(before.c_str()), 0); }
 };
 
-TEST_F(ContentPathLinks, APathIsRefusedWhenItsRealPathLeavesTheTitleFolder) {
+TEST_F(ContentPathLinks, ANamedPathIsJudgedByItsTextAndWhereItLeadsByTheDoorAsItOpens) {
   const struct {
     const char* path;
     bool inside;
@@ -199,23 +199,54 @@ TEST_F(ContentPathLinks, APathIsRefusedWhenItsRealPathLeavesTheTitleFolder) {
       {"Data/Loop/a.xml", false},             // cannot be told
   };
   for (const auto& c : cases) {
+    // The whole check, for what is not opened through the door.
     EXPECT_EQ(contentpath::insideTitle(c.path), c.inside) << c.path;
+    // A reader's check before it joins: by the text, nothing looked up.
     CaptureStdout();
-    EXPECT_EQ(contentpath::allow(c.path, "Data/Book/book.xml"), c.inside) << c.path;
-    const std::string said = GetCapturedStdout();
-    EXPECT_EQ(said.empty(), c.inside) << c.path << ": " << said;
-    if (!c.inside) {
-      EXPECT_NE(said.find("Path \"" + std::string(c.path) +
-                          "\" named by Data/Book/book.xml refused: where it really leads (links followed) is not "
-                          "inside the title folder\n"),
-                std::string::npos)
-          << said;
-    }
+    EXPECT_TRUE(contentpath::allow(c.path, "Data/Book/book.xml")) << c.path;
     std::string joined;
-    CaptureStdout();
-    EXPECT_EQ(contentpath::join("Data", std::string(c.path).substr(5), joined, "x.xml"), c.inside) << c.path;
-    EXPECT_EQ(GetCapturedStdout().empty(), c.inside) << c.path;
+    EXPECT_TRUE(contentpath::join("Data", std::string(c.path).substr(5), joined, "x.xml")) << c.path;
+    EXPECT_EQ(joined, c.path);
+    EXPECT_EQ(GetCapturedStdout(), "") << c.path;
   }
+  // Where the links lead is judged as the file is opened, in the same call,
+  // and a refusal names the file and the true reason.
+  const char* const leadingOut[] = {"Data/Out/secret.xml", "Data/UpUp/secret.xml"};
+  for (const char* path : leadingOut) {
+    std::vector<unsigned char> bytes;
+    CaptureStdout();
+    EXPECT_FALSE(readWholeFile(path, bytes)) << path;
+    EXPECT_NE(GetCapturedStdout().find("File \"" + std::string(path) +
+                                       "\" refused: where it really leads (links followed) is not inside the title "
+                                       "folder\n"),
+              std::string::npos)
+        << path;
+  }
+  std::vector<unsigned char> bytes;
+  EXPECT_TRUE(readWholeFile("Data/Up/Data/Book/a.xml", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "<a/>");
+}
+
+TEST_F(ContentPathLinks, WhatIsThereIsAskedOfTheDoorBeneathTheTitleFolder) {
+  struct stat info;
+  ASSERT_TRUE(contentpath::statFile("Data/Inside/a.xml", &info));
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_size, 4);
+  ASSERT_TRUE(contentpath::statFile("Data/Inside", &info));
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_TRUE(File::isFileExist("Data/Up/Data/Book/a.xml"));
+  EXPECT_FALSE(File::isFileExist("Data/Book/none.xml"));
+  // There by its name from the working folder, but what the name reaches
+  // lies outside: no file the title may read, named as the door names it.
+  CaptureStdout();
+  EXPECT_FALSE(File::isFileExist("Data/Out/sub"));
+  EXPECT_FALSE(File::getFileStat("Data/Book/esc/sub", nullptr, nullptr, nullptr));
+  const std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find("File \"Data/Out/sub\" refused: where it really leads (links followed) is not inside the "
+                      "title folder\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("File \"Data/Book/esc/sub\" refused"), std::string::npos) << said;
 }
 
 TEST_F(ContentPathLinks, AFolderOpenedFromOutsideIsTheTopAlsoForItsLinks) {

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -66,6 +69,107 @@ TEST(File, ReadFile2BufFromThePositionWithATerminator) {
   File closed;
   EXPECT_FALSE(closed.readFile2Buf(&buf));
   EXPECT_EQ(closed.getFileSize(), 0);
+}
+
+// The read system calls this process has made, as the kernel counts them.
+long readCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = -1;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  return -1;
+}
+
+TEST(File, AFileReadIsReadWholeOnceWhateverItsReaderAsks) {
+  sbtest::TempDir dir;
+  const std::string path = dir.file("big.bin");
+  ASSERT_TRUE(sbtest::writeFile(path, std::string(10000, 'a') + "\nend"));
+  if (readCalls() < 0) GTEST_SKIP() << "no read count in /proc/self/io";
+  // What reading the count costs, asked twice with nothing between.
+  const long a = readCalls(), b = readCalls();
+  const long counting = b - a;
+  File f(path.c_str(), "rb");
+  ASSERT_TRUE(f.isOpened());
+  EXPECT_EQ(f.getFileSize(), 10004);  // known from the open, nothing read
+  char small[100];
+  ASSERT_EQ(f.read(small, 1, sizeof small), sizeof small);
+  // Changed on the disk after the first read: the bytes read at once stay.
+  {
+    std::FILE* w = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(w, nullptr);
+    std::fseek(w, 8000, SEEK_SET);
+    std::fputs("bbbb", w);
+    std::fclose(w);
+  }
+  const long before = readCalls();
+  std::string rest;
+  while (f.read(small, 1, 1) == 1) rest += small[0];
+  EXPECT_TRUE(f.eof());
+  EXPECT_EQ(rest, std::string(9900, 'a') + "\nend");
+  ASSERT_EQ(f.seek(-3, SEEK_END), 0);
+  char line[16];
+  EXPECT_STREQ(f.gets(line, sizeof line), "end");
+  ASSERT_EQ(f.seek(0, SEEK_SET), 0);
+  EXPECT_EQ(f.readChar(), 'a');
+  const long after = readCalls();
+  // No read of the file after the first: what was counted is the counting.
+  EXPECT_EQ(after - before, counting);
+}
+
+TEST(File, ReadingActsAsAStreamAtItsEndsAndSeeks) {
+  sbtest::TempDir dir;
+  ASSERT_TRUE(sbtest::writeFile(dir.file("l"), "one\ntwo\nthree"));
+  File f(dir.file("l").c_str(), "r");
+  char line[8];
+  EXPECT_STREQ(f.gets(line, sizeof line), "one\n");
+  EXPECT_EQ(f.tell(), 4);
+  EXPECT_STREQ(f.gets(line, 3), "tw");  // at most n - 1 characters
+  EXPECT_STREQ(f.gets(line, sizeof line), "o\n");
+  EXPECT_FALSE(f.eof());
+  EXPECT_STREQ(f.gets(line, sizeof line), "three");  // the last line, without its line end
+  EXPECT_TRUE(f.eof());
+  EXPECT_EQ(f.gets(line, sizeof line), nullptr);
+  EXPECT_EQ(f.seek(-1, SEEK_SET), -1);
+  EXPECT_EQ(f.seek(-2, SEEK_CUR), 0);  // seeking clears the end
+  EXPECT_FALSE(f.eof());
+  unsigned short pair[4];
+  EXPECT_EQ(f.read(pair, 2, 4), 1u);  // whole items only: "ee"
+  EXPECT_TRUE(f.eof());
+  EXPECT_FALSE(f.error());
+  EXPECT_EQ(f.write("x", 1, 1), 0u);  // opened for reading
+  ASSERT_EQ(f.seek(100, SEEK_SET), 0);  // past the end: nothing there
+  EXPECT_EQ(f.read(pair, 1, 1), 0u);
+  EXPECT_EQ(f.readUInt(), 0u);
+
+  // Read straight into the caller's buffer: the bytes are then the caller's.
+  File whole(dir.file("l").c_str(), "rb");
+  File::FBuffer buf;
+  ASSERT_TRUE(whole.readFile2Buf(&buf));
+  EXPECT_EQ(buf.size, 13u);
+  EXPECT_STREQ((const char*)buf.data, "one\ntwo\nthree");
+  File::releaseFileBuf(&buf);
+  EXPECT_TRUE(whole.eof());
+  ASSERT_EQ(whole.seek(0, SEEK_SET), 0);
+  EXPECT_EQ(whole.read(line, 1, 1), 0u);
+  EXPECT_EQ(whole.getFileSize(), 13);
+}
+
+TEST(File, AFileLargerThanAReadHoldsIsRefusedNamedAndNotRead) {
+  sbtest::TempDir dir;
+  const std::string path = dir.file("huge.bin");
+  {
+    // Sparse: its size without its bytes.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, (off_t)File::kMaxReadBytes + 1), 0);
+    ::close(fd);
+  }
+  testing::internal::CaptureStdout();
+  File f(path.c_str(), "rb");
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(f.isOpened());
+  EXPECT_NE(said.find("File \"" + path + "\" refused: it is larger than 64 MiB"), std::string::npos) << said;
 }
 
 TEST(File, PathNormalisation) {
