@@ -3,12 +3,18 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -243,6 +249,66 @@ TEST_P(DoorTest, ContentPathsAreOpenedBeneathTheHeldTitleFolderWhateverTheWorkin
   EXPECT_GE(folder, 0);  // an absolute path's folder is the engine's own, taken as it stands
   if (folder >= 0) ::close(folder);
   EXPECT_EQ(name, "x.txt");
+}
+
+// Runs `body` in a child process whose /proc is hidden (a tmpfs over it, in
+// a mount namespace of its own): its exit code, or -1 where this system does
+// not let a test hide /proc.
+int withoutProc(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    constexpr int kNotHere = 200;
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNotHere);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNotHere);
+    if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) ::_exit(kNotHere);
+    if (::access("/proc/self/fd", F_OK) == 0) ::_exit(kNotHere);
+    ::_exit(body());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return 255;
+  return WEXITSTATUS(status) == 200 ? -1 : WEXITSTATUS(status);
+}
+
+// Without the kernel's rule and without /proc, the walk still opens what is
+// inside, follows links that stay inside, and refuses the rest by its reason.
+TEST(Door, TheWalkNeedsNoProc) {
+  Folders f;
+  const std::vector<Case> cases = {
+      {"Data/a.txt", "inside", ""},
+      {"Data/chain.txt", "inside", ""},
+      {"Data/Sub/up.txt", "inside", ""},
+      {"Data/absolute.txt", "inside", ""},
+      {"Data/Sub/outAndIn.txt", "inside", ""},
+      {"Data/pipe.txt", nullptr, "it is a pipe, not a regular file"},
+      {"Data/out.txt", nullptr, kByLink},
+      {"Data/outAbsolute.txt", nullptr, kByLink},
+      {"../outside/secret.txt", nullptr, kByText},
+  };
+  const int failed = withoutProc([&] {
+    host::door::useKernelRule(false);
+    if (!host::door::holdTitleFolder(f.title.c_str())) return 100;
+    int wrong = 0;
+    for (const Case& c : cases) {
+      std::string why;
+      const std::string got = read(host::door::titleFolder(), c.name.c_str(), why);
+      if (got != (c.opened ? c.opened : "(refused)") || why != c.why) {
+        std::fprintf(stderr, "%s: %s (%s)\n", c.name.c_str(), got.c_str(), why.c_str());
+        ++wrong;
+      }
+    }
+    // A file made where a link inside leads.
+    const int fd = host::door::createBeneath(host::door::titleFolder(), "Data/madeHere.txt",
+                                             O_WRONLY | O_CREAT | O_EXCL, 0600, nullptr);
+    if (fd < 0) ++wrong;
+    else ::close(fd);
+    return wrong;
+  });
+  if (failed < 0) GTEST_SKIP() << "this system does not let a test hide /proc";
+  EXPECT_EQ(failed, 0) << "names answered wrongly without /proc (each said above)";
+  EXPECT_TRUE(fs::exists(f.title + "/Data/madeHere.txt"));
 }
 
 // A reader's hold on the title folder keeps the folder it took, however
