@@ -19,7 +19,9 @@
 // absolute link to a file inside, "../../title/x"): it is followed beneath
 // the folder when the folder's place is known (the held title folder's, by
 // the path it was held by, resolved at the hold; a folder opened by its
-// path), by its text, never by opening what lies outside. No /proc is asked.
+// path; the working folder), by its text, never by opening what lies
+// outside; beneath a bare descriptor it is refused, saying why. No /proc is
+// asked.
 //
 // Libraries that would take a path are given the descriptor or the bytes.
 #include "deviceplatform/Export.h"
@@ -71,7 +73,7 @@ DP_API bool holdTitleFolder(const char* folder);
 // The path the title folder was held by ("" when none is held).
 DP_API std::string heldTitleFolder();
 
-// Whether the kernel's rule is used. Tests turn it off to run the check a
+// Whether the kernel's rule is used. Tests turn it off to run the walk a
 // kernel without it gets; it is off by itself where the kernel answers ENOSYS.
 DP_API void useKernelRule(bool use);
 DP_API bool kernelRule();
