@@ -132,7 +132,15 @@ bool SpreadResource::Load(TiXmlDocument* doc) {
   if (!doc) return false;
   TiXmlElement* spread = doc->FirstChildElement(kSpread);
   TiXmlElement* pages = spread ? spread->FirstChildElement(kPages) : nullptr;
-  if (!pages) return false;
+  if (!pages) {
+    // A file of another kind under a spread's name: its pages are none, and
+    // the file is named here, where the reason is known.
+    const TiXmlElement* root = doc->RootElement();
+    GE_TRACE(kSource, "SpreadResource: %s is not a spread description (%s%s%s); its pages cannot be shown",
+             m_path.empty() ? "(no file)" : m_path.c_str(), spread ? "its Spread has no Pages" : "its root is <",
+             spread ? "" : (root ? root->Value() : ""), spread ? "" : ">, not <Spread>");
+    return false;
+  }
 
   for (TiXmlElement* e = pages->FirstChildElement(kPage); e; e = e->NextSiblingElement()) {
     PageResource* page = readPage(e);

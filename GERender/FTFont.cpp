@@ -279,11 +279,11 @@ std::string fileIdentity(const struct stat& st) {
   return text;
 }
 
-// The status of the file `path` names, beneath the title folder as the door
-// would open it (links followed); false unless it is a regular file.
+// The status of the file `path` names, asked of the door as it would open
+// it (beneath the title folder, links inside followed); false unless it is
+// a regular file.
 bool statFont(const char* path, struct stat& st) {
-  const int folder = path[0] == '/' ? AT_FDCWD : host::door::titleFolder();
-  return ::fstatat(folder, path, &st, 0) == 0 && S_ISREG(st.st_mode);
+  return host::door::statContent(path, &st, nullptr, nullptr) && S_ISREG(st.st_mode);
 }
 
 // Names a font file that is refused, with the reason, once.

@@ -171,11 +171,11 @@ void VrolMainState::Enter(void*) {
   } else {
     mDebug.DebugOut(4, "\tScreen Size OK...\n");
     const Glib::ustring lib = CSystemData::Instance()->GetBasePath() + "lib/";
-    const Glib::ustring firmware = BaseUtils::ReadVersionFromMeta(lib);
+    std::string problem;
+    const Glib::ustring firmware = BaseUtils::ReadVersionFromMeta(lib, problem);
     if (firmware.empty())
-      mDebug.DebugOut(1, "\tdevice meta info %s%s refused: missing, damaged or without a version; the firmware counts "
-                         "as too old\n",
-                      lib.c_str(), Qrm::CMetaInfo::FileName());
+      mDebug.DebugOut(1, "\tdevice meta info %s%s refused: %s; the firmware counts as too old\n", lib.c_str(),
+                      Qrm::CMetaInfo::FileName(), problem.empty() ? "missing, or without a version" : problem.c_str());
     if (BaseUtils::CompareVersion(firmware, mRequiredVersion) < 0) {
       mDebug.DebugOut(4, "\tError: Bad Version...\n");
       kwixError();

@@ -341,10 +341,17 @@ bool readFully(int fd, unsigned char* to, std::size_t n) {
 // its size is within what a sound of that kind may hold.
 bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string& error) {
   // Through the door: beneath the title folder, not blocking (a pipe under a
-  // sound's name is refused at once), a regular file only.
+  // sound's name is refused at once), a regular file only. The device's own
+  // sounds (in its audio folder) are the device's: their links are followed.
   const char* why = nullptr;
   long long fileSize = -1;
-  const int fd = host::door::openContent(path.c_str(), &why, &fileSize);
+  const std::string deviceSounds = Session::get().basePath() + "audio/";
+  // A name stepping back out of that folder by its text is not one of them.
+  const bool deviceOwn = path.size() > deviceSounds.size() &&
+                         path.compare(0, deviceSounds.size(), deviceSounds) == 0 &&
+                         path.find("..", deviceSounds.size()) == std::string::npos;
+  const int fd = deviceOwn ? host::door::openDevice(path.c_str(), &why, &fileSize)
+                           : host::door::openContent(path.c_str(), &why, &fileSize);
   if (fd < 0) {
     error = why ? why : "it cannot be opened";
     return false;

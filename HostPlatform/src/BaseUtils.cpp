@@ -30,7 +30,15 @@ std::vector<unsigned long> parts(const std::string& v) {
 }  // namespace
 
 Glib::ustring BaseUtils::ReadVersionFromMeta(const Glib::ustring& folder) {
-  return Qrm::CMetaInfo(folder).GetPackageVersion();
+  std::string problem;
+  return ReadVersionFromMeta(folder, problem);
+}
+
+Glib::ustring BaseUtils::ReadVersionFromMeta(const Glib::ustring& folder, std::string& problem) {
+  // The firmware's own file, in the device's folder: its links are the device's.
+  const Qrm::CMetaInfo meta(folder, Qrm::CMetaInfo::DeviceOwn{});
+  problem = meta.GetProblem();
+  return meta.GetPackageVersion();
 }
 
 int BaseUtils::CompareVersion(const Glib::ustring& a, const Glib::ustring& b) {

@@ -1,10 +1,9 @@
 #include "deviceplatform/Door.h"
 
-#include "deviceplatform/RealPath.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/openat2.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,22 +11,61 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
 namespace host {
 namespace door {
+
+// The title folder as held: its descriptor, closed when the last hold on it
+// ends, the path it was held by, and that path resolved (every link
+// followed) at the hold, in steps.
+struct HeldState {
+  int fd = -1;
+  std::string path;
+  std::vector<std::string> place;
+  ~HeldState() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+HeldFolder holdOf(std::shared_ptr<const HeldState> state) {
+  HeldFolder h;
+  h.m_state = std::move(state);
+  return h;
+}
+
+int HeldFolder::fd() const { return m_state ? m_state->fd : AT_FDCWD; }
+
+const std::string& HeldFolder::path() const {
+  static const std::string none;
+  return m_state ? m_state->path : none;
+}
+
 namespace {
 
 const char* const kByText = "it leads out of the title folder";
 const char* const kByLink = "where it really leads (links followed) is not inside the title folder";
-const char* const kUntold = "where it really leads cannot be told";
+const char* const kAbsoluteUnplaced =
+    "it is an absolute link, and where its folder lies is not known to judge where it leads";
+const char* const kStepOutUnplaced =
+    "it is a link stepping out of its folder, and where that folder lies is not known to judge where it leads";
+const char* const kLoop = "its links loop, or lead through the kernel's own links";
+
+// At most as many links in one name as the kernel follows.
+constexpr int kMostLinks = 40;
 
 std::atomic<bool> gKernelWanted{true};
 std::atomic<bool> gKernelMissing{false};
-std::atomic<int> gTitle{AT_FDCWD};
 std::mutex gTitleLock;
-std::string gTitlePath;  // the held title folder's path as given, no trailing '/'
+std::shared_ptr<const HeldState> gHeld;  // null while none is held
+
+std::shared_ptr<const HeldState> held() {
+  std::lock_guard<std::mutex> hold(gTitleLock);
+  return gHeld;
+}
 
 bool isSlash(char c) { return c == '/'; }
 
@@ -71,48 +109,244 @@ const char* reasonOf(int error, const char* name) {
     case EXDEV:
       return textStaysInside(name) ? kByLink : kByText;
     case ELOOP:
-      return "its links loop, or lead through the kernel's own links";
+      return kLoop;
     case ENAMETOOLONG:
       return "its name is too long";
     case EISDIR:
       return "it is a folder, not a regular file";
     case ENXIO:
       return "it is a pipe or a device, not a regular file";
+    case EEXIST:
+      return "it is there already";
     default:
       return "it cannot be opened";
   }
 }
 
-bool below(const char* real, std::size_t n, const char* top, std::size_t topSize) {
-  if (topSize == 1 && top[0] == '/') return n > 0 && real[0] == '/';
-  return n >= topSize && std::memcmp(real, top, topSize) == 0 && (n == topSize || real[topSize] == '/');
+// The steps of a path: its names between slashes, empty ones dropped.
+void stepsOf(const char* text, std::vector<std::string>& out) {
+  out.clear();
+  const char* p = text;
+  while (*p) {
+    const char* end = p;
+    while (*end && !isSlash(*end)) ++end;
+    if (end > p) out.emplace_back(p, (std::size_t)(end - p));
+    p = *end ? end + 1 : end;
+  }
 }
 
-// Without the kernel's rule: whether `fd`, opened as `name` beneath
-// `folder`, really lies beneath it, by the real paths the kernel keeps.
-bool openedBeneath(int folder, int fd, const char* name, const char** why) {
-  char real[PATH_MAX];
-  const std::size_t n = descriptorLink(fd, real);
-  char top[PATH_MAX];
-  std::size_t topSize = 0;
-  if (folder == AT_FDCWD) {
-    if (::getcwd(top, sizeof top)) topSize = std::strlen(top);
-  } else {
-    topSize = descriptorLink(folder, top);
+// The place of the folder opened as `fd` by `path`: the path resolved, in
+// steps, when it still names that folder; empty when it cannot be told.
+std::vector<std::string> placeOf(int fd, const char* path) {
+  std::vector<std::string> steps;
+  char* real = path && *path ? ::realpath(path, nullptr) : nullptr;
+  if (!real) return steps;
+  struct stat a, b;
+  if (::stat(real, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+    stepsOf(real, steps);
+    if (steps.empty()) steps.emplace_back();  // the root: known, no step
   }
-  if (n > 0 && topSize > 0) {
-    if (below(real, n, top, topSize)) return true;
-    *why = kByLink;
+  ::free(real);
+  return steps;
+}
+
+// Where the folder a walk starts from lies, asked only when a link leaves
+// it on its way: null when it cannot be told.
+using PlaceOf = std::function<const std::vector<std::string>*()>;
+
+// One step of a name still to be walked, and whether it came from a link.
+struct Step {
+  std::string name;
+  bool linked;
+};
+
+// The descriptors a walk holds: the folders it went down through, beneath
+// the one it started from.
+class Trail {
+ public:
+  static constexpr std::size_t kDeepest = 256;
+  explicit Trail(int base) : m_base(base) {}
+  ~Trail() {
+    for (int fd : m_down) ::close(fd);
+  }
+  Trail(const Trail&) = delete;
+  Trail& operator=(const Trail&) = delete;
+  int top() const { return m_down.empty() ? m_base : m_down.back(); }
+  bool atBase() const { return m_down.empty(); }
+  // False (the descriptor closed) past a depth no title's folders reach.
+  bool down(int fd) {
+    if (m_down.size() >= kDeepest) {
+      ::close(fd);
+      return false;
+    }
+    m_down.push_back(fd);
+    return true;
+  }
+  void up() {
+    ::close(m_down.back());
+    m_down.pop_back();
+  }
+
+ private:
+  int m_base;
+  std::vector<int> m_down;
+};
+
+// Puts the text of a link in front of the steps still to walk.
+void spliceLink(std::deque<Step>& rest, const char* target) {
+  std::vector<std::string> steps;
+  stepsOf(target, steps);
+  const std::size_t n = std::strlen(target);
+  // A link whose text ends in a slash names a folder.
+  if (n > 0 && isSlash(target[n - 1])) rest.push_front({".", true});
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) rest.push_front({*it, true});
+}
+
+// Reads the link `name` in `folder`; false (errno set) when it is none.
+bool readLink(int folder, const char* name, char (&target)[PATH_MAX]) {
+  const ssize_t n = ::readlinkat(folder, name, target, sizeof target);
+  if (n < 0) return false;
+  if ((std::size_t)n >= sizeof target) {
+    errno = ENAMETOOLONG;
     return false;
   }
-  // No /proc: the path is walked, as it was opened.
-  if (folder == AT_FDCWD) {
-    if (host::insideWorkingFolder(name)) return true;
-    *why = kByLink;
-    return false;
+  target[n] = '\0';
+  return true;
+}
+
+// Opens `name` beneath `base` with `flags` (O_NOFOLLOW added), walking it a
+// step at a time as described in the header. The descriptor, or -1 with
+// `why` and `error` (EXDEV when it leads out, else the errno met).
+int walk(int base, const char* name, int flags, unsigned mode, const PlaceOf& placeOfBase, const char** why,
+         int* error) {
+  int dummy;
+  if (!error) error = &dummy;
+  auto refuse = [&](int e, const char* reason) {
+    *error = e;
+    *why = reason ? reason : reasonOf(e, name);
+    return -1;
+  };
+  if (std::strlen(name) >= PATH_MAX) return refuse(ENAMETOOLONG, nullptr);
+  std::deque<Step> rest;
+  {
+    std::vector<std::string> steps;
+    stepsOf(name, steps);
+    for (std::string& s : steps) rest.push_back({std::move(s), false});
   }
-  *why = kUntold;
-  return false;
+  const std::size_t n = std::strlen(name);
+  if (isSlash(name[0])) return refuse(EXDEV, kByText);
+  // A name that ends in a slash, and a folder asked for, end on the folder
+  // itself: every step of the name is then a folder on the way.
+  if ((n > 0 && isSlash(name[n - 1])) || (flags & O_DIRECTORY)) rest.push_back({".", false});
+
+  Trail trail(base);
+  const std::vector<std::string>* place = nullptr;
+  bool placeAsked = false;
+  // The base's place, in steps (none for the root), or null when unknown.
+  auto knownPlace = [&]() {
+    if (!placeAsked) {
+      placeAsked = true;
+      place = placeOfBase ? placeOfBase() : nullptr;
+      if (place && place->empty()) place = nullptr;
+    }
+    return place;
+  };
+  auto depthOf = [](const std::vector<std::string>& p) {
+    return p.size() == 1 && p[0].empty() ? std::size_t{0} : p.size();
+  };
+  // The folder reached, itself, as what is opened.
+  auto openSelf = [&]() {
+    const int fd = ::openat(trail.top(), ".", flags & ~(O_CREAT | O_EXCL | O_TRUNC), 0);
+    return fd >= 0 ? fd : refuse(errno, nullptr);
+  };
+  // Levels above the base a link's text has stepped: its steps are then
+  // compared with the base's place, never opened.
+  std::size_t out = 0;
+  int links = 0;
+  char target[PATH_MAX];
+
+  while (!rest.empty()) {
+    const Step step = std::move(rest.front());
+    rest.pop_front();
+    const bool last = rest.empty();
+    const std::string& s = step.name;
+    const bool dot = s == ".";
+    const bool dotdot = s == "..";
+
+    if (out > 0) {
+      const std::vector<std::string>& p = *place;
+      const std::size_t depth = depthOf(p);
+      if (dotdot) {
+        if (out < depth) ++out;
+      } else if (!dot) {
+        if (s != p[depth - out]) return refuse(EXDEV, kByLink);
+        --out;
+      }
+      if (out > 0) {
+        if (last) return refuse(EXDEV, kByLink);
+        continue;
+      }
+      // Back at the base.
+      if (last) return openSelf();
+      continue;
+    }
+    if (dot) {
+      if (last) return openSelf();
+      continue;
+    }
+    if (dotdot) {
+      if (!trail.atBase()) {
+        trail.up();
+      } else if (!step.linked) {
+        return refuse(EXDEV, kByText);
+      } else {
+        const std::vector<std::string>* p = knownPlace();
+        if (!p) return refuse(EXDEV, kStepOutUnplaced);
+        if (depthOf(*p) == 0) return refuse(EXDEV, kByLink);
+        out = 1;
+        if (last) return refuse(EXDEV, kByLink);
+        continue;
+      }
+      if (last) return openSelf();
+      continue;
+    }
+    if (!last) {
+      // A step on the way: a folder, or a link judged before it is followed.
+      const int fd = ::openat(trail.top(), s.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0) {
+        if (!trail.down(fd)) return refuse(ENAMETOOLONG, "its path is too deep to be walked");
+        continue;
+      }
+      const int e = errno;
+      if (e != ENOTDIR) return refuse(e, nullptr);
+      if (!readLink(trail.top(), s.c_str(), target)) return refuse(errno == EINVAL ? ENOTDIR : errno, nullptr);
+    } else {
+      // The last step: opened as asked, a link not followed by the kernel.
+      const int fd = ::openat(trail.top(), s.c_str(), flags | O_NOFOLLOW, mode);
+      if (fd >= 0) {
+        struct stat info;
+        if (!(flags & O_PATH) || ::fstat(fd, &info) != 0 || !S_ISLNK(info.st_mode)) return fd;
+        ::close(fd);
+      } else if (errno != ELOOP) {
+        return refuse(errno, nullptr);
+      }
+      if (!readLink(trail.top(), s.c_str(), target)) return refuse(errno == EINVAL ? ELOOP : errno, nullptr);
+    }
+
+    // A link: judged, step by step, as it is followed.
+    if (++links > kMostLinks) return refuse(ELOOP, kLoop);
+    if (!target[0]) return refuse(ENOENT, nullptr);
+    if (isSlash(target[0])) {
+      const std::vector<std::string>* p = knownPlace();
+      if (!p) return refuse(EXDEV, kAbsoluteUnplaced);
+      while (!trail.atBase()) trail.up();
+      out = depthOf(*p);
+    }
+    spliceLink(rest, target);
+    if (rest.empty()) rest.push_back({".", true});  // a link to "/"
+  }
+  // A name of no steps ("./"): the base itself.
+  return openSelf();
 }
 
 long openat2Call(int folder, const char* name, int flags, unsigned mode, unsigned long long resolve) {
@@ -133,8 +367,8 @@ long openat2Call(int folder, const char* name, int flags, unsigned mode, unsigne
 bool kernelHasRule() { return gKernelWanted.load(std::memory_order_relaxed) && !gKernelMissing.load(std::memory_order_relaxed); }
 
 // Opens by the kernel's rule (`beneath` false: not confined, only no magic
-// link followed). -2 when the kernel has no such call.
-int kernelOpen(int folder, const char* name, int flags, unsigned mode, bool beneath, const char** why) {
+// link followed). -2 when the kernel has no such call; -1 with errno else.
+int kernelOpen(int folder, const char* name, int flags, unsigned mode, bool beneath) {
   const unsigned long long resolve = RESOLVE_NO_MAGICLINKS | (beneath ? RESOLVE_BENEATH : 0);
   const long fd = openat2Call(folder, name, flags, mode, resolve);
   if (fd >= 0) return (int)fd;
@@ -142,76 +376,74 @@ int kernelOpen(int folder, const char* name, int flags, unsigned mode, bool bene
     gKernelMissing.store(true, std::memory_order_relaxed);
     return -2;
   }
-  *why = reasonOf(errno, name);
   return -1;
 }
 
-// Without the kernel's rule, a file to be made: its folder is opened and
-// judged first (nothing is made in a folder outside), then the file is made
-// in that folder, not through a link (the link's far end may lie anywhere).
-int madeByCheck(int folder, const char* name, int flags, unsigned mode, const char** why) {
-  const char* slash = std::strrchr(name, '/');
-  const std::string parent = slash ? std::string(name, (std::size_t)(slash - name)) : std::string(".");
-  const char* leaf = slash ? slash + 1 : name;
-  const int dir = ::openat(folder, parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    *why = reasonOf(errno, name);
-    return -1;
-  }
-  if (!openedBeneath(folder, dir, parent.c_str(), why)) {
-    ::close(dir);
-    return -1;
-  }
-  const int fd = ::openat(dir, leaf, flags | O_NOFOLLOW, mode);
-  ::close(dir);
-  if (fd < 0) {
-    *why = reasonOf(errno == ELOOP ? EXDEV : errno, name);
-    return -1;
-  }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *why = "it is not a regular file";
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+// Where a walk's base lies, asked only when a link leaves it, and kept for
+// the call: the held title folder's place when the base is its descriptor,
+// the working folder's (as the kernel names it) for AT_FDCWD.
+struct Placing {
+  std::shared_ptr<const HeldState> held;
+  std::vector<std::string> working;
+};
+
+const std::vector<std::string>* workingPlace(std::vector<std::string>& store) {
+  char here[PATH_MAX];
+  if (!::getcwd(here, sizeof here) || here[0] != '/') return nullptr;
+  stepsOf(here, store);
+  if (store.empty()) store.emplace_back();  // the root
+  return &store;
 }
 
-// Opens `name` beneath `folder` with `flags`; for a file made, the check
-// without the kernel's rule takes no link as the last step.
-int openJudged(int folder, const char* name, int flags, unsigned mode, bool beneath, const char** why,
-               long long* size = nullptr) {
+PlaceOf heldPlace(int folder, Placing& keep) {
+  return [folder, &keep]() -> const std::vector<std::string>* {
+    if (folder == AT_FDCWD) return workingPlace(keep.working);
+    if (folder < 0) return nullptr;
+    keep.held = held();
+    return keep.held && keep.held->fd == folder ? &keep.held->place : nullptr;
+  };
+}
+
+// Opens `name` beneath `folder`: by the kernel's rule in one call, or, where
+// the kernel has none or refuses a link, by the walk. What is opened is then
+// judged by its kind: a regular file only (a folder when one is asked for).
+int openJudged(int folder, const char* name, int flags, unsigned mode, const PlaceOf& place, const char** why,
+               long long* size = nullptr, int* error = nullptr) {
   static const char* ignored;
   if (!why) why = &ignored;
   *why = nullptr;
+  int dummy;
+  if (!error) error = &dummy;
+  *error = 0;
   if (!name || !*name) {
     *why = "no such file";
+    *error = ENOENT;
     return -1;
   }
   int fd = -2;
-  if (kernelHasRule()) fd = kernelOpen(folder, name, flags, mode, beneath, why);
-  if (fd == -1) return -1;
-  const bool byCheck = fd == -2;
-  if (byCheck) {
-    if (beneath && !textStaysInside(name)) {
-      *why = kByText;
-      return -1;
-    }
-    if (flags & O_CREAT) return madeByCheck(folder, name, flags, mode, why);
-    fd = ::openat(folder, name, flags, mode);
-    if (fd < 0) {
-      *why = reasonOf(errno, name);
-      return -1;
+  if (kernelHasRule()) {
+    fd = kernelOpen(folder, name, flags, mode, true);
+    if (fd == -1) {
+      const int e = errno;
+      // The kernel refuses every link that leaves the folder on its way,
+      // and any absolute one: the walk says whether it leads back inside.
+      if (e == EXDEV || e == ELOOP) {
+        fd = -2;
+      } else {
+        *error = e;
+        *why = reasonOf(e, name);
+        return -1;
+      }
     }
   }
+  if (fd == -2) fd = walk(folder, name, flags, mode, place, why, error);
+  if (fd < 0) return -1;
+  if (flags & (O_PATH | O_DIRECTORY)) return fd;
   struct stat info;
   const bool statted = ::fstat(fd, &info) == 0;
   if (!statted || !S_ISREG(info.st_mode)) {
     *why = statted ? kindOf(info.st_mode) : "it cannot be opened";
-    ::close(fd);
-    return -1;
-  }
-  if (byCheck && beneath && !openedBeneath(folder, fd, name, why)) {
+    *error = EINVAL;
     ::close(fd);
     return -1;
   }
@@ -219,58 +451,68 @@ int openJudged(int folder, const char* name, int flags, unsigned mode, bool bene
   return fd;
 }
 
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
 }  // namespace
 
-int titleFolder() { return gTitle.load(std::memory_order_acquire); }
+HeldFolder titleFolder() { return holdOf(held()); }
 
 bool holdTitleFolder(const char* folder) {
-  std::lock_guard<std::mutex> hold(gTitleLock);
-  // A folder let go stays open a while: a reader on another thread may be
-  // opening beneath it at this moment. Titles start and end a few times a
-  // run; the oldest of those kept is closed.
-  static int retired[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-  static unsigned next = 0;
-  const int old = gTitle.exchange(AT_FDCWD);
-  if (old >= 0) {
-    if (retired[next % 8] >= 0) ::close(retired[next % 8]);
-    retired[next++ % 8] = old;
+  std::shared_ptr<HeldState> next;
+  bool ok = true;
+  if (folder && *folder) {
+    const int fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      next = std::make_shared<HeldState>();
+      next->fd = fd;
+      next->path = folder;
+      while (next->path.size() > 1 && next->path.back() == '/') next->path.pop_back();
+      next->place = placeOf(fd, folder);
+    } else {
+      ok = false;
+    }
   }
-  gTitlePath.clear();
-  if (!folder || !*folder) return true;
-  const int fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  gTitlePath = folder;
-  while (gTitlePath.size() > 1 && gTitlePath.back() == '/') gTitlePath.pop_back();
-  gTitle.store(fd, std::memory_order_release);
-  return true;
+  std::shared_ptr<const HeldState> old;
+  {
+    std::lock_guard<std::mutex> hold(gTitleLock);
+    old = std::move(gHeld);
+    gHeld = std::move(next);
+  }
+  // The folder let go is closed here unless a reader still holds it: then
+  // when that reader's hold ends.
+  return ok;
 }
 
 std::string heldTitleFolder() {
-  std::lock_guard<std::mutex> hold(gTitleLock);
-  return gTitlePath;
+  const std::shared_ptr<const HeldState> h = held();
+  return h ? h->path : std::string();
 }
 
 void useKernelRule(bool use) { gKernelWanted.store(use, std::memory_order_relaxed); }
 bool kernelRule() { return kernelHasRule(); }
 
 int openBeneath(int folder, const char* name, const char** why, long long* size) {
-  return openJudged(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, true, why, size);
+  Placing keep;
+  return openJudged(folder, name, kReadFlags, 0, heldPlace(folder, keep), why, size);
 }
 
 int lookBeneath(int folder, const char* name) {
-  if (!name || !kernelHasRule()) return -1;
-  const long fd = openat2Call(folder, *name ? name : ".", O_PATH | O_CLOEXEC, 0, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+  if (!name) return -1;
+  Placing keep;
+  const char* why = nullptr;
+  int error = 0;
+  const int fd = openJudged(folder, *name ? name : ".", O_PATH | O_CLOEXEC, 0, heldPlace(folder, keep), &why,
+                            nullptr, &error);
   if (fd >= 0) {
-    ::close((int)fd);
+    ::close(fd);
     return 1;
   }
-  if (errno == EXDEV || errno == ELOOP) return 0;
-  if (errno == ENOSYS || errno == E2BIG) gKernelMissing.store(true, std::memory_order_relaxed);
-  return -1;
+  return error == EXDEV || error == ELOOP ? 0 : -1;
 }
 
 int createBeneath(int folder, const char* name, int flags, unsigned mode, const char** why) {
-  return openJudged(folder, name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode, true, why);
+  Placing keep;
+  return openJudged(folder, name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode, heldPlace(folder, keep), why);
 }
 
 namespace {
@@ -300,15 +542,48 @@ bool readOpened(int fd, long long size, std::vector<unsigned char>& out, std::si
 }
 
 // Where an absolute path lies below the held title folder's path, what
-// follows it (else null).
-const char* belowTitle(const char* path, int& folder) {
-  std::lock_guard<std::mutex> hold(gTitleLock);
-  folder = gTitle.load(std::memory_order_relaxed);
-  const std::size_t n = gTitlePath.size();
-  if (folder < 0 || n == 0 || std::strncmp(path, gTitlePath.c_str(), n) != 0 || path[n] != '/') return nullptr;
+// follows it (else null), with the folder held in `title`.
+const char* belowTitle(const char* path, std::shared_ptr<const HeldState>& title) {
+  title = held();
+  if (!title) return nullptr;
+  const std::size_t n = title->path.size();
+  if (n == 0 || std::strncmp(path, title->path.c_str(), n) != 0 || path[n] != '/') return nullptr;
   const char* rest = path + n;
   while (*rest == '/') ++rest;
   return rest;
+}
+
+// A folder opened by its path for one call, its place found only if asked.
+struct OpenedFolder {
+  int fd = -1;
+  std::string path;
+  std::vector<std::string> place;
+  bool placed = false;
+  explicit OpenedFolder(std::string p) : path(std::move(p)) {
+    fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  ~OpenedFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
+  PlaceOf placeOfIt() {
+    return [this]() -> const std::vector<std::string>* {
+      if (!placed) {
+        placed = true;
+        place = placeOf(fd, path.c_str());
+      }
+      return &place;
+    };
+  }
+};
+
+// The place of the held title folder, or of the working folder where none
+// is held (`store` keeps it for the call).
+PlaceOf placeOfHeld(const std::shared_ptr<const HeldState>& title, std::vector<std::string>& store) {
+  return [&title, &store]() -> const std::vector<std::string>* {
+    return title ? &title->place : workingPlace(store);
+  };
 }
 
 }  // namespace
@@ -324,22 +599,24 @@ bool readBeneath(int folder, const char* name, std::vector<unsigned char>& out, 
 }
 
 int openContent(const char* path, const char** why, long long* size) {
-  if (!path || !isSlash(path[0])) return openBeneath(titleFolder(), path, why, size);
-  int folder = AT_FDCWD;
-  if (const char* rest = belowTitle(path, folder)) return openBeneath(folder, rest, why, size);
+  std::shared_ptr<const HeldState> title;
+  std::vector<std::string> working;
+  if (!path || !isSlash(path[0])) {
+    title = held();
+    return openJudged(title ? title->fd : AT_FDCWD, path, kReadFlags, 0, placeOfHeld(title, working), why, size);
+  }
+  if (const char* rest = belowTitle(path, title))
+    return openJudged(title->fd, rest, kReadFlags, 0, placeOfHeld(title, working), why, size);
   // Beneath its own folder: the file's name may not be a link leading out
   // of the folder that holds it.
   const char* slash = std::strrchr(path, '/');
-  const std::string top = slash == path ? std::string("/") : std::string(path, (std::size_t)(slash - path));
-  const int dir = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
+  OpenedFolder dir(slash == path ? std::string("/") : std::string(path, (std::size_t)(slash - path)));
+  if (dir.fd < 0) {
     static const char* ignored;
     (why ? *why : ignored) = errno == ENOENT ? "no such file" : "its folder cannot be opened";
     return -1;
   }
-  const int fd = openBeneath(dir, slash + 1, why, size);
-  ::close(dir);
-  return fd;
+  return openJudged(dir.fd, slash + 1, kReadFlags, 0, dir.placeOfIt(), why, size);
 }
 
 int openFolderOf(const char* path, std::string& name, const char** why) {
@@ -357,10 +634,11 @@ int openFolderOf(const char* path, std::string& name, const char** why) {
     *why = "it names a folder, not a file";
     return -1;
   }
-  int base = titleFolder();
+  std::shared_ptr<const HeldState> title;
+  std::vector<std::string> working;
   std::string folder = slash ? std::string(path, (std::size_t)(slash - path)) : std::string(".");
   if (isSlash(path[0])) {
-    const char* rest = belowTitle(path, base);
+    const char* rest = belowTitle(path, title);
     if (!rest) {
       const int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0) *why = reasonOf(errno, path);
@@ -368,27 +646,12 @@ int openFolderOf(const char* path, std::string& name, const char** why) {
     }
     const char* restSlash = std::strrchr(rest, '/');
     folder = restSlash ? std::string(rest, (std::size_t)(restSlash - rest)) : std::string(".");
+  } else {
+    title = held();
   }
   if (folder.empty()) folder = ".";
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (kernelHasRule()) {
-    const int fd = kernelOpen(base, folder.c_str(), flags, 0, true, why);
-    if (fd != -2) return fd;
-  }
-  if (!textStaysInside(folder.c_str())) {
-    *why = kByText;
-    return -1;
-  }
-  const int fd = ::openat(base, folder.c_str(), flags);
-  if (fd < 0) {
-    *why = reasonOf(errno, folder.c_str());
-    return -1;
-  }
-  if (!openedBeneath(base, fd, folder.c_str(), why)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return openJudged(title ? title->fd : AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0,
+                    placeOfHeld(title, working), why);
 }
 
 bool readContent(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes, const char** why) {
@@ -407,111 +670,98 @@ bool readInFolder(const std::string& folder, const char* name, std::vector<unsig
   out.clear();
   std::string top = folder.empty() ? std::string(".") : folder;
   while (top.size() > 1 && top.back() == '/') top.pop_back();
-  {
-    std::lock_guard<std::mutex> hold(gTitleLock);
-    const int held = gTitle.load(std::memory_order_relaxed);
-    if (held >= 0 && top == gTitlePath) {
-      // Read under the lock's protection of the descriptor's life: the
-      // title folder is let go only when the title ends.
-      long long size = -1;
-      const int fd = openBeneath(held, name, why, &size);
-      return fd >= 0 && readOpened(fd, size, out, maxBytes, why);
+  long long size = -1;
+  int fd;
+  const std::shared_ptr<const HeldState> title = held();
+  std::vector<std::string> working;
+  if (title && top == title->path) {
+    // The folder held for the read, not the lock: a switch meanwhile lets
+    // the held folder go only once this read is done with it.
+    fd = openJudged(title->fd, name, kReadFlags, 0, placeOfHeld(title, working), why, &size);
+  } else {
+    OpenedFolder dir(top);
+    if (dir.fd < 0) {
+      *why = "its folder cannot be opened";
+      return false;
     }
+    fd = openJudged(dir.fd, name, kReadFlags, 0, dir.placeOfIt(), why, &size);
   }
-  const int dir = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    *why = "its folder cannot be opened";
-    return false;
-  }
-  const bool ok = readBeneath(dir, name, out, maxBytes, why);
-  ::close(dir);
-  return ok;
+  return fd >= 0 && readOpened(fd, size, out, maxBytes, why);
 }
 
-}  // namespace door
-}  // namespace host
+int openDevice(const char* path, const char** why, long long* size) {
+  static const char* ignored;
+  if (!why) why = &ignored;
+  *why = nullptr;
+  if (!path || !*path) {
+    *why = "no such file";
+    return -1;
+  }
+  // The device's own links are followed, the kernel's own (/proc) are not.
+  int fd = kernelHasRule() ? kernelOpen(AT_FDCWD, path, kReadFlags, 0, false) : -2;
+  if (fd == -2) fd = ::open(path, kReadFlags);
+  if (fd < 0) {
+    *why = reasonOf(errno, path);
+    return -1;
+  }
+  struct stat info;
+  const bool statted = ::fstat(fd, &info) == 0;
+  if (!statted || !S_ISREG(info.st_mode)) {
+    *why = statted ? kindOf(info.st_mode) : "it cannot be opened";
+    ::close(fd);
+    return -1;
+  }
+  if (size) *size = (long long)info.st_size;
+  return fd;
+}
 
-namespace host {
-namespace door {
+bool readDevice(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes, const char** why) {
+  static const char* ignored;
+  if (!why) why = &ignored;
+  out.clear();
+  long long size = -1;
+  const int fd = openDevice(path, why, &size);
+  return fd >= 0 && readOpened(fd, size, out, maxBytes, why);
+}
 
-// Added for the application manager: one open of the folder for the call,
-// then the file beneath it.
 int openInFolder(const std::string& folder, const char* name, const char** why, long long* size) {
   static const char* ignored;
   if (!why) why = &ignored;
   *why = nullptr;
   std::string top = folder.empty() ? std::string(".") : folder;
   while (top.size() > 1 && top.back() == '/') top.pop_back();
-  const int dir = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
+  OpenedFolder dir(top);
+  if (dir.fd < 0) {
     *why = errno == ENOENT ? "no such file" : "its folder cannot be opened";
     return -1;
   }
-  const int fd = openBeneath(dir, name, why, size);
-  ::close(dir);
-  return fd;
+  return openJudged(dir.fd, name, kReadFlags, 0, dir.placeOfIt(), why, size);
 }
 
-}  // namespace door
-}  // namespace host
-
-namespace host {
-namespace door {
-namespace {
-
-// `name` beneath `folder` as a path only (O_PATH: nothing of the file is
-// opened), judged as openBeneath judges a file, whatever its kind.
-int pathBeneath(int folder, const char* name, const char** why) {
-  if (!name || !*name) {
-    *why = "no such file";
-    return -1;
-  }
-  const int flags = O_PATH | O_CLOEXEC;
-  if (kernelHasRule()) {
-    const int fd = kernelOpen(folder, name, flags, 0, true, why);
-    if (fd != -2) return fd;
-  }
-  if (!textStaysInside(name)) {
-    *why = kByText;
-    return -1;
-  }
-  const int fd = ::openat(folder, name, flags);
-  if (fd < 0) {
-    *why = reasonOf(errno, name);
-    return -1;
-  }
-  if (!openedBeneath(folder, fd, name, why)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-}  // namespace
-
+// What is at `path`, judged as openContent judges a file but opened as a
+// path only (O_PATH: nothing of the file is opened, whatever its kind).
 bool statContent(const char* path, struct ::stat* info, bool* readable, const char** why) {
   static const char* ignored;
   if (!why) why = &ignored;
   *why = nullptr;
   if (readable) *readable = false;
+  constexpr int kPathFlags = O_PATH | O_CLOEXEC;
+  std::shared_ptr<const HeldState> title;
+  std::vector<std::string> working;
   int fd = -1;
   if (!path || !isSlash(path[0])) {
-    fd = pathBeneath(titleFolder(), path, why);
+    title = held();
+    fd = openJudged(title ? title->fd : AT_FDCWD, path, kPathFlags, 0, placeOfHeld(title, working), why);
+  } else if (const char* rest = belowTitle(path, title)) {
+    fd = openJudged(title->fd, rest, kPathFlags, 0, placeOfHeld(title, working), why);
   } else {
-    int folder = AT_FDCWD;
-    if (const char* rest = belowTitle(path, folder)) {
-      fd = pathBeneath(folder, rest, why);
-    } else {
-      const char* slash = std::strrchr(path, '/');
-      const std::string top = slash == path ? std::string("/") : std::string(path, (std::size_t)(slash - path));
-      const int dir = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (dir < 0) {
-        *why = errno == ENOENT ? "no such file" : "its folder cannot be opened";
-        return false;
-      }
-      fd = pathBeneath(dir, slash + 1, why);
-      ::close(dir);
+    const char* slash = std::strrchr(path, '/');
+    OpenedFolder dir(slash == path ? std::string("/") : std::string(path, (std::size_t)(slash - path)));
+    if (dir.fd < 0) {
+      *why = errno == ENOENT ? "no such file" : "its folder cannot be opened";
+      return false;
     }
+    fd = openJudged(dir.fd, slash + 1, kPathFlags, 0, dir.placeOfIt(), why);
   }
   if (fd < 0) return false;
   struct ::stat own;

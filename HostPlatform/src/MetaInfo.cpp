@@ -28,8 +28,12 @@ std::pair<std::string, std::string> split(const std::string& line) {
 }
 }  // namespace
 
-CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
-  std::string folder = titlePath.raw();
+CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) { load(titlePath, false); }
+
+CMetaInfo::CMetaInfo(const Glib::ustring& deviceFolder, DeviceOwn) { load(deviceFolder, true); }
+
+void CMetaInfo::load(const Glib::ustring& from, bool deviceOwn) {
+  std::string folder = from.raw();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   // Through the door: beneath the title folder, not blocking, a regular file
   // only. Metadata is a few short lines: a larger file is not metadata and is
@@ -37,7 +41,9 @@ CMetaInfo::CMetaInfo(const Glib::ustring& titlePath) {
   // does not read is named by the problem kept here.
   std::vector<unsigned char> bytes;
   const char* why = nullptr;
-  if (!host::door::readInFolder(folder, FileName(), bytes, kMaxBytes, &why)) {
+  const bool ok = deviceOwn ? host::door::readDevice((folder + FileName()).c_str(), bytes, kMaxBytes, &why)
+                            : host::door::readInFolder(folder, FileName(), bytes, kMaxBytes, &why);
+  if (!ok) {
     if (why && std::strcmp(why, "no such file") != 0)
       mProblem = std::strcmp(why, "it is larger than its reader takes") == 0
                      ? "it is larger than " + std::to_string(kMaxBytes / 1024) + " KiB"

@@ -368,6 +368,28 @@ TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefusedWithATraceNamingThem) {
   }
 }
 
+// The device's own sounds (its audio folder) are the device's: a link there
+// is followed wherever it leads, as the device has it; a pipe there is still
+// refused, named. A title's sound linking out stays refused.
+TEST_F(AudioHub, TheDevicesOwnSoundsFollowTheirLinksButAreNeverAPipe) {
+  sbtest::TempDir elsewhere;
+  ASSERT_TRUE(soundgen::writeFile(elsewhere.file("error.wav"), soundgen::wavBytes(soundgen::tone(1000, 50))));
+  const std::string audio = box.device.file("audio/");
+  ASSERT_TRUE(std::filesystem::create_directories(audio));
+  std::filesystem::create_symlink(elsewhere.file("error.wav"), audio + "error.wav");
+  EXPECT_NE(hub.StartAudio(audio + "error.wav", 100, 128, 0), T::kNoAudioID) << debug;
+  ASSERT_EQ(::mkfifo((audio + "pipe.wav").c_str(), 0600), 0);
+  debug.clear();
+  EXPECT_EQ(hub.StartAudio(audio + "pipe.wav", 100, 128, 0), T::kNoAudioID);
+  EXPECT_NE(debug.find("audio: cannot play " + audio + "pipe.wav: it is a pipe, not a regular file"), std::string::npos)
+      << debug;
+  // Not one of them by its name only: a step back out of the audio folder.
+  std::filesystem::create_symlink(elsewhere.file("error.wav"), box.device.file("linked.wav"));
+  EXPECT_EQ(hub.StartAudio(audio + "../linked.wav", 100, 128, 0), T::kNoAudioID);
+  std::filesystem::create_symlink(elsewhere.file("error.wav"), box.title.file("out.wav"));
+  EXPECT_EQ(hub.StartAudio(box.title.file("out.wav"), 100, 128, 0), T::kNoAudioID);
+}
+
 // Counts the times `part` is in `text`.
 std::size_t times(const std::string& text, const std::string& part) {
   std::size_t n = 0;

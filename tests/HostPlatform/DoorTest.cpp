@@ -3,12 +3,18 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,9 +26,16 @@ namespace fs = std::filesystem;
 const std::string kByText = "it leads out of the title folder";
 const std::string kByLink = "where it really leads (links followed) is not inside the title folder";
 
+const std::string kAbsoluteUnplaced =
+    "it is an absolute link, and where its folder lies is not known to judge where it leads";
+const std::string kStepOutUnplaced =
+    "it is a link stepping out of its folder, and where that folder lies is not known to judge where it leads";
+const std::string kLoop = "its links loop, or lead through the kernel's own links";
+const std::string kTooLong = "its name is too long";
+
 // A title folder beside a folder outside it, with a file in each, and the
 // kinds of names content could give: links inside and out, relative and
-// absolute, a pipe, a folder, a device.
+// absolute, chains and loops, a pipe, a folder, a device, a locked file.
 struct Folders {
   sbtest::TempDir dir;
   std::string title = dir.file("title");
@@ -31,31 +44,43 @@ struct Folders {
   Folders() {
     fs::create_directories(title + "/Data/Sub");
     fs::create_directories(outside);
+    fs::create_directories(dir.file("titleAside"));
     sbtest::writeFile(title + "/Data/a.txt", "inside");
+    sbtest::writeFile(title + "/Data/locked.txt", "locked");
+    ::chmod((title + "/Data/locked.txt").c_str(), 0);
     sbtest::writeFile(outside + "/secret.txt", "outside");
+    sbtest::writeFile(dir.file("titleAside/a.txt"), "aside");
     fs::create_symlink("a.txt", title + "/Data/alias.txt");
+    fs::create_symlink("alias.txt", title + "/Data/chain.txt");
     fs::create_symlink("../a.txt", title + "/Data/Sub/up.txt");
+    fs::create_symlink("Sub", title + "/Data/SubLink");
     fs::create_symlink(title + "/Data/a.txt", title + "/Data/absolute.txt");
+    fs::create_symlink(title, title + "/Data/TitleAbsolute");
+    fs::create_symlink("../../../title/Data/a.txt", title + "/Data/Sub/outAndIn.txt");
+    fs::create_symlink("../../titleAside/a.txt", title + "/Data/aside.txt");
     fs::create_symlink("../../outside/secret.txt", title + "/Data/out.txt");
+    fs::create_symlink("out.txt", title + "/Data/chainOut.txt");
     fs::create_symlink(outside + "/secret.txt", title + "/Data/outAbsolute.txt");
     fs::create_symlink(outside, title + "/Data/OutFolder");
     fs::create_symlink("/dev/zero", title + "/Data/zero.txt");
     fs::create_symlink(outside + "/missing.txt", title + "/Data/dangling.txt");
+    fs::create_symlink("loop.txt", title + "/Data/loop.txt");
     ::mkfifo((title + "/Data/pipe.txt").c_str(), 0600);
     fd = ::open(title.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
   ~Folders() {
     if (fd >= 0) ::close(fd);
+    host::door::holdTitleFolder(nullptr);
   }
 };
 
 struct Case {
-  const char* name;
+  std::string name;
   const char* opened;  // the bytes read, or null when refused
   std::string why;     // the reason when refused
 };
 
-// The two ways the door judges: the kernel's rule, and the check a kernel
+// The two ways the door judges: the kernel's rule, and the walk a kernel
 // without it gets.
 class DoorTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -78,40 +103,74 @@ std::string read(int folder, const char* name, std::string& why) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TEST_P(DoorTest, OpensRegularFilesInsideAndRefusesTheRestNamingWhy) {
+// Each name read beneath `folder` both ways, the kernel's rule (where the
+// kernel has it) and the walk: each answers as the case says.
+void expectBothWays(int folder, const std::vector<Case>& cases) {
+  for (const bool kernel : {true, false}) {
+    host::door::useKernelRule(kernel);
+    if (kernel && !host::door::kernelRule()) continue;
+    const char* way = kernel ? "kernel's rule" : "walk";
+    for (const Case& c : cases) {
+      std::string why;
+      EXPECT_EQ(read(folder, c.name.c_str(), why), c.opened ? c.opened : "(refused)") << c.name << " (" << way << ")";
+      EXPECT_EQ(why, c.why) << c.name << " (" << way << ")";
+      // Asked without opening, the answer agrees where the name leads out
+      // or is found inside.
+      const int look = host::door::lookBeneath(folder, c.name.c_str());
+      if (c.opened) {
+        EXPECT_EQ(look, 1) << c.name << " (" << way << ")";
+      } else if (c.why == kByLink || c.why == kByText) {
+        EXPECT_EQ(look, 0) << c.name << " (" << way << ")";
+      }
+    }
+  }
+  host::door::useKernelRule(true);
+}
+
+TEST(Door, BothWaysOfJudgingAgreeOverATableOfNames) {
   Folders f;
-  ASSERT_GE(f.fd, 0);
+  ASSERT_TRUE(host::door::holdTitleFolder(f.title.c_str()));
+  const bool root = ::geteuid() == 0;  // a locked file is no lock to the superuser
   const std::vector<Case> cases = {
       {"Data/a.txt", "inside", ""},
       {"Data/./Sub/../a.txt", "inside", ""},
       {"Data/alias.txt", "inside", ""},
+      {"Data/chain.txt", "inside", ""},
       {"Data/Sub/up.txt", "inside", ""},
+      {"Data/SubLink/../a.txt", "inside", ""},
+      // Links back inside by a way that passes out: followed beneath the
+      // held folder, whose place is known.
+      {"Data/absolute.txt", "inside", ""},
+      {"Data/TitleAbsolute/Data/a.txt", "inside", ""},
+      {"Data/Sub/outAndIn.txt", "inside", ""},
       {"Data/missing.txt", nullptr, "no such file"},
       {"Data/a.txt/more", nullptr, "no such file (a step of its path is not a folder)"},
       {"Data/pipe.txt", nullptr, "it is a pipe, not a regular file"},
       {"Data/Sub", nullptr, "it is a folder, not a regular file"},
+      {"Data/Sub/", nullptr, "it is a folder, not a regular file"},
+      {"Data/locked.txt", root ? "locked" : nullptr, root ? "" : "it may not be opened (permissions)"},
       {"../outside/secret.txt", nullptr, kByText},
       {"Data/../../outside/secret.txt", nullptr, kByText},
+      {"Data/../../title/Data/a.txt", nullptr, kByText},
       {"/etc/hostname", nullptr, kByText},
       {"Data/out.txt", nullptr, kByLink},
+      {"Data/chainOut.txt", nullptr, kByLink},
+      {"Data/aside.txt", nullptr, kByLink},
       {"Data/outAbsolute.txt", nullptr, kByLink},
       {"Data/OutFolder/secret.txt", nullptr, kByLink},
+      {"Data/zero.txt", nullptr, kByLink},
+      {"Data/loop.txt", nullptr, kLoop},
+      {"Data/" + std::string(300, 'n'), nullptr, kTooLong},
+      {"Data/" + [] { std::string deep; for (int i = 0; i < 2100; ++i) deep += "d/"; return deep; }() + "a.txt", nullptr,
+       kTooLong},
       {"", nullptr, "no such file"},
   };
-  for (const Case& c : cases) {
-    std::string why;
-    EXPECT_EQ(read(f.fd, c.name, why), c.opened ? c.opened : "(refused)") << c.name;
-    EXPECT_EQ(why, c.why) << c.name;
-  }
-  // An absolute link is refused by the kernel's rule even where it leads
-  // back inside; the check follows it and finds it inside. A link to a
-  // device is refused by both: the kernel's rule before the device is
-  // reached, the check once it sees what it opened.
-  std::string why;
-  EXPECT_EQ(read(f.fd, "Data/absolute.txt", why), kernel() ? "(refused)" : "inside");
-  EXPECT_EQ(why, kernel() ? kByLink : "");
-  EXPECT_EQ(read(f.fd, "Data/zero.txt", why), "(refused)");
-  EXPECT_EQ(why, kernel() ? kByLink : "it is a device, not a regular file");
+  expectBothWays(host::door::titleFolder().fd(), cases);
+  // A folder whose place is not known (not the held one): an absolute link,
+  // or one stepping out on its way, cannot be judged and is refused saying so.
+  expectBothWays(f.fd, {{"Data/absolute.txt", nullptr, kAbsoluteUnplaced},
+                        {"Data/Sub/outAndIn.txt", nullptr, kStepOutUnplaced},
+                        {"Data/alias.txt", "inside", ""}});
 }
 
 TEST_P(DoorTest, AFileLargerThanItsReaderTakesIsRefused) {
@@ -132,14 +191,30 @@ TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
   ASSERT_EQ(::write(fd, "made", 4), 4);
   ::close(fd);
   EXPECT_EQ(sbtest::readFile(f.title + "/Data/new.txt"), "made");
+  // Beneath a folder whose place is known (the held title folder) and one
+  // whose place is not: refused either way, with the true reason.
+  ASSERT_TRUE(host::door::holdTitleFolder(f.title.c_str()));
   for (const char* name : {"Data/dangling.txt", "Data/OutFolder/made.txt", "../outside/made.txt"}) {
     why = nullptr;
-    EXPECT_LT(host::door::createBeneath(f.fd, name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
+    EXPECT_LT(host::door::createBeneath(host::door::titleFolder(), name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
     EXPECT_TRUE(why && (why == kByText || why == kByLink)) << name << ": " << (why ? why : "(none)");
+    why = nullptr;
+    EXPECT_LT(host::door::createBeneath(f.fd, name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
+    EXPECT_TRUE(why && (why == kByText || why == kAbsoluteUnplaced)) << name << ": " << (why ? why : "(none)");
   }
   EXPECT_FALSE(fs::exists(f.outside + "/missing.txt"));
   EXPECT_FALSE(fs::exists(f.outside + "/made.txt"));
   EXPECT_FALSE(fs::exists(f.dir.file("made.txt")));
+  // A link inside is followed to make its file, both ways; a file there
+  // already is not made again where O_EXCL asks for a new one.
+  fs::create_symlink("made.txt", f.title + "/Data/toMake.txt");
+  why = nullptr;
+  fd = host::door::createBeneath(f.fd, "Data/toMake.txt", O_WRONLY | O_CREAT, 0600, &why);
+  ASSERT_GE(fd, 0) << why;
+  ::close(fd);
+  EXPECT_TRUE(fs::is_regular_file(f.title + "/Data/made.txt"));
+  EXPECT_LT(host::door::createBeneath(f.fd, "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why), 0);
+  EXPECT_STREQ(why, "it is there already");
   // A pipe under a file's name is not written to, nor waited on.
   why = nullptr;
   EXPECT_LT(host::door::createBeneath(f.fd, "Data/pipe.txt", O_WRONLY | O_CREAT, 0600, &why), 0);
@@ -157,11 +232,16 @@ TEST_P(DoorTest, ContentPathsAreOpenedBeneathTheHeldTitleFolderWhateverTheWorkin
   EXPECT_FALSE(host::door::readContent((f.title + "/Data/out.txt").c_str(), bytes, 100, &why));
   EXPECT_STREQ(why, kByLink.c_str());
   EXPECT_TRUE(host::door::readInFolder(f.title, "Data/alias.txt", bytes, 100, &why));
+  EXPECT_TRUE(host::door::readContent("Data/absolute.txt", bytes, 100, &why)) << (why ? why : "");
+  EXPECT_TRUE(host::door::readInFolder(f.title, "Data/Sub/outAndIn.txt", bytes, 100, &why)) << (why ? why : "");
   EXPECT_FALSE(host::door::readInFolder(f.title, "Data/OutFolder/secret.txt", bytes, 100, &why));
   host::door::holdTitleFolder(nullptr);
-  EXPECT_EQ(host::door::titleFolder(), AT_FDCWD);
+  EXPECT_EQ(host::door::titleFolder().fd(), AT_FDCWD);
   // A folder not held: a file's own name may not lead out of it.
   EXPECT_TRUE(host::door::readContent((f.title + "/Data/a.txt").c_str(), bytes, 100, &why));
+  // Its folder was opened by its path: an absolute link back into it is
+  // judged by that path.
+  EXPECT_TRUE(host::door::readContent((f.title + "/Data/absolute.txt").c_str(), bytes, 100, &why));
   EXPECT_FALSE(host::door::readContent((f.title + "/Data/outAbsolute.txt").c_str(), bytes, 100, &why));
   EXPECT_STREQ(why, kByLink.c_str());
   std::string name;
@@ -171,9 +251,119 @@ TEST_P(DoorTest, ContentPathsAreOpenedBeneathTheHeldTitleFolderWhateverTheWorkin
   EXPECT_EQ(name, "x.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelRuleAndCheck, DoorTest, ::testing::Values(true, false),
+// Runs `body` in a child process whose /proc is hidden (a tmpfs over it, in
+// a mount namespace of its own): its exit code, or -1 where this system does
+// not let a test hide /proc.
+int withoutProc(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    constexpr int kNotHere = 200;
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNotHere);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNotHere);
+    if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) ::_exit(kNotHere);
+    if (::access("/proc/self/fd", F_OK) == 0) ::_exit(kNotHere);
+    ::_exit(body());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return 255;
+  return WEXITSTATUS(status) == 200 ? -1 : WEXITSTATUS(status);
+}
+
+// Without the kernel's rule and without /proc, the walk still opens what is
+// inside, follows links that stay inside, and refuses the rest by its reason.
+TEST(Door, TheWalkNeedsNoProc) {
+  Folders f;
+  const std::vector<Case> cases = {
+      {"Data/a.txt", "inside", ""},
+      {"Data/chain.txt", "inside", ""},
+      {"Data/Sub/up.txt", "inside", ""},
+      {"Data/absolute.txt", "inside", ""},
+      {"Data/Sub/outAndIn.txt", "inside", ""},
+      {"Data/pipe.txt", nullptr, "it is a pipe, not a regular file"},
+      {"Data/out.txt", nullptr, kByLink},
+      {"Data/outAbsolute.txt", nullptr, kByLink},
+      {"../outside/secret.txt", nullptr, kByText},
+  };
+  const int failed = withoutProc([&] {
+    host::door::useKernelRule(false);
+    if (!host::door::holdTitleFolder(f.title.c_str())) return 100;
+    int wrong = 0;
+    for (const Case& c : cases) {
+      std::string why;
+      const std::string got = read(host::door::titleFolder(), c.name.c_str(), why);
+      if (got != (c.opened ? c.opened : "(refused)") || why != c.why) {
+        std::fprintf(stderr, "%s: %s (%s)\n", c.name.c_str(), got.c_str(), why.c_str());
+        ++wrong;
+      }
+    }
+    // A file made where a link inside leads.
+    const int fd = host::door::createBeneath(host::door::titleFolder(), "Data/madeHere.txt",
+                                             O_WRONLY | O_CREAT | O_EXCL, 0600, nullptr);
+    if (fd < 0) ++wrong;
+    else ::close(fd);
+    return wrong;
+  });
+  if (failed < 0) GTEST_SKIP() << "this system does not let a test hide /proc";
+  EXPECT_EQ(failed, 0) << "names answered wrongly without /proc (each said above)";
+  EXPECT_TRUE(fs::exists(f.title + "/Data/madeHere.txt"));
+}
+
+// A reader's hold on the title folder keeps the folder it took, however
+// often the title folder is switched and whatever is opened meanwhile: its
+// number is never closed under it and given to another file.
+TEST_P(DoorTest, AHeldFolderStaysTheFolderItWasThroughManySwitches) {
+  Folders f;
+  sbtest::TempDir other;
+  sbtest::writeFile(other.file("Data/a.txt"), "other");
+  ASSERT_TRUE(host::door::holdTitleFolder(f.title.c_str()));
+  const host::door::HeldFolder hold = host::door::titleFolder();
+  struct stat was;
+  ASSERT_EQ(::fstat(hold.fd(), &was), 0);
+  std::vector<int> opened;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(host::door::holdTitleFolder((i % 2 ? f.title : other.path()).c_str()));
+    // Numbers a let-go folder would free are taken by other files at once.
+    opened.push_back(::open(other.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  host::door::holdTitleFolder(nullptr);
+  struct stat now;
+  ASSERT_EQ(::fstat(hold.fd(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino);
+  EXPECT_EQ(now.st_dev, was.st_dev);
+  std::string why;
+  EXPECT_EQ(read(hold.fd(), "Data/a.txt", why), "inside") << why;
+  EXPECT_EQ(hold.path() + "/", f.title + "/");
+  for (int fd : opened) ::close(fd);
+}
+
+// A device's own file (its firmware's information, its sounds) is not the
+// title's: a link there is followed wherever it leads, still never a pipe.
+TEST_P(DoorTest, ADevicesOwnFileFollowsItsLinksAndIsStillARegularFileOnly) {
+  Folders f;
+  const std::string lib = f.dir.file("device/lib/");
+  fs::create_directories(lib);
+  fs::create_symlink(f.outside + "/secret.txt", lib + "MetaInfo.txt");
+  std::vector<unsigned char> bytes;
+  const char* why = nullptr;
+  EXPECT_TRUE(host::door::readDevice((lib + "MetaInfo.txt").c_str(), bytes, 100, &why)) << why;
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "outside");
+  ::mkfifo((lib + "pipe.txt").c_str(), 0600);
+  fs::create_symlink(lib + "pipe.txt", lib + "toPipe.txt");
+  for (const char* name : {"pipe.txt", "toPipe.txt"}) {
+    why = nullptr;
+    EXPECT_FALSE(host::door::readDevice((lib + name).c_str(), bytes, 100, &why)) << name;
+    EXPECT_STREQ(why, "it is a pipe, not a regular file") << name;
+  }
+  EXPECT_FALSE(host::door::readDevice((lib + "none.txt").c_str(), bytes, 100, &why));
+  EXPECT_STREQ(why, "no such file");
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelRuleAndWalk, DoorTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("KernelRule") : std::string("Check");
+                           return info.param ? std::string("KernelRule") : std::string("Walk");
                          });
 
 }  // namespace

@@ -2,6 +2,9 @@
 // display surfaces, pictures and the touch and button queues.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "deviceplatform/BaseUtils.h"
@@ -35,6 +38,22 @@ TEST(BaseUtils, ReadsTheFirmwareVersionFromItsMetaInfo) {
   ASSERT_TRUE(sbtest::writeFile(dir.file("MetaInfo.txt"), "ProductId 1\nPartNumber FW\nPackageVersion 2.2.2.0\n"));
   EXPECT_EQ(BaseUtils::ReadVersionFromMeta(dir.path()), "2.2.2.0");
   EXPECT_EQ(BaseUtils::ReadVersionFromMeta(dir.file("none/")), "");
+}
+
+// The firmware's file is the device's own: a link there, wherever it leads,
+// is followed as the device has it; a pipe there is refused, said why.
+TEST(BaseUtils, TheFirmwareFileFollowsTheDevicesLinksButIsNeverAPipe) {
+  sbtest::TempDir device, elsewhere;
+  ASSERT_TRUE(sbtest::writeFile(elsewhere.file("fw.txt"), "ProductId 1\nPartNumber FW\nPackageVersion 2.2.2.0\n"));
+  std::filesystem::create_directories(device.file("lib"));
+  std::filesystem::create_symlink(elsewhere.file("fw.txt"), device.file("lib/MetaInfo.txt"));
+  std::string problem = "unset";
+  EXPECT_EQ(BaseUtils::ReadVersionFromMeta(device.file("lib/"), problem), "2.2.2.0");
+  EXPECT_EQ(problem, "");
+  std::filesystem::remove(device.file("lib/MetaInfo.txt"));
+  ASSERT_EQ(::mkfifo(device.file("lib/MetaInfo.txt").c_str(), 0600), 0);
+  EXPECT_EQ(BaseUtils::ReadVersionFromMeta(device.file("lib/"), problem), "");
+  EXPECT_EQ(problem, "it is a pipe, not a regular file");
 }
 
 TEST(JsonFile, ReadsMembersAndRefusesWhatIsNotADocument) {

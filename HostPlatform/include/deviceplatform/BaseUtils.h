@@ -4,11 +4,16 @@
 
 #include <glibmm/ustring.h>
 
+#include <string>
+
 class DP_API BaseUtils {
 public:
   // The version held by the meta-info file in `folder` ("MetaInfo.txt", its
   // "PackageVersion" line); empty when there is none.
   static Glib::ustring ReadVersionFromMeta(const Glib::ustring& folder);
+  // The same, with why a file that is there gives no version in `problem`
+  // (empty when it gives one, or is missing).
+  static Glib::ustring ReadVersionFromMeta(const Glib::ustring& folder, std::string& problem);
   // Compares dotted versions part by part as numbers (missing parts are 0):
   // negative when a is older than b, 0 when equal, positive when newer. A part
   // that is not a number counts as 0.

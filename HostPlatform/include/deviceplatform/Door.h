@@ -9,35 +9,73 @@
 //
 // Where the kernel has the rule (openat2 with RESOLVE_BENEATH and
 // RESOLVE_NO_MAGICLINKS), it keeps the open beneath the folder in the same
-// call: an absolute path, a ".." above the folder and a link leading out
-// (or any absolute link, even one leading back inside) are refused and
-// nothing outside is ever opened. Where it has not (ENOSYS), the name's text
-// is judged first, then the file opened and judged by where the descriptor
-// really leads (links followed), as the kernel reports it.
+// call: one call on the common path, and nothing outside is ever opened.
+// Where it has not (ENOSYS), and where it refuses a link (an absolute link,
+// or one stepping out of the folder on its way), the name is walked beneath
+// the folder one step at a time: each step opened without following a link
+// (O_PATH, O_NOFOLLOW), each link read and judged before it is followed, a
+// ".." taken back to a folder already held, never asked of the kernel; at
+// most 40 links. A link may lead back inside by a way that passes out (an
+// absolute link to a file inside, "../../title/x"): it is followed beneath
+// the folder when the folder's place is known (the held title folder's, by
+// the path it was held by, resolved at the hold; a folder opened by its
+// path; the working folder), by its text, never by opening what lies
+// outside; beneath a bare descriptor it is refused, saying why. No /proc is
+// asked.
 //
 // Libraries that would take a path are given the descriptor or the bytes.
 #include "deviceplatform/Export.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct stat;
 
 namespace host {
 namespace door {
 
+struct HeldState;
+
+// A hold on the title folder: its descriptor stays open while any copy of
+// the hold lives, so a reader that took one uses the folder it took, however
+// often the title folder is switched meanwhile (the number is never closed
+// under it and handed to another file). Taking and letting go are cheap (a
+// reference count).
+class DP_API HeldFolder {
+ public:
+  HeldFolder() = default;  // none: the working folder
+  // The descriptor (AT_FDCWD when none), good while this hold lives.
+  int fd() const;
+  // The path the folder was held by ("" when none).
+  const std::string& path() const;
+  bool held() const { return static_cast<bool>(m_state); }
+  // A hold passed straight on as a descriptor (`openBeneath(titleFolder(),
+  // ...)`) lives to the end of the call; a kept hold gives its number by
+  // fd() only, so the number is not kept past the hold by mistake.
+  operator int() const&& { return fd(); }
+  operator int() const& = delete;
+
+ private:
+  friend HeldFolder holdOf(std::shared_ptr<const HeldState>);
+  std::shared_ptr<const HeldState> m_state;
+};
+
 // The folder a relative name is opened beneath when no other is given: the
-// title folder's descriptor while one is held, else the working folder.
-DP_API int titleFolder();
+// title folder while one is held, else the working folder.
+DP_API HeldFolder titleFolder();
 
 // Holds `folder` (a path) as the title folder from now on; null or "" lets
-// the held one go. False when `folder` cannot be opened as a folder (the
-// working folder is then used).
+// the held one go (its descriptor is closed once the last reader's hold on
+// it ends). False when `folder` cannot be opened as a folder (the working
+// folder is then used).
 DP_API bool holdTitleFolder(const char* folder);
 
 // The path the title folder was held by ("" when none is held).
 DP_API std::string heldTitleFolder();
 
-// Whether the kernel's rule is used. Tests turn it off to run the check a
+// Whether the kernel's rule is used. Tests turn it off to run the walk a
 // kernel without it gets; it is off by itself where the kernel answers ENOSYS.
 DP_API void useKernelRule(bool use);
 DP_API bool kernelRule();
@@ -50,9 +88,9 @@ DP_API int openBeneath(int folder, const char* name, const char** why, long long
 
 // Opens `name` beneath `folder` for writing (O_WRONLY or O_RDWR with
 // O_CREAT, O_EXCL, O_TRUNC as `flags` says), by the same rule: a file to be
-// written is made where the kernel (or, without its rule, the check) says it
-// is inside, in one call, with no time between the judging and the making.
-// An existing file that is not regular is refused.
+// written is made where the kernel (or the walk) says it is inside, in one
+// call beneath a folder already judged, with no time between the judging
+// and the making. An existing file that is not regular is refused.
 DP_API int createBeneath(int folder, const char* name, int flags, unsigned mode, const char** why);
 
 // The folder that holds the file at `path` (named as for openContent),
@@ -63,10 +101,10 @@ DP_API int createBeneath(int folder, const char* name, int flags, unsigned mode,
 // or -1 with `why`.
 DP_API int openFolderOf(const char* path, std::string& name, const char** why);
 
-// Whether `name` (relative to `folder`) lies beneath it, asked of the
-// kernel's rule without opening the file (an O_PATH lookup): 1 beneath, 0
-// leading out (by its name or a link), -1 when the kernel cannot tell (no
-// such file yet, or no rule).
+// Whether `name` (relative to `folder`) lies beneath it, judged as an open
+// is without opening the file (an O_PATH lookup): 1 beneath, 0 leading out
+// (by its name or a link), -1 when it cannot be told (no such file yet, a
+// step that may not be searched).
 DP_API int lookBeneath(int folder, const char* name);
 
 // The whole of `name` beneath `folder` in `out` (its storage reused): one
@@ -87,29 +125,24 @@ DP_API bool readContent(const char* path, std::vector<unsigned char>& out, std::
 
 // `name` beneath the folder at the path `folder` (a device folder, or a
 // title folder by its path): the folder opened for the call, or the held
-// title folder's descriptor when it is that folder.
+// title folder when it is that folder, held for the read (the title folder
+// may be switched meanwhile: the read goes on in the one it began in).
 DP_API bool readInFolder(const std::string& folder, const char* name, std::vector<unsigned char>& out,
                          std::size_t maxBytes, const char** why);
 
-}  // namespace door
-}  // namespace host
+// A file of the device's own, at the path the device's configuration gives
+// (its firmware information, its sounds): not title content, so not confined
+// to a folder; its links are followed as the device has them. Still opened
+// read-only, non-blocking and taken only when it is a regular file, with the
+// reason in `why` as for openBeneath.
+DP_API int openDevice(const char* path, const char** why, long long* size = nullptr);
+DP_API bool readDevice(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes, const char** why);
 
-namespace host {
-namespace door {
-
-// Added for the application manager, which loads a library from what the
+// For the application manager, which loads a library from what the
 // door opened: `name` beneath the folder at the path `folder` (a title's or
 // a package's folder; the folder itself as it stands), by openBeneath's
 // rule. The descriptor (the caller closes it), or -1 with `why`.
 DP_API int openInFolder(const std::string& folder, const char* name, const char** why, long long* size = nullptr);
-
-}  // namespace door
-}  // namespace host
-
-struct stat;
-
-namespace host {
-namespace door {
 
 // What is at `path` (named as for openContent), asked by the same rule as
 // openContent without opening the file's bytes (a pipe or a device is not

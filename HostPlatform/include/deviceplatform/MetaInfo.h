@@ -20,6 +20,11 @@ namespace Qrm {
 class DP_API CMetaInfo {
 public:
   explicit CMetaInfo(const Glib::ustring& titlePath);
+  // The device's own metadata (its firmware's, in a folder its configuration
+  // names): not title content, so its links are followed as the device has
+  // them (still a regular file only, opened without waiting).
+  struct DeviceOwn {};
+  CMetaInfo(const Glib::ustring& deviceFolder, DeviceOwn);
   // Out of line: the members were filled by the platform, so the platform
   // releases them too (a title may have an allocator of its own).
   ~CMetaInfo();
@@ -40,6 +45,9 @@ public:
   static constexpr std::size_t kMaxBytes = 64 * 1024;
 
 private:
+  // Reads the file in `folder`, by the door's rule for the title's files or
+  // for the device's own.
+  void load(const Glib::ustring& folder, bool deviceOwn);
   // Takes the entries of the file's text.
   void read(const std::string& text);
 

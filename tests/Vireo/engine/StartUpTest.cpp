@@ -7,6 +7,7 @@
 #include "DataBase/SlidingSisiBase.h"
 #include "DataBase/SpreadResource.h"
 #include "GEBase/Rflx/Rflx.h"
+#include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "IStage/ISSndApi.h"
 #include "SoundWriters.h"
@@ -159,6 +160,26 @@ TEST_F(StartUp, AMissingBookLeavesNoSpreadsAndNoReadingPath) {
   EXPECT_EQ(e->getFlowChart(), nullptr);
   EXPECT_FALSE(e->gotoFirstPage());
   EXPECT_EQ(WqEngine::instance()->getSlidingSisiBase() != nullptr, true);  // "SlidingSISI" is configured
+}
+
+// A file of another kind under a spread description's name (a scene file,
+// well-formed) gives the spread no pages, and is named with why.
+TEST_F(StartUp, ASpreadDescriptionOfAnotherKindIsNamed) {
+  configure("");
+  ASSERT_TRUE(write("Data/Demo/Book/spreads/s1.xml", "<Scene Name=\"Scene 1\"><Layer/></Scene>"));
+  const unsigned level = getTraceLevel();
+  setTraceLevel(1);
+  testing::internal::CaptureStdout();
+  WqEngine* e = WqEngine::instance();
+  e->setBookName("Demo");
+  WqEngine::startUp();
+  const std::string said = testing::internal::GetCapturedStdout();
+  setTraceLevel(level);
+  EXPECT_NE(said.find("SpreadResource: Data/Demo/Book/spreads/s1.xml is not a spread description (its root is "
+                      "<Scene>, not <Spread>); its pages cannot be shown"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(e->spreadNum(), 3);
 }
 
 TEST_F(StartUp, NoSisiTypeLoadsNoPhonemesAndNoWords) {
