@@ -164,10 +164,7 @@ int openForScript(const char* text, std::size_t size, const char*& why, long lon
     return host::door::openBeneath(host::door::titleFolder(), name.c_str(), &why, &fileSize);
   // The root path is not the held title folder (a tool's or a test's
   // title): that folder, opened as the engine names it, is the top.
-  std::string leaf;
-  const Descriptor top(host::door::openFolderOf((root + "/-").c_str(), leaf, &why));
-  if (top.fd < 0) return -1;
-  return host::door::openBeneath(top.fd, name.c_str(), &why, &fileSize);
+  return host::door::openInFolder(root, name.c_str(), &why, &fileSize);
 }
 
 // Traces a refusal, once for each script, name and reason in this state (a
