@@ -69,8 +69,9 @@ public:
   virtual bool GetString(int id, const char* key, const char*& out) = 0;
   virtual bool IsTutorialChecked(int index) = 0;
   virtual void SetTutorialChecked(int index) = 0;
-  // The named content values held, of every achievement, and the bytes of
-  // their keys and texts (a number counts as 8).
+  // The named values held, of every achievement (the keys counted toward it
+  // and its content values), and their bytes (a key's, a content value's
+  // name and text; a number counts as 8).
   virtual void ContentHeld(std::size_t& values, std::size_t& bytes) { values = bytes = 0; }
 };
 

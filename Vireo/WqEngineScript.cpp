@@ -109,17 +109,22 @@ std::size_t keptBytes(V) {
 // the record keep (a new key, its key's and text's bytes; a text replaced,
 // the difference) is counted by the ledger first. Past the ledger's bounds
 // the answer is false and the record is left as it was.
-template <typename V, bool (*Set)(int, const char*, V)>
-int setBadgeContent(lua_State* L) {
-  const int id = arg<int>(L, 1, false);
-  const char* k = arg<const char*>(L, 2, false);
-  const V value = arg<V>(L, 3, false);
+IAchievementRecord& countedRecord() {
   IAchievementRecord& record = EngineArchive()->Achievements();
   if (!scriptledger::recordSeeded()) {
     std::size_t values = 0, bytes = 0;
     record.ContentHeld(values, bytes);
     scriptledger::seedRecord(values, bytes);
   }
+  return record;
+}
+
+template <typename V, bool (*Set)(int, const char*, V)>
+int setBadgeContent(lua_State* L) {
+  const int id = arg<int>(L, 1, false);
+  const char* k = arg<const char*>(L, 2, false);
+  const V value = arg<V>(L, 3, false);
+  IAchievementRecord& record = countedRecord();
   const std::string key = k ? k : "";
   const long long bytes = (long long)keptBytes(value);
   long long moreValues = 0, moreBytes = 0;
@@ -211,8 +216,33 @@ const Entry kMethods[] = {
     {"IsVideoPlaying", Bind<&E::isVideoPlaying>::call},
 };
 
+// A badge event a script raises: each achievement of its type may count its
+// text as a key, kept in the record. The most it can add is asked of the
+// ledger first, and what it did not add is given back; past the ledger's
+// bounds nothing is checked (the answer is false, as always).
+int checkBadge(lua_State* L) {
+  const int type = arg<int>(L, 1, false);
+  const char* text = arg<const char*>(L, 2, true);
+  IAchievementRecord& record = countedRecord();
+  const long long ids = (long long)record.IdsOfType(type).size();
+  // A rule may add a short suffix to the key it counts (a number).
+  const long long mostBytes = ids * (long long)(keptBytes(text) + 24);
+  if (!scriptledger::mayKeepValue(L, ids, mostBytes, "checking a badge")) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  std::size_t valuesBefore = 0, bytesBefore = 0, valuesAfter = 0, bytesAfter = 0;
+  record.ContentHeld(valuesBefore, bytesBefore);
+  const bool completed = WqEngine::CheckBadge(type, text);
+  record.ContentHeld(valuesAfter, bytesAfter);
+  scriptledger::valueNotKept(ids - ((long long)valuesAfter - (long long)valuesBefore),
+                             mostBytes - ((long long)bytesAfter - (long long)bytesBefore));
+  lua_pushboolean(L, completed);
+  return 1;
+}
+
 const Entry kGlobals[] = {
-    {"CheckBadge", Bind<&E::CheckBadge, true>::call},
+    {"CheckBadge", checkBadge},
     {"CompleteBadge", Bind<&E::CompleteBadge>::call},
     {"GetAchivementCompleteCount", Bind<&E::GetAchivementCompleteCount>::call},
     {"IsBadgeCompleted", Bind<&E::IsBadgeCompleted>::call},

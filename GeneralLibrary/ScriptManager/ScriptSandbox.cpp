@@ -910,7 +910,7 @@ const Row kBounds[] = {
     {{"engine", "Init", "the picture buffer of the size asked, at most the screen's, made and cleared"}, pictureInit},
     {{"engine", "Draw", "the node looked up by name and its picture file opened; its decoded bytes, charged by the binding before it copies"}, pictureDraw},
     {{"engine", "Save", "the picture file written and synced; the picture's bytes, charged by the binding before it encodes; the file and its bytes counted by the ledger"}, pictureSave},
-    {{"engine", "CheckBadge", "its text checked by the rules of each achievement of its type; a usage-log record"}, badgeCheck},
+    {{"engine", "CheckBadge", "its text checked by the rules of each achievement of its type; a usage-log record; the keys it counts, by the ledger"}, badgeCheck},
     {{"engine", "CompleteBadge", "a usage-log record and a popup queued"}, oneSystemCall},
     {{"engine", "GetAchivementCompleteCount", "constant work"}, once},
     {{"engine", "IsBadgeCompleted", "constant work"}, once},

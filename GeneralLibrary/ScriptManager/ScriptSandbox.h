@@ -92,8 +92,9 @@ constexpr std::size_t kScriptFileBound = 64;
 // player's folder on the device is shared by every title.
 constexpr std::size_t kScriptFileBytesBound = 16u << 20;
 // Named values scripts keep in the player's achievement record (the badge
-// content values: a number or a text under a key), and the bytes of their
-// keys and texts. What the record held when a script first set one this
+// content values, a number or a text under a key, and the keys a badge
+// event makes an achievement count until it completes), and the bytes of
+// their keys and texts. What the record held when a script first set one this
 // run counts too: the record is saved with the player's file and read back
 // at the next start, which refuses a record of more than 4 MiB, so a script
 // that grows it run after run would lose the player's badges. The demo

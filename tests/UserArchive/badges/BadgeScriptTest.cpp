@@ -179,4 +179,28 @@ TEST_F(Badges, ScriptsKeepContentValuesOnlyUpToTheTitlesBounds) {
   lua_close(page);
 }
 
+// Keys a script's badge events make an achievement count (one of a goal no
+// script reaches) stop at the same bound.
+TEST_F(Badges, KeysScriptsCountTowardAnAchievementStopAtTheTitlesBound) {
+  archtest::addAchievement(*record, (EAchievementType)11, 1000000);  // id 5
+  scriptledger::startRun();
+  lua_State* page = scriptbox::newState("general");
+  scriptbox::openBookLibraries(page);
+  RegisterBadgeScriptFunctions(page);
+  scriptbox::bindEngineBounds(page);
+  CaptureStdout();
+  for (int f = 0; f < 30; ++f) {
+    const std::string chunk = "for i = 1, 50 do CheckBadge(11, 'place' .. " + std::to_string(f) + " .. '.' .. i) end";
+    ASSERT_EQ(luaL_loadbuffer(page, chunk.data(), chunk.size(), "@Visits.lua"), 0);
+    ASSERT_EQ(scriptbox::pcall(page, 0, 0, 0), 0) << lua_tostring(page, -1);
+  }
+  const std::string said = GetCapturedStdout();
+  std::size_t values = 0, bytes = 0;
+  record->contentHeld(values, bytes);
+  EXPECT_EQ(values, scriptbox::kScriptRecordValueBound);
+  EXPECT_EQ(record->getAchievementData(5)->mItems.size(), scriptbox::kScriptRecordValueBound);
+  EXPECT_EQ(occurrences(said, "script Visits.lua: checking a badge refused"), 1) << said;
+  lua_close(page);
+}
+
 }  // namespace
