@@ -11,6 +11,7 @@
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
 #include "GeneralLibrary/ScriptManager/ScriptLedger.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "Vireo/EngineArchive.h"
 #include "Vireo/WqEngine.h"
@@ -284,7 +285,10 @@ void WqEngine::RegisterToLua(lua_State* L) {
   // Scripted achievements run on the script-coroutine state and call the
   // badge functions there.
   lua_State* coroutines = crim::_internal::_current_lua_context();
-  if (coroutines && coroutines != L) RegisterBadgeFunctions(coroutines);
+  if (coroutines && coroutines != L) {
+    RegisterBadgeFunctions(coroutines);
+    scriptbox::bindEngineBounds(coroutines);
+  }
 }
 
 }  // namespace Vireo

@@ -764,6 +764,12 @@ long pictureDraw(lua_State* L) { return engineText(L) + 4 * kSystemCallInstructi
 // from the picture's size, before it encodes).
 long pictureSave(lua_State* L) { return engineText(L) + 6 * kSystemCallInstructions; }
 
+// A wait of up to a minute for the pause button, the title's thread held:
+// past any call's time bound, so refused before it waits.
+long pastAnyBound(lua_State*) { return kCallBudget + 1; }
+// A file name queued to run at the scheduler's next turn.
+long queued(lua_State* L) { return engineText(L) + kMakeInstructions; }
+
 using Cost = long (*)(lua_State* L);
 
 struct Row {
@@ -1040,6 +1046,25 @@ const Row kBounds[] = {
     {{"engine", "UIScriptInterface.IsElementVisible", "a name looked up among the page's interactibles and nodes"}, engineText},
     {{"engine", "DrawingInteractible.Start", "constant work"}, once},
     {{"engine", "DrawingInteractible.IsFinish", "constant work"}, once},
+    // the script-coroutine state's own functions and classes (achievement
+    // scripts; the badge functions above are there too)
+    {{"engine", "WaitFrame", "constant work (the thread yields)"}, once},
+    {{"engine", "WaitTime", "constant work (the thread yields)"}, once},
+    {{"engine", "Terminate", "constant work (the thread yields)"}, once},
+    {{"engine", "GetRunTime", "constant work"}, once},
+    {{"engine", "GetElapsedTime", "constant work"}, once},
+    {{"engine", "GetSourceFile", "its name's bytes copied"}, engineText},
+    {{"engine", "RunFile", "its name copied into the queue the scheduler runs (the file charged as its own script)"},
+     queued},
+    {{"engine", "TracePrint", "its format and the strings it formats, a byte at a time (a line of at most 900)"},
+     formatCost},
+    {{"engine", "TraceBreak", "a wait of up to a minute for the pause button: past any call's bound, refused"},
+     pastAnyBound},
+    {{"engine", "class metatable.__call", "a value of a few numbers made by its class's constructor"}, once},
+    {{"engine", "class.__tostring", "an 8-byte integer written as text"}, once},
+    {{"engine", "class.__eq", "two 8-byte integers compared"}, once},
+    {{"engine", "class.__lt", "two 8-byte integers compared"}, once},
+    {{"engine", "class.__le", "two 8-byte integers compared"}, once},
 };
 
 // The wrapper of a function with `kUp` upvalues of its own: they are kept
@@ -1229,6 +1254,9 @@ void bindEngineBounds(lua_State* L) {
     lua_settop(L, value - 1);
   }
   lua_settop(L, top);
+  // The metatables of the values the engine makes itself (8-byte integers)
+  // take their class's handlers as charged now.
+  lua_tinker::refresh_object_metas(L);
 }
 
 const FunctionBound* boundOf(lua_State* L, int index) {

@@ -3,6 +3,7 @@
 // and of the engine's objects): every C function there is charged by its
 // row of the table of bounds, and every row of the engine's is reached.
 #include "GameStates/TitleScripts.h"
+#include "GeneralLibrary/ScriptManager/ScriptApi.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
@@ -48,7 +49,10 @@ struct Walk {
 
 TEST(TitleScriptBounds, EveryFunctionAPageScriptReachesIsChargedByItsRow) {
   // No manager script: the state, its libraries and the engine's "print".
+  // The achievements' scripts run in the script-coroutine state, which the
+  // engine gives the badge functions too.
   testing::internal::CaptureStdout();
+  ASSERT_EQ(crim::cmInit(), 0);
   ScriptManager::instance().Init("none.lua");
   lua_State* L = ScriptManager::instance().GetLuaState();
   ASSERT_NE(L, nullptr);
@@ -57,14 +61,25 @@ TEST(TitleScriptBounds, EveryFunctionAPageScriptReachesIsChargedByItsRow) {
   EXPECT_EQ(said.find("has no bound"), std::string::npos) << said;
 
   Walk walk{L, {}, {}, {}};
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  walk.value(-1, "_G");
-  lua_pop(L, 1);
+  for (lua_State* state : {L, crim::_internal::_current_lua_context()}) {
+    walk.L = state;
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    walk.value(-1, state == L ? "_G" : "coroutine state's _G");
+    lua_pop(state, 1);
+  }
+  // An 8-byte integer's metatable, as a script holding one reaches it.
+  lua_tinker::push_int64(crim::_internal::_current_lua_context(), 5, false);
+  walk.L = crim::_internal::_current_lua_context();
+  walk.value(-1, "an 8-byte integer");
+  lua_pop(walk.L, 1);
   EXPECT_TRUE(walk.unbounded.empty()) << [&] {
     std::string list;
     for (const std::string& p : walk.unbounded) list += p + "\n";
     return list;
   }();
+  EXPECT_NE(walk.engineRows.count("SetBadgeContentStringValue"), 0u);
+  EXPECT_NE(walk.engineRows.count("TraceBreak"), 0u);
+  EXPECT_EQ(crim::cmUninit(), 0);
 
   std::set<std::string> engineRows;
   for (std::size_t i = 0; i < scriptbox::functionBoundCount(); ++i)
