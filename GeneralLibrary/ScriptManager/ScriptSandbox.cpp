@@ -709,7 +709,6 @@ long readCost(lua_State* L) {
   return clampCost(work);
 }
 
-
 // ---- the engine's bindings ---------------------------------------------------
 // What an engine function does is priced from its arguments: the names and
 // texts it is given (looked up, compared or copied, a byte at a time), the
@@ -732,7 +731,9 @@ long stringBytes(lua_State* L) {
 }
 
 // Names and texts gone over a byte at a time, and a look-up.
-long engineText(lua_State* L) { return clampCost(1 + stringBytes(L) / (long)kScannedBytesPerInstruction + kLookupInstructions); }
+long engineText(lua_State* L) {
+  return clampCost(1 + stringBytes(L) / (long)kScannedBytesPerInstruction + kLookupInstructions);
+}
 // An object made at a script's request (counted by the page's bound).
 long engineMake(lua_State* L) { return engineText(L) + kMakeInstructions; }
 // A sound, a cue, a phoneme track or a video started: its file looked up
@@ -914,18 +915,35 @@ const Row kBounds[] = {
     {{"engine", "ISSnd_PlaySequenceUI", "a cue looked up by name and its sound opened"}, engineMedia},
     {{"engine", "IndicatorDone", "the touch hints' record marked, saved with the player's file"}, oneSystemCall},
     {{"engine", "Init", "the picture buffer of the size asked, at most the screen's, made and cleared"}, pictureInit},
-    {{"engine", "Draw", "the node looked up by name and its picture file opened; its decoded bytes, charged by the binding before it copies"}, pictureDraw},
-    {{"engine", "Save", "the picture file written and synced; the picture's bytes, charged by the binding before it encodes; the file and its bytes counted by the ledger"}, pictureSave},
-    {{"engine", "CheckBadge", "its text checked by the rules of each achievement of its type; a usage-log record; the keys it counts, by the ledger"}, badgeCheck},
+    {{"engine", "Draw",
+      "the node looked up by name and its picture file opened; its decoded bytes, charged by the binding before it "
+      "copies"},
+     pictureDraw},
+    {{"engine", "Save",
+      "the picture file written and synced; the picture's bytes, charged by the binding before it encodes; the "
+      "file and its bytes counted by the ledger"},
+     pictureSave},
+    {{"engine", "CheckBadge",
+      "its text checked by the rules of each achievement of its type; a usage-log record; the keys it counts, by "
+      "the ledger"},
+     badgeCheck},
     {{"engine", "CompleteBadge", "a usage-log record and a popup queued"}, oneSystemCall},
     {{"engine", "GetAchivementCompleteCount", "constant work"}, once},
     {{"engine", "IsBadgeCompleted", "constant work"}, once},
     {{"engine", "IsBadgeUnlocked", "constant work"}, once},
     {{"engine", "UnlockBadge", "constant work"}, once},
-    {{"engine", "SetBadgeContentIntValue", "its key looked up and its key and text copied; the value and its bytes counted by the ledger"}, badgeValue},
-    {{"engine", "SetBadgeContentBoolValue", "its key looked up and its key and text copied; the value and its bytes counted by the ledger"}, badgeValue},
-    {{"engine", "SetBadgeContentRealValue", "its key looked up and its key and text copied; the value and its bytes counted by the ledger"}, badgeValue},
-    {{"engine", "SetBadgeContentStringValue", "its key looked up and its key and text copied; the value and its bytes counted by the ledger"}, badgeValue},
+    {{"engine", "SetBadgeContentIntValue",
+      "its key looked up and its key and text copied; the value and its bytes counted by the ledger"},
+     badgeValue},
+    {{"engine", "SetBadgeContentBoolValue",
+      "its key looked up and its key and text copied; the value and its bytes counted by the ledger"},
+     badgeValue},
+    {{"engine", "SetBadgeContentRealValue",
+      "its key looked up and its key and text copied; the value and its bytes counted by the ledger"},
+     badgeValue},
+    {{"engine", "SetBadgeContentStringValue",
+      "its key looked up and its key and text copied; the value and its bytes counted by the ledger"},
+     badgeValue},
     {{"engine", "GetBadgeContentIntValue", "its key looked up"}, badgeValue},
     {{"engine", "GetBadgeContentBoolValue", "its key looked up"}, badgeValue},
     {{"engine", "GetBadgeContentRealValue", "its key looked up"}, badgeValue},
@@ -954,7 +972,9 @@ const Row kBounds[] = {
     {{"engine", "WqEngine.ExitMiniGame", "constant work"}, once},
     {{"engine", "WqEngine.RestartMiniGame", "constant work"}, once},
     {{"engine", "WqEngine.SendUIEvent", "its name handed to the UI's script, which is charged for itself"}, engineText},
-    {{"engine", "WqEngine.SendSpreadEvent", "its name handed to the page's script, which is charged for itself"}, engineText},
+    {{"engine", "WqEngine.SendSpreadEvent",
+      "its name handed to the page's script, which is charged for itself"},
+     engineText},
     {{"engine", "WqEngine.EnableUIInput", "constant work"}, once},
     {{"engine", "WqEngine.EnableSpreadInput", "constant work"}, once},
     {{"engine", "WqEngine.CheckSpreadToc", "constant work"}, once},
@@ -963,7 +983,9 @@ const Row kBounds[] = {
     {{"engine", "WqEngine.JumpByMiniGameToc", "a page turn asked for, made at the next frame"}, once},
     {{"engine", "WqEngine.GetUserRecordEnable", "constant work"}, once},
     {{"engine", "WqEngine.SetUserRecordEnable", "constant work"}, once},
-    {{"engine", "WqEngine.LoadMicrophoneWidget", "the widget's package copied into place, file by file"}, widgetInstall},
+    {{"engine", "WqEngine.LoadMicrophoneWidget",
+      "the widget's package copied into place, file by file"},
+     widgetInstall},
     {{"engine", "WqEngine.GetTutorialChecked", "constant work"}, once},
     {{"engine", "WqEngine.SetTutorialChecked", "constant work"}, once},
     {{"engine", "WqEngine.PlayWordHighLight", "the story's highlight cue looked up and its sound opened"}, engineMedia},
@@ -1006,26 +1028,42 @@ const Row kBounds[] = {
     {{"engine", "InteractibleElement.SetAnimationIgnoreFlag", "constant work"}, once},
     {{"engine", "InteractibleElement.SetPositionIgnoreFlag", "constant work"}, once},
     {{"engine", "InteractibleElement.IsVisible", "constant work"}, once},
-    {{"engine", "InteractibleElement.SetZOrder", "the node moved among its siblings, at most a scene's children"}, engineText},
+    {{"engine", "InteractibleElement.SetZOrder",
+      "the node moved among its siblings, at most a scene's children"},
+     engineText},
     {{"engine", "InteractibleElement.GetZOrder", "constant work"}, once},
     {{"engine", "InteractibleElement.IsTouching", "constant work"}, once},
-    {{"engine", "InteractibleScene.GetElement", "a name looked up among the page's interactibles and nodes"}, engineText},
-    {{"engine", "InteractibleScene.AddBasicInteractible", "an element made and named (counted by the page's bound of interactibles)"}, engineMake},
-    {{"engine", "InteractibleScene.CreateDynamicInteractible", "an element made with its node and sprite, looked up by name (counted by the page's bound of interactibles)"}, engineMake},
-    {{"engine", "InteractibleScene.DeleteDynamicInteractible", "a name looked up among the page's interactibles and nodes"}, engineText},
+    {{"engine", "InteractibleScene.GetElement",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "InteractibleScene.AddBasicInteractible",
+      "an element made and named (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "InteractibleScene.CreateDynamicInteractible",
+      "an element made with its node and sprite, looked up by name (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "InteractibleScene.DeleteDynamicInteractible",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
     {{"engine", "InteractibleScene.LaunchSceneAnimation", "its label looked up in the scene's timeline"}, engineText},
     {{"engine", "InteractibleScene.IsSceneAnimationPlaying", "constant work"}, once},
     {{"engine", "InteractibleScene.EnableInputs", "constant work"}, once},
     {{"engine", "SpreadElement.EnablePhysics", "constant work (a physics body at most, one an element)"}, once},
     {{"engine", "SpreadElement.EnableGravity", "constant work (a physics body at most, one an element)"}, once},
-    {{"engine", "SpreadElement.RequestHandleFromPhysics", "constant work (a physics body at most, one an element)"}, once},
+    {{"engine", "SpreadElement.RequestHandleFromPhysics",
+      "constant work (a physics body at most, one an element)"},
+     once},
     {{"engine", "SpreadElement.OnStartInteracting", "constant work (a physics body at most, one an element)"}, once},
     {{"engine", "SpreadElement.OnFinishInteracting", "constant work (a physics body at most, one an element)"}, once},
     {{"engine", "SpreadElement.SaveDefaultProperties", "constant work (a physics body at most, one an element)"}, once},
     {{"engine", "SpreadElement.SetupCollisionInfo", "constant work (a physics body at most, one an element)"}, once},
     {{"engine", "SpreadElement.SetAnimationSpeedRate", "constant work (a physics body at most, one an element)"}, once},
-    {{"engine", "SpreadElement.SetEnablePlayingAnimation", "constant work (a physics body at most, one an element)"}, once},
-    {{"engine", "InteractibleSpreadPage.StartLipSync", "the phoneme track looked up by name and its file opened"}, engineMedia},
+    {{"engine", "SpreadElement.SetEnablePlayingAnimation",
+      "constant work (a physics body at most, one an element)"},
+     once},
+    {{"engine", "InteractibleSpreadPage.StartLipSync",
+      "the phoneme track looked up by name and its file opened"},
+     engineMedia},
     {{"engine", "InteractibleSpreadPage.GetLipSyncSignalCount", "constant work"}, once},
     {{"engine", "InteractibleSpreadPage.GetLipSyncCurretnSignalIndex", "constant work"}, once},
     {{"engine", "InteractibleSpreadPage.IsPlayingLipSink", "constant work"}, once},
@@ -1036,14 +1074,30 @@ const Row kBounds[] = {
     {{"engine", "InteractibleSpreadPage.UpdateGravityVector", "constant work"}, once},
     {{"engine", "InteractibleSpreadPage.EnableAccelerometer", "constant work"}, once},
     {{"engine", "InteractibleSpreadPage.EnableMic", "constant work"}, once},
-    {{"engine", "InteractibleSpreadPage.GetElement", "a name looked up among the page's interactibles and nodes"}, engineText},
-    {{"engine", "InteractibleSpreadPage.AddDrawingInteractible", "a drawing element made and named (counted by the page's bound of interactibles)"}, engineMake},
-    {{"engine", "InteractibleSpreadPage.GetDrawingInteractible", "a name looked up among the page's interactibles and nodes"}, engineText},
-    {{"engine", "UIScriptInterface.RegisterButton", "a button made and named (counted by the page's bound of interactibles)"}, engineMake},
-    {{"engine", "UIScriptInterface.RegisterCheckButton", "a button made and named (counted by the page's bound of interactibles)"}, engineMake},
-    {{"engine", "UIScriptInterface.IsButtonChecked", "a name looked up among the page's interactibles and nodes"}, engineText},
-    {{"engine", "UIScriptInterface.SetButtonChecked", "a name looked up among the page's interactibles and nodes"}, engineText},
-    {{"engine", "UIScriptInterface.IsElementVisible", "a name looked up among the page's interactibles and nodes"}, engineText},
+    {{"engine", "InteractibleSpreadPage.GetElement",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "InteractibleSpreadPage.AddDrawingInteractible",
+      "a drawing element made and named (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "InteractibleSpreadPage.GetDrawingInteractible",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "UIScriptInterface.RegisterButton",
+      "a button made and named (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "UIScriptInterface.RegisterCheckButton",
+      "a button made and named (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "UIScriptInterface.IsButtonChecked",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "UIScriptInterface.SetButtonChecked",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "UIScriptInterface.IsElementVisible",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
     {{"engine", "DrawingInteractible.Start", "constant work"}, once},
     {{"engine", "DrawingInteractible.IsFinish", "constant work"}, once},
     // the script-coroutine state's own functions and classes (achievement
@@ -1168,7 +1222,8 @@ void bindBounds(lua_State* L, const char* library) {
     const int function = lua_gettop(L);
     const Row* row = rowOf(library, ofLibrary, std::string_view(name, size));
     lua_pushvalue(L, function - 1);
-    if (!row || !pushBounded(L, function, row)) lua_pushnil(L);  // clearing a field the traversal has reached is allowed
+    // Clearing a field the traversal has reached is allowed.
+    if (!row || !pushBounded(L, function, row)) lua_pushnil(L);
     lua_settable(L, table);
     lua_pop(L, 1);
   }

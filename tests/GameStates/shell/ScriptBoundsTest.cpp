@@ -35,7 +35,8 @@ struct Walk {
       if (!seen.insert(lua_topointer(L, index)).second) return;
       lua_pushnil(L);
       while (lua_next(L, index)) {
-        std::string key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "[" + std::string(luaL_typename(L, -2)) + "]";
+        const std::string key =
+            lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "[" + std::string(luaL_typename(L, -2)) + "]";
         value(lua_gettop(L), path + "." + key);
         lua_pop(L, 1);
       }
@@ -83,7 +84,8 @@ TEST(TitleScriptBounds, EveryFunctionAPageScriptReachesIsChargedByItsRow) {
 
   std::set<std::string> engineRows;
   for (std::size_t i = 0; i < scriptbox::functionBoundCount(); ++i)
-    if (std::string(scriptbox::functionBound(i).library) == "engine") engineRows.insert(scriptbox::functionBound(i).name);
+    if (std::string(scriptbox::functionBound(i).library) == "engine")
+      engineRows.insert(scriptbox::functionBound(i).name);
   EXPECT_EQ(walk.engineRows, engineRows);
   EXPECT_GT(walk.engineRows.size(), 120u);
 }

@@ -269,7 +269,8 @@ TEST_F(Picture, ScriptsSavingPicturesStopAtTheTitlesBounds) {
     for (const auto& entry : std::filesystem::directory_iterator(photos)) n += entry.is_regular_file() ? 1 : 0;
     return n;
   };
-  const char* const loop = "for i = next, next + 19 do if Save('p' .. i .. '.png', false) then saved = saved + 1 end end";
+  const char* const loop =
+      "for i = next, next + 19 do if Save('p' .. i .. '.png', false) then saved = saved + 1 end end";
 
   testing::internal::CaptureStdout();
   ASSERT_EQ(frame("saved = Init(8, 8) and 1 or 0"), 1);
