@@ -2,6 +2,8 @@
 
 #include "GameStates/BookSceneHooks.h"
 #include "GameStates/GameScene.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "IStage/ISSequencer.h"
 #include "IStage/StoryTextLayer.h"
@@ -31,6 +33,10 @@ void RegisterTitleScripts(lua_State* L) {
   if (L) lua_tinker::def(L, "ISSnd_PlaySequenceUI", _ISSnd_PlaySequenceUI);
   // A name already registered keeps its first creators.
   IStage::RegisterStoryTextLayer();
+  // Every function registered above is charged by its row of the table of
+  // bounds before a script can call it.
+  lua_State* state = L ? L : ScriptManager::isCreated() ? ScriptManager::instance().GetLuaState() : nullptr;
+  if (state) scriptbox::bindEngineBounds(state);
 }
 
 }  // namespace bookscene

@@ -5,6 +5,7 @@
 #include "UserArchive/ArchiveSlots.h"
 
 #include <cstdio>
+#include <cstring>
 
 using namespace archive_slots;
 
@@ -237,6 +238,21 @@ bool ArchiveAchievement::getAchievementContentStringValue(int id, const char* na
   if (!v || v->type != rflx::vdt_string) return false;
   out = v->getString() ? v->getString() : "";
   return true;
+}
+
+void ArchiveAchievement::contentHeld(std::size_t& values, std::size_t& bytes) const {
+  values = bytes = 0;
+  for (const auto& entry : mData) {
+    for (const std::string& item : entry.second.mItems) {
+      ++values;
+      bytes += item.size();
+    }
+    for (const auto& value : entry.second.mContent) {
+      ++values;
+      const char* text = value.second.type == rflx::vdt_string ? value.second.getString() : nullptr;
+      bytes += value.first.size() + (value.second.type == rflx::vdt_string ? (text ? std::strlen(text) : 0) : 8);
+    }
+  }
 }
 
 // ---- layout ----------------------------------------------------------------

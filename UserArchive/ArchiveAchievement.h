@@ -92,6 +92,10 @@ public:
   bool getAchievementContentRealValue(int id, const char* name, double& out);
   // The stored text; valid until the value changes.
   bool getAchievementContentStringValue(int id, const char* name, const char*& out);
+  // The named values held, of every achievement (its counted keys and its
+  // content values), and their bytes (a key's, a content value's name and
+  // text; a number counts as 8).
+  void contentHeld(std::size_t& values, std::size_t& bytes) const;
 
   // The rules: true when this check completed the achievement (first time, or
   // at a higher rank).

@@ -107,6 +107,7 @@ public:
   }
   bool IsTutorialChecked(int index) override { return tutorials()->IsTutorialChecked(index); }
   void SetTutorialChecked(int index) override { tutorials()->SetTutorialChecked(index); }
+  void ContentHeld(std::size_t& values, std::size_t& bytes) override { rec()->contentHeld(values, bytes); }
 
 private:
   ArchiveAchievement* rec() const;

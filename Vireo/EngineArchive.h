@@ -6,6 +6,7 @@
 // levels in memory only and every badge query answers its default; without a
 // popup sink nothing is shown.
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
   virtual bool GetString(int id, const char* key, const char*& out) = 0;
   virtual bool IsTutorialChecked(int index) = 0;
   virtual void SetTutorialChecked(int index) = 0;
+  // The named values held, of every achievement (the keys counted toward it
+  // and its content values), and their bytes (a key's, a content value's
+  // name and text; a number counts as 8).
+  virtual void ContentHeld(std::size_t& values, std::size_t& bytes) { values = bytes = 0; }
 };
 
 class IEngineArchive {

@@ -9,10 +9,15 @@
 // PlayAmbient do nothing and CheckBadge checks with an empty text.
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
+#include "GeneralLibrary/ScriptManager/ScriptLedger.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "Vireo/EngineArchive.h"
 #include "Vireo/WqEngine.h"
 
+#include <cstring>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -94,6 +99,55 @@ struct Bind<F, NilText, NoResult, R (*)(A...)> {
 template <auto F>
 using Void = Bind<F, false, true>;
 
+// The bytes a content value keeps: its text's, or 8 for a number.
+std::size_t keptBytes(const char* text) { return text ? std::strlen(text) : 0; }
+template <typename V>
+std::size_t keptBytes(V) {
+  return 8;
+}
+
+// A content value a script sets in the achievement record: what it makes
+// the record keep (a new key, its key's and text's bytes; a text replaced,
+// the difference) is counted by the ledger first. Past the ledger's bounds
+// the answer is false and the record is left as it was.
+IAchievementRecord& countedRecord() {
+  IAchievementRecord& record = EngineArchive()->Achievements();
+  if (!scriptledger::recordSeeded()) {
+    std::size_t values = 0, bytes = 0;
+    record.ContentHeld(values, bytes);
+    scriptledger::seedRecord(values, bytes);
+  }
+  return record;
+}
+
+template <typename V, bool (*Set)(int, const char*, V)>
+int setBadgeContent(lua_State* L) {
+  const int id = arg<int>(L, 1, false);
+  const char* k = arg<const char*>(L, 2, false);
+  const V value = arg<V>(L, 3, false);
+  IAchievementRecord& record = countedRecord();
+  const std::string key = k ? k : "";
+  const long long bytes = (long long)keptBytes(value);
+  long long moreValues = 0, moreBytes = 0;
+  const char* oldText = nullptr;
+  double oldNumber = 0;
+  if (record.GetString(id, key.c_str(), oldText))
+    moreBytes = bytes - (long long)keptBytes(oldText);
+  else if (record.GetReal(id, key.c_str(), oldNumber))
+    moreBytes = bytes - 8;
+  else {
+    moreValues = 1;
+    moreBytes = (long long)key.size() + bytes;
+  }
+  bool kept = false;
+  if (scriptledger::mayKeepValue(L, moreValues, moreBytes, "keeping a badge content value")) {
+    kept = Set(id, k, value);
+    if (!kept) scriptledger::valueNotKept(moreValues, moreBytes);
+  }
+  lua_pushboolean(L, kept);
+  return 1;
+}
+
 struct Entry {
   const char* name;
   lua_CFunction fn;
@@ -163,17 +217,42 @@ const Entry kMethods[] = {
     {"IsVideoPlaying", Bind<&E::isVideoPlaying>::call},
 };
 
+// A badge event a script raises: each achievement of its type may count its
+// text as a key, kept in the record. The most it can add is asked of the
+// ledger first, and what it did not add is given back; past the ledger's
+// bounds nothing is checked (the answer is false, as always).
+int checkBadge(lua_State* L) {
+  const int type = arg<int>(L, 1, false);
+  const char* text = arg<const char*>(L, 2, true);
+  IAchievementRecord& record = countedRecord();
+  const long long ids = (long long)record.IdsOfType(type).size();
+  // A rule may add a short suffix to the key it counts (a number).
+  const long long mostBytes = ids * (long long)(keptBytes(text) + 24);
+  if (!scriptledger::mayKeepValue(L, ids, mostBytes, "checking a badge")) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  std::size_t valuesBefore = 0, bytesBefore = 0, valuesAfter = 0, bytesAfter = 0;
+  record.ContentHeld(valuesBefore, bytesBefore);
+  const bool completed = WqEngine::CheckBadge(type, text);
+  record.ContentHeld(valuesAfter, bytesAfter);
+  scriptledger::valueNotKept(ids - ((long long)valuesAfter - (long long)valuesBefore),
+                             mostBytes - ((long long)bytesAfter - (long long)bytesBefore));
+  lua_pushboolean(L, completed);
+  return 1;
+}
+
 const Entry kGlobals[] = {
-    {"CheckBadge", Bind<&E::CheckBadge, true>::call},
+    {"CheckBadge", checkBadge},
     {"CompleteBadge", Bind<&E::CompleteBadge>::call},
     {"GetAchivementCompleteCount", Bind<&E::GetAchivementCompleteCount>::call},
     {"IsBadgeCompleted", Bind<&E::IsBadgeCompleted>::call},
     {"IsBadgeUnlocked", Bind<&E::IsBadgeUnlocked>::call},
     {"UnlockBadge", Bind<&E::UnlockBadge>::call},
-    {"SetBadgeContentIntValue", Bind<&E::SetBadgeContentIntValue>::call},
-    {"SetBadgeContentBoolValue", Bind<&E::SetBadgeContentBoolValue>::call},
-    {"SetBadgeContentRealValue", Bind<&E::SetBadgeContentRealValue>::call},
-    {"SetBadgeContentStringValue", Bind<&E::SetBadgeContentStringValue>::call},
+    {"SetBadgeContentIntValue", setBadgeContent<int, &E::SetBadgeContentIntValue>},
+    {"SetBadgeContentBoolValue", setBadgeContent<bool, &E::SetBadgeContentBoolValue>},
+    {"SetBadgeContentRealValue", setBadgeContent<double, &E::SetBadgeContentRealValue>},
+    {"SetBadgeContentStringValue", setBadgeContent<const char*, &E::SetBadgeContentStringValue>},
     {"GetBadgeContentIntValue", Bind<&E::GetBadgeContentIntValue>::call},
     {"GetBadgeContentBoolValue", Bind<&E::GetBadgeContentBoolValue>::call},
     {"GetBadgeContentRealValue", Bind<&E::GetBadgeContentRealValue>::call},
@@ -206,7 +285,10 @@ void WqEngine::RegisterToLua(lua_State* L) {
   // Scripted achievements run on the script-coroutine state and call the
   // badge functions there.
   lua_State* coroutines = crim::_internal::_current_lua_context();
-  if (coroutines && coroutines != L) RegisterBadgeFunctions(coroutines);
+  if (coroutines && coroutines != L) {
+    RegisterBadgeFunctions(coroutines);
+    scriptbox::bindEngineBounds(coroutines);
+  }
 }
 
 }  // namespace Vireo

@@ -446,6 +446,7 @@ int cmInit() {
   _Current_LuaContext = &_Default_LuaContext;
   lua_tinker::init(L);
   registerMathClasses(L);
+  scriptbox::bindEngineBounds(L);
   return 0;
 }
 
@@ -503,6 +504,7 @@ _CMContext* cmCreateContext(const char* name) {
   scriptbox::openBase(L);
   scriptbox::openString(L);
   registerFunctions(L, false);
+  scriptbox::bindEngineBounds(L);
   return ctx;
 }
 
@@ -523,7 +525,14 @@ bool cmRegisterRawFunction(const char* name, lua_CFunction fn) {
   if (!L) return false;
   lua_pushcfunction(L, fn);
   lua_tinker::set_global(L, name);
-  return true;
+  // A function scripts reach is charged by its row of the table of bounds;
+  // one without a row is not given (false).
+  scriptbox::bindEngineBounds(L);
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  const bool given = lua_iscfunction(L, -1);
+  lua_pop(L, 1);
+  return given;
 }
 
 _CMScript* cmCreateThread() { return newThread(current()); }

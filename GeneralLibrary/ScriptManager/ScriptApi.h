@@ -60,6 +60,8 @@ void cmMakeCurrent(_CMContext* context);
 _CMContext* cmGetCurrentContext();
 const char* cmGetName(_CMContext* context);
 
+// A global function of the current context's, charged by its row of the
+// table of bounds; false when it has none (it is not given).
 bool cmRegisterRawFunction(const char* name, lua_CFunction fn);
 _CMScript* cmCreateThread();
 _CMScript* cmCompileSource(const char* fileName);

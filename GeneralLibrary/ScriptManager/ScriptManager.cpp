@@ -56,7 +56,11 @@ bool ScriptManager::HasManagerTable() const {
   return table;
 }
 
-void ScriptManager::RegisterCommonMethods() { lua_tinker::def(mState, "print", &ScriptManager::Print); }
+void ScriptManager::RegisterCommonMethods() {
+  lua_tinker::def(mState, "print", &ScriptManager::Print);
+  // Charged by its row (its text's bytes) before any script can keep it.
+  scriptbox::bindEngineBounds(mState);
+}
 
 bool ScriptManager::PlayScript(const char* fileName) {
   int top = lua_gettop(mState);
@@ -74,8 +78,6 @@ bool ScriptManager::PlayScript(const char* fileName) {
 
 void ScriptManager::Print(const char* text) {
   if (!text) return;
-  // Its text's bytes are work of the calling script's.
-  scriptbox::charge(instance().GetLuaState(), long(std::strlen(text) / scriptbox::kBytesPerInstruction));
   TraceCategoryGuard guard(0xFFFFFFFFu);
   trace(kSource, 128, false, false, false, "%s", text);
 }

@@ -623,6 +623,68 @@ long readCost(lua_State* L) {
   return clampCost(work);
 }
 
+// ---- the engine's bindings ---------------------------------------------------
+// What an engine function does is priced from its arguments: the names and
+// texts it is given (looked up, compared or copied, a byte at a time), the
+// sizes it is asked for, the files it opens. What it makes the title keep
+// is counted by the bound of its kind (the page's interactibles, the
+// ledger's files and record values).
+
+// A name looked up among what the page holds (its interactibles, at most
+// kPageInteractibleBound, and its scene's nodes, by string comparisons that
+// mostly end at the first byte), or an engine state changed that way.
+constexpr long kLookupInstructions = 32;
+// An engine object made for a script (an element with its name, a node, a
+// physics body): some hundreds of bytes made and linked in.
+constexpr long kMakeInstructions = 64;
+
+long stringBytes(lua_State* L) {
+  long long bytes = 0;
+  for (int i = 1; i <= lua_gettop(L); ++i) bytes += (long long)bytesAt(L, i);
+  return long(std::min<long long>(bytes, (long long)kMemoryBound));
+}
+
+// Names and texts gone over a byte at a time, and a look-up.
+long engineText(lua_State* L) {
+  return clampCost(1 + stringBytes(L) / (long)kScannedBytesPerInstruction + kLookupInstructions);
+}
+// An object made at a script's request (counted by the page's bound).
+long engineMake(lua_State* L) { return engineText(L) + kMakeInstructions; }
+// A sound, a cue, a phoneme track or a video started: its file looked up
+// and opened beneath the title folder, read and closed.
+long engineMedia(lua_State* L) { return engineText(L) + 4 * kSystemCallInstructions; }
+// The microphone widget put in place: its package's files copied, each
+// opened, written, synced and closed, a few dozen system calls.
+long widgetInstall(lua_State*) { return 1 + 48 * kSystemCallInstructions; }
+// A badge event: the rules of each achievement of its type checked against
+// its text; one that completes writes a usage-log record.
+long badgeCheck(lua_State* L) { return engineText(L) + kSystemCallInstructions; }
+// A content value set or read: its key looked up, its text copied (what it
+// keeps is counted by the ledger).
+long badgeValue(lua_State* L) {
+  return clampCost(1 + kLookupInstructions + stringBytes(L) / (long)kBytesPerInstruction);
+}
+// A picture buffer of the size asked for (at most the screen's), made and
+// cleared, three bytes a pixel.
+long pictureInit(lua_State* L) {
+  const long long w = std::clamp<long long>(intAt(L, 1, 0), 0, 4096);
+  const long long h = std::clamp<long long>(intAt(L, 2, 0), 0, 4096);
+  return clampCost(1 + w * h * 3 / (long long)kBytesPerInstruction);
+}
+// A node's picture file opened and read (its decoded bytes are charged by
+// the binding once it knows them, before it copies).
+long pictureDraw(lua_State* L) { return engineText(L) + 4 * kSystemCallInstructions; }
+// A picture written: the file made beside its place, written, synced,
+// renamed in and the folder synced (its bytes are charged by the binding
+// from the picture's size, before it encodes).
+long pictureSave(lua_State* L) { return engineText(L) + 6 * kSystemCallInstructions; }
+
+// A wait of up to a minute for the pause button, the title's thread held:
+// past any call's time bound, so refused before it waits.
+long pastAnyBound(lua_State*) { return kCallBudget + 1; }
+// A file name queued to run at the scheduler's next turn.
+long queued(lua_State* L) { return engineText(L) + kMakeInstructions; }
+
 using Cost = long (*)(lua_State* L);
 
 struct Row {
@@ -762,11 +824,223 @@ const Row kBounds[] = {
     {{"returned", "gmatch's iterator", "each step of our matcher, as it goes"}, nullptr},
     {{"returned", "coroutine.wrap's function", "as coroutine.resume"}, nullptr},
     {{"returned", "lines' iterators", "a line a call, charged by the allocator as it is made"}, nullptr},
-    // the engine's bindings (lua_tinker)
-    {{"engine", "functions, methods and constructors",
-      "one instruction and a look at the clock at each call, in the binding's glue; each does work constant in its "
-      "arguments (print: its text's bytes), and what they make is counted per page"},
-     nullptr},
+    // the engine's bindings: globals by name, a class's methods as Class.Method,
+    // the handlers every class table shares as class.__index and the like
+    {{"engine", "print", "its text's bytes"}, argumentBytes},
+    {{"engine", "class.__index", "a field looked up in the object's class and at most 64 parents"}, once},
+    {{"engine", "class.__newindex", "a field set in the object's class, or its data member"}, once},
+    {{"engine", "class metatable.__newindex", "a field stored in a class table (never a finaliser)"}, once},
+    {{"engine", "PlaySequence", "a cue looked up by name and its sound opened"}, engineMedia},
+    {{"engine", "LoopSequence", "a cue looked up by name and its sound opened"}, engineMedia},
+    {{"engine", "StopSequence", "constant work"}, once},
+    {{"engine", "IsPlayingSequence", "constant work"}, once},
+    {{"engine", "ISSnd_PlaySequenceUI", "a cue looked up by name and its sound opened"}, engineMedia},
+    {{"engine", "IndicatorDone", "the touch hints' record marked, saved with the player's file"}, oneSystemCall},
+    {{"engine", "Init", "the picture buffer of the size asked, at most the screen's, made and cleared"}, pictureInit},
+    {{"engine", "Draw",
+      "the node looked up by name and its picture file opened; its decoded bytes, charged by the binding before it "
+      "copies"},
+     pictureDraw},
+    {{"engine", "Save",
+      "the picture file written and synced; the picture's bytes, charged by the binding before it encodes; the "
+      "file and its bytes counted by the ledger"},
+     pictureSave},
+    {{"engine", "CheckBadge",
+      "its text checked by the rules of each achievement of its type; a usage-log record; the keys it counts, by "
+      "the ledger"},
+     badgeCheck},
+    {{"engine", "CompleteBadge", "a usage-log record and a popup queued"}, oneSystemCall},
+    {{"engine", "GetAchivementCompleteCount", "constant work"}, once},
+    {{"engine", "IsBadgeCompleted", "constant work"}, once},
+    {{"engine", "IsBadgeUnlocked", "constant work"}, once},
+    {{"engine", "UnlockBadge", "constant work"}, once},
+    {{"engine", "SetBadgeContentIntValue",
+      "its key looked up and its key and text copied; the value and its bytes counted by the ledger"},
+     badgeValue},
+    {{"engine", "SetBadgeContentBoolValue",
+      "its key looked up and its key and text copied; the value and its bytes counted by the ledger"},
+     badgeValue},
+    {{"engine", "SetBadgeContentRealValue",
+      "its key looked up and its key and text copied; the value and its bytes counted by the ledger"},
+     badgeValue},
+    {{"engine", "SetBadgeContentStringValue",
+      "its key looked up and its key and text copied; the value and its bytes counted by the ledger"},
+     badgeValue},
+    {{"engine", "GetBadgeContentIntValue", "its key looked up"}, badgeValue},
+    {{"engine", "GetBadgeContentBoolValue", "its key looked up"}, badgeValue},
+    {{"engine", "GetBadgeContentRealValue", "its key looked up"}, badgeValue},
+    {{"engine", "GetBadgeContentStringValue", "its key looked up"}, badgeValue},
+    {{"engine", "WqEngine.LaunchNextPage", "a page turn asked for, made at the next frame"}, once},
+    {{"engine", "WqEngine.GotoPrevPage", "a page turn asked for, made at the next frame"}, once},
+    {{"engine", "WqEngine.GotoPage", "a page turn asked for, made at the next frame"}, once},
+    {{"engine", "WqEngine.SetLastPage", "constant work"}, once},
+    {{"engine", "WqEngine.HavePrevPage", "constant work"}, once},
+    {{"engine", "WqEngine.HaveNextPage", "constant work"}, once},
+    {{"engine", "WqEngine.SetHUDShow", "constant work"}, once},
+    {{"engine", "WqEngine.ReadStory", "the page's narration cue looked up and its sound opened"}, engineMedia},
+    {{"engine", "WqEngine.ForceReadStory", "the page's narration cue looked up and its sound opened"}, engineMedia},
+    {{"engine", "WqEngine.ManualReadStory", "the page's narration cue looked up and its sound opened"}, engineMedia},
+    {{"engine", "WqEngine.StopStory", "constant work"}, once},
+    {{"engine", "WqEngine.GetReadLevel", "constant work"}, once},
+    {{"engine", "WqEngine.SetReadLevel", "constant work"}, once},
+    {{"engine", "WqEngine.GetCurrentSpread", "constant work"}, once},
+    {{"engine", "WqEngine.GetCurrentPage", "constant work"}, once},
+    {{"engine", "WqEngine.GetReadMode", "constant work"}, once},
+    {{"engine", "WqEngine.SetReadMode", "constant work"}, once},
+    {{"engine", "WqEngine.EnterPause", "constant work"}, once},
+    {{"engine", "WqEngine.ExitPause", "constant work"}, once},
+    {{"engine", "WqEngine.ExitActivity", "constant work"}, once},
+    {{"engine", "WqEngine.RestartActivity", "constant work"}, once},
+    {{"engine", "WqEngine.ExitMiniGame", "constant work"}, once},
+    {{"engine", "WqEngine.RestartMiniGame", "constant work"}, once},
+    {{"engine", "WqEngine.SendUIEvent", "its name handed to the UI's script, which is charged for itself"}, engineText},
+    {{"engine", "WqEngine.SendSpreadEvent",
+      "its name handed to the page's script, which is charged for itself"},
+     engineText},
+    {{"engine", "WqEngine.EnableUIInput", "constant work"}, once},
+    {{"engine", "WqEngine.EnableSpreadInput", "constant work"}, once},
+    {{"engine", "WqEngine.CheckSpreadToc", "constant work"}, once},
+    {{"engine", "WqEngine.CheckMiniGameToc", "constant work"}, once},
+    {{"engine", "WqEngine.JumpBySpreadToc", "a page turn asked for, made at the next frame"}, once},
+    {{"engine", "WqEngine.JumpByMiniGameToc", "a page turn asked for, made at the next frame"}, once},
+    {{"engine", "WqEngine.GetUserRecordEnable", "constant work"}, once},
+    {{"engine", "WqEngine.SetUserRecordEnable", "constant work"}, once},
+    {{"engine", "WqEngine.LoadMicrophoneWidget",
+      "the widget's package copied into place, file by file"},
+     widgetInstall},
+    {{"engine", "WqEngine.GetTutorialChecked", "constant work"}, once},
+    {{"engine", "WqEngine.SetTutorialChecked", "constant work"}, once},
+    {{"engine", "WqEngine.PlayWordHighLight", "the story's highlight cue looked up and its sound opened"}, engineMedia},
+    {{"engine", "WqEngine.StopWordHighLight", "constant work"}, once},
+    {{"engine", "WqEngine.SetWordHighLight", "constant work"}, once},
+    {{"engine", "WqEngine.PlayVDWord", "the word's cue looked up by its text and its sound opened"}, engineMedia},
+    {{"engine", "WqEngine.IsVDPlaying", "constant work"}, once},
+    {{"engine", "WqEngine.EnableIdleAnimation", "constant work"}, once},
+    {{"engine", "WqEngine.IsIdelAnimationEnabled", "constant work"}, once},
+    {{"engine", "WqEngine.EnableMic", "constant work"}, once},
+    {{"engine", "WqEngine.IsMicEnabled", "constant work"}, once},
+    {{"engine", "WqEngine.EnableAccelerometer", "constant work"}, once},
+    {{"engine", "WqEngine.IsAccelerometerEnabled", "constant work"}, once},
+    {{"engine", "WqEngine.EnableSoundAutoFade", "constant work"}, once},
+    {{"engine", "WqEngine.PlayMusic", "the music file looked up by name and opened"}, engineMedia},
+    {{"engine", "WqEngine.PauseMusic", "constant work"}, once},
+    {{"engine", "WqEngine.ResumeMusic", "constant work"}, once},
+    {{"engine", "WqEngine.IsPlayingMusic", "constant work"}, once},
+    {{"engine", "WqEngine.PlayAmbient", "the ambience file looked up by name and opened"}, engineMedia},
+    {{"engine", "WqEngine.PauseAmbient", "constant work"}, once},
+    {{"engine", "WqEngine.ResumeAmbient", "constant work"}, once},
+    {{"engine", "WqEngine.IsPlayingAmbient", "constant work"}, once},
+    {{"engine", "WqEngine.PlayVideo", "the video file looked up by name and opened"}, engineMedia},
+    {{"engine", "WqEngine.StopVideo", "constant work"}, once},
+    {{"engine", "WqEngine.IsVideoPlaying", "constant work"}, once},
+    {{"engine", "InteractibleElement.GetName", "constant work"}, once},
+    {{"engine", "InteractibleElement.GetType", "constant work"}, once},
+    {{"engine", "InteractibleElement.GetPositionX", "constant work"}, once},
+    {{"engine", "InteractibleElement.GetPositionY", "constant work"}, once},
+    {{"engine", "InteractibleElement.SetPosition", "constant work"}, once},
+    {{"engine", "InteractibleElement.UpdatePosition", "constant work"}, once},
+    {{"engine", "InteractibleElement.RotateWithDrag", "constant work"}, once},
+    {{"engine", "InteractibleElement.SetScale", "constant work"}, once},
+    {{"engine", "InteractibleElement.UpdateScale", "constant work"}, once},
+    {{"engine", "InteractibleElement.PlayAnimation", "its label looked up in the node's timeline"}, engineText},
+    {{"engine", "InteractibleElement.IsPlayingAnimation", "constant work"}, once},
+    {{"engine", "InteractibleElement.StopAnimation", "constant work"}, once},
+    {{"engine", "InteractibleElement.SetVisible", "constant work"}, once},
+    {{"engine", "InteractibleElement.SetVisibleIgnoreFlag", "constant work"}, once},
+    {{"engine", "InteractibleElement.SetAnimationIgnoreFlag", "constant work"}, once},
+    {{"engine", "InteractibleElement.SetPositionIgnoreFlag", "constant work"}, once},
+    {{"engine", "InteractibleElement.IsVisible", "constant work"}, once},
+    {{"engine", "InteractibleElement.SetZOrder",
+      "the node moved among its siblings, at most a scene's children"},
+     engineText},
+    {{"engine", "InteractibleElement.GetZOrder", "constant work"}, once},
+    {{"engine", "InteractibleElement.IsTouching", "constant work"}, once},
+    {{"engine", "InteractibleScene.GetElement",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "InteractibleScene.AddBasicInteractible",
+      "an element made and named (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "InteractibleScene.CreateDynamicInteractible",
+      "an element made with its node and sprite, looked up by name (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "InteractibleScene.DeleteDynamicInteractible",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "InteractibleScene.LaunchSceneAnimation", "its label looked up in the scene's timeline"}, engineText},
+    {{"engine", "InteractibleScene.IsSceneAnimationPlaying", "constant work"}, once},
+    {{"engine", "InteractibleScene.EnableInputs", "constant work"}, once},
+    {{"engine", "SpreadElement.EnablePhysics", "constant work (a physics body at most, one an element)"}, once},
+    {{"engine", "SpreadElement.EnableGravity", "constant work (a physics body at most, one an element)"}, once},
+    {{"engine", "SpreadElement.RequestHandleFromPhysics",
+      "constant work (a physics body at most, one an element)"},
+     once},
+    {{"engine", "SpreadElement.OnStartInteracting", "constant work (a physics body at most, one an element)"}, once},
+    {{"engine", "SpreadElement.OnFinishInteracting", "constant work (a physics body at most, one an element)"}, once},
+    {{"engine", "SpreadElement.SaveDefaultProperties", "constant work (a physics body at most, one an element)"}, once},
+    {{"engine", "SpreadElement.SetupCollisionInfo", "constant work (a physics body at most, one an element)"}, once},
+    {{"engine", "SpreadElement.SetAnimationSpeedRate", "constant work (a physics body at most, one an element)"}, once},
+    {{"engine", "SpreadElement.SetEnablePlayingAnimation",
+      "constant work (a physics body at most, one an element)"},
+     once},
+    {{"engine", "InteractibleSpreadPage.StartLipSync",
+      "the phoneme track looked up by name and its file opened"},
+     engineMedia},
+    {{"engine", "InteractibleSpreadPage.GetLipSyncSignalCount", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.GetLipSyncCurretnSignalIndex", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.IsPlayingLipSink", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.StopLipSync", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.EnableScenePhysics", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.SetGravityVector", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.SetGravityForce", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.UpdateGravityVector", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.EnableAccelerometer", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.EnableMic", "constant work"}, once},
+    {{"engine", "InteractibleSpreadPage.GetElement",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "InteractibleSpreadPage.AddDrawingInteractible",
+      "a drawing element made and named (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "InteractibleSpreadPage.GetDrawingInteractible",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "UIScriptInterface.RegisterButton",
+      "a button made and named (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "UIScriptInterface.RegisterCheckButton",
+      "a button made and named (counted by the page's bound of interactibles)"},
+     engineMake},
+    {{"engine", "UIScriptInterface.IsButtonChecked",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "UIScriptInterface.SetButtonChecked",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "UIScriptInterface.IsElementVisible",
+      "a name looked up among the page's interactibles and nodes"},
+     engineText},
+    {{"engine", "DrawingInteractible.Start", "constant work"}, once},
+    {{"engine", "DrawingInteractible.IsFinish", "constant work"}, once},
+    // the script-coroutine state's own functions and classes (achievement
+    // scripts; the badge functions above are there too)
+    {{"engine", "WaitFrame", "constant work (the thread yields)"}, once},
+    {{"engine", "WaitTime", "constant work (the thread yields)"}, once},
+    {{"engine", "Terminate", "constant work (the thread yields)"}, once},
+    {{"engine", "GetRunTime", "constant work"}, once},
+    {{"engine", "GetElapsedTime", "constant work"}, once},
+    {{"engine", "GetSourceFile", "its name's bytes copied"}, engineText},
+    {{"engine", "RunFile", "its name copied into the queue the scheduler runs (the file charged as its own script)"},
+     queued},
+    {{"engine", "TracePrint", "its format and the strings it formats, a byte at a time (a line of at most 900)"},
+     formatCost},
+    {{"engine", "TraceBreak", "a wait of up to a minute for the pause button: past any call's bound, refused"},
+     pastAnyBound},
+    {{"engine", "class metatable.__call", "a value of a few numbers made by its class's constructor"}, once},
+    {{"engine", "class.__tostring", "an 8-byte integer written as text"}, once},
+    {{"engine", "class.__eq", "two 8-byte integers compared"}, once},
+    {{"engine", "class.__lt", "two 8-byte integers compared"}, once},
+    {{"engine", "class.__le", "two 8-byte integers compared"}, once},
 };
 
 // The wrapper of a function with `kUp` upvalues of its own: they are kept
@@ -834,6 +1108,24 @@ const Row* rowOf(const char* library, std::uint64_t ofLibrary, std::string_view 
   return nullptr;
 }
 
+// Pushes the function at `function` charged by `row`: a wrapper that keeps
+// its upvalues (at most two) and its environment. False, with nothing
+// pushed, for a function of more upvalues.
+bool pushBounded(lua_State* L, int function, const Row* row) {
+  int upvalues = 0;
+  while (upvalues < 3 && lua_getupvalue(L, function, upvalues + 1)) ++upvalues;
+  if (upvalues > 2) {
+    lua_pop(L, upvalues);
+    return false;
+  }
+  lua_pushlightuserdata(L, const_cast<Row*>(row));
+  lua_pushvalue(L, function);
+  lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
+  lua_getfenv(L, function);
+  lua_setfenv(L, -2);
+  return true;
+}
+
 // Charges each function of `library` by its row; a function it has with no
 // row (none today) is taken away: what a script can reach has a bound. One
 // pass over the library's table, each function replaced in place.
@@ -852,21 +1144,47 @@ void bindBounds(lua_State* L, const char* library) {
     const int function = lua_gettop(L);
     const Row* row = rowOf(library, ofLibrary, std::string_view(name, size));
     lua_pushvalue(L, function - 1);
-    if (row) {
-      int upvalues = 0;
-      while (upvalues < 2 && lua_getupvalue(L, function, upvalues + 1)) ++upvalues;
-      lua_pushlightuserdata(L, const_cast<Row*>(row));
-      lua_pushvalue(L, function);
-      lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
-      lua_getfenv(L, function);
-      lua_setfenv(L, -2);
-    } else {
-      lua_pushnil(L);  // clearing a field the traversal has reached is allowed
-    }
+    // Clearing a field the traversal has reached is allowed.
+    if (!row || !pushBounded(L, function, row)) lua_pushnil(L);
     lua_settable(L, table);
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
+}
+
+// Whether the value at `index` is a function the table of bounds charges.
+bool isBounded(lua_State* L, int index) {
+  if (!lua_iscfunction(L, index)) return false;
+  const lua_CFunction f = lua_tocfunction(L, index);
+  return std::find(std::begin(kBounded), std::end(kBounded), f) != std::end(kBounded);
+}
+
+// The engine's functions of the table at `table` charged by their rows,
+// named `prefix` + their key; one with no row is taken away, said once.
+// A key of a class's own handlers ("__index" and the like, shared by every
+// class) is named `shared` + the key.
+void bindEngineTable(lua_State* L, int table, const std::string& prefix, const char* shared) {
+  static const std::uint64_t ofEngine = libraryHash("engine");
+  lua_pushnil(L);
+  while (lua_next(L, table)) {
+    if (lua_type(L, -2) != LUA_TSTRING || !lua_iscfunction(L, -1) || isBounded(L, -1)) {
+      lua_pop(L, 1);
+      continue;
+    }
+    const int function = lua_gettop(L);
+    std::size_t size = 0;
+    const char* key = lua_tolstring(L, -2, &size);
+    std::string name = (shared && std::strncmp(key, "__", 2) == 0 ? std::string(shared) : prefix);
+    name.append(key, size);
+    const Row* row = rowOf("engine", ofEngine, name);
+    lua_pushvalue(L, function - 1);
+    if (!row || !pushBounded(L, function, row)) {
+      GE_TRACE(kSource, "the engine's function %s has no bound: scripts do not get it", name.c_str());
+      lua_pushnil(L);
+    }
+    lua_rawset(L, table);
+    lua_pop(L, 1);
+  }
 }
 
 }  // namespace
@@ -874,6 +1192,59 @@ void bindBounds(lua_State* L, const char* library) {
 std::size_t functionBoundCount() { return sizeof(kBounds) / sizeof(kBounds[0]); }
 
 const FunctionBound& functionBound(std::size_t i) { return kBounds[i].shown; }
+
+void bindEngineBounds(lua_State* L) {
+  const int top = lua_gettop(L);
+  lua_checkstack(L, 16);
+  bindEngineTable(L, LUA_GLOBALSINDEX, "", nullptr);
+  // What the globals hold: a class table (named by its "__name") with its
+  // methods and handlers, and its own metatable; an engine object's class
+  // table through its metatable.
+  lua_pushnil(L);
+  while (lua_next(L, LUA_GLOBALSINDEX)) {
+    const int value = lua_gettop(L);
+    if (lua_type(L, -2) == LUA_TSTRING && (lua_istable(L, value) || lua_isuserdata(L, value))) {
+      if (lua_istable(L, value)) {
+        lua_pushliteral(L, "__name");
+        lua_rawget(L, value);
+        const std::string prefix =
+            std::string(lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : lua_tostring(L, value - 1)) + ".";
+        lua_pop(L, 1);
+        bindEngineTable(L, value, prefix, "class.");
+        if (lua_getmetatable(L, value)) {
+          bindEngineTable(L, lua_gettop(L), prefix, "class metatable.");
+          lua_pop(L, 1);
+        }
+      } else if (lua_getmetatable(L, value)) {
+        lua_pushliteral(L, "__name");
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TSTRING) {
+          const std::string prefix = std::string(lua_tostring(L, -1)) + ".";
+          lua_pop(L, 1);
+          bindEngineTable(L, lua_gettop(L), prefix, "class.");
+        } else {
+          lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+      }
+    }
+    lua_settop(L, value - 1);
+  }
+  lua_settop(L, top);
+  // The metatables of the values the engine makes itself (8-byte integers)
+  // take their class's handlers as charged now.
+  lua_tinker::refresh_object_metas(L);
+}
+
+const FunctionBound* boundOf(lua_State* L, int index) {
+  if (!isBounded(L, index)) return nullptr;
+  const lua_CFunction f = lua_tocfunction(L, index);
+  const int own = int(std::find(std::begin(kBounded), std::end(kBounded), f) - std::begin(kBounded));
+  if (!lua_getupvalue(L, index, own + 1)) return nullptr;
+  const Row* row = static_cast<const Row*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return row ? &row->shown : nullptr;
+}
 
 void openTable(lua_State* L) {
   openLib(L, luaopen_table, LUA_TABLIBNAME);

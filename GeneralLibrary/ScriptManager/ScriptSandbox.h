@@ -88,6 +88,35 @@ constexpr std::size_t kPageInteractibleBound = 1000;
 // descriptors, which a script holding 13,840 files reached.
 constexpr std::size_t kOpenFileBound = 16;
 
+// What scripts make the title keep, counted for the whole run of the title
+// (not a page: a page turn gives nothing back) by the ledger
+// (ScriptLedger.h). Past a bound the call that asks is refused with its
+// false, named once for each script and bound, and the title goes on.
+//
+// Files a title's scripts write for the player (a photo saved into the
+// player's "Photos/" folder or handed to the device's gallery), a name
+// written again counting once. A photo page keeps the child's pictures: a
+// few dozen at most; the demo book writes one (the same name each time).
+// One script saving a picture a frame wrote 6,525 files in 90 s.
+constexpr std::size_t kScriptFileBound = 64;
+// Bytes of those files, each counted before it is written at the most its
+// picture can take (a PNG of its pixels stored uncompressed, with its row
+// filters and framing): 16 MiB is 42 pictures of the whole screen, and the
+// player's folder on the device is shared by every title.
+constexpr std::size_t kScriptFileBytesBound = 16u << 20;
+// Named values scripts keep in the player's achievement record (the badge
+// content values, a number or a text under a key, and the keys a badge
+// event makes an achievement count until it completes), and the bytes of
+// their keys and texts. What the record held when a script first set one this
+// run counts too: the record is saved with the player's file and read back
+// at the next start, which refuses a record of more than 4 MiB, so a script
+// that grows it run after run would lose the player's badges. The demo
+// book's scripts keep none (the engine keeps a flag a mini-game); one script keeping a 1 MB text a
+// key, 50 a frame, took the title to 2 GB of memory and the player folder to
+// 906 MB by frame 300.
+constexpr std::size_t kScriptRecordValueBound = 1024;
+constexpr std::size_t kScriptRecordBytesBound = 256u << 10;
+
 // What work in C costs, in instructions of the budget (each about as long
 // as a few of Lua's instructions, so that the budget, not the clock, ends
 // a call that loops in C):
@@ -115,6 +144,17 @@ struct FunctionBound {
 // The whole table, in its order.
 std::size_t functionBoundCount();
 const FunctionBound& functionBound(std::size_t i);
+
+// The engine's functions a script can reach in L, charged by their rows
+// ("engine"): every C function of the globals, of the tables they hold (a
+// class table's methods and handlers, and its own metatable's) and of an
+// engine object's class table. One with no row is taken away, traced. Run
+// once the engine has registered its functions in a state, before a script
+// can keep one.
+void bindEngineBounds(lua_State* L);
+// The row that charges the function at `index`, or null when it is not
+// charged by the table of bounds.
+const FunctionBound* boundOf(lua_State* L, int index);
 
 // A number as the library's own checks hand it to C as an int
 // (luaL_checkint): as a whole number, then cut to its low 32 bits.

@@ -729,4 +729,23 @@ void init(lua_State* L) {
   add_int64_table(L, "__u64");
 }
 
+void refresh_object_metas(lua_State* L) {
+  for (const char* name : {"__s64", "__u64"}) {
+    push_object_meta(L, name);
+    if (lua_istable(L, -1)) {
+      lua_pushliteral(L, "__metatable");
+      lua_rawget(L, -2);  // the class table
+      if (lua_istable(L, -1))
+        for (const char* h : {"__tostring", "__eq", "__lt", "__le"}) {
+          lua_pushstring(L, h);
+          lua_pushstring(L, h);
+          lua_rawget(L, -3);
+          lua_rawset(L, -4);
+        }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+}
+
 }  // namespace lua_tinker

@@ -422,6 +422,9 @@ void set_class_constructor(lua_State* L, const char* name, lua_CFunction ctor);
 void set_class_parent(lua_State* L, const char* name, const char* parent);
 // rawset for scripts: a class table never takes a finaliser.
 int guarded_rawset(lua_State* L);
+// The metatables of the 8-byte integers take their class table's handlers
+// again (once those are charged by the table of bounds).
+void refresh_object_metas(lua_State* L);
 
 template <typename T>
 void class_add(lua_State* L, const char* name) {

@@ -2,7 +2,9 @@
 
 #include "GEBase/Trace.h"
 #include "GERender/RenderHeader.h"
+#include "GeneralLibrary/ScriptManager/ScriptLedger.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "MiniGames/Picture/SaveBuffer.h"
 
@@ -26,8 +28,13 @@ int luaDraw(lua_State* L) {
   return 1;
 }
 
+// The picture's bytes are gone over a few times as it is encoded: charged
+// before it is. What it writes is counted by the ledger.
 int luaSave(lua_State* L) {
-  lua_pushboolean(L, STDisk::Save(lua_tostring(L, 1), lua_toboolean(L, 2) != 0));
+  if (const SaveBuffer* buffer = gBuffer.get())
+    scriptbox::charge(L, long((std::size_t)buffer->Width() * buffer->Height() * 3 /
+                              scriptbox::kScannedBytesPerInstruction));
+  lua_pushboolean(L, STDisk::Save(lua_tostring(L, 1), lua_toboolean(L, 2) != 0, L));
   return 1;
 }
 
@@ -56,8 +63,30 @@ bool STDisk::Draw(const char* name, int x, int y) {
   return true;
 }
 
-bool STDisk::Save(const char* name, bool toGallery) {
+// The most bytes a PNG of the buffer can take: its rows of pixels, each
+// with its filter byte, stored in deflate's blocks of at most 65,535 bytes
+// (5 bytes of framing each), and the file's own chunks.
+static std::size_t mostPngBytes(const SaveBuffer& buffer) {
+  const std::size_t pixels = ((std::size_t)buffer.Width() * 3 + 1) * buffer.Height();
+  return pixels + (pixels / 65535 + 1) * 5 + 1024;
+}
+
+bool STDisk::Save(const char* name, bool toGallery, lua_State* script) {
   if (name == nullptr || !gBuffer) return false;
+  // A picture a script saves counts against what a title's scripts may
+  // write; a name written again counts once. Each picture handed to the
+  // gallery is a new file there.
+  static unsigned gallerySaves = 0;
+  const std::string counted = toGallery ? "gallery " + std::to_string(gallerySaves + 1) : std::string("Photos/") + name;
+  if (script && !scriptledger::mayWriteFile(script, counted, mostPngBytes(*gBuffer), "saving a picture"))
+    return false;
+  const bool saved = write(name, toGallery);
+  if (script && !saved) scriptledger::fileNotWritten(counted);
+  if (saved && toGallery) ++gallerySaves;
+  return saved;
+}
+
+bool STDisk::write(const char* name, bool toGallery) {
   if (toGallery) {
     CSnapvaultMedia media;
     media.width = gBuffer->Width();

@@ -16,8 +16,10 @@ public:
   static bool Draw(const char* name, int x, int y);
   // toGallery: hands the picture to the photo gallery and reports whether it
   // took it. Else writes a 24-bit PNG "Photos/" + name in the player's data
-  // (a plain file name only). False without name or buffer.
-  static bool Save(const char* name, bool toGallery);
+  // (a plain file name only). False without name or buffer. With the state
+  // of the script that asks, the file counts against what a title's scripts
+  // may write (ScriptLedger.h): past that, false, the script named once.
+  static bool Save(const char* name, bool toGallery, lua_State* script = nullptr);
 
   // The three globals in the general Lua state, or in L.
   static void RegisterToLua();
@@ -27,4 +29,7 @@ public:
   static SaveBuffer* Buffer();
   // Drops the buffer.
   static void Release();
+
+private:
+  static bool write(const char* name, bool toGallery);
 };

@@ -8,6 +8,8 @@
 #include "GEBase/CheckedNumber.h"
 #include "GERender/GLTexture.h"
 #include "GERender/Image.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "MiniGames/MiniGameHost.h"
 #include "UserArchive/ArchivePicture.h"
 
@@ -60,7 +62,15 @@ bool SaveBuffer::DrawToBufferWithFileName(int x, int y, const char* file, int sr
   if (file == nullptr || mPixels.empty()) return false;
   bringNear({&x, &y, &srcLeft, &srcTop, &srcRight, &srcBottom});
   ImageData image;
-  if (!image.Load(file) || !plainPixels(image)) return false;
+  const bool loaded = image.Load(file);
+  // A script that draws (STDisk's "Draw") pays for each picture file read:
+  // its system calls and its decoded bytes. Outside a call into a script
+  // this charges nothing.
+  if (ScriptManager::isCreated())
+    scriptbox::charge(ScriptManager::instance().GetLuaState(),
+                      4 * scriptbox::kSystemCallInstructions +
+                          long((std::size_t)image.RowBytes() * image.Height() / scriptbox::kBytesPerInstruction));
+  if (!loaded || !plainPixels(image)) return false;
   const int iw = (int)image.Width(), ih = (int)image.Height();
   if (srcRight >= iw) srcRight = iw - 1;
   if (srcBottom >= ih) srcBottom = ih - 1;

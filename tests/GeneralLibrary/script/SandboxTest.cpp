@@ -536,13 +536,18 @@ TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArgumen
       {"returned", "gmatch's iterator", big, "for w in s:gmatch('a-b') do end"},
       {"returned", "coroutine.wrap's function", "", "coroutine.wrap(function() end)()"},
       {"returned", "lines' iterators", "", "for l in io.lines('spaces.txt') do end"},
-      {"engine", "functions, methods and constructors", "", "slow()"},
+      // An engine function slower than any the book binds, bound without a
+      // row: its glue still looks at the clock. The engine's own rows are
+      // walked in the title's state (GameStates' ScriptBoundsTest).
+      {"engine", "slow", "", "slow()"},
   };
   std::set<std::string> tested;
-  for (const auto& row : rows) tested.insert(std::string(row.library) + "." + row.name);
+  for (const auto& row : rows)
+    if (std::string(row.library) != "engine") tested.insert(std::string(row.library) + "." + row.name);
   std::set<std::string> bounded;
   for (std::size_t i = 0; i < scriptbox::functionBoundCount(); ++i)
-    bounded.insert(std::string(scriptbox::functionBound(i).library) + "." + scriptbox::functionBound(i).name);
+    if (std::string(scriptbox::functionBound(i).library) != "engine")
+      bounded.insert(std::string(scriptbox::functionBound(i).library) + "." + scriptbox::functionBound(i).name);
   EXPECT_EQ(tested, bounded);
 
   for (const auto& row : rows) {

@@ -220,6 +220,24 @@ TEST_F(Coroutines, TraceBreakEndsOnTheLiveButtonOrAfterABoundedWait) {
   EXPECT_GE(host::Session::get().nowUsecs() - t0, 60000000u);
 }
 
+// An achievement's script that breaks is stopped before the wait: a minute
+// of the title's thread is past any call's bound. The title goes on.
+TEST_F(Coroutines, TraceBreakInAScriptTheEngineRunsIsRefusedBeforeItWaits) {
+  sbtest::HostSandbox sandbox;  // virtual clock: a wait would show on it
+  host::resetEvents();
+  InputManager::instance().gamePad().reset();
+  const std::uint64_t t0 = host::Session::get().nowUsecs();
+  CaptureStdout();
+  EXPECT_EQ(crim::cmRunString("function main() TraceBreak('stuck') n = 1 end", nullptr, nullptr, nullptr,
+                              crim::cmOnError, crim::cmOnError, nullptr),
+            1);
+  const std::string out = GetCapturedStdout();
+  EXPECT_NE(out.find("ran past its instruction budget"), std::string::npos) << out;
+  EXPECT_EQ(out.find("break..."), std::string::npos) << out;
+  EXPECT_EQ(host::Session::get().nowUsecs(), t0);
+  EXPECT_EQ(global("n"), "");
+}
+
 TEST_F(Coroutines, VectorAndBoxClasses) {
   ASSERT_EQ(luaL_dostring(L, "b = Aabb2(Vector2(3, 1), Vector2(1, 2))\n"
                              "r = string.format('%g %g %g %g', b.min.x, b.min.y, b.max.x, b.max.y)\n"

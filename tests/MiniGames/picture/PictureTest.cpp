@@ -5,6 +5,8 @@
 #include "FlashRender/Core/SceneGraph/FlashGroupNode.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheetLayer.h"
+#include "GeneralLibrary/ScriptManager/ScriptLedger.h"
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "rendertest/GLTestSupport.h"
 #include "../support/MiniGameFixtures.h"
@@ -237,6 +239,70 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
   EXPECT_FALSE(run(L, "return Save('ignored', true)"));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("gallery did not store"), std::string::npos);
   std::filesystem::remove(sandbox.data.path() + "7/Gallery");
+  lua_close(L);
+  STDisk::Release();
+}
+
+// A script that saves pictures in a loop, frame after frame, stops at the
+// title's bound of files written, then at its bound of bytes; it is named
+// once for each, and a picture saved again under a name it wrote still is.
+TEST_F(Picture, ScriptsSavingPicturesStopAtTheTitlesBounds) {
+  scriptledger::startRun();
+  lua_State* L = scriptbox::newState("general");
+  scriptbox::openBookLibraries(L);
+  STDisk::RegisterToLua(L);
+  scriptbox::bindEngineBounds(L);
+  const std::string photos = sandbox.data.path() + "7/Photos/";
+  // One call of the page script, as a frame's: the pictures it saved.
+  int next = 0;
+  const auto frame = [&](const std::string& code) {
+    const std::string chunk = "local saved, next = 0, ...\n" + code + "\nreturn saved";
+    EXPECT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "@Camera.lua"), 0);
+    lua_pushnumber(L, next);
+    EXPECT_EQ(scriptbox::pcall(L, 1, 1, 0), 0) << lua_tostring(L, -1);
+    const int saved = (int)lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return saved;
+  };
+  const auto files = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(photos)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
+  };
+  const char* const loop =
+      "for i = next, next + 19 do if Save('p' .. i .. '.png', false) then saved = saved + 1 end end";
+
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(frame("saved = Init(8, 8) and 1 or 0"), 1);
+  int saved = 0;
+  for (; next < 200; next += 20) saved += frame(loop);
+  EXPECT_EQ(saved, (int)scriptbox::kScriptFileBound);
+  EXPECT_EQ(files(), scriptbox::kScriptFileBound);
+  EXPECT_EQ(frame("if Save('p1.png', false) then saved = 1 end"), 1);
+  EXPECT_EQ(frame("if Save('past.png', true) then saved = 1 end"), 0);
+
+  // The next run: pictures of the whole screen stop at the bytes' bound
+  // (each counted at the most its file can take), well before the files'.
+  scriptledger::startRun();
+  std::filesystem::remove_all(photos);
+  ASSERT_EQ(frame("saved = Init(480, 272) and 1 or 0"), 1);
+  saved = 0;
+  for (next = 0; next < 60; ++next) saved += frame("if Save('s' .. next .. '.png', false) then saved = 1 end");
+  const std::size_t most = 481 * 3 * 272 + 7 * 5 + 1024;
+  EXPECT_EQ(saved, int(scriptbox::kScriptFileBytesBound / most));
+  EXPECT_EQ(files(), std::size_t(saved));
+  std::size_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(photos)) bytes += entry.file_size();
+  EXPECT_LE(bytes, scriptbox::kScriptFileBytesBound);
+  const std::string said = testing::internal::GetCapturedStdout();
+  const auto count = [&](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("script Camera.lua: saving a picture refused"), 2) << said;
+  EXPECT_EQ(count("at most 64 files written for the player"), 1) << said;
+  EXPECT_EQ(count("bytes of files written for the player"), 1) << said;
   lua_close(L);
   STDisk::Release();
 }
