@@ -382,9 +382,12 @@ void _parseFontList(const unsigned char* data, std::size_t size, std::map<std::s
     // As the font is opened: a file with a folder in its name is taken as it stands.
     const std::string path =
         file.find_first_of("/\\") != std::string::npos ? file : std::string(kFontFolder) + "/" + file;
-    const bool inside = !file.empty() && contentpath::insideTitle(path);
-    if (!name.empty() && name.size() < 256 && inside && file.size() < 256 && ::stat(path.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode)) {
+    // Its text, then what is there, asked of the door beneath the title
+    // folder (a link leading out is refused there, named).
+    std::string resolved;
+    const bool inside = !file.empty() && contentpath::resolve(path, resolved);
+    if (!name.empty() && name.size() < 256 && inside && file.size() < 256 &&
+        contentpath::statFile(path.c_str(), &st) && S_ISREG(st.st_mode)) {
       fonts[name] = file;
       continue;
     }
