@@ -3,6 +3,7 @@
 // errors alike, over many generated patterns and subjects; and a pattern
 // that would backtrack for minutes ends its call within the budget.
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
+#include "deviceplatform/HostSession.h"
 
 #include <gtest/gtest.h>
 #include <lauxlib.h>
@@ -53,23 +54,23 @@ std::string run(lua_State* L, bool sandboxed, const char* function, const std::s
       return string.match(s, p, extra - 3)
     end
   )";
-  // These calls are far inside the budget; a limit can stop one only
-  // through the time bound, when a virtual machine's host takes the
-  // processor away for long and the kernel counts that time as the
-  // thread's. Such a call is made again, twice at most.
-  for (int attempt = 1;; ++attempt) {
-    if (luaL_loadstring(L, kChunk) != 0) return "load failed";
-    lua_pushstring(L, function);
-    lua_pushlstring(L, subject.data(), subject.size());
-    lua_pushlstring(L, pattern.data(), pattern.size());
-    lua_pushinteger(L, extra);
-    const int status = sandboxed ? scriptbox::pcall(L, 4, LUA_MULTRET, 0) : lua_pcall(L, 4, LUA_MULTRET, 0);
-    if (!sandboxed || status == 0 || !scriptbox::stoppedByLimit(L) || attempt == 3) return outcome(L, status, base);
-    lua_settop(L, base);
-  }
+  // These calls are far inside the budget, and the test's time bound is
+  // long (a virtual machine's host may take the processor away for long,
+  // and the kernel count that time as the thread's): no limit stops one.
+  if (luaL_loadstring(L, kChunk) != 0) return "load failed";
+  lua_pushstring(L, function);
+  lua_pushlstring(L, subject.data(), subject.size());
+  lua_pushlstring(L, pattern.data(), pattern.size());
+  lua_pushinteger(L, extra);
+  const int status = sandboxed ? scriptbox::pcall(L, 4, LUA_MULTRET, 0) : lua_pcall(L, 4, LUA_MULTRET, 0);
+  return outcome(L, status, base);
 }
 
 TEST(ScriptPatterns, TheMatcherAgreesWithTheLibrarysOnGeneratedPatternsAndSubjects) {
+  struct LongTimeBound {
+    LongTimeBound() { host::Session::get().setScriptTimeBound(10000); }
+    ~LongTimeBound() { host::Session::get().setScriptTimeBound(host::Session::kDefaultScriptTimeBound); }
+  } longTimeBound;
   lua_State* plain = luaL_newstate();
   luaL_openlibs(plain);
   lua_State* box = scriptbox::newState("patterns");
