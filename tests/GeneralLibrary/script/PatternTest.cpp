@@ -3,7 +3,6 @@
 // errors alike, over many generated patterns and subjects; and a pattern
 // that would backtrack for minutes ends its call within the budget.
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
-#include "deviceplatform/HostSession.h"
 
 #include <gtest/gtest.h>
 #include <lauxlib.h>
@@ -54,7 +53,7 @@ std::string run(lua_State* L, bool sandboxed, const char* function, const std::s
       return string.match(s, p, extra - 3)
     end
   )";
-  // These calls are far inside the budget, and the test's time bound is
+  // These calls are far inside the budget, and the tests' time bound is
   // long (a virtual machine's host may take the processor away for long,
   // and the kernel count that time as the thread's): no limit stops one.
   if (luaL_loadstring(L, kChunk) != 0) return "load failed";
@@ -67,10 +66,6 @@ std::string run(lua_State* L, bool sandboxed, const char* function, const std::s
 }
 
 TEST(ScriptPatterns, TheMatcherAgreesWithTheLibrarysOnGeneratedPatternsAndSubjects) {
-  struct LongTimeBound {
-    LongTimeBound() { host::Session::get().setScriptTimeBound(10000); }
-    ~LongTimeBound() { host::Session::get().setScriptTimeBound(host::Session::kDefaultScriptTimeBound); }
-  } longTimeBound;
   lua_State* plain = luaL_newstate();
   luaL_openlibs(plain);
   lua_State* box = scriptbox::newState("patterns");

@@ -145,6 +145,7 @@ struct Sandbox : testing::Test {
   // The title runs in its folder, which is also its root path.
   void SetUp() override {
     setTraceLevel(1);
+    oldBound = host::Session::get().scriptTimeBound();
     host::Session::get().setScriptTimeBound(kLongTimeBound);
     oldRoot = File::getRootPath();
     File::setRootPath(dir.path().c_str());
@@ -155,7 +156,7 @@ struct Sandbox : testing::Test {
     start();
   }
   void TearDown() override {
-    host::Session::get().setScriptTimeBound(host::Session::kDefaultScriptTimeBound);
+    host::Session::get().setScriptTimeBound(oldBound);
     File::setRootPath(oldRoot.c_str());
     ASSERT_EQ(::chdir(oldDir.c_str()), 0);
   }
@@ -200,6 +201,7 @@ struct Sandbox : testing::Test {
   sbtest::TempDir dir;
   const std::string script = dir.file("ScriptManager.lua");
   std::string oldRoot, oldDir;
+  double oldBound = 0;
   lua_State* L = nullptr;
   int ref = 0;
 };
