@@ -99,8 +99,13 @@ int loadBuffer(lua_State* L, const char* data, std::size_t size, const char* chu
   }
   // Inside a call into a script (loadstring, loadfile, dofile), the
   // compiling is work of that call's: charged by the source's length first.
-  scriptbox::charge(L, long(size / scriptbox::kSourceBytesPerInstruction) + 1);
-  return luaL_loadbuffer(L, data, size, chunkName);
+  // A file's source that spends the call's budget, or does not compile, is
+  // named itself, not only the script that loaded it.
+  const char* file = chunkName && chunkName[0] == '@' ? chunkName + 1 : nullptr;
+  scriptbox::chargeSource(L, long(size / scriptbox::kSourceBytesPerInstruction) + 1, file);
+  const int status = luaL_loadbuffer(L, data, size, chunkName);
+  if (status == LUA_ERRSYNTAX && file) scriptbox::traceLoadFailure(L, file, lua_tostring(L, -1));
+  return status;
 }
 
 int loadFile(lua_State* L, const char* fileName) {

@@ -1,6 +1,7 @@
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 
 #include "GEBase/Trace.h"
+#include "deviceplatform/Kernel.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
 #include "GeneralLibrary/ScriptManager/ScriptIo.h"
 #include "GeneralLibrary/ScriptManager/ScriptPattern.h"
@@ -10,10 +11,10 @@
 #include <lualib.h>
 #include <sys/resource.h>
 #include <time.h>
-#include <valgrind/valgrind.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace scriptbox {
@@ -32,6 +34,26 @@ const char* const kSource = "ScriptManager/ScriptSandbox";
 
 enum class Stop { None, Budget, Time, Memory };
 
+// One call into a script under way: the thread it runs on, and the levels
+// that thread's stack held when it began. A script's call that makes the
+// engine call another script on the same thread (a page turned from a
+// film's handler runs the HUD's script) has its own frames below those.
+struct CallFrame {
+  lua_State* thread;
+  int levels;  // counted only for a call on the thread of the one around it
+};
+
+// The scripts whose calls made what a state holds: each block the allocator
+// gives carries the one it was made for (or last grown for), so that a
+// memory stop can name the script that made the memory grow, not the one
+// that came next and asked for a few bytes more.
+struct alignas(16) BlockHead {
+  std::uint32_t owner;
+};
+// Distinct scripts kept apart; past it, they share the last one ("other
+// scripts"), so that a script naming chunks of its own cannot grow the table.
+constexpr std::size_t kMostOwners = 256;
+
 // What one state made by newState counts. Its allocator's user data: every
 // thread of the state reaches it through lua_getallocf.
 struct Limits {
@@ -41,21 +63,32 @@ struct Limits {
   std::size_t bytes = 0, peakBytes = 0;
   long left = 0;  // instructions left to the present call
   long peakInstructions = 0;
+  double timeBound = kCallTimeBound;  // the present call's, in ms (callTimeBound when it started)
   double startedWall = 0, startedThread = 0;  // the clocks when the present call started, in ms
   double inAllocator = 0;  // of the present call's time, what the C library's allocator took, in ms
   double threadLookAt = 0;  // the wall clock before which the thread's time cannot reach the bound, in ms
+  long threadClockReads = 0;  // of the thread's processor clock, ever (system calls)
   int depth = 0;  // calls into scripts under way
   lua_State* running = nullptr;  // the thread of the innermost call
+  std::vector<CallFrame> calls;  // the calls under way, the outermost first
   Stop stop = Stop::None;
   bool lastStopped = false;  // the last outermost call ended by a limit
   bool settingUp = true;  // no call into a script yet: the collector waits (newState)
-  std::string where;  // the script running when a limit stopped it ("file:line")
+  // When a limit stopped the present call: what the trace says of where
+  // ("file:line (through file:line)"), and the script it names, once.
+  std::string where, culprit;
   std::set<std::string> traced;  // scripts already named in a trace
+  // The scripts blocks are made for: 0 the engine's own (between calls).
+  std::uint32_t owner = 0;
+  std::vector<std::string> ownerNames{"the engine"};
+  std::vector<std::size_t> ownerBytes{0};
+  std::unordered_map<std::string, std::uint32_t> ownerIds;
 };
 
 // Processor time the calling thread has spent in its own code (not the
 // kernel's: giving memory back, paging), in milliseconds: a system call.
-double threadMilliseconds() {
+double threadMilliseconds(Limits* l) {
+  ++l->threadClockReads;
   rusage u{};
   ::getrusage(RUSAGE_THREAD, &u);
   return double(u.ru_utime.tv_sec) * 1000.0 + double(u.ru_utime.tv_usec) / 1000.0;
@@ -69,16 +102,20 @@ double wallMilliseconds() {
 }
 
 void startClocks(Limits* l) {
+  l->timeBound = callTimeBound();
   l->startedWall = wallMilliseconds();
-  l->startedThread = threadMilliseconds();
+  l->startedThread = threadMilliseconds(l);
   l->inAllocator = 0;
   l->threadLookAt = 0;
 }
 
 // A look at the clock: whether the present call is past its time bound. The
-// thread's processor time never runs ahead of the wall clock, so it is read
-// (a system call) only once the cheap wall clock is past the bound: on a
-// busy machine an honest call is not stopped for the time others took.
+// thread's processor time is read (a system call) once when the call starts
+// and again only when the estimate says the bound may be near: the thread's
+// processor time never runs ahead of the wall clock, which is read without
+// a system call, so only once the wall clock is past the bound is the
+// thread's read again; on a busy machine an honest call is not stopped for
+// the time others took.
 // Nor is it read again before the wall clock has gone on by what the
 // thread's time lacked at the last reading: on a machine whose kernel is
 // slow (paging, a sanitizer's allocator) the look would otherwise be a
@@ -89,9 +126,9 @@ void startClocks(Limits* l) {
 // `wall` is a reading of the wall clock just taken; when the thread's clock
 // had to be read as well, `wall` is read again after it.
 bool pastTimeBound(Limits* l, double& wall) {
-  const double bound = callTimeBound();
+  const double bound = l->timeBound;
   if (wall - l->startedWall - l->inAllocator <= bound || wall < l->threadLookAt) return false;
-  const double lacking = bound - (threadMilliseconds() - l->startedThread - l->inAllocator);
+  const double lacking = bound - (threadMilliseconds(l) - l->startedThread - l->inAllocator);
   const double lookedAt = wall;
   wall = wallMilliseconds();
   if (lacking < 0) return true;
@@ -107,6 +144,103 @@ bool pastTimeBound(Limits* l) {
 // The innermost function of a script on L's stack, as "file:line".
 std::string scriptAt(lua_State* L) { return lua_tinker::script_position(L); }
 
+// The levels L's stack holds (lua_getstack finds each level by walking down
+// to it: an exponential search, then a binary one).
+int stackLevels(lua_State* L) {
+  lua_Debug ar;
+  int known = 0, step = 1;  // levels below `known` are there
+  while (lua_getstack(L, known + step - 1, &ar)) {
+    known += step;
+    step *= 2;
+  }
+  int low = known, high = known + step - 1;  // level `high` is not there
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (lua_getstack(L, mid, &ar))
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+// The innermost function of a script among the levels `from` to `to` of
+// L's stack, as "file:line"; "" when none of them is a script's.
+std::string positionIn(lua_State* L, int from, int to) {
+  lua_Debug ar;
+  for (int level = from; level <= to && lua_getstack(L, level, &ar); ++level) {
+    if (!lua_getinfo(L, "Sl", &ar) || ar.what[0] == 'C' || ar.what[0] == 't') continue;
+    std::string where = ar.short_src;
+    if (ar.currentline > 0) where += ":" + std::to_string(ar.currentline);
+    return where;
+  }
+  return std::string();
+}
+
+// Where each call under way stands, the outermost first, when a limit
+// stops the present one found on `L` (the thread that met it): the script
+// whose call spent the bound is the outermost call's (at its own position,
+// where it called the engine), and the calls the engine made for it, each
+// at its own, are the chain it came through:
+// "Book/Media.lua:4 (through UI/HUD.lua:33)".
+void nameCulprit(Limits* l, lua_State* L) {
+  std::vector<std::string> positions;
+  const std::size_t n = l->calls.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    lua_State* T = l->calls[i].thread;
+    std::string at;
+    // The innermost call: where the thread that met the limit is (a
+    // coroutine of the script's own, say).
+    if (i + 1 == n && L && L != T) at = positionIn(L, 0, INT_MAX);
+    if (at.empty()) {
+      const bool calledOnSame = i + 1 < n && l->calls[i + 1].thread == T;
+      const bool onCallersThread = i > 0 && l->calls[i - 1].thread == T;
+      int from = 0, to = INT_MAX;
+      if (calledOnSame || onCallersThread) {
+        const int levels = stackLevels(T);
+        if (calledOnSame) from = levels - l->calls[i + 1].levels;
+        if (onCallersThread) to = levels - l->calls[i].levels - 1;
+      }
+      at = positionIn(T, from, to);
+    }
+    if (!at.empty() && (positions.empty() || positions.back() != at)) positions.push_back(at);
+  }
+  if (positions.empty() && L) positions.push_back(scriptAt(L));
+  if (positions.empty()) return;
+  l->where = positions[0];
+  l->culprit = positions[0].substr(0, positions[0].rfind(':'));
+  for (std::size_t i = 1; i < positions.size(); ++i)
+    l->where += (i == 1 ? " (through " : ", ") + positions[i] + (i + 1 == positions.size() ? ")" : "");
+}
+
+// The owner of the blocks made for the script `file`.
+std::uint32_t ownerOf(Limits* l, const char* file) {
+  if (l->ownerNames[l->owner] == file) return l->owner;
+  const auto found = l->ownerIds.find(file);
+  if (found != l->ownerIds.end()) return found->second;
+  if (l->ownerNames.size() >= kMostOwners) return std::uint32_t(kMostOwners - 1);
+  const std::uint32_t id = std::uint32_t(l->ownerNames.size());
+  l->ownerNames.push_back(l->ownerNames.size() + 1 == kMostOwners ? "other scripts" : file);
+  l->ownerBytes.push_back(0);
+  l->ownerIds.emplace(file, id);
+  return id;
+}
+
+// A memory stop: the script whose calls made the most of what the state
+// holds is the culprit. When that is not the present call's, the trace
+// names it, and where the present call asked for more.
+void nameMemoryCulprit(Limits* l, lua_State* L) {
+  nameCulprit(l, L);
+  std::uint32_t most = 0;
+  for (std::uint32_t i = 1; i < l->ownerBytes.size(); ++i)
+    if (l->ownerBytes[i] > l->ownerBytes[most] || most == 0) most = i;
+  if (most == 0 || most == l->owner || l->ownerBytes[most] <= l->ownerBytes[l->owner]) return;
+  const std::string asked = l->where.empty() ? std::string("a script") : l->where;
+  l->culprit = l->ownerNames[most];
+  l->where = l->culprit + " (its calls hold " + std::to_string(l->ownerBytes[most]) + " bytes; " + asked +
+             " asked for more)";
+}
+
 // The largest growth given once a limit has stopped the call: room for its
 // error message, not for work.
 constexpr std::size_t kBlockAfterStop = 1024;
@@ -116,13 +250,15 @@ void countHook(lua_State* L, lua_Debug* ar);
 void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
   Limits* l = static_cast<Limits*>(ud);
   const std::size_t old = block ? oldSize : 0;
+  BlockHead* head = block ? static_cast<BlockHead*>(block) - 1 : nullptr;
   if (newSize == 0) {
+    if (head) l->ownerBytes[head->owner] -= old;
     if (l->depth > 0) {
       const double from = wallMilliseconds();
-      std::free(block);
+      std::free(head);
       l->inAllocator += wallMilliseconds() - from;
     } else {
-      std::free(block);
+      std::free(head);
     }
     l->bytes -= old;
     if (l->bytesHeld) *l->bytesHeld = l->bytes;
@@ -134,8 +270,8 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
   if (newSize > old && l->depth > 0 && l->bytes - old + newSize > kMemoryBound) {
     if (l->stop == Stop::None) {
       l->stop = Stop::Memory;
-      // Named by the script whose code asked, not by the one the engine called.
-      if (l->where.empty()) l->where = scriptAt(l->running);
+      // Named by the script whose calls made the memory grow.
+      if (l->where.empty()) nameMemoryCulprit(l, l->running);
     }
     return nullptr;
   }
@@ -157,7 +293,7 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
       else if (pastTimeBound(l, from))
         l->stop = Stop::Time;
       if (l->stop != Stop::None) {
-        if (l->where.empty()) l->where = scriptAt(l->running);
+        if (l->where.empty()) nameCulprit(l, l->running);
         if (l->running) lua_sethook(l->running, countHook, LUA_MASKCOUNT, 1);
         return nullptr;
       }
@@ -165,14 +301,19 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
       return nullptr;
     }
   }
-  void* p = std::realloc(block, newSize);
+  void* p = std::realloc(head, sizeof(BlockHead) + newSize);
   if (l->depth > 0) l->inAllocator += wallMilliseconds() - from;
   if (!p) return nullptr;
-  if (!l->stateBlock) l->stateBlock = p;
+  BlockHead* made = static_cast<BlockHead*>(p);
+  if (head) l->ownerBytes[made->owner] -= old;  // realloc kept the head
+  if (newSize > old) made->owner = l->owner;    // grown for the present call's script
+  l->ownerBytes[made->owner] += newSize;
+  void* given = made + 1;
+  if (!l->stateBlock) l->stateBlock = given;
   l->bytes = l->bytes - old + newSize;
   if (l->bytes > l->peakBytes) l->peakBytes = l->bytes;
   if (l->bytesHeld) *l->bytesHeld = l->bytes;
-  return p;
+  return given;
 }
 
 Limits* limitsOf(lua_State* L) {
@@ -198,9 +339,9 @@ const char* reason(Stop stop) {
 // on the hook looks at every instruction, so that no pcall of the script's
 // own can keep it going.
 [[noreturn]] void stopCall(lua_State* L, Limits* l) {
-  if (l->where.empty()) l->where = scriptAt(L);
+  if (l->where.empty()) nameCulprit(l, L);
   lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
-  lua_pushfstring(L, "%s: stopped: it %s", l->where.c_str(), reason(l->stop));
+  lua_pushfstring(L, "%s: stopped: it %s", l->where.empty() ? "?" : l->where.c_str(), reason(l->stop));
   lua_error(L);
   std::abort();  // lua_error does not return
 }
@@ -218,8 +359,14 @@ void countHook(lua_State* L, lua_Debug*) {
       l->stop = Stop::Budget;
     else if (pastTimeBound(l))
       l->stop = Stop::Time;
-    else
+    else {
+      // What the outermost call makes from here on is for the script it
+      // runs now (the manager's update runs each page's).
+      lua_Debug ar;
+      if (l->depth == 1 && lua_getstack(L, 0, &ar) && lua_getinfo(L, "S", &ar) && ar.what[0] != 'C')
+        l->owner = ownerOf(l, ar.short_src);
       return;
+    }
   }
   stopCall(L, l);
 }
@@ -245,13 +392,17 @@ int collect(lua_State* L) {
 }
 
 // One call into a script: the outermost starts the budget, and its end
-// traces a stop once per script.
+// traces a stop once per script, naming the script whose call it was.
 class Call {
 public:
   Call(lua_State* L, int functionIndex) : L(L), l(limitsOf(L)) {
     if (!l) return;
     outer = l->running;
     l->running = L;
+    // A call the engine makes for a script on that script's own thread:
+    // where the caller's frames end.
+    const bool onCallersThread = l->depth > 0 && !l->calls.empty() && l->calls.back().thread == L;
+    l->calls.push_back({L, onCallersThread ? stackLevels(L) : 0});
     if (l->depth++ > 0) return;
     outermost = true;
     if (l->settingUp) {
@@ -259,29 +410,34 @@ public:
       lua_gc(L, LUA_GCRESTART, 0);
     }
     callee = calleeName(L, functionIndex);
+    l->owner = ownerOf(l, callee.c_str());
     l->left = kCallBudget;
     startClocks(l);
     l->stop = Stop::None;
     l->lastStopped = false;
     l->where.clear();
+    l->culprit.clear();
     lua_sethook(L, countHook, LUA_MASKCOUNT, kHookPeriod);
   }
   ~Call() {
     if (!l) return;
     --l->depth;
     l->running = outer;
+    l->calls.pop_back();
     if (!outermost) return;
+    l->owner = 0;
     const long ran = kCallBudget - l->left;
     if (ran > l->peakInstructions && l->stop == Stop::None) l->peakInstructions = ran;
     if (l->stop == Stop::None) return;
     l->lastStopped = true;
     const int top = lua_gettop(L);
-    const std::string script = l->where.empty() ? callee : l->where.substr(0, l->where.rfind(':'));
+    const std::string& where = l->where.empty() ? callee : l->where;
+    const std::string& script = l->culprit.empty() ? callee : l->culprit;
     if (l->traced.insert(script).second)
       GE_TRACE(kSource,
                "script %s stopped (%s state): it %s (%ld instructions and %ld ms a call, %lu bytes a state)",
-               (l->where.empty() ? callee : l->where).c_str(), l->name.c_str(), reason(l->stop), kCallBudget,
-               (long)callTimeBound(), (unsigned long)kMemoryBound);
+               where.c_str(), l->name.c_str(), reason(l->stop), kCallBudget, (long)l->timeBound,
+               (unsigned long)kMemoryBound);
     // What the stopped call made and no longer holds goes now (a call that
     // grows may meet its time bound before its memory bound); a script
     // that stopped the collector has it started again. Protected: a
@@ -1331,22 +1487,15 @@ int protectedCall(lua_State* L, lua_CFunction f, void* ud, int nresults) {
 }
 
 double callTimeBound() {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr double kSanitizer = 4.0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  constexpr double kSanitizer = 4.0;
-#else
-  constexpr double kSanitizer = 1.0;
-#endif
-#else
-  constexpr double kSanitizer = 1.0;
-#endif
-  static const double bound = double(kCallTimeBound) * kSanitizer * (RUNNING_ON_VALGRIND ? 50.0 : 1.0);
-  return bound;
+  const double ms = Orvane::Tessel::CKernelHub().GetScriptTimeBound();
+  return std::isfinite(ms) && ms > 0 ? ms : double(kCallTimeBound);
 }
 
-void charge(lua_State* L, long instructions) {
+namespace {
+
+// A charge, and where the call stops should it be spent: `loading` names the
+// file whose source the charge is for, which the stop then names.
+void chargeFor(lua_State* L, long instructions, const char* loading) {
   Limits* l = limitsOf(L);
   if (!l || l->depth == 0) return;
   if (l->stop == Stop::None) {
@@ -1357,8 +1506,28 @@ void charge(lua_State* L, long instructions) {
       l->stop = Stop::Time;
     else
       return;
+    if (loading) {
+      nameCulprit(l, L);
+      const std::string by = l->where.empty() ? std::string() : " (loaded by " + l->where + ")";
+      l->culprit = loading;
+      l->where = loading + by;
+    }
   }
   stopCall(L, l);
+}
+
+}  // namespace
+
+void charge(lua_State* L, long instructions) { chargeFor(L, instructions, nullptr); }
+
+void chargeSource(lua_State* L, long instructions, const char* file) { chargeFor(L, instructions, file); }
+
+void traceLoadFailure(lua_State* L, const char* file, const char* message) {
+  Limits* l = limitsOf(L);
+  if (!l || l->depth == 0 || !l->traced.insert(file).second) return;
+  const std::string by = scriptAt(L);
+  GE_TRACE(kSource, "script %s does not load%s%s%s (%s state): %.300s", file, by.empty() ? "" : " (loaded by ",
+           by.c_str(), by.empty() ? "" : ")", l->name.c_str(), message ? message : "?");
 }
 
 bool stoppedByLimit(lua_State* L) {
@@ -1372,6 +1541,7 @@ Usage usage(lua_State* L) {
     u.bytes = l->bytes;
     u.peakBytes = l->peakBytes;
     u.peakInstructions = l->peakInstructions;
+    u.threadClockReads = l->threadClockReads;
   }
   return u;
 }

@@ -7,7 +7,7 @@
 // - an instruction budget and a time bound: each call from the engine into a
 //   script (through scriptbox::pcall or scriptbox::resume) may run
 //   kCallBudget Lua instructions, work done in C counting as instructions
-//   too, and kCallTimeBound of the thread's processor time; past either the
+//   too, and callTimeBound() of the thread's processor time; past either the
 //   call ends with an error naming the script;
 // - the libraries a book's scripts use, without a shell, native libraries or
 //   precompiled chunks, with files read only beneath the title folder, each
@@ -16,8 +16,14 @@
 //   with no way to set a finaliser (which Lua would run with no hook) on an
 //   engine object (its class table takes no "__gc") or a file handle (its
 //   metatable is out of reach).
-// A call ended by a limit is traced once per script, naming it; the title
-// goes on and the next call runs with a fresh budget.
+// A call ended by a limit is traced once per script, naming the script whose
+// call spent the bound: the outermost call's, at its own position, with the
+// scripts the engine called for it as the chain it came through (a page
+// turned from a film's handler runs the HUD's script: "Book/Media.lua:4
+// (through UI/HUD.lua:33)"); for memory, the script whose calls made what
+// the state holds; for a file's source too long to compile, that file. The
+// scripts called inside are not traced each. The title goes on and the next
+// call runs with a fresh budget.
 #include <lua.h>
 
 #include <cstddef>
@@ -40,25 +46,24 @@ constexpr long kCallBudget = 200000;
 // busy machine nor the kernel's paging or the allocator giving memory back
 // stops an honest call) one call may take, in milliseconds: for work the
 // counts above do not see, such as a slow engine function called in a
-// loop. Three frames at 60 frames a second: a stopped call costs the child
-// a stutter, not the book. The call's time starts when it starts; the clock
-// is looked at with every charge (the allocator's included, and the call
-// of each engine function) and every kHookPeriod instructions. Since every
-// function a script can reach is charged for its work before it runs (the
-// table of bounds in ScriptSandbox.cpp), no call runs on long past the bound.
+// loop. The instruction budget is the limit the book's scripts meet, the
+// same on every machine and under every tool; the time bound is a setting
+// of the platform's (Orvane::Tessel::CKernelHub::GetScriptTimeBound, the
+// application manager's --script-time-bound), read when each outermost call
+// starts: callTimeBound gives it. The device's is three frames at 60 frames
+// a second, 50 ms: a stopped call costs the child a stutter, not the book.
+// A test of the bound sets a short one; a run under a tool that slows the
+// code (valgrind, some fifty times) or a test run of a sanitizer build on a
+// loaded machine sets a long one. kCallTimeBound is what a platform that
+// gives none (or nonsense) gets.
 //
-// A build with AddressSanitizer gives a call four times as long. Its
-// allocator may stop for tens of milliseconds to give memory back or map
-// more, and when that happens inside an engine function the script called
-// (a button or an element made for it) the time is charged to the call; on
-// a busy machine the HUD's OnCreate, some 1,500 instructions that take a
-// few milliseconds, was measured at up to 20 ms of processor time, and on a
-// loaded two-core machine it went past 50 ms and was stopped half done,
-// leaving the table of contents open over the page. A runaway call is
-// still stopped, a little later; the shipped build keeps three frames.
-// Under valgrind, which runs code some fifty times slower, the bound is
-// fifty times as long, so that the frame benchmarks measure the run the
-// device makes. callTimeBound gives the bound in effect.
+// The thread's processor clock is a system call: it is read once when a
+// call starts, and again only when the cheap wall clock, looked at with
+// every charge (the allocator's included, and the call of each engine
+// function) and every kHookPeriod instructions, says the bound may be near.
+// Since every function a script can reach is charged for its work before
+// it runs (the table of bounds in ScriptSandbox.cpp), no call runs on long
+// past the bound.
 constexpr long kCallTimeBound = 50;
 double callTimeBound();
 // Bytes a state may hold while a script runs. The demo book's general state
@@ -212,6 +217,13 @@ int protectedCall(lua_State* L, lua_CFunction f, void* ud, int nresults);
 // the call at once (a Lua error). Outside a call into a script it does
 // nothing.
 void charge(lua_State* L, long instructions);
+// The same for compiling the source of `file` (null: source that is no
+// file's): a stop there names the file, loaded by the script that asked.
+void chargeSource(lua_State* L, long instructions, const char* file);
+// A file a script's call loads that does not compile: traced once per file
+// and state, naming it and the script that loaded it. Outside a call into a
+// script (the engine's own loads say why themselves) it does nothing.
+void traceLoadFailure(lua_State* L, const char* file, const char* message);
 
 // Whether a limit is ending the present call into a script of L's state,
 // or ended the last one: its error has been traced already (once per
@@ -225,6 +237,8 @@ struct Usage {
   // The most one call counted: its instructions, in steps of kHookPeriod
   // (a call shorter than that counts none of them), and its charges.
   long peakInstructions = 0;
+  // Readings of the thread's processor clock (a system call each), ever.
+  long threadClockReads = 0;
 };
 Usage usage(lua_State* L);
 

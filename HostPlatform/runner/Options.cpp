@@ -43,6 +43,10 @@ const char kUsage[] =
     "                      the clock by its time, so long and uneven frames (a slow device,\n"
     "                      a sanitizer build) replay the same way every run; on the real\n"
     "                      clock the frames are paced by it (default: 60 frames a second)\n"
+    "  --script-time-bound MS  the processor time one call into a script of the title\n"
+    "                      may take, 1 to 600000 ms (default 50); the instruction budget\n"
+    "                      holds whatever it is. A run under a tool that slows the code\n"
+    "                      (valgrind) gives a longer one\n"
     "An input script line may start with a time in seconds instead of a frame,\n"
     "\"2.75s touch-down 100 80\": the event reaches the title at the first frame\n"
     "whose run time has reached it, whatever the frames' durations.\n"
@@ -224,6 +228,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o, std::str
       }
       o.screenWidth = int(w);
       o.screenHeight = int(h);
+    } else if (a == "--script-time-bound") {
+      if (!value() || !whole(1, kMaxScriptTimeBound, o.scriptTimeBound)) return ParseResult::Usage;
     } else if (a == "--microphone-tone") {
       if (!value() || !whole(1, kMaxMicrophoneTone, o.microphoneTone)) return ParseResult::Usage;
     } else if (a == "--window") {

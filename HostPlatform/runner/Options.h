@@ -20,6 +20,10 @@ constexpr long kScreenHeight = 272;
 // Highest tone the microphone can be told to hear (half its sample rate).
 constexpr long kMaxMicrophoneTone = 8000;
 
+// The longest processor time one call into a title's script can be given,
+// in milliseconds (ten minutes).
+constexpr long kMaxScriptTimeBound = 600000;
+
 // Largest screen the display can be told to report.
 constexpr long kMaxScreenSide = 4096;
 
@@ -35,6 +39,9 @@ struct Options {
   int screenWidth = int(kScreenWidth), screenHeight = int(kScreenHeight);
   long microphoneTone = 0;  // Hz; 0: the microphone hears silence (headless) or the desktop's (window)
   std::string frameTimes;   // a frame-time pattern, or "@FILE" naming a file holding one; empty: 60 a second
+  // The processor time one call into a script may take, in ms; 0: not given,
+  // the host session's default (50).
+  long scriptTimeBound = 0;
 };
 
 enum class ParseResult { Run, Help, Usage };

@@ -285,6 +285,7 @@ int main(int argc, char** argv) {
   s.setDataRoot(o.data);
   s.setPlayerId(o.player);
   s.setPackageId(o.package);
+  if (o.scriptTimeBound > 0) s.setScriptTimeBound(double(o.scriptTimeBound));
   if (!o.base.empty()) s.setBasePath(o.base);
   host::setScreenSize(o.screenWidth, o.screenHeight);
   bool virtualClock = !windowed && !o.realClock;

@@ -24,6 +24,8 @@ void CKernelHub::TaskSleep(unsigned n) {
 
 bool CKernelHub::IsClockVirtual() { return host::Session::get().virtualClock(); }
 
+double CKernelHub::GetScriptTimeBound() { return host::Session::get().scriptTimeBound(); }
+
 CDebugHub::CDebugHub(unsigned module) : mModule(module) {}
 CDebugHub::~CDebugHub() = default;
 

@@ -192,7 +192,11 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
       "--dump-before=EgApp::Update()", "--compress-strings=no", "--compress-pos=no",
       SB_RUNNER, "--headless", "--library", SB_LAUNCHER_LIBRARY, "--title", (dir / "title").string() + "/",
       "--base", std::string(SB_DEVICE_DIR) + "/", "--data", (dir / "data").string(), "--frames",
-      std::to_string(frames)};
+      std::to_string(frames),
+      // Valgrind runs the code some fifty times slower: the scripts' calls
+      // get fifty times the device's time bound, so that the run measured is
+      // the one the device makes (the budget of instructions is the same).
+      "--script-time-bound", "2500"};
   std::vector<std::string> args = cmd;
   if (whole) args.insert(args.end(), {"--input", fs::absolute(input).string()});
   const int rc = run(args, (dir / "run.log").string());

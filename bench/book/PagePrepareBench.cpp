@@ -54,6 +54,10 @@ GameScene* bookScene(benchmark::State& state) {
   static char data[] = "/tmp/pageprepare-XXXXXX";
   host::Session& session = host::Session::get();
   session.setTitlePath(std::string(SB_DEMOBOOK_TITLE_DIR) + "/");
+  // Measured under callgrind too, some fifty times slower: the scripts'
+  // calls get fifty times the device's time bound, so that no call the
+  // device finishes is stopped in the run measured.
+  session.setScriptTimeBound(50 * host::Session::kDefaultScriptTimeBound);
   if (::mkdtemp(data)) session.setDataRoot(std::string(data) + "/");
   if (::chdir(SB_DEMOBOOK_TITLE_DIR) != 0 ||
       !gConfigFile.load((std::string("Data/") + bookdemo::kBookName + "/config.xml").c_str())) {

@@ -28,11 +28,16 @@ TEST(RunnerOptions, NumbersInRangeAreTaken) {
   EXPECT_EQ(o.seconds, 2.5);
   EXPECT_EQ(o.player, 0);
   EXPECT_EQ(o.shotFrames, (std::set<long>{0, 7, 16}));
-  ASSERT_EQ(runner::ParseResult::Run,
-            parse({"--seconds", "1e3", "--player", "2147483647", "--microphone-tone", "8000"}, o, error));
+  EXPECT_EQ(o.scriptTimeBound, 0);  // not given: the host session's own
+  ASSERT_EQ(runner::ParseResult::Run, parse({"--seconds", "1e3", "--player", "2147483647", "--microphone-tone", "8000",
+                                             "--script-time-bound", "600000"},
+                                            o, error));
   EXPECT_EQ(o.seconds, 1000.0);
   EXPECT_EQ(o.player, 2147483647);
   EXPECT_EQ(o.microphoneTone, 8000);
+  EXPECT_EQ(o.scriptTimeBound, 600000);
+  ASSERT_EQ(runner::ParseResult::Run, parse({"--script-time-bound", "1"}, o, error));
+  EXPECT_EQ(o.scriptTimeBound, 1);
 }
 
 TEST(RunnerOptions, OutOfRangeOrMalformedNumbersAreRefusedWithTheirOption) {
@@ -48,6 +53,7 @@ TEST(RunnerOptions, OutOfRangeOrMalformedNumbersAreRefusedWithTheirOption) {
       {"--player", "1e10"},   {"--player", "2147483648"}, {"--player", "nan"},
       {"--screenshot-frames", "5,-1"}, {"--screenshot-frames", "5,1e10"}, {"--screenshot-frames", "5,,6"},
       {"--microphone-tone", "0"}, {"--microphone-tone", "8001"}, {"--microphone-tone", "440.5"},
+      {"--script-time-bound", "0"}, {"--script-time-bound", "600001"}, {"--script-time-bound", "2.5"},
   };
   for (const Case& c : cases) {
     runner::Options o;

@@ -94,6 +94,52 @@ TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUnt
 }
 
 
+// The script that a run's one " stopped (" line names first (its file and
+// line, "" when there is not exactly one such line).
+std::string stoppedScript(const std::string& out) {
+  const std::string lines = bookrun::linesWith(out, {" stopped ("});
+  if (bookrun::occurrences(lines, " stopped (") != 1) return "";
+  const std::size_t at = lines.find("script ");
+  if (at == std::string::npos) return "";
+  const std::size_t end = lines.find_first_of(" \n", at + 7);
+  return lines.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
+}
+
+// A page script whose call makes the engine run other scripts (reading the
+// story and stopping it runs the page's events through the manager), or
+// that keeps engine objects until the state is full: the one stop traced
+// names the page's script, at its own line, not the scripts the engine ran
+// for it nor the ones that asked for memory after it.
+TEST(ScriptLimitsE2E, AStopNamesThePageScriptWhoseCallSpentTheBoundOnce) {
+  const struct {
+    const char* added;
+    const char* limit;
+  } cases[] = {
+      {"function Turn.Update(page)\n  while true do VroInstance:ReadStory() VroInstance:StopStory() end\nend\n",
+       "ran past its instruction budget"},
+      {"function Turn.Update(page)\n  HANDLES = HANDLES or {}\n  local o = page.object\n"
+       "  for i = 1, 10000 do HANDLES[#HANDLES + 1] = o:GetElement('next') end\nend\n",
+       "needed more than its memory bound"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.added);
+    const TurnRun t = runWithTurnScriptAdding(c.added);
+    ASSERT_EQ(t.unmade, "");
+    const bookrun::RunResult& r = t.staged.result;
+    ASSERT_TRUE(t.reached) << "the book hung; it said: " << r.out.substr(0, 4000);
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 4000);
+    const std::string named = stoppedScript(r.out);
+    EXPECT_NE(named.find("/Book/Scripts/Turn.lua"), std::string::npos)
+        << bookrun::linesWith(r.out, {" stopped ("});
+    EXPECT_NE(bookrun::linesWith(r.out, {" stopped ("}).find(c.limit), std::string::npos)
+        << bookrun::linesWith(r.out, {" stopped ("});
+    // The bound the runs set reaches the title.
+    EXPECT_NE(r.out.find("200000 instructions and " + std::to_string(bookrun::kScriptTimeBoundMs) + " ms a call"),
+              std::string::npos)
+        << bookrun::linesWith(r.out, {" stopped ("});
+  }
+}
+
 // Work the instruction count alone did not see (a pattern that backtracks,
 // an error handler that loops, sorting in C, a finaliser set on a file
 // handle, a string doubled past the memory bound, a range to unpack longer

@@ -58,7 +58,9 @@ protected:
     std::vector<std::string> args = {env("SB_RUNNER"), "--headless", "--library", env("SB_TEST_TITLE_LIB"),
                                      "--title", env("SB_TEST_TITLE_DIR"), "--input", work.file("input.txt"),
                                      "--data", work.file("players"), "--screenshots", work.file("shots"),
-                                     "--journal", work.file("journal.txt")};
+                                     "--journal", work.file("journal.txt"),
+                                     // scripts meet their budget; the clock, a long bound
+                                     "--script-time-bound", "2000"};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_t pid = spawn(args, work.file("out.txt"), work.file("err.txt"), {kSanitizerChecks, kOneMesaThread, leakSuppressions()});
     return pid > 0 ? waitExit(pid) : -1;

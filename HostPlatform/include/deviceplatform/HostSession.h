@@ -30,6 +30,14 @@ public:
   void setBasePath(const std::string& path);
   const std::string& basePath() const { return mBasePath; }
 
+  // The processor time one call into a title's script may take, in
+  // milliseconds: the runner's --script-time-bound, kDefaultScriptTimeBound
+  // unless it is given. A test of that bound sets a short one; a run under a
+  // tool that slows the code (valgrind) a long one.
+  static constexpr double kDefaultScriptTimeBound = 50;
+  void setScriptTimeBound(double ms) { mScriptTimeBound.store(ms, std::memory_order_relaxed); }
+  double scriptTimeBound() const { return mScriptTimeBound.load(std::memory_order_relaxed); }
+
   // Clock: real monotonic microseconds since the session began, or a virtual
   // clock that only advanceClock moves. Reading it takes no lock (the profiler
   // reads it twice per sample); switching and advancing are serialised.
@@ -67,6 +75,7 @@ private:
   std::atomic<std::uint64_t> mVirtualNow{0};
   std::atomic<std::uint64_t> mRealOrigin{0};
   std::atomic<bool> mKeepJournal{false};
+  std::atomic<double> mScriptTimeBound{kDefaultScriptTimeBound};
   std::mutex mClockLock;  // writers of the clock only
   std::mutex mLock;
   DebugSink mDebugSink;

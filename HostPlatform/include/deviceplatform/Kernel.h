@@ -19,6 +19,9 @@ public:
   // starts a frame (or a task sleeps), never while work runs, so the title
   // may wait for its background work without the clock noticing.
   bool IsClockVirtual();
+  // The processor time, in milliseconds, that one call into a script of the
+  // title may take: the host session's, which the application manager sets.
+  double GetScriptTimeBound();
 };
 
 // The device's debug channel. On the host it writes to standard error, or to

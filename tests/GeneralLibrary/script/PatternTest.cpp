@@ -53,20 +53,16 @@ std::string run(lua_State* L, bool sandboxed, const char* function, const std::s
       return string.match(s, p, extra - 3)
     end
   )";
-  // These calls are far inside the budget; a limit can stop one only
-  // through the time bound, when a virtual machine's host takes the
-  // processor away for long and the kernel counts that time as the
-  // thread's. Such a call is made again, twice at most.
-  for (int attempt = 1;; ++attempt) {
-    if (luaL_loadstring(L, kChunk) != 0) return "load failed";
-    lua_pushstring(L, function);
-    lua_pushlstring(L, subject.data(), subject.size());
-    lua_pushlstring(L, pattern.data(), pattern.size());
-    lua_pushinteger(L, extra);
-    const int status = sandboxed ? scriptbox::pcall(L, 4, LUA_MULTRET, 0) : lua_pcall(L, 4, LUA_MULTRET, 0);
-    if (!sandboxed || status == 0 || !scriptbox::stoppedByLimit(L) || attempt == 3) return outcome(L, status, base);
-    lua_settop(L, base);
-  }
+  // These calls are far inside the budget, and the tests' time bound is
+  // long (a virtual machine's host may take the processor away for long,
+  // and the kernel count that time as the thread's): no limit stops one.
+  if (luaL_loadstring(L, kChunk) != 0) return "load failed";
+  lua_pushstring(L, function);
+  lua_pushlstring(L, subject.data(), subject.size());
+  lua_pushlstring(L, pattern.data(), pattern.size());
+  lua_pushinteger(L, extra);
+  const int status = sandboxed ? scriptbox::pcall(L, 4, LUA_MULTRET, 0) : lua_pcall(L, 4, LUA_MULTRET, 0);
+  return outcome(L, status, base);
 }
 
 TEST(ScriptPatterns, TheMatcherAgreesWithTheLibrarysOnGeneratedPatternsAndSubjects) {

@@ -7,6 +7,7 @@
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
+#include "deviceplatform/HostSession.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,10 +136,17 @@ void slowEngineCall() {
   }
 }
 
+// The time bound these tests set, in ms: the instruction budget is what
+// their scripts meet, whatever the build and the machine's load; a script
+// whose work no count sees meets this, and a test of the bound sets its own.
+constexpr double kLongTimeBound = 10000;
+
 struct Sandbox : testing::Test {
   // The title runs in its folder, which is also its root path.
   void SetUp() override {
     setTraceLevel(1);
+    oldBound = host::Session::get().scriptTimeBound();
+    host::Session::get().setScriptTimeBound(kLongTimeBound);
     oldRoot = File::getRootPath();
     File::setRootPath(dir.path().c_str());
     char cwd[4096];
@@ -148,6 +156,7 @@ struct Sandbox : testing::Test {
     start();
   }
   void TearDown() override {
+    host::Session::get().setScriptTimeBound(oldBound);
     File::setRootPath(oldRoot.c_str());
     ASSERT_EQ(::chdir(oldDir.c_str()), 0);
   }
@@ -192,6 +201,7 @@ struct Sandbox : testing::Test {
   sbtest::TempDir dir;
   const std::string script = dir.file("ScriptManager.lua");
   std::string oldRoot, oldDir;
+  double oldBound = 0;
   lua_State* L = nullptr;
   int ref = 0;
 };
@@ -205,21 +215,21 @@ TEST_F(Sandbox, ACallThatRunsPastItsBudgetOrTimeEndsNamingTheScriptOnceAndTheNex
       {"Shielded", "ran past its instruction budget"},
       {"Coroutine", "ran past its instruction budget"},
       // the matcher's backtracking, an error handler that loops, and work
-      // in the table and string functions: counted as instructions (on a
-      // slow build the clock, which starts with the call, may come first)
-      {"Pattern", "ran past its "},
-      {"LongPattern", "ran past its "},
+      // in the table and string functions: counted as instructions
+      {"Pattern", "ran past its instruction budget"},
+      {"LongPattern", "ran past its instruction budget"},
       {"Handler", "ran past its instruction budget"},
       {"HandlerOfAnError", "ran past its instruction budget"},
-      {"Sort", "ran past its "},
-      {"Needle", "ran past its "},
-      {"Shift", "ran past its "},
-      // work in C that nothing counts: the clock ends it
-      {"Burn", "ran past its time bound"},
+      {"Sort", "ran past its instruction budget"},
+      {"Needle", "ran past its instruction budget"},
+      {"Shift", "ran past its instruction budget"},
+      // work in C that nothing counts: the clock ends it, at the bound set
+      {"Burn", "ran past its time bound (200000 instructions and 20 ms a call"},
       {"ClassMetamethod", "ran past its instruction budget"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
+    host::Session::get().setScriptTimeBound(std::string(c.method) == "Burn" ? 20 : kLongTimeBound);
     start();
     CaptureStdout();
     call(c.method);
@@ -300,13 +310,112 @@ TEST_F(Sandbox, AMemoryStopNamesTheScriptThatAskedAndWritingIsRefusedOnceAScript
   call("Write");
   const std::string said = GetCapturedStdout();
   EXPECT_NE(said.find("script Media.lua:3 stopped"), std::string::npos) << said;
-  // Making 8 MB of new memory may take a slow build past its time bound first.
-  EXPECT_TRUE(said.find("needed more than its memory bound") != std::string::npos ||
-              said.find("ran past its time bound") != std::string::npos)
-      << said;
+  EXPECT_NE(said.find("needed more than its memory bound"), std::string::npos) << said;
   EXPECT_EQ(bookrunCount(said, "refused (scripts only read files)"), 1u) << said;
   EXPECT_NE(said.find("with mode \"w\""), std::string::npos) << said;
   EXPECT_EQ(sbtest::readFile(dir.file("words.txt")), "one\n");
+}
+
+// An engine function that runs a book script, as turning a page runs the
+// HUD's: the call the engine makes inside the script's call.
+void runHudEvent() { lua_tinker::CallTableMethod(ScriptManager::instance().GetLuaState(), "Hud", "OnEvent", 0, 0); }
+
+// A stop names the script whose call spent the bound, not the scripts the
+// engine called for it: the outermost call at its own position, and the
+// chain it came through; a memory stop names the script whose calls made
+// the memory grow; a file's source that spends the budget, or does not
+// compile, is named itself. Each is said once.
+TEST_F(Sandbox, AStopNamesTheScriptWhoseCallSpentTheBoundOnce) {
+  sbtest::writeFile(dir.file("HUD.lua"),
+                    "Hud = {}\nfunction Hud.OnEvent()\n  local n = 0\n  for i = 1, 20000 do n = n + i end\n"
+                    "  return n\nend\n");
+  sbtest::writeFile(dir.file("Media.lua"),
+                    "media = {}\nfunction media.Film()\n  while true do runHudEvent() end\nend\n");
+  sbtest::writeFile(dir.file("Keep.lua"), "keep = {}\nkept = {}\nfunction keep.Hoard(from)\n  for i = from, from + 37 do "
+                                          "kept[#kept + 1] = string.rep(string.char(40 + i), 100000) end\nend\n");
+  sbtest::writeFile(dir.file("Turn.lua"), "turn = {}\nfunction turn.Go() return #string.rep('y', 1000000) end\n");
+  sbtest::writeFile(dir.file("Loader.lua"),
+                    "loader = {}\nfunction loader.Big() local f = loadfile('Big.lua') if f then f() end end\n"
+                    "function loader.Bad() return loadfile('Bad.lua') end\n");
+  sbtest::writeFile(dir.file("Big.lua"), std::string(1u << 20, ' '));
+  sbtest::writeFile(dir.file("Bad.lua"), "x = = 1\n");
+  lua_tinker::def(L, "runHudEvent", &runHudEvent);
+  ASSERT_EQ(luaL_dostring(L, "dofile('HUD.lua') dofile('Media.lua') dofile('Keep.lua') dofile('Turn.lua') dofile('Loader.lua')"), 0)
+      << lua_tostring(L, -1);
+  const auto run = [&](const char* table, const char* method, int from = 0) {
+    if (from) lua_pushnumber(L, from);
+    lua_tinker::CallTableMethod(L, table, method, from ? 1 : 0, 0);
+    ASSERT_EQ(lua_gettop(L), 0);
+  };
+
+  CaptureStdout();
+  run("media", "Film");
+  run("media", "Film");
+  run("Hud", "OnEvent");  // the HUD's own calls are not stopped
+  std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find("script Media.lua:3 (through HUD.lua:4) stopped (general state): it ran past its instruction "
+                      "budget"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(bookrunCount(said, "stopped"), 1u) << said;
+
+  // 7.6 MB kept by two calls of the hoarder's; the next script that asks
+  // for a megabyte meets the bound.
+  CaptureStdout();
+  run("keep", "Hoard", 1);
+  run("keep", "Hoard", 39);
+  run("turn", "Go");
+  run("turn", "Go");
+  said = GetCapturedStdout();
+  EXPECT_NE(said.find("script Keep.lua (its calls hold "), std::string::npos) << said;
+  EXPECT_NE(said.find("; Turn.lua:2 asked for more) stopped (general state): it needed more than its memory bound"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(bookrunCount(said, "stopped"), 1u) << said;
+  ASSERT_EQ(luaL_dostring(L, "kept = nil"), 0);
+  lua_gc(L, LUA_GCCOLLECT, 0);
+
+  CaptureStdout();
+  run("loader", "Big");
+  run("loader", "Bad");
+  run("loader", "Bad");
+  said = GetCapturedStdout();
+  EXPECT_NE(said.find("script Big.lua (loaded by Loader.lua:2) stopped (general state): it ran past its instruction "
+                      "budget"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("script Loader.lua"), std::string::npos) << said;
+  EXPECT_EQ(bookrunCount(said, "script Bad.lua does not load (loaded by Loader.lua:3) (general state): Bad.lua:1:"),
+            1u)
+      << said;
+}
+
+// The thread's processor clock, a system call, is read once a call, and
+// again only when the call may be near its time bound.
+TEST_F(Sandbox, TheThreadsClockIsReadOnceACallUnlessItsBoundMayBeNear) {
+  const auto reads = [&] { return scriptbox::usage(L).threadClockReads; };
+  // One call into the state: page:method().
+  const auto callOnce = [&](const char* method) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_getfield(L, -1, method);
+    lua_insert(L, -2);
+    scriptbox::pcall(L, 1, 0, 0);
+    lua_settop(L, 0);
+  };
+  CaptureStdout();
+  long before = reads();
+  callOnce("Count");
+  EXPECT_EQ(reads() - before, 1);
+  before = reads();
+  callOnce("Spin");  // ended by its budget, long before the bound
+  EXPECT_EQ(reads() - before, 1);
+  start();
+  host::Session::get().setScriptTimeBound(20);
+  before = reads();
+  callOnce("Burn");
+  EXPECT_GE(reads() - before, 2);
+  const std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find("ran past its time bound (200000 instructions and 20 ms a call"), std::string::npos) << said;
 }
 
 // Made in C, what its few instructions cannot show: the bytes count
@@ -316,9 +425,7 @@ TEST_F(Sandbox, ACallThatMakesLargeStringsInALoopEndsOnItsBudgetWithinAFewHundre
   CaptureStdout();
   call("Churn");
   const std::string said = GetCapturedStdout();
-  EXPECT_TRUE(said.find("ran past its instruction budget") != std::string::npos ||
-              said.find("ran past its time bound") != std::string::npos)
-      << said;
+  EXPECT_NE(said.find("ran past its instruction budget"), std::string::npos) << said;
   EXPECT_TRUE(truth("churned > 10 and churned < 1000")) << said;
   call("Count");
   EXPECT_EQ(ran(), 1);
@@ -332,10 +439,7 @@ TEST_F(Sandbox, ACallThatGrowsPastTheMemoryBoundEndsAndWhatItMadeIsFreed) {
     call(method);
     const std::string said = GetCapturedStdout();
     EXPECT_NE(said.find("script " + script), std::string::npos) << said;
-    // Making 8 MB of new memory may take a slow build past its time bound first.
-    EXPECT_TRUE(said.find("needed more than its memory bound") != std::string::npos ||
-                said.find("ran past its time bound") != std::string::npos)
-        << said;
+    EXPECT_NE(said.find("needed more than its memory bound"), std::string::npos) << said;
     EXPECT_LT(scriptbox::usage(L).bytes, scriptbox::kMemoryBound / 4);
     call("Count");
     EXPECT_EQ(ran(), 1);
@@ -563,39 +667,24 @@ TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArgumen
         std::fprintf(stderr, "row does not compile: %s\n", lua_tostring(L, -1));
         ::_exit(2);
       }
-      // The thread's processor time, its own code's and the kernel's on its
-      // behalf, in ms.
-      const auto now = [] {
-        timespec t{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-      };
-      // What an honest script costs on this build and machine: one that
-      // makes a table at each turn until its budget ends it.
+      // Every row's work is priced, so that a loop of it ends on the
+      // instruction budget, on any build and machine, long before the time
+      // bound these tests set. The test's engine function burns 2 ms of the
+      // thread's time at each call, more than any the title binds: the
+      // clock ends that loop, at a short bound set for it.
+      const bool clocked = std::string(row.library) == "engine";
+      host::Session::get().setScriptTimeBound(clocked ? 100 : kLongTimeBound);
       CaptureStdout();
-      const double before = now();
-      call("Allocate");
-      const double reference = now() - before;
-      GetCapturedStdout();
-      CaptureStdout();
-      const double from = now();
       call("Case");
-      const double took = now() - from;
       call("Count");
       const std::string said = GetCapturedStdout();
-      const bool named = said.find("script [string \"function page.Case(self)...\"]:") != std::string::npos &&
+      // (a file's source the row loads is named itself, loaded by the row)
+      const bool named = said.find("[string \"function page.Case(self)...\"]:") != std::string::npos &&
                          bookrunCount(said, " stopped (general state)") == 1;
-      // The bound is callTimeBound, or the budget, whichever comes first;
-      // each function's work is priced so that a loop of it costs about
-      // what the honest script does. A sanitizer build (its allocator, and
-      // fresh pages of a forked child, cost many times a release build's) on
-      // a busy machine, with the collection after a stop, is given ten
-      // times the bound, or ten times the honest script's time where that
-      // is longer.
-      const double allowed = 10.0 * std::max(scriptbox::callTimeBound(), reference);
-      if (!named || took >= allowed || ran() != 1) {
-        std::fprintf(stderr, "took %.1f ms (%.1f allowed, the honest script %.1f), ran %g; said: %.2000s\n", took,
-                     allowed, reference, ran(), said.c_str());
+      const char* const limit = clocked ? "ran past its time bound" : "ran past its instruction budget";
+      if (!named || said.find(limit) == std::string::npos || ran() != 1) {
+        std::fprintf(stderr, "not stopped by \"%s\" naming the script once, ran %g; said: %.2000s\n", limit, ran(),
+                     said.c_str());
         ::_exit(1);
       }
       ::_exit(0);

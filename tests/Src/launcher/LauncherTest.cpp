@@ -81,7 +81,9 @@ protected:
                                      "--title",        title,            "--base",    base,
                                      "--input",        work.file("input.txt"), "--data", work.file("players"),
                                      "--screenshots",  work.file("shots"), "--journal", work.file("journal.txt"),
-                                     "--frames",       "40"};
+                                     "--frames",       "40",
+                                     // scripts meet their budget; the clock, a long bound
+                                     "--script-time-bound", "2000"};
     args.insert(args.end(), extra.begin(), extra.end());
     fs::create_directories(work.file("cwd"));
     return runProcess(args, work.file("out.txt"), work.file("err.txt"), work.file("cwd"));

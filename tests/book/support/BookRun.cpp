@@ -109,7 +109,8 @@ int BookRun::spawnRun(long frames, const std::vector<Input>& input, const std::v
                                    "--title", titleFolder() + "/", "--base", deviceFolder() + "/", "--data", m_work.file("players"),
                                    "--input", m_work.file("input" + n + ".txt"), "--frames", std::to_string(frames),
                                    "--screenshots", m_work.file("shots" + n), "--audio-out", wavPath(),
-                                   "--journal", m_work.file("journal" + n + ".txt")};
+                                   "--journal", m_work.file("journal" + n + ".txt"),
+                                   "--script-time-bound", std::to_string(kScriptTimeBoundMs)};
   if (!shots.empty()) {
     args.push_back("--screenshot-frames");
     args.push_back(shots);

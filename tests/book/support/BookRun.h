@@ -35,6 +35,14 @@ struct RunResult {
   std::string out, err;  // the runner's output (the title's traces included)
 };
 
+// The processor time each call into a book script may take in these runs
+// (--script-time-bound), in ms. The book's scripts, and the hostile ones the
+// tests add, meet their instruction budget, which ends the same work on any
+// machine; the time bound is for work that no count sees, and a sanitizer
+// build on a loaded machine must never meet it in an honest call (the HUD's
+// start, some 1,500 instructions, has taken over 50 ms there).
+constexpr long kScriptTimeBoundMs = 2000;
+
 class BookRun {
 public:
   BookRun();
