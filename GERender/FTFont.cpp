@@ -279,11 +279,13 @@ std::string fileIdentity(const struct stat& st) {
   return text;
 }
 
-// The status of the file `path` names, asked of the door as it would open
-// it (beneath the title folder, links inside followed); false unless it is
-// a regular file.
+// The status of the file `path` names, beneath the title folder (links
+// followed), in one call: it tells a face already made, or a file refused,
+// from a changed file. Only the door's open reads a font, and it judges
+// where the file really lies; false unless it is a regular file.
 bool statFont(const char* path, struct stat& st) {
-  return host::door::statContent(path, &st, nullptr, nullptr) && S_ISREG(st.st_mode);
+  const host::door::HeldFolder folder = host::door::titleFolder();
+  return ::fstatat(path[0] == '/' ? AT_FDCWD : folder.fd(), path, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 // Names a font file that is refused, with the reason, once.

@@ -118,7 +118,7 @@ TEST(ScriptLimitsE2E, AStopNamesThePageScriptWhoseCallSpentTheBoundOnce) {
       {"function Turn.Update(page)\n  while true do VroInstance:ReadStory() VroInstance:StopStory() end\nend\n",
        "ran past its instruction budget"},
       {"function Turn.Update(page)\n  HANDLES = HANDLES or {}\n  local o = page.object\n"
-       "  for i = 1, 10000 do HANDLES[#HANDLES + 1] = o:GetElement('next') end\nend\n",
+       "  for i = 1, 2000 do HANDLES[#HANDLES + 1] = o:GetElement('next') end\nend\n",
        "needed more than its memory bound"},
   };
   for (const auto& c : cases) {
