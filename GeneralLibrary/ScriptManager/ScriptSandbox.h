@@ -67,7 +67,7 @@ constexpr long kCallBudget = 200000;
 constexpr long kCallTimeBound = 50;
 double callTimeBound();
 // Bytes a state may hold while a script runs. The demo book's general state
-// holds between 195,000 and 199,000 bytes at its most (the same run's
+// holds between 232,000 and 238,000 bytes at its most (the same run's
 // script_state_peak_bytes, which moves with where the collector's cycles
 // fall).
 constexpr std::size_t kMemoryBound = 8u << 20;
