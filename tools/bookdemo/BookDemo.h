@@ -1,8 +1,9 @@
 #pragma once
 // The demo book as the generator builds it in memory before writing the title
 // folder. One source file per concern fills it in (Skeleton.cpp, Hud.cpp,
-// Reading.cpp, Activities.cpp, MiniGames.cpp, Toy.cpp); main.cpp calls them in
-// that order and then writes everything with the engine's own writers:
+// Reading.cpp, Words.cpp, Activities.cpp, MiniGames.cpp with RobotPage.cpp,
+// Toy.cpp, Media.cpp, Microphone.cpp, DrawingPage.cpp); main.cpp calls them
+// in that order and then writes everything with the engine's own writers:
 //
 //   <title>/AppInfo.json, MetaInfo.txt              what the launcher reads
 //   <title>/Data/AppName.txt                         "DemoBook"
@@ -13,10 +14,11 @@
 //   <title>/Data/DemoBook/Book/<Spread>Scene.xml/.flb  each spread's scene file
 //   <title>/<any file added with Book::addFile / addPicture>
 //
-// Hand-written content (Lua scripts, XML written by hand) lives in
-// samples/DemoBook/ (laid out as the title folder) and is copied over the
-// title folder by the build (target demobook_content, title folder in
-// <build>/demobook/title, device folder in <build>/demobook/device).
+// Hand-written content: the Lua scripts live in samples/DemoBook/ (laid out
+// as the title folder) and are copied over the title folder by the build
+// (target demobook_content, title folder in <build>/demobook/title, device
+// folder in <build>/demobook/device); the curricula's XML lives in
+// samples/Data/Curricula/ and is written into the book by Activities.cpp.
 //
 // Page scripts: every page runs "CommonScripts/LuaInteractibleScene.lua",
 // which loads the page's "Event" scripts (PageLayout::addScript) and hands
