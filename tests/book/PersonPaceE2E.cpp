@@ -463,19 +463,17 @@ TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPaceAndTheLevelTheyL
   EXPECT_EQ(bookrun::failureLines(r.out), "");
 
   // The save file keeps the progress: the wrong answers moved the book's
-  // level, and the book started again, its resume prompt accepted (its
-  // button covers the arrow), goes on at the letter cart at the level they
-  // left it at (a new player starts there at the other).
+  // level, and the book started again (on the Learn spread, where its
+  // configuration opens it) asks shake and drag at the level they left it
+  // at, not at the one the first run asked it at.
   const std::string leftAt = levelOf(log, log.rfind("ActivityStart"));
   ASSERT_NE(leftAt, levelOf(log, log.find("ActivityStart"))) << "the answers moved the level: " << log;
-  std::vector<Input> resume;
-  tapAt(resume, 3.4, kNextX, kNextY);
-  const bookrun::RunResult second = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, 12), resume, {});
+  const bookrun::RunResult second = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, 8), {}, {});
   ASSERT_EQ(second.exitCode, 0) << second.err;
   const std::string secondLog = book.usageLog().substr(log.size());
-  const std::size_t cart = secondLog.find(activityStart("DD"));
-  ASSERT_NE(cart, std::string::npos) << secondLog;
-  EXPECT_EQ(levelOf(secondLog, cart), leftAt) << secondLog;
+  const std::size_t shake = secondLog.find(activityStart("S&D"));
+  ASSERT_NE(shake, std::string::npos) << secondLog;
+  EXPECT_EQ(levelOf(secondLog, shake), leftAt) << secondLog;
 }
 
 TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheStorysEnd) {
