@@ -1,9 +1,9 @@
 // The demo book played from its first page to its last as a child would,
-// in three parts run side by side, each from the page the one before it
+// in four parts run side by side, each from the page the one before it
 // ends on (the book's configuration starts there): Meadow1 and Meadow2
 // turned by their arrows (Meadow2's camera tapped first, saving a photo),
 // River1 read aloud and the activities up to the letter cart; the letter
-// cart, letter tracing and the quiz, then the story's end; the mini-games of
+// cart; letter tracing and the quiz, then the story's end; the mini-games of
 // the Play spread played or closed until the book is back at its first page.
 // Each activity is answered (a wrong answer, then the right ones). Each part
 // shows its pages in order and ends on the next part's first page, so the
@@ -156,10 +156,13 @@ constexpr long kLeave = kPlay4 + 240;
 
 // The letter cart's start in the first part's run, which plays up to it.
 constexpr long kCartStartAfterTheWordBuilder = 6559;
-// A run opening the book on the cart's page: the starts of the cart, letter
+// A run opening the book on the cart's page: the starts of the cart and of
+// letter tracing after it.
+constexpr long kCartPartStarts[] = {7, 3171};
+// A run opening the book on letter tracing's page: the starts of letter
 // tracing and the quiz, and the quiz's exit (the frames of the book's whole
-// run above are later by kQuizLeft - kCartPartQuizLeft).
-constexpr long kCartPartStarts[] = {7, 3171, 4822}, kCartPartQuizLeft = 5171;
+// run above are later by kQuizLeft - kTracingPartQuizLeft).
+constexpr long kTracingPartStarts[] = {7, 1658}, kTracingPartQuizLeft = 2007;
 // A run opening the book on the Play spread shows it at this frame.
 constexpr long kPlayPartShown = 5;
 
@@ -385,26 +388,28 @@ TEST(WholeBookE2E, FromTheFirstPageToTheLetterCartAndTheLevelTheAnswersLeaveIsSa
       << secondLog;
 }
 
-TEST(WholeBookE2E, FromTheLetterCartThroughTheQuizAndTheStorysEndToThePlaySpread) {
+// The activities from the one at `first` (in book order) on, each starting
+// at its frame of `starts`, as far as `starts` goes; `cart`: the letter
+// cart's places (cartMoves).
+std::vector<Activity> from(std::size_t first, const long* starts, std::size_t count, const std::vector<int>& cart = {}) {
+  std::vector<Activity> out = activities(false, cart);
+  out.erase(out.begin(), out.begin() + (long)first);
+  out.resize(count);
+  for (std::size_t k = 0; k < count; ++k) out[k].start = starts[k];
+  return out;
+}
+
+TEST(WholeBookE2E, TheLetterCartFromItsPageUntilLetterTracingStarts) {
   // From the letter cart's page: where the cart deals its right tile at
   // each asking is the generator's draw, which the page's elements share
   // while the tiles sink: learnt from runs up to that asking, played as
-  // this one is. The activities start where a run from the cart's page
-  // starts them (kCartPartStarts); what follows the quiz, as in the book's
-  // whole run, moved to the quiz's exit here.
-  const long by = kCartPartQuizLeft - kQuizLeft;
+  // this one is. Letter tracing, where the next part begins, starts after it.
   const auto fromTheCart = [](BookRun& book) { return titleStartingAt(book.work(), 2, 5); };
-  const auto part = [&](const std::vector<int>& cart) {
-    std::vector<Activity> out = activities(false, cart);
-    out.erase(out.begin(), out.begin() + 5);
-    for (std::size_t k = 0; k < out.size(); ++k) out[k].start = kCartPartStarts[k];
-    return out;
-  };
   std::vector<int> cart;
   const auto tried = [&](int place) {
     std::vector<int> with = cart;
     with.push_back(place);
-    const std::vector<Stage> theCart = {staged(part(with)[0])};
+    const std::vector<Stage> theCart = {staged(from(5, kCartPartStarts, 1, with)[0])};
     const long until = theCart[0].writtenFor - 7 + kCartJudged[cart.size()];
     const StagedRun r = runStaged(theCart, [&](BookRun& probe, const std::vector<long>& moved) {
       if (!fromTheCart(probe)) return RunResult{};
@@ -420,13 +425,37 @@ TEST(WholeBookE2E, FromTheLetterCartThroughTheQuizAndTheStorysEndToThePlaySpread
     ASSERT_NE(place, 0) << "the cart's asking " << asking + 1 << " was not judged";
     cart.push_back(place);
   }
-  const std::vector<Activity> all = part(cart);
+  const std::vector<Activity> all = from(5, kCartPartStarts, 1, cart);
+  const std::vector<Stage> stages = {staged(all[0]), {"LT", activityStart("LT"), kCartPartStarts[1], {}}};
+  std::vector<int> shots;
+  const StagedRun s = runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!fromTheCart(book)) return RunResult{};
+    const long until = kCartPartStarts[1] + moved.back() + 60;
+    shots = shotsUpTo(until);
+    book.logDrawCalls();
+    return book.run((int)until, placed(stages, moved), shots);
+  });
+  ASSERT_EQ(s.failure, "");
+  const RunResult& r = s.result;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  BookRun& book = *s.book;
+  expectQuietWithinBudget(book, r, kCartPartStarts[1] + s.moved.back() + 60);
+  EXPECT_EQ(pagesSeen(book, shots), readingOrder(8, 9));
+  expectActivitiesPlayed(book, s, all, {"DD", "LT"});
+}
+
+TEST(WholeBookE2E, FromLetterTracingThroughTheQuizAndTheStorysEndToThePlaySpread) {
+  // From letter tracing's page: letter tracing and the quiz, then the
+  // story's end, as in the book's whole run, moved to the quiz's exit here,
+  // until the Play spread, where the next part begins, shows.
+  const long by = kTracingPartQuizLeft - kQuizLeft;
+  const std::vector<Activity> all = from(6, kTracingPartStarts, 2);
   std::vector<Stage> stages;
   for (const Activity& a : all) stages.push_back(staged(a));
   stages.push_back(theStorysEnd(by));
   std::vector<int> shots;
   const StagedRun s = runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
-    if (!fromTheCart(book)) return RunResult{};
+    if (!titleStartingAt(book.work(), 2, 6)) return RunResult{};
     const long until = kPlayShown + by + moved.back() + 60;
     shots = shotsUpTo(until);
     book.logDrawCalls();
@@ -436,10 +465,10 @@ TEST(WholeBookE2E, FromTheLetterCartThroughTheQuizAndTheStorysEndToThePlaySpread
   const RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
   BookRun& book = *s.book;
-  const long taleShown = kTaleShown + by + s.moved[3];
+  const long taleShown = kTaleShown + by + s.moved.back();
   expectQuietWithinBudget(book, r, kPlayShown + by + s.moved.back() + 60);
-  EXPECT_EQ(pagesSeen(book, shots), readingOrder(8, 11));
-  expectActivitiesPlayed(book, s, all, {"DD", "LT", "EOB"});
+  EXPECT_EQ(pagesSeen(book, shots), readingOrder(9, 11));
+  expectActivitiesPlayed(book, s, all, {"LT", "EOB"});
   EXPECT_GT(effect(book, "LT", "CorrectAnswer", bookdemo::kRightPitch), 40) << "LT right";
   EXPECT_GT(book.soundEnergy(seconds(taleShown) + 0.5, seconds(taleShown) + 2.5),
             50 * book.soundEnergy(0.02, 0.1) + 1e6)
