@@ -105,18 +105,27 @@ namespace {
 // A refusal by where a file really leads, traced once per path: a reader that
 // asks again every frame is not traced every frame. The set is bounded; past
 // that each refusal is traced.
+std::mutex refusedLock;
+std::set<std::string> refusedTraced;
+
 void refusedOpen(const char* path) {
-  static std::mutex lock;
-  static std::set<std::string> traced;
   bool first = true;
   {
-    std::lock_guard<std::mutex> hold(lock);
-    if (traced.size() < 1024) first = traced.insert(path).second;
+    std::lock_guard<std::mutex> hold(refusedLock);
+    if (refusedTraced.size() < 1024) first = refusedTraced.insert(path).second;
   }
   if (first) GE_TRACE(kSource, "File \"%s\" refused: %s", path, staysInside(path) ? kByLink : kByText);
 }
 
 }  // namespace
+
+void forgetRefusals() {
+  {
+    std::lock_guard<std::mutex> hold(refusedLock);
+    refusedTraced.clear();
+  }
+  passedover::forgetNamed();
+}
 
 bool openable(const char* path) {
   if (!path || isSlash(path[0]) || realInside(path)) return true;

@@ -41,6 +41,10 @@ bool realInside(std::string_view path, std::string_view folder = {});
 // folders, the player's data, a file a tool or test opens) and passes. A
 // refusal is traced once per path, naming it.
 bool openable(const char* path);
+// Every refused path is traced again at its next refusal, by openable,
+// openFile and the readers that pass files over (a test, before it counts
+// what is said).
+void forgetRefusals();
 
 // Opens the file at `path` for reading through the one door every file the
 // title names goes through (deviceplatform/Door.h): a relative path beneath

@@ -48,6 +48,11 @@ bool firstNaming(const char* path) {
   return named().insert(path).second;
 }
 
+void forgetNamed() {
+  std::lock_guard<std::mutex> hold(namedLock());
+  named().clear();
+}
+
 bool name(const char* what, const char* path, const char* then) {
   const char* why = notAFile(path);
   if (!why) return false;

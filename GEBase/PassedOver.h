@@ -24,4 +24,7 @@ bool name(const char* what, const char* path, const char* then = nullptr);
 // not named again by `name`, so a cache refused at the door is said once.
 bool firstNaming(const char* path);
 
+// Every path is unnamed again (a test, before it counts what is said).
+void forgetNamed();
+
 }  // namespace passedover

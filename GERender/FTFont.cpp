@@ -55,7 +55,7 @@ struct FTContext {
   // identity: a further face of one is made from the bytes read then.
   std::set<std::string> opened;
   // Refusals already named ("path|reason"), and fonts named as unusable:
-  // each is said once in a run.
+  // each is said once in a run (until the engine stops).
   std::set<std::string> said;
   std::set<std::string> unusable;
   ~FTContext();
@@ -640,6 +640,8 @@ void FTF_Uninitialize() {
   destroyKeptEntries();
   ctx.refused.clear();
   ctx.opened.clear();
+  ctx.said.clear();
+  ctx.unusable.clear();
   if (ctx.library) {
     // Closing the library closes every face still open; entries that
     // outlive it must not close theirs again.

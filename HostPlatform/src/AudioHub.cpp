@@ -301,6 +301,12 @@ public:
   void refuse(const std::string& path) { remember(mRefused, path); }
   // True the first time a damaged file that plays is met.
   bool firstNamed(const std::string& path) { return remember(mNamed, path); }
+  // Every file is judged afresh.
+  void forget() {
+    std::lock_guard<std::mutex> l(mLock);
+    mRefused.clear();
+    mNamed.clear();
+  }
 
 private:
   // Bounded, as a title could hold any number of files: when full, the
@@ -435,6 +441,7 @@ void resetAudio() {
   m.masterPercent = 100;
   m.limiter.reset();
   m.startAt(Session::get().nowUsecs());
+  judgedSounds().forget();
 }
 
 bool startAudioFile(const std::string& path) {

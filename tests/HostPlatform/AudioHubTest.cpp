@@ -366,6 +366,14 @@ TEST_F(AudioHub, DamagedOrUnplayableFilesAreRefusedWithATraceNamingThem) {
     EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << path;
     EXPECT_NE(debug.find("audio: cannot play " + path + ": " + reason), std::string::npos) << debug;
   }
+  // Refused again unchanged, it is not named again; after a reset (a fresh
+  // device) it is.
+  debug.clear();
+  EXPECT_EQ(hub.StartAudio("/dev/zero", 100, 128, 0), T::kNoAudioID);
+  EXPECT_EQ(debug, "");
+  host::resetAudio();
+  EXPECT_EQ(hub.StartAudio("/dev/zero", 100, 128, 0), T::kNoAudioID);
+  EXPECT_NE(debug.find("audio: cannot play /dev/zero: it is a device, not a regular file"), std::string::npos) << debug;
 }
 
 // The device's own sounds (its audio folder) are the device's: a link there

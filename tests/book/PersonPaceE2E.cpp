@@ -3,8 +3,14 @@
 // the long and uneven times of kUnevenFrames. The times of the book's own
 // moments (an activity's start) are read from the usage log of an earlier
 // run and the steps after them placed from there, as a person waits for
-// what the page shows. The four runs of the book's parts share their steps
-// with the run of the whole book.
+// what the page shows. The book is played in four parts, each from the
+// page the one before it ends on (the book's configuration starts there),
+// run side by side: the story pages and River2's choice, the Learn spread's
+// first four activities, its last three and the story's end, and the Play
+// spread until the book is back at its first page. Each part sees its pages
+// in reading order and ends on the next part's first page, so together they
+// hold the whole book's order; one run from the book's start would take
+// the time of all the parts and of the runs that place their steps.
 #include "support/ActivityInput.h"
 #include "support/BookRun.h"
 
@@ -66,6 +72,18 @@ std::vector<int> framesAt(const std::vector<double>& times) {
   std::vector<int> frames;
   for (double t : times) frames.push_back((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, t));
   return frames;
+}
+
+// The pages a run's screenshots at `times` show, in order, each change once.
+std::vector<int> pagesSeen(const BookRun& book, const std::vector<double>& times) {
+  return bookrun::pagesSeen(book, framesAt(times));
+}
+
+// A screenshot each second of a run up to `until`, and at `more`.
+std::vector<double> everySecond(double until, std::vector<double> more = {}) {
+  for (double t = 1; t < until; t += 1) more.push_back(t);
+  std::sort(more.begin(), more.end());
+  return more;
 }
 
 // Where a run opens the book: page `page` (from 1) of spread `spread`, or the
@@ -392,11 +410,12 @@ void expectGamesPlayed(const std::string& out) {
     EXPECT_NE(out.find(event), std::string::npos) << event;
 }
 
-// ---- the runs -------------------------------------------------------------------------
+// ---- the runs: the book in four parts -------------------------------------------------
 
 TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
-  // The story pages, then River2's binary choice answered wrong and then
-  // right, each card tapped a few seconds after the last.
+  // From the book's first page: the story pages, then River2's binary choice
+  // answered wrong and then right, each card tapped a few seconds after the
+  // last; the book then turns to the Learn spread, where the next part begins.
   std::vector<Input> in;
   storyPages(in);
   const std::vector<Activity> activities = {binaryChoice()};
@@ -405,40 +424,18 @@ TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
 
   BookRun book;
   prepare(book, {});
-  const int last = (int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastInput(in) + 6);
-  const bookrun::RunResult r = book.run(last + 1, in, framesAt(storyTimes(starts[0])));
+  const double until = lastInput(in) + 10;
+  const std::vector<double> times = everySecond(until, storyTimes(starts[0]));
+  const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, until), in, framesAt(times));
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(pagesSeen(book, times), bookrun::readingOrder(0, 4));
   expectStoryPages(book, r, starts[0]);
   expectEachPlayedThrough(book.usageLog(), activities);
+  EXPECT_EQ(bookrun::activitiesStarted(book.usageLog()), (std::vector<std::string>{"BC", "S&D"})) << book.usageLog();
   EXPECT_EQ(bookrun::failureLines(r.out), "");
 }
 
-TEST(PersonPaceE2E, ThePlaySpreadsGamesAtAPersonsPace) {
-  // From the Play spread's first page, each game played or closed.
-  BookRun book;
-  prepare(book, {3, 1});
-  std::vector<Input> in;
-  const PlayTimes t = placePlaySpread(in, 0);
-  const std::vector<double> times = {7.5, t.robot, t.zeroGravity, t.close - 1, t.close + 8, t.end - 0.3};
-  const std::vector<int> shots = framesAt(times);
-  const bookrun::RunResult r = book.run(shots.back() + 1, in, shots);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-
-  const int pages[] = {11, 12, 13, 13, 14, -2};
-  sbtest::Image shot;
-  for (std::size_t i = 0; i < shots.size(); ++i) {
-    ASSERT_TRUE(book.screenshot(shots[i], shot)) << times[i];
-    if (pages[i] >= 0) {
-      EXPECT_EQ(bookrun::pageShown(shot), pages[i]) << "at " << times[i] << " s";
-    }
-  }
-  ASSERT_TRUE(book.screenshot(shots[3], shot));
-  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 150), 0xFFF0A0)) << "the time-up card";
-  expectGamesPlayed(r.out);
-  EXPECT_EQ(bookrun::failureLines(r.out), "");
-}
-
-TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
+TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPaceAndTheLevelTheyLeaveIsSaved) {
   // From the Learn spread's first page, shake and drag, the marksman, the
   // rope game and the word builder in turn, each played to its end: a wrong
   // answer, then the right one(s), with the seconds a child takes between
@@ -452,113 +449,89 @@ TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPace) {
 
   BookRun book;
   prepare(book, learn);
-  const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastInput(in) + 12), in, {});
+  const double until = lastInput(in) + 12;
+  const std::vector<double> times = everySecond(until);
+  const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, until), in, framesAt(times));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  expectEachPlayedThrough(book.usageLog(), activities);
-  EXPECT_FALSE(bookrun::runOf(book.usageLog(), "DD").empty()) << book.usageLog();
+  const std::string log = book.usageLog();
+  EXPECT_EQ(pagesSeen(book, times), bookrun::readingOrder(4, 8));
+  expectEachPlayedThrough(log, activities);
+  std::vector<std::string> names;
+  for (const Activity& a : activities) names.push_back(a.name);
+  names.push_back("DD");
+  EXPECT_EQ(bookrun::activitiesStarted(log), names) << log;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
+
+  // The save file keeps the progress: the wrong answers moved the book's
+  // level, and the book started again (on the Learn spread, where its
+  // configuration opens it) asks shake and drag at the level they left it
+  // at, not at the one the first run asked it at.
+  const std::string leftAt = levelOf(log, log.rfind("ActivityStart"));
+  ASSERT_NE(leftAt, levelOf(log, log.find("ActivityStart"))) << "the answers moved the level: " << log;
+  const bookrun::RunResult second = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, 8), {}, {});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  const std::string secondLog = book.usageLog().substr(log.size());
+  const std::size_t shake = secondLog.find(activityStart("S&D"));
+  ASSERT_NE(shake, std::string::npos) << secondLog;
+  EXPECT_EQ(levelOf(secondLog, shake), leftAt) << secondLog;
 }
 
-TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheTale) {
+TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheStorysEnd) {
   // From the letter cart's page (the book's level as it starts there), the
   // cart, letter tracing and the end-of-book quiz, each played to its end as
-  // above; after the quiz the book turns to the Tale spread (read before Play).
+  // above; after the quiz the book turns to the story's end (read before
+  // Play), each page turned by its arrow once it has been read (the arrow
+  // waits for the reading), until the Play spread's first page shows.
   const Opening cart = {2, 5};
   CartDeal deal{cart, {}};
   const std::vector<Activity> activities = learnLastActivities(deal);
   std::vector<Input> in;
   placeByStages(cart, activities, in);
   if (HasFailure()) return;
-
-  const int last = (int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, lastInput(in) + 12);
-  BookRun book;
-  prepare(book, cart);
-  const bookrun::RunResult r = book.run(last + 1, in, {last});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  expectEachPlayedThrough(book.usageLog(), activities);
-  sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(last, shot));
-  EXPECT_EQ(bookrun::pageShown(shot), 15) << "the Tale spread after the quiz";
-  EXPECT_EQ(bookrun::failureLines(r.out), "");
-}
-
-TEST(PersonPaceE2E, TheWholeBookFromItsFirstPageToItsLastAtAPersonsPace) {
-  // One child, one run, from the book's first page: the story pages and the
-  // toy, every activity answered wrong and then right, the story's end read
-  // page by page, every game of the Play spread, until the book is back at
-  // its first page and the child leaves. The steps of the runs above, each
-  // activity's placed from its start in a run that played the ones before.
-  const Opening first;
-  ShakeDeal deal{first};
-  CartDeal cart{first, {}};
-  std::vector<Activity> activities = {binaryChoice()};
-  for (const std::vector<Activity>& more : {learnFirstActivities(deal), learnLastActivities(cart)})
-    activities.insert(activities.end(), more.begin(), more.end());
-  std::vector<Input> in;
-  storyPages(in);
-  const std::vector<double> starts = placeByStages(first, activities, in);
-  if (HasFailure()) return;
-
-  // The story's end, which the book turns to a few seconds after the quiz's
-  // last answer: each page turned by its arrow once it has been read (the
-  // arrow waits for the reading); then the Play spread.
   const double quizDone = lastInput(in);
   const double taleTurns[] = {quizDone + 12.9, quizDone + 23.2, quizDone + 34.1};
   for (double turn : taleTurns) tapAt(in, turn, kNextX, kNextY, 0.17);
-  const PlayTimes play = placePlaySpread(in, taleTurns[2] + 1.2);
-  const double leave = play.end + 3;
-  in.push_back(at(leave, "exit"));
 
-  // A screenshot every second, and at the story pages' moments.
-  std::vector<double> times = storyTimes(starts[0]);
-  for (double t = 1; t < leave; t += 1) times.push_back(t);
-  std::sort(times.begin(), times.end());
   BookRun book;
-  prepare(book, first);
+  prepare(book, cart);
+  const double until = taleTurns[2] + 9;
+  const std::vector<double> times = everySecond(until);
+  const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, until), in, framesAt(times));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(pagesSeen(book, times), bookrun::readingOrder(8, 11));
+  expectEachPlayedThrough(book.usageLog(), activities);
+  EXPECT_EQ(bookrun::activitiesStarted(book.usageLog()), (std::vector<std::string>{"DD", "LT", "EOB"}))
+      << book.usageLog();
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+}
+
+TEST(PersonPaceE2E, ThePlaySpreadsGamesAtAPersonsPaceUntilTheBookIsBackAtItsStart) {
+  // From the Play spread's first page, each game played or closed; after
+  // the last the book goes back to its first page, and the child leaves.
+  BookRun book;
+  prepare(book, {3, 1});
+  std::vector<Input> in;
+  const PlayTimes t = placePlaySpread(in, 0);
+  const double leave = t.end + 3;
+  in.push_back(at(leave, "exit"));
+  const std::vector<double> marks = {7.5, t.robot, t.zeroGravity, t.close - 1, t.close + 8};
+  const std::vector<double> times = everySecond(leave, marks);
   const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, leave + 2), in, framesAt(times));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(bookrun::failureLines(r.out), "");
 
-  // Every page in reading order (the story's end before the Play spread),
-  // then the first page again; the toy kept on Meadow2 and in its photo.
-  std::vector<int> pages;
+  EXPECT_EQ(pagesSeen(book, times), bookrun::readingOrder(11, 0));
+  const int pages[] = {11, 12, 13, 13, 14};
+  const std::vector<int> shots = framesAt(marks);
   sbtest::Image shot;
-  for (int frame : framesAt(times)) {
-    ASSERT_TRUE(book.screenshot(frame, shot)) << frame;
-    const int page = bookrun::pageShown(shot);
-    if (page >= 0 && (pages.empty() || pages.back() != page)) pages.push_back(page);
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    ASSERT_TRUE(book.screenshot(shots[i], shot)) << marks[i];
+    EXPECT_EQ(bookrun::pageShown(shot), pages[i]) << "at " << marks[i] << " s";
   }
-  std::vector<int> expected;
-  for (int page = 0; page <= 10; ++page) expected.push_back(page);
-  for (int page = 15; page < kPageCount; ++page) expected.push_back(page);
-  for (int page = 11; page < 15; ++page) expected.push_back(page);
-  expected.push_back(0);
-  EXPECT_EQ(pages, expected);
-  expectStoryPages(book, r, starts[0]);
-
-  // Every activity finished, in book order, and every game.
-  const std::string log = book.usageLog();
-  expectEachPlayedThrough(log, activities);
-  std::vector<std::string> names;
-  for (const Activity& a : activities) names.push_back(a.name);
-  EXPECT_EQ(bookrun::activitiesStarted(log), names) << log;
+  ASSERT_TRUE(book.screenshot(shots[3], shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 150), 0xFFF0A0)) << "the time-up card";
   expectGamesPlayed(r.out);
-  EXPECT_NE(log.find("TitleExit reason=0"), std::string::npos) << log;
-
-  // The save file keeps the progress: started again, the book asks the
-  // binary choice at the level the answers left it at.
-  const std::string leftAt = levelOf(log, log.rfind("ActivityStart"));
-  ASSERT_NE(leftAt, levelOf(log, log.find("ActivityStart"))) << "the answers moved the level: " << log;
-  std::vector<Input> again;
-  tapAt(again, 3.4, kNextX, kNextY);
-  tapAt(again, 9.1, kNextX, kNextY);
-  tapAt(again, 24.8, kNextX, kNextY);
-  const bookrun::RunResult second = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, 45), again, {});
-  ASSERT_EQ(second.exitCode, 0) << second.err;
-  const std::string secondLog = book.usageLog().substr(log.size());
-  const std::size_t choice = secondLog.find(activityStart("BC"));
-  ASSERT_NE(choice, std::string::npos) << secondLog;
-  EXPECT_EQ(levelOf(secondLog, choice), leftAt) << secondLog;
+  EXPECT_NE(book.usageLog().find("TitleExit reason=0"), std::string::npos) << book.usageLog();
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
 }
 
 }  // namespace

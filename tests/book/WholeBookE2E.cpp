@@ -1,12 +1,19 @@
-// The demo book played from its first page to its last in one run, as a
-// child would: Meadow1 and Meadow2 turned by their arrows (Meadow2's camera
-// tapped first, saving a photo), River1 read aloud,
-// each of the eight activities answered (a wrong answer, then the right
-// ones), the mini-games of the Play spread played or closed. Every page is
-// shown in order, the usage log holds every activity's start, answers and
-// exit, the sound holds the narration, the music, the ambience and the
-// activities' cues where they belong, nothing complains, and the save file
-// keeps the reading level the answers left the book at.
+// The demo book played from its first page to its last as a child would,
+// in four parts run side by side, each from the page the one before it
+// ends on (the book's configuration starts there): Meadow1 and Meadow2
+// turned by their arrows (Meadow2's camera tapped first, saving a photo),
+// River1 read aloud and the activities up to the letter cart; the letter
+// cart; letter tracing and the quiz, then the story's end; the mini-games of
+// the Play spread played or closed until the book is back at its first page.
+// Each activity is answered (a wrong answer, then the right ones). Each part
+// shows its pages in order and ends on the next part's first page, so the
+// parts together hold the whole book's order; the usage log holds every
+// activity's start, answers and exit, the sound holds the narration, the
+// music, the ambience and the activities' cues where they belong, nothing
+// complains, no frame makes more draw calls than a frame may, and the save
+// file keeps the reading level the answers left the book at. (One run from
+// the first page to the last takes the time of all three and of the runs
+// that learn the letter cart's deal from the whole book before it.)
 //
 // Each activity is answered with the input of its own run (ActivityE2E.cpp),
 // moved to the frame at which the activity starts here: the virtual clock
@@ -145,35 +152,127 @@ constexpr long kPlayShown = kQuizLeft + 833, kPlay1 = kQuizLeft + 1073, kPlay2 =
                kPlay3 = kQuizLeft + 1623, kPlay4 = kQuizLeft + 2573;
 // The child leaves the book once it has gone back to its first page (the
 // stones' page shows its win for a second and a half before it goes on).
-constexpr long kLeave = kPlay4 + 240, kFrames = kLeave + 50;
-// The story's end and the Play spread, written for the quiz's exit at
-// kQuizLeft.
-Stage afterTheQuiz() {
+constexpr long kLeave = kPlay4 + 240;
+
+// The letter cart's start in the first part's run, which plays up to it.
+constexpr long kCartStartAfterTheWordBuilder = 6559;
+// A run opening the book on the cart's page: the starts of the cart and of
+// letter tracing after it.
+constexpr long kCartPartStarts[] = {7, 3171};
+// A run opening the book on letter tracing's page: the starts of letter
+// tracing and the quiz, and the quiz's exit (the frames of the book's whole
+// run above are later by kQuizLeft - kTracingPartQuizLeft).
+constexpr long kTracingPartStarts[] = {7, 1658}, kTracingPartQuizLeft = 2007;
+// A run opening the book on the Play spread shows it at this frame.
+constexpr long kPlayPartShown = 5;
+
+// The story's end, written for the quiz's exit at kQuizLeft moved by `by`
+// frames.
+Stage theStorysEnd(long by) {
   std::vector<Input> input;
-  for (long turn : kTaleTurns) add(input, tap(turn, bookdemo::kNextX, bookdemo::kNextY));
+  for (long turn : kTaleTurns) add(input, tap(turn + by, bookdemo::kNextX, bookdemo::kNextY));
+  // (The quiz's exit: the first after its start.)
+  return {"the story's end", "ActivityExit", kQuizLeft + by, input};
+}
+
+// The Play spread, written for its first frame on the screen at kPlayShown
+// moved by `by` frames, until the child leaves.
+Stage thePlaySpread(long by) {
+  std::vector<Input> input;
   // The drawing game: a crayon stroke across the board, the check mark to
   // save it, then the page's arrow.
-  add(input, stroke(kPlay1, {{80, 100}, {100, 110}, {120, 120}, {160, 100}}));
-  add(input, tap(kPlay1 + 30, 264, 54));
-  add(input, tap(kPlay1 + 100, bookdemo::kNextX, bookdemo::kNextY));
+  add(input, stroke(kPlay1 + by, {{80, 100}, {100, 110}, {120, 120}, {160, 100}}));
+  add(input, tap(kPlay1 + by + 30, 264, 54));
+  add(input, tap(kPlay1 + by + 100, bookdemo::kNextX, bookdemo::kNextY));
   // The robot puzzle closed by its button.
-  add(input, tap(kPlay2, 398, 256));
+  add(input, tap(kPlay2 + by, 398, 256));
   // The zero-gravity hand catches what falls on it for ten seconds; then
   // its close button.
-  add(input, tap(kPlay3 + 600, 454, 44));
+  add(input, tap(kPlay3 + by + 600, 454, 44));
   // The stones tapped in order.
-  for (int i = 0; i < 3; ++i) add(input, tap(kPlay4 + 10 * i, 168 + 90 * i, 198));
-  input.push_back({kLeave, "exit"});
-  // (The quiz's exit: the first after its start.)
-  return {"the story's end", "ActivityExit", kQuizLeft, input};
+  for (int i = 0; i < 3; ++i) add(input, tap(kPlay4 + by + 10 * i, 168 + 90 * i, 198));
+  input.push_back({kLeave + by, "exit"});
+  Stage play{"the Play spread", pageOnScreen(11), kPlayShown + by, input};
+  play.onScreen = true;
+  return play;
 }
 
 double seconds(long frame) { return frame / 60.0; }
 
 constexpr int kShotEvery = 30;
-const char* const kCodes[] = {"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT", "EOB"};
 
-TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
+// A screenshot every kShotEvery frames up to `until`, and each of the
+// frames from `from` to `to` (to see a page come to the frame: onScreen).
+std::vector<int> shotsUpTo(long until, int from = 0, int to = -1) {
+  std::vector<int> shots = everyFrame(from, to);
+  for (long f = kShotEvery; f < until; f += kShotEvery)
+    if (f < from || f > to) shots.push_back((int)f);
+  std::sort(shots.begin(), shots.end());
+  return shots;
+}
+
+// What every part holds to: a quiet run, each of its `frames` frames (the
+// loads' excepted) presented within the draw calls a frame may make, and
+// no sound near full scale: the loudest sample at or under -1 dBFS
+// (29,205), none clipped, sounds that meet included.
+void expectQuietWithinBudget(const BookRun& book, const RunResult& r, long frames) {
+  EXPECT_EQ(failureLines(r.out), "");
+  EXPECT_EQ(complaints(r.out), std::vector<std::string>{});
+  const std::vector<int> calls = drawCalls(book.drawCallLog());
+  // (The frames of a spread's load present nothing.)
+  EXPECT_GE(calls.size() * 100, (std::size_t)frames * 99);
+  std::string over;
+  for (std::size_t f = 0; f < calls.size(); ++f)
+    if (calls[f] > kDrawCallsAtMost && over.size() < 200)
+      over += " " + std::to_string(f) + ":" + std::to_string(calls[f]);
+  EXPECT_EQ(over, "") << "frames over " << kDrawCallsAtMost << " draw calls (frame:calls)";
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  int peak = 0;
+  std::size_t peakAt = 0, clipped = 0;
+  for (std::size_t i = 0; i < wav.size(); ++i) {
+    const int v = std::abs((int)wav[i]);
+    clipped += v >= 32000;
+    if (v > peak) {
+      peak = v;
+      peakAt = i;
+    }
+  }
+  EXPECT_LE(peak, 29205) << "the loudest sample, " << (double)peakAt / 2 / 44100 << " s in";
+  EXPECT_EQ(clipped, 0u) << "samples at or above 32,000";
+}
+
+// Each of the activities started in turn, was answered wrong and then
+// right, and ended; and each one's prompt and its music loop (its B) came
+// early in it.
+void expectActivitiesPlayed(const BookRun& book, const StagedRun& s, const std::vector<Activity>& all,
+                            const std::vector<std::string>& started) {
+  const std::string log = book.usageLog();
+  EXPECT_EQ(activitiesStarted(log), started) << log;
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    SCOPED_TRACE(all[k].code);
+    const std::string run = runOf(log, all[k].code);
+    const std::size_t wrong = run.find("WrongAnswer"), right = run.rfind("CorrectAnswer");
+    ASSERT_NE(wrong, std::string::npos) << run;
+    ASSERT_NE(right, std::string::npos) << run;
+    EXPECT_LT(wrong, right) << run;
+    EXPECT_EQ(count(run, "ActivityExit score=0 reason=1"), 1) << run;
+    EXPECT_LT(right, run.find("ActivityExit")) << run;
+    const long start = s.at(k);
+    EXPECT_GT(loudest(wav, start, start + 300, bookdemo::kPromptPitch), 1000) << "prompt";
+    EXPECT_GT(loudest(wav, start, start + 600, 494), 500) << "music";
+  }
+}
+
+// The buzz of a wrong answer and the call of a right one, where the
+// activity's curriculum names them for the answer.
+double effect(const BookRun& book, const char* code, const char* answer, double hz) {
+  const std::string log = book.usageLog();
+  const long at = frameOf(log, answer, log.find(activityStart(code)));
+  return loudest(book.wavSamples(), at - 5, at + 240, hz);
+}
+
+TEST(WholeBookE2E, FromTheFirstPageToTheLetterCartAndTheLevelTheAnswersLeaveIsSaved) {
   // Which word the shake drops where is the standard generator's draw: a
   // first player's run, the same up to the first drag, drags the word on
   // the left place into the first blank, which speaks it ("little" belongs
@@ -199,37 +298,12 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
                hen = loudest(heard, dropped + 8, dropped + 48, bookdemo::WordPitch("Demo_Word_Hen"));
   ASSERT_TRUE(little > 100 * hen || hen > 100 * little) << "one word spoken as it took the blank: " << little << " " << hen;
 
-  // Where the letter cart deals its right tile at each asking is the
-  // generator's draw, which the page's elements share while the tiles sink:
-  // learnt from runs of the book up to that asking, played as this one is.
-  std::vector<int> cart;
-  const auto tried = [&](int place) {
-    std::vector<int> with = cart;
-    with.push_back(place);
-    std::vector<Stage> upToCart;
-    for (const Activity& a : activities(little > hen, with, 6)) upToCart.push_back(staged(a));
-    const long until = upToCart.back().writtenFor - 7 + kCartJudged[cart.size()];
-    const StagedRun r = runStagedAfter(
-        toRiver2TakingAPhoto(), upToCart,
-        [&](BookRun& probe, std::vector<Input> input, const std::vector<long>&, const std::vector<long>& moved) {
-          add(input, placed(upToCart, moved));
-          return probe.run((int)(until + moved.back()), input, {});
-        },
-        p.moved);
-    return r.failure.empty() && r.book ? runOf(r.book->usageLog(), "DD") : std::string();
-  };
-  const std::vector<bool> firstCart = answersOf(tried(3));
-  ASSERT_FALSE(firstCart.empty()) << "the cart's first asking was not judged";
-  cart.push_back(firstCart[0] ? 1 : 3);
-  for (std::size_t asking = 1; asking < 3; ++asking) {
-    const int place = rightPlaceOfCart(asking, tried);
-    ASSERT_NE(place, 0) << "the cart's asking " << asking + 1 << " was not judged";
-    cart.push_back(place);
-  }
-  const std::vector<Activity> all = activities(little > hen, cart);
+  // The activities up to the word builder, then the letter cart's start,
+  // where the next part begins.
+  const std::vector<Activity> all = activities(little > hen, {}, 5);
   std::vector<Stage> stages;
   for (const Activity& a : all) stages.push_back(staged(a));
-  stages.push_back(afterTheQuiz());
+  stages.push_back({"DD", activityStart("DD"), kCartStartAfterTheWordBuilder, {}});
   std::vector<Input> input;
   std::vector<int> shots;
   const StagedRun s = runStagedAfter(
@@ -237,10 +311,10 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
       [&](BookRun& book, const std::vector<Input>& way, const std::vector<long>&, const std::vector<long>& moved) {
         input = way;
         add(input, placed(stages, moved));
-        shots.clear();
-        for (long f = kShotEvery; f < kLeave + moved.back(); f += kShotEvery) shots.push_back((int)f);
+        const long until = kCartStartAfterTheWordBuilder + moved.back() + 60;
+        shots = shotsUpTo(until);
         book.logDrawCalls();
-        return book.run((int)(kFrames + moved.back()), input, shots);
+        return book.run((int)until, input, shots);
       },
       p.moved);
   ASSERT_EQ(s.failure, "");
@@ -251,53 +325,12 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   const RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
   BookRun& book = *s.book;
-  const std::string drawLog = book.drawCallLog();
-  // The story's end and the Play spread, where they came in this run.
-  const long later = s.moved.back(), frames = kFrames + later, taleShown = kTaleShown + later,
-             playShown = kPlayShown + later, play1 = kPlay1 + later;
-  // No frame of the whole book, page turns, loads, popups and answers
-  // included, makes more than 8 draw calls.
-  const std::vector<int> calls = drawCalls(drawLog);
-  // (The frames of a spread's load present nothing.)
-  ASSERT_GE(calls.size() * 100, (std::size_t)frames * 99);
-  std::string over;
-  for (std::size_t f = 0; f < calls.size(); ++f)
-    if (calls[f] > kDrawCallsAtMost && over.size() < 200)
-      over += " " + std::to_string(f) + ":" + std::to_string(calls[f]);
-  EXPECT_EQ(over, "") << "frames over " << kDrawCallsAtMost << " draw calls (frame:calls)";
-  EXPECT_EQ(failureLines(r.out), "");
-  EXPECT_EQ(complaints(r.out), std::vector<std::string>{});
-  // Every page of the book shown, in reading order (the story's end, the
-  // last spread of the book, between the activities and the games); after
-  // the last one the book goes back to its first.
-  std::vector<int> pages;
-  for (int f : shots) {
-    sbtest::Image shot;
-    ASSERT_TRUE(book.screenshot(f, shot)) << f;
-    const int page = pageShown(shot);
-    if (page >= 0 && (pages.empty() || pages.back() != page)) pages.push_back(page);
-  }
-  std::vector<int> expected;
-  for (int page = 0; page <= 10; ++page) expected.push_back(page);
-  for (int page = 15; page < bookdemo::kPageCount; ++page) expected.push_back(page);
-  for (int page = 11; page < 15; ++page) expected.push_back(page);
-  expected.push_back(0);
-  EXPECT_EQ(pages, expected);
-
-  // Each activity started, was answered wrong and then right and ended, in
-  // book order. The wrong first answers took the book down a level once,
-  // after the rope game.
+  expectQuietWithinBudget(book, r, kCartStartAfterTheWordBuilder + s.moved.back() + 60);
+  EXPECT_EQ(pagesSeen(book, shots), readingOrder(0, 8));
   const std::string log = book.usageLog();
-  EXPECT_EQ(activitiesStarted(log), std::vector<std::string>(std::begin(kCodes), std::end(kCodes))) << log;
-  for (const Activity& a : all) {
-    const std::string run = runOf(log, a.code);
-    const std::size_t wrong = run.find("WrongAnswer"), right = run.rfind("CorrectAnswer");
-    ASSERT_NE(wrong, std::string::npos) << run;
-    ASSERT_NE(right, std::string::npos) << run;
-    EXPECT_LT(wrong, right) << run;
-    EXPECT_EQ(count(run, "ActivityExit score=0 reason=1"), 1) << run;
-    EXPECT_LT(right, run.find("ActivityExit")) << run;
-  }
+  expectActivitiesPlayed(book, s, all, {"BC", "S&D", "MS", "ZRT", "WB", "DD"});
+  // The wrong first answers took the book down a level once, after the
+  // rope game.
   EXPECT_EQ(count(log, "LevelDown newLevel=\"Level1\""), 1) << log;
   EXPECT_LT(log.find("LevelDown"), log.find("ActivityStart activity=\"WB\" mode=\"\" level=\"Level1\"")) << log;
   EXPECT_EQ(count(log, "level=\"Level2\""), 4) << log;
@@ -309,63 +342,25 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   EXPECT_EQ(photo.width, 480);
   EXPECT_EQ(photo.height, 272);
 
-  // The mini-games: a drawing saved, the robot closed, the hand catching
-  // objects until closed, the stones tapped in order.
-  for (const char* event : {"MiniGame event Saved_btn", "MiniGame event Outro", "MiniGame event Correct",
-                            "MiniGame event OutGame", "StepByStep: all steps done"})
-    EXPECT_NE(r.out.find(event), std::string::npos) << event;
-
-  // The sound: River1's narration against the quiet first page; each
-  // activity's prompt and its music loop (its B) early in the activity;
-  // the binary choice's words as they are tapped; the Play spread's tune
-  // (its G) and breeze (A). Each is silent on the first page.
+  // The sound: River1's narration against the quiet first page, where they
+  // came on the way; the activities' prompt and music silent there; the
+  // binary choice's words as they are tapped (298 and 478 frames after its
+  // start); the answers' buzz and call.
   const std::vector<std::int16_t> wav = book.wavSamples();
-  // Nothing in the whole book, sounds that meet included, comes near full
-  // scale: the loudest sample at or under -1 dBFS (29,205), none clipped.
-  int peak = 0;
-  std::size_t peakAt = 0, clipped = 0;
-  for (std::size_t i = 0; i < wav.size(); ++i) {
-    const int v = std::abs((int)wav[i]);
-    clipped += v >= 32000;
-    if (v > peak) {
-      peak = v;
-      peakAt = i;
-    }
-  }
-  EXPECT_LE(peak, 29205) << "the loudest sample, " << (double)peakAt / 2 / 44100 << " s in";
-  EXPECT_EQ(clipped, 0u) << "samples at or above 32,000";
-  // (River1's narration and the first page where they came on the way.)
   const double river1 = seconds(s.wayMoved.back()), meadow1 = seconds(s.wayMoved.front());
   EXPECT_GT(book.soundEnergy(river1 + 2.8, river1 + 3.8), 50 * book.soundEnergy(meadow1 + 0.4, meadow1 + 0.7) + 1e6)
       << "River1 read aloud";
-  EXPECT_GT(book.soundEnergy(seconds(taleShown) + 0.5, seconds(taleShown) + 2.5),
-            50 * book.soundEnergy(0.4, 0.7) + 1e6)
-      << "the story's end read aloud";
   for (double hz : {bookdemo::kPromptPitch, 494.0, 392.0, 220.0}) EXPECT_LT(loudest(wav, 10, 80, hz), 20) << hz;
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    const long start = s.at(k);
-    EXPECT_GT(loudest(wav, start, start + 300, bookdemo::kPromptPitch), 1000) << all[k].code << " prompt";
-    EXPECT_GT(loudest(wav, start, start + 600, 494), 500) << all[k].code << " music";
-  }
-  // (The binary choice's taps: 298 and 478 frames after its start.)
   const double ship = bookdemo::WordPitch("Demo_Word_Ship"), shop = bookdemo::WordPitch("Demo_Word_Shop");
   const long wrongWord = s.at(0) + 300, rightWord = s.at(0) + 480;
   EXPECT_GT(loudest(wav, wrongWord, wrongWord + 38, shop), 100 * loudest(wav, wrongWord, wrongWord + 38, ship))
       << "the wrong card's word";
   EXPECT_GT(loudest(wav, rightWord, rightWord + 38, ship), 100 * loudest(wav, rightWord, rightWord + 38, shop))
       << "the right card's word";
-  // The buzz of a wrong answer and the call of a right one, where the
-  // activity's curriculum names them for the answer.
-  auto effect = [&](const char* code, const char* answer, double hz) {
-    const long at = frameOf(log, answer, log.find(activityStart(code)));
-    return loudest(wav, at - 5, at + 240, hz);
-  };
   for (const char* code : {"S&D", "ZRT", "WB"})
-    EXPECT_GT(effect(code, "WrongAnswer", bookdemo::kWrongPitch), 1000) << code << " wrong";
-  for (const char* code : {"BC", "S&D", "WB", "LT"})
-    EXPECT_GT(effect(code, "CorrectAnswer", bookdemo::kRightPitch), 40) << code << " right";
-  EXPECT_GT(loudest(wav, playShown, play1, 392), 50) << "the Play spread's tune";
-  EXPECT_GT(loudest(wav, playShown, play1, 220), 500) << "the Play spread's breeze";
+    EXPECT_GT(effect(book, code, "WrongAnswer", bookdemo::kWrongPitch), 1000) << code << " wrong";
+  for (const char* code : {"BC", "S&D", "WB"})
+    EXPECT_GT(effect(book, code, "CorrectAnswer", bookdemo::kRightPitch), 40) << code << " right";
 
   // The save file keeps the player's progress: finishing an activity
   // earned its badge, and the book started again asks the binary choice at
@@ -374,22 +369,140 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   const std::string saved = sbtest::readFile(book.saveFile());
   ASSERT_GT(saved.size(), 12u);
   EXPECT_EQ(saved.compare(0, 4, "BOOK"), 0);
-  // (Each run of the second start begins from the player's data the first
-  // left; River2 is left as soon as it has opened.)
-  const StagedRun t = runStagedAfter(
-      wayToRiver2(), {},
-      [&](BookRun& again, std::vector<Input> input, const std::vector<long>& wayMoved, const std::vector<long>&) {
-        std::filesystem::copy(book.work() + "players", again.work() + "players",
-                              std::filesystem::copy_options::recursive);
-        input.push_back({440 + wayMoved.back(), "exit"});
-        return again.run(460 + (int)wayMoved.back(), input, {});
-      });
+  // Started again, its resume prompt accepted (its button covers the
+  // arrow), the book goes on at the letter cart at the level the answers
+  // left it at, not at the player's first one.
+  const std::vector<Stage> prompt = {
+      {"the resume prompt", soundStart("UI/resume.wav"), 7, tap(70, bookdemo::kNextX, bookdemo::kNextY), true}};
+  const StagedRun t = runStaged(prompt, [&](BookRun& again, const std::vector<long>& moved) {
+    std::filesystem::copy(book.work() + "players", again.work() + "players", std::filesystem::copy_options::recursive);
+    return again.run(200 + (int)moved.back(), placed(prompt, moved), {});
+  });
   ASSERT_EQ(t.failure, "");
   const RunResult& second = t.result;
   ASSERT_EQ(second.exitCode, 0) << second.err;
-  const std::string secondLog = t.book->usageLog().substr(log.size());
-  EXPECT_NE(secondLog.find("ActivityStart activity=\"BC\" mode=\"\" level=\"Level1\""), std::string::npos)
+  const std::string both = t.book->usageLog();
+  ASSERT_EQ(both.compare(0, log.size(), log), 0) << "the first run's log kept";
+  const std::string secondLog = both.substr(log.size());
+  EXPECT_NE(secondLog.find("ActivityStart activity=\"DD\" mode=\"\" level=\"Level1\""), std::string::npos)
       << secondLog;
+}
+
+// The activities from the one at `first` (in book order) on, each starting
+// at its frame of `starts`, as far as `starts` goes; `cart`: the letter
+// cart's places (cartMoves).
+std::vector<Activity> from(std::size_t first, const long* starts, std::size_t count, const std::vector<int>& cart = {}) {
+  std::vector<Activity> out = activities(false, cart);
+  out.erase(out.begin(), out.begin() + (long)first);
+  out.resize(count);
+  for (std::size_t k = 0; k < count; ++k) out[k].start = starts[k];
+  return out;
+}
+
+TEST(WholeBookE2E, TheLetterCartFromItsPageUntilLetterTracingStarts) {
+  // From the letter cart's page: where the cart deals its right tile at
+  // each asking is the generator's draw, which the page's elements share
+  // while the tiles sink: learnt from runs up to that asking, played as
+  // this one is. Letter tracing, where the next part begins, starts after it.
+  const auto fromTheCart = [](BookRun& book) { return titleStartingAt(book.work(), 2, 5); };
+  std::vector<int> cart;
+  const auto tried = [&](int place) {
+    std::vector<int> with = cart;
+    with.push_back(place);
+    const std::vector<Stage> theCart = {staged(from(5, kCartPartStarts, 1, with)[0])};
+    const long until = theCart[0].writtenFor - 7 + kCartJudged[cart.size()];
+    const StagedRun r = runStaged(theCart, [&](BookRun& probe, const std::vector<long>& moved) {
+      if (!fromTheCart(probe)) return RunResult{};
+      return probe.run((int)(until + moved.back()), placed(theCart, moved), {});
+    });
+    return r.failure.empty() && r.book ? runOf(r.book->usageLog(), "DD") : std::string();
+  };
+  const std::vector<bool> firstCart = answersOf(tried(3));
+  ASSERT_FALSE(firstCart.empty()) << "the cart's first asking was not judged";
+  cart.push_back(firstCart[0] ? 1 : 3);
+  for (std::size_t asking = 1; asking < 3; ++asking) {
+    const int place = rightPlaceOfCart(asking, tried);
+    ASSERT_NE(place, 0) << "the cart's asking " << asking + 1 << " was not judged";
+    cart.push_back(place);
+  }
+  const std::vector<Activity> all = from(5, kCartPartStarts, 1, cart);
+  const std::vector<Stage> stages = {staged(all[0]), {"LT", activityStart("LT"), kCartPartStarts[1], {}}};
+  std::vector<int> shots;
+  const StagedRun s = runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!fromTheCart(book)) return RunResult{};
+    const long until = kCartPartStarts[1] + moved.back() + 60;
+    shots = shotsUpTo(until);
+    book.logDrawCalls();
+    return book.run((int)until, placed(stages, moved), shots);
+  });
+  ASSERT_EQ(s.failure, "");
+  const RunResult& r = s.result;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  BookRun& book = *s.book;
+  expectQuietWithinBudget(book, r, kCartPartStarts[1] + s.moved.back() + 60);
+  EXPECT_EQ(pagesSeen(book, shots), readingOrder(8, 9));
+  expectActivitiesPlayed(book, s, all, {"DD", "LT"});
+}
+
+TEST(WholeBookE2E, FromLetterTracingThroughTheQuizAndTheStorysEndToThePlaySpread) {
+  // From letter tracing's page: letter tracing and the quiz, then the
+  // story's end, as in the book's whole run, moved to the quiz's exit here,
+  // until the Play spread, where the next part begins, shows.
+  const long by = kTracingPartQuizLeft - kQuizLeft;
+  const std::vector<Activity> all = from(6, kTracingPartStarts, 2);
+  std::vector<Stage> stages;
+  for (const Activity& a : all) stages.push_back(staged(a));
+  stages.push_back(theStorysEnd(by));
+  std::vector<int> shots;
+  const StagedRun s = runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!titleStartingAt(book.work(), 2, 6)) return RunResult{};
+    const long until = kPlayShown + by + moved.back() + 60;
+    shots = shotsUpTo(until);
+    book.logDrawCalls();
+    return book.run((int)until, placed(stages, moved), shots);
+  });
+  ASSERT_EQ(s.failure, "");
+  const RunResult& r = s.result;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  BookRun& book = *s.book;
+  const long taleShown = kTaleShown + by + s.moved.back();
+  expectQuietWithinBudget(book, r, kPlayShown + by + s.moved.back() + 60);
+  EXPECT_EQ(pagesSeen(book, shots), readingOrder(9, 11));
+  expectActivitiesPlayed(book, s, all, {"LT", "EOB"});
+  EXPECT_GT(effect(book, "LT", "CorrectAnswer", bookdemo::kRightPitch), 40) << "LT right";
+  EXPECT_GT(book.soundEnergy(seconds(taleShown) + 0.5, seconds(taleShown) + 2.5),
+            50 * book.soundEnergy(0.02, 0.1) + 1e6)
+      << "the story's end read aloud";
+}
+
+TEST(WholeBookE2E, ThePlaySpreadsGamesUntilTheBookIsBackAtItsFirstPage) {
+  // From the Play spread's first page: a drawing saved, the robot closed,
+  // the hand catching objects until closed, the stones tapped in order;
+  // the book then goes back to its first page, and the child leaves.
+  const std::vector<Stage> stages = {thePlaySpread(kPlayPartShown - kPlayShown)};
+  const long leave = kLeave + kPlayPartShown - kPlayShown;
+  std::vector<int> shots;
+  const StagedRun s = runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!titleStartingAt(book.work(), 3, 1)) return RunResult{};
+    shots = shotsUpTo(leave + moved.back(), 1, 60);
+    book.logDrawCalls();
+    return book.run((int)(leave + moved.back() + 50), placed(stages, moved), shots);
+  });
+  ASSERT_EQ(s.failure, "");
+  const RunResult& r = s.result;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  BookRun& book = *s.book;
+  expectQuietWithinBudget(book, r, leave + s.moved.back());
+  EXPECT_EQ(pagesSeen(book, shots), readingOrder(11, 0));
+  for (const char* event : {"MiniGame event Saved_btn", "MiniGame event Outro", "MiniGame event Correct",
+                            "MiniGame event OutGame", "StepByStep: all steps done"})
+    EXPECT_NE(r.out.find(event), std::string::npos) << event;
+  // The Play spread's tune (its G) and breeze (A) before the first game's
+  // input.
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  const long shown = s.at(0), play1 = kPlay1 - kPlayShown + shown;
+  EXPECT_GT(loudest(wav, shown, play1, 392), 50) << "the Play spread's tune";
+  EXPECT_GT(loudest(wav, shown, play1, 220), 500) << "the Play spread's breeze";
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ constexpr int kAudioRate = 44100;
 // Mixes up to the session clock's present time (the runner calls it after
 // every frame; every hub call does it first).
 DP_API void pumpAudio();
-// Stops every sound, drops the capture and restarts the stream at the present
+// Stops every sound, drops the capture, forgets the sound files judged (a
+// refused one is read and named again) and restarts the stream at the present
 // clock time (a fresh device for tests). Ids keep counting.
 DP_API void resetAudio();
 // Starts writing the stream from the present clock time to a 16-bit stereo

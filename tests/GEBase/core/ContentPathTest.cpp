@@ -26,6 +26,7 @@ struct ContentPathTest : testing::Test {
   void SetUp() override {
     setTraceLevel(0xFFFFFFFFu);
     setTraceCategory(0xFFFFFFFFu);
+    contentpath::forgetRefusals();
   }
 };
 

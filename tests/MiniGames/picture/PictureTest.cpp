@@ -51,6 +51,7 @@ class Picture : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(inTitle.entered());
+    scriptledger::startRun();
     sbtest::writeBytes("ramp.png", sbtest::encodePng(100, 50, PNG_COLOR_TYPE_RGB, 8, ramp(100, 50)));
   }
   sbtest::HostSandbox sandbox;

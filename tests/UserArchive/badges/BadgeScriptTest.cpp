@@ -25,6 +25,7 @@ struct Badges : testing::Test {
 
   void SetUp() override {
     setTraceLevel(1);
+    scriptledger::startRun();
     ASSERT_EQ(crim::cmInit(), 0);
     L = crim::_internal::_current_lua_context();
     RegisterBadgeScriptFunctions(L);

@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "support/SoundFile.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -489,6 +490,31 @@ int pageShown(const sbtest::Image& img) {
     }
   }
   return best;
+}
+
+std::vector<int> pagesSeen(const BookRun& book, const std::vector<int>& frames) {
+  std::vector<int> pages;
+  sbtest::Image shot;
+  for (int frame : frames) {
+    if (!book.screenshot(frame, shot)) {
+      ADD_FAILURE() << "no screenshot of frame " << frame;
+      continue;
+    }
+    const int page = pageShown(shot);
+    if (page >= 0 && (pages.empty() || pages.back() != page)) pages.push_back(page);
+  }
+  return pages;
+}
+
+std::vector<int> readingOrder(int first, int last) {
+  std::vector<int> order;
+  for (int page = 0; page <= 10; ++page) order.push_back(page);
+  for (int page = 15; page < bookdemo::kPageCount; ++page) order.push_back(page);
+  for (int page = 11; page < 15; ++page) order.push_back(page);
+  order.push_back(0);
+  const auto from = std::find(order.begin(), order.end(), first);
+  const auto to = std::find(from, order.end(), last);
+  return std::vector<int>(from, to == order.end() ? to : to + 1);
 }
 
 double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz) {

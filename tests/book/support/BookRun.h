@@ -273,5 +273,12 @@ bool near(std::uint32_t a, std::uint32_t b, int tolerance = 16);
 // The demo book's page shown in a screenshot, by the band at the top of its
 // placeholder pages: the page's number in the book, -1 when none matches.
 int pageShown(const sbtest::Image& img);
+// The pages the screenshots of `frames` of the last run show (pageShown),
+// in order, each change once; a frame showing none is passed over.
+std::vector<int> pagesSeen(const BookRun& book, const std::vector<int>& frames);
+// The pages from `first` to `last` in the book's reading order: the story
+// and the Learn spread (0 to 10), the story's end (15 to the last page),
+// the Play spread (11 to 14), then the first page again.
+std::vector<int> readingOrder(int first, int last);
 
 }  // namespace bookrun
