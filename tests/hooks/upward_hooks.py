@@ -40,8 +40,9 @@ under "## Upward hooks" of the file, whose first column names one or more
 hooks in backticks (qualified as far as needed, a * for any part of a word)
 and the file that declares them: every hook found must have a row naming it
 and its file, and that row's "registered by" column must name every file
-that fills it in; every name in a first column must be a hook found. It
-prints each difference and exits 1 when there is one.
+that fills it in; every name in a first column must be a hook found; every
+unit must read without an error. It prints each difference and exits 1
+when there is one.
 """
 import argparse
 import json
@@ -599,9 +600,9 @@ def main():
             m = re.search(r"set\(STORYBOOK_FOLDERS\s([^)]*)\)", f.read())
         folders = m.group(1).split() if m else []
     hooks, errors, units = find_hooks(a.root, folders, a.compile_commands, a.jobs)
-    for e in errors:
-        print("warning: %s" % e)
     if not a.map:
+        for e in errors:
+            print("warning: a unit clang could not read in full, its hooks maybe missed: %s" % e)
         for (qual, drel), (callers, kinds) in sorted(hooks.items()):
             print("%s (%s) keeps %s, filled by %s" % (qual, drel, " or ".join(sorted(kinds)),
                                                     ", ".join(sorted(callers))))
@@ -611,7 +612,8 @@ def main():
     if not rows:
         print("%s: no table under \"## Upward hooks\"" % a.map)
         return 1
-    faults = []
+    # A unit clang cannot read in full may hide a hook: the check fails.
+    faults = ["a unit clang could not read in full: %s" % e for e in errors]
     for (qual, drel), (callers, kinds) in sorted(hooks.items()):
         row = [r for r in rows if any(matches(n, qual) for n in names_in(r[1][0]))]
         if not row:
