@@ -80,18 +80,22 @@ class Reader:
         self.seen = set()  # header definitions this process has read
         self.kinds = {}    # type spelling -> kind of code it holds
         self.poly = {}     # class USR -> has a virtual function
+        self.places = {}   # file name -> (path below the root, folder's rank)
 
     # Where a cursor is: its file relative to the root and its folder's rank.
     def place(self, cursor):
         loc = cursor.location
         if loc.file is None:
             return None, None
-        name = os.path.realpath(loc.file.name)
-        if not name.startswith(self.root):
-            return None, None
-        rel = name[len(self.root):]
-        rank = self.order.get(rel.split(os.sep, 1)[0])
-        return rel, rank
+        name = loc.file.name
+        if name not in self.places:
+            path = os.path.realpath(name)
+            if not path.startswith(self.root):
+                self.places[name] = (None, None)
+            else:
+                rel = path[len(self.root):]
+                self.places[name] = (rel, self.order.get(rel.split(os.sep, 1)[0]))
+        return self.places[name]
 
     def qualified(self, cursor):
         parts = []
