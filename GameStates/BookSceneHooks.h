@@ -1,11 +1,12 @@
 #pragma once
-// Pieces of the book scene that other parts of the title provide: the script
-// classes of the interactive elements, UI, touch hints and drawing popup, the
-// spread HUD, the touch-hint manager, the picture-dictionary popup and the
-// video player. Each registers here when it is part of the title; an empty
-// entry is skipped, so the scene runs with what the title holds.
+// Parts of the book scene that other parts of the title provide: the
+// picture-dictionary popup, the spread HUD, the per-frame steps of the UI
+// and of the touch hints, and the video player. The title fills them in
+// as it starts (bookscene::WireTitle, bookscene::RegisterPictureDictionary);
+// an empty entry is skipped, so the scene runs with what the title holds.
+// The script classes are not among them: the scene's entry registers them
+// itself (TitleScripts.h).
 #include <functional>
-#include <vector>
 
 struct InputMessage;
 struct Word;
@@ -23,9 +24,6 @@ public:
 };
 
 struct Hooks {
-  // Script classes, registered in this order after the sequencer's and the
-  // interactive elements' and before the picture functions'.
-  std::vector<std::function<void()>> luaClasses;
   // Makes the picture-dictionary popup; the scene owns it.
   std::function<IPictureDictionary*()> createPictureDictionary;
   // Builds the spread HUD (the UI manager's spread UI).

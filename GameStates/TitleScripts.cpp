@@ -1,6 +1,5 @@
 #include "GameStates/TitleScripts.h"
 
-#include "GameStates/BookSceneHooks.h"
 #include "GameStates/GameScene.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
@@ -16,7 +15,23 @@
 
 namespace bookscene {
 
+namespace {
+// The registry key by which a script state says it has the title's set-up.
+const char kSetUpKey[] = "bookscene.titleScripts";
+
+bool isSetUp(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kSetUpKey);
+  const bool done = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return done;
+}
+}  // namespace
+
 void RegisterTitleScripts(lua_State* L) {
+  lua_State* state = L ? L : ScriptManager::isCreated() ? ScriptManager::instance().GetLuaState() : nullptr;
+  // A state set up already keeps its classes: registered again, a class
+  // would be a new table and no longer the parent its subclasses name.
+  if (state && isSetUp(state)) return;
   IStage::ISSequencer::RegisterToLua();
   if (L) {
     RegisterSpreadPageLua(L);
@@ -27,16 +42,16 @@ void RegisterTitleScripts(lua_State* L) {
     DrawingInteractible::RegisterToLua(L);
   }
   Vireo::WqEngine::RegisterToLua(L);
-  for (const auto& registerClass : hooks().luaClasses)
-    if (registerClass) registerClass();
   STDisk::RegisterToLua();
   if (L) lua_tinker::def(L, "ISSnd_PlaySequenceUI", _ISSnd_PlaySequenceUI);
   // A name already registered keeps its first creators.
   IStage::RegisterStoryTextLayer();
   // Every function registered above is charged by its row of the table of
   // bounds before a script can call it.
-  lua_State* state = L ? L : ScriptManager::isCreated() ? ScriptManager::instance().GetLuaState() : nullptr;
-  if (state) scriptbox::bindEngineBounds(state);
+  if (!state) return;
+  scriptbox::bindEngineBounds(state);
+  lua_pushboolean(state, 1);
+  lua_setfield(state, LUA_REGISTRYINDEX, kSetUpKey);
 }
 
 }  // namespace bookscene

@@ -91,25 +91,18 @@ TEST_F(DemoScene, EachStartUpStepFindsTheStepsBeforeItDoneAndTheFirstTurnOpensTh
   std::vector<std::string> steps;
   bookscene::Hooks& h = bookscene::hooks();
   h = bookscene::Hooks();
-  h.luaClasses = {[&] {
-                    // The book is read and its spreads made; the scene graphs
-                    // and the book's script manager are up; the engine's and
-                    // the elements' classes come first.
-                    steps.push_back("lua classes");
-                    EXPECT_EQ(WqEngine::instance()->spreadNum(), 5);
-                    ASSERT_EQ(scene->GetSpreads().size(), 5u);
-                    EXPECT_NE(FlashRenderManager::instance().GetSceneGraph(0), nullptr);
-                    EXPECT_NE(FlashRenderManager::instance().GetSceneGraph(1), nullptr);
-                    EXPECT_TRUE(hasGlobal("ScriptManager"));
-                    EXPECT_TRUE(hasGlobal("VroInstance"));
-                    EXPECT_TRUE(hasGlobal("InteractibleScene"));
-                    EXPECT_TRUE(hasGlobal("InteractibleSpreadPage"));
-                  }};
   h.createPictureDictionary = [&]() -> bookscene::IPictureDictionary* {
     steps.push_back("dictionary");
-    // Every script class and function is registered by now.
-    EXPECT_TRUE(hasGlobal("ISSnd_PlaySequenceUI"));
-    EXPECT_TRUE(hasGlobal("InteractibleSpreadPage"));
+    // The book is read and its spreads made; the scene graphs and the book's
+    // script manager are up; every script class and function is registered
+    // by now, the engine's and the elements' among them.
+    EXPECT_EQ(WqEngine::instance()->spreadNum(), 5);
+    EXPECT_EQ(scene->GetSpreads().size(), 5u);
+    EXPECT_NE(FlashRenderManager::instance().GetSceneGraph(0), nullptr);
+    EXPECT_NE(FlashRenderManager::instance().GetSceneGraph(1), nullptr);
+    for (const char* name : {"ScriptManager", "VroInstance", "InteractibleScene", "InteractibleSpreadPage",
+                             "ISSnd_PlaySequenceUI"})
+      EXPECT_TRUE(hasGlobal(name)) << name;
     return new Dictionary();
   };
   h.createSpreadUI = [&] {
@@ -121,7 +114,7 @@ TEST_F(DemoScene, EachStartUpStepFindsTheStepsBeforeItDoneAndTheFirstTurnOpensTh
   scene = std::make_unique<GameScene>();
   RDataStreamShell params{};
   scene->EnterScene(params);
-  EXPECT_EQ(steps, (std::vector<std::string>{"lua classes", "dictionary", "spread UI"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"dictionary", "spread UI"}));
   // Each class is registered once, so a subclass's parent is the class the
   // scripts see (one registered again would leave the HUD's and the page's
   // objects "wrong class" for every method of the scene's).

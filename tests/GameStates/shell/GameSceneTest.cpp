@@ -15,6 +15,7 @@
 #include "GameStates/BookSceneHooks.h"
 #include "GameStates/BookWiring.h"
 #include "GameStates/GameScene.h"
+#include "GameStates/TitleScripts.h"
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
 #include "HudFixture.h"
 #include "IStage/ISCore.h"
@@ -120,7 +121,6 @@ protected:
     Vireo::SetBookUI(&ui);
     bookscene::Hooks& h = bookscene::hooks();
     h = bookscene::Hooks();
-    h.luaClasses = {[] { log("lua classes A"); }, [] { log("lua classes B"); }};
     h.createPictureDictionary = [this]() -> bookscene::IPictureDictionary* {
       log("dictionary");
       dictionary = new Dictionary();
@@ -184,8 +184,7 @@ TEST_F(BookScene, EntersInOrderLoadsTheFirstSpreadThenTurnsWithinAndAcross) {
   mess->mValues[5] = 1;  // user recording on
   enter();
   WqEngine* engine = WqEngine::instance();
-  EXPECT_EQ(gLog, (std::vector<std::string>{"lua classes A", "lua classes B", "dictionary", "spread UI",
-                                            "ui visible 0"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"dictionary", "spread UI", "ui visible 0"}));
   EXPECT_EQ(engine->getGameScene(), scene.get());
   EXPECT_TRUE(engine->getAutoTurnPage());
   EXPECT_TRUE(engine->isUserRecordEnable());
@@ -258,6 +257,52 @@ TEST_F(BookScene, ScriptsSeeTheEngineHudHintAndDrawingClasses) {
             0);
   EXPECT_TRUE(lua_toboolean(L, -1));
   lua_pop(L, 1);
+}
+
+// The classes a subclass names as its parent, as the scripts see them.
+bool parentsHold(lua_State* L) {
+  if (luaL_dostring(L, "return rawget(UIScriptInterface, '__parent') == InteractibleScene and "
+                       "rawget(InteractibleSpreadPage, '__parent') == InteractibleScene and "
+                       "rawget(SpreadElement, '__parent') == InteractibleElement") != 0)
+    return false;
+  const bool hold = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return hold;
+}
+
+TEST_F(BookScene, TheTitlesScriptClassesAreRegisteredOnceInEachScriptState) {
+  configure("", "");
+  enter();
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  ASSERT_NE(L, nullptr);
+  std::vector<int> classes;
+  for (const char* name : {"InteractibleScene", "InteractibleElement", "UIScriptInterface", "WqEngine"}) {
+    lua_getglobal(L, name);
+    ASSERT_TRUE(lua_istable(L, -1)) << name;
+    classes.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+  }
+  // Set up again in the same state (a bench or a test entering twice), the
+  // classes the scripts hold stay the ones their subclasses name.
+  bookscene::RegisterTitleScripts(L);
+  bookscene::RegisterTitleScripts(nullptr);
+  int i = 0;
+  for (const char* name : {"InteractibleScene", "InteractibleElement", "UIScriptInterface", "WqEngine"}) {
+    lua_getglobal(L, name);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, classes[i++]);
+    EXPECT_TRUE(lua_rawequal(L, -1, -2)) << name << " was registered again";
+    lua_pop(L, 2);
+  }
+  EXPECT_TRUE(parentsHold(L));
+
+  // The title entered again has a new script state, set up in full.
+  scene.reset();
+  enter();
+  lua_State* again = ScriptManager::instance().GetLuaState();
+  ASSERT_NE(again, nullptr);
+  lua_getglobal(again, "InteractibleScene");
+  EXPECT_TRUE(lua_istable(again, -1));
+  lua_pop(again, 1);
+  EXPECT_TRUE(parentsHold(again));
 }
 
 TEST_F(BookScene, MiniGamesReachTheShownPageThroughTheSceneHostWhileTheSceneLives) {
