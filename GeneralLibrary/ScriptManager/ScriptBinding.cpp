@@ -21,11 +21,12 @@ const char* const kSource = "ScriptManager/ScriptBinding";
 // The wrapper of a function with `kUp` upvalues of its own: they are kept
 // at the same indices, so the function runs in the wrapper's frame (error
 // levels, getfenv and argument errors name the script's call, not ours),
-// followed by its row and the function itself.
+// followed by its row and the function itself (its C function, as a light
+// userdata).
 template <int kUp>
 int bounded(lua_State* L) {
   const FunctionBound* row = static_cast<const FunctionBound*>(lua_touserdata(L, lua_upvalueindex(kUp + 1)));
-  const lua_CFunction function = lua_tocfunction(L, lua_upvalueindex(kUp + 2));
+  const lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(kUp + 2)));
   charge(L, row->price(L));
   return function(L);
 }
@@ -58,19 +59,18 @@ bool pushBounded(lua_State* L, int function, const FunctionBound* row) {
     return false;
   }
   lua_pushlightuserdata(L, const_cast<FunctionBound*>(row));
-  lua_pushvalue(L, function);
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(lua_tocfunction(L, function)));
   lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
   lua_getfenv(L, function);
   lua_setfenv(L, -2);
   return true;
 }
 
+// Whether `f` is the wrapper that charges a function by its row.
+bool isWrapper(lua_CFunction f) { return f == kBounded[0] || f == kBounded[1] || f == kBounded[2]; }
+
 // Whether the value at `index` is a function the table of bounds charges.
-bool isBounded(lua_State* L, int index) {
-  if (!lua_iscfunction(L, index)) return false;
-  const lua_CFunction f = lua_tocfunction(L, index);
-  return std::find(std::begin(kBounded), std::end(kBounded), f) != std::end(kBounded);
-}
+bool isBounded(lua_State* L, int index) { return isWrapper(lua_tocfunction(L, index)); }
 
 // The names of the engine's rows a table's keys make: a prefix (a class's
 // "Name.", or nothing for the globals) and the key, put together on the
@@ -114,7 +114,9 @@ private:
 void bindEngineTable(lua_State* L, int table, EngineName& own, EngineName* shared) {
   lua_pushnil(L);
   while (lua_next(L, table)) {
-    if (lua_type(L, -2) != LUA_TSTRING || !lua_iscfunction(L, -1) || isBounded(L, -1)) {
+    // (null for a value that is no C function)
+    const lua_CFunction f = lua_tocfunction(L, -1);
+    if (!f || isWrapper(f) || lua_type(L, -2) != LUA_TSTRING) {
       lua_pop(L, 1);
       continue;
     }
@@ -232,6 +234,30 @@ void bindEngineBounds(lua_State* L) {
   // The metatables of the values the engine makes itself (8-byte integers)
   // take their class's handlers as charged now.
   lua_tinker::refresh_object_metas(L);
+}
+
+void bindEngineGlobals(lua_State* L) {
+  const int top = lua_gettop(L);
+  lua_checkstack(L, 8);
+  EngineName globals("", "");
+  bindEngineTable(L, LUA_GLOBALSINDEX, globals, nullptr);
+  lua_settop(L, top);
+}
+
+void pushEngineFunction(lua_State* L, const char* className, const char* name, lua_CFunction f, int upvalues) {
+  const FunctionBound* row = nullptr;
+  if (upvalues <= 2) {
+    const bool handler = className && std::strncmp(name, "__", 2) == 0;
+    EngineName names(handler ? "class" : className ? className : "", className ? "." : "");
+    row = names.rowOf(name);
+  }
+  if (!row) {
+    lua_pushcclosure(L, f, upvalues);
+    return;
+  }
+  lua_pushlightuserdata(L, const_cast<FunctionBound*>(row));
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(f));
+  lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
 }
 
 const FunctionBound* boundOf(lua_State* L, int index) {

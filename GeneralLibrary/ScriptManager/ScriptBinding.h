@@ -22,6 +22,18 @@ namespace scriptbox {
 // taken away, traced. A function bound already is left as it is, so it may
 // run again after more are registered.
 void bindEngineBounds(lua_State* L);
+// The same for the globals of L only, not the tables they hold: for a
+// registration that adds global functions and nothing else, in a state
+// whose tables are bound already (a state's libraries as they are opened,
+// the engine's classes by bindEngineBounds).
+void bindEngineGlobals(lua_State* L);
+// Pushes the engine's C function `f`, with the `upvalues` values at the top
+// (popped) as its upvalues, as scripts get it: charged by its row, the
+// method `name` of the class `className` (null: the global `name`). With
+// no row, or more than two upvalues, the plain closure, which
+// bindEngineBounds then takes away, said. For the registrations, so that a
+// function is made once and the binding passes over it.
+void pushEngineFunction(lua_State* L, const char* className, const char* name, lua_CFunction f, int upvalues);
 // The row that charges the function at `index`, or null when it is not
 // charged by the table of bounds.
 const FunctionBound* boundOf(lua_State* L, int index);

@@ -300,12 +300,15 @@ constexpr std::size_t kRows = std::size(kBounds);
 struct Keyed {
   std::uint64_t key;
   std::uint16_t row;
+  std::uint16_t nameSize;
 };
 
 constexpr std::array<Keyed, kRows> makeIndex() {
   std::array<Keyed, kRows> index{};
   for (std::size_t i = 0; i < kRows; ++i) {
-    const Keyed made{rowKeyOn(rowKeyOfLibrary(kBounds[i].library), kBounds[i].name), std::uint16_t(i)};
+    const std::string_view name = kBounds[i].name;
+    const Keyed made{rowKeyOn(rowKeyOfLibrary(kBounds[i].library), name), std::uint16_t(i),
+                     std::uint16_t(name.size())};
     std::size_t at = i;
     for (; at > 0 && index[at - 1].key > made.key; --at) index[at] = index[at - 1];
     index[at] = made;
@@ -343,7 +346,8 @@ const FunctionBound* pricedRow(std::uint64_t key, std::string_view library, std:
                                    [](const Keyed& k, std::uint64_t wanted) { return k.key < wanted; });
   if (at == kIndex.end() || at->key != key) return nullptr;
   const FunctionBound& row = kBounds[at->row];
-  return row.price && library == row.library && name == row.name ? &row : nullptr;
+  if (!row.price || name.size() != at->nameSize || std::memcmp(name.data(), row.name, name.size()) != 0) return nullptr;
+  return library == row.library ? &row : nullptr;
 }
 
 }  // namespace scriptbox
