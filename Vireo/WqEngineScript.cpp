@@ -277,7 +277,7 @@ void WqEngine::RegisterToLua(lua_State* L) {
   lua_tinker::push_meta(L, kClassName);
   for (const Entry& m : kMethods) {
     lua_pushstring(L, m.name);
-    lua_pushcfunction(L, m.fn);
+    scriptbox::pushEngineFunction(L, kClassName, m.name, m.fn, 0);
     lua_rawset(L, -3);
   }
   lua_pop(L, 1);
@@ -287,7 +287,9 @@ void WqEngine::RegisterToLua(lua_State* L) {
   lua_State* coroutines = crim::_internal::_current_lua_context();
   if (coroutines && coroutines != L) {
     RegisterBadgeFunctions(coroutines);
-    scriptbox::bindEngineBounds(coroutines);
+    // Globals only, each charged by its row; what the state held before
+    // was bound when it was made (crim::cmInit).
+    scriptbox::bindEngineGlobals(coroutines);
   }
 }
 

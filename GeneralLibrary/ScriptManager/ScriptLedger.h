@@ -2,7 +2,7 @@
 // The ledger of what a title's scripts make it keep, for the whole run of
 // the title: files written for the player and their bytes, and the named
 // values kept in the player's achievement record. The bounds are stated in
-// ScriptSandbox.h (kScriptFileBound and those after it). The engine asks
+// ScriptLimits.h (kScriptFileBound and those after it). The engine asks
 // before it keeps anything a script asked for; a refusal is traced once for
 // each script and bound, naming the script, and the caller answers its own
 // false.

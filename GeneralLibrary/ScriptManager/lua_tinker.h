@@ -101,7 +101,7 @@ void get_global(lua_State* L, const char* name);
 void set_global(lua_State* L, const char* name);
 // lua_register, setting the global raw.
 inline void register_function(lua_State* L, const char* name, lua_CFunction fn) {
-  lua_pushcfunction(L, fn);
+  scriptbox::pushEngineFunction(L, nullptr, name, fn, 0);
   set_global(L, name);
 }
 
@@ -304,16 +304,12 @@ private:
   }
 };
 
+// Registers a free function as a global, charged by its row of the table
+// of bounds.
 template <typename R, typename... Args>
-void push_functor(lua_State* L, R (*fn)(Args...)) {
+void def(lua_State* L, const char* name, R (*fn)(Args...)) {
   push_upvalue_(L, fn);
-  lua_pushcclosure(L, &functor<R, Args...>::invoke, 1);
-}
-
-// Registers a free function as a global.
-template <typename F>
-void def(lua_State* L, const char* name, F fn) {
-  push_functor(L, fn);
+  scriptbox::pushEngineFunction(L, nullptr, name, &functor<R, Args...>::invoke, 1);
   set_global(L, name);
 }
 
@@ -437,7 +433,7 @@ void class_def(lua_State* L, const char* name, M method) {
   if (!push_class_table(L, class_name<T>::name())) return;
   lua_pushstring(L, name);
   push_upvalue_(L, method);
-  lua_pushcclosure(L, &mem_functor<T, M>::invoke, 1);
+  scriptbox::pushEngineFunction(L, class_name<T>::name(), name, &mem_functor<T, M>::invoke, 1);
   lua_rawset(L, -3);
   lua_pop(L, 1);
 }

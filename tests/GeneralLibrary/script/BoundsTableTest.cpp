@@ -1,0 +1,84 @@
+// The table of bounds as the binding reads it: each priced row found by its
+// key, and an engine function charged by its row from the moment it is
+// registered, one with no row still taken away by the binding.
+#include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+const scriptbox::FunctionBound* rowOf(std::string_view library, std::string_view name) {
+  return scriptbox::pricedRow(scriptbox::rowKeyOn(scriptbox::rowKeyOfLibrary(library), name), library, name);
+}
+
+TEST(BoundsTable, EveryPricedRowIsFoundByItsKeyAndNothingElseIs) {
+  std::size_t priced = 0;
+  for (std::size_t i = 0; i < scriptbox::functionBoundCount(); ++i) {
+    const scriptbox::FunctionBound& row = scriptbox::functionBound(i);
+    SCOPED_TRACE(std::string(row.library) + "." + row.name);
+    // A row charged where it runs ("returned") binds nothing.
+    EXPECT_EQ(rowOf(row.library, row.name), row.price ? &row : nullptr);
+    priced += row.price != nullptr;
+  }
+  EXPECT_GT(priced, 200u);
+  // A name of one library under another, a name with a byte more or less.
+  EXPECT_EQ(rowOf("engine", "assert"), nullptr);
+  EXPECT_EQ(rowOf("", "WaitFrame"), nullptr);
+  EXPECT_EQ(rowOf("engine", "WaitFram"), nullptr);
+  EXPECT_EQ(rowOf("engine", "WaitFrames"), nullptr);
+  EXPECT_EQ(rowOf("engine", std::string_view("WaitFrame\0", 10)), nullptr);
+}
+
+int answer(lua_State* L) {
+  lua_pushinteger(L, 42);
+  return 1;
+}
+
+struct Engine : lua_tinker::engine_object {
+  int GetReadLevel() { return level; }
+  int level = 3;
+};
+
+std::string rowName(lua_State* L, const char* chunk) {
+  if (luaL_loadstring(L, chunk) != 0 || lua_pcall(L, 0, 1, 0) != 0) return lua_tostring(L, -1);
+  const scriptbox::FunctionBound* row = scriptbox::boundOf(L, -1);
+  std::string name = row ? std::string(row->library) + ":" + row->name : lua_isnil(L, -1) ? "nil" : "no row";
+  lua_pop(L, 1);
+  return name;
+}
+
+TEST(BoundsTable, AnEngineFunctionIsChargedByItsRowOnceRegisteredAndOneWithNoRowIsTakenAway) {
+  lua_State* L = scriptbox::newState("bounds table");
+  scriptbox::openBase(L);
+  lua_tinker::init(L);
+  lua_tinker::register_function(L, "WaitFrame", answer);
+  lua_tinker::register_function(L, "NoSuchEngineFunction", answer);
+  lua_tinker::class_add<Engine>(L, "WqEngine");
+  lua_tinker::class_def<Engine>(L, "GetReadLevel", &Engine::GetReadLevel);
+  Engine engine;
+  lua_tinker::set(L, "engine", &engine);
+
+  EXPECT_EQ(rowName(L, "return WaitFrame"), "engine:WaitFrame");
+  EXPECT_EQ(rowName(L, "return WqEngine.GetReadLevel"), "engine:WqEngine.GetReadLevel");
+  EXPECT_EQ(rowName(L, "return NoSuchEngineFunction"), "no row");
+
+  testing::internal::CaptureStdout();
+  scriptbox::bindEngineBounds(L);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("the engine's function NoSuchEngineFunction has no bound"), std::string::npos) << said;
+  EXPECT_EQ(said.find("WaitFrame"), std::string::npos) << said;
+  EXPECT_EQ(rowName(L, "return NoSuchEngineFunction"), "nil");
+  EXPECT_EQ(rowName(L, "return WaitFrame"), "engine:WaitFrame");
+
+  // Each runs as registered, its upvalues where it reads them.
+  ASSERT_EQ(luaL_loadstring(L, "return WaitFrame() + engine:GetReadLevel()"), 0);
+  ASSERT_EQ(scriptbox::pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+  EXPECT_EQ(lua_tointeger(L, -1), 45);
+  lua_close(L);
+}
+
+}  // namespace
