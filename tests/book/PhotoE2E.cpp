@@ -130,7 +130,7 @@ TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) 
   EXPECT_EQ(bookrun::failureLines(s.result.out), "");
   EXPECT_NE(s.result.out.find(std::string("Photo: ") + kPhotoName + " saved\n"), std::string::npos) << s.result.out;
   // One click, heard once.
-  EXPECT_EQ(bookrun::occurrences(book.timedJournal(), shutter), 1u);
+  EXPECT_EQ(sbtest::count(book.timedJournal(), shutter), 1);
 
   // Points of the meadow all over the screen, clear of the page's buttons
   // and text, and one on the toy: each of them white in the frames of the

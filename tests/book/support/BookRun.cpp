@@ -440,12 +440,6 @@ StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>
   return s;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 std::string linesWith(const std::string& out, std::initializer_list<const char*> words) {
   std::string found;
   std::istringstream in(out);

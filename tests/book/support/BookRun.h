@@ -255,9 +255,6 @@ StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>
                                                        const std::vector<long>& moved)>& run,
                          std::vector<long> moved = {});
 
-// How many times `what` occurs in `text` (overlapping ones too).
-std::size_t occurrences(const std::string& text, const std::string& what);
-
 // The lines of a run's output holding any of `words`, each ended by a line
 // break, joined.
 std::string linesWith(const std::string& out, std::initializer_list<const char*> words);
