@@ -398,13 +398,6 @@ TEST_F(AudioHub, TheDevicesOwnSoundsFollowTheirLinksButAreNeverAPipe) {
   EXPECT_EQ(hub.StartAudio(box.title.file("out.wav"), 100, 128, 0), T::kNoAudioID);
 }
 
-// Counts the times `part` is in `text`.
-std::size_t times(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // A refused file is remembered by path, size and change time: played again
 // it is not read or named again, each play still refused; changed, it is
 // read again.
@@ -412,7 +405,7 @@ TEST_F(AudioHub, ARefusedSoundIsNamedOnceUntilItsFileChanges) {
   const std::string path = write("prompt.wav", "RIFF\x10\0\0\0WAVEjunkjunk");
   const std::string named = "audio: cannot play " + path + ": ";
   for (int play = 0; play < 3; ++play) EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << play;
-  EXPECT_EQ(times(debug, named), 1u) << debug;
+  EXPECT_EQ(sbtest::count(debug, named), 1) << debug;
   // Mended in place: it plays.
   ASSERT_TRUE(soundgen::writeFile(path, soundgen::wavBytes(soundgen::tone(1000, 50))));
   const T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
@@ -421,7 +414,7 @@ TEST_F(AudioHub, ARefusedSoundIsNamedOnceUntilItsFileChanges) {
   // Damaged again, otherwise: named again, once.
   ASSERT_TRUE(soundgen::writeFile(path, "RIFF\x10\0\0\0WAVEjunkjunkjunk"));
   for (int play = 0; play < 2; ++play) EXPECT_EQ(hub.StartAudio(path, 100, 128, 0), T::kNoAudioID) << play;
-  EXPECT_EQ(times(debug, named), 2u) << debug;
+  EXPECT_EQ(sbtest::count(debug, named), 2) << debug;
 }
 
 // A WAV file cut short (its data chunk declaring more than is there) plays
@@ -441,7 +434,7 @@ TEST_F(AudioHub, AWavCutShortPlaysWhatItHoldsAndIsNamedOnce) {
   }
   const std::string named = "audio: " + cut + " is damaged: its data chunk declares " + std::to_string(declared) +
                             " bytes, " + std::to_string(64 - (data + 8)) + " are there; it plays what it holds";
-  EXPECT_EQ(times(debug, named), 1u) << debug;
+  EXPECT_EQ(sbtest::count(debug, named), 1) << debug;
   EXPECT_EQ(debug.find(whole), std::string::npos) << debug;
 }
 

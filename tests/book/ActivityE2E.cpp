@@ -523,7 +523,8 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   // the written order from the bottom: "cat" (right), "cot", "cut". A shot:
   // grab the bow, move to the target's row, pull it to the left edge, let go.
   auto shot = [](long frame, int row) { return stroke(frame, {{50, 140}, {60, row}, {30, row}}); };
-  constexpr int kTopRow = 60, kBottomRow = 200, kWrongShot = 1120, kRightShot = 1600;
+  constexpr int kTopRow = bookdemo::kMarksmanTargetY[2], kBottomRow = bookdemo::kMarksmanTargetY[0];
+  constexpr int kWrongShot = 1120, kRightShot = 1600;
   std::vector<bookrun::Input> input = shot(kWrongShot, kTopRow);
   add(input, shot(kRightShot, kBottomRow));
   // The star of the right shot shows beside the bottom target, the one hit.
@@ -543,7 +544,7 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   if (HasFatalFailure()) return;
   // A target's card shows only with its word on it: no card stands empty
   // while the intro plays and the question is asked; the words come.
-  constexpr int kTargetY[3] = {200, 130, 60};
+  const auto& kTargetY = bookdemo::kMarksmanTargetY;
   auto cardFace = [](std::uint32_t c) { return bookrun::near(c, 0xFFFAEB, 10); };
   auto wordInk = [](std::uint32_t c) { return bookrun::near(c, 0x30207A, 30); };
   int withWords = 0;
@@ -566,21 +567,33 @@ TEST(ActivityE2E, MarksmanPlayedToItsEndWithAWrongThenARightShot) {
   }
   EXPECT_GT(nearHit, 100);
   EXPECT_EQ(elsewhere, 0);
-  // The wrong shot hit the top target: its card shows the miss, a red cross
-  // under the word still on it, and then the word goes with its mark. No
-  // other card is marked.
-  auto crossRed = [](std::uint32_t c) { return bookrun::near(c, 0xD21E1E, 40); };
-  auto card = [](int row) { return std::make_pair(row - 16, row + 40); };
+  // The wrong shot hit the top target: its card shows the miss, the red
+  // cross centred where the page puts a target's mark, under the word still
+  // on it, and then the word goes with its mark. No other card is marked.
+  // A cross: red on its four arms, out past the word's letters, and not
+  // between them; none at all: red on none of them.
+  auto markRedAt = [](const sbtest::Image& image, int x, int y) {
+    return bookrun::near(bookrun::colourAt(image, x, y), bookdemo::kMarkRed, 40);
+  };
+  auto armsRed = [&](const sbtest::Image& image, int row) {
+    const int x = bookdemo::kMarksmanMarkX, y = row + bookdemo::kMarksmanMarkBelow, d = bookdemo::kMarkReach - 3;
+    int red = 0;
+    for (const auto& [dx, dy] : {std::pair{-d, -d}, {d, -d}, {-d, d}, {d, d}}) red += markRedAt(image, x + dx, y + dy);
+    return red;
+  };
+  auto marked = [&](const sbtest::Image& image, int row) {
+    const int x = bookdemo::kMarksmanMarkX, y = row + bookdemo::kMarksmanMarkBelow, d = bookdemo::kMarkReach - 3;
+    return armsRed(image, row) == 4 && !markRedAt(image, x, y - d) && !markRedAt(image, x, y + d);
+  };
   int markedWithWord = 0, goneAfterMark = 0, otherMarked = 0;
   for (int f : later(missed, s.moved.back())) {
     sbtest::Image image;
     ASSERT_TRUE(s.book->screenshot(f, image));
-    const auto [top0, top1] = card(kTopRow);
-    const bool mark = pointsIn(image, 284, top0, 380, top1, crossRed) > 150;
+    const bool mark = marked(image, kTopRow);
     const bool word = pointsIn(image, 300, kTopRow - 2, 360, kTopRow + 22, wordInk) > 20;
     if (mark && word) ++markedWithWord;
-    if (!mark && !word && markedWithWord > 0) ++goneAfterMark;
-    for (int row : {kTargetY[0], kTargetY[1]}) otherMarked += pointsIn(image, 284, card(row).first, 380, card(row).second, crossRed);
+    if (armsRed(image, kTopRow) == 0 && !word && markedWithWord > 0) ++goneAfterMark;
+    for (int row : {kTargetY[0], kTargetY[1]}) otherMarked += armsRed(image, row);
   }
   EXPECT_GE(markedWithWord, 5) << "the missed word marked on its card for most of a second";
   EXPECT_GT(goneAfterMark, 0) << "the missed word and its mark gone";
@@ -973,9 +986,12 @@ TEST(ActivityE2E, LetterCartGivesTheChildTimeBeforeATileFalls) {
   const std::string log = book.usageLog();
   const double start = bookrun::secondsOf(log, bookrun::activityStart("DD"));
   ASSERT_GE(start, 0) << log;
-  const double judged = std::max(bookrun::secondsOf(log, "WrongAnswer"), bookrun::secondsOf(log, "CorrectAnswer"));
-  EXPECT_GE(judged, 0) << log;
-  EXPECT_TRUE(judged < 0 || judged - start > 15) << "a word judged " << judged - start << " s after the start:\n" << log;
+  // The first word judged, right or wrong, and when.
+  const std::size_t since = log.find(bookrun::activityStart("DD"));
+  const std::size_t first = std::min(log.find("WrongAnswer", since), log.find("CorrectAnswer", since));
+  ASSERT_NE(first, std::string::npos) << "no word judged:\n" << log;
+  const double judged = bookrun::secondsOf(log, "Answer", first);
+  EXPECT_GT(judged - start, 15) << "a word judged " << judged - start << " s after the start:\n" << log;
   // Until ten seconds have passed the three tiles hang where they showed
   // (their faces at y 90, far above the cart's row at 194); a tile face
   // shows there from the second second on.

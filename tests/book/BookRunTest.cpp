@@ -1,7 +1,8 @@
 // The end-to-end harness itself: a run's own copy of the title or device
 // folder serves that run alone, so a test that opens the book elsewhere
 // leaves nothing behind for the next one, whatever the order; a staged run
-// moves each part of its input to where the book's record of it came.
+// moves each part of its input to where the book's record of it came; a
+// record is counted as the tests count them.
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,22 @@ TEST(BookRunHarness, StagesFindTheirRecordsInTheUsageLogTheJournalOrOnTheScreenW
     EXPECT_EQ(runs, slack ? 1 : 2);
     EXPECT_EQ(s.moved, std::vector<long>{slack ? 0 : 2});
   }
+}
+
+// The tests' one count of a trace, log or journal record: occurrences that
+// do not overlap, so a record whose end starts it again is not counted twice.
+TEST(BookRunHarness, ARecordIsCountedOnceWhereverItsOccurrencesWouldOverlap) {
+  const struct {
+    const char *text, *part;
+    int times;
+  } cases[] = {{"TitleStart\nTitleExit\nTitleStart\n", "TitleStart", 2},
+               {"aaaaa", "aa", 2},
+               {"abab", "abab", 1},
+               {"ababab", "abab", 1},
+               {"said", "", 0},
+               {"", "said", 0},
+               {"sai", "said", 0}};
+  for (const auto& c : cases) EXPECT_EQ(sbtest::count(c.text, c.part), c.times) << c.text << " / " << c.part;
 }
 
 }  // namespace

@@ -500,16 +500,11 @@ TEST_P(DamagedBookE2E, TheRunEndsAsItShouldNamingTheFileAndTheReasonInAFewLines)
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
   for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
-  const auto times = [&said](const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = said.find(part); at != std::string::npos; at = said.find(part, at + 1)) ++n;
-    return n;
-  };
   if (!c.saidOnce.empty()) {
-    EXPECT_EQ(times(c.saidOnce), 1u) << c.saidOnce << "\n" << said;
+    EXPECT_EQ(sbtest::count(said, c.saidOnce), 1) << c.saidOnce << "\n" << said;
   }
   if (!c.saidAgain.empty()) {
-    EXPECT_GE(times(c.saidAgain), 2u) << c.saidAgain << "\n" << said;
+    EXPECT_GE(sbtest::count(said, c.saidAgain), 2) << c.saidAgain << "\n" << said;
   }
   if (c.mostFailureLines != kAnyNumber) {
     const std::string failures = bookrun::failureLines(said);

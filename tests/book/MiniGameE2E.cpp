@@ -351,7 +351,7 @@ TEST(MiniGameE2E, WhenTheRobotPuzzlesTimeRunsOutACardSaysSoBeforeThePageGoesOn) 
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const BookRun& book = p.book();
   EXPECT_TRUE(printed(r, "Replay 0"));
-  EXPECT_EQ(bookrun::occurrences(r.out, "MiniGame event Go "), 2u) << "both programs set off";
+  EXPECT_EQ(sbtest::count(r.out, "MiniGame event Go "), 2) << "both programs set off";
   EXPECT_FALSE(printed(r, "Obstacle")) << "the map was not the one the programs were written for";
   EXPECT_FALSE(printed(r, "OutScreen"));
   EXPECT_FALSE(printed(r, "Win"));

@@ -11,8 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,53 +42,144 @@ std::pair<int, int> columns(const sbtest::Image& img, int y, std::uint32_t colou
   return {first, last};
 }
 
-// A run of the book opened on the physics page whose input is written for
-// the frame the page's touch hint sounds as it lands (frame 8 in runs opened
-// on it), and moves with it (bookrun::runStaged), as do the run's `frames`
-// and its screenshot of `shot`, returned where it came.
-bookrun::StagedRun played(const std::vector<Input>& input, int frames, int& shot) {
-  const std::vector<bookrun::Stage> landed = {
-      {"the physics page", bookrun::soundStart("hint_show.wav"), 8, input, true}};
-  const int written = shot;
-  return bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
-    if (!bookrun::titleStartingAt(book.work(), 0, 2)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
-    shot = written + (int)moved[0];
-    return book.run(frames + (int)moved[0], bookrun::placed(landed, moved), {shot});
-  });
+// The toy's face in a screenshot: the box of the pixels of its colour;
+// `left` is -1 when none shows.
+struct Face {
+  int left = -1, top = -1, right = -1, bottom = -1;
+  bool shown() const { return left >= 0; }
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+  bool operator==(const Face& o) const {
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Face& f) {
+  return out << "(" << f.left << ", " << f.top << ")-(" << f.right << ", " << f.bottom << ")";
+}
+Face faceOf(const sbtest::Image& img) {
+  Face f;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (bookrun::near(bookrun::colourAt(img, x, y), kToyColour, 24)) {
+        if (!f.shown()) f = {x, y, x, y};
+        f.left = std::min(f.left, x);
+        f.right = std::max(f.right, x);
+        f.bottom = y;
+      }
+  return f;
+}
+
+// The face of the toy lying on the meadow's floor, unturned or turned a
+// quarter: as wide and as tall as the toy less its rim, and the rim's width
+// above the floor (within the pixel or two of the physics' contact and of
+// the picture's edge drawn between pixels).
+bool onTheFloor(const Face& f) {
+  const int side = kToySize - 2 * kToyRim;
+  return f.shown() && std::abs(f.bottom + 1 + kToyRim - kToyFloorY) <= 2 && std::abs(f.width() - side) <= 1 &&
+         std::abs(f.height() - side) <= 1;
+}
+
+// A test for BookRun::watch that holds once the toy's face has stood in the
+// same place for kStillFrames frames in a row, there where `where` wants it.
+// `trail` keeps the faces seen, for a failure to show.
+constexpr int kStillFrames = 12;
+std::function<bool(int, const sbtest::Image&)> stillAnd(std::function<bool(const Face&)> where, std::string& trail) {
+  auto last = std::make_shared<Face>();
+  auto still = std::make_shared<int>(0);
+  return [=, &trail](int frame, const sbtest::Image& shot) {
+    const Face f = faceOf(shot);
+    *still = f.shown() && f == *last ? *still + 1 : 0;
+    if (!(f == *last)) {
+      std::ostringstream seen;
+      seen << frame << " " << f << "\n";
+      trail += seen.str();
+    }
+    *last = f;
+    return *still + 1 >= kStillFrames && where(f);
+  };
+}
+
+// How long a watch waits for the toy: twenty seconds of frames, many times
+// what it takes to fall, be flung or hang still.
+constexpr int kWithin = 1200;
+// The camera's middle, where a child taps it.
+constexpr int kCameraTapX = kCameraX + kCameraW / 2, kCameraTapY = kCameraY + kCameraH / 2;
+// The frames a run goes on past the camera's tap, for the photo to be saved.
+constexpr int kAfterTap = 20;
+
+std::string touch(const char* what, int x, int y) {
+  return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+// A frame by which the toy stood still, and its face there; `frame` is -1
+// when it never did, `trail` then saying where it was.
+struct Still {
+  long frame = -1;
+  Face face;
+  std::string trail;
+};
+// `input` played and watched from frame `from` on: when the toy first stands
+// still where `where` wants it.
+Still stillFrom(BookRun& book, const std::vector<Input>& input, long from, const std::function<bool(const Face&)>& where) {
+  Still still;
+  still.frame = book.watch(input, (int)from, kWithin, stillAnd(where, still.trail)).frame;
+  sbtest::Image shot;
+  if (still.frame >= 0 && book.screenshot((int)still.frame, shot)) still.face = faceOf(shot);
+  return still;
+}
+// The book opened on the physics page: when the toy, fallen as the page
+// landed, lies still on the floor.
+Still fallen(BookRun& book) {
+  if (!bookrun::titleStartingAt(book.work(), 0, 2)) return {-1, {}, "the title's copy could not be made"};
+  return stillFrom(book, {}, 0, onTheFloor);
+}
+
+// `input` played again with the camera tapped in the frame after the one
+// whose screenshot showed the toy lying still (`still`): that frame's
+// screenshot in this run (the same: runs on the virtual clock play alike)
+// and the photo.
+void photographed(BookRun& book, std::vector<Input> input, const Still& still, sbtest::Image& shot,
+                  sbtest::Image& photo) {
+  for (const Input& i : bookrun::tap(still.frame + 1, kCameraTapX, kCameraTapY)) input.push_back(i);
+  const bookrun::RunResult r = book.run((int)still.frame + 1 + kAfterTap, input, {(int)still.frame});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  EXPECT_NE(r.out.find(std::string("Photo: ") + kPhotoName + " saved\n"), std::string::npos) << r.out;
+  ASSERT_TRUE(book.screenshot((int)still.frame, shot));
+  ASSERT_EQ(faceOf(shot), still.face) << "the run played as the watched one";
+  ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
 }
 
 TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
-  // The toy, at rest once the page has landed, is pulled to the right along
-  // the floor and let go; once it has settled the camera is touched.
-  const int restY = kToyFloorY - kToySize / 2, startX = kToyStartX + kToySize / 2, toX = startX + 90;
-  std::vector<Input> input = {{320, "touch-down " + std::to_string(startX) + " " + std::to_string(restY)},
-                              {322, "touch-move " + std::to_string(startX + 1) + " " + std::to_string(restY)}};
+  // The toy falls as the page lands and comes to rest on the floor, under
+  // where it started; once it lies still it is pulled to the right along the
+  // floor and let go; once it lies still again the camera is touched.
+  BookRun book;
+  const Still fell = fallen(book);
+  ASSERT_GE(fell.frame, 0) << "the toy never came to rest on the floor; its face:\n" << fell.trail;
+  const Face& rest = fell.face;
+  EXPECT_NEAR(rest.left, kToyStartX + kToyRim, 1) << "it fell straight down";
+  const int restY = (rest.top + rest.bottom) / 2, startX = (rest.left + rest.right) / 2, toX = startX + 90;
+  const long down = fell.frame + 1, up = down + 25;
+  std::vector<Input> input = {{down, touch("touch-down", startX, restY)}, {down + 2, touch("touch-move", startX + 1, restY)}};
   for (int step = 1; step <= 6; ++step)
-    input.push_back({322 + 3 * step, "touch-move " + std::to_string(startX + (toX - startX) * step / 6) + " " +
-                                         std::to_string(restY - 8)});
-  input.push_back({345, "touch-up " + std::to_string(toX) + " " + std::to_string(restY - 8)});
-  for (const Input& i : bookrun::tap(450, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2)) input.push_back(i);
-  int touched = 449;  // the screen as the camera is touched, before its flash
-  const bookrun::StagedRun s = played(input, 470, touched);
-  ASSERT_EQ(s.failure, "");
-  const bookrun::RunResult& r = s.result;
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const BookRun& book = *s.book;
-  EXPECT_EQ(bookrun::failureLines(r.out), "");
-  EXPECT_NE(r.out.find(std::string("Photo: ") + kPhotoName + " saved\n"), std::string::npos) << r.out;
+    input.push_back({down + 2 + 3 * step, touch("touch-move", startX + (toX - startX) * step / 6, restY - 8)});
+  input.push_back({up, touch("touch-up", toX, restY - 8)});
+  const Still settled = stillFrom(book, input, up, onTheFloor);
+  ASSERT_GE(settled.frame, 0) << "the toy never came to rest after the drag; its face:\n" << settled.trail;
+  EXPECT_GT(settled.face.left, rest.right) << "the drag moved it to the right, past where it lay";
 
   sbtest::Image shot, photo;
-  ASSERT_TRUE(book.screenshot(touched, shot));
-  ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
+  photographed(book, input, settled, shot, photo);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(photo.width, 480);
   ASSERT_EQ(photo.height, 272);
 
-  // The toy where the screen shows it, moved from where it fell; its
-  // colours those of its 5-6-5 picture.
+  // The toy where the screen shows it; its colours those of its 5-6-5
+  // picture.
   const int row = restY + kToySize / 4;  // clear of the toy's dot
   const std::pair<int, int> onScreen = columns(shot, row, kToyColour, 24);
   ASSERT_GE(onScreen.first, 0) << "the toy is on the floor";
-  EXPECT_GT(onScreen.first, kToyStartX + kToySize / 2) << "the drag moved it";
   const std::pair<int, int> inPhoto = columns(photo, row, through565(kToyColour), 0);
   EXPECT_NEAR(inPhoto.first, onScreen.first, 2);
   EXPECT_NEAR(inPhoto.second, onScreen.second, 2);
@@ -106,31 +203,27 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
 bool flashed(std::uint32_t c) { return bookrun::near(c, 0xFFFFFF, (int)(255 * (1 - kFlashAlpha)) + 3); }
 
 TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) {
-  // The camera is touched once the page has landed; the shutter's click
-  // starting (the journal records it with the frame after the touch's) is
-  // the moment the flash is looked for, and the run's screenshots and its
-  // end move with it.
-  constexpr int kTouch = 200, kShots = 40;
+  // The camera is touched once the toy, fallen as the page landed, lies
+  // still on the floor under where it started; the shutter's click starting
+  // (the journal records it with the frame after the touch's, or a frame or
+  // two later) is the moment the flash is looked for.
+  constexpr int kShots = 40, kClickLate = 8;
   const std::string shutter = bookrun::soundStart(kShutterFile);
-  const std::vector<bookrun::Stage> stages = {
-      {"the physics page", bookrun::soundStart("hint_show.wav"), 8,
-       bookrun::tap(kTouch, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2), true},
-      {"the shutter's click", shutter, kTouch + 1, {}, true}};
-  long clicked = 0;
-  const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
-    if (!bookrun::titleStartingAt(book.work(), 0, 2)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
-    book.logDrawCalls();
-    clicked = kTouch + 1 + moved[1];
-    return book.run((int)clicked + 2 * kShots, bookrun::placed(stages, moved),
-                    bookrun::everyFrame((int)clicked - 2, (int)clicked + kShots));
-  });
-  ASSERT_EQ(s.failure, "");
-  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
-  const BookRun& book = *s.book;
-  EXPECT_EQ(bookrun::failureLines(s.result.out), "");
-  EXPECT_NE(s.result.out.find(std::string("Photo: ") + kPhotoName + " saved\n"), std::string::npos) << s.result.out;
+  BookRun book;
+  const Still fell = fallen(book);
+  ASSERT_GE(fell.frame, 0) << "the toy never came to rest on the floor; its face:\n" << fell.trail;
+  const int touched = (int)fell.frame + 1;
+  book.logDrawCalls();
+  const bookrun::RunResult r = book.run(touched + kClickLate + 2 * kShots, bookrun::tap(touched, kCameraTapX, kCameraTapY),
+                                        bookrun::everyFrame(touched - 2, touched + kClickLate + kShots));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const long clicked = bookrun::journalFrameOf(book.timedJournal(), shutter);
+  ASSERT_GE(clicked, touched) << "no click after the touch\n" << book.timedJournal();
+  ASSERT_LE(clicked, touched + kClickLate) << "the click long after the touch";
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  EXPECT_NE(r.out.find(std::string("Photo: ") + kPhotoName + " saved\n"), std::string::npos) << r.out;
   // One click, heard once.
-  EXPECT_EQ(bookrun::occurrences(book.timedJournal(), shutter), 1u);
+  EXPECT_EQ(sbtest::count(book.timedJournal(), shutter), 1);
 
   // Points of the meadow all over the screen, clear of the page's buttons
   // and text, and one on the toy: each of them white in the frames of the
@@ -146,7 +239,7 @@ TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) 
     return white;
   };
   const int count = (int)points.size();
-  EXPECT_EQ(whiteAt(clicked - 2), 0) << "no flash before the touch";
+  EXPECT_EQ(whiteAt(touched - 1), 0) << "no flash before the touch";
   // The flash in the frame of the touch (the one before the click's
   // record) or the next, held a few frames and gone within the flash's
   // length (and a frame or two).
@@ -161,7 +254,7 @@ TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) 
   }
   // The flash kept the page to its draw calls, in every frame.
   const std::vector<int> calls = bookrun::drawCalls(book.drawCallLog());
-  ASSERT_GT(calls.size(), (std::size_t)kTouch);
+  ASSERT_GT(calls.size(), (std::size_t)(kClickLate + 2 * kShots));
   EXPECT_LE(*std::max_element(calls.begin(), calls.end()), bookrun::kDrawCallsAtMost);
 
   // The photo is of the meadow, not of the flash.
@@ -173,23 +266,29 @@ TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) 
 }
 
 TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
-  // The toy, at rest, lifted by its top left corner: it hangs from the
-  // finger, turned; let go, it lands on another side than it fell on.
-  const int cornerX = kToyStartX + 2, cornerY = kToyFloorY - kToySize + 2;
-  std::vector<Input> input = {{320, "touch-down " + std::to_string(cornerX) + " " + std::to_string(cornerY)},
-                              {325, "touch-move " + std::to_string(cornerX + 1) + " " + std::to_string(cornerY)},
-                              {335, "touch-move 240 120"},
-                              {345, "touch-move 240 70"},
-                              {440, "touch-up 240 70"}};
-  for (const Input& i : bookrun::tap(720, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2)) input.push_back(i);
-  int touched = 719;  // the screen as the camera is touched, before its flash
-  const bookrun::StagedRun s = played(input, 740, touched);
-  ASSERT_EQ(s.failure, "");
-  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
-  const BookRun& book = *s.book;
+  // The toy, at rest, lifted by its top left corner: once it hangs still
+  // from the finger, turned, it is let go; once it lies still on the floor
+  // again, the camera is touched.
+  BookRun book;
+  const Still fell = fallen(book);
+  ASSERT_GE(fell.frame, 0) << "the toy never came to rest on the floor; its face:\n" << fell.trail;
+  const int cornerX = fell.face.left - kToyRim + 2, cornerY = fell.face.top - kToyRim + 2;
+  const long down = fell.frame + 1;
+  std::vector<Input> input = {{down, touch("touch-down", cornerX, cornerY)},
+                              {down + 5, touch("touch-move", cornerX + 1, cornerY)},
+                              {down + 15, touch("touch-move", 240, 120)},
+                              {down + 25, touch("touch-move", 240, 70)}};
+  // Hanging turned: wider than the toy lying, clear of the floor.
+  const auto hanging = [](const Face& f) { return f.width() > kToySize && f.bottom < kToyFloorY - kToySize / 2; };
+  const Still hung = stillFrom(book, input, down + 25, hanging);
+  ASSERT_GE(hung.frame, 0) << "the toy never hung still from the finger; its face:\n" << hung.trail;
+  input.push_back({hung.frame + 1, touch("touch-up", 240, 70)});
+  const Still settled = stillFrom(book, input, hung.frame + 1, onTheFloor);
+  ASSERT_GE(settled.frame, 0) << "the toy never came to rest after it was let go; its face:\n" << settled.trail;
+
   sbtest::Image shot, photo;
-  ASSERT_TRUE(book.screenshot(touched, shot));
-  ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
+  photographed(book, input, settled, shot, photo);
+  if (HasFatalFailure()) return;
   // The toy's row and column through its middle, on the screen and in the photo.
   const int row = kToyFloorY - kToySize / 4;
   const std::pair<int, int> onScreen = columns(shot, row, kToyColour, 24);

@@ -82,7 +82,7 @@ TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUnt
   const BookRun& book = *s.book;
 
   const std::string stopped = "Turn.lua:";
-  EXPECT_EQ(bookrun::occurrences(r.out, "ran past its instruction budget"), 1u) << r.out;
+  EXPECT_EQ(sbtest::count(r.out, "ran past its instruction budget"), 1) << r.out;
   EXPECT_NE(r.out.find(stopped), std::string::npos) << r.out;
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(before, shot));
@@ -98,7 +98,7 @@ TEST(ScriptLimitsE2E, APageScriptThatSpinsEveryFrameIsStoppedAndTheBookGoesOnUnt
 // line, "" when there is not exactly one such line).
 std::string stoppedScript(const std::string& out) {
   const std::string lines = bookrun::linesWith(out, {" stopped ("});
-  if (bookrun::occurrences(lines, " stopped (") != 1) return "";
+  if (sbtest::count(lines, " stopped (") != 1) return "";
   const std::size_t at = lines.find("script ");
   if (at == std::string::npos) return "";
   const std::size_t end = lines.find_first_of(" \n", at + 7);
@@ -180,8 +180,8 @@ end
   ASSERT_EQ(s.failure, "");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // One line for the script, whichever limit stopped it first.
-  EXPECT_EQ(bookrun::occurrences(r.out, "Turn.lua:"), 1u) << r.out;
-  EXPECT_EQ(bookrun::occurrences(r.out, " stopped (general state)"), 1u) << r.out;
+  EXPECT_EQ(sbtest::count(r.out, "Turn.lua:"), 1) << r.out;
+  EXPECT_EQ(sbtest::count(r.out, " stopped (general state)"), 1) << r.out;
   EXPECT_EQ(r.out.find("PANIC"), std::string::npos) << r.out;
   const BookRun& book = *s.book;
   sbtest::Image shot;

@@ -50,7 +50,7 @@ TEST(StartE2E, TheLauncherStartsTheBookBehindItsLogoAndThePagesTurnWithinAndAcro
   EXPECT_EQ(pageAt(book, 70), 0);
   EXPECT_EQ(pageAt(book, 110), 1);
   EXPECT_EQ(pageAt(book, 200), 2);
-  EXPECT_EQ(bookrun::occurrences(r.out, "Loading total time"), 2u) << r.out;
+  EXPECT_EQ(sbtest::count(r.out, "Loading total time"), 2) << r.out;
   EXPECT_NE(r.out.find("sbrunner: ran 230 frames"), std::string::npos) << r.out;
   // The sound of the whole run, on the virtual clock: 230 frames at 60 a second.
   EXPECT_NEAR((double)book.wavSamples().size() / 2 / 44100, 230.0 / 60.0, 0.05);
@@ -100,8 +100,8 @@ TEST(StartE2E, ABookLeftOnASpreadStartsAgainThereFromItsSaveFile) {
 
   // Each run logged its start and its exit, in order, in the usage log.
   const std::string log = book.usageLog();
-  EXPECT_EQ(bookrun::occurrences(log, "TitleStart"), 2u) << log;
-  EXPECT_EQ(bookrun::occurrences(log, "TitleExit"), 2u) << log;
+  EXPECT_EQ(sbtest::count(log, "TitleStart"), 2) << log;
+  EXPECT_EQ(sbtest::count(log, "TitleExit"), 2) << log;
   const std::size_t secondStart = log.rfind("TitleStart");
   EXPECT_LT(log.find("TitleExit"), secondStart) << log;
   EXPECT_NE(log.find("productId=4711"), std::string::npos) << log;

@@ -43,6 +43,13 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
+int count(const std::string& text, const std::string& part) {
+  if (part.empty()) return 0;
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 bool writeFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;

@@ -21,6 +21,13 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// How many times `part` occurs in `text`, the occurrences not overlapping:
+// the search for the next one starts past the whole of the last, so "aa"
+// occurs twice in "aaaaa" (a trace line counted once is one line). An empty
+// `part` occurs no times. The one count of the tests' traces, logs and
+// journals.
+int count(const std::string& text, const std::string& part);
 // An environment variable, empty when unset.
 std::string env(const char* name);
 

@@ -267,11 +267,12 @@ Picture leafPicture() {
 // A wrong answer's mark: a thick red cross, outlined in white so it shows
 // on a card and on the shade alike.
 Picture cross() {
-  Picture p(56, 56, 0, 0);
-  for (const auto& [radius, rgb] : {std::pair{7, 0xFFFFFFu}, std::pair{5, 0xD21E1Eu}})
-    for (int i = 8; i <= 47; ++i) {
+  Picture p(kMarkSize, kMarkSize, 0, 0);
+  const int last = kMarkSize - 1, from = kMarkSize / 2 - 1 - kMarkReach;
+  for (const auto& [radius, rgb] : {std::pair{7, 0xFFFFFFu}, std::pair{5, kMarkRed}})
+    for (int i = from; i <= last - from; ++i) {
       p.disc(i, i, radius, rgb);
-      p.disc(55 - i, i, radius, rgb);
+      p.disc(last - i, i, radius, rgb);
     }
   return p;
 }
@@ -665,7 +666,7 @@ void marksman(ActivityContent& out) {
   const float textsLength = lengthOf(textsLabels) + kSettle;
   // The targets' word anchors, the first at the bottom; a shot's star shows
   // at the left end of the card hit (the number in "Right_" or "Wrong_").
-  const float anchorY[3] = {200, 130, 60};
+  const float anchorY[3] = {kMarksmanTargetY[0], kMarksmanTargetY[1], kMarksmanTargetY[2]};
   // The targets' cards, under the words: they show with the words, from
   // the "Normal" the activity plays as it shows them, and are gone while a
   // question's "Prompt" plays, before its words show (the element starts on
@@ -676,7 +677,8 @@ void marksman(ActivityContent& out) {
   // Over the cards and under the words (drawn with the cards, in one
   // batch): each target's miss, a cross over the middle of its card.
   for (int i = 0; i < 3; ++i) {
-    const std::string cross = frameOf("act_cross") + " " + at(330 - 28, anchorY[i] + 12 - 28);
+    const std::string cross = frameOf("act_cross") + " " +
+                              at(kMarksmanMarkX - kMarkSize / 2, anchorY[i] + kMarksmanMarkBelow - kMarkSize / 2);
     const std::string miss = "Wrong_" + std::to_string(i + 1);
     std::vector<std::string> keys;
     for (std::size_t l = 0; l < textsLabels.size(); ++l) {

@@ -130,6 +130,16 @@ inline constexpr std::uint32_t kResumeCardColour = 0xFAF0DC;  // the resume prom
 inline constexpr int kRewardX = 6, kRewardY = 140, kRewardCardW = 100, kRewardCardH = 88;  // the popup at rest
 inline constexpr std::uint32_t kRewardCardColour = 0xFFF5B4;  // a reward popup, at (14, 150)
 inline constexpr std::uint32_t kRewardMedalColour = 0xE6A01E;  // its medal, at (56, 154)
+// A wrong answer's mark (act_cross): a red cross outlined in white on a
+// square kMarkSize across, its arms along the diagonals, their middle lines
+// reaching kMarkReach pixels across and down from the square's middle.
+inline constexpr int kMarkSize = 56, kMarkReach = 19;
+inline constexpr std::uint32_t kMarkRed = 0xD21E1E;
+// The marksman's targets: the rows of their words, the bottom one first. A
+// miss's mark shows centred at (kMarksmanMarkX, the row + kMarksmanMarkBelow),
+// over the middle of the card hit and under its word.
+inline constexpr int kMarksmanTargetY[3] = {200, 130, 60};
+inline constexpr int kMarksmanMarkX = 330, kMarksmanMarkBelow = 12;
 // Badges of the demo (ids from 1, "Book.DemoBook.Achievements.<id>.*"):
 // 1 the River spread visited, 2 a tapped word heard to its end, 3 a picture-
 // dictionary word tapped, 4 an activity finished, 5 a page recorded with the

@@ -60,7 +60,7 @@ std::string skySprite() {
 // A red block with a light rim and a yellow star-like dot in the middle.
 Picture toyPicture() {
   Picture block(kToySize, kToySize, 0xF0C8A0);
-  block.fill(3, 3, kToySize - 6, kToySize - 6, kToyColour);
+  block.fill(kToyRim, kToyRim, kToySize - 2 * kToyRim, kToySize - 2 * kToyRim, kToyColour);
   block.disc(kToySize / 2, kToySize / 2, kToySize / 8, 0xF5D232);
   return block;
 }

@@ -8,8 +8,9 @@ namespace bookdemo {
 
 inline const char* const kToyPage = "Meadow2";
 // The toy is a square block of this many pixels across; its sprite's origin
-// is its top left corner.
-constexpr int kToySize = 48;
+// is its top left corner. Its face (kToyColour) fills it but for a light rim
+// kToyRim pixels wide.
+constexpr int kToySize = 48, kToyRim = 3;
 constexpr int kToyStartX = 216, kToyStartY = 40;
 // The meadow's floor in the page's physics world: the toy comes to rest on
 // it, its top kToySize above.

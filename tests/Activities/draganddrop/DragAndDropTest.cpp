@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -264,44 +265,74 @@ TEST_F(DragAndDropTest, ARightWordMergesIntoTheGapAndMovesToTheNextQuestion) {
   EXPECT_EQ(state(), ISDragAndDrop::Drop);
 }
 
-// Each asking offers the question's shuffled answers as they are dealt, the
-// right one at any of the three places, the middle one included; the cart
-// starts under the middle place and, left there, is judged on its tile.
-TEST_F(DragAndDropTest, EachAskingDealsTheShuffleAndTheUnmovedCartTakesTheMiddleTile) {
+// Each asking deals the question's answers afresh: the three tiles are the
+// question's three answers, in an order drawn from the generator (one seed,
+// one order; other seeds, other orders; a question asked again after a miss
+// dealt again), the right one at any of the three places, the middle one
+// included. The cart starts under the middle place and, left there, is
+// judged on its tile.
+TEST_F(DragAndDropTest, EachAskingDealsTheQuestionsAnswersAnewAndTheUnmovedCartTakesTheMiddleTile) {
+  // The first askings deal from the generator as it runs; the next ones each
+  // from a seed given before it, each seed twice in a row (100, 100, 101, ...).
+  constexpr int kQuestions = 24, kPlainAskings = 12, kSeededAskings = 12;
   std::vector<Q> questions;
-  for (int i = 1; i <= 12; ++i) questions.push_back(dog(std::to_string(i)));
-  ASSERT_TRUE(start(book(questions)));
-  QuestionItem_DragAndDrop sample;
-  sample.mCaAnswers = {WordWrapper{0, "g", "s_g"}};
-  sample.mWaAnswers = {WordWrapper{0, "t", "s_t"}, WordWrapper{0, "e", "s_e"}};
+  for (int i = 1; i <= kQuestions; ++i) questions.push_back(dog(std::to_string(i)));
+  std::vector<std::string> offered;
+  for (const auto& answer : dog().answers) offered.push_back(answer.second);
+  std::sort(offered.begin(), offered.end());
   auto texts = [](const std::vector<WordWrapper>& list) {
     std::vector<std::string> out;
     for (const WordWrapper& w : list) out.push_back(w.mText);
     return out;
   };
+  std::srand(1);  // the same askings whatever ran before in this process
+  ASSERT_TRUE(start(book(questions)));
   toDrop();
   std::set<int> rightPlaces;
-  int rightInTheMiddle = 0;
-  for (unsigned seed = 1; seed <= 40 && !rig.Finished(); ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
+  int rightInTheMiddle = 0, askedAgain = 0, askedAgainInAnotherOrder = 0;
+  std::string lastPrompt;
+  std::vector<std::string> lastDeal;
+  std::vector<std::vector<std::string>> seededDeals;
+  for (int asking = 1; !rig.Finished(); ++asking) {
+    SCOPED_TRACE("asking " + std::to_string(asking));
+    ASSERT_LE(asking, 3 * kQuestions) << "each question is asked at most three times";
+    const std::vector<std::string> dealt = texts(dd().GetAnswerList());
+    std::vector<std::string> sorted = dealt;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, offered) << "the tiles are the question's answers, each once";
+    const std::string prompt = curriculum->GetCurrentQuestion()->mPrompt;
+    if (asking <= kPlainAskings && prompt == lastPrompt) {
+      ++askedAgain;
+      askedAgainInAnotherOrder += dealt != lastDeal;
+    }
+    if (asking > kPlainAskings && asking <= kPlainAskings + kSeededAskings) seededDeals.push_back(dealt);
+    lastPrompt = prompt;
+    lastDeal = dealt;
     const int right = placeOf("g");
     rightPlaces.insert(right);
     judge();  // the cart never moved
     ASSERT_EQ(state(), right == 2 ? ISDragAndDrop::Right : ISDragAndDrop::Wrong);
     ASSERT_EQ(dd().GetSelected(), 1);
     rightInTheMiddle += right == 2;
-    // The next asking deals from a known draw of the generator.
-    std::srand(seed);
-    const std::vector<std::string> dealt = texts(sample.GetShufftedAnswerList());
-    std::srand(seed);
+    const int next = asking + 1;
+    if (next > kPlainAskings && next <= kPlainAskings + kSeededAskings)
+      std::srand(100u + (unsigned)(next - kPlainAskings - 1) / 2);
     rig.cues.End("s_" + dd().GetAnswerList()[1].mText);
     if (rig.Finished()) break;
     ASSERT_EQ(state(), ISDragAndDrop::Question);
-    ASSERT_EQ(texts(dd().GetAnswerList()), dealt);
     toDrop();
   }
   EXPECT_EQ(rightPlaces, (std::set<int>{1, 2, 3}));
   EXPECT_GT(rightInTheMiddle, 0);
+  ASSERT_GT(askedAgain, 0);
+  EXPECT_GT(askedAgainInAnotherOrder, 0) << "a question asked again is dealt again";
+  ASSERT_EQ(seededDeals.size(), (std::size_t)kSeededAskings);
+  std::set<std::vector<std::string>> seededOrders;
+  for (std::size_t k = 0; k + 1 < seededDeals.size(); k += 2) {
+    EXPECT_EQ(seededDeals[k], seededDeals[k + 1]) << "seed " << 100 + k / 2 << ", given twice";
+    seededOrders.insert(seededDeals[k]);
+  }
+  EXPECT_GT(seededOrders.size(), 1u) << "other seeds, other orders";
 }
 
 TEST_F(DragAndDropTest, ThreeMissesMoveOnAndTheNextQuestionAllowsThreeAgain) {

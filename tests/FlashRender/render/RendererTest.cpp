@@ -6,6 +6,7 @@
 #include "GERender/FTFont.h"
 #include "GERender/RenderHeader.h"
 #include "GEBase/Trace.h"
+#include "support/TestSupport.h"
 
 #include <climits>
 #include <cmath>
@@ -63,10 +64,7 @@ TEST_F(RendererTest, QuadsWithoutATextureAreDroppedAndSaidOnceNotEveryFrame) {
   const std::string said = testing::internal::GetCapturedStdout();
   setTraceLevel(level);
   setTraceCategory(category);
-  std::size_t lines = 0;
-  for (std::size_t at = said.find("quad dropped"); at != std::string::npos; at = said.find("quad dropped", at + 1))
-    ++lines;
-  EXPECT_LE(lines, 1u) << said;
+  EXPECT_LE(sbtest::count(said, "quad dropped"), 1) << said;
   EXPECT_EQ(pixelAt(5, 0), rgb(255, 0, 0));  // the quads with their texture are still drawn
 }
 

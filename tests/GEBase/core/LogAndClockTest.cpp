@@ -73,9 +73,7 @@ TEST_F(Sandbox, NamesAreComparedByIdentityAndMessagesAreCut) {
   EXPECT_TRUE(log.writeLog(kSameText1, "a"));
   EXPECT_TRUE(log.writeLog(twinCopy, "%s", std::string(1500, 'z').c_str()));
   std::string text = sbtest::readFile(folder() + "Twin");
-  size_t banners = 0;
-  for (size_t p = text.find("FILE NAME"); p != std::string::npos; p = text.find("FILE NAME", p + 1)) ++banners;
-  EXPECT_EQ(banners, 2u);
+  EXPECT_EQ(sbtest::count(text, "FILE NAME"), 2);
   EXPECT_EQ(text.substr(text.size() - 1024), std::string(1, '\n') + std::string(1023, 'z'));
 }
 

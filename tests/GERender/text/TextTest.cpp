@@ -456,9 +456,7 @@ TEST_F(TextTest, AFontListKeepsItsGoodPairsAndNamesEachBadOne) {
     ASSERT_TRUE(sbtest::writeFile(list, k.list));
     const std::string said = restart();
     for (const std::string& part : k.said) EXPECT_NE(said.find("font list " + list + part), std::string::npos) << said;
-    std::size_t lines = 0;
-    for (std::size_t at = said.find("font list "); at != std::string::npos; at = said.find("font list ", at + 1)) ++lines;
-    EXPECT_EQ(lines, (std::size_t)k.lines) << said;
+    EXPECT_EQ(sbtest::count(said, "font list "), k.lines) << said;
     EXPECT_STREQ(fileOf("StoryFont"), k.storyFont);
   }
   // A long list of bad pairs is named in a few lines.

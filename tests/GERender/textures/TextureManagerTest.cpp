@@ -400,13 +400,8 @@ TEST_F(TextureTest, ARefusedPictureIsRememberedAndNotDecodedEveryFrame) {
     EXPECT_EQ(manager->LoadTexture(flipped.c_str(), false), nullptr);
   }
   const std::string said = testing::internal::GetCapturedStdout();
-  const auto count = [&said](const std::string& line) {
-    std::size_t n = 0;
-    for (std::size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("GLTextureManager::LoadTexture failed! : " + empty + "\n"), 1u) << said;
-  EXPECT_EQ(count("GLTextureManager::LoadTexture failed! : " + flipped + "\n"), 1u) << said;
+  EXPECT_EQ(sbtest::count(said, "GLTextureManager::LoadTexture failed! : " + empty + "\n"), 1) << said;
+  EXPECT_EQ(sbtest::count(said, "GLTextureManager::LoadTexture failed! : " + flipped + "\n"), 1) << said;
 
   // Another file at the path (new size): read again, and drawn.
   writePng("MeadowSheet.png", 4, 4, {0, 0, 255, 255});

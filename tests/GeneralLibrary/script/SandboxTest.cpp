@@ -25,12 +25,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-std::size_t bookrunCount(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 // The general state is closed at the process's end (ScriptManagerTest.cpp).
 const char* kManager = R"(
 ScriptManager = {}
@@ -239,7 +233,7 @@ TEST_F(Sandbox, ACallThatRunsPastItsBudgetOrTimeEndsNamingTheScriptOnceAndTheNex
     const std::string said = GetCapturedStdout();
     EXPECT_NE(said.find("script " + script + ":"), std::string::npos) << said;
     EXPECT_NE(said.find(c.limit), std::string::npos) << said;
-    EXPECT_EQ(bookrunCount(said, "stopped"), 1u) << said;
+    EXPECT_EQ(sbtest::count(said, "stopped"), 1) << said;
     EXPECT_EQ(ran(), 2);
   }
 }
@@ -311,7 +305,7 @@ TEST_F(Sandbox, AMemoryStopNamesTheScriptThatAskedAndWritingIsRefusedOnceAScript
   const std::string said = GetCapturedStdout();
   EXPECT_NE(said.find("script Media.lua:3 stopped"), std::string::npos) << said;
   EXPECT_NE(said.find("needed more than its memory bound"), std::string::npos) << said;
-  EXPECT_EQ(bookrunCount(said, "refused (scripts only read files)"), 1u) << said;
+  EXPECT_EQ(sbtest::count(said, "refused (scripts only read files)"), 1) << said;
   EXPECT_NE(said.find("with mode \"w\""), std::string::npos) << said;
   EXPECT_EQ(sbtest::readFile(dir.file("words.txt")), "one\n");
 }
@@ -357,7 +351,7 @@ TEST_F(Sandbox, AStopNamesTheScriptWhoseCallSpentTheBoundOnce) {
                       "budget"),
             std::string::npos)
       << said;
-  EXPECT_EQ(bookrunCount(said, "stopped"), 1u) << said;
+  EXPECT_EQ(sbtest::count(said, "stopped"), 1) << said;
 
   // 7.6 MB kept by two calls of the hoarder's; the next script that asks
   // for a megabyte meets the bound.
@@ -371,7 +365,7 @@ TEST_F(Sandbox, AStopNamesTheScriptWhoseCallSpentTheBoundOnce) {
   EXPECT_NE(said.find("; Turn.lua:2 asked for more) stopped (general state): it needed more than its memory bound"),
             std::string::npos)
       << said;
-  EXPECT_EQ(bookrunCount(said, "stopped"), 1u) << said;
+  EXPECT_EQ(sbtest::count(said, "stopped"), 1) << said;
   ASSERT_EQ(luaL_dostring(L, "kept = nil"), 0);
   lua_gc(L, LUA_GCCOLLECT, 0);
 
@@ -385,8 +379,7 @@ TEST_F(Sandbox, AStopNamesTheScriptWhoseCallSpentTheBoundOnce) {
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("script Loader.lua"), std::string::npos) << said;
-  EXPECT_EQ(bookrunCount(said, "script Bad.lua does not load (loaded by Loader.lua:3) (general state): Bad.lua:1:"),
-            1u)
+  EXPECT_EQ(sbtest::count(said, "script Bad.lua does not load (loaded by Loader.lua:3) (general state): Bad.lua:1:"), 1)
       << said;
 }
 
@@ -680,7 +673,7 @@ TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArgumen
       const std::string said = GetCapturedStdout();
       // (a file's source the row loads is named itself, loaded by the row)
       const bool named = said.find("[string \"function page.Case(self)...\"]:") != std::string::npos &&
-                         bookrunCount(said, " stopped (general state)") == 1;
+                         sbtest::count(said, " stopped (general state)") == 1;
       const char* const limit = clocked ? "ran past its time bound" : "ran past its instruction budget";
       if (!named || said.find(limit) == std::string::npos || ran() != 1) {
         std::fprintf(stderr, "not stopped by \"%s\" naming the script once, ran %g; said: %.2000s\n", limit, ran(),

@@ -34,12 +34,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-std::size_t countOf(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 // The descriptors the process holds.
 int openDescriptors() {
   int n = 0;
@@ -198,8 +192,8 @@ TEST_F(ScriptFiles, ARefusalSaysItsTrueReasonToEveryWayWithAndWithoutTheKernelsR
         EXPECT_NE(text(i).find(c.name), std::string::npos) << text(i);
         EXPECT_NE(text(i).find(why), std::string::npos) << text(i) << " (the door: " << why << ")";
       }
-      EXPECT_EQ(countOf(traced, why), 1u) << traced;
-      EXPECT_EQ(countOf(traced, "not a file inside the title folder"), 0u) << traced;
+      EXPECT_EQ(sbtest::count(traced, why), 1) << traced;
+      EXPECT_EQ(sbtest::count(traced, "not a file inside the title folder"), 0) << traced;
       EXPECT_NE(traced.find("Page.lua:"), std::string::npos) << traced;
     }
     run("return io.open('In/part.lua'):read('*a') == 'return 43' and loadfile('In/part.lua')() == 43 and "
@@ -235,7 +229,7 @@ TEST_F(ScriptFiles, OnlyTheReadingModesAreTakenEveryOtherIsRefusedNamed) {
     EXPECT_NE(text(2).find(std::string("mode \"") + mode + "\""), std::string::npos) << text(2);
   }
   // The first mode tried named; the script is not named again for that file.
-  EXPECT_EQ(countOf(traced, "words.txt"), 1u) << traced;
+  EXPECT_EQ(sbtest::count(traced, "words.txt"), 1) << traced;
   EXPECT_NE(traced.find("with mode \"r,ccs=UTF-16LE\""), std::string::npos) << traced;
   EXPECT_EQ(openDescriptors(), before);
   EXPECT_EQ(sbtest::readFile(title.file("words.txt")), "one\ntwo\n");
@@ -355,11 +349,11 @@ TEST_F(ScriptFiles, ANameRefusedEveryFrameIsTracedOnce) {
   }
   const std::string traced = GetCapturedStdout();
   EXPECT_EQ(failed, 0);
-  EXPECT_EQ(countOf(traced, "Book/missing.txt"), 1u) << traced;
-  EXPECT_EQ(countOf(traced, "Book/out.lua"), 1u) << traced;
-  EXPECT_EQ(countOf(traced, "words.txt"), 1u) << traced;
-  EXPECT_EQ(countOf(traced, "Book/missing.lua"), 1u) << traced;
-  EXPECT_EQ(countOf(traced, "Page.lua:"), 4u) << traced;
+  EXPECT_EQ(sbtest::count(traced, "Book/missing.txt"), 1) << traced;
+  EXPECT_EQ(sbtest::count(traced, "Book/out.lua"), 1) << traced;
+  EXPECT_EQ(sbtest::count(traced, "words.txt"), 1) << traced;
+  EXPECT_EQ(sbtest::count(traced, "Book/missing.lua"), 1) << traced;
+  EXPECT_EQ(sbtest::count(traced, "Page.lua:"), 4) << traced;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // pause or start cues.
 #include "GEBase/MemoryPool.h"
 #include "SequencerSupport.h"
+#include "support/TestSupport.h"
 
 #include <functional>
 
@@ -79,25 +80,19 @@ TEST_F(Cues, OneSoundFromStartToTheFreeInstance) {
     next = got;
   }
   // The eleventh fails and says so, at every play that finds no free player.
-  const auto allTakenLines = [](const std::string& out) {
-    std::size_t n = 0;
-    for (std::size_t at = out.find("no vaild sequencer!"); at != std::string::npos;
-         at = out.find("no vaild sequencer!", at + 1))
-      ++n;
-    return n;
-  };
+  const auto allTakenLines = [](const std::string& out) { return sbtest::count(out, "no vaild sequencer!"); };
   Heard eleventh;
   testing::internal::CaptureStdout();
   EXPECT_EQ(play("one", eleventh), 0u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(play("one", eleventh), 0u);
-  EXPECT_EQ(allTakenLines(testing::internal::GetCapturedStdout()), 5u);
+  EXPECT_EQ(allTakenLines(testing::internal::GetCapturedStdout()), 5);
   EXPECT_TRUE(eleventh.log.empty());
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(next));
   ISSnd_StopAllSequencer();
   run(20);
   testing::internal::CaptureStdout();
   EXPECT_GT(play("one", eleventh), next);
-  EXPECT_EQ(allTakenLines(testing::internal::GetCapturedStdout()), 0u);
+  EXPECT_EQ(allTakenLines(testing::internal::GetCapturedStdout()), 0);
 }
 
 TEST_F(Cues, WaitsAndSignalsKeepTimeAndRaisePageEventsForActivities) {

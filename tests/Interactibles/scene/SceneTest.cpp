@@ -3,6 +3,7 @@
 #include "InteractiblesFixture.h"
 
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
+#include "support/TestSupport.h"
 
 #include <cmath>
 
@@ -444,10 +445,7 @@ TEST_F(SceneTest, InteractiblesAScriptMakesAreBoundedPerPage) {
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_LE(s.GetElementCount(), (int)scriptbox::kPageInteractibleBound);
     EXPECT_LT(flash->GetChildCount(), FlashGroupNode::kMaxChildren);
-    std::size_t refusals = 0;
-    for (std::size_t at = said.find(" refused: a "); at != std::string::npos; at = said.find(" refused: a ", at + 1))
-      ++refusals;
-    EXPECT_EQ(refusals, 1u) << said.substr(0, 2000);
+    EXPECT_EQ(sbtest::count(said, " refused: a "), 1) << said.substr(0, 2000);
     EXPECT_NE(said.find(c.said), std::string::npos) << said.substr(0, 2000);
     EXPECT_NE(said.find("script [string \"hooks.OnElementTouched = function(self) for"), std::string::npos)
         << said.substr(0, 2000);

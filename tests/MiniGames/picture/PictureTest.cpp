@@ -296,14 +296,9 @@ TEST_F(Picture, ScriptsSavingPicturesStopAtTheTitlesBounds) {
   for (const auto& entry : std::filesystem::directory_iterator(photos)) bytes += entry.file_size();
   EXPECT_LE(bytes, scriptbox::kScriptFileBytesBound);
   const std::string said = testing::internal::GetCapturedStdout();
-  const auto count = [&](const std::string& what) {
-    int n = 0;
-    for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("script Camera.lua: saving a picture refused"), 2) << said;
-  EXPECT_EQ(count("at most 64 files written for the player"), 1) << said;
-  EXPECT_EQ(count("bytes of files written for the player"), 1) << said;
+  EXPECT_EQ(sbtest::count(said, "script Camera.lua: saving a picture refused"), 2) << said;
+  EXPECT_EQ(sbtest::count(said, "at most 64 files written for the player"), 1) << said;
+  EXPECT_EQ(sbtest::count(said, "bytes of files written for the player"), 1) << said;
   lua_close(L);
   STDisk::Release();
 }

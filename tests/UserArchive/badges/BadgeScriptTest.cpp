@@ -53,12 +53,6 @@ struct Badges : testing::Test {
 };
 sbtest::HostSandbox* Badges::sandbox = nullptr;
 
-int occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST_F(Badges, ScriptCompletesItsAchievementThroughCompleteBadge) {
   EXPECT_TRUE(record->checkGeneralAchievement(4, "i", 2));
   EXPECT_FALSE(record->isAchievementCompleted(4));
@@ -174,9 +168,9 @@ TEST_F(Badges, ScriptsKeepContentValuesOnlyUpToTheTitlesBounds) {
   EXPECT_EQ(held().first, scriptbox::kScriptRecordValueBound);
   EXPECT_EQ(frame("if SetBadgeContentIntValue(3, 'n0.1', 7) then kept = 1 end"), 1);
   const std::string said = GetCapturedStdout();
-  EXPECT_EQ(occurrences(said, "script Hoard.lua: keeping a badge content value refused"), 2) << said;
-  EXPECT_EQ(occurrences(said, "bytes of keys and texts in the achievement record"), 1) << said;
-  EXPECT_EQ(occurrences(said, "at most 1024 values in the achievement record"), 1) << said;
+  EXPECT_EQ(sbtest::count(said, "script Hoard.lua: keeping a badge content value refused"), 2) << said;
+  EXPECT_EQ(sbtest::count(said, "bytes of keys and texts in the achievement record"), 1) << said;
+  EXPECT_EQ(sbtest::count(said, "at most 1024 values in the achievement record"), 1) << said;
   lua_close(page);
 }
 
@@ -200,7 +194,7 @@ TEST_F(Badges, KeysScriptsCountTowardAnAchievementStopAtTheTitlesBound) {
   record->contentHeld(values, bytes);
   EXPECT_EQ(values, scriptbox::kScriptRecordValueBound);
   EXPECT_EQ(record->getAchievementData(5)->mItems.size(), scriptbox::kScriptRecordValueBound);
-  EXPECT_EQ(occurrences(said, "script Visits.lua: checking a badge refused"), 1) << said;
+  EXPECT_EQ(sbtest::count(said, "script Visits.lua: checking a badge refused"), 1) << said;
   lua_close(page);
 }
 

@@ -4,6 +4,7 @@
 
 #include "GEBase/Trace.h"
 #include "support/SessionJournal.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ protected:
     testing::internal::CaptureStdout();
     fn();
     return testing::internal::GetCapturedStdout();
-  }
-  static int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
   }
   MusicAndAmbient channels;
 };
@@ -81,7 +77,7 @@ TEST_F(Channels, ASetRestartsTheChannelAndAnEmptyNameKeepsIt) {
   // The next page names the same music and no ambience: the music stops with
   // its callback (one trace) and starts again; the ambience goes on.
   std::string out = traced([&] { channels.set("song", ""); });
-  EXPECT_EQ(count(out, "Music stoped"), 1) << out;
+  EXPECT_EQ(sbtest::count(out, "Music stoped"), 1) << out;
   EXPECT_FALSE(channels.isMusicPlaying());
   EXPECT_FALSE(channels.isMusicDone());
   EXPECT_TRUE(channels.isMusicValid());
@@ -91,7 +87,7 @@ TEST_F(Channels, ASetRestartsTheChannelAndAnEmptyNameKeepsIt) {
 
   // stop() is silent and keeps the cues, so play starts the same cue again.
   out = traced([&] { channels.stop(); });
-  EXPECT_EQ(count(out, "Music stoped"), 0) << out;
+  EXPECT_EQ(sbtest::count(out, "Music stoped"), 0) << out;
   EXPECT_FALSE(channels.isMusicPlaying());
   EXPECT_FALSE(channels.isAmbientPlaying());
   EXPECT_EQ(channels.playMusic(true), 0);

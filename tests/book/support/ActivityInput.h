@@ -170,12 +170,8 @@ inline std::vector<std::string> complaints(const std::string& out) {
   return found;
 }
 
-// How often `what` occurs in `text`.
-inline int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+// How often a record occurs in a log (sbtest::count: not overlapping).
+using sbtest::count;
 
 // One activity's records in the usage log: from its start to the next
 // activity's start (empty when it never started).

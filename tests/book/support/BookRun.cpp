@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -87,6 +90,36 @@ int BookRun::start(const std::vector<Input>& input, const std::vector<int>& scre
 RunResult BookRun::stop(int pid) {
   if (pid > 0) ::kill(pid, SIGTERM);
   return result(pid);
+}
+
+Watched BookRun::watch(const std::vector<Input>& input, int from, int within,
+                       const std::function<bool(int frame, const sbtest::Image& shot)>& seen) {
+  Watched w;
+  // One frame past the last watched: a screenshot is whole once the next one
+  // has begun.
+  const int pid = start(input, everyFrame(from, from + within + 1));
+  if (pid <= 0) return w;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  const auto ended = [pid] {
+    siginfo_t info{};
+    return ::waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  };
+  for (int frame = from; frame <= from + within;) {
+    const bool over = ended();
+    if (std::filesystem::exists(screenshotPath(frame + 1)) || (over && std::filesystem::exists(screenshotPath(frame)))) {
+      sbtest::Image shot;
+      if (screenshot(frame, shot) && seen(frame, shot)) {
+        w.frame = frame;
+        break;
+      }
+      ++frame;
+      continue;
+    }
+    if (over || std::chrono::steady_clock::now() > until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  w.result = stop(pid);
+  return w;
 }
 
 std::string BookRun::outputSoFar() const { return sbtest::readFile(m_work.file("out" + std::to_string(m_runs) + ".txt")); }
@@ -439,12 +472,6 @@ StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>
   if (s.moved.size() == all.size()) std::tie(s.wayMoved, s.moved) = split(s.moved);
   s.writtenFor.erase(s.writtenFor.begin(), s.writtenFor.begin() + (long)std::min(way.size(), s.writtenFor.size()));
   return s;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 std::string linesWith(const std::string& out, std::initializer_list<const char*> words) {

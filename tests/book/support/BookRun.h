@@ -35,6 +35,12 @@ struct RunResult {
   std::string out, err;  // the runner's output (the title's traces included)
 };
 
+// A run that waited for what its screenshots show (BookRun::watch).
+struct Watched {
+  long frame = -1;  // the first frame whose screenshot was seen to hold, -1 when none was
+  RunResult result;
+};
+
 // The processor time each call into a book script may take in these runs
 // (--script-time-bound), in ms. The book's scripts, and the hostile ones the
 // tests add, meet their instruction budget, which ends the same work on any
@@ -59,6 +65,14 @@ public:
   RunResult stop(int pid);
   // What the present run has written to its output so far.
   std::string outputSoFar() const;
+  // Starts a run as `start` does, with a screenshot of each frame from `from`
+  // to `from + within`, and looks at each one as the run writes it, in
+  // order: the run is stopped as soon as `seen` holds for one (its frame
+  // returned), or once the last one has come, or the run has ended, without
+  // it. The frames bound the wait; a run that stops making frames is given
+  // ten minutes.
+  Watched watch(const std::vector<Input>& input, int from, int within,
+                const std::function<bool(int frame, const sbtest::Image& shot)>& seen);
 
   // The runs' microphone hears a steady tone of `hz` (0: silence).
   void setMicrophoneTone(int hz) { m_microphoneTone = hz; }
@@ -254,9 +268,6 @@ StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>
                                                        const std::vector<long>& wayMoved,
                                                        const std::vector<long>& moved)>& run,
                          std::vector<long> moved = {});
-
-// How many times `what` occurs in `text` (overlapping ones too).
-std::size_t occurrences(const std::string& text, const std::string& what);
 
 // The lines of a run's output holding any of `words`, each ended by a line
 // break, joined.
