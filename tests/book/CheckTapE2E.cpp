@@ -29,17 +29,6 @@ bool checkShown(const sbtest::Image& shot) {
          bookrun::near(bookrun::colourAt(shot, 430, 148), 0xFFFFFF);
 }
 
-// The run times (seconds) at which the timed journal's calls holding `what` were made.
-std::vector<double> timesOf(const std::string& journal, const std::string& what) {
-  std::vector<double> times;
-  for (std::size_t at = journal.find(what); at != std::string::npos; at = journal.find(what, at + 1)) {
-    const std::size_t line = journal.rfind('\n', at);
-    const char* start = journal.c_str() + (line == std::string::npos ? 0 : line + 1);
-    if (*start == '@') times.push_back(std::atof(start + 1));
-  }
-  return times;
-}
-
 // The book opened on Build a Word at `fps` frames a second (`frameTimes`
 // for the runner, "" for its own 60): the exit button skips the learning
 // part, and the middle tile goes into the gap some eight seconds after the
@@ -77,7 +66,7 @@ void everyQuarterSecondsTap(const std::string& frameTimes, int fps) {
   }
   // The prompt is spoken again while the taps come: a cue plays then.
   bool reminded = false;
-  for (double t : timesOf(book.timedJournal(), kPromptStart))
+  for (double t : bookrun::journalTimesOf(book.timedJournal(), kPromptStart))
     reminded = reminded || (t > (double)shown / fps && t < (double)(shown + (kTaps - 1) * quarter) / fps);
   ASSERT_TRUE(reminded) << "no prompt spoken again while the check is up; the taps meet no cue";
   int shownTaps = 0;

@@ -18,16 +18,6 @@ using bookrun::BookRun;
 constexpr int kStemX = 240, kStemTop = 96, kStemFoot = 173;
 const char* const kSounds = "StartAudio Data/DemoBook/Book/Activities/Sounds/";
 
-// The run times (seconds) at which the timed journal's calls holding `what` were made.
-std::vector<double> timesOf(const std::string& journal, const std::string& what) {
-  std::vector<double> times;
-  for (std::size_t at = journal.find(what); at != std::string::npos; at = journal.find(what, at + 1)) {
-    const std::size_t line = journal.rfind('\n', at);
-    const char* start = journal.c_str() + (line == std::string::npos ? 0 : line + 1);
-    if (*start == '@') times.push_back(std::atof(start + 1));
-  }
-  return times;
-}
 int countBetween(const std::vector<double>& times, double from, double to) {
   int n = 0;
   for (double t : times) n += t >= from && t <= to ? 1 : 0;
@@ -75,10 +65,9 @@ TEST(SlowFramesE2E, AQuickTraceStrokeLeavesInkAndTracesTheLetterOnLongFrames) {
     // Its sounds: the stroke's ding once it reached the red dot, no "oops"
     // for a finger gone off the letter.
     const std::string journal = book.timedJournal();
-    EXPECT_GE(countBetween(timesOf(journal, std::string(kSounds) + "act_right.wav"), c.stroke, lifted + 1.0), 1)
-        << "no ding for the stroke";
-    EXPECT_EQ(countBetween(timesOf(journal, std::string(kSounds) + "act_wrong.wav"), c.stroke, lifted + 2.0), 0)
-        << "the stroke was judged off the letter";
+    const auto started = [&](const char* sound) { return bookrun::journalTimesOf(journal, kSounds + std::string(sound)); };
+    EXPECT_GE(countBetween(started("act_right.wav"), c.stroke, lifted + 1.0), 1) << "no ding for the stroke";
+    EXPECT_EQ(countBetween(started("act_wrong.wav"), c.stroke, lifted + 2.0), 0) << "the stroke was judged off the letter";
     if (!shots.empty()) {
       sbtest::Image shot;
       ASSERT_TRUE(book.screenshot(shots[0], shot));
