@@ -31,8 +31,10 @@ struct Hooks {
   // Per-frame steps while a spread plays.
   std::function<void(float)> updateUI;
   std::function<void(float)> updateIndicators;
-  // The video on screen: whether one plays, and its per-frame render call.
+  // The video on screen: whether one plays, whether a touch may break it
+  // off, and its per-frame render call.
   std::function<bool()> isVideoPlaying;
+  std::function<bool()> isVideoBreakable;
   std::function<void()> renderVideo;
 };
 

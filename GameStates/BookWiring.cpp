@@ -64,6 +64,7 @@ void WireTitle() {
   h.updateUI = [](float dt) { UIManager::instance().Update(dt); };
   h.updateIndicators = [](float dt) { IndicatorManager::instance().Update(dt); };
   h.isVideoPlaying = [] { return WqEngine::instance()->isVideoPlaying(); };
+  h.isVideoBreakable = [] { return WqEngine::instance()->isVideoBreakable(); };
   h.renderVideo = [] { WqEngine::instance()->renderVideo(); };
 
   Vireo::SetRewardPopup(&showRewardPopup);

@@ -18,6 +18,7 @@
 #include "Vireo/WqEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace bookscene {
 Hooks& hooks() {
@@ -132,6 +133,8 @@ void GameScene::SetCurrentSpread(int index) {
 
 bool GameScene::OnUpdate(float dt) {
   CProfileSample sample("virtual bool GameScene::OnUpdate(real)");
+  // The whole frame, however long: the video's own clock runs on regardless.
+  if (m_playingVideoFrameCount > 0 && std::isfinite(dt) && dt > 0.0f) m_videoOnScreenSeconds += dt;
   dt = std::min(dt, kMaxStep);
   // A turn accepted during a load would take the loading spread away from
   // the worker: it waits for the spread to play.
@@ -187,12 +190,21 @@ bool GameScene::OnRender() {
   } else {
     m_pauseRender = false;
     m_playingVideoFrameCount = 0;
+    m_videoOnScreenSeconds = 0.0f;
   }
   return true;
 }
 
 bool GameScene::InputMsgHandler(const InputMessage& msg) {
   if (m_state != ePlaying || !m_currentSpread) return false;
+  // A touch that breaks a video off comes once the child has seen it: one
+  // before (the tap that started it doubled, or a second tap made while a
+  // slow frame had the picture not yet up) leaves it playing.
+  if (msg.type == IMT_TouchDown && m_videoOnScreenSeconds < kVideoSeenSeconds) {
+    bookscene::Hooks& hooks = bookscene::hooks();
+    if (hooks.isVideoPlaying && hooks.isVideoPlaying() && (!hooks.isVideoBreakable || hooks.isVideoBreakable()))
+      return true;
+  }
   if (m_visualDirectory && m_visualDirectory->IsPlaying()) return m_visualDirectory->InputMsgHandler(msg);
   return m_currentSpread->ProcessInputs(msg);
 }

@@ -57,6 +57,8 @@ public:
   // Longest step a frame takes, in seconds, and the sequencer's in ms.
   static constexpr float kMaxStep = 0.1f;
   static constexpr int kMaxSequencerStepMs = 100;
+  // How long a video is on the screen before a touch breaks it off.
+  static constexpr float kVideoSeenSeconds = 0.5f;
 
 private:
   int m_state = eIdle;
@@ -72,6 +74,9 @@ private:
   // a few frames.
   bool m_pauseRender = false;
   int m_playingVideoFrameCount = 0;
+  // How long the playing video has been on the screen: the frames' time
+  // since the first frame that showed it.
+  float m_videoOnScreenSeconds = 0.0f;
   bool m_drewLastFrame = false;
 };
 

@@ -149,6 +149,8 @@ void WordBuilder::stateChangedCallback(const ISSequencerStateChanged& record) {
     case kTagReminder: mWaitTimer = 0.0f; break;
     default: break;  // the learning and intro states poll; the rest need nothing
   }
+  // The check comes out in the frame its cue ended.
+  showCheckWhenItTakes();
 }
 
 // ---- states
@@ -213,6 +215,7 @@ void WordBuilder::Update(float dt) {
     case eWBS_Outro: doOutro(); break;
     default: break;
   }
+  showCheckWhenItTakes();
 }
 
 void WordBuilder::playNextListCue() {
@@ -258,7 +261,9 @@ void WordBuilder::doQuestion(float dt) {
 
 void WordBuilder::doWaitAnswer(float dt) {
   mWaitTimer += dt;
-  if (mWaitTimer > kIdleReminder) {
+  // A finger on the check is an answer on its way: the reminder waits until
+  // it lifts, so the cue does not cut in between its press and its release.
+  if (mWaitTimer > kIdleReminder && !mCheckHeld) {
     mWaitTimer = 0.0f;
     playSeq(mPrompt, kTagReminder);
   }
@@ -504,6 +509,7 @@ WordBuildItem* WordBuilder::FindWordItem(FlashNode* node) const {
 bool WordBuilder::OnDragStart(const tMath::tVector<float, 2>& point) {
   FlashNode* picked = mScene->PickNode(point);
   if (picked && picked == mCheckButton) {
+    mCheckHeld = true;
     ActivityNodes::Play(mCheckButton, "Pressed", FLASH_PLAY_ONCE_2, FLASH_CHILD_STOP_AT_END);
     return true;
   }
@@ -533,16 +539,30 @@ int WordBuilder::GetBlankIndexByPos(const tMath::tVector<float, 2>& point) const
   return -1;
 }
 
-void WordBuilder::showFilledState() {
-  bool filled = true;
+bool WordBuilder::isFilled() const {
   for (WordBuildItem* slot : mSlots)
-    if (slot->IsBlank() && slot->GetIndex() == -1) filled = false;
-  ActivityNodes::Show(mCheckButton, filled);
-  showRestart(!filled);
+    if (slot->IsBlank() && slot->GetIndex() == -1) return false;
+  return true;
+}
+
+void WordBuilder::showFilledState() {
+  showRestart(!isFilled());
+  showCheckWhenItTakes();
+}
+
+// The check is in sight exactly while a tap on it is taken: the word is
+// filled, the activity waits for its answer and none of its cues plays (a
+// tap during one is ignored). So it goes in while the tile's knock or the
+// reminder plays and comes back when the cue ends, however long the frames.
+void WordBuilder::showCheckWhenItTakes() {
+  if (!mCheckButton) return;
+  const bool takes = mState == eWBS_WaitAnswer && isFilled() && !isSeqPlaying();
+  if (mCheckButton->IsVisible() != takes) ActivityNodes::Show(mCheckButton, takes);
 }
 
 bool WordBuilder::OnDragEnd(const tMath::tVector<float, 2>& point) {
   FlashNode* picked = mScene->PickNode(point);
+  mCheckHeld = false;
   ActivityNodes::Play(mCheckButton, "Normal", FLASH_PLAY_ONCE_2, FLASH_CHILD_STOP_AT_END);
   if (picked && picked == mCheckButton) {
     if (isSeqPlaying()) return true;

@@ -117,7 +117,9 @@ private:
   void doWA();
   void playFireWorks();
   void clearFireWorks();
+  bool isFilled() const;
   void showFilledState();
+  void showCheckWhenItTakes();
   void endRun();
   void playSceneLabel(const char* prefix);
   WordBuildItem* FindWordItem(FlashNode* node) const;
@@ -135,6 +137,8 @@ private:
   FlashAnimatedElement* mCharacter = nullptr;
   SpriteNode* mCheckButton = nullptr;
   WordBuildItem* mDragItem = nullptr;
+  // A finger went down on the check and has not lifted yet.
+  bool mCheckHeld = false;
   eWordBuildState mState = eWBS_None;
   unsigned mLetterStart = 0;
   unsigned mBlankStart = 0;

@@ -89,16 +89,14 @@ void IGameManager::ReadInput() {
     if (pad.released() & bit) InputMsgHandler(InputMessage::make(IMT_KeyReleased, bit, 0));
   }
 
-  ReadTouchInput();
+  // Every sample in order, each move too: the moves of a slow frame are not
+  // folded into its last one (a quick stroke keeps every point its finger
+  // went through).
+  ReadTouchSample();
   for (std::size_t i = 1; i < samples.size(); ++i) {
     input.touchScreen().setTpData(samples[i]);
     input.updateTouchInput();
-    ReadTouchInput();
-  }
-
-  if (!touch.isPointerReleased() && touch.isDragging()) {
-    TouchPoint p = touch.getPointerPosition();
-    InputMsgHandler(InputMessage::touch(IMT_TouchDrag, pad.current(), p.x, p.y));
+    ReadTouchSample();
   }
 
   GameAccelerometer& accel = input.accelerometer();
@@ -115,6 +113,12 @@ void IGameManager::ReadTouchInput() {
   TouchPoint p = touch.getPointerPosition();
   if (touch.isPointerHit()) InputMsgHandler(InputMessage::touch(IMT_TouchDown, held, p.x, p.y));
   else if (touch.isPointerReleased()) InputMsgHandler(InputMessage::touch(IMT_TouchUp, held, p.x, p.y));
+}
+
+void IGameManager::ReadTouchSample() {
+  ReadTouchInput();
+  const TouchScreen& touch = InputManager::instance().touchScreen();
+  if (!touch.isPointerReleased() && touch.isDragging()) ReadTouchMoving();
 }
 
 void IGameManager::ReadTouchMoving() {

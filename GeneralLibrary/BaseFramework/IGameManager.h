@@ -32,6 +32,8 @@ public:
 
   void ReadInput();
   void ReadTouchInput();
+  // ReadTouchInput, then the move of a finger held down since the sample before.
+  void ReadTouchSample();
   void ReadTouchMoving();
   void ReleaseInputHaltedCount();
 

@@ -252,6 +252,45 @@ TEST(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
   EXPECT_GT(toneLevel(t.book->wavSamples(), seconds(film + v) + 2.2, 0.6, kFilmNotes[2]), 300) << "its last note";
 }
 
+TEST(MediaE2E, ADoubleTapOnTheFilmButtonPlaysTheFilmHoweverLongTheFrames) {
+  // A child taps the film button twice in a row, a tenth of a second apart
+  // (a slow device shows nothing yet after the first): the second tap is no
+  // touch on a film the child has seen, so the film plays on. At 60 frames
+  // a second, at four (both taps in one frame, with the film's start) and
+  // on uneven frames. A tap once it has been seen still breaks it off (the
+  // test above).
+  const int x = bookdemo::kFilmX + 16, y = bookdemo::kFilmY + 12;
+  const double tapped = 6.0;
+  for (const std::string& frameTimes : {std::string(), std::string("250"), std::string(bookrun::kUnevenFrames)}) {
+    SCOPED_TRACE("frame times " + (frameTimes.empty() ? std::string("16.7") : frameTimes));
+    const auto frameAt = [&](double s) {
+      return frameTimes.empty() ? std::lround(s * 60) : bookrun::frameAtSeconds(frameTimes, s);
+    };
+    BookRun book;
+    book.setFrameTimes(frameTimes);
+    ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
+    std::vector<Input> input;
+    for (double at : {0.01, 0.05, 0.1, 0.15})
+      input.push_back(bookrun::at(tapped + at, (at == 0.01 || at == 0.1 ? "touch-down " : "touch-up ") +
+                                                   std::to_string(x) + " " + std::to_string(y)));
+    const std::vector<int> shots = {(int)frameAt(tapped + 0.5), (int)frameAt(tapped + 1.5), (int)frameAt(tapped + 4.0)};
+    const bookrun::RunResult r = book.run(shots.back() + 2, input, shots);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(bookrun::occurrences(r.out, "Media: video started"), 1u) << r.out;
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(shots[0], shot));
+    const int early = filmSunTop(shot);
+    EXPECT_GT(early, 0) << "the film half a second after the taps";
+    ASSERT_TRUE(book.screenshot(shots[1], shot));
+    const int later = filmSunTop(shot);
+    EXPECT_GT(later, 0) << "the film a second and a half after the taps";
+    EXPECT_LT(later, early) << "its sun rising";
+    ASSERT_TRUE(book.screenshot(shots[2], shot));
+    EXPECT_EQ(bookrun::pageShown(shot), 1) << "the page once the film has played";
+    EXPECT_GT(toneLevel(book.wavSamples(), tapped + 1.4, 0.3, bookdemo::kFilmNotes[1]), 300) << "the film's second note";
+  }
+}
+
 // A recording's samples: empty (and a rate of 0) when it is no 16-bit mono
 // PCM WAV.
 sbtest::Sound readRecording(const std::string& path) {

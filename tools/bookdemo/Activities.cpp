@@ -919,11 +919,6 @@ constexpr float kSlotX = 170, kSlotStep = 50, kSlotY = 80;
 // The character.
 constexpr float kFaceX = 66, kFaceY = 176;
 
-// The check's tick comes in this long after a tile is let go: past the
-// tile's knock (kDropMs), with a frame or two to spare.
-constexpr float kCheckComesIn = 0.25f;
-static_assert(kCheckComesIn * 1000 > kDropMs + 80, "the tick shows once the knock is over");
-
 void wordBuilder(ActivityContent& out) {
   ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
   // The letters the tiles and slots show (the activity docks a tile's
@@ -980,15 +975,12 @@ void wordBuilder(ActivityContent& out) {
                                  {pictureLayer("mark", faceLength, markKeys), pictureLayer("face", faceLength, faceKeys)}));
   // The check button: the shake-and-drag check, a green disc with a white
   // tick. The activity plays "Normal" on it as each tile is let go, and
-  // shows it when that tile fills the word; it takes no tap while the
-  // tile's knock plays, so the tick comes in once the knock is over, and
-  // the first tap on a tick in sight is always taken.
+  // shows it while the word is filled and a tap on it is taken (none of its
+  // cues playing: the tile's knock, a reminder).
   const std::string checkFace = frameOf("act_check") + " " + at(0, 0);
   out.sprites.push_back(spriteRecord("act/wb/check", 0.5f, labelsInRow({"Normal", "Pressed"}),
                                      {box("Bounding_Shape", 0, 0, kShakeCheckSize, kShakeCheckSize, 1.0f),
-                                      pictureLayer("face", 1.0f,
-                                                   {key(0, kCheckComesIn, checkFace + " Visible=\"false\""),
-                                                    key(kCheckComesIn, 1.0f - kCheckComesIn, checkFace)})}));
+                                      pictureLayer("face", 1.0f, {key(0, 1.0f, checkFace)})}));
 
   // The scene paces the word builder with a label per step and reading level.
   std::vector<std::string> steps;

@@ -190,23 +190,25 @@ TEST_F(WordBuilderTest, TilesDroppedIntoBlanksFillTheWordAndARightWordMovesOn) {
   EXPECT_EQ(slot(2).GetIndex(), -1);
   EXPECT_FALSE(checkShown());
 
-  // On the blank it lands; the blank is filled and the check comes out.
+  // On the blank it lands; the blank is filled, and the check comes out
+  // once the fill cue has played (a tap on it is ignored while that plays).
   const int o = tileOf("o");
   drag(o, slotX(2) + 24.0f, kSlotY + 32.0f);
   EXPECT_EQ(slot(2).GetIndex(), o);
   EXPECT_EQ(slot(2).GetLetter(), "o");
   EXPECT_EQ(tile(o).GetPosition().x, slotX(2));
   EXPECT_EQ(rig.cues.Find("plop")->tag, WordBuilder::kTagFillBlank);
-  EXPECT_TRUE(checkShown());
+  EXPECT_FALSE(checkShown());
   EXPECT_FALSE(rig.button("Restart").visible);
   EXPECT_EQ(wb().getAnswer(), "cot");
-  // The check is ignored while the fill cue plays.
-  pressCheck();
+  rig.Frames(3);
+  EXPECT_FALSE(checkShown()) << "out while the fill cue plays";
+  rig.cues.End("plop");
+  EXPECT_TRUE(checkShown()) << "in as the fill cue ends";
+  rig.Frame();
   EXPECT_TRUE(checkShown());
-  EXPECT_TRUE(answerStates().empty());
 
   // Another tile on the same blank sends the first one home.
-  rig.cues.End("plop");
   const int a = tileOf("a");
   place("a", 2);
   EXPECT_EQ(slot(2).GetIndex(), a);
@@ -372,6 +374,44 @@ TEST_F(WordBuilderTest, ThePromptWaitsMoreThanASecondAndRepeatsAfterTenIdleSecon
   EXPECT_EQ(rig.cues.Find("p1")->tag, WordBuilder::kTagReminder);
   rig.cues.End("p1");
   EXPECT_EQ(state(), WordBuilder::eWBS_WaitAnswer);
+}
+
+TEST_F(WordBuilderTest, TheCheckIsInSightExactlyWhileATapOnItIsTaken) {
+  ASSERT_TRUE(start(wbOneLevel({catQuestion(1)}).document()));
+  toWaitAnswer();
+  place("o", 2);
+  rig.Frame();
+  ASSERT_TRUE(checkShown());
+  // The prompt comes again after ten idle seconds: the check goes while it
+  // plays, since a tap on it would be ignored, and comes back with its end.
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.cues.IsPlaying("p1"); }, 400, 0.25f));
+  EXPECT_FALSE(checkShown());
+  rig.Frames(2);
+  EXPECT_FALSE(checkShown());
+  rig.cues.End("p1");
+  EXPECT_TRUE(checkShown());
+  EXPECT_TRUE(answerStates().empty());
+
+  // A finger on the check holds the reminder back until it lifts, so the
+  // check stays in sight and the tap is taken, however late it lifts.
+  rig.Frames(39, 0.25f);  // nearly ten seconds since the reminder ended
+  ASSERT_TRUE(rig.Touch(IMT_TouchDown, kCheckX, kCheckY));
+  rig.Frames(8, 0.25f);
+  EXPECT_FALSE(rig.cues.IsPlaying("p1"));
+  EXPECT_TRUE(checkShown());
+  rig.Touch(IMT_TouchUp, kCheckX, kCheckY);
+  EXPECT_EQ(answerStates(), std::vector<int>{Vireo::EAS_WRONG});
+  EXPECT_FALSE(checkShown());
+
+  // While the wrong word's feedback plays and the question is asked again,
+  // no check: the word is not waiting for its answer.
+  for (int i = 0; i < 40 && state() != WordBuilder::eWBS_WaitAnswer; ++i) {
+    EXPECT_FALSE(checkShown());
+    rig.cues.EndAllButMusic();
+    rig.Frame();
+  }
+  EXPECT_EQ(state(), WordBuilder::eWBS_WaitAnswer);
+  EXPECT_FALSE(checkShown()) << "the tiles went home: nothing to check";
 }
 
 TEST_F(WordBuilderTest, RestartReplaysThePromptKeepingPlacedTilesAndExitEndsTheRun) {

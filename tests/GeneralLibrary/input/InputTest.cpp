@@ -92,6 +92,22 @@ TEST_F(Input, TwoPressedSamplesInOneFrameGiveDownThenOneDrag) {
   EXPECT_EQ(m.frame().back(), Msg(IMT_TouchDrag, 0x10, xy(110, 60)));
 }
 
+TEST_F(Input, EveryMoveOfASlowFrameGivesItsOwnDragInOrder) {
+  // A quick stroke whose samples a long frame gathers: each move is its own
+  // drag at its own point, between the down and the up; a repeated point is
+  // no move. The next frame's first sample, a move, drags too.
+  touch(true, 240, 96);
+  for (int y : {106, 116, 116, 126}) touch(true, 240, y);
+  EXPECT_EQ(m.frame(), (std::vector<Msg>{Msg(IMT_TouchDown, 0, xy(240, 96)), Msg(IMT_TouchDrag, 0, xy(240, 106)),
+                                          Msg(IMT_TouchDrag, 0, xy(240, 116)), Msg(IMT_TouchDrag, 0, xy(240, 126))}));
+  touch(true, 240, 136);
+  touch(true, 240, 146);
+  touch(false, 240, 146);
+  EXPECT_EQ(m.frame(), (std::vector<Msg>{Msg(IMT_TouchDrag, 0, xy(240, 136)), Msg(IMT_TouchDrag, 0, xy(240, 146)),
+                                          Msg(IMT_TouchUp, 0, xy(240, 146))}));
+  EXPECT_TRUE(m.frame().empty());
+}
+
 TEST_F(Input, HeldKeyGivesPressedHeldEachFrameThenReleased) {
   keys(0x4);
   EXPECT_EQ(m.frame(), (std::vector<Msg>{Msg(IMT_KeyPressed, 4, 0), Msg(IMT_KeyHeld, 4, 0)}));

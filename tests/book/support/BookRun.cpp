@@ -331,6 +331,16 @@ long journalFrameOf(const std::string& timedJournal, const std::string& what, st
   return std::lround(std::atof(start + 1) * 60);
 }
 
+std::vector<double> journalTimesOf(const std::string& timedJournal, const std::string& what) {
+  std::vector<double> times;
+  for (std::size_t at = timedJournal.find(what); at != std::string::npos; at = timedJournal.find(what, at + 1)) {
+    const std::size_t line = timedJournal.rfind('\n', at);
+    const char* start = timedJournal.c_str() + (line == std::string::npos ? 0 : line + 1);
+    if (*start == '@') times.push_back(std::atof(start + 1));
+  }
+  return times;
+}
+
 std::string pageOnScreen(int page) { return " page " + std::to_string(page) + "\n"; }
 
 std::vector<int> everyFrame(int from, int to) {

@@ -192,6 +192,8 @@ std::string activityRecords(const std::string& usageLog);
 // The frame (at 60 a second) of the first call of a timed journal
 // (BookRun::timedJournal) holding `what` at or after `from`; -1 when none does.
 long journalFrameOf(const std::string& timedJournal, const std::string& what, std::size_t from = 0);
+// The run times (seconds) of every call of a timed journal holding `what`, in order.
+std::vector<double> journalTimesOf(const std::string& timedJournal, const std::string& what);
 // The platform journal's record of a sound of the book's Audio folder
 // starting: soundStart("UI/badge.wav").
 std::string soundStart(const std::string& file);
