@@ -1,7 +1,7 @@
 // The physics page's camera: after the child has moved the toy, a touch on
 // the camera saves a photo of the meadow in the player's photo folder,
 // composed by the page script from the page's own pictures: the meadow,
-// the sun tile and the toy block where it stands in the same frame. As the
+// the sun tile and the fox's ball where it stands in the same frame. As the
 // photo is taken the page flashes white and the shutter clicks; the flash
 // fades within a moment and is not in the photo.
 #include "BookDemo.h"
@@ -20,9 +20,9 @@ using namespace bookdemo;
 using bookrun::BookRun;
 using bookrun::Input;
 
-// A colour as it comes back from a 5-6-5 picture: each channel keeps its
-// top 5, 6 and 5 bits.
-std::uint32_t through565(std::uint32_t rgb) { return rgb & 0xF8FCF8; }
+// A colour as it comes back from a 5-5-5-1 picture: each channel keeps its
+// top 5 bits.
+std::uint32_t through5551(std::uint32_t rgb) { return rgb & 0xF8F8F8; }
 
 // The columns of a row that show `colour` (within `tolerance`), as
 // [first, last]; {-1, -1} when none does.
@@ -78,27 +78,30 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
   ASSERT_EQ(photo.height, 272);
 
   // The toy where the screen shows it, moved from where it fell; its
-  // colours those of its 5-6-5 picture.
-  const int row = restY + kToySize / 4;  // clear of the toy's dot
+  // colours those of its 5-5-5-1 picture.
+  const int row = restY + kToySize / 4;  // the ball's red, clear of its light
   const std::pair<int, int> onScreen = columns(shot, row, kToyColour, 24);
   ASSERT_GE(onScreen.first, 0) << "the toy is on the floor";
   EXPECT_GT(onScreen.first, kToyStartX + kToySize / 2) << "the drag moved it";
-  const std::pair<int, int> inPhoto = columns(photo, row, through565(kToyColour), 0);
+  const std::pair<int, int> inPhoto = columns(photo, row, through5551(kToyColour), 0);
   EXPECT_NEAR(inPhoto.first, onScreen.first, 2);
   EXPECT_NEAR(inPhoto.second, onScreen.second, 2);
-  EXPECT_EQ(columns(photo, row - kToySize, through565(kToyColour), 0).first, -1) << "nothing above the toy";
+  EXPECT_EQ(columns(photo, row - kToySize, through5551(kToyColour), 0).first, -1) << "nothing above the toy";
 
   // The sun tile where the page shows it: the sun in its middle, sky at its
   // corner.
-  EXPECT_EQ(bookrun::colourAt(photo, kSunX + kSunSize / 2, kSunY + kSunSize / 2), through565(kSunColour));
-  EXPECT_EQ(bookrun::colourAt(photo, kSunX + 2, kSunY + 2), through565(kSkyColour));
+  EXPECT_EQ(bookrun::colourAt(photo, kSunX + kSunSize / 2, kSunY + kSunSize / 2), through5551(kSunColour));
+  EXPECT_EQ(bookrun::colourAt(photo, kSunX + 2, kSunY + 2), through5551(kSkyColour));
 
-  // The meadow behind them (beside the toy, past its light rim), to every
-  // edge, also where the screen shows the book's band and buttons over it:
-  // the photo is of the page.
+  // The meadow behind them (beside the toy, past its shaded rim: the ball
+  // is round, the clear corners of its picture left out), to every edge,
+  // also where the screen shows the book's band and buttons over it: the
+  // photo is of the page.
+  const int rim = toyHalfWidth(kToyRadius, kToySize / 4) - toyHalfWidth(kToyRedRadius, kToySize / 4) + 2;
   for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {4, 4}, {240, 150}, {kCameraX + 4, kCameraY + 4}, {30, 40},
-                             {470, 260}, {479, 271}, {onScreen.first - 6, row}, {onScreen.second + 6, row}})
-    EXPECT_EQ(bookrun::colourAt(photo, x, y), through565(kMeadowColour)) << x << ", " << y;
+                             {470, 260}, {479, 271}, {onScreen.first - rim, row}, {onScreen.second + rim, row},
+                             {(onScreen.first + onScreen.second) / 2 - kToySize / 2 + 3, kToyFloorY - kToySize + 3}})
+    EXPECT_EQ(bookrun::colourAt(photo, x, y), through5551(kMeadowColour)) << x << ", " << y;
 }
 
 // The page under a flash: kFlashAlpha of white over the meadow or the
@@ -135,7 +138,7 @@ TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) 
   // Points of the meadow all over the screen, clear of the page's buttons
   // and text, and one on the toy: each of them white in the frames of the
   // flash, the page's own colour before and after.
-  const std::pair<int, int> meadow[] = {{4, 100}, {240, 150}, {470, 140}, {150, 260}};
+  const std::pair<int, int> meadow[] = {{4, 100}, {240, 150}, {430, 140}, {150, 260}};
   std::vector<std::pair<int, int>> points(std::begin(meadow), std::end(meadow));
   points.push_back({kToyStartX + kToySize / 2, kToyFloorY - kToySize / 4});
   auto whiteAt = [&](long frame) {
@@ -168,8 +171,8 @@ TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) 
   sbtest::Image photo;
   ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
   for (const auto& [x, y] : meadow)
-    EXPECT_EQ(bookrun::colourAt(photo, x, y), through565(kMeadowColour)) << x << ", " << y;
-  EXPECT_EQ(bookrun::colourAt(photo, points.back().first, points.back().second), through565(kToyColour));
+    EXPECT_EQ(bookrun::colourAt(photo, x, y), through5551(kMeadowColour)) << x << ", " << y;
+  EXPECT_EQ(bookrun::colourAt(photo, points.back().first, points.back().second), through5551(kToyColour));
 }
 
 TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
@@ -194,10 +197,10 @@ TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
   const int row = kToyFloorY - kToySize / 4;
   const std::pair<int, int> onScreen = columns(shot, row, kToyColour, 24);
   ASSERT_GE(onScreen.first, 0) << "the toy is on the floor";
-  const std::pair<int, int> inPhoto = columns(photo, row, through565(kToyColour), 0);
+  const std::pair<int, int> inPhoto = columns(photo, row, through5551(kToyColour), 0);
   EXPECT_NEAR(inPhoto.first, onScreen.first, 2);
   EXPECT_NEAR(inPhoto.second, onScreen.second, 2);
-  EXPECT_EQ(columns(photo, row + kToySize / 2, through565(kToyColour), 0).first, -1) << "nothing below the toy";
+  EXPECT_EQ(columns(photo, row + kToySize / 2, through5551(kToyColour), 0).first, -1) << "nothing below the toy";
 }
 
 }  // namespace
