@@ -1,4 +1,4 @@
-// The physics page (Meadow2) and its drag toy: a toy block that falls onto
+// The physics page (Meadow2) and its drag toy: the fox's ball, which falls onto
 // the meadow when the page lands and that the child drags around through the
 // page's physics world (Scripts/Toy.lua makes it and hands it to physics).
 // The page's camera photographs the meadow with the toy where it is
