@@ -61,9 +61,12 @@ TEST(BowPullE2E, TheStringAndTheArrowFollowTheFingerBackUntilTheBowIsDrawn) {
     input.push_back({at, "touch-move " + std::to_string(steps[i].x) + " " + std::to_string(row)});
     shots.push_back((int)at + 3);
   }
+  // Held drawn for over a second (past the drawn look's own length).
+  const long held = kGrab + 6 + 6 * (long)steps.size() + 70;
+  shots.push_back((int)held);
   shots.push_back((int)kGrab - 3);  // before it is taken
   const std::vector<bookrun::Stage> stages = {{"MS", bookrun::activityStart("MS"), kStart, input}};
-  const long frames = kGrab + 6 + 6 * (long)steps.size() + 10;
+  const long frames = held + 10;
   std::vector<int> moved;
   std::string log;
   const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& move) {
@@ -79,11 +82,15 @@ TEST(BowPullE2E, TheStringAndTheArrowFollowTheFingerBackUntilTheBowIsDrawn) {
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(moved.back(), shot));
   const int rest = nockColumn(shot);
-  EXPECT_NEAR(rest, kBowX + kBowStringX, 1) << "the string at rest, the arrow on it";
+  // (The string a pixel wide, the arrow's fletching from a pixel right of
+  // its nock: the column found may be that of the fletching.)
+  EXPECT_NEAR(rest, kBowX + kBowStringX, 2) << "the string at rest, the arrow on it";
   for (std::size_t i = 0; i < steps.size(); ++i) {
     ASSERT_TRUE(book.screenshot(moved[i], shot));
     EXPECT_EQ(nockColumn(shot), rest - steps[i].pulled) << "the finger at " << steps[i].x << " after step " << i;
   }
+  ASSERT_TRUE(book.screenshot(moved[steps.size()], shot));
+  EXPECT_EQ(nockColumn(shot), rest - fully) << "held drawn";
   // Every frame kept to the page's draw calls, the bow drawn or not.
   const std::vector<int> calls = bookrun::drawCalls(log);
   ASSERT_GT(calls.size(), (std::size_t)kGrab);

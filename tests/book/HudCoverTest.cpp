@@ -86,8 +86,12 @@ public:
         const float ksx = sx * attribute(key, "ScaleX", 1), ksy = sy * attribute(key, "ScaleY", 1);
         if (kind == "SpriteSheetLayer") {
           const auto frame = m_frames.find(text(layer, "SpriteSheet") + "/" + text(key, "Frame"));
-          if (frame != m_frames.end())
-            out.push_back({name + ":" + text(key, "Frame"), {kx, ky, frame->second.w * ksx, frame->second.h * ksy}});
+          if (frame == m_frames.end()) continue;
+          Rect r{kx, ky, frame->second.w * ksx, frame->second.h * ksy};
+          // A picture drawn mirrored lies on the other side of its origin.
+          if (r.w < 0) r.x += r.w, r.w = -r.w;
+          if (r.h < 0) r.y += r.h, r.h = -r.h;
+          out.push_back({name + ":" + text(key, "Frame"), r});
         } else if (kind == "SpriteLayer" || kind == "AnimatedElementLayer") {
           std::string record = text(layer, "Sprite");
           if (record.empty()) record = text(layer, "AnimatedElement");

@@ -663,21 +663,27 @@ void marksman(ActivityContent& out) {
                                        {box("Bounding_Shape", 0, 0, 14, 24, 0.5f),
                                         text("glyph", 0, 0, 14, 24, 20, letter, "30207A", 0.5f)}));
   }
-  const auto bowLabels = labelsInRow({"Normal", "Prompt", "Dragging", "Shoot_1", "Shoot_2", "Shoot_3"});
-  out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", 0, 0, 60, 60, 0.5f),
-                                                           picture("bow", "act_bow", 0, 0, 0.5f)}));
-  out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {picture("bow", "act_bow", 0, 0, 0.5f)}));
+  // Each label played once ends on its own look (a drawn bow stays drawn
+  // until it is let go).
+  const auto bowLabels = settled(labelsInRow({"Normal", "Prompt", "Dragging", "Shoot_1", "Shoot_2", "Shoot_3"}));
+  const float bowLength = lengthOf(bowLabels) + kSettle;
+  // The bow's looks turn about its grip, to aim: each is drawn around its
+  // origin there (kGripX, kGripY of the bow's 60 x 60).
+  constexpr float kGripX = 40, kGripY = kBowNockY;
+  out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", -kGripX, -kGripY, 60, 60, 0.5f),
+                                                           picture("bow", "act_bow", -kGripX, -kGripY, 0.5f)}));
+  out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {picture("bow", "act_bow", -kGripX, -kGripY, 0.5f)}));
   // The pull: the string and the arrow on it, one step of the pull each
   // ("Step0" at rest to the last fully drawn); the activity shows the step
   // as far as the finger has pulled back, the bow's other look the same.
   std::vector<std::string> pullSteps;
   for (int k = 0; k < kBowPullSteps; ++k) {
     const std::string step = "act/ms/pull" + std::to_string(k);
-    const float nockX = (float)(kBowStringX - k * kBowPullStep);
+    const float nockX = (float)(kBowStringX - k * kBowPullStep) - kGripX;
     out.elements.push_back(
         element(step, 0.5f, {},
-                {picture("arrow", "act_arrow", nockX, (float)(kBowNockY - kArrowH / 2), 0.5f),
-                 picture("string", "act_string" + std::to_string(k), nockX, (float)(kBowNockY - kBowTipY), 0.5f)}));
+                {picture("arrow", "act_arrow", nockX, (float)(-kArrowH / 2), 0.5f),
+                 picture("string", "act_string" + std::to_string(k), nockX, (float)(-kBowTipY), 0.5f)}));
     pullSteps.push_back(clip("Step" + std::to_string(k), step, 0, 0, 0.5f, true));
   }
   out.elements.push_back(element("act/ms/pull", 0.5f, {}, pullSteps));
@@ -685,14 +691,14 @@ void marksman(ActivityContent& out) {
   // the pull (in front of both) but while a shot plays: the arrow has flown.
   auto bowLook = [&](const char* name, const char* record, auto shown) {
     std::vector<std::string> keys;
-    for (const Label& l : bowLabels)
-      keys.push_back(key(l.start, l.duration,
-                         at(0, 0) + " NamedFrame=\"\" Loop=\"loop\"" + (shown(l.name) ? "" : " Visible=\"false\"")));
-    return layer("AnimatedElementLayer", name, lengthOf(bowLabels), keys,
-                 std::string("AnimatedElement=\"") + record + "\"");
+    for (std::size_t i = 0; i < bowLabels.size(); ++i)
+      keys.push_back(key(bowLabels[i].start, slotOf(bowLabels, i, kSettle),
+                         at(kGripX, kGripY) + " NamedFrame=\"\" Loop=\"loop\"" +
+                             (shown(bowLabels[i].name) ? "" : " Visible=\"false\"")));
+    return layer("AnimatedElementLayer", name, bowLength, keys, std::string("AnimatedElement=\"") + record + "\"");
   };
   out.elements.push_back(element(
-      "act/ms/bow", lengthOf(bowLabels), bowLabels,
+      "act/ms/bow", bowLength, bowLabels,
       {bowLook("Pull", "act/ms/pull", [](const std::string& l) { return l.rfind("Shoot_", 0) != 0; }),
        bowLook("Idle", "act/ms/idle", [](const std::string& l) { return l != "Dragging"; }),
        bowLook("Dragging", "act/ms/dragging", [](const std::string& l) { return l == "Dragging"; })}));
@@ -772,7 +778,14 @@ void marksman(ActivityContent& out) {
   out.elements.push_back(element("act/ms/root", lengthOf(rootLabels), rootLabels,
                                  {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels), false, "-1"),
                                   clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels), false, "Prompt"),
-                                  clip("Bow", "act/ms/bow", kBowX, kBowY, lengthOf(rootLabels), true, "Normal")}));
+                                  // Upside down (the bow looks the same so): a
+                                  // tilt the activity gives to aim at the upper
+                                  // target turns its arrow up.
+                                  layer("AnimatedElementLayer", "Bow", lengthOf(rootLabels),
+                                        {key(0, lengthOf(rootLabels),
+                                             at(kBowX, kBowY + 60) +
+                                                 " ScaleY=\"-1\" NamedFrame=\"Normal\" Loop=\"loop\"")},
+                                        "AnimatedElement=\"act/ms/bow\"")}));
   ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
   page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.sceneLabels = labelsInRow({"Learning", "Prompt"}, kPage / 2);
