@@ -1,7 +1,7 @@
 // The physics page's camera: after the child has moved the toy, a touch on
 // the camera saves a photo of the meadow in the player's photo folder,
 // composed by the page script from the page's own pictures: the meadow,
-// the sun tile and the toy block where it stands in the same frame. As the
+// the sun tile and the fox's ball where it stands in the same frame. As the
 // photo is taken the page flashes white and the shutter clicks; the flash
 // fades within a moment and is not in the photo.
 #include "BookDemo.h"
@@ -26,9 +26,9 @@ using namespace bookdemo;
 using bookrun::BookRun;
 using bookrun::Input;
 
-// A colour as it comes back from a 5-6-5 picture: each channel keeps its
-// top 5, 6 and 5 bits.
-std::uint32_t through565(std::uint32_t rgb) { return rgb & 0xF8FCF8; }
+// A colour as it comes back from a 5-5-5-1 picture: each channel keeps its
+// top 5 bits.
+std::uint32_t through5551(std::uint32_t rgb) { return rgb & 0xF8F8F8; }
 
 // The columns of a row that show `colour` (within `tolerance`), as
 // [first, last]; {-1, -1} when none does.
@@ -42,11 +42,16 @@ std::pair<int, int> columns(const sbtest::Image& img, int y, std::uint32_t colou
   return {first, last};
 }
 
-// The toy's face in a screenshot: the box of the pixels of its colour;
-// `left` is -1 when none shows.
+// The toy's face in a screenshot: the box of the pixels of its red; `left`
+// is -1 when none shows. `lightX` is the middle column of its light, which
+// stands straight above the ball's middle while the ball is unturned (-1
+// when no light shows).
 struct Face {
   int left = -1, top = -1, right = -1, bottom = -1;
+  int lightX = -1;
   bool shown() const { return left >= 0; }
+  // How far the light stands aside from the ball's middle column.
+  int lightAside() const { return lightX < 0 ? 0 : std::abs(2 * lightX - left - right) / 2; }
   int width() const { return right - left + 1; }
   int height() const { return bottom - top + 1; }
   bool operator==(const Face& o) const {
@@ -58,24 +63,35 @@ std::ostream& operator<<(std::ostream& out, const Face& f) {
 }
 Face faceOf(const sbtest::Image& img) {
   Face f;
+  long lightSum = 0, lightCount = 0;
   for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      if (bookrun::near(bookrun::colourAt(img, x, y), kToyColour, 24)) {
+    for (int x = 0; x < img.width; ++x) {
+      const std::uint32_t c = bookrun::colourAt(img, x, y);
+      if (bookrun::near(c, kToyColour, 24)) {
         if (!f.shown()) f = {x, y, x, y};
         f.left = std::min(f.left, x);
         f.right = std::max(f.right, x);
         f.bottom = y;
+      } else if (bookrun::near(c, kToyLightColour, 16)) {
+        lightSum += x;
+        ++lightCount;
       }
+    }
+  if (lightCount > 0) f.lightX = (int)(lightSum / lightCount);
   return f;
 }
 
-// The face of the toy lying on the meadow's floor, unturned or turned a
-// quarter: as wide and as tall as the toy less its rim, and the rim's width
-// above the floor (within the pixel or two of the physics' contact and of
-// the picture's edge drawn between pixels).
+// How far the ball's red lies in from its picture's square on each side.
+constexpr int kRedInset = kToySize / 2 - kToyRedRadius;
+
+// The face of the ball lying on the meadow's floor, however it is turned:
+// its red as wide and as tall as its diameter, and as far above the floor
+// as it lies in from the square the physics stands on the floor (within
+// the pixel or two of the physics' contact and of the picture's edge drawn
+// between pixels).
 bool onTheFloor(const Face& f) {
-  const int side = kToySize - 2 * kToyRim;
-  return f.shown() && std::abs(f.bottom + 1 + kToyRim - kToyFloorY) <= 2 && std::abs(f.width() - side) <= 1 &&
+  const int side = 2 * kToyRedRadius + 1;
+  return f.shown() && std::abs(f.bottom + kRedInset - kToyFloorY) <= 2 && std::abs(f.width() - side) <= 1 &&
          std::abs(f.height() - side) <= 1;
 }
 
@@ -158,7 +174,7 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
   const Still fell = fallen(book);
   ASSERT_GE(fell.frame, 0) << "the toy never came to rest on the floor; its face:\n" << fell.trail;
   const Face& rest = fell.face;
-  EXPECT_NEAR(rest.left, kToyStartX + kToyRim, 1) << "it fell straight down";
+  EXPECT_NEAR(rest.left, kToyStartX + kRedInset, 1) << "it fell straight down";
   const int restY = (rest.top + rest.bottom) / 2, startX = (rest.left + rest.right) / 2, toX = startX + 90;
   const long down = fell.frame + 1, up = down + 25;
   std::vector<Input> input = {{down, touch("touch-down", startX, restY)}, {down + 2, touch("touch-move", startX + 1, restY)}};
@@ -175,27 +191,31 @@ TEST(PhotoE2E, TheCameraSavesAPhotoOfTheSunAndTheToyWhereTheChildLeftIt) {
   ASSERT_EQ(photo.width, 480);
   ASSERT_EQ(photo.height, 272);
 
-  // The toy where the screen shows it; its colours those of its 5-6-5
-  // picture.
-  const int row = restY + kToySize / 4;  // clear of the toy's dot
+  // The toy where the screen shows it, moved from where it fell; its
+  // colours those of its 5-5-5-1 picture.
+  const int row = restY + kToySize / 4;  // the ball's red, clear of its light
   const std::pair<int, int> onScreen = columns(shot, row, kToyColour, 24);
   ASSERT_GE(onScreen.first, 0) << "the toy is on the floor";
-  const std::pair<int, int> inPhoto = columns(photo, row, through565(kToyColour), 0);
+  EXPECT_GT(onScreen.first, kToyStartX + kToySize / 2) << "the drag moved it";
+  const std::pair<int, int> inPhoto = columns(photo, row, through5551(kToyColour), 0);
   EXPECT_NEAR(inPhoto.first, onScreen.first, 2);
   EXPECT_NEAR(inPhoto.second, onScreen.second, 2);
-  EXPECT_EQ(columns(photo, row - kToySize, through565(kToyColour), 0).first, -1) << "nothing above the toy";
+  EXPECT_EQ(columns(photo, row - kToySize, through5551(kToyColour), 0).first, -1) << "nothing above the toy";
 
   // The sun tile where the page shows it: the sun in its middle, sky at its
   // corner.
-  EXPECT_EQ(bookrun::colourAt(photo, kSunX + kSunSize / 2, kSunY + kSunSize / 2), through565(kSunColour));
-  EXPECT_EQ(bookrun::colourAt(photo, kSunX + 2, kSunY + 2), through565(kSkyColour));
+  EXPECT_EQ(bookrun::colourAt(photo, kSunX + kSunSize / 2, kSunY + kSunSize / 2), through5551(kSunColour));
+  EXPECT_EQ(bookrun::colourAt(photo, kSunX + 2, kSunY + 2), through5551(kSkyColour));
 
-  // The meadow behind them (beside the toy, past its light rim), to every
-  // edge, also where the screen shows the book's band and buttons over it:
-  // the photo is of the page.
+  // The meadow behind them (beside the toy, past its shaded rim: the ball
+  // is round, the clear corners of its picture left out), to every edge,
+  // also where the screen shows the book's band and buttons over it: the
+  // photo is of the page.
+  const int rim = toyHalfWidth(kToyRadius, kToySize / 4) - toyHalfWidth(kToyRedRadius, kToySize / 4) + 2;
   for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {4, 4}, {240, 150}, {kCameraX + 4, kCameraY + 4}, {30, 40},
-                             {470, 260}, {479, 271}, {onScreen.first - 6, row}, {onScreen.second + 6, row}})
-    EXPECT_EQ(bookrun::colourAt(photo, x, y), through565(kMeadowColour)) << x << ", " << y;
+                             {470, 260}, {479, 271}, {onScreen.first - rim, row}, {onScreen.second + rim, row},
+                             {(onScreen.first + onScreen.second) / 2 - kToySize / 2 + 3, kToyFloorY - kToySize + 3}})
+    EXPECT_EQ(bookrun::colourAt(photo, x, y), through5551(kMeadowColour)) << x << ", " << y;
 }
 
 // The page under a flash: kFlashAlpha of white over the meadow or the
@@ -228,7 +248,7 @@ TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) 
   // Points of the meadow all over the screen, clear of the page's buttons
   // and text, and one on the toy: each of them white in the frames of the
   // flash, the page's own colour before and after.
-  const std::pair<int, int> meadow[] = {{4, 100}, {240, 150}, {470, 140}, {150, 260}};
+  const std::pair<int, int> meadow[] = {{4, 100}, {240, 150}, {430, 140}, {150, 260}};
   std::vector<std::pair<int, int>> points(std::begin(meadow), std::end(meadow));
   points.push_back({kToyStartX + kToySize / 2, kToyFloorY - kToySize / 4});
   auto whiteAt = [&](long frame) {
@@ -261,8 +281,8 @@ TEST(PhotoE2E, TheCameraFlashesAndClicksAsThePhotoIsTakenAndThePhotoHasNoFlash) 
   sbtest::Image photo;
   ASSERT_TRUE(sbtest::readPng(book.work() + "/players/1/Photos/" + kPhotoName, photo));
   for (const auto& [x, y] : meadow)
-    EXPECT_EQ(bookrun::colourAt(photo, x, y), through565(kMeadowColour)) << x << ", " << y;
-  EXPECT_EQ(bookrun::colourAt(photo, points.back().first, points.back().second), through565(kToyColour));
+    EXPECT_EQ(bookrun::colourAt(photo, x, y), through5551(kMeadowColour)) << x << ", " << y;
+  EXPECT_EQ(bookrun::colourAt(photo, points.back().first, points.back().second), through5551(kToyColour));
 }
 
 TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
@@ -272,14 +292,14 @@ TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
   BookRun book;
   const Still fell = fallen(book);
   ASSERT_GE(fell.frame, 0) << "the toy never came to rest on the floor; its face:\n" << fell.trail;
-  const int cornerX = fell.face.left - kToyRim + 2, cornerY = fell.face.top - kToyRim + 2;
+  const int cornerX = fell.face.left - kRedInset + 2, cornerY = fell.face.top - kRedInset + 2;
   const long down = fell.frame + 1;
   std::vector<Input> input = {{down, touch("touch-down", cornerX, cornerY)},
                               {down + 5, touch("touch-move", cornerX + 1, cornerY)},
                               {down + 15, touch("touch-move", 240, 120)},
                               {down + 25, touch("touch-move", 240, 70)}};
-  // Hanging turned: wider than the toy lying, clear of the floor.
-  const auto hanging = [](const Face& f) { return f.width() > kToySize && f.bottom < kToyFloorY - kToySize / 2; };
+  // Hanging turned: its light well aside from its middle, clear of the floor.
+  const auto hanging = [](const Face& f) { return f.lightAside() > 3 && f.bottom < kToyFloorY - kToySize / 2; };
   const Still hung = stillFrom(book, input, down + 25, hanging);
   ASSERT_GE(hung.frame, 0) << "the toy never hung still from the finger; its face:\n" << hung.trail;
   input.push_back({hung.frame + 1, touch("touch-up", 240, 70)});
@@ -293,10 +313,10 @@ TEST(PhotoE2E, AToyLeftTurnedIsInThePhotoWhereTheScreenShowsIt) {
   const int row = kToyFloorY - kToySize / 4;
   const std::pair<int, int> onScreen = columns(shot, row, kToyColour, 24);
   ASSERT_GE(onScreen.first, 0) << "the toy is on the floor";
-  const std::pair<int, int> inPhoto = columns(photo, row, through565(kToyColour), 0);
+  const std::pair<int, int> inPhoto = columns(photo, row, through5551(kToyColour), 0);
   EXPECT_NEAR(inPhoto.first, onScreen.first, 2);
   EXPECT_NEAR(inPhoto.second, onScreen.second, 2);
-  EXPECT_EQ(columns(photo, row + kToySize / 2, through565(kToyColour), 0).first, -1) << "nothing below the toy";
+  EXPECT_EQ(columns(photo, row + kToySize / 2, through5551(kToyColour), 0).first, -1) << "nothing below the toy";
 }
 
 }  // namespace

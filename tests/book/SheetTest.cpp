@@ -1,8 +1,8 @@
 // The demo book's sprite sheets: pictures packed by the generator come back
 // from the engine's own sheet reader where they were put, each frame's pixels
 // with its edge repeated around it, and a sheet that cannot fit on the
-// largest texture the device loads is refused. A 5-6-5 or 4-4-4-4 page is
-// what the engine's .udi reader takes as such.
+// largest texture the device loads is refused. A 5-6-5, 4-4-4-4 or 5-5-5-1
+// page is what the engine's .udi reader takes as such.
 #include "BookDemo.h"
 #include "FlashRender/DataTypes/SpriteSheets/SpriteSheet.h"
 #include "GERender/Image.h"
@@ -139,6 +139,25 @@ TEST(DemoBookSheet, AFourFourFourFourPageReadsBackWithColourAndAlphaInSixteenSte
   EXPECT_EQ(image.formatCode, 4u);
   ASSERT_EQ(image.pixelBytes, 8u);
   const std::uint16_t expected[] = {0xF00F, 0x0F08, 0x00F0, 0x111F};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(image.pixels[2 * i] | image.pixels[2 * i + 1] << 8, expected[i]) << "pixel " << i;
+  image.Clear();
+}
+
+TEST(DemoBookSheet, AFiveFiveFiveOnePageReadsBackWithThirtyTwoStepsAndAnAlphaOnOrOff) {
+  Picture p(4, 1, 0xFFFFFF);
+  p.fill(0, 0, 1, 1, 0xFF0000);
+  p.fill(1, 0, 1, 1, 0x00FF00, 0x80);  // half alpha and more: on
+  p.fill(2, 0, 1, 1, 0x0000FF, 0x7F);  // under half: clear
+  p.fill(3, 0, 1, 1, 0xD23C28);        // each channel's top 5 bits
+  const std::string udi = bookdemo::encodeUdi5551(p);
+  BMPData image;
+  ASSERT_EQ(LoadUDIFromMemory(udi.data(), (unsigned)udi.size(), &image), IMG_OK);
+  EXPECT_EQ(image.width, 4u);
+  EXPECT_EQ(image.bitsPerPixel, 16u);
+  EXPECT_EQ(image.formatCode, 2u);
+  ASSERT_EQ(image.pixelBytes, 8u);
+  const std::uint16_t expected[] = {0xF801, 0x07C1, 0x003E, (0xD2 >> 3) << 11 | (0x3C >> 3) << 6 | (0x28 >> 3) << 1 | 1};
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(image.pixels[2 * i] | image.pixels[2 * i + 1] << 8, expected[i]) << "pixel " << i;
   image.Clear();

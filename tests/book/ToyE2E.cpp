@@ -37,12 +37,12 @@ TEST(ToyE2E, TheToyFallsOntoTheMeadowAndADragMovesIt) {
   const int restY = kToyFloorY - kToySize / 2;  // the toy's middle at rest
   const int startX = kToyStartX + kToySize / 2;
   const int toX = 380, toY = 120;
-  const int below = kToySize / 4;  // a row of the toy clear of its dot
+  const int below = kToySize / 4;  // a row of the ball's red, clear of its light
   std::vector<bookrun::Input> turn = {{130, "buttons 1"}, {134, "buttons 0"}};
   for (const bookrun::Input& i : bookrun::tap(150, kNextX, kNextY)) turn.push_back(i);
   std::vector<bookrun::Input> drag = {{280, "touch-down " + std::to_string(startX) + " " + std::to_string(restY)}};
-  // The drag starts with the first move and takes the block by the point
-  // under it: one pixel from the middle, so the block hangs level.
+  // The drag starts with the first move and takes the ball by the point
+  // under it: one pixel from the middle, so the ball hangs level.
   drag.push_back({282, "touch-move " + std::to_string(startX + 1) + " " + std::to_string(restY)});
   for (int step = 1; step <= 6; ++step) {
     const int x = startX + (toX - startX) * step / 6, y = restY + (toY - restY) * step / 6;
@@ -69,6 +69,17 @@ TEST(ToyE2E, TheToyFallsOntoTheMeadowAndADragMovesIt) {
   std::pair<int, int> row = toyColumns(shot, restY + below);
   EXPECT_NEAR((row.first + row.second) / 2.0, startX, 4.0);
   EXPECT_EQ(toyColumns(shot, kToyStartY + kToySize / 2).first, -1);
+  // A ball, not a block: its red narrower below its middle than across it,
+  // in shade at its rim, and the meadow at the corners of its square (the
+  // body rests a pixel or two above the floor).
+  const std::pair<int, int> middle = toyColumns(shot, restY - 2);
+  EXPECT_LT(row.second - row.first + 6, middle.second - middle.first);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, row.second + 3, restY + below), kToyShadeColour, 24));
+  for (const int side : {-1, 1})
+    for (const int end : {-1, 1})
+      EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, startX + side * (kToySize / 2 - 3), restY + end * (kToySize / 2 - 3)),
+                                kMeadowColour, 16))
+          << "a corner of the ball's square, " << side << ", " << end;
 
   // Held up at the finger.
   ASSERT_TRUE(book.screenshot(held, shot));
@@ -142,11 +153,16 @@ TEST(ToyE2E, TheToyStaysOnThePageOnLongFramesWhereverTheFingerTakesIt) {
     EXPECT_NEAR((row.first + row.second) / 2.0, c.restX, kToySize)
         << "the toy let go at " << c.x << "," << c.y << stopped;
     // Nothing of the HUD covers the toy where it rests, at the walls too:
-    // its top edge shows whole.
-    const int top = kToyFloorY - kToySize + 5;
+    // the ball's row near its top (a pixel or two higher, as the body
+    // rests) shows whole.
+    const int top = kToyFloorY - kToySize + 8;
     int shown = 0;
-    for (int x = 0; x < shot.width; ++x) shown += bookrun::near(bookrun::colourAt(shot, x, top), kToyColour, 24) ? 1 : 0;
-    EXPECT_GE(shown, kToySize - 8) << "the toy's top let go at " << c.x << "," << c.y << stopped;
+    for (int x = 0; x < shot.width; ++x) {
+      const std::uint32_t colour = bookrun::colourAt(shot, x, top);
+      shown += bookrun::near(colour, kToyColour, 24) || bookrun::near(colour, kToyShadeColour, 24) ? 1 : 0;
+    }
+    EXPECT_GE(shown, 2 * toyHalfWidth(kToyRadius, kToySize / 2 - 8 + 3) + 1 - 2)
+        << "the toy's top let go at " << c.x << "," << c.y << stopped;
   }
 }
 

@@ -277,16 +277,50 @@ Picture cross() {
   return p;
 }
 
+// The marksman's bow, facing the targets on the right: its limbs bend
+// towards them from the grip, thinner to their tips, whose column
+// kBowStringX the string joins at rest (kBowTipY above and below the
+// grip's row kBowNockY). The string and the arrow are the pull's pictures.
+constexpr int kBowTipY = 28;
+constexpr std::uint32_t kBowString = 0x3C3C3C;
+
+Picture bowLimbs() {
+  Picture bow(60, 60, 0, 0);
+  for (int y = kBowNockY - kBowTipY; y <= kBowNockY + kBowTipY; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const double d = std::hypot(x + 2.0, y - (double)kBowNockY);
+      const double inner = 37.0 + 3.0 * std::abs(y - kBowNockY) / kBowTipY;
+      if (d >= inner && d <= 42.0) bow.fill(x, y, 1, 1, 0x784614);
+    }
+  bow.fill(37, kBowNockY - 7, 6, 14, 0x4A2A0A);  // the grip
+  return bow;
+}
+
+// The string drawn back `pull` pixels: from each tip to the nocking point,
+// `pull` left of the tips' column (the picture's left edge).
+Picture bowString(int pull) {
+  Picture string(pull + 1, 2 * kBowTipY + 1, 0, 0);
+  string.thick(pull, 0, 0, kBowTipY, 0, kBowString);
+  string.thick(0, kBowTipY, pull, 2 * kBowTipY, 0, kBowString);
+  return string;
+}
+
+// The arrow, its nock at its left end, in the middle of its height.
+constexpr int kArrowW = 46, kArrowH = 12;
+Picture arrow() {
+  Picture a(kArrowW, kArrowH, 0, 0);
+  a.fill(0, kArrowH / 2 - 1, kArrowW - 8, 2, 0x8B5A2B);
+  a.triangle(kArrowW - 9, 1, kArrowW - 9, kArrowH - 1, kArrowW - 1, kArrowH / 2, 0x5A5A5A);
+  a.triangle(1, kArrowH / 2, 10, kArrowH / 2, 4, 1, 0xD23C28);
+  a.triangle(1, kArrowH / 2, 10, kArrowH / 2, 4, kArrowH - 1, 0xD23C28);
+  return a;
+}
+
 std::vector<std::pair<std::string, Picture>> pictures() {
   Picture water(80, 24, 0x286EDC, 190);
-  Picture bow(60, 60, 0, 0);
-  for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < 40; ++x) {
-      const double d = std::hypot(x - 60.0, y - 30.0);
-      if (d < 32 && d > 26) bow.fill(x, y, 1, 1, 0x784614);
-    }
-  bow.fill(38, 0, 1, 60, 0x3C3C3C);
-  return {
+  std::vector<std::pair<std::string, Picture>> strings;
+  for (int k = 0; k < kBowPullSteps; ++k) strings.push_back({"act_string" + std::to_string(k), bowString(k * kBowPullStep)});
+  std::vector<std::pair<std::string, Picture>> all = {
       {"act_card", card(160, 90, 0xFFFAEB, 0x463C78)},
       {"act_tile", card(40, 40, 0xFFE696, 0x965A14)},
       {"act_slot", card(40, 40, 0xFFFFFF, 0x3C3C3C, 90)},
@@ -297,13 +331,16 @@ std::vector<std::pair<std::string, Picture>> pictures() {
       {"act_shade", Picture(48, 48, 0x000028, 70)},
       {"act_barrel", card(60, 50, 0x965A28, 0x50280A)},
       {"act_water", water},
-      {"act_bow", bow},
+      {"act_bow", bowLimbs()},
+      {"act_arrow", arrow()},
       {"act_cart", cart()},
       {"act_strip", Picture(2, 2, 0x3C2814, 110)},
       {"act_socket", card(40, 40, 0x50280A, 0x3C1E0A, 110)},
       {"act_ink", round(16, 0x285ADC)},
       {"act_ribbon", Picture(16, 16, 0xFFF0B4, 200)},
   };
+  all.insert(all.end(), strings.begin(), strings.end());
+  return all;
 }
 
 // ---- labels and records shared by the pages ---------------------------------------
@@ -627,22 +664,45 @@ void marksman(ActivityContent& out) {
                                        {box("Bounding_Shape", 0, 0, 14, 24, 0.5f),
                                         text("glyph", 0, 0, 14, 24, 20, letter, "30207A", 0.5f)}));
   }
-  const auto bowLabels = labelsInRow({"Normal", "Prompt", "Dragging", "Shoot_1", "Shoot_2", "Shoot_3"});
-  out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", 0, 0, 60, 60, 0.5f),
-                                                           picture("bow", "act_bow", 0, 0, 0.5f)}));
-  out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {picture("bow", "act_bow", -12, 0, 0.5f)}));
-  // The drawn bow shows while "Dragging" plays, the resting one otherwise.
-  auto bowLook = [&](const char* name, const char* record, bool drawn) {
+  // Each label played once ends on its own look (a drawn bow stays drawn
+  // until it is let go).
+  const auto bowLabels = settled(labelsInRow({"Normal", "Prompt", "Dragging", "Shoot_1", "Shoot_2", "Shoot_3"}));
+  const float bowLength = lengthOf(bowLabels) + kSettle;
+  // The bow's looks turn about its grip, to aim: each is drawn around its
+  // origin there (kGripX, kGripY of the bow's 60 x 60).
+  constexpr float kGripX = 40, kGripY = kBowNockY;
+  out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", -kGripX, -kGripY, 60, 60, 0.5f),
+                                                           picture("bow", "act_bow", -kGripX, -kGripY, 0.5f)}));
+  out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {picture("bow", "act_bow", -kGripX, -kGripY, 0.5f)}));
+  // The pull: the string and the arrow on it, one step of the pull each
+  // ("Step0" at rest to the last fully drawn); the activity shows the step
+  // as far as the finger has pulled back, the bow's other look the same.
+  std::vector<std::string> pullSteps;
+  for (int k = 0; k < kBowPullSteps; ++k) {
+    const std::string step = "act/ms/pull" + std::to_string(k);
+    const float nockX = (float)(kBowStringX - k * kBowPullStep) - kGripX;
+    out.elements.push_back(
+        element(step, 0.5f, {},
+                {picture("arrow", "act_arrow", nockX, (float)(-kArrowH / 2), 0.5f),
+                 picture("string", "act_string" + std::to_string(k), nockX, (float)(-kBowTipY), 0.5f)}));
+    pullSteps.push_back(clip("Step" + std::to_string(k), step, 0, 0, 0.5f, true));
+  }
+  out.elements.push_back(element("act/ms/pull", 0.5f, {}, pullSteps));
+  // The drawn bow shows while "Dragging" plays, the resting one otherwise;
+  // the pull (in front of both) but while a shot plays: the arrow has flown.
+  auto bowLook = [&](const char* name, const char* record, auto shown) {
     std::vector<std::string> keys;
-    for (const Label& l : bowLabels)
-      keys.push_back(key(l.start, l.duration,
-                         at(0, 0) + " NamedFrame=\"\" Loop=\"loop\"" +
-                             ((l.name == "Dragging") == drawn ? "" : " Visible=\"false\"")));
-    return layer("AnimatedElementLayer", name, lengthOf(bowLabels), keys,
-                 std::string("AnimatedElement=\"") + record + "\"");
+    for (std::size_t i = 0; i < bowLabels.size(); ++i)
+      keys.push_back(key(bowLabels[i].start, slotOf(bowLabels, i, kSettle),
+                         at(kGripX, kGripY) + " NamedFrame=\"\" Loop=\"loop\"" +
+                             (shown(bowLabels[i].name) ? "" : " Visible=\"false\"")));
+    return layer("AnimatedElementLayer", name, bowLength, keys, std::string("AnimatedElement=\"") + record + "\"");
   };
-  out.elements.push_back(element("act/ms/bow", lengthOf(bowLabels), bowLabels,
-                                 {bowLook("Idle", "act/ms/idle", false), bowLook("Dragging", "act/ms/dragging", true)}));
+  out.elements.push_back(element(
+      "act/ms/bow", bowLength, bowLabels,
+      {bowLook("Pull", "act/ms/pull", [](const std::string& l) { return l.rfind("Shoot_", 0) != 0; }),
+       bowLook("Idle", "act/ms/idle", [](const std::string& l) { return l != "Dragging"; }),
+       bowLook("Dragging", "act/ms/dragging", [](const std::string& l) { return l == "Dragging"; })}));
   // The words' own timelines, which the activity waits on: short, so the
   // words show as soon as the prompt's look has played.
   out.elements.push_back(timing("act/ms/word", {}));
@@ -720,7 +780,14 @@ void marksman(ActivityContent& out) {
   out.elements.push_back(element("act/ms/root", lengthOf(rootLabels), rootLabels,
                                  {clip("Effect", "act/ms/effect", 0, 0, lengthOf(rootLabels), false, "-1"),
                                   clip("Texts", "act/ms/texts", 0, 0, lengthOf(rootLabels), false, "Prompt"),
-                                  clip("Bow", "act/ms/bow", 20, 110, lengthOf(rootLabels), true, "Normal")}));
+                                  // Upside down (the bow looks the same so): a
+                                  // tilt the activity gives to aim at the upper
+                                  // target turns its arrow up.
+                                  layer("AnimatedElementLayer", "Bow", lengthOf(rootLabels),
+                                        {key(0, lengthOf(rootLabels),
+                                             at(kBowX, kBowY + 60) +
+                                                 " ScaleY=\"-1\" NamedFrame=\"Normal\" Loop=\"loop\"")},
+                                        "AnimatedElement=\"act/ms/bow\"")}));
   ActivityPage& page = addPage(out, "Learn", "LearnMarksman", "eAT_Marksman", "Marksman.xml");
   page.randomAnswer = false;  // the answers in their written order, for a scripted run
   page.sceneLabels = labelsInRow({"Learning", "Prompt"}, kPage / 2);

@@ -213,6 +213,20 @@ std::string encodeUdi4444(const Picture& p) {
   return udiFile(p, 4, 16, data);
 }
 
+std::string encodeUdi5551(const Picture& p) {
+  // 16-bit red, green, blue (5 bits each, red in the top bits) and one bit
+  // of alpha (the lowest), little-endian: format code 2.
+  std::string data;
+  data.reserve(p.rgba.size() / 2);
+  for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
+    const unsigned v = ((unsigned)(p.rgba[i] >> 3) << 11) | ((unsigned)(p.rgba[i + 1] >> 3) << 6) |
+                       ((unsigned)(p.rgba[i + 2] >> 3) << 1) | (p.rgba[i + 3] >= 128 ? 1u : 0u);
+    data += (char)(v & 0xFF);
+    data += (char)(v >> 8);
+  }
+  return udiFile(p, 2, 16, data);
+}
+
 bool writeFile(const std::string& path, const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
@@ -228,7 +242,7 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 bool writeSheet(const std::string& path, const SheetLayout& layout) {
   Picture page;
   std::string xml;
-  const std::string extension = layout.rgb565 || layout.rgba4444 ? ".udi" : ".png";
+  const std::string extension = layout.rgb565 || layout.rgba4444 || layout.rgba5551 ? ".udi" : ".png";
   if (!layout.pack(page, xml, fs::path(path).filename().string() + extension)) {
     std::fprintf(stderr, "bookdemo: the pictures of %s do not fit on a %d x %d sheet\n", path.c_str(), kMaxSheetSide,
                  kMaxSheetSide);
@@ -236,6 +250,7 @@ bool writeSheet(const std::string& path, const SheetLayout& layout) {
   }
   const bool pageWritten = layout.rgb565 ? writeFile(path + extension, encodeUdi565(page))
                             : layout.rgba4444 ? writeFile(path + extension, encodeUdi4444(page))
+                            : layout.rgba5551 ? writeFile(path + extension, encodeUdi5551(page))
                                           : writePng(path + extension, page);
   if (!pageWritten || !writeFile(path + ".xml", xml)) return false;
   SpriteSheet sheet;

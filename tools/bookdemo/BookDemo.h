@@ -72,6 +72,14 @@ inline constexpr int kShakeCheckX = 424, kShakeCheckY = 124, kShakeCheckSize = 4
 inline constexpr std::uint32_t kTraceGuideColour = 0xFFF8E6;
 inline constexpr int kTraceGuideRadius = 11;
 
+// Word Catcher's bow (LearnMarksman): the top-left corner of its 60 x 60
+// drawing at kBowX, kBowY (where the child takes it); its string joins the
+// tips of its limbs kBowStringX right of that, and the arrow lies on it
+// kBowNockY below. Drawn back, the string and the arrow come back from there
+// in kBowPullSteps steps of kBowPullStep pixels, the first at rest.
+inline constexpr int kBowX = 20, kBowY = 110, kBowStringX = 27, kBowNockY = 30;
+inline constexpr int kBowPullSteps = 9, kBowPullStep = 2;
+
 // The read-aloud pages (Reading.cpp): their story text's top-left corner,
 // River1's three level buttons (a row of discs), Meadow1's read button
 // (reads the page), and the picture-dictionary
@@ -108,11 +116,15 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 // level buttons, the page arrows and the HUD.
 inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
 // The read-mode button under the touch hint: each press the next read mode;
-// left of it a tag shows the mode that is on (its top-left corner at
-// kHudReadModeShownX, kHudReadModeShownY; colours kReadModeColours, by mode
-// 0, 1, 2), above where Meadow2's toy can rest against the right wall.
+// on its face a tag shows the mode that is on (its top-left corner at
+// kHudReadModeShownX, kHudReadModeShownY, kHudReadModeShownW x
+// kHudReadModeShownH; colours kReadModeColours, by mode 0, 1, 2), so that the
+// HUD stays in its column at the right edge, off the pages' pictures, and
+// above where Meadow2's toy can rest against the right wall.
 inline constexpr int kHudReadModeX = 458, kHudReadModeY = 148;
-inline constexpr int kHudReadModeShownX = kHudReadModeX - 46, kHudReadModeShownY = kHudReadModeY - 9;
+inline constexpr int kHudReadModeShownW = 28, kHudReadModeShownH = 18;
+inline constexpr int kHudReadModeShownX = kHudReadModeX - kHudReadModeShownW / 2,
+                     kHudReadModeShownY = kHudReadModeY - kHudReadModeShownH / 2;
 inline constexpr std::uint32_t kReadModeColours[3] = {0x3C9A3C, 0xE07820, 0x707070};
 // The spreads the contents' cards 1, 2, ... jump to (indexes in the book).
 inline constexpr int kTocSpreads[] = {0, 1, 2, 4, 3};
@@ -189,6 +201,11 @@ struct SheetLayout {
   // 32-bit PNG: read into the texture as it is, with nothing to decode, and
   // half the bytes; each channel, alpha too, in 16 steps.
   bool rgba4444 = false;
+  // The page written as a 16-bit (5-5-5-1) ".udi" picture: 32 steps of each
+  // colour and an alpha that is on or off (a pixel under half opaque is
+  // clear). Its frames are what a page script's picture functions copy too,
+  // their clear pixels left out, so a round picture copies round.
+  bool rgba5551 = false;
   // Adds a frame (a name already there keeps its first picture).
   void add(const std::string& frame, const Picture& picture);
   // The packed page and the sheet's description naming it `pagePath`
@@ -403,11 +420,12 @@ inline std::uint32_t PageBandColour(int globalPage) {
 }
 
 // Writers for the .udi picture form and raw files: 32-bit red, green, blue,
-// alpha, 16-bit 5-6-5 colour (alpha dropped), or 16-bit 4-4-4-4 colour and
-// alpha.
+// alpha, 16-bit 5-6-5 colour (alpha dropped), 16-bit 4-4-4-4 colour and
+// alpha, or 16-bit 5-5-5-1 colour and a one-bit alpha.
 std::string encodeUdi(const Picture& p);
 std::string encodeUdi565(const Picture& p);
 std::string encodeUdi4444(const Picture& p);
+std::string encodeUdi5551(const Picture& p);
 bool writeFile(const std::string& path, const std::string& bytes);
 // A sheet at `path` (no extension): its page (PNG, or .udi for a 5-6-5 or
 // 4-4-4-4 sheet), description (XML) and

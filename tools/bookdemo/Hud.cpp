@@ -196,21 +196,21 @@ void addSpreadHud(Book& book) {
                                  sheetLayer("face", kUiSheet, "menu", 0, 0, kButtonTime,
                                             "PercentG=\"0.7\" PercentB=\"0.2\" PercentR=\"2\"")}));
   file.sprites.push_back(button("readStory", "readStory", 28, 28));
-  // Left of the read-mode button, which mode is on: an orange tag with an open
+  // On the read-mode button's face, which mode is on: an orange tag with an open
   // book (read aloud page by page), a green one with a "play on" sign (read
   // to me: pages read and turned by themselves), a grey one with a struck
   // speaker (no narration). HUD.lua plays the label of the mode.
-  Picture aloud(28, 18, kReadModeColours[1]);
+  Picture aloud(kHudReadModeShownW, kHudReadModeShownH, kReadModeColours[1]);
   aloud.fill(5, 4, 8, 10, 0xFFFFFF);
   aloud.fill(15, 4, 8, 10, 0xFFFFFF);
   aloud.fill(13, 5, 2, 9, 0xB05010);
-  Picture toMe(28, 18, kReadModeColours[0]);
+  Picture toMe(kHudReadModeShownW, kHudReadModeShownH, kReadModeColours[0]);
   for (int y = 3; y <= 14; ++y) {
     const int w = (y <= 8 ? y - 3 : 14 - y) + 1;
     toMe.fill(5, y, w, 1, 0xFFFFFF);
     toMe.fill(15, y, w, 1, 0xFFFFFF);
   }
-  Picture quiet(28, 18, kReadModeColours[2]);
+  Picture quiet(kHudReadModeShownW, kHudReadModeShownH, kReadModeColours[2]);
   quiet.fill(7, 6, 4, 6, 0xFFFFFF);
   for (int y = 3; y <= 14; ++y) quiet.fill(11, y, 4 - std::abs(y - 8) / 2, 1, 0xFFFFFF);
   for (int i = 0; i < 14; ++i) quiet.fill(6 + i, 2 + i, 2, 2, 0xE03030);
@@ -285,8 +285,9 @@ void addSpreadHud(Book& book) {
                                        HudTocGameX(i) - kTocCardW / 2, kHudTocGameY - kTocGameCardH / 2));
   scene.layers.push_back(spriteLayer("TocPanel", "tocPanel", 24, 32));
   scene.layers.push_back(spriteLayer("Menu", "menu", kHudMenuX - 14, kHudMenuY - 14));
-  scene.layers.push_back(spriteLayer("ReadMode", "readMode", kHudReadModeX - 14, kHudReadModeY - 14));
+  // The tag in front of its button, on its face.
   scene.layers.push_back(spriteLayer("ReadModeShown", "readModeShown", kHudReadModeShownX, kHudReadModeShownY));
+  scene.layers.push_back(spriteLayer("ReadMode", "readMode", kHudReadModeX - 14, kHudReadModeY - 14));
   scene.layers.push_back(spriteLayer("ReadStory", "readStory", 444, 66));
   scene.layers.push_back(spriteLayer("Indicator", "hint", 444, 100));
   file.scenes.push_back(scene);

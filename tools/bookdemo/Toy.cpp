@@ -1,4 +1,4 @@
-// The physics page (Meadow2) and its drag toy: a toy block that falls onto
+// The physics page (Meadow2) and its drag toy: the fox's ball, which falls onto
 // the meadow when the page lands and that the child drags around through the
 // page's physics world (Scripts/Toy.lua makes it and hands it to physics).
 // The page's camera photographs the meadow with the toy where it is
@@ -18,13 +18,14 @@ namespace bookdemo {
 
 namespace {
 
-// The page's 5-6-5 sheet, which the photo copies its pictures from.
+// The page's 5-5-5-1 sheet, which the photo copies its pictures from.
 const char kPhotoSheet[] = "photo";
 // How far above the screen the walls reach, the sky's lid filling that.
 constexpr int kSkyDepth = 64;
 
 // The toy's sprite: its touch box, the physics shape (a square as large as
-// the picture, centred on it) and the picture.
+// the picture, centred on it: the ball stands still where it lands, as the
+// walls and the photo expect) and the picture.
 std::string toySprite() {
   const std::string size = std::to_string(kToySize), half = std::to_string(kToySize / 2);
   return "<Sprite Name=\"toy\" Duration=\"1\"><Layers LayerCount=\"3\">"
@@ -57,15 +58,22 @@ std::string skySprite() {
          std::to_string(kSkyDepth / 2) + "\"/></Key></PhysicsShapeLayer></Layers></Sprite>";
 }
 
-// A red block with a light rim and a yellow star-like dot in the middle.
+// The fox's ball: a red ball, clear around it, in shade round its rim, with
+// a soft light and a white gleam above its middle. It looks the same turned
+// over by a quarter or a half, but for where the light is: the photo copies
+// the picture unturned, and what it shows of the red across the ball's lower
+// half is what the screen shows at any such turn.
 Picture toyPicture() {
-  Picture block(kToySize, kToySize, 0xF0C8A0);
-  block.fill(kToyRim, kToyRim, kToySize - 2 * kToyRim, kToySize - 2 * kToyRim, kToyColour);
-  block.disc(kToySize / 2, kToySize / 2, kToySize / 8, 0xF5D232);
-  return block;
+  Picture ball(kToySize, kToySize, 0, 0);
+  const int c = kToySize / 2;
+  ball.disc(c, c, kToyRadius, kToyShadeColour);
+  ball.disc(c, c, kToyRedRadius, kToyColour);
+  ball.disc(c, c - 8, 7, kToyLightColour);
+  ball.disc(c - 2, c - 10, 2, 0xFFF0E6);
+  return ball;
 }
 
-// The sun in a patch of sky: a tile, since a 5-6-5 picture has no alpha.
+// The sun in a patch of sky: a tile, the photo's sky around it.
 Picture sunPicture() {
   Picture sun(kSunSize, kSunSize, kSkyColour);
   sun.disc(kSunSize / 2, kSunSize / 2, kSunSize / 3, kSunColour);
@@ -155,7 +163,7 @@ void BuildToy(Book& book) {
     return;
   }
   SheetLayout photo;
-  photo.rgb565 = true;
+  photo.rgba5551 = true;
   photo.add("meadow", Picture(480, 272, kMeadowColour));
   photo.add(band, *bandPicture);
   photo.add("toy", toyPicture());

@@ -198,6 +198,67 @@ TEST_F(MarksmanTest, TheFingerRowPicksTheTargetAndTiltsTheBow) {
   EXPECT_EQ(rig.cues.Requests(Marksman::kDrawCue), 0);
 }
 
+TEST_F(MarksmanTest, TheBowsPullFollowsTheFingerBackUntilDrawnAndStaysDrawnUntilTheShot) {
+  FlashAnimatedElement* pull = rig.scene->Clip(bow, "Pull");
+  std::vector<FlashNode*> steps;
+  for (int n = 0; n < 5; ++n) steps.push_back(rig.scene->Clip(pull, "Step" + std::to_string(n)));
+  rig.scene->Refresh();
+  // The step shown, and that it is the only one.
+  auto shown = [&] {
+    int visible = 0;
+    for (FlashNode* step : steps) visible += step->IsVisible();
+    EXPECT_EQ(visible, 1);
+    return ms().GetPullStep();
+  };
+  ASSERT_TRUE(start(book(2)));
+  EXPECT_EQ(shown(), 0) << "at rest from the start";
+  toWaitInput();
+  EXPECT_EQ(shown(), 0);
+  // Taken 24 pixels right of the column that draws it: a step of four each
+  // 6 pixels back, forward again as the finger goes forward, and the pull
+  // tilts with the aim.
+  const int target = targetOf(true);
+  rig.Touch(IMT_TouchDown, Marksman::kDrawBowToX + 24, kBowY);
+  const struct {
+    int x, step;
+  } moves[] = {{Marksman::kDrawBowToX + 30, 0}, {Marksman::kDrawBowToX + 24, 0}, {Marksman::kDrawBowToX + 18, 1},
+               {Marksman::kDrawBowToX + 12, 2},  {Marksman::kDrawBowToX + 6, 3},  {Marksman::kDrawBowToX + 17, 1}};
+  for (const auto& m : moves) {
+    rig.Touch(IMT_TouchDrag, m.x, kAimY[2]);
+    EXPECT_EQ(shown(), m.step) << m.x;
+  }
+  EXPECT_EQ(pull->GetSkew().x, Marksman::SKEW_DEGREE);
+  EXPECT_FALSE(ms().IsReadyToFire());
+  // Let go undrawn: the string goes back, nothing is shot.
+  rig.Touch(IMT_TouchUp, Marksman::kDrawBowToX + 17, kAimY[2]);
+  EXPECT_EQ(shown(), 0);
+  EXPECT_EQ(state(), Marksman::WaitInput);
+  // Drawn, it stays fully drawn wherever the finger goes, and as it is let go.
+  rig.Touch(IMT_TouchDown, Marksman::kDrawBowToX + 24, kBowY);
+  rig.Touch(IMT_TouchDrag, Marksman::kDrawBowToX, kAimY[target]);
+  EXPECT_TRUE(ms().IsReadyToFire());
+  EXPECT_EQ(shown(), 4);
+  rig.Touch(IMT_TouchDrag, Marksman::kDrawBowToX + 30, kAimY[target]);
+  EXPECT_EQ(shown(), 4);
+  rig.Touch(IMT_TouchUp, Marksman::kDrawBowToX + 30, kAimY[target]);
+  EXPECT_EQ(state(), Marksman::Drag);
+  EXPECT_EQ(shown(), 4);
+  // The bow waiting for the next shot is at rest.
+  settle();
+  EXPECT_EQ(shown(), 0);
+}
+
+TEST_F(MarksmanTest, APullWithoutStepsShowsNothingAndTheBowShootsAsWithout) {
+  rig.scene->Clip(bow, "Pull");
+  rig.scene->Refresh();
+  ASSERT_TRUE(start(book(1)));
+  toWaitInput();
+  EXPECT_EQ(ms().GetPullStep(), -1);
+  shoot(targetOf(true));
+  EXPECT_EQ(state(), Marksman::Drag);
+  EXPECT_EQ(ms().GetPullStep(), -1);
+}
+
 TEST_F(MarksmanTest, ABowDrawnAsAClipHoldingItsGrabBoxIsGrabbedThroughTheBox) {
   bow->RemoveChild(std::string("Idle"), true);
   rig.scene->Box(rig.scene->Clip(bow, "Idle"), "Bounding_Shape", 10, 120, 60, 60);

@@ -1,6 +1,6 @@
 -- Meadow2's camera: a touch takes a photo of the meadow as the child has
 -- left it. The picture functions compose it: the meadow the size of the
--- screen, the sun tile in the sky and the toy block wherever it is now on
+-- screen, the sun tile in the sky and the ball wherever it is now on
 -- it; the photo then goes to the player's photo folder. The picture is
 -- composed as the finger comes down and saved as it lifts, like a camera's
 -- button: each half is a frame's work of its own. As the picture is taken

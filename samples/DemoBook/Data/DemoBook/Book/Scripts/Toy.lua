@@ -1,5 +1,5 @@
--- The drag toy of the physics page: a block with a body in the page's world.
--- The world drives the block: it falls when the page lands, and a drag pulls
+-- The drag toy of the physics page: the fox's ball, with a body in the page's world.
+-- The world drives the ball: it falls when the page lands, and a drag pulls
 -- it through the world towards the finger (so it bumps into the ground and
 -- the walls on its way) until it is let go and falls back.
 local Toy = {}
@@ -17,7 +17,7 @@ function Toy.OnCreate(page)
     print("Toy: the page has no toy")
     return
   end
-  -- false: physics, not this script, moves the block and follows the drags.
+  -- false: physics, not this script, moves the ball and follows the drags.
   toy:RequestHandleFromPhysics(false)
   toy:EnablePhysics(true)
 end
