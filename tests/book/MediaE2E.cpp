@@ -276,7 +276,7 @@ TEST(MediaE2E, ADoubleTapOnTheFilmButtonPlaysTheFilmHoweverLongTheFrames) {
     const std::vector<int> shots = {(int)frameAt(tapped + 0.5), (int)frameAt(tapped + 1.5), (int)frameAt(tapped + 4.0)};
     const bookrun::RunResult r = book.run(shots.back() + 2, input, shots);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(bookrun::occurrences(r.out, "Media: video started"), 1u) << r.out;
+    EXPECT_EQ(sbtest::count(r.out, "Media: video started"), 1) << r.out;
     sbtest::Image shot;
     ASSERT_TRUE(book.screenshot(shots[0], shot));
     const int early = filmSunTop(shot);

@@ -87,12 +87,12 @@ constexpr int kRedInset = kToySize / 2 - kToyRedRadius;
 // The face of the ball lying on the meadow's floor, however it is turned:
 // its red as wide and as tall as its diameter, and as far above the floor
 // as it lies in from the square the physics stands on the floor (within
-// the pixel or two of the physics' contact and of the picture's edge drawn
-// between pixels).
+// the pixel or two of the physics' contact and of the red's edge, which the
+// picture's filtering blends with the shade around it).
 bool onTheFloor(const Face& f) {
   const int side = 2 * kToyRedRadius + 1;
-  return f.shown() && std::abs(f.bottom + kRedInset - kToyFloorY) <= 2 && std::abs(f.width() - side) <= 1 &&
-         std::abs(f.height() - side) <= 1;
+  return f.shown() && std::abs(f.bottom + kRedInset - kToyFloorY) <= 2 && std::abs(f.width() - side) <= 2 &&
+         std::abs(f.height() - side) <= 2;
 }
 
 // A test for BookRun::watch that holds once the toy's face has stood in the
