@@ -518,6 +518,7 @@ TEST(PersonPaceE2E, TheWholeBookFromItsFirstPageToItsLastAtAPersonsPace) {
   const bookrun::RunResult r = book.run((int)bookrun::frameAtSeconds(bookrun::kUnevenFrames, leave + 2), in, framesAt(times));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
+  bookrun::expectWithTheNarration(book);
 
   // Every page in reading order (the story's end before the Play spread),
   // then the first page again; the toy kept on Meadow2 and in its photo.

@@ -1,6 +1,9 @@
 // The demo book's sounds as a child hears them, decoded as the device plays
-// them: every cue, game sound, chime and spoken message the book plays is
-// about as loud as its narration, and the loops under them no louder.
+// them and measured half second by half second (soundlevels): every cue,
+// game sound, chime and spoken message the book plays is about as loud as
+// its narration at its loudest, and the loops under them well under it, so
+// a cue over a loop is still heard at the narration's loudness.
+#include "SoundLevels.h"
 #include "deviceplatform/AudioHub.h"
 #include "SoundWriters.h"
 #include "support/TestSupport.h"
@@ -8,70 +11,53 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using soundlevels::Role;
 
-// Loudness in dBFS (soundgen::loudness) of each sound file under the title
-// folder, by its path there. MIDI songs need a sound font to be heard.
-std::map<std::string, double> loudnessOfEverySound(const std::string& title) {
-  std::map<std::string, double> out;
-  for (const auto& entry : fs::recursive_directory_iterator(title)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".wav" && ext != ".ogg" && !(ext == ".mid" && !host::soundFontPath().empty())) continue;
-    const std::string bytes = sbtest::readFile(entry.path().string());
-    soundgen::Pcm pcm;
-    pcm.rate = host::kAudioRate;
-    pcm.channels = 2;
-    std::string error;
-    const std::string name = fs::relative(entry.path(), title).string();
-    EXPECT_TRUE(host::decodeAudio(bytes.data(), bytes.size(), 0, 60 * host::kAudioRate, pcm.samples, &error))
-        << name << ": " << error;
-    out[name] = 20 * std::log10(std::max(soundgen::loudness(pcm), 1e-9));
-  }
-  return out;
-}
-
-bool has(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
-
-TEST(BookSounds, EveryCueIsAboutAsLoudAsTheNarration) {
+TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond) {
   const char* title = std::getenv("SB_BOOK_TITLE_DIR");
   ASSERT_NE(title, nullptr);
-  const std::map<std::string, double> sounds = loudnessOfEverySound(title);
-  // The narration: the pages' sentences, the dictionary's description and
-  // the words said one by one (not the phonemes, parts of a word, some of
-  // them a quiet consonant).
-  double sum = 0;
-  int spoken = 0;
-  for (const auto& [name, db] : sounds)
-    if (has(name, "_Story_TXT.wav") || has(name, "/desc_") || has(name, "/word_")) {
-      sum += db;
-      ++spoken;
-    }
-  ASSERT_GE(spoken, 10);
-  const double narration = sum / spoken;
-  int cues = 0;
+  const soundlevels::Report r = soundlevels::titleReport(title);
+  ASSERT_EQ(r.error, "");
+  const std::string table = soundlevels::format(r);
+  // The pages' sentences, the dictionary's description and the words.
+  int spoken = 0, effects = 0, loops = 0;
+  for (const soundlevels::Level& l : r.levels) spoken += l.role == Role::Narration;
+  ASSERT_GE(spoken, 10) << table;
+  ASSERT_GT(r.narrationDb, -24) << table;
+  ASSERT_LT(r.narrationDb, -14) << table;
   std::string off;
-  for (const auto& [name, db] : sounds) {
-    if (has(name, "_Story_TXT.wav") || has(name, "/desc_") || has(name, "/word_") || has(name, "/ph_")) continue;
+  for (const soundlevels::Level& l : r.levels) {
     char line[200];
-    std::snprintf(line, sizeof line, "\n  %s: %.1f dBFS", name.c_str(), db);
-    // The loops that play under the page's voice and cues.
-    if (has(name, "act_music") || has(name, "breeze") || has(name, ".mid")) {
-      if (db > narration + 1 || db < narration - 12) off += line;
-      continue;
+    std::snprintf(line, sizeof line, "\n  %s (%s): %.1f dBFS", l.name.c_str(), soundlevels::roleName(l.role), l.db);
+    switch (l.role) {
+      case Role::Narration: break;
+      // Parts of a word: no louder than the narration, some a quiet consonant.
+      case Role::WordPart:
+        if (l.db > r.narrationDb + 3) off += line;
+        break;
+      // The loops that play under the page's voice and cues: heard, and
+      // quiet enough that a cue over one stays within a dB of the cue alone.
+      case Role::Loop:
+        ++loops;
+        if (l.db > r.narrationDb - 6 || l.db < r.narrationDb - 20) off += line;
+        break;
+      // Every effect within 3 dB of the narration at their loudest: none
+      // above it, none far below.
+      case Role::Effect:
+        ++effects;
+        if (std::fabs(l.db - r.narrationDb) > 3) off += line;
+        break;
     }
-    ++cues;
-    if (std::fabs(db - narration) > 3) off += line;
   }
-  EXPECT_GE(cues, 20);
-  EXPECT_EQ(off, "") << "sounds not within 3 dB of the narration's " << narration << " dBFS";
+  EXPECT_GE(effects, 20) << table;
+  EXPECT_GE(loops, host::soundFontPath().empty() ? 2 : 3) << table;
+  EXPECT_EQ(off, "") << "sounds off the narration's loudest half second, " << r.narrationDb << " dBFS:\n" << table;
 }
 
 }  // namespace

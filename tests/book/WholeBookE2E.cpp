@@ -334,6 +334,7 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   }
   EXPECT_LE(peak, 29205) << "the loudest sample, " << (double)peakAt / 2 / 44100 << " s in";
   EXPECT_EQ(clipped, 0u) << "samples at or above 32,000";
+  expectWithTheNarration(book);
   // (River1's narration and the first page where they came on the way.)
   const double river1 = seconds(s.wayMoved.back()), meadow1 = seconds(s.wayMoved.front());
   EXPECT_GT(book.soundEnergy(river1 + 2.8, river1 + 3.8), 50 * book.soundEnergy(meadow1 + 0.4, meadow1 + 0.7) + 1e6)
@@ -365,7 +366,7 @@ TEST(WholeBookE2E, TheBookPlayedFromItsFirstPageToItsLast) {
   for (const char* code : {"BC", "S&D", "WB", "LT"})
     EXPECT_GT(effect(code, "CorrectAnswer", bookdemo::kRightPitch), 40) << code << " right";
   EXPECT_GT(loudest(wav, playShown, play1, 392), 50) << "the Play spread's tune";
-  EXPECT_GT(loudest(wav, playShown, play1, 220), 500) << "the Play spread's breeze";
+  EXPECT_GT(loudest(wav, playShown, play1, 220), 140) << "the Play spread's breeze";
 
   // The save file keeps the player's progress: finishing an activity
   // earned its badge, and the book started again asks the binary choice at
