@@ -10,14 +10,106 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 using soundlevels::Role;
+
+soundgen::Pcm toneAt(double hz, int ms, double rms, int channels = 1) {
+  return soundgen::atLoudestHalfSecond(soundgen::tone(hz, ms, 44100, channels), rms);
+}
+
+// The measure itself: a steady tone is as loud in every half second, a
+// short sound is judged over its own length (not thinned by silence), and a
+// loud half second inside a quiet sound is what counts.
+TEST(SoundLevels, TheLoudestHalfSecondIsWhatCounts) {
+  const soundgen::Pcm steady = soundgen::tone(440, 2000, 44100, 2, 0.2);
+  const std::vector<double> levels = soundgen::halfSecondLevels(steady);
+  ASSERT_EQ(levels.size(), 31u);  // a window every 50 ms over two seconds
+  EXPECT_NEAR(soundgen::dbfs(levels[10]), soundgen::dbfs(0.2 / std::sqrt(2.0)), 0.1);
+  const soundgen::Pcm knock = soundgen::tone(440, 120, 44100, 1, 0.2);
+  EXPECT_EQ(soundgen::halfSecondLevels(knock).size(), 1u);
+  EXPECT_NEAR(soundgen::loudestHalfSecond(knock), 0.2 / std::sqrt(2.0), 0.02);
+  soundgen::Pcm swell = soundgen::tone(440, 3000, 44100, 1, 0.05);
+  const soundgen::Pcm loud = soundgen::tone(440, 500, 44100, 1, 0.4);
+  std::copy(loud.samples.begin(), loud.samples.end(), swell.samples.begin() + 44100);
+  EXPECT_NEAR(soundgen::dbfs(soundgen::loudestHalfSecond(swell)), soundgen::dbfs(0.4 / std::sqrt(2.0)), 0.5);
+  EXPECT_NEAR(soundgen::dbfs(soundgen::loudestHalfSecond(toneAt(330, 800, 0.1))), -20, 0.01);
+  EXPECT_EQ(soundgen::loudestHalfSecond(soundgen::Pcm{}), 0);
+}
+
+// A run's mix with its journal: the narration's loudest half second while
+// it played alone, each sound's while it played, and the one stretch where
+// two sounds met louder than the narration by more than 3 dB, named with
+// both; the same sounds' files judged alone.
+TEST(SoundLevels, ARunsMixIsJudgedHalfSecondByHalfSecondAgainstItsNarration) {
+  sbtest::TempDir dir;
+  const std::string title = dir.file("title");
+  std::filesystem::create_directories(title + "/Audio");
+  const soundgen::Pcm story = toneAt(300, 2000, 0.1), cue = toneAt(600, 400, 0.1), buzz = toneAt(200, 400, 0.2);
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/1_1_Level1_Story_TXT.wav", soundgen::wavBytes(story)));
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/cue.wav", soundgen::wavBytes(cue)));
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/buzz.wav", soundgen::wavBytes(buzz)));
+
+  // The mix: the story from 0 s, the cue alone at 3 s, the cue and the buzz
+  // together at 5 s; seven seconds of 44.1 kHz stereo.
+  soundgen::Pcm mix;
+  mix.rate = 44100;
+  mix.channels = 2;
+  mix.samples.assign(7 * 44100 * 2, 0.f);
+  auto add = [&mix](const soundgen::Pcm& pcm, double at) {
+    const std::size_t first = (std::size_t)(at * 44100);
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i)
+      for (int c = 0; c < 2; ++c) mix.samples[(first + i) * 2 + c] += pcm.samples[i];
+  };
+  add(story, 0);
+  add(cue, 3);
+  add(cue, 5);
+  add(buzz, 5);
+  const std::string wav = dir.file("run.wav");
+  ASSERT_TRUE(soundgen::writeFile(wav, soundgen::wavBytes(mix)));
+  const std::string journal =
+      "@0.000000 StartAudio Audio/1_1_Level1_Story_TXT.wav 100 128 0 0x0 0x0 -> 1\n"
+      "@0.000000 SetAudioVolume 1 100\n"
+      "@3.000000 StartAudio Audio/cue.wav 100 128 0 0x0 0x0 -> 2\n"
+      "@3.500000 IsAudioPlaying 2 -> 0\n"
+      "@5.000000 StartAudio Audio/cue.wav 100 128 0 0x0 0x0 -> 3\n"
+      "@5.000000 StartAudio Audio/buzz.wav 100 128 0 0x0 0x0 -> 4\n"
+      "@5.400000 StopAudio 4 0\n";
+
+  const soundlevels::Report run = soundlevels::captureReport(wav, journal, title);
+  const std::string table = soundlevels::format(run);
+  ASSERT_EQ(run.error, "") << table;
+  EXPECT_NEAR(run.narrationDb, -20, 0.2) << table;
+  EXPECT_EQ(run.narrationName, "Audio/1_1_Level1_Story_TXT.wav") << table;
+  ASSERT_EQ(run.over.size(), 1u) << table;
+  EXPECT_NE(run.over[0].find("Audio/buzz.wav, Audio/cue.wav"), std::string::npos) << table;
+  EXPECT_EQ(run.over[0].rfind("4.", 0), 0u) << table;  // from the first half second that holds them
+  for (const soundlevels::Level& l : run.levels) {
+    if (l.name == "Audio/cue.wav") {
+      EXPECT_EQ(l.plays, 2);
+      EXPECT_GT(l.db, -14.5) << "heard with the buzz";
+    }
+    if (l.name == "Audio/buzz.wav") {
+      EXPECT_EQ(l.role, Role::Effect);
+    }
+  }
+  // (Where the run is no louder than its narration by the margin: nothing.)
+  EXPECT_TRUE(soundlevels::captureReport(wav, journal, title, 7).over.empty());
+
+  const soundlevels::Report files = soundlevels::titleReport(title);
+  ASSERT_EQ(files.error, "");
+  EXPECT_NEAR(files.narrationDb, -20, 0.05);
+  ASSERT_EQ(files.over.size(), 1u) << soundlevels::format(files);
+  EXPECT_EQ(files.over[0].rfind("Audio/buzz.wav", 0), 0u) << files.over[0];
+}
 
 TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond) {
   const char* title = std::getenv("SB_BOOK_TITLE_DIR");
