@@ -139,12 +139,12 @@ bool captureLevels(const std::string& path, std::vector<double>& levels, std::st
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) {
-    error = path + ": " + sf_strerror(nullptr);
+    error = path + ": " + sf_strerror(nullptr) + "\n";
     return false;
   }
   if (info.samplerate <= 0 || info.channels <= 0) {
     sf_close(file);
-    error = path + ": no sound";
+    error = path + ": no sound\n";
     return false;
   }
   const sf_count_t step = info.samplerate / 20;
