@@ -103,8 +103,9 @@ function(sb_add_fuzz_target name)
   set_property(GLOBAL APPEND PROPERTY SB_FUZZ_TARGETS ${name})
 endfunction()
 
-# The loudness of a title's own spoken messages and cues (soundgen's measure,
-# RMS 0..1): -20 dBFS, that of the demo book's narration (tools/bookdemo/Loudness.h).
+# The loudness of a title's own spoken messages and cues (the RMS 0..1 of
+# their loudest half second): -20 dBFS, that of the demo book's narration
+# (tools/bookdemo/Loudness.h).
 set(SB_TITLE_LOUDNESS 0.1)
 
 # sb_launcher_alerts(<title folder> <variable>)

@@ -795,7 +795,7 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   const long built = s.moved[4], left = s.moved.back();
   EXPECT_LT(bookrun::loudest(wav, words[1].drag + built, words[2].drag + built, 220), 40)
       << "the breeze held back while building";
-  EXPECT_GT(bookrun::loudest(wav, kCartLeft + left, kFrames + left, 220), 500) << "the breeze given back";
+  EXPECT_GT(bookrun::loudest(wav, kCartLeft + left, kFrames + left, 220), 140) << "the breeze given back";
 }
 
 TEST(ActivityE2E, WordBuilderTakesTheFirstTapOnItsCheckAsSoonAsItShows) {

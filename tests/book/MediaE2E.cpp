@@ -103,11 +103,13 @@ TEST(MediaE2E, MusicAndAmbienceAreHeardSilencedWhileRecordingAndGivenBack) {
   for (double t = at(120); t < at(360); t += 0.5) tuneBefore = std::max(tuneBefore, toneLevel(wav, t, 0.5, 392));
   double tuneAfter = 0;
   for (double t = at(560); t < at(800) - 0.5; t += 0.5) tuneAfter = std::max(tuneAfter, toneLevel(wav, t, 0.5, 392));
-  EXPECT_GT(breezeBefore, 500) << "the ambience plays";
+  // (The breeze, a loop, sits 8 dB under the narration: some 140 at 220 Hz
+  // over whole swells, against 20 when it is held.)
+  EXPECT_GT(breezeBefore, 140) << "the ambience plays";
   EXPECT_GT(tuneBefore, 50) << "the music plays";
   EXPECT_LT(breezeDuring, 20) << "no ambience while the microphone records";
   EXPECT_LT(tuneDuring, 10) << "no music while the microphone records";
-  EXPECT_GT(breezeAfter, 500) << "the ambience given back";
+  EXPECT_GT(breezeAfter, 140) << "the ambience given back";
   EXPECT_GT(tuneAfter, 50) << "the music given back";
 }
 
@@ -223,13 +225,13 @@ TEST(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
   // The film's notes in the mix while it plays, the page's sound (the
   // ambience) paused for it and back once it was broken off.
   const std::vector<std::int16_t> wav = book.wavSamples();
-  EXPECT_GT(toneLevel(wav, seconds(240 + m), 0.9, 220), 300) << "the ambience before the video";
+  EXPECT_GT(toneLevel(wav, seconds(240 + m), 0.9, 220), 85) << "the ambience before the video";
   EXPECT_LT(toneLevel(wav, seconds(240 + m), 0.9, kFilmNotes[0]), 20) << "no film before the button";
   EXPECT_GT(toneLevel(wav, seconds(film + v) + 0.1, 0.8, kFilmNotes[0]), 300) << "the film's first note";
   EXPECT_GT(toneLevel(wav, seconds(film + v) + 1.1, 0.3, kFilmNotes[1]), 300) << "its second note";
   EXPECT_LT(toneLevel(wav, seconds(film + v) + 0.1, 0.8, 220), 20) << "the ambience paused while the video plays";
   EXPECT_LT(toneLevel(wav, seconds(broken + v) + 0.2, 1.0, kFilmNotes[1]), 20) << "the film's sound ends with it";
-  EXPECT_GT(toneLevel(wav, seconds(broken + v) + 0.2, 0.8, 220), 300) << "back once the touch broke the video off";
+  EXPECT_GT(toneLevel(wav, seconds(broken + v) + 0.2, 0.8, 220), 85) << "back once the touch broke the video off";
 
   // A second visit (by the same player: each of its runs starts from the
   // player's data the first left) finds the tutorial seen; the film left

@@ -433,6 +433,7 @@ TEST(PersonPaceE2E, TheStoryPagesTheToyAndTheFirstActivityAtAPersonsPace) {
   expectEachPlayedThrough(book.usageLog(), activities);
   EXPECT_EQ(bookrun::activitiesStarted(book.usageLog()), (std::vector<std::string>{"BC", "S&D"})) << book.usageLog();
   EXPECT_EQ(bookrun::failureLines(r.out), "");
+  bookrun::expectWithTheNarration(book);
 }
 
 TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPaceAndTheLevelTheyLeaveIsSaved) {
@@ -461,6 +462,7 @@ TEST(PersonPaceE2E, TheLearnSpreadsFirstActivitiesAtAPersonsPaceAndTheLevelTheyL
   names.push_back("DD");
   EXPECT_EQ(bookrun::activitiesStarted(log), names) << log;
   EXPECT_EQ(bookrun::failureLines(r.out), "");
+  bookrun::expectWithTheNarration(book);
 
   // The save file keeps the progress: the wrong answers moved the book's
   // level, and the book started again (on the Learn spread, where its
@@ -503,6 +505,7 @@ TEST(PersonPaceE2E, TheLearnSpreadsLastActivitiesAtAPersonsPaceThenTheStorysEnd)
   EXPECT_EQ(bookrun::activitiesStarted(book.usageLog()), (std::vector<std::string>{"DD", "LT", "EOB"}))
       << book.usageLog();
   EXPECT_EQ(bookrun::failureLines(r.out), "");
+  bookrun::expectWithTheNarration(book);
 }
 
 TEST(PersonPaceE2E, ThePlaySpreadsGamesAtAPersonsPaceUntilTheBookIsBackAtItsStart) {
@@ -532,6 +535,7 @@ TEST(PersonPaceE2E, ThePlaySpreadsGamesAtAPersonsPaceUntilTheBookIsBackAtItsStar
   expectGamesPlayed(r.out);
   EXPECT_NE(book.usageLog().find("TitleExit reason=0"), std::string::npos) << book.usageLog();
   EXPECT_EQ(bookrun::failureLines(r.out), "");
+  bookrun::expectWithTheNarration(book);
 }
 
 }  // namespace

@@ -1,77 +1,155 @@
 // The demo book's sounds as a child hears them, decoded as the device plays
-// them: every cue, game sound, chime and spoken message the book plays is
-// about as loud as its narration, and the loops under them no louder.
+// them and measured half second by half second (soundlevels): every cue,
+// game sound, chime and spoken message the book plays is about as loud as
+// its narration at its loudest, and the loops under them well under it, so
+// a cue over a loop is still heard at the narration's loudness.
+#include "SoundLevels.h"
 #include "deviceplatform/AudioHub.h"
 #include "SoundWriters.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using soundlevels::Role;
 
-// Loudness in dBFS (soundgen::loudness) of each sound file under the title
-// folder, by its path there. MIDI songs need a sound font to be heard.
-std::map<std::string, double> loudnessOfEverySound(const std::string& title) {
-  std::map<std::string, double> out;
-  for (const auto& entry : fs::recursive_directory_iterator(title)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".wav" && ext != ".ogg" && !(ext == ".mid" && !host::soundFontPath().empty())) continue;
-    const std::string bytes = sbtest::readFile(entry.path().string());
-    soundgen::Pcm pcm;
-    pcm.rate = host::kAudioRate;
-    pcm.channels = 2;
-    std::string error;
-    const std::string name = fs::relative(entry.path(), title).string();
-    EXPECT_TRUE(host::decodeAudio(bytes.data(), bytes.size(), 0, 60 * host::kAudioRate, pcm.samples, &error))
-        << name << ": " << error;
-    out[name] = 20 * std::log10(std::max(soundgen::loudness(pcm), 1e-9));
-  }
-  return out;
+soundgen::Pcm toneAt(double hz, int ms, double rms, int channels = 1) {
+  return soundgen::atLoudestHalfSecond(soundgen::tone(hz, ms, 44100, channels), rms);
 }
 
-bool has(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
+// The measure itself: a steady tone is as loud in every half second, a
+// short sound is judged over its own length (not thinned by silence), and a
+// loud half second inside a quiet sound is what counts.
+TEST(SoundLevels, TheLoudestHalfSecondIsWhatCounts) {
+  const soundgen::Pcm steady = soundgen::tone(440, 2000, 44100, 2, 0.2);
+  const std::vector<double> levels = soundgen::halfSecondLevels(steady);
+  ASSERT_EQ(levels.size(), 31u);  // a window every 50 ms over two seconds
+  EXPECT_NEAR(soundgen::dbfs(levels[10]), soundgen::dbfs(0.2 / std::sqrt(2.0)), 0.1);
+  const soundgen::Pcm knock = soundgen::tone(440, 120, 44100, 1, 0.2);
+  EXPECT_EQ(soundgen::halfSecondLevels(knock).size(), 1u);
+  EXPECT_NEAR(soundgen::loudestHalfSecond(knock), 0.2 / std::sqrt(2.0), 0.02);
+  soundgen::Pcm swell = soundgen::tone(440, 3000, 44100, 1, 0.05);
+  const soundgen::Pcm loud = soundgen::tone(440, 500, 44100, 1, 0.4);
+  std::copy(loud.samples.begin(), loud.samples.end(), swell.samples.begin() + 44100);
+  EXPECT_NEAR(soundgen::dbfs(soundgen::loudestHalfSecond(swell)), soundgen::dbfs(0.4 / std::sqrt(2.0)), 0.5);
+  EXPECT_NEAR(soundgen::dbfs(soundgen::loudestHalfSecond(toneAt(330, 800, 0.1))), -20, 0.01);
+  EXPECT_EQ(soundgen::loudestHalfSecond(soundgen::Pcm{}), 0);
+}
 
-TEST(BookSounds, EveryCueIsAboutAsLoudAsTheNarration) {
+// A run's mix with its journal: the narration's loudest half second while
+// it played alone, each sound's while it played, and the one stretch where
+// two sounds met louder than the narration by more than 3 dB, named with
+// both; the same sounds' files judged alone.
+TEST(SoundLevels, ARunsMixIsJudgedHalfSecondByHalfSecondAgainstItsNarration) {
+  sbtest::TempDir dir;
+  const std::string title = dir.file("title");
+  std::filesystem::create_directories(title + "/Audio");
+  const soundgen::Pcm story = toneAt(300, 2000, 0.1), cue = toneAt(600, 400, 0.1), buzz = toneAt(200, 400, 0.2);
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/1_1_Level1_Story_TXT.wav", soundgen::wavBytes(story)));
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/cue.wav", soundgen::wavBytes(cue)));
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/buzz.wav", soundgen::wavBytes(buzz)));
+
+  // The mix: the story from 0 s, the cue alone at 3 s, the cue and the buzz
+  // together at 5 s; seven seconds of 44.1 kHz stereo.
+  soundgen::Pcm mix;
+  mix.rate = 44100;
+  mix.channels = 2;
+  mix.samples.assign(7 * 44100 * 2, 0.f);
+  auto add = [&mix](const soundgen::Pcm& pcm, double at) {
+    const std::size_t first = (std::size_t)(at * 44100);
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i)
+      for (int c = 0; c < 2; ++c) mix.samples[(first + i) * 2 + c] += pcm.samples[i];
+  };
+  add(story, 0);
+  add(cue, 3);
+  add(cue, 5);
+  add(buzz, 5);
+  const std::string wav = dir.file("run.wav");
+  ASSERT_TRUE(soundgen::writeFile(wav, soundgen::wavBytes(mix)));
+  const std::string journal =
+      "@0.000000 StartAudio Audio/1_1_Level1_Story_TXT.wav 100 128 0 0x0 0x0 -> 1\n"
+      "@0.000000 SetAudioVolume 1 100\n"
+      "@3.000000 StartAudio Audio/cue.wav 100 128 0 0x0 0x0 -> 2\n"
+      "@3.500000 IsAudioPlaying 2 -> 0\n"
+      "@5.000000 StartAudio Audio/cue.wav 100 128 0 0x0 0x0 -> 3\n"
+      "@5.000000 StartAudio Audio/buzz.wav 100 128 0 0x0 0x0 -> 4\n"
+      "@5.400000 StopAudio 4 0\n";
+
+  const soundlevels::Report run = soundlevels::captureReport(wav, journal, title);
+  const std::string table = soundlevels::format(run);
+  ASSERT_EQ(run.error, "") << table;
+  EXPECT_NEAR(run.narrationDb, -20, 0.2) << table;
+  EXPECT_EQ(run.narrationName, "Audio/1_1_Level1_Story_TXT.wav") << table;
+  ASSERT_EQ(run.over.size(), 1u) << table;
+  EXPECT_NE(run.over[0].find("Audio/buzz.wav, Audio/cue.wav"), std::string::npos) << table;
+  EXPECT_EQ(run.over[0].rfind("4.", 0), 0u) << table;  // from the first half second that holds them
+  for (const soundlevels::Level& l : run.levels) {
+    if (l.name == "Audio/cue.wav") {
+      EXPECT_EQ(l.plays, 2);
+      EXPECT_GT(l.db, -14.5) << "heard with the buzz";
+    }
+    if (l.name == "Audio/buzz.wav") {
+      EXPECT_EQ(l.role, Role::Effect);
+    }
+  }
+  // (Where the run is no louder than its narration by the margin: nothing.)
+  EXPECT_TRUE(soundlevels::captureReport(wav, journal, title, 7).over.empty());
+
+  const soundlevels::Report files = soundlevels::titleReport(title);
+  ASSERT_EQ(files.error, "");
+  EXPECT_NEAR(files.narrationDb, -20, 0.05);
+  ASSERT_EQ(files.over.size(), 1u) << soundlevels::format(files);
+  EXPECT_EQ(files.over[0].rfind("Audio/buzz.wav", 0), 0u) << files.over[0];
+}
+
+TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond) {
   const char* title = std::getenv("SB_BOOK_TITLE_DIR");
   ASSERT_NE(title, nullptr);
-  const std::map<std::string, double> sounds = loudnessOfEverySound(title);
-  // The narration: the pages' sentences, the dictionary's description and
-  // the words said one by one (not the phonemes, parts of a word, some of
-  // them a quiet consonant).
-  double sum = 0;
-  int spoken = 0;
-  for (const auto& [name, db] : sounds)
-    if (has(name, "_Story_TXT.wav") || has(name, "/desc_") || has(name, "/word_")) {
-      sum += db;
-      ++spoken;
-    }
-  ASSERT_GE(spoken, 10);
-  const double narration = sum / spoken;
-  int cues = 0;
+  const soundlevels::Report r = soundlevels::titleReport(title);
+  ASSERT_EQ(r.error, "");
+  const std::string table = soundlevels::format(r);
+  // The pages' sentences, the dictionary's description and the words.
+  int spoken = 0, effects = 0, loops = 0;
+  for (const soundlevels::Level& l : r.levels) spoken += l.role == Role::Narration;
+  ASSERT_GE(spoken, 10) << table;
+  ASSERT_GT(r.narrationDb, -24) << table;
+  ASSERT_LT(r.narrationDb, -14) << table;
   std::string off;
-  for (const auto& [name, db] : sounds) {
-    if (has(name, "_Story_TXT.wav") || has(name, "/desc_") || has(name, "/word_") || has(name, "/ph_")) continue;
+  for (const soundlevels::Level& l : r.levels) {
     char line[200];
-    std::snprintf(line, sizeof line, "\n  %s: %.1f dBFS", name.c_str(), db);
-    // The loops that play under the page's voice and cues.
-    if (has(name, "act_music") || has(name, "breeze") || has(name, ".mid")) {
-      if (db > narration + 1 || db < narration - 12) off += line;
-      continue;
+    std::snprintf(line, sizeof line, "\n  %s (%s): %.1f dBFS", l.name.c_str(), soundlevels::roleName(l.role), l.db);
+    switch (l.role) {
+      case Role::Narration: break;
+      // Parts of a word: no louder than the narration, some a quiet consonant.
+      case Role::WordPart:
+        if (l.db > r.narrationDb + 3) off += line;
+        break;
+      // The loops that play under the page's voice and cues: heard, and
+      // quiet enough that a cue over one stays within a dB of the cue alone.
+      case Role::Loop:
+        ++loops;
+        if (l.db > r.narrationDb - 6 || l.db < r.narrationDb - 20) off += line;
+        break;
+      // Every effect within 3 dB of the narration at their loudest: none
+      // above it, none far below.
+      case Role::Effect:
+        ++effects;
+        if (std::fabs(l.db - r.narrationDb) > 3) off += line;
+        break;
     }
-    ++cues;
-    if (std::fabs(db - narration) > 3) off += line;
   }
-  EXPECT_GE(cues, 20);
-  EXPECT_EQ(off, "") << "sounds not within 3 dB of the narration's " << narration << " dBFS";
+  EXPECT_GE(effects, 20) << table;
+  EXPECT_GE(loops, host::soundFontPath().empty() ? 2 : 3) << table;
+  EXPECT_EQ(off, "") << "sounds off the narration's loudest half second, " << r.narrationDb << " dBFS:\n" << table;
 }
 
 }  // namespace

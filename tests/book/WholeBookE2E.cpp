@@ -214,7 +214,8 @@ std::vector<int> shotsUpTo(long until, int from = 0, int to = -1) {
 // What every part holds to: a quiet run, each of its `frames` frames (the
 // loads' excepted) presented within the draw calls a frame may make, and
 // no sound near full scale: the loudest sample at or under -1 dBFS
-// (29,205), none clipped, sounds that meet included.
+// (29,205), none clipped, sounds that meet included; and every half second
+// within 3 dB of the narration's loudest.
 void expectQuietWithinBudget(const BookRun& book, const RunResult& r, long frames) {
   EXPECT_EQ(failureLines(r.out), "");
   EXPECT_EQ(complaints(r.out), std::vector<std::string>{});
@@ -239,6 +240,7 @@ void expectQuietWithinBudget(const BookRun& book, const RunResult& r, long frame
   }
   EXPECT_LE(peak, 29205) << "the loudest sample, " << (double)peakAt / 2 / 44100 << " s in";
   EXPECT_EQ(clipped, 0u) << "samples at or above 32,000";
+  expectWithTheNarration(book);
 }
 
 // Each of the activities started in turn, was answered wrong and then
@@ -502,7 +504,7 @@ TEST(WholeBookE2E, ThePlaySpreadsGamesUntilTheBookIsBackAtItsFirstPage) {
   const std::vector<std::int16_t> wav = book.wavSamples();
   const long shown = s.at(0), play1 = kPlay1 - kPlayShown + shown;
   EXPECT_GT(loudest(wav, shown, play1, 392), 50) << "the Play spread's tune";
-  EXPECT_GT(loudest(wav, shown, play1, 220), 500) << "the Play spread's breeze";
+  EXPECT_GT(loudest(wav, shown, play1, 220), 140) << "the Play spread's breeze";
 }
 
 }  // namespace

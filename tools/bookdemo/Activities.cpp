@@ -1449,17 +1449,16 @@ std::string soundFile(const std::string& cue) {
 
 // Each cue plays its sound and then waits a little, so the activities keep
 // the pace of a spoken book. The cues are as loud as the narration
-// (Loudness.h); the music, a loop under them, a little quieter.
+// (Loudness.h); the music, a loop under them, well under it.
 void addSounds(Book& book, const std::set<std::string>& cues) {
   const int rate = 22050;
   const std::string folder = std::string(kBookBase) + kSounds;
-  auto wav = [](const soundgen::Pcm& pcm) { return soundgen::wavBytes(pcm); };
   auto cue = [](const soundgen::Pcm& pcm) { return soundgen::wavBytes(atCueLoudness(pcm)); };
   soundgen::Pcm music = soundgen::tone(392, 500, rate, 1, 0.12);
   for (double hz : {494.0, 587.0, 494.0}) append(music, soundgen::tone(hz, 500, rate, 1, 0.12));
   soundgen::Pcm right = soundgen::tone(kRightPitch, 180, rate);
   append(right, soundgen::tone(kRightPitch * 1.5, 220, rate));
-  book.addFile(folder + "act_music.wav", wav(music));
+  book.addFile(folder + "act_music.wav", soundgen::wavBytes(atLoopLoudness(music)));
   book.addFile(folder + "act_right.wav", cue(right));
   book.addFile(folder + "act_wrong.wav", cue(soundgen::tone(kWrongPitch, 400, rate)));
   book.addFile(folder + "act_prompt.wav", cue(soundgen::tone(kPromptPitch, 450, rate)));

@@ -1,18 +1,26 @@
 #pragma once
-// The one loudness of the sounds the generator makes for the book: that of
-// its narration (espeak-ng's voice is heard at about -20.7 dBFS, measured by
-// soundgen::loudness), so no cue, game sound or chime stands out over the
-// voice, and sounds that meet (a wrong stroke's two cues, a game's catch
-// over its music, a cue over the narration) stay well under full scale.
-// Background loops (the activities' music, the breeze) sit a little under it.
+// The loudness of the sounds the generator makes for the book, as a listener
+// meets it: the RMS of a sound's loudest half second
+// (soundgen::loudestHalfSecond). Cues, game sounds, chimes, hint and HUD
+// sounds, the film's notes: that of the narration (espeak-ng's voice, whose
+// sentences peak at -19 to -20 dBFS over half a second), so none stands out
+// over the voice. The loops that play under them (the activities' music, the
+// breeze) 8 dB under it: a cue over a loop is heard less than a dB louder
+// than the cue alone.
 #include "SoundWriters.h"
 
 #include <utility>
 
 namespace bookdemo {
 
-constexpr double kCueLoudness = 0.1;  // -20 dBFS
+constexpr double kCueLoudness = 0.1;    // -20 dBFS
+constexpr double kLoopLoudness = 0.04;    // -28 dBFS
 
-inline soundgen::Pcm atCueLoudness(soundgen::Pcm pcm) { return soundgen::atLoudness(std::move(pcm), kCueLoudness); }
+inline soundgen::Pcm atCueLoudness(soundgen::Pcm pcm) {
+  return soundgen::atLoudestHalfSecond(std::move(pcm), kCueLoudness);
+}
+inline soundgen::Pcm atLoopLoudness(soundgen::Pcm pcm) {
+  return soundgen::atLoudestHalfSecond(std::move(pcm), kLoopLoudness);
+}
 
 }  // namespace bookdemo

@@ -57,8 +57,8 @@ soundgen::Pcm breeze() {
 }
 
 // Eight notes up and down a major scale, a quarter each (two seconds), on a
-// flute at full channel volume and touch: a little under the narration's
-// loudness once the host's synthesizer has played it.
+// flute at full channel volume and touch: once the host's synthesizer has
+// played it, about as far under the narration as the other loops (Loudness.h).
 std::string playTune() {
   const int keys[] = {60, 64, 67, 72, 67, 64, 62, 60};
   std::vector<soundgen::MidiEvent> events = {{0, "\xC0\x49"}, {0, "\xB0\x07\x7F"}};
@@ -74,7 +74,7 @@ std::string cueWav(const soundgen::Pcm& pcm) { return soundgen::wavBytes(atCueLo
 
 bool writeSounds(const std::string& title) {
   const std::string audio = title + "/" + kAudio;
-  const std::string ogg = soundgen::oggBytes(breeze());
+  const std::string ogg = soundgen::oggBytes(atLoopLoudness(breeze()));
   if (ogg.empty()) {
     std::fprintf(stderr, "bookdemo: the ambience does not encode\n");
     return false;

@@ -57,28 +57,50 @@ Pcm chime(int rate) {
   return p;
 }
 
-double loudness(const Pcm& pcm) {
-  const std::size_t window = std::max<std::size_t>(1, (std::size_t)pcm.rate / 20) * (std::size_t)pcm.channels;
-  const double floor = std::pow(10.0, -40.0 / 10);  // -40 dBFS, as a mean square
-  double sum = 0;
-  std::size_t counted = 0;
-  for (std::size_t at = 0; at < pcm.samples.size(); at += window) {
-    const std::size_t end = std::min(pcm.samples.size(), at + window);
+std::vector<double> halfSecondLevels(const Pcm& pcm) {
+  std::vector<double> out;
+  const std::size_t channels = (std::size_t)std::max(1, pcm.channels);
+  const std::size_t step = std::max<std::size_t>(1, (std::size_t)pcm.rate / 20) * channels;  // 50 ms
+  const std::size_t window = 10 * step;                                                       // half a second
+  const std::size_t n = pcm.samples.size();
+  if (n == 0) return out;
+  // The sum of squares of each 50 ms stretch, then windows of ten of them.
+  std::vector<double> stretch;
+  for (std::size_t at = 0; at < n; at += step) {
     double square = 0;
-    for (std::size_t i = at; i < end; ++i) square += (double)pcm.samples[i] * pcm.samples[i];
-    if (square / (double)(end - at) <= floor) continue;
-    sum += square;
-    counted += end - at;
+    for (std::size_t i = at; i < std::min(n, at + step); ++i) square += (double)pcm.samples[i] * pcm.samples[i];
+    stretch.push_back(square);
   }
-  return counted ? std::sqrt(sum / (double)counted) : 0;
+  if (n <= window) {
+    double square = 0;
+    for (double s : stretch) square += s;
+    out.push_back(std::sqrt(square / (double)n));
+    return out;
+  }
+  double square = 0;
+  for (std::size_t k = 0; k < stretch.size(); ++k) {
+    square += stretch[k];
+    if (k >= 10) square -= stretch[k - 10];
+    // (The last window may run past the sound's end: silence there.)
+    if (k + 1 >= 10) out.push_back(std::sqrt(std::max(0.0, square) / (double)window));
+  }
+  return out;
 }
 
-Pcm atLoudness(Pcm pcm, double target) {
-  const double now = loudness(pcm);
+double loudestHalfSecond(const Pcm& pcm) {
+  double loudest = 0;
+  for (double level : halfSecondLevels(pcm)) loudest = std::max(loudest, level);
+  return loudest;
+}
+
+Pcm atLoudestHalfSecond(Pcm pcm, double target) {
+  const double now = loudestHalfSecond(pcm);
   if (now > 0)
     for (float& s : pcm.samples) s = (float)(s * target / now);
   return pcm;
 }
+
+double dbfs(double rms) { return rms > 0 ? std::max(-120.0, 20 * std::log10(rms)) : -120; }
 
 namespace {
 // libsndfile writes into a growing string: it seeks back to fill in the

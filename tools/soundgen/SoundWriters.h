@@ -24,12 +24,20 @@ Pcm tone(double hz, int ms, int rate = 44100, int channels = 1, double amplitude
 // Two falling notes with a decaying envelope: the test title's touch sound.
 Pcm chime(int rate = 44100);
 
-// How loud a sound is heard: the RMS of its 50 ms stretches that are not
-// near-silent (above -40 dBFS), all channels together, 0..1; 0 for silence.
-// Pauses between words or notes do not lower it.
-double loudness(const Pcm& pcm);
-// The sound scaled to the given loudness (unchanged when it is silent).
-Pcm atLoudness(Pcm pcm, double target);
+// How loud a sound's loudest half second is, as a listener (or a meter
+// reading the mix in half-second blocks) meets it: the RMS of each half
+// second starting every 50 ms, all channels together, the largest of them,
+// 0..1; the RMS of the whole sound when it is shorter than half a second.
+// Every aligned half-second block of a run's mix is among those windows.
+double loudestHalfSecond(const Pcm& pcm);
+// The RMS of each such half second in turn (one a 50 ms step; one for the
+// whole sound when it is shorter than half a second, none when it is empty).
+std::vector<double> halfSecondLevels(const Pcm& pcm);
+// The sound scaled so that its loudest half second has the given RMS
+// (unchanged when it is silent).
+Pcm atLoudestHalfSecond(Pcm pcm, double target);
+// An RMS (0..1) in dBFS; -120 for silence.
+double dbfs(double rms);
 
 // Bits per sample: 8, 16 or 24 for integer samples, 32 for IEEE floats;
 // `extensible` writes the WAVE_FORMAT_EXTENSIBLE header. Empty on a failure.

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     int rate = argc > 5 ? std::atoi(argv[5]) : 44100, channels = argc > 6 ? std::atoi(argv[6]) : 1;
     int bits = argc > 7 ? std::atoi(argv[7]) : 16;
     soundgen::Pcm pcm = soundgen::tone(std::atof(argv[3]), std::atoi(argv[4]), rate, channels);
-    if (argc > 8) pcm = soundgen::atLoudness(pcm, std::atof(argv[8]));  // RMS 0..1, as soundgen::loudness
+    if (argc > 8) pcm = soundgen::atLoudestHalfSecond(pcm, std::atof(argv[8]));  // RMS 0..1 of the loudest half second
     bytes = ogg ? soundgen::oggBytes(pcm) : soundgen::wavBytes(pcm, bits);
   } else if (what == "tune") {
     bytes = soundgen::midiBytes(soundgen::tune());

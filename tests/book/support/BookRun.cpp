@@ -1,4 +1,5 @@
 #include "BookRun.h"
+#include "SoundLevels.h"
 
 #include "BookDemo.h"
 #include "Options.h"
@@ -566,6 +567,13 @@ double toneLevel(const std::vector<std::int16_t>& wav, double from, double secon
     s1 = s0;
   }
   return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (double)n;
+}
+
+void expectWithTheNarration(const BookRun& book) {
+  const soundlevels::Report levels = soundlevels::captureReport(book.wavPath(), book.timedJournal(), book.titleFolder());
+  EXPECT_EQ(levels.error, "");
+  EXPECT_GT(levels.narrationDb, -24) << soundlevels::format(levels);
+  EXPECT_TRUE(levels.over.empty()) << soundlevels::format(levels);
 }
 
 double loudest(const std::vector<std::int16_t>& wav, long fromFrame, long toFrame, double hz) {

@@ -155,6 +155,11 @@ bool titleStartingAt(const std::string& work, int spread, int page);
 // work() that is then use (BookRun::deviceFolder).
 bool deviceWithoutPackages(const std::string& work);
 
+// The last run's mix, half second by half second (soundlevels): no half
+// second, sounds that meet included, more than 3 dB above the narration's
+// loudest (a failure names each, with what played then), the narration
+// heard. Each page's sounds, as they met, against the story's voice.
+void expectWithTheNarration(const BookRun& book);
 // How strongly a frequency sounds in the left channel of a run's WAV
 // between two times (the Goertzel filter's magnitude per sample).
 double toneLevel(const std::vector<std::int16_t>& wav, double from, double seconds, double hz);
