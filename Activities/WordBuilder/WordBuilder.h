@@ -55,7 +55,7 @@ public:
   // Seconds of quiet before a question's prompt.
   static constexpr float kPromptPause = 1.0f;
   // Seconds without an answer before the prompt is spoken again.
-  static constexpr float kIdleReminder = 10.0f;
+  static constexpr float kIdleReminder = 10000.0f;
   // Wrong words allowed on one question; the next one moves on.
   static constexpr int kMaxWrongTries = 3;
 

@@ -1,9 +1,8 @@
 // Build a Word's check takes every tap a child makes on it while it is in
 // sight, at 60 frames a second and on a slow device's 20. The activity
-// ignores a tap on the check while one of its cues plays (the tile's knock,
-// the prompt spoken again after a while without an answer); the check is in
-// sight only while a tap on it is taken, whatever plays and however long the
-// frames are.
+// ignores a tap on the check while one of its cues plays (the tile's knock
+// as it lands in the gap); the check is in sight only while a tap on it is
+// taken, whatever plays and however long the frames are.
 #include "support/ActivityInput.h"
 #include "support/BookRun.h"
 
@@ -20,9 +19,8 @@ using bookrun::BookRun;
 
 // The page's gap, its middle tile and its check once the gap is filled.
 constexpr int kGapX = 240, kGapY = 100, kTileX = 230, kTileY = 210, kCheckX = 430, kCheckY = 140;
-// The prompt, spoken when the word is asked and again when no answer came
-// for a while.
-const char* const kPromptStart = "StartAudio Data/DemoBook/Book/Activities/Sounds/act_prompt.wav";
+// The tile's knock as it lands in the gap.
+const char* const kKnockStart = "StartAudio Data/DemoBook/Book/Activities/Sounds/act_drop.wav";
 
 bool checkShown(const sbtest::Image& shot) {
   return bookrun::near(bookrun::colourAt(shot, 420, 130), 0x1E9632) &&
@@ -31,20 +29,19 @@ bool checkShown(const sbtest::Image& shot) {
 
 // The book opened on Build a Word at `fps` frames a second (`frameTimes`
 // for the runner, "" for its own 60): the exit button skips the learning
-// part, and the middle tile goes into the gap some eight seconds after the
-// word was asked, so that the prompt, spoken again when ten seconds have
-// gone by without an answer, comes while the check is up.
+// part, and the middle tile goes into the gap once the word was asked; its
+// knock plays as the word is filled.
 // A first run finds the frame the check first shows and what the child sees
 // at each quarter second from then on; each later run, the same up to then,
-// taps the check once at one of those quarter seconds. A tap on the check in
-// sight is taken: the word is judged.
+// taps the check once at one of those quarter seconds, the first ones right
+// after the knock. A tap on the check in sight is taken: the word is judged.
 void everyQuarterSecondsTap(const std::string& frameTimes, int fps) {
   BookRun book;
   book.setFrameTimes(frameTimes);
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 4));
   const auto frame = [fps](double seconds) { return std::lround(seconds * fps); };
   std::vector<bookrun::Input> built = bookrun::tap(frame(1.7), bookrun::kExitX, bookrun::kExitY);
-  bookrun::add(built, bookrun::stroke(frame(11.5), {{kTileX, kTileY}, {kGapX, kGapY}}));
+  bookrun::add(built, bookrun::stroke(frame(6.0), {{kTileX, kTileY}, {kGapX, kGapY}}));
   const long dropped = built.back().frame, quarter = fps / 4;
   constexpr int kTaps = 17;  // four seconds
   const long lastSeen = dropped + frame(1.0) + (kTaps - 1) * quarter;
@@ -64,11 +61,14 @@ void everyQuarterSecondsTap(const std::string& frameTimes, int fps) {
     ASSERT_TRUE(book.screenshot((int)(shown + k * quarter), shot));
     inSight.push_back(checkShown(shot));
   }
-  // The prompt is spoken again while the taps come: a cue plays then.
-  bool reminded = false;
-  for (double t : bookrun::journalTimesOf(book.timedJournal(), kPromptStart))
-    reminded = reminded || (t > (double)shown / fps && t < (double)(shown + (kTaps - 1) * quarter) / fps);
-  ASSERT_TRUE(reminded) << "no prompt spoken again while the check is up; the taps meet no cue";
+  // The knock plays as the tile lands (a tap on the check then would be
+  // ignored) and the check shows as it ends: the first taps come right on
+  // the cue's end.
+  const std::vector<double> knocks = bookrun::journalTimesOf(book.timedJournal(), kKnockStart);
+  ASSERT_EQ(knocks.size(), 1u) << book.timedJournal();
+  EXPECT_GE(knocks[0], (double)(dropped - 1) / fps);
+  EXPECT_LT(knocks[0], (double)shown / fps) << "the check shows before the tile's knock";
+  EXPECT_LT((double)shown / fps - knocks[0], 0.5) << "the first taps come well after the knock";
   int shownTaps = 0;
   for (bool s : inSight) shownTaps += s ? 1 : 0;
   EXPECT_GE(shownTaps, kTaps / 2) << "the check is hidden most of the time";

@@ -356,7 +356,7 @@ TEST_F(WordBuilderTest, ARightAnswerOnTheLastQuestionEndsTheRunAndPlaysTheOutro)
   EXPECT_EQ(exits(), 1);
 }
 
-TEST_F(WordBuilderTest, ThePromptWaitsMoreThanASecondAndRepeatsAfterTenIdleSeconds) {
+TEST_F(WordBuilderTest, ThePromptWaitsMoreThanASecondAndRepeatsAfterTenThousandIdleSeconds) {
   ASSERT_TRUE(start(wbOneLevel({catQuestion(1)}).document()));
   rig.Exit();  // during the learning part: straight to the first question
   EXPECT_EQ(state(), WordBuilder::eWBS_Question);
@@ -367,7 +367,9 @@ TEST_F(WordBuilderTest, ThePromptWaitsMoreThanASecondAndRepeatsAfterTenIdleSecon
   EXPECT_TRUE(rig.cues.IsPlaying("p1"));
   rig.cues.End("p1");
   ASSERT_EQ(state(), WordBuilder::eWBS_WaitAnswer);
-  rig.Frames(40, 0.25f);  // exactly ten seconds
+  // The frame time is not clamped: forty long frames make exactly ten
+  // thousand seconds.
+  rig.Frames(40, 250.0f);
   EXPECT_FALSE(rig.cues.IsPlaying("p1"));
   rig.Frame(0.01f);
   ASSERT_TRUE(rig.cues.IsPlaying("p1"));
@@ -382,9 +384,10 @@ TEST_F(WordBuilderTest, TheCheckIsInSightExactlyWhileATapOnItIsTaken) {
   place("o", 2);
   rig.Frame();
   ASSERT_TRUE(checkShown());
-  // The prompt comes again after ten idle seconds: the check goes while it
-  // plays, since a tap on it would be ignored, and comes back with its end.
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.cues.IsPlaying("p1"); }, 400, 0.25f));
+  // The prompt comes again after ten thousand idle seconds (long frames
+  // here): the check goes while it plays, since a tap on it would be
+  // ignored, and comes back with its end.
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.cues.IsPlaying("p1"); }, 400, 250.0f));
   EXPECT_FALSE(checkShown());
   rig.Frames(2);
   EXPECT_FALSE(checkShown());
@@ -394,9 +397,9 @@ TEST_F(WordBuilderTest, TheCheckIsInSightExactlyWhileATapOnItIsTaken) {
 
   // A finger on the check holds the reminder back until it lifts, so the
   // check stays in sight and the tap is taken, however late it lifts.
-  rig.Frames(39, 0.25f);  // nearly ten seconds since the reminder ended
+  rig.Frames(39, 250.0f);  // nearly ten thousand seconds since the reminder ended
   ASSERT_TRUE(rig.Touch(IMT_TouchDown, kCheckX, kCheckY));
-  rig.Frames(8, 0.25f);
+  rig.Frames(8, 250.0f);
   EXPECT_FALSE(rig.cues.IsPlaying("p1"));
   EXPECT_TRUE(checkShown());
   rig.Touch(IMT_TouchUp, kCheckX, kCheckY);
