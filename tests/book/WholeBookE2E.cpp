@@ -401,6 +401,22 @@ std::vector<Activity> from(std::size_t first, const long* starts, std::size_t co
   return out;
 }
 
+// A part of the book opened on its own page (spread, page) with its
+// stages played: the run goes on `after` frames past the last stage's
+// record and `tail` frames more, with draw calls logged and a screenshot
+// every kShotEvery frames up to its end (and each frame from `from` to
+// `to`, shotsUpTo). `shots` gets the frames shot.
+StagedRun playPart(const std::vector<Stage>& stages, int spread, int page, long after, long tail,
+                   std::vector<int>& shots, int from = 0, int to = -1) {
+  return runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!titleStartingAt(book.work(), spread, page)) return RunResult{};
+    const long until = after + moved.back();
+    shots = shotsUpTo(until, from, to);
+    book.logDrawCalls();
+    return book.run((int)(until + tail), placed(stages, moved), shots);
+  });
+}
+
 TEST(WholeBookE2E, TheLetterCartFromItsPageUntilLetterTracingStarts) {
   // From the letter cart's page: where the cart deals its right tile at
   // each asking is the generator's draw, which the page's elements share
@@ -430,13 +446,7 @@ TEST(WholeBookE2E, TheLetterCartFromItsPageUntilLetterTracingStarts) {
   const std::vector<Activity> all = from(5, kCartPartStarts, 1, cart);
   const std::vector<Stage> stages = {staged(all[0]), {"LT", activityStart("LT"), kCartPartStarts[1], {}}};
   std::vector<int> shots;
-  const StagedRun s = runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
-    if (!fromTheCart(book)) return RunResult{};
-    const long until = kCartPartStarts[1] + moved.back() + 60;
-    shots = shotsUpTo(until);
-    book.logDrawCalls();
-    return book.run((int)until, placed(stages, moved), shots);
-  });
+  const StagedRun s = playPart(stages, 2, 5, kCartPartStarts[1] + 60, 0, shots);
   ASSERT_EQ(s.failure, "");
   const RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -456,13 +466,7 @@ TEST(WholeBookE2E, FromLetterTracingThroughTheQuizAndTheStorysEndToThePlaySpread
   for (const Activity& a : all) stages.push_back(staged(a));
   stages.push_back(theStorysEnd(by));
   std::vector<int> shots;
-  const StagedRun s = runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
-    if (!titleStartingAt(book.work(), 2, 6)) return RunResult{};
-    const long until = kPlayShown + by + moved.back() + 60;
-    shots = shotsUpTo(until);
-    book.logDrawCalls();
-    return book.run((int)until, placed(stages, moved), shots);
-  });
+  const StagedRun s = playPart(stages, 2, 6, kPlayShown + by + 60, 0, shots);
   ASSERT_EQ(s.failure, "");
   const RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -484,12 +488,7 @@ TEST(WholeBookE2E, ThePlaySpreadsGamesUntilTheBookIsBackAtItsFirstPage) {
   const std::vector<Stage> stages = {thePlaySpread(kPlayPartShown - kPlayShown)};
   const long leave = kLeave + kPlayPartShown - kPlayShown;
   std::vector<int> shots;
-  const StagedRun s = runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
-    if (!titleStartingAt(book.work(), 3, 1)) return RunResult{};
-    shots = shotsUpTo(leave + moved.back(), 1, 60);
-    book.logDrawCalls();
-    return book.run((int)(leave + moved.back() + 50), placed(stages, moved), shots);
-  });
+  const StagedRun s = playPart(stages, 3, 1, leave, 50, shots, 1, 60);
   ASSERT_EQ(s.failure, "");
   const RunResult& r = s.result;
   ASSERT_EQ(r.exitCode, 0) << r.err;
