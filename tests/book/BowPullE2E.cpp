@@ -65,8 +65,10 @@ TEST(BowPullE2E, TheStringAndTheArrowFollowTheFingerBackUntilTheBowIsDrawn) {
   const long held = kGrab + 6 + 6 * (long)steps.size() + 70;
   shots.push_back((int)held);
   shots.push_back((int)kGrab - 3);  // before it is taken
+  // Then let go: the drawn bow shoots, and the word it hits is judged.
+  input.push_back({held + 2, "touch-up " + std::to_string(grabX + 10) + " " + std::to_string(row)});
   const std::vector<bookrun::Stage> stages = {{"MS", bookrun::activityStart("MS"), kStart, input}};
-  const long frames = held + 10;
+  const long frames = held + 180;
   std::vector<int> moved;
   std::string log;
   const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& move) {
@@ -91,6 +93,8 @@ TEST(BowPullE2E, TheStringAndTheArrowFollowTheFingerBackUntilTheBowIsDrawn) {
   }
   ASSERT_TRUE(book.screenshot(moved[steps.size()], shot));
   EXPECT_EQ(nockColumn(shot), rest - fully) << "held drawn";
+  const std::string run = bookrun::runOf(book.usageLog(), "MS");
+  EXPECT_EQ(sbtest::count(run, "CorrectAnswer") + sbtest::count(run, "WrongAnswer"), 1) << "the shot judged once: " << run;
   // Every frame kept to the page's draw calls, the bow drawn or not.
   const std::vector<int> calls = bookrun::drawCalls(log);
   ASSERT_GT(calls.size(), (std::size_t)kGrab);
