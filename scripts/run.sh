@@ -17,7 +17,7 @@ if [ -f "$build/CMakeCache.txt" ]; then
 else
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYBOOK_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target sbrunner titlelauncher demobook_content
+cmake --build "$build" -j "$(nproc)" --target sbrunner titlelauncher demobook_content soundlevels
 
 library="$build/Src/libtitlelauncher.so"
 title="$build/demobook/title/"
