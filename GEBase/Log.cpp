@@ -23,11 +23,23 @@ namespace {
 
 const char* const kSource = "GEBase/Log";
 
+// Whether what stands at `leaf` in `dir` is no file of the player's for the
+// rest of the run: a link leading out of the folder, or a pipe, a device or a
+// socket. Anything else that kept a log from opening (no such folder yet,
+// permissions, a full disk) may pass.
+bool lastingRefusal(int dir, const char* leaf) {
+  if (host::door::lookBeneath(dir, leaf) == 0) return true;
+  struct stat st;
+  return ::fstatat(dir, leaf, &st, 0) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // The log named `name` in the player's folder, opened through the door for
 // appending: made when missing, never blocking, a regular file only, no link
-// followed out of the folder. -1 with `why` when the file is refused (left
-// null when the folder itself cannot be opened).
-int openLog(const char* folder, const char* name, const char** why) {
+// followed out of the folder. -1 with `why` when it cannot be opened (left
+// null when the folder itself cannot be opened); `lasting` says whether the
+// refusal holds for the run.
+int openLog(const char* folder, const char* name, const char** why, bool& lasting) {
+  lasting = false;
   std::string path(folder);
   path += name;
   std::string leaf;
@@ -37,6 +49,7 @@ int openLog(const char* folder, const char* name, const char** why) {
     return -1;
   }
   const int fd = host::door::createBeneath(dir, leaf.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666, why);
+  if (fd < 0) lasting = lastingRefusal(dir, leaf.c_str());
   ::close(dir);
   return fd;
 }
@@ -79,16 +92,21 @@ bool LogManager::appendLog(const char* folder, const char* name, const char* tex
   std::string path(folder);
   path += name;
   const char* why = nullptr;
-  int fd = openLog(folder, name, &why);
+  bool lasting = false;
+  int fd = openLog(folder, name, &why, lasting);
   if (fd >= 0 && !boundLog(fd, path.c_str(), size)) {
     ::close(fd);
-    fd = openLog(folder, name, &why);
+    fd = openLog(folder, name, &why, lasting);
   }
   if (fd < 0) {
-    // A log that cannot be kept is named once; the title goes on without it.
-    if (why && mRefusedLogs.size() < 64) {
-      mRefusedLogs.insert(name);
-      GE_TRACE(kSource, "Log \"%s\" refused: %s; the title goes on without it", path.c_str(), why);
+    // What is no file of the player's at a log's name is named once and the
+    // log left alone for the run; any other failure is tried again at the
+    // next message, named once.
+    if (why && mToldLogs.size() < 64 && mToldLogs.insert(name).second) {
+      if (lasting) mRefusedLogs.insert(name);
+      GE_TRACE(kSource, lasting ? "Log \"%s\" refused: %s; the title goes on without it"
+                                : "Log \"%s\" cannot be written: %s; tried again at its next message",
+               path.c_str(), why);
     }
     return false;
   }

@@ -4,7 +4,8 @@
 // pointer identity: callers pass string constants. Messages are appended in
 // place (not through the safe-write copy) and each log is bounded in size.
 // Every log is opened through the door beneath the player's folder: a pipe
-// or a link at a log's name is refused at once and named once.
+// or a link leading out at a log's name is refused for the run, named once;
+// a log that cannot be opened otherwise is tried again at its next message.
 #include "GEBase/Singleton.h"
 
 #include <cstddef>
@@ -26,7 +27,9 @@ private:
   bool appendLog(const char* folder, const char* name, const char* text, std::size_t size);
 
   std::set<const char*> mCreatedLogs;
-  // Logs the door refused (a pipe, a link, another kind of file at the
-  // name): named once, then left alone for the rest of the run.
+  // Logs the door refused for good (a pipe, a device or a link leading out
+  // at the name): left alone for the rest of the run.
   std::set<const char*> mRefusedLogs;
+  // Logs whose failure has been named (once a run each).
+  std::set<const char*> mToldLogs;
 };

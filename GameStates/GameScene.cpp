@@ -133,8 +133,6 @@ void GameScene::SetCurrentSpread(int index) {
 
 bool GameScene::OnUpdate(float dt) {
   CProfileSample sample("virtual bool GameScene::OnUpdate(real)");
-  // The whole frame, however long: the video's own clock runs on regardless.
-  if (m_playingVideoFrameCount > 0 && std::isfinite(dt) && dt > 0.0f) m_videoOnScreenSeconds += dt;
   dt = std::min(dt, kMaxStep);
   // A turn accepted during a load would take the loading spread away from
   // the worker: it waits for the spread to play.
@@ -190,17 +188,16 @@ bool GameScene::OnRender() {
   } else {
     m_pauseRender = false;
     m_playingVideoFrameCount = 0;
-    m_videoOnScreenSeconds = 0.0f;
   }
   return true;
 }
 
 bool GameScene::InputMsgHandler(const InputMessage& msg) {
   if (m_state != ePlaying || !m_currentSpread) return false;
-  // A touch that breaks a video off comes once the child has seen it: one
-  // before (the tap that started it doubled, or a second tap made while a
-  // slow frame had the picture not yet up) leaves it playing.
-  if (msg.type == IMT_TouchDown && m_videoOnScreenSeconds < kVideoSeenSeconds) {
+  // A touch made before the video's first picture was on the screen (the
+  // tap that started it doubled, in the same frame or while that frame drew
+  // the picture) leaves it playing; any later one breaks it off.
+  if (msg.type == IMT_TouchDown && m_playingVideoFrameCount < kVideoSeenFrames) {
     bookscene::Hooks& hooks = bookscene::hooks();
     if (hooks.isVideoPlaying && hooks.isVideoPlaying() && (!hooks.isVideoBreakable || hooks.isVideoBreakable()))
       return true;

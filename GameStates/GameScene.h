@@ -57,8 +57,11 @@ public:
   // Longest step a frame takes, in seconds, and the sequencer's in ms.
   static constexpr float kMaxStep = 0.1f;
   static constexpr int kMaxSequencerStepMs = 100;
-  // How long a video is on the screen before a touch breaks it off.
-  static constexpr float kVideoSeenSeconds = 0.5f;
+  // The frames a video has been drawn in when a touch read at a frame's
+  // start was made after its first picture was on the screen: the first
+  // picture is shown at the end of the frame that started the video, and the
+  // next frame reads the touches made while that frame ran.
+  static constexpr int kVideoSeenFrames = 2;
 
 private:
   int m_state = eIdle;
@@ -73,10 +76,8 @@ private:
   // While set, nothing is drawn; set once a video has covered the screen for
   // a few frames.
   bool m_pauseRender = false;
+  // The frames the playing video has been drawn in.
   int m_playingVideoFrameCount = 0;
-  // How long the playing video has been on the screen: the frames' time
-  // since the first frame that showed it.
-  float m_videoOnScreenSeconds = 0.0f;
   bool m_drewLastFrame = false;
 };
 

@@ -58,7 +58,7 @@ void VrolApp::Enter() {
   mDebug.DebugOut(4, "\tproductVersion: %s\n", mProductVersion.c_str());
   mDebug.DebugOut(4, "\tlog data version: %d\n", mLogDataVersion);
   // What the main state needs of the metadata goes with it: read once.
-  RequestNewState(new VrolMainState(mLocale));
+  RequestNewState(new VrolMainState(meta.IsValid(), mLocale));
 }
 
 void VrolApp::Update() {

@@ -150,13 +150,14 @@ private:
 
 }  // namespace
 
-VrolMainState::VrolMainState(const Glib::ustring& locale) : mDebug(kDebugModule), mLocale(locale) {}
+VrolMainState::VrolMainState(bool metaValid, const Glib::ustring& locale)
+    : mDebug(kDebugModule), mMetaValid(metaValid), mLocale(locale) {}
 VrolMainState::~VrolMainState() = default;
 
 void VrolMainState::Enter(void*) {
   mDebug.SetDebugLevel(4);
   mDebug.DebugOut(4, "[VrolMainState] Enter\n\n");
-  if (!mLocale.empty()) {
+  if (mMetaValid) {
     std::printf("Book Locale: %s\n", mLocale.c_str());
     mUseUSAssets = mLocale.raw() == "en-us" || mLocale.raw() == "en-gb";
   }
@@ -297,17 +298,11 @@ void VrolMainState::drawScreen() {
 void VrolMainState::showError(const char* picture, const char* message) {
   mLaunched = false;
   initGraphics();
-  // A picture leading out of the title folder is not read, as a missing or
-  // damaged one cannot be.
+  // A picture leading out of the title folder is not read (it is named, and
+  // the screen shows what an unreadable one would).
   const Glib::ustring path = CSystemData::Instance()->GetCurrentTitlePath() + picture;
-  const bool shown = insideTitle(path) && mPicture.createFromPng(path);
+  if (insideTitle(path)) mPicture.createFromPng(path);
   playAudio(message);
-  if (shown) return;
-  // Without its picture the error cannot be shown: the launcher ends at
-  // once, having started nothing, and the application manager reports that
-  // the title could not start (the picture and its reason are traced above).
-  mDebug.DebugOut(1, "[VrolMainState] error picture %s cannot be shown: the title cannot start\n", path.c_str());
-  exitApp();
 }
 
 void VrolMainState::compatibilityError() {

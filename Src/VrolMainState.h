@@ -11,9 +11,10 @@
 
 class VrolMainState : public CGameStateBase {
 public:
-  // `locale`: the "Locale" tag of the title's metadata, as the application
-  // read it at its start ("" when it has none): the file is read once.
-  explicit VrolMainState(const Glib::ustring& locale = Glib::ustring());
+  // `metaValid`: the title's metadata could be read at the application's
+  // start; `locale`: its "Locale" tag then ("" when it has none). The file
+  // is read once.
+  explicit VrolMainState(bool metaValid = false, const Glib::ustring& locale = Glib::ustring());
   ~VrolMainState() override;
 
   void Suspend() override;
@@ -49,7 +50,8 @@ private:
   void showError(const char* picture, const char* message);
 
   Orvane::Tessel::CDebugHub mDebug;
-  Glib::ustring mLocale;  // the title metadata's "Locale" tag
+  bool mMetaValid = false;  // the title's metadata was read
+  Glib::ustring mLocale;    // its "Locale" tag
   // Cleared until the title's locale says otherwise, so a title whose meta
   // info cannot be read still has a defined asset choice and version.
   bool mUseUSAssets = false;

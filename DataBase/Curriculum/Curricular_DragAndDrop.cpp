@@ -2,7 +2,6 @@
 
 #include "DataBase/Curriculum/CurriculumLevelParts.h"
 #include "DataBase/Curriculum/CurriculumXml.h"
-#include "DataBase/TextLetters.h"
 
 RFLX_IMPLEMENT_CLASS(Curricular_DragAndDrop, CurriculaBase)
 
@@ -28,20 +27,13 @@ int Curricular_DragAndDrop::GetXmlElementChildCount(TiXmlElement* element) {
 
 namespace {
 
-// Why the activity could not show or judge the question; null when it can.
-const char* cartFault(const DragAndDropDataBase& q) {
-  // Letters as the cart lays them out: "é" fills one slot.
-  if (q.mCartText.empty() || textletters::count(q.mCartText) > Curricular_DragAndDrop::kCartSlots)
-    return "the cart text must have one to five letters";
-  if (q.mCartText.find('#') == std::string::npos) return "the cart text has no \"#\" gap";
-  // The cart offers the first three of the shuffled answers: fewer would
-  // leave a tile to read past the list.
-  if (q.mCaAnswers.size() + q.mWaAnswers.size() < Curricular_DragAndDrop::kAnswers)
-    return "the cart needs at least three answers";
+// Why the question cannot be asked; null when it can. A cart text the
+// cart cannot lay out whole (more than five letters, no "#" gap), fewer
+// than three answers or an answer without text are asked as they are: the
+// activity shows what fits and judges the answer given.
+const char* questionFault(const DragAndDropDataBase& q) {
+  if (q.mCartText.empty()) return "it has no cart text";
   if (q.mCaAnswers.empty()) return "no answer is marked right";
-  for (const auto* list : {&q.mCaAnswers, &q.mWaAnswers})
-    for (const WordWrapper& a : *list)
-      if (a.mText.empty()) return "an answer has no text";
   return nullptr;
 }
 
@@ -60,7 +52,7 @@ void Curricular_DragAndDrop::DoParseQuestion(TiXmlElement* root) {
       curriculum_parts::ReadTypedAnswers(qe, [&](WordWrapper word, bool correct) {
         (correct ? q->mCaAnswers : q->mWaAnswers).push_back(std::move(word));
       });
-      if (const char* fault = cartFault(*q)) {
+      if (const char* fault = questionFault(*q)) {
         RefuseQuestion(level, round, q->mId, fault);
         return;
       }

@@ -4,6 +4,7 @@
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "GeneralLibrary/ScriptManager/LuaSource.h"
+#include "GeneralLibrary/ScriptManager/ScriptBudget.h"
 #include "GeneralLibrary/ScriptManager/ScriptMath.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
@@ -202,7 +203,9 @@ int luaTraceBreak(lua_State* L) {
   }
   scriptLine("%s", "[Script] break...\n");
   unsigned waited = 0;
-  while (!continuePressed()) {
+  // In a call the title makes into a script the title's thread is not held:
+  // the script goes on at once (a wait would pass the call's time bound).
+  while (!scriptbox::inCall(L) && !continuePressed()) {
     if (waited >= kTraceBreakMaxWaitMs) {
       TraceCategoryGuard guard(0xFFFFFFFFu);
       trace(nullptr, 0, false, false, false, "[Script] break: no button after %u ms, going on\n", waited);

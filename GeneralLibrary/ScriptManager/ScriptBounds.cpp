@@ -283,7 +283,7 @@ constexpr FunctionBound kBounds[] = {
     {"engine",    "GetSourceFile",                                       engineText,    "its name's bytes copied"},
     {"engine",    "RunFile",                                             queued,        "its name copied into the queue the scheduler runs (the file charged as its own script)"},
     {"engine",    "TracePrint",                                          formatCost,    "its format and the strings it formats, a byte at a time (a line of at most 900)"},
-    {"engine",    "TraceBreak",                                          pastAnyBound,  "a wait of up to a minute for the pause button: past any call's bound, refused"},
+    {"engine",    "TraceBreak",                                          formatCost,    "its format and the strings it formats, a byte at a time (a line of at most 1013); in a call into a script it does not wait for the button"},
     {"engine",    "class metatable.__call",                              once,          "a value of a few numbers made by its class's constructor"},
     {"engine",    "class.__tostring",                                    once,          "an 8-byte integer written as text"},
     {"engine",    "class.__eq",                                          once,          "two 8-byte integers compared"},

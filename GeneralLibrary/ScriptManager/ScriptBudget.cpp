@@ -291,6 +291,11 @@ void traceLoadFailure(lua_State* L, const char* file, const char* message) {
            by.c_str(), by.empty() ? "" : ")", l->name.c_str(), message ? message : "?");
 }
 
+bool inCall(lua_State* L) {
+  const Limits* l = L ? limitsOf(L) : nullptr;
+  return l && l->depth > 0;
+}
+
 bool stoppedByLimit(lua_State* L) {
   const Limits* l = L ? limitsOf(L) : nullptr;
   return l && (l->stop != Stop::None || (l->depth == 0 && l->lastStopped));

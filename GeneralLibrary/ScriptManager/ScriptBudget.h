@@ -44,6 +44,9 @@ void chargeSource(lua_State* L, long instructions, const char* file);
 // script (the engine's own loads say why themselves) it does nothing.
 void traceLoadFailure(lua_State* L, const char* file, const char* message);
 
+// Whether a call into a script of L's state is under way (its bounds hold).
+bool inCall(lua_State* L);
+
 // Whether a limit is ending the present call into a script of L's state,
 // or ended the last one: its error has been traced already (once per
 // script), and the callers' own error reports keep quiet about it.

@@ -226,9 +226,6 @@ long pictureDraw(lua_State* L) { return engineText(L) + 4 * kSystemCallInstructi
 // from the picture's size, before it encodes).
 long pictureSave(lua_State* L) { return engineText(L) + 6 * kSystemCallInstructions; }
 
-// A wait of up to a minute for the pause button, the title's thread held:
-// past any call's time bound, so refused before it waits.
-long pastAnyBound(lua_State*) { return kCallBudget + 1; }
 // A file name queued to run at the scheduler's next turn.
 long queued(lua_State* L) { return engineText(L) + kMakeInstructions; }
 

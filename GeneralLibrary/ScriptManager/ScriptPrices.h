@@ -26,7 +26,6 @@ long insertCost(lua_State* L);
 long once(lua_State* L);
 long oneSystemCall(lua_State* L);
 long openCost(lua_State* L);
-long pastAnyBound(lua_State* L);
 long perArgument(lua_State* L);
 long pictureDraw(lua_State* L);
 long pictureInit(lua_State* L);

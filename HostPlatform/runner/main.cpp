@@ -69,6 +69,24 @@ bool exists(const std::string& p, bool folder) {
   std::exit(code);
 }
 
+// Whether `library` is the title's own: the library the title folder's
+// "AppInfo.json" names (the same file, or one of the same name), or any
+// library for a folder that names none. Another (a launcher) runs in the
+// title's place and is there to start it.
+bool isTitlesOwnLibrary(const std::string& library, const std::string& title) {
+  const std::string folder = title + (title.empty() || title.back() == '/' ? "" : "/");
+  if (!exists(folder + "AppInfo.json", false)) return true;
+  host::PackageInfo package;
+  std::string why;
+  if (!host::readPackageInfo(folder, package, why)) return false;
+  const std::string own = folder + package.app;
+  const std::size_t slash = library.rfind('/');
+  if (library.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, package.app) == 0) return true;
+  struct stat a, b;
+  return ::stat(library.c_str(), &a) == 0 && ::stat(own.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 runner::Options parseCommandLine(int argc, char** argv) {
   runner::Options o;
   std::string error;
@@ -343,6 +361,11 @@ int main(int argc, char** argv) {
   bool suspended = false;
   int shots = 0;
   std::string notStarted;  // the folder of a title started by another that could not start
+  // A launcher runs in the title's place: the run is there to start the
+  // title, and says so when its frames end with none started.
+  const bool launching = !isTitlesOwnLibrary(o.library, o.title);
+  bool titleStarted = false;
+  bool framesDone = false;
 
   stack.top()->Enter();
   if (stack.popRequested) {
@@ -354,8 +377,9 @@ int main(int argc, char** argv) {
     fail(4, "the title in " + o.title + " could not start");
   }
   for (; stack.top(); ++frame) {
-    if (o.frames >= 0 && frame >= o.frames) break;
-    if (o.seconds >= 0 && (double)(s.nowUsecs() - startedUs) / 1e6 >= o.seconds) break;
+    framesDone = (o.frames >= 0 && frame >= o.frames) ||
+                 (o.seconds >= 0 && (double)(s.nowUsecs() - startedUs) / 1e6 >= o.seconds);
+    if (framesDone) break;
 
     bool exitNow = false;
     const double runSeconds = (double)(s.nowUsecs() - startedUs) / 1e6;
@@ -465,6 +489,7 @@ int main(int argc, char** argv) {
           ++frame;
           break;
         }
+        if (stack.pushIsTitle) titleStarted = true;
       } else {
         s.setTitlePath(stack.apps.back()->title);
         stack.top()->Resume();
@@ -501,5 +526,8 @@ int main(int argc, char** argv) {
   std::printf("sbrunner: ran %ld frames, %d screenshots\n", frame, shots);
   if (!notStarted.empty()) fail(4, "the title in " + notStarted + " could not start");
   if (!stack.startFailure.empty()) fail(4, stack.startFailure);
+  if (launching && framesDone && !titleStarted)
+    fail(4, "no title started: " + o.library + " ran its " + std::to_string(frame) +
+                " frames without starting the title in " + o.title);
   return 0;
 }

@@ -254,43 +254,79 @@ TEST(MediaE2E, TheFilmButtonPlaysAVideoThatATouchBreaks) {
   EXPECT_GT(toneLevel(t.book->wavSamples(), seconds(film + v) + 2.2, 0.6, kFilmNotes[2]), 300) << "its last note";
 }
 
-TEST(MediaE2E, ADoubleTapOnTheFilmButtonPlaysTheFilmHoweverLongTheFrames) {
-  // A child taps the film button twice in a row, a tenth of a second apart
-  // (a slow device shows nothing yet after the first): the second tap is no
-  // touch on a film the child has seen, so the film plays on. At 60 frames
-  // a second, at four (both taps in one frame, with the film's start) and
-  // on uneven frames. A tap once it has been seen still breaks it off (the
-  // test above).
-  const int x = bookdemo::kFilmX + 16, y = bookdemo::kFilmY + 12;
-  const double tapped = 6.0;
-  for (const std::string& frameTimes : {std::string(), std::string("250"), std::string(bookrun::kUnevenFrames)}) {
-    SCOPED_TRACE("frame times " + (frameTimes.empty() ? std::string("16.7") : frameTimes));
-    const auto frameAt = [&](double s) {
-      return frameTimes.empty() ? std::lround(s * 60) : bookrun::frameAtSeconds(frameTimes, s);
-    };
+// Taps on the film button at run times (a down, then an up 0.04 s later).
+std::vector<Input> filmTaps(const std::vector<double>& downs) {
+  const std::string at = " " + std::to_string(bookdemo::kFilmX + 16) + " " + std::to_string(bookdemo::kFilmY + 12);
+  std::vector<Input> input;
+  for (double down : downs) {
+    input.push_back(bookrun::at(down, "touch-down" + at));
+    input.push_back(bookrun::at(down + 0.04, "touch-up" + at));
+  }
+  return input;
+}
+
+// On frames of a quarter second (a slow device) the touches made during a
+// frame are read at the next one, and the film's first picture is shown at
+// the end of the frame that started it.
+const char* const kSlowFrames = "250";
+// The frame that reads a touch made at `seconds` of run time.
+long frameReading(double seconds) { return bookrun::frameAtSeconds(kSlowFrames, seconds) + 1; }
+
+TEST(MediaE2E, ADoubleTapOnTheFilmButtonPlaysTheFilmOnLongFrames) {
+  // A child taps the film button twice in a row on a slow device: the second
+  // tap is made before the film's first picture is on the screen, read in
+  // the frame that starts the film or in the next (made while that frame
+  // drew the picture). It is no touch on a film the child has seen: the
+  // film plays on.
+  const struct {
+    const char* what;
+    double first, second;
+  } cases[] = {{"both taps read in the frame that starts the film", 6.01, 6.10},
+               {"the second made while that frame drew the film's first picture", 6.20, 6.30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(frameReading(c.first), 25);
+    ASSERT_EQ(frameReading(c.second), c.first == 6.01 ? 25 : 26);
     BookRun book;
-    book.setFrameTimes(frameTimes);
+    book.setFrameTimes(kSlowFrames);
     ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
-    std::vector<Input> input;
-    for (double at : {0.01, 0.05, 0.1, 0.15})
-      input.push_back(bookrun::at(tapped + at, (at == 0.01 || at == 0.1 ? "touch-down " : "touch-up ") +
-                                                   std::to_string(x) + " " + std::to_string(y)));
-    const std::vector<int> shots = {(int)frameAt(tapped + 0.5), (int)frameAt(tapped + 1.5), (int)frameAt(tapped + 4.0)};
-    const bookrun::RunResult r = book.run(shots.back() + 2, input, shots);
+    const std::vector<int> shots = {27, (int)frameReading(7.5), (int)frameReading(10.0)};
+    const bookrun::RunResult r = book.run(shots.back() + 2, filmTaps({c.first, c.second}), shots);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(sbtest::count(r.out, "Media: video started"), 1) << r.out;
     sbtest::Image shot;
     ASSERT_TRUE(book.screenshot(shots[0], shot));
     const int early = filmSunTop(shot);
-    EXPECT_GT(early, 0) << "the film half a second after the taps";
+    EXPECT_GT(early, 0) << "the film half a second after it started";
     ASSERT_TRUE(book.screenshot(shots[1], shot));
     const int later = filmSunTop(shot);
     EXPECT_GT(later, 0) << "the film a second and a half after the taps";
     EXPECT_LT(later, early) << "its sun rising";
     ASSERT_TRUE(book.screenshot(shots[2], shot));
     EXPECT_EQ(bookrun::pageShown(shot), 1) << "the page once the film has played";
-    EXPECT_GT(toneLevel(book.wavSamples(), tapped + 1.4, 0.3, bookdemo::kFilmNotes[1]), 300) << "the film's second note";
+    EXPECT_GT(toneLevel(book.wavSamples(), 7.6, 0.3, bookdemo::kFilmNotes[1]), 300) << "the film's second note";
   }
+}
+
+TEST(MediaE2E, ATouchAfterTheFilmsFirstPictureBreaksItAtOnceOnLongFrames) {
+  // The film started by a tap read at frame 25 shows its first picture at
+  // that frame's end; a touch made after it, a quarter of a second into the
+  // film, breaks it off in the frame that reads it, long frames or not.
+  ASSERT_EQ(frameReading(6.01), 25);
+  const long read = frameReading(6.55);
+  ASSERT_EQ(read, 27);
+  BookRun book;
+  book.setFrameTimes(kSlowFrames);
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
+  const bookrun::RunResult r = book.run((int)read + 4, filmTaps({6.01, 6.55}), {(int)read - 1, (int)read});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(sbtest::count(r.out, "Media: video started"), 1) << r.out;
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot((int)read - 1, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), -1) << "the film over the page before the touch";
+  ASSERT_TRUE(book.screenshot((int)read, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 1) << "the page in the frame that read the touch";
+  EXPECT_EQ(filmSunTop(shot), -1);
 }
 
 // A recording's samples: empty (and a rate of 0) when it is no 16-bit mono

@@ -265,6 +265,47 @@ TEST_F(DragAndDropTest, ARightWordMergesIntoTheGapAndMovesToTheNextQuestion) {
   EXPECT_EQ(state(), ISDragAndDrop::Drop);
 }
 
+// Questions the cart cannot lay out whole are asked as they are: the row
+// shows the letters that fit on the cart and leaves the tiles' slots alone,
+// a missing tile leaves its place empty, and the tile the cart takes is
+// judged on its whole text.
+TEST_F(DragAndDropTest, QuestionsTheCartCannotLayOutWholeAreAskedAndJudged) {
+  const struct {
+    const char* what;
+    Q question;
+    int blank;             // the gap's slot
+    const char* cartRow;   // letters 0..4
+  } cases[] = {
+      {"nine letters", {"1", "kittens#x", {{"eAT_CA", "a"}, {"", "b"}, {"", "c"}}}, -1, "#kitt"},
+      {"no gap", {"1", "cat", {{"eAT_CA", "a"}, {"", "b"}, {"", "c"}}}, -1, "#cat#"},
+      {"an answer without text", {"1", "c#t", {{"eAT_CA", "a"}, {"", ""}, {"", "c"}}}, 2, "#c#t#"},
+      {"two answers", {"1", "c#t", {{"eAT_CA", "a"}, {"", "b"}}}, 2, "#c#t#"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(start(book({c.question})));
+    toDrop();
+    EXPECT_EQ(dd().GetBlankPos(), c.blank);
+    std::string row;
+    for (int i = 0; i < ISDragAndDrop::kCartSlots; ++i) row += label("Letter" + std::to_string(i));
+    EXPECT_EQ(row, c.cartRow);
+    const auto& list = dd().GetAnswerList();
+    ASSERT_EQ(list.size(), c.question.answers.size());
+    int right = -1;
+    for (int j = 0; j < 3; ++j) {
+      const std::string shown = label("Letter" + std::to_string(5 + 2 * j));
+      const std::string text = j < (int)list.size() ? list[j].mText : "";
+      EXPECT_EQ(shown, text.empty() ? "#" : text.substr(0, 1)) << "tile " << j;
+      if (text == "a") right = j;
+    }
+    ASSERT_GE(right, 0);
+    moveTo(right + 1);
+    judge();
+    EXPECT_EQ(state(), ISDragAndDrop::Right);
+    rig.Drop();
+  }
+}
+
 // Each asking deals the question's answers afresh: the three tiles are the
 // question's three answers, in an order drawn from the generator (one seed,
 // one order; other seeds, other orders; a question asked again after a miss

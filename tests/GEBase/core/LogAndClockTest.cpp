@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <cstring>
 
 namespace {
@@ -145,6 +146,28 @@ TEST_F(Sandbox, LogAtAPipeOrALinkOutIsRefusedAndNamedOnce) {
   EXPECT_TRUE(log.writeLog(kKept, "kept\n"));
   const std::string kept = sbtest::readFile(folder() + kKept);
   EXPECT_EQ(kept.substr(kept.size() - 5), "kept\n");
+}
+
+// A log kept from opening by what may pass (here a folder standing at its
+// name; permissions or a full disk alike) is tried again at each message,
+// named once: once it can be opened it gets its banner, then the message.
+TEST_F(Sandbox, ALogThatCannotBeOpenedYetIsTriedAgainAtTheNextMessage) {
+  static const char kBlocked[] = "BlockedLog";
+  const std::string path = folder() + kBlocked;
+  std::filesystem::create_directories(path + "/inside");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(log.writeLog(kBlocked, "lost 1\n"));
+  EXPECT_FALSE(log.writeLog(kBlocked, "lost 2\n"));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sbtest::count(out, "Log \"" + path + "\" cannot be written: "), 1) << out;
+  EXPECT_EQ(out.find("refused"), std::string::npos) << out;
+  std::filesystem::remove_all(path);
+  EXPECT_TRUE(log.writeLog(kBlocked, "kept\n"));
+  const std::string text = sbtest::readFile(path);
+  EXPECT_EQ(text.rfind("\n-----", 0), 0u) << text;  // the banner first
+  EXPECT_EQ(sbtest::count(text, "FILE NAME"), 1) << text;
+  EXPECT_EQ(text.find("lost"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 5), "kept\n");
 }
 
 TEST_F(Sandbox, TimerTakesThePauseOutOnStart) {

@@ -220,22 +220,41 @@ TEST_F(Coroutines, TraceBreakEndsOnTheLiveButtonOrAfterABoundedWait) {
   EXPECT_GE(host::Session::get().nowUsecs() - t0, 60000000u);
 }
 
-// An achievement's script that breaks is stopped before the wait: a minute
-// of the title's thread is past any call's bound. The title goes on.
-TEST_F(Coroutines, TraceBreakInAScriptTheEngineRunsIsRefusedBeforeItWaits) {
+// An achievement's script that breaks writes its lines and goes on at once:
+// the title's thread is not held for the button, and the rest of the script
+// runs.
+TEST_F(Coroutines, TraceBreakInAScriptTheEngineRunsWritesItsLinesAndGoesOnWithoutWaiting) {
   sbtest::HostSandbox sandbox;  // virtual clock: a wait would show on it
   host::resetEvents();
   InputManager::instance().gamePad().reset();
   const std::uint64_t t0 = host::Session::get().nowUsecs();
   CaptureStdout();
-  EXPECT_EQ(crim::cmRunString("function main() TraceBreak('stuck') n = 1 end", nullptr, nullptr, nullptr,
-                              crim::cmOnError, crim::cmOnError, nullptr),
-            1);
+  EXPECT_EQ(crim::cmRunString("function main() TraceBreak('at %d', 4) TraceBreak('again') n = 1 end", nullptr,
+                              nullptr, nullptr, crim::cmOnError, crim::cmOnError, nullptr),
+            0);
   const std::string out = GetCapturedStdout();
-  EXPECT_NE(out.find("ran past its instruction budget"), std::string::npos) << out;
-  EXPECT_EQ(out.find("break..."), std::string::npos) << out;
+  EXPECT_EQ(out, "[Script]: at 4[Script] break...\n[Script] continue...\n"
+                 "[Script]: again\n[Script] break...\n[Script] continue...\n");
   EXPECT_EQ(host::Session::get().nowUsecs(), t0);
-  EXPECT_EQ(global("n"), "");
+  EXPECT_EQ(global("n"), "1");
+}
+
+// A function registered by name is given to scripts only with its row of
+// the table of bounds (its price): one without is not given, and the answer
+// says so.
+TEST_F(Coroutines, ARawFunctionIsGivenOnlyWithItsRowOfBounds) {
+  const lua_CFunction seven = [](lua_State* S) {
+    lua_pushnumber(S, 7);
+    return 1;
+  };
+  EXPECT_TRUE(crim::cmRegisterRawFunction("GetRunTime", seven));
+  EXPECT_EQ(crim::cmRunString("function main() a = GetRunTime() end", nullptr, nullptr, nullptr, crim::cmOnError,
+                              crim::cmOnError, nullptr),
+            0);
+  EXPECT_EQ(global("a"), "7");
+  EXPECT_FALSE(crim::cmRegisterRawFunction("NoRowOfBounds", seven));
+  ASSERT_EQ(luaL_dostring(L, "b = tostring(NoRowOfBounds)"), 0);
+  EXPECT_EQ(global("b"), "nil");
 }
 
 TEST_F(Coroutines, VectorAndBoxClasses) {

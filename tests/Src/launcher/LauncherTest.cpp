@@ -107,9 +107,22 @@ protected:
     return img;
   }
   std::string out() { return sbtest::readFile(work.file("out.txt")); }
+  // The runner's last line after a run whose frames ended on the launcher,
+  // no title started (an error screen up): it says so, after the frames.
+  bool saidNoTitleStarted() {
+    const std::string err = sbtest::readFile(work.file("err.txt"));
+    const std::string line = "sbrunner: no title started: ";
+    const std::size_t at = err.rfind(line);
+    return at != std::string::npos && err.find('\n', at) == err.size() - 1 &&
+           err.find(" without starting the title in " + title, at) != std::string::npos &&
+           out().find("sbrunner: ran ") != std::string::npos;
+  }
 
   std::string title, base;
 };
+
+// A run whose frames end on the launcher's error screen started no title.
+constexpr int kNoTitleStarted = 4;
 
 TEST_F(LauncherRun, AGoodDeviceStartsTheTitleNamedInItsAppInfo) {
   ASSERT_EQ(run("", {"--screenshot-frames", "20"}), 0) << sbtest::readFile(work.file("err.txt"));
@@ -169,13 +182,13 @@ TEST_F(LauncherRun, TheStartChecksComeBeforeTheTitlesLibraryIsRead) {
   ASSERT_TRUE(sbtest::writeFile(title + "AppInfo.json", "{\"App\": \"../outside-title/libtesttitle.so\"}"));
   auto said = [&] { return sbtest::readFile(work.file("err.txt")) + out(); };
 
-  ASSERT_EQ(run("", {"--screen", "320x240", "--screenshot-frames", "5"}), 0) << said();
+  ASSERT_EQ(run("", {"--screen", "320x240", "--screenshot-frames", "5"}), kNoTitleStarted) << said();
   EXPECT_TRUE(journalHas("StartAudio " + title + "assets/audio/US/h_BN_TrekkoError.ogg 100 255 0"));
   expectColour(shot(5), 10, 10, kOrange);
   EXPECT_EQ(said().find("AppInfo.json refused"), std::string::npos) << said();
 
   setFirmware("2.0");
-  ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0) << said();
+  ASSERT_EQ(run("", {"--screenshot-frames", "5"}), kNoTitleStarted) << said();
   EXPECT_TRUE(journalHas("RequestPackageZqC KWIX-0x001E0012-000001 2.2.2.0"));
   expectColour(shot(5), 240, 136, kYellow);
   EXPECT_EQ(said().find("AppInfo.json refused"), std::string::npos) << said();
@@ -209,7 +222,8 @@ TEST_F(LauncherRun, ATitleWhoseLibraryIsMissingEndsTheRunAtOnce) {
 TEST_F(LauncherRun, ASmallScreenShowsTheCompatibilityErrorWithItsMessage) {
   for (const char* screen : {"479x272", "480x271", "320x240"}) {
     SCOPED_TRACE(screen);
-    ASSERT_EQ(run("", {"--screen", screen, "--screenshot-frames", "5"}), 0);
+    ASSERT_EQ(run("", {"--screen", screen, "--screenshot-frames", "5"}), kNoTitleStarted);
+    EXPECT_TRUE(saidNoTitleStarted()) << sbtest::readFile(work.file("err.txt"));
     EXPECT_FALSE(journalHas("PushApp"));
     EXPECT_TRUE(journalHas("StartAudio " + title + "assets/audio/US/h_BN_TrekkoError.ogg 100 255 0"));
     Image img = shot(5);
@@ -220,9 +234,37 @@ TEST_F(LauncherRun, ASmallScreenShowsTheCompatibilityErrorWithItsMessage) {
   }
   // Other locales (letter case counts) take the French pictures and sounds.
   setLocale("en-US");
-  ASSERT_EQ(run("", {"--screen", "479x272", "--screenshot-frames", "5"}), 0);
+  ASSERT_EQ(run("", {"--screen", "479x272", "--screenshot-frames", "5"}), kNoTitleStarted);
   EXPECT_TRUE(journalHas("StartAudio " + title + "assets/audio/French/h_BN_TrekkoError.ogg"));
   expectColour(shot(5), 200, 190, kFrBar);
+}
+
+// The locale line is printed whenever the title's meta info is valid, its
+// tag empty when it has none (and the assets then French); never for meta
+// info that cannot be read.
+TEST_F(LauncherRun, TheBookLocaleIsPrintedWheneverTheMetaInfoIsValid) {
+  const std::string meta = "ProductId 4242\nPartNumber TT-001\nPackageVersion 1.0.0\n";
+  const struct {
+    const char* name;
+    std::string text;  // MetaInfo.txt, or none
+    const char* printed;
+    const char* assets;
+  } cases[] = {
+      {"no Locale tag", meta, "Book Locale: \n", "French/"},
+      {"en-gb", meta + "Tag Locale en-gb\n", "Book Locale: en-gb\n", "US/"},
+      {"no meta info", "", nullptr, "French/"},
+      {"meta info without a ProductId", "PartNumber TT-001\nPackageVersion 1.0.0\nTag Locale en-us\n", nullptr,
+       "French/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text.empty()) fs::remove(title + "MetaInfo.txt");
+    else ASSERT_TRUE(sbtest::writeFile(title + "MetaInfo.txt", c.text));
+    ASSERT_EQ(run("", {"--screen", "479x272"}), kNoTitleStarted);
+    if (c.printed) EXPECT_NE(out().find(c.printed), std::string::npos) << out();
+    else EXPECT_EQ(out().find("Book Locale:"), std::string::npos) << out();
+    EXPECT_TRUE(journalHas("StartAudio " + title + "assets/audio/" + c.assets + "h_BN_TrekkoError.ogg"));
+  }
 }
 
 TEST_F(LauncherRun, OldFirmwareShowsTheFirmwareErrorAndRequestsTheUpdate) {
@@ -238,7 +280,7 @@ TEST_F(LauncherRun, OldFirmwareShowsTheFirmwareErrorAndRequestsTheUpdate) {
     SCOPED_TRACE(std::string(c.locale) + " firmware " + c.firmware);
     setLocale(c.locale);
     setFirmware(c.firmware);
-    ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0);
+    ASSERT_EQ(run("", {"--screenshot-frames", "5"}), c.starts ? 0 : kNoTitleStarted);
     EXPECT_EQ(journalHas("PushApp"), c.starts);
     EXPECT_EQ(journalHas("RequestPackageZqC KWIX-0x001E0012-000001 2.2.2.0"), !c.starts);
     if (c.starts) continue;
@@ -251,7 +293,7 @@ TEST_F(LauncherRun, OldFirmwareShowsTheFirmwareErrorAndRequestsTheUpdate) {
   // A damaged meta info on the device: the same screen, with the file named.
   setLocale("en-us");
   ASSERT_TRUE(sbtest::writeFile(base + "lib/MetaInfo.txt", std::string("\xff\0\x13PackageVersion 9\n", 19)));
-  ASSERT_EQ(run(""), 0);
+  ASSERT_EQ(run(""), kNoTitleStarted);
   EXPECT_FALSE(journalHas("PushApp"));
   const std::string said = sbtest::readFile(work.file("err.txt")) + out();
   EXPECT_NE(said.find(base + "lib/MetaInfo.txt refused"), std::string::npos) << said;
@@ -280,9 +322,7 @@ TEST_F(LauncherRun, TheErrorScreensPictureAndSoundAreReadOnlyInsideTheTitleFolde
     fs::remove(sound);
     fs::create_symlink(to + "UI_DownloadFailure.png", picture);
     fs::create_symlink((inside ? "../" : "") + to + "h_BN_BrantleError.ogg", sound);
-    // Without its picture the error cannot be shown: the run ends, saying
-    // the title could not start (its own test below).
-    ASSERT_EQ(run("", {"--screenshot-frames", "5"}), inside ? 0 : 4);
+    ASSERT_EQ(run("", {"--screenshot-frames", "5"}), kNoTitleStarted);
     const std::string said = sbtest::readFile(work.file("err.txt")) + out();
     if (inside) {
       EXPECT_EQ(said.find("refused"), std::string::npos) << said;
@@ -294,13 +334,16 @@ TEST_F(LauncherRun, TheErrorScreensPictureAndSoundAreReadOnlyInsideTheTitleFolde
     EXPECT_NE(said.find("[VrolMainState] " + sound + leadsOut), std::string::npos) << said;
     EXPECT_TRUE(journalHas("StartAudio " + base + "audio/h_BN_BrantleError.ogg 100 255 0"))
         << sbtest::readFile(work.file("journal.txt"));
+    Image img = shot(5);
+    EXPECT_EQ(img.width, 480) << "the screen stays, without the picture";
   }
 }
 
-// An error whose picture cannot be shown (refused, missing or damaged) is no
-// error screen: the launcher ends at once, the picture named, and the run
-// says that the title could not start, with a non-zero exit code.
-TEST_F(LauncherRun, AnErrorWhosePictureCannotBeShownEndsTheRunAsATitleThatCannotStart) {
+// An error whose picture cannot be read (refused, missing or damaged) keeps
+// its screen until the child leaves it, the picture named: the launcher does
+// not end itself. The runner, its frames ended on that screen, says that no
+// title started, with a non-zero exit code.
+TEST_F(LauncherRun, AnErrorScreenWithoutItsPictureStaysAndTheRunSaysNoTitleStarted) {
   setFirmware("1.0");
   const std::string picture = title + "assets/Art/UI_DownloadFailure.png";
   const std::string original = work.file("original.png");
@@ -321,22 +364,22 @@ TEST_F(LauncherRun, AnErrorWhosePictureCannotBeShownEndsTheRunAsATitleThatCannot
     fs::remove(picture);
     fs::remove_all(work.file("shots"));
     c.make();
-    EXPECT_EQ(run("", {"--screenshot-frames", "5"}), 4);
-    const std::string err = sbtest::readFile(work.file("err.txt"));
-    const std::string said = err + out();
+    EXPECT_EQ(run("", {"--screenshot-frames", "5,39"}), kNoTitleStarted);
+    const std::string said = sbtest::readFile(work.file("err.txt")) + out();
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;
-    EXPECT_NE(said.find("error picture " + picture + " cannot be shown"), std::string::npos) << said;
-    const std::size_t line = err.rfind("sbrunner: the title in ");
-    EXPECT_NE(line, std::string::npos) << err;
-    EXPECT_NE(err.find(" could not start", line), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(work.file("shots/frame-00005.png")));
+    EXPECT_NE(out().find("ran 40 frames, 2 screenshots"), std::string::npos) << out();
+    EXPECT_TRUE(saidNoTitleStarted()) << said;
+    EXPECT_FALSE(journalHas("PopApp")) << "the launcher never ends its error screen itself";
+    EXPECT_TRUE(journalHas("RequestPackageZqC KWIX-0x001E0012-000001 2.2.2.0"));
     EXPECT_FALSE(journalHas("PushApp"));
+    // The child leaves it as any error screen.
+    EXPECT_EQ(run("20 touch-down 100 100\n"), 0);
+    EXPECT_TRUE(journalHas("PopApp"));
   }
-  // With its picture back, the same device shows the error screen and the
-  // run ends after the frames asked for, as before.
+  // With its picture back, the same device shows the picture.
   fs::remove(picture);
   fs::copy_file(original, picture);
-  ASSERT_EQ(run("", {"--screenshot-frames", "5"}), 0);
+  ASSERT_EQ(run("", {"--screenshot-frames", "5"}), kNoTitleStarted);
   expectColour(shot(5), 240, 136, kYellow);
 }
 
@@ -350,7 +393,8 @@ TEST_F(LauncherRun, TheErrorScreenIsLeftByTheMenuButtonOrATouch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    ASSERT_EQ(run(c.script, {"--screen", "320x240"}), 0);
+    // Left, the run ends with the launcher; kept, its frames end on it.
+    ASSERT_EQ(run(c.script, {"--screen", "320x240"}), c.leaves ? 0 : kNoTitleStarted);
     EXPECT_EQ(journalHas("PopApp"), c.leaves);
     // Leaving ends the run: the application manager has nothing left to drive.
     EXPECT_EQ(out().find("ran 40 frames") == std::string::npos, c.leaves) << out();
@@ -359,7 +403,7 @@ TEST_F(LauncherRun, TheErrorScreenIsLeftByTheMenuButtonOrATouch) {
 
 TEST_F(LauncherRun, SuspendAndResumeKeepTheErrorScreen) {
   setFirmware("1.0");
-  ASSERT_EQ(run("10 suspend\n20 resume\n", {"--screenshot-frames", "30"}), 0);
+  ASSERT_EQ(run("10 suspend\n20 resume\n", {"--screenshot-frames", "30"}), kNoTitleStarted);
   expectColour(shot(30), 240, 136, kYellow);
   // Leaving frees the surface: nothing is left for the 2D cleanup.
   EXPECT_TRUE(journalHas("DestroyHandle"));
