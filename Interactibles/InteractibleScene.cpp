@@ -19,7 +19,13 @@ InteractibleScene::~InteractibleScene() {
   Free();
   FlushDeleted();
   // Elements first: their physics bodies may still refer to these nodes.
-  for (FlashNode* n : m_keptNodes) delete n;
+  DeleteDetachedNodes();
+}
+
+void InteractibleScene::DeleteDetachedNodes() {
+  std::vector<FlashNode*> nodes;
+  nodes.swap(m_keptNodes);
+  for (FlashNode* n : nodes) delete n;
 }
 
 void InteractibleScene::Init() {

@@ -68,6 +68,11 @@ public:
   // and takes ownership of it.
   void AddInteractible(InteractibleElement* element, const std::string& name);
   void ClearInteractibles();
+  // Deletes the children DeleteDynamicInteractible detached. An owner that
+  // deletes its Flash scene first calls it just before, once its elements
+  // are gone (a node may reach its scene as it goes); else the destructor
+  // does.
+  void DeleteDetachedNodes();
   void EnableInputs(bool on) { m_inputEnabled = on; }
 
   bool ProcessInputs(const InputMessage& msg);

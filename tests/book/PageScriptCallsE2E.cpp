@@ -81,11 +81,13 @@ function SWEEP(page, phase)
   end
   for _, call in ipairs(ENGINE_CALLS) do pcall(call, number()) end
   for _, n in ipairs(SWEEP_NAMES) do
+    -- The scene's calls first: they give every name an element, bound to
+    -- the name's layer when the scene has one.
+    for _, call in ipairs(SCENE_CALLS) do pcall(call, o, n, number()) end
     for _, call in ipairs(ELEMENT_CALLS) do
       local e = o:GetElement(n)
       if e then pcall(call, e, number()) end
     end
-    for _, call in ipairs(SCENE_CALLS) do pcall(call, o, n, number()) end
     -- Every element of the name goes, then one comes back on a sprite of
     -- its own: the film button, at its place, takes the touch.
     for _ = 1, 20 do
@@ -128,8 +130,8 @@ struct Case {
 
 // A page script (`table`, Media or ReadOnRequest) with `calls` run in the
 // case's phase: at the end of its OnCreate, at a touch of Meadow2's film
-// button (in place of its video), at the page's 30th update, or as the page
-// goes.
+// button (in place of its video), at each update (UPDATES counts them), or
+// as the page goes.
 std::string hooks(const Case& c, const std::string& table) {
   const std::string phase = c.phase, calls = c.calls, t = table;
   if (phase == "OnCreate")
@@ -140,8 +142,7 @@ std::string hooks(const Case& c, const std::string& table) {
            "  if name ~= 'film' then return plainTouch(page, name) end\n  " +
            calls + "\n  return true\nend\n";
   if (phase == "Update")
-    return "function " + t + ".Update(page, dt)\n  UPDATES = (UPDATES or 0) + 1\n  if UPDATES == 30 then " + calls +
-           " end\nend\n";
+    return "function " + t + ".Update(page, dt)\n  UPDATES = (UPDATES or 0) + 1\n  " + calls + "\nend\n";
   return "function " + t + ".OnTerminate(page)\n  " + calls + "\nend\n";
 }
 
@@ -197,13 +198,16 @@ const Case kCases[] = {
     // Meadow2's sky is an element with a body and a layer of the scene's
     // timeline, which plays on as the page lands; the next arrow still turns.
     {"DeleteTheSkyOnCreate", 2, "OnCreate", "page.object:DeleteDynamicInteractible('sky')", "", true, 2},
-    // Meadow1's story text, taken while it is read and its words lit.
+    // Meadow1's story text, taken while it is read and a word of it lit.
     {"DeleteTheStoryTextAsItIsRead", 1, "Update",
-     "VroInstance:ReadStory() VroInstance:PlayWordHighLight('fox') page.object:DeleteDynamicInteractible('P1L1')", "",
-     true, 1},
+     "if UPDATES == 30 then VroInstance:ReadStory() end\n"
+     "  if UPDATES == 80 then VroInstance:PlayWordHighLight('Fox') page.object:DeleteDynamicInteractible('P1L1') end\n"
+     "  if UPDATES == 90 then VroInstance:StopWordHighLight() end",
+     "", true, 1},
     {"OnCreate", 2, "OnCreate", "SWEEP(page, 'OnCreate') NAV('OnCreate')", "navigation OnCreate: 8 calls", false, -1},
     {"Touch", 2, "touch", "SWEEP(page, 'touch') NAV('touch')", "navigation touch: 8 calls", true, -1},
-    {"Update", 2, "Update", "SWEEP(page, 'Update') NAV('Update')", "navigation Update: 8 calls", false, -1},
+    {"Update", 2, "Update", "if UPDATES == 30 then SWEEP(page, 'Update') NAV('Update') end", "navigation Update: 8 calls",
+     false, -1},
     {"OnTerminate", 2, "OnTerminate", "SWEEP(page, 'OnTerminate') NAV('OnTerminate')",
      "navigation OnTerminate: 8 calls", true, -1},
 };
