@@ -58,7 +58,9 @@ local ENGINE_CALLS = {
   function(v) ISSnd_PlaySequenceUI("Hint_Tap", v) ISSnd_PlaySequenceUI("nosuch", v) end,
   function(v) VroInstance:ReadStory() VroInstance:StopStory() VroInstance:ForceReadStory() end,
   function(v) VroInstance:ManualReadStory() VroInstance:StopStory() end,
-  function(v) VroInstance:PlayWordHighLight("meadow") VroInstance:SetWordHighLight(v) VroInstance:StopWordHighLight() end,
+  function(v)
+    VroInstance:PlayWordHighLight("meadow") VroInstance:SetWordHighLight(v) VroInstance:StopWordHighLight()
+  end,
   function(v) VroInstance:PlayVDWord("meadow") VroInstance:PlayVDWord("") end,
   function(v) VroInstance:SetReadLevel(v) end,
   function(v) local m = VroInstance:GetReadMode() VroInstance:SetReadMode(v, true) VroInstance:SetReadMode(m, true) end,
@@ -120,11 +122,11 @@ end
 
 struct Case {
   const char* name;
-  int page;            // Meadow1 (1, its script ReadOnRequest.lua) or Meadow2 (2, Media.lua)
+  int page;           // Meadow1 (1, its script ReadOnRequest.lua) or Meadow2 (2, Media.lua)
   const char* phase;  // OnCreate, touch, Update or OnTerminate
   const char* calls;  // what the phase runs
   const char* said;   // a line the run must print ("" for none): the calls all made
-  bool stays;         // the page is still on the screen when the film button is tapped
+  bool stays;         // the page is still on the screen just before kTapFilm
   int landsOn;        // the page shown at the end; -1: any page of the book
 };
 
@@ -146,8 +148,9 @@ std::string hooks(const Case& c, const std::string& table) {
   return "function " + t + ".OnTerminate(page)\n  " + calls + "\nend\n";
 }
 
-// Frames of each run: the film button tapped once the page has landed, the
-// next arrow later, the last screen looked at well after that.
+// Frames of each run: the film button tapped (when the touch is the phase)
+// once the page has landed, the next arrow later, the last screen looked at
+// well after that.
 constexpr int kTapFilm = 100, kTapNext = 220, kLook = 400;
 
 class PageScriptCallsE2E : public ::testing::TestWithParam<Case> {};
@@ -176,7 +179,8 @@ TEST_P(PageScriptCallsE2E, TheTitleKeepsRunningAndTheBookGoesOn) {
   EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 6000);
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 6000);
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 6000);
-  EXPECT_NE(r.out.find("sbrunner: ran "), std::string::npos) << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
+  EXPECT_NE(r.out.find("sbrunner: ran "), std::string::npos)
+      << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
   if (*c.said) {
     EXPECT_NE(r.out.find(c.said), std::string::npos)
         << bookrun::linesWith(r.out, {"sweep", "navigation", "Media", "stopped", "Scene", "ScriptManager"});
@@ -206,8 +210,8 @@ const Case kCases[] = {
      "", true, 1},
     {"OnCreate", 2, "OnCreate", "SWEEP(page, 'OnCreate') NAV('OnCreate')", "navigation OnCreate: 8 calls", false, -1},
     {"Touch", 2, "touch", "SWEEP(page, 'touch') NAV('touch')", "navigation touch: 8 calls", true, -1},
-    {"Update", 2, "Update", "if UPDATES == 30 then SWEEP(page, 'Update') NAV('Update') end", "navigation Update: 8 calls",
-     false, -1},
+    {"Update", 2, "Update", "if UPDATES == 30 then SWEEP(page, 'Update') NAV('Update') end",
+     "navigation Update: 8 calls", false, -1},
     {"OnTerminate", 2, "OnTerminate", "SWEEP(page, 'OnTerminate') NAV('OnTerminate')",
      "navigation OnTerminate: 8 calls", true, -1},
 };
