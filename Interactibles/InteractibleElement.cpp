@@ -6,6 +6,7 @@
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "Interactibles/InteractibleScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,7 +48,9 @@ bool InteractibleElement::IsVisible() const {
 }
 
 void InteractibleElement::SetZOrder(int z) {
-  if (m_renderObject) m_renderObject->SetZOrder(z);
+  // A script's number: the painter sorts depths -5 to 5 only, so one past
+  // either end draws at that end.
+  if (m_renderObject) m_renderObject->SetZOrder(std::clamp(z, FlashNode::kMinZOrder, FlashNode::kMaxZOrder));
 }
 
 int InteractibleElement::GetZOrder() const { return m_renderObject ? m_renderObject->GetZOrder() : 0; }

@@ -59,6 +59,7 @@ public:
   void UpdateScale(float dsx, float dsy);
   // Both the script's and the timeline's visibility flags.
   bool IsVisible() const;
+  // Clamped to the depths the scene draws (FlashNode::kMinZOrder to kMaxZOrder).
   void SetZOrder(int z);
   int GetZOrder() const;
   void PlayAnimation(const char* label, bool loop);

@@ -10,6 +10,7 @@
 #include "Interactibles/InteractibleElement.h"
 #include "Interactibles/InteractibleSceneScript.h"
 
+#include <algorithm>
 #include <cstring>
 
 using interactibles::scriptState;
@@ -17,7 +18,14 @@ using interactibles::scriptState;
 InteractibleScene::~InteractibleScene() {
   Free();
   FlushDeleted();
-  for (FlashNode* n : m_keptNodes) delete n;
+  // Elements first: their physics bodies may still refer to these nodes.
+  DeleteDetachedNodes();
+}
+
+void InteractibleScene::DeleteDetachedNodes() {
+  std::vector<FlashNode*> nodes;
+  nodes.swap(m_keptNodes);
+  for (FlashNode* n : nodes) delete n;
 }
 
 void InteractibleScene::Init() {
@@ -121,7 +129,7 @@ void InteractibleScene::AddBasicInteractible(const char* name, bool, int, int, i
 
 bool InteractibleScene::MayMakeInteractible(const char* name, bool withNode) {
   const std::size_t held =
-      m_elements.size() + m_deletedElements.size() + m_detachedNodes.size() + m_keptNodes.size();
+      m_elements.size() + m_deletedElements.size() + m_keptNodes.size();
   // The scene's group keeps its children in a fixed array.
   const bool nodeRoom = !withNode || !m_flashScene || m_flashScene->GetChildCount() + 1 < FlashGroupNode::kMaxChildren;
   if (held < scriptbox::kPageInteractibleBound && nodeRoom) return true;
@@ -153,24 +161,10 @@ void InteractibleScene::DeleteElementAt(std::size_t i) {
 }
 
 void InteractibleScene::FlushDeleted() {
-  // Elements first: their physics bodies may still refer to their nodes.
   while (!m_deletedElements.empty()) {
     std::vector<InteractibleElement*> elements;
     elements.swap(m_deletedElements);
     for (InteractibleElement* e : elements) delete e;
-  }
-  std::vector<FlashNode*> nodes;
-  nodes.swap(m_detachedNodes);
-  for (FlashNode* n : nodes) {
-    // A node that another element is still bound to (same name, or a sprite
-    // inside it) stays, detached, until the scene goes.
-    bool inUse = false;
-    for (InteractibleElement* e : m_elements)
-      for (FlashNode* at = e->GetFlashNode(); at && !inUse; at = at->GetParent()) inUse = at == n;
-    if (inUse)
-      m_keptNodes.push_back(n);
-    else
-      delete n;
   }
 }
 
@@ -232,6 +226,9 @@ void InteractibleScene::PushScriptTable() {
 
 void InteractibleScene::CreateDynamicInteractible(int index, const char* name, const char* symbol, bool physics) {
   if (!m_flashScene || !name || !MayMakeInteractible(name, true)) return;
+  // A script's number: a place past either end of the scene's children is
+  // that end (the group's check on it is fatal in debug builds).
+  index = std::clamp(index, 0, m_flashScene->GetChildCount());
   m_flashScene->InsertSprite(index, name, symbol ? symbol : "");
   AddBasicInteractible(name, physics, 0, 0, 0, true);
 }
@@ -241,8 +238,14 @@ void InteractibleScene::DeleteDynamicInteractible(const char* name) {
   Dispatch d(*this);
   if (m_flashScene) {
     if (FlashNode* child = m_flashScene->GetChild(name, false)) {
+      // The scene's timeline lets go of it at once. The node itself is
+      // kept, detached, until the scene goes: the page's other parts (the
+      // story's word light, an activity, an element bound to a sprite inside
+      // it) may still hold it, and they let go of the scene's nodes only
+      // when the scene goes.
+      m_flashScene->GetController().ForgetNode(child);
       m_flashScene->RemoveChild(child, false);
-      m_detachedNodes.push_back(child);
+      m_keptNodes.push_back(child);
     }
   }
   const int i = GetInteractibleIndex(name);

@@ -68,6 +68,11 @@ public:
   // and takes ownership of it.
   void AddInteractible(InteractibleElement* element, const std::string& name);
   void ClearInteractibles();
+  // Deletes the children DeleteDynamicInteractible detached. An owner that
+  // deletes its Flash scene first calls it just before, once its elements
+  // are gone (a node may reach its scene as it goes); else the destructor
+  // does.
+  void DeleteDetachedNodes();
   void EnableInputs(bool on) { m_inputEnabled = on; }
 
   bool ProcessInputs(const InputMessage& msg);
@@ -88,6 +93,8 @@ public:
   void PushScriptTable();
 
   void CreateDynamicInteractible(int index, const char* name, const char* symbol, bool physics);
+  // Detaches the direct child of that name (kept until this scene goes)
+  // and deletes the first element of that name.
   void DeleteDynamicInteractible(const char* name);
 
   void LaunchSceneAnimation(const char* label, FlashAnimationchildAnimationMode mode);
@@ -136,8 +143,8 @@ protected:
   void ReleaseScript();
   // Removes the element from the list, clearing the touch target with it.
   // While the scene is calling out (to an element or the script), the
-  // element and the nodes detached with it are kept until the outermost
-  // call returns, so no frame below is left holding a deleted object.
+  // element is kept until the outermost call returns, so no frame below is
+  // left holding a deleted object.
   void DeleteElementAt(std::size_t i);
   void FlushDeleted();
   // Whether one more interactible (`name`) may be made for a script: the
@@ -163,7 +170,7 @@ protected:
   bool m_paused = false;
   int m_dispatchDepth = 0;
   std::vector<InteractibleElement*> m_deletedElements;
-  std::vector<FlashNode*> m_detachedNodes;
+  // Children detached for a script, deleted with this scene.
   std::vector<FlashNode*> m_keptNodes;
   bool m_boundSaid = false;
 };

@@ -74,8 +74,10 @@ void UIPage::RemoveFromRender() {
 }
 
 void UIPage::Free() {
-  // The elements point into the scene: they go before the nodes do.
+  // The elements point into the scene: they go before the nodes do, those
+  // the script detached among them, while the scene is whole.
   mScriptInterface.ClearInteractibles();
+  mScriptInterface.DeleteDetachedNodes();
   delete mFlashScene;
   mFlashScene = nullptr;
   mScriptInterface.SetFlashScene(nullptr);

@@ -1,5 +1,7 @@
 #include "FlashRender/DataTypes/AnimatedElements/AnimationController.h"
 
+#include "FlashRender/Core/SceneGraph/FlashGroupNode.h"
+
 void AnimationController::AddTimeline(LayerInfos* layer, FlashNode* node) {
   auto* timeline = new LayerTimeline();
   m_timelines.push_back(timeline);
@@ -11,6 +13,16 @@ void AnimationController::Clear() {
   std::vector<LayerTimeline*> timelines;
   timelines.swap(m_timelines);
   for (LayerTimeline* t : timelines) delete t;
+}
+
+void AnimationController::ForgetNode(const FlashNode* node) {
+  if (!node) return;
+  for (LayerTimeline* t : m_timelines)
+    for (const FlashNode* at = t->GetNode(); at; at = at->GetParent())
+      if (at == node) {
+        t->ForgetNode();
+        break;
+      }
 }
 
 void AnimationController::Play(float start, float end, float loop, FlashAnimationPayMode payMode,

@@ -36,6 +36,9 @@ public:
   // A new timeline for the layer and its node, initialised and appended.
   void AddTimeline(LayerInfos* layer, FlashNode* node);
   void Clear();
+  // Every timeline of `node`, or of a node inside it, lets go of its node:
+  // called before such a node leaves the element for good.
+  void ForgetNode(const FlashNode* node);
 
   void Play(float start, float end, float loop, FlashAnimationPayMode payMode,
             FlashAnimationchildAnimationMode childMode);

@@ -83,6 +83,9 @@ public:
   float GetCurrentTime() const { return m_currentTime; }
   int GetTweenMask() const { return m_tweenMask; }
   FlashNode* GetNode() const { return m_node; }
+  // The node has left the element (detached, to be deleted): the layer
+  // goes on timing itself but no longer touches it.
+  void ForgetNode() { m_node = nullptr; }
   LayerInfos* GetLayer() const { return m_layer; }
 
 protected:

@@ -332,6 +332,71 @@ TEST_F(SceneTest, SameNamesActOnTheFirstAndKeepTheSharedNode) {
   EXPECT_EQ(flash->GetChild("ball", false), nullptr);
 }
 
+// The scene's timeline drives its layers' nodes: a child a script takes
+// away leaves it at once, so the scene stops and plays on without reaching
+// it, and the node lives, detached, until the page goes (the page's other
+// parts may still hold it).
+TEST_F(SceneTest, ADeletedChildLeavesTheScenesTimelineAndLivesUntilThePageGoes) {
+  InteractibleScene& s = pageWith({"ball"});
+  flash->PlayAnimation(FLASH_LOOP, FLASH_CHILD_STOP_AT_END);
+  FlashNode* ball = flash->GetChild("ball", false);
+  ASSERT_NE(ball, nullptr);
+  lua(R"(hooks.OnElementTouched = function(self, name) self.scene:DeleteDynamicInteractible(name) end)");
+  send(IMT_TouchDown, 110, 110);
+  send(IMT_TouchUp, 110, 110);
+  ASSERT_EQ(s.GetElement("ball"), nullptr);
+  for (int i = 0; i < flash->GetController().GetTimelineCount(); ++i)
+    EXPECT_NE(flash->GetController().GetTimelineAt(i)->GetNode(), ball) << i;
+  ball->SetPosition(7, 8);
+  flash->Stop();
+  flash->PlayAnimation(FLASH_LOOP, FLASH_CHILD_STOP_AT_END);
+  flash->Update(2.5f, true);
+  // Still whole, and no longer moved by the scene's keyframes.
+  EXPECT_EQ(ball->GetName(), "ball");
+  EXPECT_EQ(ball->GetPosition().x, 7.0f);
+  EXPECT_EQ(ball->GetParent(), nullptr);
+}
+
+// A script's depth is clamped to those the scene draws (-5 to 5), and its
+// sprite's place to the scene's children: the scene graph then meets none of
+// its checks, fatal in this build, as it sorts its children for a touch.
+TEST_F(SceneTest, AScriptsDepthAndPlaceAreClampedToTheScenes) {
+  InteractibleScene& s = pageWith({"ball"});
+  // The binding takes an integer argument modulo 2^32 (2^31 arrives as
+  // -2^31, 2^63 as -1): those past int's range land on some drawn depth.
+  const int anyDrawn = 99;
+  const struct {
+    const char* z;
+    int kept;
+  } cases[] = {{"6", 5},        {"-6", -5},         {"1e9", 5},       {"-1e9", -5}, {"0/0", 0},
+               {"-3", -3},      {"5", 5},           {"2^31", anyDrawn}, {"-2^31 - 1", anyDrawn},
+               {"2^63", anyDrawn}, {"1/0", anyDrawn}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.z);
+    lua(std::string("hooks.OnElementTouched = function(self, name) self.scene:GetElement(name):SetZOrder(") + c.z +
+        ") end");
+    send(IMT_TouchDown, 110, 110);
+    send(IMT_TouchUp, 110, 110);
+    const int z = s.GetElement("ball")->GetZOrder();
+    if (c.kept == anyDrawn)
+      EXPECT_TRUE(z >= -5 && z <= 5) << z;
+    else
+      EXPECT_EQ(z, c.kept);
+    takeLog();
+  }
+  lua(R"(hooks.OnElementTouched = function(self)
+           self.scene:CreateDynamicInteractible(-1, "first", "plain", false)
+           self.scene:CreateDynamicInteractible(1e9, "last", "plain", false)
+         end)");
+  const int children = flash->GetChildCount();
+  send(IMT_TouchDown, 110, 110);
+  send(IMT_TouchUp, 110, 110);
+  ASSERT_EQ(flash->GetChildCount(), children + 2);
+  EXPECT_EQ(flash->GetChildAt(0)->GetName(), "first");
+  EXPECT_EQ(flash->GetChildAt(children + 1)->GetName(), "last");
+  EXPECT_NE(s.GetElement("last")->GetFlashNode(), nullptr);
+}
+
 TEST_F(SceneTest, ClearingElementsClearsTheTouchTarget) {
   InteractibleScene& s = pageWith({"ball"});
   send(IMT_TouchDown, 110, 110);

@@ -87,9 +87,12 @@ inline std::string hudXml() {
   hud.push_back(spriteLayer("Indicator", "hint", 400, 200));
   hud.push_back(spriteLayer("ResumePrompt", "prompt", 200, 100));
   std::string scenes = scene("SpreadUI", hud) + scene("Scene 1", {spriteLayer("popup", "popup", 0, 0)}) +
-                       scene("Plain", {spriteLayer("Ok", "btn", 10, 10), spriteLayer("Go", "btn", 100, 200)});
+                       scene("Plain", {spriteLayer("Ok", "btn", 10, 10), spriteLayer("Go", "btn", 100, 200)}) +
+                       scene("Cam", {"<CameraLayer Name=\"cam\" KeyFrameCount=\"1\" Duration=\"1\">"
+                                     "<Key StartTime=\"0\" Duration=\"1\" Width=\"480\" Height=\"272\"/></CameraLayer>",
+                                     spriteLayer("Ok", "btn", 10, 10)});
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?><FlashFile FrameRate=\"24\"><Sprites Count=\"5\">" + sprites +
-         "</Sprites><Scenes Count=\"3\">" + scenes + "</Scenes></FlashFile>";
+         "</Sprites><Scenes Count=\"4\">" + scenes + "</Scenes></FlashFile>";
 }
 
 inline InputMessage touch(int type, int x, int y) { return InputMessage::touch(type, 0, x, y); }

@@ -74,6 +74,19 @@ TEST_F(Pages, LoadingAgainUnderANameReplacesThePageWhole) {
   EXPECT_EQ(ui.GetCurrentUI(), nullptr);
 }
 
+// A child the page's script detached goes with the page, while its scene is
+// whole: the HUD's camera hands the scene's camera matrices back as it goes.
+TEST_F(Pages, AChildTheScriptDetachedGoesBeforeThePagesScene) {
+  ASSERT_TRUE(ui.CreateActivityUI("ACTIVITY_UI", "HUD_Mini.flx", "Cam", "a.lua", true));
+  UIPage* page = ui.GetUI("ACTIVITY_UI");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetFlashScene()->GetCameraWorldMatrix(), nullptr);
+  page->GetScriptInterface().DeleteDynamicInteractible("cam");
+  EXPECT_EQ(page->GetFlashScene()->GetChild("cam", false), nullptr);
+  ui.RemoveUI("ACTIVITY_UI");
+  EXPECT_EQ(ui.GetUI("ACTIVITY_UI"), nullptr);
+}
+
 TEST_F(Pages, AFileThatDoesNotLoadRegistersNothing) {
   ASSERT_TRUE(ui.CreateActivityUI("ACTIVITY_UI", "HUD_Mini.flx", "Plain", "a.lua", true));
   UIPage* current = ui.GetCurrentUI();
