@@ -67,7 +67,7 @@ bool File::open(const char* path, const char* mode) {
   const char* why = nullptr;
   const int fd = contentpath::openFile(copy.c_str(), &size, &why);
   if (fd < 0) {
-    mMissing = why && std::strcmp(why, "no such file") == 0;
+    mMissing = host::door::refusalOf(why) == host::door::Refusal::Missing;
     return false;
   }
   if (size < 0 || (unsigned long long)size > kMaxReadBytes) {

@@ -25,17 +25,14 @@ const char* const kSource = "GEBase/Log";
 
 // The log named `name` in the player's folder, opened through the door for
 // appending: made when missing, never blocking, a regular file only, no link
-// followed out of the folder. -1 with `why` when the file is refused (left
-// null when the folder itself cannot be opened).
+// followed out of the folder. -1 with `why` when the file or its folder is
+// refused.
 int openLog(const char* folder, const char* name, const char** why) {
   std::string path(folder);
   path += name;
   std::string leaf;
   const int dir = host::door::openFolderOf(path.c_str(), leaf, why);
-  if (dir < 0) {
-    *why = nullptr;
-    return -1;
-  }
+  if (dir < 0) return -1;
   const int fd = host::door::createBeneath(dir, leaf.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666, why);
   ::close(dir);
   return fd;
@@ -74,26 +71,56 @@ bool boundLog(int fd, const char* path, std::size_t adding) {
 
 }  // namespace
 
+LogManager::~LogManager() {
+  for (const auto& log : mOpenLogs) ::close(log.second);
+}
+
+int LogManager::keptLog(const std::string& path, const char* folder, const char* name, const char** why) {
+  const auto it = mOpenLogs.find(path);
+  if (it != mOpenLogs.end()) {
+    // A log removed under the title is made again, as a new one would be.
+    struct stat st;
+    if (::fstat(it->second, &st) == 0 && st.st_nlink > 0) return it->second;
+    dropLog(path);
+  }
+  const int fd = openLog(folder, name, why);
+  if (fd < 0) return -1;
+  if (mOpenLogs.size() >= kLogsKeptOpen) dropLog(mOpenLogs.begin()->first);
+  mOpenLogs.emplace(path, fd);
+  return fd;
+}
+
+void LogManager::dropLog(const std::string& path) {
+  const auto it = mOpenLogs.find(path);
+  if (it == mOpenLogs.end()) return;
+  ::close(it->second);
+  mOpenLogs.erase(it);
+}
+
 bool LogManager::appendLog(const char* folder, const char* name, const char* text, std::size_t size) {
   if (mRefusedLogs.count(name)) return false;
   std::string path(folder);
   path += name;
   const char* why = nullptr;
-  int fd = openLog(folder, name, &why);
+  int fd = keptLog(path, folder, name, &why);
   if (fd >= 0 && !boundLog(fd, path.c_str(), size)) {
-    ::close(fd);
-    fd = openLog(folder, name, &why);
+    dropLog(path);
+    fd = keptLog(path, folder, name, &why);
   }
   if (fd < 0) {
     // A log that cannot be kept is named once; the title goes on without it.
-    if (why && mRefusedLogs.size() < 64) {
-      mRefusedLogs.insert(name);
-      GE_TRACE(kSource, "Log \"%s\" refused: %s; the title goes on without it", path.c_str(), why);
-    }
+    // A file refused in the log's place (a pipe, a link leading out) is left
+    // alone for the run; any other failure is tried again at the next line.
+    using host::door::Refusal;
+    const Refusal kind = host::door::refusalOf(why);
+    const bool forGood = kind == Refusal::NotRegular || kind == Refusal::LeadsOut || kind == Refusal::Loop;
+    if (forGood && mRefusedLogs.size() < 64) mRefusedLogs.insert(name);
+    if (mNamedFailures.size() < 64 && mNamedFailures.insert(path).second)
+      GE_TRACE(kSource, "Log \"%s\" refused: %s; the title goes on without it", path.c_str(),
+               why ? why : "it cannot be opened");
     return false;
   }
-  const bool ok = appendText(fd, text, size);
-  return ::close(fd) == 0 && ok;
+  return appendText(fd, text, size);
 }
 
 bool LogManager::writeLog(const char* name, const char* format, ...) {

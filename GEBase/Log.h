@@ -4,11 +4,15 @@
 // pointer identity: callers pass string constants. Messages are appended in
 // place (not through the safe-write copy) and each log is bounded in size.
 // Every log is opened through the door beneath the player's folder: a pipe
-// or a link at a log's name is refused at once and named once.
+// or a link at a log's name is refused at once and named once. A log is kept
+// open from its first line to the end of the run (or until it is cut, or
+// removed under it), not opened again for every line.
 #include "GEBase/Singleton.h"
 
 #include <cstddef>
+#include <map>
 #include <set>
+#include <string>
 
 class LogManager : public Singleton<LogManager, Tag_Singleton_Auto> {
 public:
@@ -22,8 +26,23 @@ public:
   // banner.
   bool createLog(const char* folder, const char* name);
 
+  LogManager() = default;
+  ~LogManager();
+  LogManager(const LogManager&) = delete;
+  LogManager& operator=(const LogManager&) = delete;
+
 private:
   bool appendLog(const char* folder, const char* name, const char* text, std::size_t size);
+  // The log at `path` as kept open, opened when it is not; -1 with `why`.
+  int keptLog(const std::string& path, const char* folder, const char* name, const char** why);
+  void dropLog(const std::string& path);
+
+  // The logs kept open, by path (a few: one for each log name and player).
+  static constexpr std::size_t kLogsKeptOpen = 8;
+  std::map<std::string, int> mOpenLogs;
+  // Failures already named (a folder that cannot be opened, say): tried
+  // again at the next line, named only once.
+  std::set<std::string> mNamedFailures;
 
   std::set<const char*> mCreatedLogs;
   // Logs the door refused (a pipe, a link, another kind of file at the
