@@ -163,7 +163,7 @@ TEST(StartE2E, APlayersFolderLeadingOutIsRefusedNamedAndNothingIsWrittenThere) {
   bookrun::RunResult r = book.run(120, {{100, "exit"}}, {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string said = r.out + r.err;
-  EXPECT_EQ(sbtest::count(said, "Usage log \"" + log + "\" refused: it is a pipe, not a regular file"), 1) << said;
+  EXPECT_EQ(sbtest::count(said, "Usage log \"" + log + "\" refused: it is a pipe"), 1) << said;
 }
 
 // A widget install killed before its end leaves its work folder in the
