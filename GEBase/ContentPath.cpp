@@ -136,7 +136,7 @@ bool openable(const char* path) {
 namespace {
 
 void refusedAtDoor(const char* path, const char* why) {
-  if (!why || std::strcmp(why, "no such file") == 0) return;
+  if (!why || host::door::refusalOf(why) == host::door::Refusal::Missing) return;
   // One list of names said with what passes a file over, so a cache the door
   // refuses is not named again by its reader.
   if (passedover::firstNaming(path)) GE_TRACE(kSource, "File \"%s\" refused: %s", path, why);

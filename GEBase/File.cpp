@@ -18,7 +18,7 @@
 #include <mutex>
 #include <new>
 
-char File::sRootPath[255] = {0};
+std::string File::sRootPath;
 bool File::sFileNameCheck = true;
 
 namespace {
@@ -67,7 +67,7 @@ bool File::open(const char* path, const char* mode) {
   const char* why = nullptr;
   const int fd = contentpath::openFile(copy.c_str(), &size, &why);
   if (fd < 0) {
-    mMissing = why && std::strcmp(why, "no such file") == 0;
+    mMissing = host::door::refusalOf(why) == host::door::Refusal::Missing;
     return false;
   }
   if (size < 0 || (unsigned long long)size > kMaxReadBytes) {
@@ -322,10 +322,9 @@ bool File::checkFilePath(std::string& path, unsigned flags) {
 }
 
 void File::setRootPath(const char* path) {
-  std::strncpy(sRootPath, path ? path : "", sizeof(sRootPath) - 1);
-  sRootPath[sizeof(sRootPath) - 1] = '\0';
+  sRootPath = path ? path : "";
 }
-const char* File::getRootPath() { return sRootPath; }
+const char* File::getRootPath() { return sRootPath.c_str(); }
 
 void File::enableFileNameCheck(bool enable) {
   std::lock_guard<std::mutex> l(_fileEvnMutex);

@@ -102,6 +102,6 @@ private:
   bool mError = false;
   bool mMissing = false;
 
-  static char sRootPath[255];
+  static std::string sRootPath;  // whatever its length
   static bool sFileNameCheck;
 };

@@ -23,33 +23,17 @@ namespace {
 
 const char* const kSource = "GEBase/Log";
 
-// Whether what stands at `leaf` in `dir` is no file of the player's for the
-// rest of the run: a link leading out of the folder, or a pipe, a device or a
-// socket. Anything else that kept a log from opening (no such folder yet,
-// permissions, a full disk) may pass.
-bool lastingRefusal(int dir, const char* leaf) {
-  if (host::door::lookBeneath(dir, leaf) == 0) return true;
-  struct stat st;
-  return ::fstatat(dir, leaf, &st, 0) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
 // The log named `name` in the player's folder, opened through the door for
 // appending: made when missing, never blocking, a regular file only, no link
-// followed out of the folder. -1 with `why` when it cannot be opened (left
-// null when the folder itself cannot be opened); `lasting` says whether the
-// refusal holds for the run.
-int openLog(const char* folder, const char* name, const char** why, bool& lasting) {
-  lasting = false;
+// followed out of the folder. -1 with `why` when the file or its folder is
+// refused.
+int openLog(const char* folder, const char* name, const char** why) {
   std::string path(folder);
   path += name;
   std::string leaf;
   const int dir = host::door::openFolderOf(path.c_str(), leaf, why);
-  if (dir < 0) {
-    *why = nullptr;
-    return -1;
-  }
+  if (dir < 0) return -1;
   const int fd = host::door::createBeneath(dir, leaf.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666, why);
-  if (fd < 0) lasting = lastingRefusal(dir, leaf.c_str());
   ::close(dir);
   return fd;
 }
@@ -87,31 +71,57 @@ bool boundLog(int fd, const char* path, std::size_t adding) {
 
 }  // namespace
 
+LogManager::~LogManager() {
+  for (const auto& log : mOpenLogs) ::close(log.second);
+}
+
+int LogManager::keptLog(const std::string& path, const char* folder, const char* name, const char** why) {
+  const auto it = mOpenLogs.find(path);
+  if (it != mOpenLogs.end()) {
+    // A log removed under the title is made again, as a new one would be.
+    struct stat st;
+    if (::fstat(it->second, &st) == 0 && st.st_nlink > 0) return it->second;
+    dropLog(path);
+  }
+  const int fd = openLog(folder, name, why);
+  if (fd < 0) return -1;
+  if (mOpenLogs.size() >= kLogsKeptOpen) dropLog(mOpenLogs.begin()->first);
+  mOpenLogs.emplace(path, fd);
+  return fd;
+}
+
+void LogManager::dropLog(const std::string& path) {
+  const auto it = mOpenLogs.find(path);
+  if (it == mOpenLogs.end()) return;
+  ::close(it->second);
+  mOpenLogs.erase(it);
+}
+
 bool LogManager::appendLog(const char* folder, const char* name, const char* text, std::size_t size) {
   if (mRefusedLogs.count(name)) return false;
   std::string path(folder);
   path += name;
   const char* why = nullptr;
-  bool lasting = false;
-  int fd = openLog(folder, name, &why, lasting);
+  int fd = keptLog(path, folder, name, &why);
   if (fd >= 0 && !boundLog(fd, path.c_str(), size)) {
-    ::close(fd);
-    fd = openLog(folder, name, &why, lasting);
+    dropLog(path);
+    fd = keptLog(path, folder, name, &why);
   }
   if (fd < 0) {
-    // What is no file of the player's at a log's name is named once and the
-    // log left alone for the run; any other failure is tried again at the
-    // next message, named once.
-    if (why && mToldLogs.size() < 64 && mToldLogs.insert(name).second) {
-      if (lasting) mRefusedLogs.insert(name);
-      GE_TRACE(kSource, lasting ? "Log \"%s\" refused: %s; the title goes on without it"
+    // A log that cannot be kept is named once; the title goes on without it.
+    // A file refused in the log's place (a pipe, a link leading out) is left
+    // alone for the run; any other failure is tried again at the next line.
+    using host::door::Refusal;
+    const Refusal kind = host::door::refusalOf(why);
+    const bool forGood = kind == Refusal::NotRegular || kind == Refusal::LeadsOut || kind == Refusal::Loop;
+    if (forGood && mRefusedLogs.size() < 64) mRefusedLogs.insert(name);
+    if (mNamedFailures.size() < 64 && mNamedFailures.insert(path).second)
+      GE_TRACE(kSource, forGood ? "Log \"%s\" refused: %s; the title goes on without it"
                                 : "Log \"%s\" cannot be written: %s; tried again at its next message",
-               path.c_str(), why);
-    }
+               path.c_str(), why ? why : "it cannot be opened");
     return false;
   }
-  const bool ok = appendText(fd, text, size);
-  return ::close(fd) == 0 && ok;
+  return appendText(fd, text, size);
 }
 
 bool LogManager::writeLog(const char* name, const char* format, ...) {

@@ -5,11 +5,15 @@
 // place (not through the safe-write copy) and each log is bounded in size.
 // Every log is opened through the door beneath the player's folder: a pipe
 // or a link leading out at a log's name is refused for the run, named once;
-// a log that cannot be opened otherwise is tried again at its next message.
+// a log that cannot be opened otherwise is tried again at its next message,
+// named once. A log is kept open from its first line to the end of the run
+// (or until it is cut, or removed under it), not opened again for every line.
 #include "GEBase/Singleton.h"
 
 #include <cstddef>
+#include <map>
 #include <set>
+#include <string>
 
 class LogManager : public Singleton<LogManager, Tag_Singleton_Auto> {
 public:
@@ -23,13 +27,26 @@ public:
   // banner.
   bool createLog(const char* folder, const char* name);
 
+  LogManager() = default;
+  ~LogManager();
+  LogManager(const LogManager&) = delete;
+  LogManager& operator=(const LogManager&) = delete;
+
 private:
   bool appendLog(const char* folder, const char* name, const char* text, std::size_t size);
+  // The log at `path` as kept open, opened when it is not; -1 with `why`.
+  int keptLog(const std::string& path, const char* folder, const char* name, const char** why);
+  void dropLog(const std::string& path);
+
+  // The logs kept open, by path (a few: one for each log name and player).
+  static constexpr std::size_t kLogsKeptOpen = 8;
+  std::map<std::string, int> mOpenLogs;
+  // Failures already named (a folder that cannot be opened, say): tried
+  // again at the next line, named only once.
+  std::set<std::string> mNamedFailures;
 
   std::set<const char*> mCreatedLogs;
-  // Logs the door refused for good (a pipe, a device or a link leading out
-  // at the name): left alone for the rest of the run.
+  // Logs the door refused (a pipe, a link, another kind of file at the
+  // name): named once, then left alone for the rest of the run.
   std::set<const char*> mRefusedLogs;
-  // Logs whose failure has been named (once a run each).
-  std::set<const char*> mToldLogs;
 };

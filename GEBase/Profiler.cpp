@@ -3,6 +3,7 @@
 #include "GEBase/System.h"
 #include "GEBase/Trace.h"
 #include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/Kernel.h"
 
 #include <sys/stat.h>
@@ -239,12 +240,11 @@ bool CProfileManager::dumpProfile() {
     GE_TRACE("Profiler", "cannot dump the profile: the player's data folder is unknown");
     return false;
   }
-  struct stat st;
-  if (::stat(folder, &st) != 0) {
-    std::printf(".......Save path '%s' does not exist...creating it.\n", folder);
-    ::mkdir(folder, 0777);
-  } else {
-    std::printf("........Save path '%s' exist...\n", folder);
+  // Made beneath the player's data folder, through the door.
+  const char* why = nullptr;
+  if (!host::door::makePlayerFolder(folder, &why)) {
+    GE_TRACE("Profiler", "cannot dump the profile: the folder '%s' refused: %s", folder, why ? why : "");
+    return false;
   }
   std::string path = std::string(folder) + "profile" + std::to_string(CProfileFileNum) + ".xml";
   FILE* stream = fopenAtomic(path.c_str(), "w");

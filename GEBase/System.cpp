@@ -1,4 +1,5 @@
 #include "GEBase/System.h"
+#include "GEBase/Trace.h"
 
 #include "deviceplatform/AppManager.h"
 #include "deviceplatform/Kernel.h"
@@ -7,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace sys {
@@ -114,17 +117,31 @@ bool saveSysPlayerProfile() {
 }
 
 bool pushPath(const char* path) {
-  char cwd[260];
-  if (!::getcwd(cwd, sizeof(cwd))) cwd[0] = '\0';
-  pathStack.push_back(cwd);
-  if (path) (void)::chdir(path);
+  // The working folder, however long its path; a folder that cannot be
+  // entered is named, and nothing is pushed.
+  char* here = ::getcwd(nullptr, 0);
+  if (!here) {
+    GE_TRACE("System", "pushPath: the working folder cannot be told: %s", std::strerror(errno));
+    return false;
+  }
+  std::string cwd(here);
+  std::free(here);
+  if (path && ::chdir(path) != 0) {
+    GE_TRACE("System", "pushPath: %s cannot be entered: %s", path, std::strerror(errno));
+    return false;
+  }
+  pathStack.push_back(std::move(cwd));
   return true;
 }
 
 bool popPath() {
   if (pathStack.empty()) return false;
-  (void)::chdir(pathStack.back().c_str());
+  const std::string back = std::move(pathStack.back());
   pathStack.pop_back();
+  if (::chdir(back.c_str()) != 0) {
+    GE_TRACE("System", "popPath: %s cannot be entered again: %s", back.c_str(), std::strerror(errno));
+    return false;
+  }
   return true;
 }
 

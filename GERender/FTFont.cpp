@@ -764,7 +764,7 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
     else if (fd >= 0) why = nullptr;
     if (fd < 0 || why) {
       if (fd >= 0) ::close(fd);
-      refuse(path, !why || std::strcmp(why, "no such file") == 0 ? "not found" : why);
+      refuse(path, !why || host::door::refusalOf(why) == host::door::Refusal::Missing ? "not found" : why);
       return nullptr;
     }
     identity = fileIdentity(st);

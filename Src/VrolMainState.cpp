@@ -2,24 +2,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "deviceplatform/AppManager.h"
+#include "deviceplatform/AtomicFile.h"
 #include "deviceplatform/AudioHub.h"
 #include "deviceplatform/BaseUtils.h"
 #include "deviceplatform/Door.h"
+#include "deviceplatform/HostSession.h"
 #include "deviceplatform/JsonFile.h"
 #include "deviceplatform/MetaInfo.h"
 #include "deviceplatform/RealPath.h"
@@ -28,7 +30,6 @@
 namespace {
 
 namespace T = Orvane::Tessel;
-namespace fs = std::filesystem;
 
 constexpr unsigned kDebugModule = 1024;
 constexpr int kMinWidth = 480;
@@ -64,8 +65,9 @@ public:
   PackageCopy(std::string title, std::string package) : mTitle(std::move(title)), mPackage(std::move(package)) {}
 
   // Copies the folder `rel` of the package (relative to it, "" its top) into
-  // the same place under `temp`. False with refusal() set.
-  bool copyFolder(const std::string& temp, const std::string& rel, int depth) {
+  // the same place in the folder `into` (held open; `temp` its path, for
+  // naming). False with refusal() set.
+  bool copyFolder(int into, const std::string& temp, const std::string& rel, int depth) {
     const std::string from = mTitle + mPackage + (rel.empty() ? "" : "/" + rel);
     if (depth > kMaxDepth) return refuse(from, "its folders lie too deep");
     std::string leaf;
@@ -99,9 +101,9 @@ public:
       const std::string sub = rel.empty() ? name : rel + "/" + name;
       ++mFiles;
       if (folder) {
-        if (::mkdir((temp + "/" + sub).c_str(), 0755) != 0) return refuse(temp + "/" + sub, std::strerror(errno));
-        if (!copyFolder(temp, sub, depth + 1)) return false;
-      } else if (!copyFile(temp, sub)) {
+        if (::mkdirat(into, sub.c_str(), 0755) != 0) return refuse(temp + "/" + sub, std::strerror(errno));
+        if (!copyFolder(into, temp, sub, depth + 1)) return false;
+      } else if (!copyFile(into, temp, sub)) {
         return false;
       }
     }
@@ -111,7 +113,7 @@ public:
   const std::string& refusal() const { return mRefusal; }
 
 private:
-  bool copyFile(const std::string& temp, const std::string& sub) {
+  bool copyFile(int into, const std::string& temp, const std::string& sub) {
     const std::string rel = mPackage + "/" + sub;
     const char* why = nullptr;
     std::vector<unsigned char> bytes;
@@ -120,11 +122,8 @@ private:
     if (!host::door::readInFolder(mTitle, rel.c_str(), bytes, kMaxFileBytes, &why)) return refuse(mTitle + rel, why);
     mBytes += bytes.size();
     if (mBytes > kMaxBytes) return refuse(mTitle + rel, "the package is larger than the device takes");
-    std::string leaf;
     const std::string to = temp + "/" + sub;
-    const int dir = host::door::openFolderOf(to.c_str(), leaf, &why);
-    const int out = dir < 0 ? -1 : host::door::createBeneath(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755, &why);
-    if (dir >= 0) ::close(dir);
+    const int out = host::door::createBeneath(into, sub.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755, &why);
     if (out < 0) return refuse(to, why);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -148,7 +147,97 @@ private:
   std::size_t mBytes = 0;
 };
 
+// The install's work folder: hidden from the device's package listing (its
+// name starts with a dot), beside the package's place, with six letters or
+// digits of its own.
+const std::string kInstallPrefix = std::string(".") + kWidgetPackage + ".install-";
+constexpr std::size_t kInstallRandom = 6;
+
+bool isInstallFolderName(const char* name) {
+  const std::size_t n = std::strlen(name);
+  if (n != kInstallPrefix.size() + kInstallRandom || kInstallPrefix.compare(0, kInstallPrefix.size(), name,
+                                                                             kInstallPrefix.size()) != 0)
+    return false;
+  for (std::size_t i = kInstallPrefix.size(); i < n; ++i)
+    if (!std::isalnum((unsigned char)name[i])) return false;
+  return true;
+}
+
+// Removes `name` in the folder `folder` and, when it is a folder, all it
+// holds, each name removed in the folder held open above it: a link is
+// removed, never followed. False when something is left.
+bool removeBeneath(int folder, const char* name, int depth = 0) {
+  struct stat st;
+  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return ::unlinkat(folder, name, 0) == 0;
+  if (depth > 64) return false;
+  const int fd = host::door::createBeneath(folder, name, O_RDONLY | O_DIRECTORY, 0, nullptr);
+  if (fd < 0) return false;
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+    ::close(fd);  // swapped meanwhile: not ours to empty
+    return false;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  bool ok = true;
+  for (const std::string& n : names) ok = removeBeneath(::dirfd(dir), n.c_str(), depth + 1) && ok;
+  ::closedir(dir);
+  return ok && ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+// An install killed before its end leaves its work folder (a partial or a
+// whole copy): the next start or install removes such folders, only those
+// of ours (by their name) and only those no install holds (each holds its
+// own locked until it ends, and a killed one's lock is gone with it).
+void sweepInstallFolders(int programs) {
+  const int fd = host::door::createBeneath(programs, ".", O_RDONLY | O_DIRECTORY, 0, nullptr);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(dir))
+    if (isInstallFolderName(e->d_name)) found.emplace_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string& name : found) {
+    const int held = host::door::createBeneath(programs, name.c_str(), O_RDONLY | O_DIRECTORY, 0, nullptr);
+    if (held < 0) continue;
+    if (::flock(held, LOCK_EX | LOCK_NB) == 0) removeBeneath(programs, name.c_str());
+    ::close(held);
+  }
+}
+
+// The device's program folder, opened through the door (it is the device's
+// own, from its configuration), made first when missing; -1 when it cannot.
+int openPrograms(const std::string& programs, std::string& why) {
+  if (!host::makeFolders(programs)) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  const char* refused = nullptr;
+  const int fd = host::door::openFolder(programs.c_str(), &refused);
+  if (fd < 0) why = refused ? refused : "it cannot be opened";
+  return fd;
+}
+
 }  // namespace
+
+void VrolMainState::sweepInstallLeftovers() {
+  const std::string programs = CSystemData::Instance()->GetProgramFilesPath().raw();
+  const int fd = host::door::openFolder(programs.c_str(), nullptr);
+  if (fd < 0) return;  // no program folder yet: nothing left to sweep
+  sweepInstallFolders(fd);
+  ::close(fd);
+}
 
 VrolMainState::VrolMainState(bool metaValid, const Glib::ustring& locale)
     : mDebug(kDebugModule), mMetaValid(metaValid), mLocale(locale) {}
@@ -184,6 +273,7 @@ void VrolMainState::Enter(void*) {
       mDebug.DebugOut(4, "\tFirmware and Device OK...\n");
       mLaunched = true;
       mDebug.DebugOut(4, "\tChecking Microphone Widget...\n");
+      sweepInstallLeftovers();
       if (CSystemData::Instance()->FindWidget(kWidgetName).empty()) {
         mDebug.DebugOut(4, "\tCan't find Microphone Widget!!!!\nTrying to install...\n");
         // A failed install is traced by the install itself; the title starts
@@ -209,42 +299,62 @@ bool VrolMainState::installMicrophoneWidget() {
   std::string programs = CSystemData::Instance()->GetProgramFilesPath().raw();
   if (!programs.empty() && programs.back() != '/') programs += '/';
   const std::string target = programs + kWidgetPackage;
-  std::error_code ec;
-  fs::create_directories(programs, ec);
-  // A folder beside the target, hidden from the device's package listing
-  // (its name starts with a dot), made fresh and ours alone.
-  std::string temp = programs + "." + kWidgetPackage + ".install-XXXXXX";
-  if (ec || !::mkdtemp(&temp[0])) {
+  // Everything below is made, renamed and removed in the program folder as
+  // held open here, by names in it.
+  std::string why;
+  const int folder = openPrograms(programs, why);
+  if (folder < 0) {
     mDebug.DebugOut(1, "\tWidget copy from %s failed: no folder to copy into in %s: %s\n", source.c_str(),
-                    programs.c_str(), ec ? ec.message().c_str() : std::strerror(errno));
+                    programs.c_str(), why.c_str());
     return false;
   }
+  sweepInstallFolders(folder);
+  // The work folder, made fresh and ours alone, held locked until the
+  // install ends (so a sweep by another start leaves it be).
+  std::string name;
+  int work = -1;
+  for (int tries = 0; work < 0 && tries < 16; ++tries) {
+    name = kInstallPrefix + randomLetters(kInstallRandom);
+    if (::mkdirat(folder, name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    work = host::door::createBeneath(folder, name.c_str(), O_RDONLY | O_DIRECTORY, 0, nullptr);
+  }
+  if (work < 0 || ::flock(work, LOCK_EX | LOCK_NB) != 0) {
+    mDebug.DebugOut(1, "\tWidget copy from %s failed: no folder to copy into in %s: %s\n", source.c_str(),
+                    programs.c_str(), std::strerror(errno));
+    if (work >= 0) ::close(work);
+    ::close(folder);
+    return false;
+  }
+  const std::string temp = programs + name;
   PackageCopy copy(title, kWidgetPackage);
   const char* failed = nullptr;
-  std::string why;
-  if (!copy.copyFolder(temp, "", 0)) {
+  if (!copy.copyFolder(work, temp, "", 0)) {
     failed = "refused";
     why = copy.refusal();
   } else {
     // The package's "res/ui" is the device's "res/UI" (which gives way).
-    const std::string lower = temp + "/res/ui", upper = temp + "/res/UI";
     struct stat st;
-    const bool renameUi = ::lstat(lower.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (renameUi) fs::remove_all(upper, ec);
-    if (renameUi && ::rename(lower.c_str(), upper.c_str()) != 0)
+    const bool renameUi = ::fstatat(work, "res/ui", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    if (renameUi) removeBeneath(work, "res/UI");
+    if (renameUi && ::renameat(work, "res/ui", work, "res/UI") != 0)
       why = "res/ui cannot be renamed: " + std::string(std::strerror(errno));
-    else if (::chmod(temp.c_str(), 0755) != 0)
+    else if (::fchmod(work, 0755) != 0)
       why = std::strerror(errno);
     // Put in place whole: a new package by a rename; an earlier install's
     // folder exchanged with the new one in one step, then removed.
-    else if (::rename(temp.c_str(), target.c_str()) != 0 &&
-             ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+    else if (::renameat(folder, name.c_str(), folder, kWidgetPackage) != 0 &&
+             ::renameat2(folder, name.c_str(), folder, kWidgetPackage, RENAME_EXCHANGE) != 0)
       why = "it cannot be put in place at " + target + ": " + std::strerror(errno);
     if (!why.empty()) failed = "failed";
   }
-  // Whatever is left in the temporary folder: a partial copy, or the
-  // earlier install the new one replaced.
-  fs::remove_all(temp, ec);
+  // Whatever is left in the work folder: a partial copy, or the earlier
+  // install the new one replaced.
+  removeBeneath(folder, name.c_str());
+  ::close(work);
+  ::close(folder);
   if (!failed) return true;
   mDebug.DebugOut(1, "\tWidget copy from %s %s: %s\n", source.c_str(), failed, why.c_str());
   return false;

@@ -33,6 +33,8 @@ public:
   // Copies the widget package shipped in the title into the device's program
   // folder and renames its "res/ui" folder to "res/UI"; false when it failed.
   bool installMicrophoneWidget();
+  // Removes the work folders installs killed before their end left behind.
+  static void sweepInstallLeftovers();
 
   void initGraphics();
   void drawScreen();

@@ -6,6 +6,7 @@
 #include "UserArchive/ArchiveMess.h"
 #include "UserArchive/ArchiveReadingPath.h"
 #include "UserArchive/ArchiveTutorial.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/AtomicFile.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ void PlayerProfile::save() {
     // cannot read: it is kept beside the new one, not overwritten.
     mRefused = false;
     const std::string kept = mPath + ".refused";
-    if (std::rename(mPath.c_str(), kept.c_str()) == 0)
+    if (host::door::renameFile(mPath.c_str(), kept.c_str(), nullptr))
       GE_TRACE("PlayerProfile", "PlayerProfile: the refused %s is kept as %s\n", mPath.c_str(), kept.c_str());
   }
   // One write of the whole file through the atomic replacement: the old file

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Lists every call, in the given compiled objects, of a function that opens
-a file (or a folder, a program, a library) by its name, but for the listed
-exceptions: every such open goes through the door (deviceplatform/Door.h).
+a file (or a folder, a program, a library) by its name, or that changes a
+path by its name (makes, renames, removes, truncates, changes its mode), but
+for the listed exceptions: every such open goes through the door
+(deviceplatform/Door.h), every such change is made beneath a folder the
+door opened (mkdirat, renameat, unlinkat on its descriptor).
 
   check_opens.py --root DIR --objects FILE [--objects FILE...]
                  --exceptions FILE [--compile-commands FILE] [--nm NM]
@@ -19,7 +22,7 @@ source file of each object, named relative to --root (else the object's own
 path is shown).
 
 An exception is a line "<source file> <function> <why>": the function (a
-name of OPENERS below) may be called by the objects compiled from that file.
+name of OPENERS or CHANGERS below) may be called by the objects compiled from that file.
 Every exception must still be needed (a call the list lets through) and name
 a function of the list: the list stays true as the code moves.
 
@@ -101,7 +104,42 @@ OPENERS = [
                   r"g_spawn_\w+", "g_module_open")),
     ("Glib::file", r"Glib::(?:file_get_contents|file_set_contents|Dir::Dir|KeyFile::load_from_\w+"
                    r"|IOChannel::create_from_file|spawn_\w+|Module::Module)\(.*"),
+    # Opens that reach a file by a handle the kernel made of its name, and
+    # folder walks and temporaries by name.
+    ("open_by_handle_at", "open_by_handle_at"),
+    ("name_to_handle_at", "name_to_handle_at"),
+    ("mkdtemp", "mkdtemp"),
+    ("nftw", _C("nftw", "nftw64", "ftw", "ftw64")),
+    ("scandir", _C("scandir", "scandir64")),
+    ("IMG_Load", "IMG_Load"),
 ]
+
+# Each function that changes a path by its name (makes, renames, removes,
+# truncates it or changes its mode): what it reaches is judged no better
+# than an open by name. Their forms on a held folder (mkdirat, renameat,
+# unlinkat, fchmod, ftruncate) are the door's way and are not listed.
+_FS = r"std::filesystem::(?:__cxx11::)?"
+CHANGERS = [
+    ("rename", "rename"),
+    ("remove", "remove"),
+    ("unlink", "unlink"),
+    ("rmdir", "rmdir"),
+    ("mkdir", "mkdir"),
+    ("truncate", _C("truncate", "truncate64")),
+    ("chmod", _C("chmod", "lchmod")),
+    ("chown", _C("chown", "lchown")),
+    ("symlink", "symlink"),
+    ("link", "link"),
+    ("mkfifo", _C("mkfifo", "mknod")),
+    ("std::filesystem::remove", _FS + r"remove(?:_all)?\(.*"),
+    ("std::filesystem::rename", _FS + r"rename\(.*"),
+    ("std::filesystem::create_directory", _FS + r"create_director(?:y|ies)\(.*"),
+    ("std::filesystem::create_symlink", _FS + r"create_(?:directory_symlink|symlink|hard_link)\(.*"),
+    ("std::filesystem::permissions", _FS + r"permissions\(.*"),
+    ("std::filesystem::resize_file", _FS + r"resize_file\(.*"),
+]
+CHANGED = {name for name, _ in CHANGERS}
+OPENERS = OPENERS + CHANGERS
 MATCHER = re.compile("|".join("(?P<f%d>%s)" % (i, pattern) for i, (_, pattern) in enumerate(OPENERS)))
 NAMES = {name for name, _ in OPENERS}
 
@@ -199,7 +237,8 @@ def main():
     faults = []
     for number, file, name, why in exceptions:
         if name not in NAMES:
-            faults.append("%s:%d: \"%s\" is not a function that opens by name" % (a.exceptions, number, name))
+            faults.append("%s:%d: \"%s\" is not a function that opens or changes a path by name"
+                          % (a.exceptions, number, name))
         elif not why:
             faults.append("%s:%d: %s in %s gives no reason" % (a.exceptions, number, name, file))
     used = set()
@@ -217,7 +256,8 @@ def main():
                 used.update(e[0] for e in allowed)
                 continue
             what = name if symbol == name else "%s: %s" % (name, symbol)
-            print("%s: %s opens by name outside the door" % (shown, what))
+            verb = "changes a path" if name in CHANGED else "opens"
+            print("%s: %s %s by name outside the door" % (shown, what, verb))
             hits += 1
     for number, file, name, why in exceptions:
         if number not in used and name in NAMES:
@@ -226,11 +266,13 @@ def main():
     for fault in faults:
         print(fault)
     if hits or faults:
-        print("%d call(s) that open by name outside the door, %d fault(s) of the exceptions; open through "
-              "host::door (deviceplatform/Door.h), or list the file and function in %s with why"
+        print("%d call(s) that open or change a path by name outside the door, %d fault(s) of the exceptions; "
+              "open through host::door (deviceplatform/Door.h) and change beneath a held folder (mkdirat, "
+              "renameat, unlinkat), or list the file and function in %s with why"
               % (hits, len(faults), a.exceptions))
         return 1
-    print("%d objects: every open by name goes through the door or a listed exception" % len(objects))
+    print("%d objects: every open or change of a path by name goes through the door or a listed exception"
+          % len(objects))
     return 0
 
 

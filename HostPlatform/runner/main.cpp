@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
   if (!exists(o.title, true)) fail(3, "title folder not found: " + o.title);
   // Held from here: every file the launcher and the title open by the
   // title's name is opened beneath it.
-  host::door::holdTitleFolder(o.title.c_str());
+  if (!host::door::holdTitleFolder(o.title.c_str())) fail(3, "title folder cannot be held: " + o.title);
   if (!exists(o.library, false)) fail(3, "title library not found: " + o.library);
 
   std::vector<runner::ScriptEvent> script;
@@ -310,6 +310,8 @@ int main(int argc, char** argv) {
   s.useVirtualClock(virtualClock);
   s.keepJournal(!o.journal.empty());
   if (!host::makeFolders(s.dataRoot())) fail(3, "cannot create player data folder " + s.dataRoot());
+  // Held from here: the player's folders are made and written beneath it.
+  if (!host::door::holdDataFolder(s.dataRoot().c_str())) fail(3, "player data folder cannot be held: " + s.dataRoot());
 
   // The sound stream starts with the run, at the clock's present time.
   host::resetAudio();

@@ -43,7 +43,7 @@ std::map<FILE*, Pending>& pending() {
 bool copyInto(int dst, int folder, const char* name) {
   const char* why = nullptr;
   int in = host::door::openBeneath(folder, name, &why);
-  if (in < 0) return why && std::strcmp(why, "no such file") == 0;  // nothing to keep: start empty
+  if (in < 0) return host::door::refusalOf(why) == host::door::Refusal::Missing;  // nothing to keep: start empty
   char buf[65536];
   bool ok = true;
   for (;;) {
@@ -127,24 +127,6 @@ void removeStaleTemporaries(const std::string& target) {
   ::close(folder);
 }
 
-// Six letters or digits, for a temporary's name.
-std::string randomLetters() {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[kTempRandom];
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
-    static std::atomic<unsigned long long> counter{0};
-    unsigned long long v = (unsigned long long)::getpid() * 2654435761ull + (unsigned long long)::time(nullptr) +
-                           counter.fetch_add(0x9E3779B97F4A7C15ull);
-    for (unsigned char& b : bytes) {
-      v = v * 6364136223846793005ull + 1442695040888963407ull;
-      b = (unsigned char)(v >> 33);
-    }
-  }
-  std::string out(kTempRandom, 'x');
-  for (std::size_t i = 0; i < kTempRandom; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
-  return out;
-}
-
 // Every temporary in the folder `dfd` (taken over) and in its subfolders,
 // down to `depth` more levels; links are not followed.
 void removeTemporariesBelow(int dfd, int depth) {
@@ -193,7 +175,7 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   }
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-    p.temp = p.name + kTempSuffix + randomLetters();
+    p.temp = p.name + kTempSuffix + randomLetters(kTempRandom);
     fd = host::door::createBeneath(p.folder, p.temp.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
   }
   if (fd < 0) {
@@ -226,6 +208,23 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   return f;
 }
 
+std::string randomLetters(std::size_t count) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::vector<unsigned char> bytes(count);
+  if (count && ::getrandom(bytes.data(), count, GRND_NONBLOCK) != (ssize_t)count) {
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long v = (unsigned long long)::getpid() * 2654435761ull + (unsigned long long)::time(nullptr) +
+                           counter.fetch_add(0x9E3779B97F4A7C15ull);
+    for (unsigned char& b : bytes) {
+      v = v * 6364136223846793005ull + 1442695040888963407ull;
+      b = (unsigned char)(v >> 33);
+    }
+  }
+  std::string out(count, 'x');
+  for (std::size_t i = 0; i < count; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+  return out;
+}
+
 void removeAtomicLeftovers(const char* path) {
   if (path && *path) removeStaleTemporaries(path);
 }
@@ -234,7 +233,9 @@ void removeAtomicLeftoversBelow(const char* folder) {
   if (!folder || !*folder) return;
   // The data folders nest a few levels (player, package, recordings).
   constexpr int kDepth = 8;
-  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Through the door: the player's folder beneath the held data folder, so
+  // a link there leading out is not swept.
+  const int fd = host::door::openFolder(folder, nullptr);
   if (fd >= 0) removeTemporariesBelow(fd, kDepth);
 }
 

@@ -220,7 +220,7 @@ bool decodePng(const std::string& path, std::vector<std::uint8_t>& rgba, int& wi
   std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
   if (!f) {
     if (fd >= 0) ::close(fd);
-    if (why && std::strcmp(why, "no such file") != 0)
+    if (why && host::door::refusalOf(why) != host::door::Refusal::Missing)
       host::Session::get().debugOut(0, 1, "png: " + path + " refused: " + why + "\n");
     return false;
   }

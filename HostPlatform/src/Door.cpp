@@ -1,4 +1,5 @@
 #include "deviceplatform/Door.h"
+#include "deviceplatform/HostSession.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -46,13 +47,56 @@ const std::string& HeldFolder::path() const {
 
 namespace {
 
+// Every reason the door gives, named once: a refusal's kind is found from
+// which of these it is (refusalOf), never from its words.
+const char* const kMissing = "no such file";
+const char* const kMissingStep = "no such file (a step of its path is not a folder)";
+const char* const kPermissions = "it may not be opened (permissions)";
 const char* const kByText = "it leads out of the title folder";
 const char* const kByLink = "where it really leads (links followed) is not inside the title folder";
+const char* const kPlayerByText = "it leads out of the player's folder";
+const char* const kPlayerByLink = "where it really leads (links followed) is not inside the player's folder";
 const char* const kAbsoluteUnplaced =
     "it is an absolute link, and where its folder lies is not known to judge where it leads";
 const char* const kStepOutUnplaced =
     "it is a link stepping out of its folder, and where that folder lies is not known to judge where it leads";
 const char* const kLoop = "its links loop, or lead through the kernel's own links";
+const char* const kNameTooLong = "its name is too long";
+const char* const kTooDeep = "its path is too deep to be walked";
+const char* const kIsFolder = "it is a folder, not a regular file";
+const char* const kIsPipe = "it is a pipe, not a regular file";
+const char* const kIsDevice = "it is a device, not a regular file";
+const char* const kIsSocket = "it is a socket, not a regular file";
+const char* const kNotRegular = "it is not a regular file";
+const char* const kPipeOrDevice = "it is a pipe or a device, not a regular file";
+const char* const kNamesFolder = "it names a folder, not a file";
+const char* const kExists = "it is there already";
+const char* const kCannotOpen = "it cannot be opened";
+const char* const kTooLarge = "it is larger than its reader takes";
+const char* const kUnreadable = "it cannot be read";
+const char* const kFolderUnopened = "its folder cannot be opened";
+const char* const kNotAskable = "it cannot be asked of";
+const char* const kNoPlayerFolder = "the player's data folder is not held";
+
+struct Reason {
+  const char* const* words;
+  Refusal kind;
+};
+const Reason kReasons[] = {
+    {&kMissing, Refusal::Missing},         {&kMissingStep, Refusal::MissingStep},
+    {&kPermissions, Refusal::Permissions}, {&kByText, Refusal::LeadsOut},
+    {&kByLink, Refusal::LeadsOut},         {&kPlayerByText, Refusal::LeadsOut},
+    {&kPlayerByLink, Refusal::LeadsOut},   {&kAbsoluteUnplaced, Refusal::LeadsOut},
+    {&kStepOutUnplaced, Refusal::LeadsOut}, {&kLoop, Refusal::Loop},
+    {&kNameTooLong, Refusal::TooLong},     {&kTooDeep, Refusal::TooLong},
+    {&kIsFolder, Refusal::Folder},     {&kIsPipe, Refusal::NotRegular},
+    {&kIsDevice, Refusal::NotRegular},     {&kIsSocket, Refusal::NotRegular},
+    {&kNotRegular, Refusal::NotRegular},   {&kPipeOrDevice, Refusal::NotRegular},
+    {&kNamesFolder, Refusal::Folder},  {&kExists, Refusal::Exists},
+    {&kCannotOpen, Refusal::Other},        {&kTooLarge, Refusal::TooLarge},
+    {&kUnreadable, Refusal::Unreadable},   {&kFolderUnopened, Refusal::FolderUnopened},
+    {&kNotAskable, Refusal::Other},        {&kNoPlayerFolder, Refusal::FolderUnopened},
+};
 
 // At most as many links in one name as the kernel follows.
 constexpr int kMostLinks = 40;
@@ -65,6 +109,94 @@ std::shared_ptr<const HeldState> gHeld;  // null while none is held
 std::shared_ptr<const HeldState> held() {
   std::lock_guard<std::mutex> hold(gTitleLock);
   return gHeld;
+}
+
+// The player's data folder: the path it is named by, and its hold, made at
+// its first use (or when held) and kept until it is named again.
+struct DataHold {
+  std::mutex lock;
+  std::string path;
+  std::shared_ptr<const HeldState> state;
+};
+DataHold& dataHold() {
+  static DataHold d;
+  return d;
+}
+
+std::shared_ptr<const HeldState> openHeld(const char* folder);
+
+std::shared_ptr<const HeldState> heldData() {
+  DataHold& d = dataHold();
+  std::lock_guard<std::mutex> hold(d.lock);
+  if (!d.state && !d.path.empty()) d.state = openHeld(d.path.c_str());
+  return d.state;
+}
+
+// The player's folders the door opened (by openFolderOf) beneath the data
+// folder, known by their identity, not their descriptor's number (which the
+// caller closes and the system hands out again): a file made in one is
+// judged as the player's, and a link in it judged against where it lies.
+struct PlayerFolder {
+  dev_t dev;
+  ino_t ino;
+  std::string path;
+};
+std::mutex gPlayerLock;
+std::deque<PlayerFolder>& playerFolders() {
+  static std::deque<PlayerFolder> folders;
+  return folders;
+}
+constexpr std::size_t kPlayerFoldersKept = 32;
+
+void rememberPlayerFolder(int fd, const std::string& path) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return;
+  std::lock_guard<std::mutex> hold(gPlayerLock);
+  std::deque<PlayerFolder>& folders = playerFolders();
+  // A folder removed and its number given to another: the newest is kept.
+  for (auto it = folders.begin(); it != folders.end(); ++it) {
+    if (it->dev == info.st_dev && it->ino == info.st_ino) {
+      folders.erase(it);
+      break;
+    }
+  }
+  if (folders.size() >= kPlayerFoldersKept) folders.pop_front();
+  folders.push_back({info.st_dev, info.st_ino, path});
+}
+
+// Whether `fd` is the data folder or a player's folder the door opened, and
+// the path it was opened by (in `path`, when given).
+bool isPlayerFolder(int fd, std::string* path) {
+  if (fd < 0) return false;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return false;
+  if (const std::shared_ptr<const HeldState> data = heldData()) {
+    struct stat own;
+    if (::fstat(data->fd, &own) == 0 && own.st_dev == info.st_dev && own.st_ino == info.st_ino) {
+      if (path) *path = data->path;
+      return true;
+    }
+  }
+  std::string found;
+  {
+    std::lock_guard<std::mutex> hold(gPlayerLock);
+    for (const PlayerFolder& f : playerFolders())
+      if (f.dev == info.st_dev && f.ino == info.st_ino) found = f.path;
+  }
+  // Still that folder by its path: a folder removed since had its number
+  // given to another, which is no player's.
+  struct stat now;
+  if (found.empty() || ::stat(found.c_str(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino)
+    return false;
+  if (path) *path = found;
+  return true;
+}
+
+// A refusal for leading out, said of the player's folder.
+const char* asPlayers(const char* why) {
+  if (why == kByText) return kPlayerByText;
+  if (why == kByLink) return kPlayerByLink;
+  return why;
 }
 
 bool isSlash(char c) { return c == '/'; }
@@ -90,36 +222,36 @@ bool textStaysInside(const char* name) {
 }
 
 const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "it is a folder, not a regular file";
-  if (S_ISFIFO(mode)) return "it is a pipe, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-  return "it is not a regular file";
+  if (S_ISDIR(mode)) return kIsFolder;
+  if (S_ISFIFO(mode)) return kIsPipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return kIsDevice;
+  if (S_ISSOCK(mode)) return kIsSocket;
+  return kNotRegular;
 }
 
 const char* reasonOf(int error, const char* name) {
   switch (error) {
     case ENOENT:
-      return "no such file";
+      return kMissing;
     case ENOTDIR:
-      return "no such file (a step of its path is not a folder)";
+      return kMissingStep;
     case EACCES:
     case EPERM:
-      return "it may not be opened (permissions)";
+      return kPermissions;
     case EXDEV:
       return textStaysInside(name) ? kByLink : kByText;
     case ELOOP:
       return kLoop;
     case ENAMETOOLONG:
-      return "its name is too long";
+      return kNameTooLong;
     case EISDIR:
-      return "it is a folder, not a regular file";
+      return kIsFolder;
     case ENXIO:
-      return "it is a pipe or a device, not a regular file";
+      return kPipeOrDevice;
     case EEXIST:
-      return "it is there already";
+      return kExists;
     default:
-      return "it cannot be opened";
+      return kCannotOpen;
   }
 }
 
@@ -314,7 +446,7 @@ int walk(int base, const char* name, int flags, unsigned mode, const PlaceOf& pl
       // A step on the way: a folder, or a link judged before it is followed.
       const int fd = ::openat(trail.top(), s.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
       if (fd >= 0) {
-        if (!trail.down(fd)) return refuse(ENAMETOOLONG, "its path is too deep to be walked");
+        if (!trail.down(fd)) return refuse(ENAMETOOLONG, kTooDeep);
         continue;
       }
       const int e = errno;
@@ -400,7 +532,14 @@ PlaceOf heldPlace(int folder, Placing& keep) {
     if (folder == AT_FDCWD) return workingPlace(keep.working);
     if (folder < 0) return nullptr;
     keep.held = held();
-    return keep.held && keep.held->fd == folder ? &keep.held->place : nullptr;
+    if (keep.held && keep.held->fd == folder) return &keep.held->place;
+    keep.held = heldData();
+    if (keep.held && keep.held->fd == folder) return &keep.held->place;
+    // A player's folder the door opened: where it lies, found now.
+    std::string path;
+    if (!isPlayerFolder(folder, &path)) return nullptr;
+    keep.working = placeOf(folder, path.c_str());
+    return &keep.working;
   };
 }
 
@@ -416,7 +555,7 @@ int openJudged(int folder, const char* name, int flags, unsigned mode, const Pla
   if (!error) error = &dummy;
   *error = 0;
   if (!name || !*name) {
-    *why = "no such file";
+    *why = kMissing;
     *error = ENOENT;
     return -1;
   }
@@ -432,17 +571,21 @@ int openJudged(int folder, const char* name, int flags, unsigned mode, const Pla
       } else {
         *error = e;
         *why = reasonOf(e, name);
+        if (*why != asPlayers(*why) && isPlayerFolder(folder, nullptr)) *why = asPlayers(*why);
         return -1;
       }
     }
   }
   if (fd == -2) fd = walk(folder, name, flags, mode, place, why, error);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    if (*why != asPlayers(*why) && isPlayerFolder(folder, nullptr)) *why = asPlayers(*why);
+    return -1;
+  }
   if (flags & (O_PATH | O_DIRECTORY)) return fd;
   struct stat info;
   const bool statted = ::fstat(fd, &info) == 0;
   if (!statted || !S_ISREG(info.st_mode)) {
-    *why = statted ? kindOf(info.st_mode) : "it cannot be opened";
+    *why = statted ? kindOf(info.st_mode) : kCannotOpen;
     *error = EINVAL;
     ::close(fd);
     return -1;
@@ -457,21 +600,30 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 HeldFolder titleFolder() { return holdOf(held()); }
 
+namespace {
+
+std::shared_ptr<const HeldState> openHeld(const char* folder) {
+  const int fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto next = std::make_shared<HeldState>();
+  next->fd = fd;
+  next->path = folder;
+  while (next->path.size() > 1 && next->path.back() == '/') next->path.pop_back();
+  next->place = placeOf(fd, folder);
+  return next;
+}
+
+}  // namespace
+
 bool holdTitleFolder(const char* folder) {
-  std::shared_ptr<HeldState> next;
-  bool ok = true;
+  std::shared_ptr<const HeldState> next;
   if (folder && *folder) {
-    const int fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      next = std::make_shared<HeldState>();
-      next->fd = fd;
-      next->path = folder;
-      while (next->path.size() > 1 && next->path.back() == '/') next->path.pop_back();
-      next->place = placeOf(fd, folder);
-    } else {
-      ok = false;
-    }
+    next = openHeld(folder);
+    // The hold in place is kept: the caller says the folder could not be
+    // held and stops.
+    if (!next) return false;
   }
+  const bool ok = true;
   std::shared_ptr<const HeldState> old;
   {
     std::lock_guard<std::mutex> hold(gTitleLock);
@@ -486,6 +638,34 @@ bool holdTitleFolder(const char* folder) {
 std::string heldTitleFolder() {
   const std::shared_ptr<const HeldState> h = held();
   return h ? h->path : std::string();
+}
+
+bool holdDataFolder(const char* folder) {
+  DataHold& d = dataHold();
+  std::string path = folder ? folder : "";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::shared_ptr<const HeldState> next = path.empty() ? nullptr : openHeld(path.c_str());
+  std::shared_ptr<const HeldState> old;
+  {
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.path = std::move(path);
+    old = std::move(d.state);
+    d.state = next;
+  }
+  return next || !folder || !*folder;
+}
+
+std::string heldDataFolder() {
+  DataHold& d = dataHold();
+  std::lock_guard<std::mutex> hold(d.lock);
+  return d.path;
+}
+
+Refusal refusalOf(const char* why) {
+  if (!why) return Refusal::None;
+  for (const Reason& r : kReasons)
+    if (*r.words == why) return r.kind;
+  return Refusal::Other;
 }
 
 void useKernelRule(bool use) { gKernelWanted.store(use, std::memory_order_relaxed); }
@@ -521,7 +701,7 @@ bool readOpened(int fd, long long size, std::vector<unsigned char>& out, std::si
   bool ok = size >= 0;
   if (ok && (unsigned long long)size > (unsigned long long)maxBytes) {
     ok = false;
-    *why = "it is larger than its reader takes";
+    *why = kTooLarge;
   }
   if (ok) {
     out.resize((std::size_t)size);
@@ -532,9 +712,9 @@ bool readOpened(int fd, long long size, std::vector<unsigned char>& out, std::si
       if (n <= 0) ok = false;  // an error, or the file got shorter than its size
       else got += (std::size_t)n;
     }
-    if (!ok) *why = "it cannot be read";
+    if (!ok) *why = kUnreadable;
   } else if (!*why) {
-    *why = "it cannot be read";
+    *why = kUnreadable;
   }
   ::close(fd);
   if (!ok) out.clear();
@@ -551,6 +731,34 @@ const char* belowTitle(const char* path, std::shared_ptr<const HeldState>& title
   const char* rest = path + n;
   while (*rest == '/') ++rest;
   return rest;
+}
+
+// Where an absolute path lies below the held data folder's path, what
+// follows it (else null), with the data folder held in `data`.
+const char* belowData(const char* path, std::shared_ptr<const HeldState>& data) {
+  data = heldData();
+  if (!data) return nullptr;
+  const std::size_t n = data->path.size();
+  if (n == 0 || std::strncmp(path, data->path.c_str(), n) != 0 || (path[n] != '/' && path[n] != '\0')) return nullptr;
+  const char* rest = path + n;
+  while (*rest == '/') ++rest;
+  return rest;
+}
+
+// Whether an absolute path lies below the held data folder's path rather
+// than the title folder's (the deeper of the two, when both hold it).
+bool playersPath(const char* path, const std::shared_ptr<const HeldState>& data) {
+  std::shared_ptr<const HeldState> title;
+  return !belowTitle(path, title) || data->path.size() > title->path.size();
+}
+
+// Whether the data folder's path is named but could not be held: a path
+// below it is then refused, never opened as it stands.
+bool dataNamedUnheld(const char* path) {
+  DataHold& d = dataHold();
+  std::lock_guard<std::mutex> hold(d.lock);
+  const std::size_t n = d.path.size();
+  return !d.state && n > 0 && std::strncmp(path, d.path.c_str(), n) == 0 && (path[n] == '/' || path[n] == '\0');
 }
 
 // A folder opened by its path for one call, its place found only if asked.
@@ -605,6 +813,16 @@ int openContent(const char* path, const char** why, long long* size) {
     title = held();
     return openJudged(title ? title->fd : AT_FDCWD, path, kReadFlags, 0, placeOfHeld(title, working), why, size);
   }
+  std::shared_ptr<const HeldState> data;
+  const char* inData = belowData(path, data);
+  if (inData && playersPath(path, data)) {
+    const char* rest = inData;
+    // A player's file: beneath the data folder, judged as the player's.
+    Placing keep;
+    const int fd = openJudged(data->fd, rest, kReadFlags, 0, heldPlace(data->fd, keep), why, size);
+    if (fd < 0 && why) *why = asPlayers(*why);
+    return fd;
+  }
   if (const char* rest = belowTitle(path, title))
     return openJudged(title->fd, rest, kReadFlags, 0, placeOfHeld(title, working), why, size);
   // Beneath its own folder: the file's name may not be a link leading out
@@ -613,10 +831,53 @@ int openContent(const char* path, const char** why, long long* size) {
   OpenedFolder dir(slash == path ? std::string("/") : std::string(path, (std::size_t)(slash - path)));
   if (dir.fd < 0) {
     static const char* ignored;
-    (why ? *why : ignored) = errno == ENOENT ? "no such file" : "its folder cannot be opened";
+    (why ? *why : ignored) = errno == ENOENT ? kMissing : kFolderUnopened;
     return -1;
   }
   return openJudged(dir.fd, slash + 1, kReadFlags, 0, dir.placeOfIt(), why, size);
+}
+
+int openFolder(const char* folder, const char** why) {
+  static const char* ignored;
+  if (!why) why = &ignored;
+  *why = nullptr;
+  if (!folder || !*folder) {
+    *why = kMissing;
+    return -1;
+  }
+  std::shared_ptr<const HeldState> title;
+  std::vector<std::string> working;
+  std::string inside = folder;
+  if (isSlash(folder[0])) {
+    std::shared_ptr<const HeldState> data;
+    const char* below = belowData(folder, data);
+    if (below && playersPath(folder, data)) {
+      // The player's folder: beneath the data folder, and remembered as the
+      // player's for the files made in it.
+      Placing keep;
+      const int fd = openJudged(data->fd, *below ? below : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0,
+                                heldPlace(data->fd, keep), why);
+      if (fd < 0) *why = asPlayers(*why);
+      else rememberPlayerFolder(fd, folder);
+      return fd;
+    }
+    if (dataNamedUnheld(folder)) {
+      *why = kNoPlayerFolder;
+      return -1;
+    }
+    const char* rest = belowTitle(folder, title);
+    if (!rest && !(title && title->path == folder)) {
+      const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) *why = reasonOf(errno, folder);
+      return fd;
+    }
+    inside = rest ? rest : "";
+  } else {
+    title = held();
+  }
+  if (inside.empty()) inside = ".";
+  return openJudged(title ? title->fd : AT_FDCWD, inside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0,
+                    placeOfHeld(title, working), why);
 }
 
 int openFolderOf(const char* path, std::string& name, const char** why) {
@@ -625,33 +886,103 @@ int openFolderOf(const char* path, std::string& name, const char** why) {
   *why = nullptr;
   name.clear();
   if (!path || !*path) {
-    *why = "no such file";
+    *why = kMissing;
     return -1;
   }
   const char* slash = std::strrchr(path, '/');
   name = slash ? slash + 1 : path;
   if (name.empty() || name == "." || name == "..") {
-    *why = "it names a folder, not a file";
+    *why = kNamesFolder;
     return -1;
   }
-  std::shared_ptr<const HeldState> title;
-  std::vector<std::string> working;
-  std::string folder = slash ? std::string(path, (std::size_t)(slash - path)) : std::string(".");
-  if (isSlash(path[0])) {
-    const char* rest = belowTitle(path, title);
-    if (!rest) {
-      const int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) *why = reasonOf(errno, path);
-      return fd;
-    }
-    const char* restSlash = std::strrchr(rest, '/');
-    folder = restSlash ? std::string(rest, (std::size_t)(restSlash - rest)) : std::string(".");
-  } else {
-    title = held();
+  if (!slash) return openFolder(".", why);
+  return openFolder(slash == path ? "/" : std::string(path, (std::size_t)(slash - path)).c_str(), why);
+}
+
+bool renameFile(const char* from, const char* to, const char** why) {
+  static const char* ignored;
+  if (!why) why = &ignored;
+  std::string fromName, toName;
+  const int fromFolder = openFolderOf(from, fromName, why);
+  if (fromFolder < 0) return false;
+  const int toFolder = openFolderOf(to, toName, why);
+  bool ok = toFolder >= 0;
+  if (ok && ::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) != 0) {
+    *why = reasonOf(errno, from);
+    ok = false;
   }
-  if (folder.empty()) folder = ".";
-  return openJudged(title ? title->fd : AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0,
-                    placeOfHeld(title, working), why);
+  if (toFolder >= 0) ::close(toFolder);
+  ::close(fromFolder);
+  return ok;
+}
+
+bool removeFile(const char* path, const char** why) {
+  static const char* ignored;
+  if (!why) why = &ignored;
+  std::string name;
+  const int folder = openFolderOf(path, name, why);
+  if (folder < 0) return false;
+  const bool ok = ::unlinkat(folder, name.c_str(), 0) == 0;
+  if (!ok) *why = reasonOf(errno, path);
+  ::close(folder);
+  return ok;
+}
+
+bool makePlayerFolder(const char* path, const char** why) {
+  static const char* ignored;
+  if (!why) why = &ignored;
+  *why = nullptr;
+  std::shared_ptr<const HeldState> data;
+  const char* rest = path && isSlash(path[0]) ? belowData(path, data) : nullptr;
+  if (!rest && path && dataNamedUnheld(path)) {
+    // The data folder itself is the device's (its place is given, not a
+    // title's): made by its path when it is missing, then held.
+    const std::string root = heldDataFolder();
+    if (makeFolders(root)) rest = belowData(path, data);
+  }
+  if (!rest) {
+    *why = data ? kPlayerByText : kNoPlayerFolder;
+    return false;
+  }
+  if (!textStaysInside(rest)) {
+    *why = kPlayerByText;
+    return false;
+  }
+  // Each step opened beneath the data folder (a link on the way judged as
+  // any), and made, when missing, in the folder before it as opened: the
+  // folder made is where the judged folder is, whatever is swapped in.
+  std::vector<std::string> steps;
+  stepsOf(rest, steps);
+  std::string prefix;
+  int parent = -1;  // the folder before this step, opened beneath the data folder
+  bool ok = true;
+  for (const std::string& step : steps) {
+    if (step == ".") continue;
+    const std::string next = prefix.empty() ? step : prefix + "/" + step;
+    Placing keep;
+    int error = 0;
+    int fd = openJudged(data->fd, next.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0, heldPlace(data->fd, keep), why,
+                        nullptr, &error);
+    if (fd < 0 && error == ENOENT) {
+      const int in = parent >= 0 ? parent : data->fd;
+      if (::mkdirat(in, step.c_str(), 0755) != 0 && errno != EEXIST) {
+        *why = reasonOf(errno, step.c_str());
+        ok = false;
+        break;
+      }
+      fd = openJudged(data->fd, next.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0, heldPlace(data->fd, keep), why);
+    }
+    if (fd < 0) {
+      *why = asPlayers(*why);
+      ok = false;
+      break;
+    }
+    if (parent >= 0) ::close(parent);
+    parent = fd;
+    prefix = next;
+  }
+  if (parent >= 0) ::close(parent);
+  return ok;
 }
 
 bool readContent(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes, const char** why) {
@@ -681,7 +1012,7 @@ bool readInFolder(const std::string& folder, const char* name, std::vector<unsig
   } else {
     OpenedFolder dir(top);
     if (dir.fd < 0) {
-      *why = "its folder cannot be opened";
+      *why = kFolderUnopened;
       return false;
     }
     fd = openJudged(dir.fd, name, kReadFlags, 0, dir.placeOfIt(), why, &size);
@@ -694,7 +1025,7 @@ int openDevice(const char* path, const char** why, long long* size) {
   if (!why) why = &ignored;
   *why = nullptr;
   if (!path || !*path) {
-    *why = "no such file";
+    *why = kMissing;
     return -1;
   }
   // The device's own links are followed, the kernel's own (/proc) are not.
@@ -707,7 +1038,7 @@ int openDevice(const char* path, const char** why, long long* size) {
   struct stat info;
   const bool statted = ::fstat(fd, &info) == 0;
   if (!statted || !S_ISREG(info.st_mode)) {
-    *why = statted ? kindOf(info.st_mode) : "it cannot be opened";
+    *why = statted ? kindOf(info.st_mode) : kCannotOpen;
     ::close(fd);
     return -1;
   }
@@ -732,7 +1063,7 @@ int openInFolder(const std::string& folder, const char* name, const char** why, 
   while (top.size() > 1 && top.back() == '/') top.pop_back();
   OpenedFolder dir(top);
   if (dir.fd < 0) {
-    *why = errno == ENOENT ? "no such file" : "its folder cannot be opened";
+    *why = errno == ENOENT ? kMissing : kFolderUnopened;
     return -1;
   }
   return openJudged(dir.fd, name, kReadFlags, 0, dir.placeOfIt(), why, size);
@@ -752,13 +1083,17 @@ bool statContent(const char* path, struct ::stat* info, bool* readable, const ch
   if (!path || !isSlash(path[0])) {
     title = held();
     fd = openJudged(title ? title->fd : AT_FDCWD, path, kPathFlags, 0, placeOfHeld(title, working), why);
+  } else if (const char* rest = belowData(path, title); rest && playersPath(path, title)) {
+    Placing keep;
+    fd = openJudged(title->fd, rest, kPathFlags, 0, heldPlace(title->fd, keep), why);
+    if (fd < 0) *why = asPlayers(*why);
   } else if (const char* rest = belowTitle(path, title)) {
     fd = openJudged(title->fd, rest, kPathFlags, 0, placeOfHeld(title, working), why);
   } else {
     const char* slash = std::strrchr(path, '/');
     OpenedFolder dir(slash == path ? std::string("/") : std::string(path, (std::size_t)(slash - path)));
     if (dir.fd < 0) {
-      *why = errno == ENOENT ? "no such file" : "its folder cannot be opened";
+      *why = errno == ENOENT ? kMissing : kFolderUnopened;
       return false;
     }
     fd = openJudged(dir.fd, slash + 1, kPathFlags, 0, dir.placeOfIt(), why);
@@ -767,7 +1102,7 @@ bool statContent(const char* path, struct ::stat* info, bool* readable, const ch
   struct ::stat own;
   if (readable && !info) info = &own;
   const bool ok = !info || ::fstat(fd, info) == 0;
-  if (!ok) *why = "it cannot be asked of";
+  if (!ok) *why = kNotAskable;
   else if (readable && S_ISREG(info->st_mode)) *readable = ::faccessat(fd, "", R_OK, AT_EMPTY_PATH) == 0;
   ::close(fd);
   return ok;

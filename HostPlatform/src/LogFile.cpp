@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
 CLogData::CLogData(const char* kind) : mKind(kind ? kind : "") {}
@@ -55,13 +57,23 @@ bool CLogFile::Append(CLogData& data) {
   // A log only grows; a line lost to a crash is acceptable, so plain appends.
   // Made or opened through the door: a regular file in the player's folder.
   std::string name;
-  const int folder = host::door::openFolderOf(Path().c_str(), name, nullptr);
-  const int fd = folder >= 0 ? host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666, nullptr)
+  const std::string path = Path();
+  const char* why = nullptr;
+  const int folder = host::door::openFolderOf(path.c_str(), name, &why);
+  const int fd = folder >= 0 ? host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666, &why)
                              : -1;
   if (folder >= 0) ::close(folder);
   FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
   if (!f) {
     if (fd >= 0) ::close(fd);
+    // A log refused (a pipe or a link leading out in its place) is named
+    // once a run, not on every line it drops.
+    static std::mutex lock;
+    static std::set<std::string> named;
+    std::lock_guard<std::mutex> hold(lock);
+    if (named.size() < 64 && named.insert(path).second)
+      host::Session::get().debugOut(0, 1, "Usage log \"" + path + "\" refused: " + (why ? why : "it cannot be written") +
+                                              "; its lines are dropped");
     return false;
   }
   unsigned long long ms = host::Session::get().nowUsecs() / 1000;

@@ -44,8 +44,8 @@ void CMetaInfo::load(const Glib::ustring& from, bool deviceOwn) {
   const bool ok = deviceOwn ? host::door::readDevice((folder + FileName()).c_str(), bytes, kMaxBytes, &why)
                             : host::door::readInFolder(folder, FileName(), bytes, kMaxBytes, &why);
   if (!ok) {
-    if (why && std::strcmp(why, "no such file") != 0)
-      mProblem = std::strcmp(why, "it is larger than its reader takes") == 0
+    if (why && host::door::refusalOf(why) != host::door::Refusal::Missing)
+      mProblem = host::door::refusalOf(why) == host::door::Refusal::TooLarge
                      ? "it is larger than " + std::to_string(kMaxBytes / 1024) + " KiB"
                      : why;
     return;

@@ -1,5 +1,6 @@
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/AppInterface.h"
+#include "deviceplatform/Door.h"
 
 #include <sys/stat.h>
 
@@ -36,6 +37,7 @@ Session::Session() {
   mPackageId = envOr("SB_PACKAGE_ID", "StoryBook");
   mPlayerId = std::atoi(envOr("SB_PLAYER_ID", "1").c_str());
   mRealOrigin.store(monotonicUsecs());
+  door::holdDataFolder(mDataRoot.c_str());
 }
 
 Session& Session::get() {
@@ -44,7 +46,12 @@ Session& Session::get() {
 }
 
 void Session::setTitlePath(const std::string& path) { mTitlePath = withSlash(path); }
-void Session::setDataRoot(const std::string& path) { mDataRoot = withSlash(path); }
+void Session::setDataRoot(const std::string& path) {
+  mDataRoot = withSlash(path);
+  // Held as the title folder is (opened now, or at its first use when it is
+  // still to be made): the player's folders are made and written beneath it.
+  door::holdDataFolder(mDataRoot.c_str());
+}
 void Session::setBasePath(const std::string& path) { mBasePath = withSlash(path); }
 
 void Session::useVirtualClock(bool on) {

@@ -1,4 +1,5 @@
 #include "deviceplatform/SystemData.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/Packages.h"
 #include "deviceplatform/RealPath.h"
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,17 @@ Glib::ustring CSystemData::GetCurrentTitlePath() { return host::Session::get().t
 Glib::ustring CSystemData::GetLocalDataPath(int playerId, const Glib::ustring& sub) {
   std::string path = host::Session::get().dataRoot() + std::to_string(playerId) + "/" + sub.raw();
   if (path.back() != '/') path += '/';
-  host::makeFolders(path);
+  // Made beneath the held data folder: a player's folder that is a link
+  // leading out is refused, named once, and nothing is written there.
+  const char* why = nullptr;
+  if (!host::door::makePlayerFolder(path.c_str(), &why)) {
+    static std::mutex lock;
+    static std::set<std::string> named;
+    std::lock_guard<std::mutex> hold(lock);
+    if (named.size() < 64 && named.insert(path).second)
+      host::Session::get().debugOut(0, 1, "GetLocalDataPath: the player's folder " + path + " refused: " +
+                                              (why ? why : "it cannot be made"));
+  }
   return path;
 }
 

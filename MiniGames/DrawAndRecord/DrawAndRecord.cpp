@@ -14,6 +14,7 @@
 #include "MiniGames/Painting/GraffitiBoard.h"
 #include "UserArchive/ArchivePicture.h"
 
+#include "deviceplatform/Door.h"
 #include "deviceplatform/SystemData.h"
 
 #include <GLES/gl.h>
@@ -514,11 +515,12 @@ void DrawAndRecord::saveDrawing() {
   const std::string file = prefix + std::to_string(front->mFileNumber) + ".png";
   ArchivePicture::SaveToPNG32(file.c_str(), canvas->Pixels(), w, h);
   const std::string note = file + ".wav";
+  // Renamed and removed in the player's folder as the door holds it.
   if (newNote) {
-    std::rename((prefix + "record.wav").c_str(), note.c_str());
+    host::door::renameFile((prefix + "record.wav").c_str(), note.c_str(), nullptr);
   } else {
     // A new drawing must never play the voice of the drawing it replaces.
-    std::remove(note.c_str());
+    host::door::removeFile(note.c_str(), nullptr);
   }
 
   PictureMap map;

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -359,6 +361,166 @@ TEST_P(DoorTest, ADevicesOwnFileFollowsItsLinksAndIsStillARegularFileOnly) {
   }
   EXPECT_FALSE(host::door::readDevice((lib + "none.txt").c_str(), bytes, 100, &why));
   EXPECT_STREQ(why, "no such file");
+}
+
+// A data folder held as the runner holds it, beside a folder outside it.
+struct DataFolders {
+  sbtest::TempDir dir;
+  std::string data = dir.file("data");
+  std::string outside = dir.file("outside");
+  std::string before = host::door::heldDataFolder();
+  DataFolders() {
+    fs::create_directories(data);
+    fs::create_directories(outside);
+    EXPECT_TRUE(host::door::holdDataFolder(data.c_str()));
+  }
+  ~DataFolders() { host::door::holdDataFolder(before.c_str()); }
+  bool outsideEmpty() const { return fs::is_empty(outside); }
+};
+
+// Writes `text` to the player's file at `path` as the engine's writers do:
+// its folder through the door, the file made beneath it. The refusal, or "".
+std::string writePlayers(const std::string& path, const char* text) {
+  std::string name;
+  const char* why = nullptr;
+  const int folder = host::door::openFolderOf(path.c_str(), name, &why);
+  const int fd = folder < 0 ? -1 : host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_CREAT, 0600, &why);
+  if (folder >= 0) ::close(folder);
+  if (fd < 0) return why ? why : "(no reason)";
+  const bool ok = ::write(fd, text, std::strlen(text)) == (ssize_t)std::strlen(text);
+  ::close(fd);
+  return ok ? "" : "(not written)";
+}
+
+// The player's folders are made and written beneath the held data folder:
+// one that is a link leading out (the player's own folder, the package's,
+// its photos), or a file there that is one, is refused with the player's
+// folder named, and nothing is made or written outside.
+TEST_P(DoorTest, APlayersFolderOrFileLeadingOutIsRefusedNamingThePlayersFolder) {
+  DataFolders d;
+  const std::string byText = "it leads out of the player's folder";
+  const std::string byLink = "where it really leads (links followed) is not inside the player's folder";
+  const char* why = nullptr;
+  ASSERT_TRUE(host::door::makePlayerFolder((d.data + "/1/StoryBook/Photos/").c_str(), &why)) << why;
+  EXPECT_EQ(writePlayers(d.data + "/1/StoryBook/Book.dat", "saved"), "");
+  EXPECT_EQ(sbtest::readFile(d.data + "/1/StoryBook/Book.dat"), "saved");
+  // A link that stays inside is followed.
+  fs::create_symlink("1", d.data + "/5");
+  EXPECT_TRUE(host::door::makePlayerFolder((d.data + "/5/StoryBook/").c_str(), &why)) << why;
+  EXPECT_EQ(writePlayers(d.data + "/5/StoryBook/Other.dat", "kept"), "");
+  EXPECT_EQ(sbtest::readFile(d.data + "/1/StoryBook/Other.dat"), "kept");
+
+  const struct {
+    const char* link;    // made a link leading out
+    const char* target;  // where it leads: absolute (outside) or by its text
+    const char* folder;  // the player's folder asked for
+  } cases[] = {
+      {"2", nullptr, "2/StoryBook/"},
+      {"3/StoryBook", nullptr, "3/StoryBook/"},
+      {"4/StoryBook/Photos", nullptr, "4/StoryBook/Photos/"},
+      {"6/StoryBook", "../../outside", "6/StoryBook/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string link = d.data + "/" + c.link;
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_symlink(c.target ? c.target : d.outside.c_str(), link);
+    why = nullptr;
+    EXPECT_FALSE(host::door::makePlayerFolder((d.data + "/" + c.folder + "Photos/").c_str(), &why));
+    EXPECT_EQ(host::door::refusalOf(why), host::door::Refusal::LeadsOut) << (why ? why : "(none)");
+    EXPECT_EQ(why ? why : "", byLink);
+    for (const char* file : {"Book.dat", "CommonLog", "UsageLog.txt"})
+      EXPECT_EQ(writePlayers(d.data + "/" + c.folder + file, "lost"), byLink) << file;
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(host::door::readContent((d.data + "/" + c.folder + "Book.dat").c_str(), bytes, 100, &why));
+    EXPECT_EQ(why ? why : "", byLink);
+    fs::remove(link);
+  }
+  EXPECT_FALSE(host::door::makePlayerFolder((d.data + "/../outside/1/").c_str(), &why));
+  EXPECT_EQ(why ? why : "", byText);
+  EXPECT_TRUE(d.outsideEmpty());
+
+  // A file of the player's that is itself a link leading out: refused, the
+  // player's folder named, both when written and when read.
+  sbtest::writeFile(d.outside + "/Book.dat", "outside");
+  for (const char* target : {"absolute", "../../../outside/Book.dat"}) {
+    SCOPED_TRACE(target);
+    const std::string book = d.data + "/1/StoryBook/Book.dat";
+    fs::remove(book);
+    fs::create_symlink(std::string(target) == "absolute" ? d.outside + "/Book.dat" : target, book);
+    EXPECT_EQ(writePlayers(book, "lost"), byLink);
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(host::door::readContent(book.c_str(), bytes, 100, &why));
+    EXPECT_EQ(why ? why : "", byLink);
+  }
+  EXPECT_EQ(sbtest::readFile(d.outside + "/Book.dat"), "outside");
+}
+
+// A player's folder swapped for a link leading out while its files are
+// written: every write lands inside (in the folder, or is refused), none
+// outside, whichever the swap is at.
+TEST_P(DoorTest, APlayersFolderSwappedForALinkMeanwhileIsNeverWrittenThrough) {
+  DataFolders d;
+  const std::string folder = d.data + "/1/StoryBook";
+  const char* why = nullptr;
+  ASSERT_TRUE(host::door::makePlayerFolder((folder + "/").c_str(), &why)) << why;
+  const std::string aside = d.data + "/1/aside", link = d.data + "/1/link";
+  fs::create_directories(aside);
+  fs::create_symlink(d.outside, link);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    // Exchanged in one step each time: the folder's name is a folder or a
+    // link leading out, never missing.
+    while (!stop.load()) ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+  });
+  int written = 0;
+  for (int i = 0; i < 400; ++i) written += writePlayers(folder + "/Book.dat", "saved").empty();
+  stop = true;
+  swapper.join();
+  EXPECT_TRUE(d.outsideEmpty());
+  EXPECT_GT(written, 0);
+}
+
+// A refusal's kind is the door's answer whatever its words: the same words
+// not given by the door are no kind of the door's.
+TEST(Door, ARefusalCarriesItsKindBesideItsWords) {
+  Folders f;
+  using host::door::Refusal;
+  const struct {
+    const char* name;
+    Refusal kind;
+  } cases[] = {
+      {"Data/missing.txt", Refusal::Missing},   {"Data/a.txt/x", Refusal::MissingStep},
+      {"Data/pipe.txt", Refusal::NotRegular},   {"Data/Sub", Refusal::Folder},
+      {"Data/out.txt", Refusal::LeadsOut},      {"../outside/secret.txt", Refusal::LeadsOut},
+      {"Data/loop.txt", Refusal::Loop},         {"Data/a.txt", Refusal::TooLarge},
+  };
+  for (const bool kernel : {true, false}) {
+    host::door::useKernelRule(kernel);
+    if (kernel && !host::door::kernelRule()) continue;
+    for (const auto& c : cases) {
+      std::vector<unsigned char> bytes;
+      const char* why = nullptr;
+      EXPECT_FALSE(host::door::readBeneath(f.fd, c.name, bytes, 3, &why)) << c.name;
+      EXPECT_EQ(host::door::refusalOf(why), c.kind) << c.name << ": " << (why ? why : "(none)");
+    }
+  }
+  host::door::useKernelRule(true);
+  const std::string copy = "no such file";
+  EXPECT_EQ(host::door::refusalOf(copy.c_str()), Refusal::Other);
+  EXPECT_EQ(host::door::refusalOf(nullptr), Refusal::None);
+}
+
+// A title folder that cannot be held leaves the hold in place: the caller
+// stops, and nothing is opened beneath another folder meanwhile.
+TEST(Door, AFolderThatCannotBeHeldKeepsTheHoldInPlace) {
+  Folders f;
+  ASSERT_TRUE(host::door::holdTitleFolder(f.title.c_str()));
+  EXPECT_FALSE(host::door::holdTitleFolder(f.dir.file("missing").c_str()));
+  EXPECT_FALSE(host::door::holdTitleFolder((f.title + "/Data/a.txt").c_str()));
+  EXPECT_EQ(host::door::heldTitleFolder(), f.title);
+  std::string why;
+  EXPECT_EQ(read(host::door::titleFolder(), "Data/a.txt", why), "inside") << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelRuleAndWalk, DoorTest, ::testing::Values(true, false),

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,6 +133,67 @@ TEST(StartE2E, TheStartRemovesTheTemporariesOfSavesKilledInAnEarlierRun) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(player + name)) << name;
   for (const std::string& name : kept) EXPECT_EQ(sbtest::readFile(player + name), "mine") << name;
+}
+
+// The player's folders lie beneath the runner's data folder: one made a
+// link leading out (the player's own folder, the book's) is refused, named
+// with the player's folder, and nothing of the book's (its save, its logs,
+// the usage log) is written where it leads; the book still runs and ends
+// well. A pipe at the usage log's name is named once, not on every line.
+TEST(StartE2E, APlayersFolderLeadingOutIsRefusedNamedAndNothingIsWrittenThere) {
+  for (const char* link : {"1", "1/StoryBook"}) {
+    SCOPED_TRACE(link);
+    BookRun book;
+    const std::string players = book.work() + "players/", outside = book.work() + "outside/";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(std::filesystem::path(players + link).parent_path());
+    std::filesystem::create_symlink(outside, players + link);
+    bookrun::RunResult r = book.run(120, {{100, "exit"}}, {});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "written outside the data folder";
+    const std::string said = r.out + r.err;
+    EXPECT_NE(said.find("the player's folder " + players + link), std::string::npos) << said;
+    EXPECT_NE(said.find("is not inside the player's folder"), std::string::npos) << said;
+  }
+
+  BookRun book;
+  const std::string log = book.work() + "players/1/UsageLog.txt";
+  std::filesystem::create_directories(book.work() + "players/1");
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  bookrun::RunResult r = book.run(120, {{100, "exit"}}, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string said = r.out + r.err;
+  EXPECT_EQ(sbtest::count(said, "Usage log \"" + log + "\" refused: it is a pipe"), 1) << said;
+}
+
+// A widget install killed before its end leaves its work folder in the
+// device's program folder: the next start removes it (and only such
+// folders of ours), whether or not it installs the widget again.
+TEST(StartE2E, TheStartRemovesTheWorkFolderOfAWidgetInstallKilledEarlier) {
+  BookRun book;
+  ASSERT_TRUE(bookrun::deviceWithoutPackages(book.work()));
+  const std::string programs = book.deviceFolder() + "/ProgramFiles/";
+  const std::string ours = ".KWIX-0x001E0003-000003.install-";
+  const auto leave = [&](const std::string& name) {
+    std::filesystem::create_directories(programs + name + "/res/ui");
+    return sbtest::writeFile(programs + name + "/res/ui/Screen.png", "half");
+  };
+  ASSERT_TRUE(leave(ours + "Ab12Cd"));
+  const std::vector<std::string> kept = {ours + "Ab12", ".other-install-Ab12Cd", "KWIX-0x001E0003-000099"};
+  for (const std::string& name : kept) ASSERT_TRUE(leave(name));
+  bookrun::RunResult r = book.run(60, {{40, "exit"}}, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE((r.out + r.err).find("Trying to install"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(programs + ours + "Ab12Cd"));
+  for (const std::string& name : kept) EXPECT_EQ(sbtest::readFile(programs + name + "/res/ui/Screen.png"), "half") << name;
+  EXPECT_TRUE(std::filesystem::exists(programs + "KWIX-0x001E0003-000003/res/UI"));
+
+  // Installed: the next start installs nothing and still sweeps.
+  ASSERT_TRUE(leave(ours + "Zz99Yy"));
+  r = book.run(60, {{40, "exit"}}, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ((r.out + r.err).find("Trying to install"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(programs + ours + "Zz99Yy"));
 }
 
 }  // namespace

@@ -98,7 +98,13 @@ void EgApp::Enter() {
   std::printf("%s\n%s\n======================Enter Book App==============================\n%s\n%s\n", bar, bar, bar,
               bar);
   std::uint32_t t = sys::getTimeMS();
-  PushWorkingPath();
+  // A title folder that cannot be entered or held: the title does not start
+  // (the application manager is asked to end it, and says so).
+  if (!PushWorkingPath()) {
+    mStarted = false;
+    popApp();
+    return;
+  }
   mOpenGLConfig = new Orvane::Tessel::TesselOpenGLConfig(4, 12);
   if (!mOpenGLConfig->IsValid()) {
     TraceCategoryGuard guard(0xFFFFFFFFu);
@@ -169,7 +175,11 @@ void EgApp::Suspend() {
 void EgApp::Resume() {
   sys::startGlobalTimer();
   std::printf("Enter resume\r");
-  PushWorkingPath();
+  if (!PushWorkingPath()) {
+    mStarted = false;
+    popApp();
+    return;
+  }
   if (!registerListeners()) return;
   if (mStarted) AppGameManager::instance().ResumeApp();
   if (mMicPhoneHandle) {
@@ -226,29 +236,49 @@ void EgApp::initDevice() {
   if (mAccelerometerHub->IsAccelerometerPresent()) InputManager::instance().accelerometer().init(mAccelerometerHub);
 }
 
-void EgApp::PushWorkingPath() {
-  char cwd[256];
-  std::memset(cwd, 0, sizeof(cwd));
-  if (!::getcwd(cwd, sizeof(cwd) - 1)) cwd[0] = '\0';
-  mWorkingPath = cwd;
-  std::printf("current path is %s\r\n", cwd);
-  std::string title = CSystemData::Instance()->GetCurrentTitlePath().raw();
-  (void)::chdir(title.c_str());
-  std::memset(cwd, 0, sizeof(cwd));
-  if (!::getcwd(cwd, sizeof(cwd) - 1)) cwd[0] = '\0';
+bool EgApp::PushWorkingPath() {
+  // The working folder, however long its path.
+  char* here = ::getcwd(nullptr, 0);
+  mWorkingPath = here ? here : "";
+  std::free(here);
+  std::printf("current path is %s\r\n", mWorkingPath.c_str());
+  const std::string title = CSystemData::Instance()->GetCurrentTitlePath().raw();
+  if (::chdir(title.c_str()) != 0) {
+    const int error = errno;
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, __LINE__, false, false, false, "the title folder %s cannot be entered: %s", title.c_str(),
+          std::strerror(error));
+    mWorkingPath.clear();
+    return false;
+  }
+  char* entered = ::getcwd(nullptr, 0);
+  const std::string folder = entered ? entered : title;
+  std::free(entered);
   // Held from here until the title ends: every file the title names is
   // opened beneath it.
   mHeldBefore = host::door::heldTitleFolder();
-  host::door::holdTitleFolder(cwd);
-  std::printf("set current path to %s\r\n", cwd);
+  if (!host::door::holdTitleFolder(folder.c_str())) {
+    const int error = errno;
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, __LINE__, false, false, false, "the title folder %s cannot be held: %s", folder.c_str(),
+          std::strerror(error));
+    if (!mWorkingPath.empty() && ::chdir(mWorkingPath.c_str()) != 0)
+      std::printf("cannot go back to %s: %s\r\n", mWorkingPath.c_str(), std::strerror(errno));
+    mWorkingPath.clear();
+    return false;
+  }
+  std::printf("set current path to %s\r\n", folder.c_str());
   File::setRootPath(title.c_str());
+  return true;
 }
 
 void EgApp::PopWorkingPath() {
   if (mWorkingPath.empty()) return;
   host::door::holdTitleFolder(mHeldBefore.c_str());
-  (void)::chdir(mWorkingPath.c_str());
-  std::printf("resume path to %s \r\n", mWorkingPath.c_str());
+  if (::chdir(mWorkingPath.c_str()) != 0)
+    std::printf("cannot resume path %s: %s\r\n", mWorkingPath.c_str(), std::strerror(errno));
+  else
+    std::printf("resume path to %s \r\n", mWorkingPath.c_str());
 }
 
 void EgApp::swapBuffers() {

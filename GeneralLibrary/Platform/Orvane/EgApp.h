@@ -41,7 +41,9 @@ public:
   void Resume() override;
 
   void initDevice();
-  void PushWorkingPath();
+  // Enters the title folder and holds it; false, with a line naming it, when
+  // it can be neither entered nor held.
+  bool PushWorkingPath();
   void PopWorkingPath();
   void swapBuffers();
   void EnableOpenGL();

@@ -1,7 +1,9 @@
 #pragma once
 #include "deviceplatform/Export.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Atomic writes: the stream writes a temporary file in the target's folder
 // ("a" modes start from a copy of the old content); fcloseAtomic flushes,
@@ -18,3 +20,7 @@ DP_API void removeAtomicLeftovers(const char* path);
 // followed): each file named as the writer names its temporaries, a name,
 // ".tmp" and six letters or digits, that no running writer holds.
 DP_API void removeAtomicLeftoversBelow(const char* folder);
+// `count` letters or digits from the system's random source (or, where it
+// has none, from the process and the time): the part of a temporary's name,
+// or of a work folder's, that no one can guess beforehand.
+DP_API std::string randomLetters(std::size_t count);

@@ -62,18 +62,56 @@ class DP_API HeldFolder {
   std::shared_ptr<const HeldState> m_state;
 };
 
+// What a refusal is, beside its words (the `why` the door's calls give):
+// code branches on the kind, never on the wording, which may change.
+enum class Refusal {
+  None,            // no refusal (a null `why`)
+  Missing,         // no such file
+  MissingStep,     // a step of its path is not a folder
+  LeadsOut,        // it leads out of its folder, by its name or a link
+  Loop,            // its links loop, or lead through the kernel's own
+  NotRegular,      // a pipe, a device, a socket
+  Folder,          // a folder where a file was asked for
+  Permissions,     // it may not be opened
+  TooLong,         // its name, or its path, is too long
+  Exists,          // it is there already (a file made only when new)
+  TooLarge,        // larger than its reader takes
+  Unreadable,      // opened, but its bytes cannot be read
+  FolderUnopened,  // the folder it is beneath cannot be opened or is not held
+  Other,           // any other reason, or words not the door's
+};
+DP_API Refusal refusalOf(const char* why);
+
 // The folder a relative name is opened beneath when no other is given: the
 // title folder while one is held, else the working folder.
 DP_API HeldFolder titleFolder();
 
 // Holds `folder` (a path) as the title folder from now on; null or "" lets
 // the held one go (its descriptor is closed once the last reader's hold on
-// it ends). False when `folder` cannot be opened as a folder (the working
-// folder is then used).
+// it ends). False when `folder` cannot be opened as a folder: the hold in
+// place is then kept, and the caller stops (a title is never run beneath a
+// folder other than the one it asked for).
 DP_API bool holdTitleFolder(const char* folder);
 
 // The path the title folder was held by ("" when none is held).
 DP_API std::string heldTitleFolder();
+
+// The player's data folder (the folder every player's folders are made in),
+// held as the title folder is: every file and folder made for a player by
+// an absolute path below it is made, opened and written beneath it by the
+// door's rule, so a player's folder, or a file in it, that is a link leading
+// out is refused ("... the player's folder"), and a link swapped in on the
+// way changes nothing. Setting the session's data folder names it; it is
+// opened at its first use, or at once here. False when it cannot be opened
+// as a folder (it is then opened again at its next use).
+DP_API bool holdDataFolder(const char* folder);
+DP_API std::string heldDataFolder();
+
+// Makes the folder at `path` (absolute, below the held data folder) and each
+// missing folder on its way, each made in the folder before it as the door
+// opened it. False with `why` when a step is refused (a link leading out of
+// the player's folder, a file where a folder goes) or cannot be made.
+DP_API bool makePlayerFolder(const char* path, const char** why);
 
 // Whether the kernel's rule is used. Tests turn it off to run the walk a
 // kernel without it gets; it is off by itself where the kernel answers ENOSYS.
@@ -95,11 +133,25 @@ DP_API int createBeneath(int folder, const char* name, int flags, unsigned mode,
 
 // The folder that holds the file at `path` (named as for openContent),
 // opened for making files in it: a relative path's folder beneath the title
-// folder, by the same rule as a file; an absolute path's folder as it
-// stands (below the held title folder's path: beneath the title folder).
+// folder, by the same rule as a file; an absolute path below the held data
+// folder's path beneath the data folder (the player's folder: a link there
+// leading out is refused, and a file made in the folder given is judged as
+// the player's); any other absolute path's folder as it stands (below the
+// held title folder's path: beneath the title folder).
 // The descriptor (the caller closes it) with the file's own name in `name`,
 // or -1 with `why`.
 DP_API int openFolderOf(const char* path, std::string& name, const char** why);
+// The folder at `folder` itself (a path named as for openFolderOf's), opened
+// by the same rule: for sweeping or listing it. The caller closes it.
+DP_API int openFolder(const char* folder, const char** why);
+
+// Renames the file at `from` to `to` (paths named as for openFolderOf), each
+// name in its folder as the door opened it (renameat): a player's file is
+// renamed only within the player's folders. Removes the file at `path` the
+// same way (unlinkat). False with `why` (the folder's refusal, or the
+// system's reason).
+DP_API bool renameFile(const char* from, const char* to, const char** why);
+DP_API bool removeFile(const char* path, const char** why);
 
 // Whether `name` (relative to `folder`) lies beneath it, judged as an open
 // is without opening the file (an O_PATH lookup): 1 beneath, 0 leading out

@@ -170,6 +170,44 @@ TEST_F(Sandbox, ALogThatCannotBeOpenedYetIsTriedAgainAtTheNextMessage) {
   EXPECT_EQ(text.substr(text.size() - 5), "kept\n");
 }
 
+// A log is opened once and kept: a line after the first goes to the file
+// the first line opened, not to one opened again by its name.
+TEST_F(Sandbox, ALogIsKeptOpenNotOpenedAgainForEachLine) {
+  static const char kName[] = "KeptOpenLog";
+  const std::string path = folder() + kName;
+  EXPECT_TRUE(log.writeLog(kName, "first\n"));
+  ASSERT_EQ(::rename(path.c_str(), (path + ".moved").c_str()), 0);
+  EXPECT_TRUE(log.writeLog(kName, "second\n"));
+  EXPECT_NE(::access(path.c_str(), F_OK), 0) << "opened again by its name";
+  const std::string moved = sbtest::readFile(path + ".moved");
+  EXPECT_EQ(moved.substr(moved.size() - 13), "first\nsecond\n");
+  // A log removed under the title is made again, as a new one.
+  ASSERT_EQ(::unlink((path + ".moved").c_str()), 0);
+  EXPECT_TRUE(log.writeLog(kName, "third\n"));
+  EXPECT_EQ(sbtest::readFile(path), "third\n");
+}
+
+// A player's folder that cannot be used (a link leading out of the data
+// folder) is named once, with the player's folder as the reason, however
+// many lines are dropped; nothing is written where it leads.
+TEST_F(Sandbox, ALogsFolderThatCannotBeOpenedIsNamedOnce) {
+  static const char kName[] = "FolderLog";
+  sbtest::TempDir outside;
+  const std::string player = host.data.path() + "7/";
+  ASSERT_EQ(::mkdir(player.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(outside.path().c_str(), (player + "TestPackage").c_str()), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(log.writeLog(kName, "first"));
+  EXPECT_FALSE(log.writeLog(kName, "second"));
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string named = "Log \"" + player + "TestPackage/" + kName + "\" refused: ";
+  const std::size_t at = out.find(named);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("the player's folder", at), std::string::npos) << out;
+  EXPECT_EQ(out.find(named, at + 1), std::string::npos) << out;  // once
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+}
+
 TEST_F(Sandbox, TimerTakesThePauseOutOnStart) {
   Timer t;
   t.start();
@@ -228,6 +266,22 @@ TEST_F(Sandbox, PathStack) {
   EXPECT_TRUE(sys::popPath());
   ASSERT_TRUE(::getcwd(now, sizeof(now)));
   EXPECT_STREQ(now, start);
+
+  // From a working folder of any length, and back to it; a folder that
+  // cannot be entered pushes nothing.
+  std::string deep = host.data.path();
+  while (deep.size() < 300) {
+    deep += std::string(60, 'd') + "/";
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(::chdir(deep.c_str()), 0);
+  EXPECT_TRUE(sys::pushPath(host.title.path().c_str()));
+  EXPECT_TRUE(sys::popPath());
+  ASSERT_TRUE(::getcwd(now, sizeof(now)));
+  EXPECT_EQ(std::string(now) + "/", deep);
+  EXPECT_FALSE(sys::pushPath((host.title.path() + "missing").c_str()));
+  EXPECT_FALSE(sys::popPath());
+  ASSERT_EQ(::chdir(start), 0);
 }
 
 TEST_F(Sandbox, ProfileForwards) {

@@ -10,6 +10,7 @@
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "GeneralLibrary/Platform/Orvane/AppCallbacks.h"
 #include "GeneralLibrary/Platform/Orvane/EgApp.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/Platform.h"
 #include "support/SoundFile.h"
 #include "support/TestSupport.h"
@@ -20,7 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
@@ -400,6 +403,48 @@ void constructionCallsTheStartHookItWasHanded() {
   EXPECT_EQ(starts, 1);
 }
 
+// The title folder is entered and held by a path of any length; one that
+// cannot be entered stops the start with a line naming it, the application
+// manager asked to end the title, and the hold in place kept.
+void theTitleFolderIsEnteredByAPathOfAnyLengthOrTheStartStops() {
+  TinyTitle title;
+  std::string deep = title.box.data.path();
+  while (deep.size() < 282) {
+    deep += std::string(60, 't') + "/";
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  }
+  host::Session::get().setTitlePath(deep);
+  appSetInitHook(startTinyTitle);
+  {
+    EgApp app(nullptr);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(app.PushWorkingPath());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("set current path to " + deep.substr(0, deep.size() - 1) + "\r\n"), std::string::npos) << out;
+    EXPECT_EQ(host::door::heldTitleFolder() + "/", deep);
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    EXPECT_EQ(std::string(cwd) + "/", deep);
+    std::free(cwd);
+    app.PopWorkingPath();
+  }
+  const std::string missing = title.box.data.path() + "missing/";
+  host::Session::get().setTitlePath(missing);
+  ASSERT_TRUE(host::door::holdTitleFolder(title.box.title.path().c_str()));
+  sbtest::startJournal();
+  EgApp app(nullptr);
+  testing::internal::CaptureStdout();
+  app.Enter();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("the title folder " + missing + " cannot be entered"), std::string::npos) << out;
+  EXPECT_EQ(host::door::heldTitleFolder(), title.box.title.path().substr(0, title.box.title.path().size() - 1));
+  const std::vector<std::string> calls = sbtest::journalWithoutTimes();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "PopApp"), calls.end());
+  char* cwd = ::getcwd(nullptr, 0);
+  EXPECT_EQ(std::string(cwd ? cwd : ""), title.startDir);
+  std::free(cwd);
+}
+
 // Runs `body` in a child process that runs this test alone from the start
 // (its failures print there).
 void inAProcessOfItsOwn(void (*body)()) {
@@ -414,6 +459,10 @@ void inAProcessOfItsOwn(void (*body)()) {
 
 TEST(AppStart, ConstructionCallsTheStartHookItWasHanded) {
   inAProcessOfItsOwn(constructionCallsTheStartHookItWasHanded);
+}
+
+TEST(AppStart, TheTitleFolderIsEnteredByAPathOfAnyLengthOrTheStartStops) {
+  inAProcessOfItsOwn(theTitleFolderIsEnteredByAPathOfAnyLengthOrTheStartStops);
 }
 
 TEST(AppExit, ExitTearsDownInOrderAndRestoresTheDirectory) {
