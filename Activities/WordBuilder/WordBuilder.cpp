@@ -7,6 +7,7 @@
 #include "FlashRender/DataTypes/Sprites/SpriteLayer.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -17,9 +18,11 @@ const char* const kTileFrame = "InstanceFrame";
 const char* const kBlankFrame = "WiredlessFrame";
 const char* const kRestart = "Restart";
 
-// Half the size of the area around a blank's origin that takes a dropped tile.
+// Half the size of the area around a blank's origin that takes a dropped tile;
+// a pair blank's is two letters wide.
 constexpr float kBlankHalfWidth = 24.5f;
 constexpr float kBlankHalfHeight = 32.0f;
+constexpr float kPairBlankHalfWidth = 2 * kBlankHalfWidth;
 constexpr int kDraggedTileDepth = 5;
 
 std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
@@ -34,6 +37,14 @@ unsigned centredStart(std::size_t places, std::size_t used) {
 
 // A single capital A..Z, whose symbol (and slot letter) carries a "1".
 bool isCapital(const std::string& letter) { return letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z'; }
+
+// The letter a blank shows again when the question is laid out anew: that of
+// the tile it still holds (a restart leaves placed tiles where they are), so
+// the word it spells stays whole; empty when it holds none.
+std::string heldLetter(const WordBuildItem& blank, const std::vector<WordBuildItem*>& tiles) {
+  const int held = blank.GetIndex();
+  return held >= 0 && static_cast<std::size_t>(held) < tiles.size() ? tiles[held]->GetLetter() : std::string();
+}
 
 void showRestart(bool visible) { ActivityServices::ShowControl(ActivityServices::GetUIButton(kRestart), visible); }
 
@@ -113,7 +124,9 @@ void WordBuilder::BindControls() {
     mFireWorks.push_back(fire);
   }
   readFamily("QuestionDoubleFrame", mPairSlots, false, false);
-  readFamily("AnswerDoubleFrame", mPairLetters, false, false);
+  // Pair tiles are numbered as the letter tiles are: a pair blank records the
+  // number of the tile it holds, and -1 would read as empty.
+  readFamily("AnswerDoubleFrame", mPairLetters, true, false);
 }
 
 // ---- cues
@@ -294,7 +307,18 @@ void WordBuilder::getQuestion() {
   calculateBeginPos();
 }
 
+bool WordBuilder::isDoubleWord() const {
+  for (const std::string& choice : mChoices)
+    if (textletters::split(choice).size() > 1) return true;
+  return false;
+}
+
 void WordBuilder::calculateBeginPos() {
+  if (isDoubleWord()) {
+    mLetterStart = mChoices.size() <= 2 ? 1 : 0;
+    mBlankStart = 0;
+    return;
+  }
   if (mChoices.size() > mLetters.size()) ACTIVITY_TRACE(kSource, "WordBuild has too much letters\n");
   if (mPattern.size() > mSlots.size()) ACTIVITY_TRACE(kSource, "WordBuild has too much Blanks\n");
   mLetterStart = centredStart(mLetters.size(), mChoices.size());
@@ -306,6 +330,12 @@ std::string WordBuilder::SymbolFor(const std::string& letter) {
 }
 
 void WordBuilder::setButtonsText() {
+  if (isDoubleWord()) {
+    setDoubleWordButtionText();
+    return;
+  }
+  // The pair blanks of a word pair asked before take no part in this word.
+  for (WordBuildItem* slot : mPairSlots) slot->SetBlank(false);
   for (std::size_t k = 0; k < mLetters.size(); ++k) {
     WordBuildItem* tile = mLetters[k];
     const bool used = k >= mLetterStart && k - mLetterStart < mChoices.size();
@@ -331,11 +361,7 @@ void WordBuilder::setButtonsText() {
     if (ch == "#") {
       slot->SetVisible(false);
       slot->SetBlank(true);
-      // A blank keeps the letter of a tile it still holds (a restart leaves
-      // placed tiles where they are), so the word it spells stays whole.
-      const int held = slot->GetIndex();
-      const bool holds = held >= 0 && static_cast<std::size_t>(held) < mLetters.size();
-      slot->SetLetter(holds ? mLetters[held]->GetLetter() : std::string());
+      slot->SetLetter(heldLetter(*slot, mLetters));
       slot->SetCurrentFrame(kBlankFrame);
     } else {
       slot->SetVisible(true);
@@ -346,6 +372,61 @@ void WordBuilder::setButtonsText() {
       slot->Dock("Letters/" + letter);
       slot->SetCurrentFrame(kTileFrame);
     }
+  }
+}
+
+void WordBuilder::setDoubleWordButtionText() {
+  // The one-letter tiles carry none of this word's choices.
+  for (WordBuildItem* tile : mLetters) {
+    tile->SetVisible(false);
+    tile->SetLetter(std::string());
+  }
+  for (std::size_t k = mLetterStart; k < mPairLetters.size(); ++k) {
+    WordBuildItem* tile = mPairLetters[k];
+    if (k - mLetterStart >= mChoices.size()) {
+      tile->SetVisible(false);
+      continue;
+    }
+    const std::string letter = mChoices[k - mLetterStart] + "1";
+    tile->SetLetter(letter);
+    tile->Dock("Letters/" + letter);
+    tile->SetCurrentFrame(kTileFrame);
+    tile->SetVisible(true);
+  }
+  std::size_t hashes = 0;
+  for (std::size_t p = 0; p < mSlots.size(); ++p) {
+    WordBuildItem* slot = mSlots[p];
+    // The pair blanks stand for the "##": no single slot takes a tile.
+    slot->SetBlank(false);
+    const bool used = p >= mBlankStart && p - mBlankStart < mPattern.size();
+    if (!used) {
+      slot->SetVisible(false);
+      continue;
+    }
+    const std::string& ch = mPattern[p - mBlankStart];
+    if (ch == "#") {
+      slot->SetVisible(false);
+      ++hashes;
+      continue;
+    }
+    slot->SetVisible(true);
+    slot->SetLetter(ch);
+    // The letter shows as it does in a single word, so the word seen is this
+    // question's; the word built keeps the plain letter.
+    slot->Dock(SymbolFor(ch));
+    slot->SetCurrentFrame(kTileFrame);
+  }
+  const std::size_t pairs = hashes / 2;
+  if (pairs > 1) ACTIVITY_TRACE(kSource, "Not support mulit word pair!\n");
+  for (std::size_t i = 0; i < mPairSlots.size(); ++i) {
+    WordBuildItem* slot = mPairSlots[i];
+    const bool used = i >= mBlankStart && i - mBlankStart < pairs;
+    slot->SetVisible(used);
+    slot->SetBlank(used);
+    if (used)
+      slot->SetLetter(heldLetter(*slot, mPairLetters));
+    else
+      slot->SetIndex(-1);
   }
 }
 
@@ -389,6 +470,23 @@ std::string WordBuilder::getAnswer() const {
   for (std::size_t p = 0; p < mPattern.size(); ++p) {
     const std::size_t i = mBlankStart + p;
     if (i < mSlots.size()) word += mSlots[i]->GetLetter();
+  }
+  return word;
+}
+
+std::string WordBuilder::getDoubleWordAnswer() const {
+  std::string word;
+  std::size_t hashes = 0, pair = mBlankStart;
+  for (std::size_t p = 0; p < mPattern.size(); ++p) {
+    if (mPattern[p] != "#") {
+      const std::size_t i = mBlankStart + p;
+      if (i < mSlots.size()) word += mSlots[i]->GetLetter();
+      continue;
+    }
+    // Of each two '#' the second stands for the next pair blank's tile.
+    if (++hashes % 2 != 0) continue;
+    if (pair < mPairSlots.size()) word += mPairSlots[pair]->GetLetter();
+    ++pair;
   }
   return word;
 }
@@ -501,8 +599,9 @@ bool WordBuilder::ProcessInputs(const InputMessage& message) {
 
 WordBuildItem* WordBuilder::FindWordItem(FlashNode* node) const {
   if (!node) return nullptr;
-  for (WordBuildItem* tile : mLetters)
-    if (tile->GetNode() == node) return tile;
+  for (const auto* tiles : {&mLetters, &mPairLetters})
+    for (WordBuildItem* tile : *tiles)
+      if (tile->GetNode() == node) return tile;
   return nullptr;
 }
 
@@ -527,21 +626,32 @@ bool WordBuilder::OnDraging(const tMath::tVector<float, 2>& point) {
   return true;
 }
 
-int WordBuilder::GetBlankIndexByPos(const tMath::tVector<float, 2>& point) const {
-  for (std::size_t i = mBlankStart; i < mSlots.size(); ++i) {
-    WordBuildItem* slot = mSlots[i];
+// The first blank from `from` on whose area, `halfWidth` either side of its
+// origin and 32 above and below in its own coordinates, holds the point.
+static int blankUnder(const std::vector<WordBuildItem*>& blanks, std::size_t from, float halfWidth,
+                      const tMath::tVector<float, 2>& point) {
+  for (std::size_t i = from; i < blanks.size(); ++i) {
+    WordBuildItem* slot = blanks[i];
     if (!slot->IsBlank() || !slot->GetNode()) continue;
     const tMath::tVector<float, 2> local = slot->GetNode()->PointToNode(point);
-    if (local.x >= -kBlankHalfWidth && local.x <= kBlankHalfWidth && local.y >= -kBlankHalfHeight &&
-        local.y <= kBlankHalfHeight)
+    if (local.x >= -halfWidth && local.x <= halfWidth && local.y >= -kBlankHalfHeight && local.y <= kBlankHalfHeight)
       return static_cast<int>(i);
   }
   return -1;
 }
 
+int WordBuilder::GetBlankIndexByPos(const tMath::tVector<float, 2>& point) const {
+  return blankUnder(mSlots, mBlankStart, kBlankHalfWidth, point);
+}
+
+int WordBuilder::GetPairBlankIndexByPos(const tMath::tVector<float, 2>& point) const {
+  return blankUnder(mPairSlots, mBlankStart, kPairBlankHalfWidth, point);
+}
+
 bool WordBuilder::isFilled() const {
-  for (WordBuildItem* slot : mSlots)
-    if (slot->IsBlank() && slot->GetIndex() == -1) return false;
+  for (const auto* blanks : {&mSlots, &mPairSlots})
+    for (WordBuildItem* slot : *blanks)
+      if (slot->IsBlank() && slot->GetIndex() == -1) return false;
   return true;
 }
 
@@ -566,7 +676,7 @@ bool WordBuilder::OnDragEnd(const tMath::tVector<float, 2>& point) {
   ActivityNodes::Play(mCheckButton, "Normal", FLASH_PLAY_ONCE_2, FLASH_CHILD_STOP_AT_END);
   if (picked && picked == mCheckButton) {
     if (isSeqPlaying()) return true;
-    const std::string answer = getAnswer();
+    const std::string answer = isDoubleWord() ? getDoubleWordAnswer() : getAnswer();
     ActivityNodes::Show(mCheckButton, false);
     checkAnswer(answer);
     return true;
@@ -574,10 +684,14 @@ bool WordBuilder::OnDragEnd(const tMath::tVector<float, 2>& point) {
   if (!mDragItem) return false;
   WordBuildItem* tile = mDragItem;
   tile->EndDrag(point);
-  const int target = GetBlankIndexByPos(point);
+  // A two-letter tile goes into a pair blank, a letter tile into a blank.
+  const bool pair = std::find(mPairLetters.begin(), mPairLetters.end(), tile) != mPairLetters.end();
+  const std::vector<WordBuildItem*>& blanks = pair ? mPairSlots : mSlots;
+  const std::vector<WordBuildItem*>& tiles = pair ? mPairLetters : mLetters;
+  const int target = pair ? GetPairBlankIndexByPos(point) : GetBlankIndexByPos(point);
   auto releaseOthers = [&](int keep) {
-    for (int i = 0; i < static_cast<int>(mSlots.size()); ++i) {
-      WordBuildItem* slot = mSlots[i];
+    for (int i = 0; i < static_cast<int>(blanks.size()); ++i) {
+      WordBuildItem* slot = blanks[i];
       if (i != keep && slot->IsBlank() && slot->GetIndex() == tile->GetIndex()) {
         slot->SetIndex(-1);
         slot->SetLetter(std::string());
@@ -588,10 +702,10 @@ bool WordBuilder::OnDragEnd(const tMath::tVector<float, 2>& point) {
     tile->ResetToDefaultPostion();
     releaseOthers(-1);
   } else {
-    WordBuildItem* slot = mSlots[target];
+    WordBuildItem* slot = blanks[target];
     const int held = slot->GetIndex();
-    if (held >= 0 && held != tile->GetIndex() && static_cast<std::size_t>(held) < mLetters.size())
-      mLetters[held]->ResetToDefaultPostion();
+    if (held >= 0 && held != tile->GetIndex() && static_cast<std::size_t>(held) < tiles.size())
+      tiles[held]->ResetToDefaultPostion();
     playSeq(mExtraSeq, kTagFillBlank);
     releaseOthers(target);
     slot->SetIndex(tile->GetIndex());

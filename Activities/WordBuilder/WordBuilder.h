@@ -80,11 +80,21 @@ public:
   int GetWrongTries() const { return mWrongTries; }
   const std::vector<WordBuildItem*>& GetLetters() const { return mLetters; }
   const std::vector<WordBuildItem*>& GetSlots() const { return mSlots; }
+  const std::vector<WordBuildItem*>& GetPairLetters() const { return mPairLetters; }
+  const std::vector<WordBuildItem*>& GetPairSlots() const { return mPairSlots; }
+  // A question with a tile of two or more letters is a word pair: its "##"
+  // is one blank, filled by a two-letter tile.
+  bool isDoubleWord() const;
   // The word the slots of the current question spell now.
   std::string getAnswer() const;
+  // The word of a word-pair question: the fixed letters in their places and
+  // each pair blank's tile where its "##" stands.
+  std::string getDoubleWordAnswer() const;
   // The blank slot under a screen point (its position in the slot list), -1
   // when none.
   int GetBlankIndexByPos(const tMath::tVector<float, 2>& point) const;
+  // The same for the pair blanks, whose area is two letters wide.
+  int GetPairBlankIndexByPos(const tMath::tVector<float, 2>& point) const;
   // The symbol a tile or slot letter shows: "Letters/" + the letter, with "1"
   // appended to a single capital A..Z.
   static std::string SymbolFor(const std::string& letter);
@@ -109,6 +119,7 @@ private:
   void getQuestion();
   void calculateBeginPos();
   void setButtonsText();
+  void setDoubleWordButtionText();
   void resetLetterAndBlank();
   void gotoNextQuestion();
   bool isReplay() const { return mWrongTries != 0; }

@@ -1,7 +1,6 @@
 #include "DataBase/Curriculum/Curricular_WordBuilder.h"
 
 #include "DataBase/Curriculum/CurriculumXml.h"
-#include "DataBase/TextLetters.h"
 
 #include <cstring>
 
@@ -44,7 +43,6 @@ using curriculum_xml::Text;
 Curricular_WordBuilder::Curricular_WordBuilder() : RttiBind(Vireo::EACTS_WORDBUILD) { mCode = "WB"; }
 Curricular_WordBuilder::~Curricular_WordBuilder() = default;
 
-std::size_t Curricular_WordBuilder::LetterCount(const std::string& text) { return textletters::split(text).size(); }
 
 void Curricular_WordBuilder::DoParseQuestion(TiXmlElement* root) {
   // The question pass takes the first "Level" and every element after it;
@@ -79,13 +77,6 @@ void Curricular_WordBuilder::DoParseQuestion(TiXmlElement* root) {
         (right ? q->mCaAnswers : q->mWaAnswers).push_back(std::move(word));
       });
       ++counter;
-      // Tiles of two letters would need pair blanks that the child has no way
-      // to fill, so the question could never be answered.
-      for (const std::string& choice : q->mChoices)
-        if (IsPairChoice(choice)) {
-          RefuseQuestion(level, round, q->mId, "Not support mulit word pair!");
-          return;
-        }
       questions.push_back(std::move(q));
     });
   });

@@ -10,7 +10,9 @@ struct WordBuilderDataBase {
   std::string mCaSfx;
   std::string mWaHint;
   std::string mWaSfx;
-  std::string mQuestion;  // one character per position; '#' is a blank
+  // One character per position; '#' is a blank. A question with a tile of two
+  // or more letters is a word pair, whose "##" is one blank for such a tile.
+  std::string mQuestion;
   std::vector<std::string> mChoices;
   std::vector<WordWrapper> mCaAnswers;
   std::vector<WordWrapper> mWaAnswers;
@@ -31,13 +33,6 @@ public:
 
   Curricular_WordBuilder();
   ~Curricular_WordBuilder() override;
-
-  // Letters (UTF-8 characters) of a tile or word text.
-  static std::size_t LetterCount(const std::string& text);
-  // A tile text of more than one letter belongs to a word-pair question,
-  // which the activity cannot let the child answer: such questions are left
-  // out when the file is read.
-  static bool IsPairChoice(const std::string& choice) { return LetterCount(choice) > 1; }
 
 protected:
   void DoParseQuestion(TiXmlElement* root) override;

@@ -669,18 +669,26 @@ TEST(ActivityE2E, WordBuilderShowsEachWordsPictureAndOneRightTile) {
   ASSERT_GT(english.size(), 10000u) << "no word list: install wamerican (scripts/setup.sh)";
   const std::string curriculum =
       sbtest::readFile(sbtest::env("SB_BOOK_TITLE_DIR") + "/Data/DemoBook/Book/Curricula/WordBuilder.xml");
+  // A word pair's "##" takes a two-letter tile, which counts in the word
+  // built with a "1" after it ("fish1").
   const std::vector<BuiltWord> words = builtWords(curriculum);
-  ASSERT_GE(words.size(), 2u) << curriculum;
+  ASSERT_GE(words.size(), 3u) << curriculum;
+  int pairs = 0;
   for (const BuiltWord& w : words) {
-    ASSERT_EQ(std::count(w.pattern.begin(), w.pattern.end(), '#'), 1) << w.pattern;
+    const bool pair = w.pattern.find("##") != std::string::npos;
+    pairs += pair ? 1 : 0;
+    ASSERT_EQ(std::count(w.pattern.begin(), w.pattern.end(), '#'), pair ? 2 : 1) << w.pattern;
     std::vector<std::string> spelled;
     for (const std::string& tile : w.tiles) {
-      std::string word = w.pattern;
-      word.replace(word.find('#'), 1, tile);
-      if (english.count(word)) spelled.push_back(word);
+      ASSERT_EQ(tile.size(), pair ? 2u : 1u) << w.pattern << " " << tile;
+      std::string word = w.pattern, built = w.pattern;
+      word.replace(word.find('#'), tile.size(), tile);
+      built.replace(built.find('#'), tile.size(), pair ? tile + "1" : tile);
+      if (english.count(word)) spelled.push_back(built);
     }
     EXPECT_EQ(spelled, w.right) << w.pattern << ": every tile but one spells no word, and that one is right";
   }
+  EXPECT_GT(pairs, 0) << "no word pair";
 }
 
 TEST(ActivityE2E, LetterCartAsksWordsThatOneTileAloneMakes) {
@@ -725,44 +733,66 @@ bool pictureInk(std::uint32_t c) { return !bookrun::near(c, 0xE6B450, 30); }
 // The red of the wrong tile's mark.
 bool markRed(std::uint32_t c) { return bookrun::near(c, 0xD21E1E, 40); }
 
-TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
-  // The word's gap sits at (220, 80)-(260, 120); the letter tiles lie on
-  // the row at y 190..230, the check button, once the gap is filled, at
-  // (410, 120)-(450, 160). The run asks "b_s" with "a", "u", "e" first:
-  // "e" (wrong: "bes"), then "u"; then "d_g" with "o", "a", "e": "o". Left
-  // of the word its picture (a bus, then a dog) at (40, 44)-(150, 144);
-  // under it a face, which frowns while the wrong word is judged, a red
-  // frame and cross over the tile in the gap.
-  constexpr int kGapX = 240, kGapY = 100, kTileY = 210;
+TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenThreeRightWords) {
+  // The page asks "b_s" (tiles "a", "u", "e"), "d_g" ("a", "o", "e") and the
+  // word pair "fi__" (two-letter tiles "ch", "sh", "th"), in the order it
+  // deals them; each word's right tile is the middle one of its row. A
+  // word's gap sits at (220, 80)-(260, 120), the pair's at (220, 80)-(310,
+  // 120); the letter tiles lie on the row at y 190..230 (x 150..190,
+  // 210..250, 270..310), the pairs at x 120..210, 220..310, 320..410; the
+  // check button, once the gap is filled, at (410, 120)-(450, 160). The
+  // first word gets its row's first tile (wrong), then its middle one; each
+  // other word its middle one, dropped at (245, 100), over either gap. Left
+  // of the word its picture (a bus, a dog at (40, 44)-(150, 144), a fish at
+  // (6, 44)-(116, 144)); under it a face, which frowns while the wrong word
+  // is judged, a red frame and cross over the tile in the gap.
+  constexpr int kDropX = 245, kDropY = 100, kTileY = 210, kFirstTileX = 170, kMiddleTileX = 230;
   // The exit button first skips its learning part.
   std::vector<bookrun::Input> input = bookrun::tap(880, kExitX, kExitY);
   const struct {
     long drag;
     int tileX;
-  } words[] = {{1130, 290}, {1580, 230}, {2050, 170}};
+  } words[] = {{1130, kFirstTileX}, {1580, kMiddleTileX}, {2050, kMiddleTileX}, {2520, kMiddleTileX}};
   for (const auto& w : words) {
-    add(input, stroke(w.drag, {{w.tileX, kTileY}, {kGapX, kGapY}}));
+    add(input, stroke(w.drag, {{w.tileX, kTileY}, {kDropX, kDropY}}));
     add(input, bookrun::tap(w.drag + 120, 430, 140));
   }
   // The page then turns to the letter cart, which holds the book's sound
   // back for its own music as well; its exit button leaves it while the
   // child may slide the cart.
-  constexpr long kCartStart = 2406, kCartLeft = 2660;
-  constexpr int kFrames = 3460;
+  constexpr long kCartStart = 2876, kCartLeft = 3130;
+  constexpr int kFrames = 3930;
   std::vector<Stage> stages = leaving(4, stage("WB", 785, input));
   stages.push_back(stage("DD", kCartStart, bookrun::tap(kCartLeft, kExitX, kExitY)));
   // While the first word's gap is filled, before its check is tapped; each
   // word's picture before its tile is dragged; the wrong word judged (its
-  // second sound, after the first's 0.85 s).
+  // second sound, after the first's 0.85 s); the last word's tile in its gap.
   const int kWrongJudged = (int)words[0].drag + 120 + 80;
-  const std::vector<int> checkShots = {(int)words[0].drag + 30, (int)words[0].drag + 65, (int)words[0].drag + 100,
-                                       (int)words[0].drag - 10, (int)words[2].drag - 10, kWrongJudged};
+  std::vector<int> checkShots = {(int)words[0].drag + 30, (int)words[0].drag + 65, (int)words[0].drag + 100,
+                                 (int)words[0].drag - 10, (int)words[2].drag - 10, kWrongJudged};
+  for (std::size_t w = 1; w < 4; ++w)
+    for (int after : {-10, 30}) checkShots.push_back((int)words[w].drag + after);
   const bookrun::StagedRun s = played(stages, kFrames, checkShots, true);
-  expectPlayedThrough(s, "WB", "DD", 2);
+  expectPlayedThrough(s, "WB", "DD", 3);
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;
   expectFewDrawCalls(book.drawCallLog(), book.usageLog(), "WB");
   const std::vector<int> shots = later(checkShots, s.moved.back());
+  // Each word asked: a tile in its gap once dropped, its row's middle place
+  // empty (a letter tile's or a pair's), and one of them a word pair, whose
+  // wide gap holds its two-letter tile.
+  auto tileFace = [](std::uint32_t c) { return bookrun::near(c, 0xFFE696, 10); };
+  int pairs = 0;
+  for (std::size_t w = 1; w < 4; ++w) {
+    sbtest::Image before, filled;
+    ASSERT_TRUE(book.screenshot((int)(words[w].drag - 10 + s.moved.back()), before));
+    ASSERT_TRUE(book.screenshot((int)(words[w].drag + 30 + s.moved.back()), filled));
+    EXPECT_GT(pointsIn(before, 6, 44, 150, 144, pictureInk), 2000) << "no picture of word " << w;
+    EXPECT_GT(pointsIn(filled, 224, 84, 256, 116, tileFace), 300) << "no tile in the gap of word " << w;
+    EXPECT_LT(pointsIn(filled, 224, 194, 246, 226, tileFace), 50) << "the tile still in the row, word " << w;
+    pairs += pointsIn(filled, 266, 84, 306, 116, tileFace) > 300 ? 1 : 0;
+  }
+  EXPECT_EQ(pairs, 1) << "the word pair's tile over its wide gap";
   // The check button, once the gap is filled: a green disc marked with a
   // white tick, as the other activities' check.
   int ticked = 0;
@@ -775,19 +805,19 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenTwoRightWords) {
   }
   EXPECT_GE(ticked, 1) << "no green check with a white tick while the word's gap was filled";
   // Each word shows its own picture left of it: much ink, and the two differ.
-  sbtest::Image bus, dog, judged;
-  ASSERT_TRUE(book.screenshot(shots[3], bus));
-  ASSERT_TRUE(book.screenshot(shots[4], dog));
-  EXPECT_GT(pointsIn(bus, 40, 44, 150, 144, pictureInk), 2000) << "no picture of the first word";
-  EXPECT_GT(pointsIn(dog, 40, 44, 150, 144, pictureInk), 2000) << "no picture of the second word";
+  sbtest::Image first, third, judged;
+  ASSERT_TRUE(book.screenshot(shots[3], first));
+  ASSERT_TRUE(book.screenshot(shots[4], third));
+  EXPECT_GT(pointsIn(first, 6, 44, 150, 144, pictureInk), 2000) << "no picture of the first word";
+  EXPECT_GT(pointsIn(third, 6, 44, 150, 144, pictureInk), 2000) << "no picture of the third word";
   int differ = 0;
   for (int y = 44; y < 144; ++y)
-    for (int x = 40; x < 150; ++x) differ += !bookrun::near(bookrun::colourAt(dog, x, y), bookrun::colourAt(bus, x, y), 30);
+    for (int x = 6; x < 150; ++x) differ += !bookrun::near(bookrun::colourAt(third, x, y), bookrun::colourAt(first, x, y), 30);
   EXPECT_GT(differ, 2000) << "the two words show the same picture";
   // The wrong tile, still in the gap while the word is judged, is marked red.
   ASSERT_TRUE(book.screenshot(shots[5], judged));
   EXPECT_GT(pointsIn(judged, 216, 76, 264, 124, markRed), 300) << "no red mark on the wrong tile";
-  EXPECT_EQ(pointsIn(bus, 216, 76, 264, 124, markRed), 0);
+  EXPECT_EQ(pointsIn(first, 216, 76, 264, 124, markRed), 0);
   // The page names the book's breeze (220 Hz) as its ambience: the word
   // builder holds it back for its own music while the child builds, and
   // the breeze is back once the activities have ended.
@@ -839,6 +869,42 @@ TEST(ActivityE2E, WordBuilderTakesTheFirstTapOnItsCheckAsSoonAsItShows) {
   const std::string log = s.book->usageLog();
   const std::string run = log.substr(log.find(bookrun::activityStart("WB")));
   EXPECT_EQ(count(run, "CorrectAnswer") + count(run, "WrongAnswer"), 1) << "the one tap on the check was not taken\n" << run;
+}
+
+TEST(ActivityE2E, WordBuilderTakesATileDroppedAnywhereOverItsGapAndNoneBeside) {
+  // The book opened on the word builder; its exit button skips the learning
+  // part. The first word's gap is drawn at (220, 80)-(260, 120), its tiles
+  // in the row at y 190..230, "u" at x 210..250. The tile is dropped beside
+  // the gap (on the fixed letter right of it, and left of it), then on the
+  // gap's left, middle and right, top and bottom, each time taken out of
+  // the gap again (dropped on the page, it goes home): beside the gap it
+  // flies home, over it it lands in the gap.
+  constexpr long kStart = 7, kFirst = kStart + 345, kStep = 40, kSettled = 12;
+  constexpr int kTileX = 230, kTileY = 210;
+  const std::vector<std::pair<int, int>> drops = {{275, 100}, {212, 100}, {222, 100}, {240, 100},
+                                                  {258, 100}, {222, 82},  {258, 118}};
+  const std::vector<bool> taken = {false, false, true, true, true, true, true};
+  std::vector<bookrun::Input> input = bookrun::tap(kStart + 95, kExitX, kExitY);
+  std::vector<int> shots;
+  for (std::size_t i = 0; i < drops.size(); ++i) {
+    const long at = kFirst + 2 * kStep * (long)i;
+    add(input, stroke(at, {{kTileX, kTileY}, {(kTileX + drops[i].first) / 2, 160}, drops[i]}));
+    shots.push_back((int)(at + kSettled));
+    // A tile in the gap is taken out again, back to its row.
+    if (taken[i]) add(input, stroke(at + kStep, {{240, 100}, {240, 160}, {60, 160}}));
+  }
+  const int frames = shots.back() + 30;
+  const bookrun::StagedRun s = played({stage("WB", kStart, input)}, frames, shots, false, {}, 2, 4);
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  // The tile's face (yellow) at the gap's left edge, or at its home's.
+  auto tileAt = [](const sbtest::Image& shot, int x, int y) { return bookrun::near(bookrun::colourAt(shot, x, y), 0xFFE696, 10); };
+  for (std::size_t i = 0; i < drops.size(); ++i) {
+    sbtest::Image shot;
+    ASSERT_TRUE(s.book->screenshot(shots[i] + (int)s.moved.back(), shot));
+    EXPECT_EQ(tileAt(shot, 225, 100), taken[i]) << "dropped at " << drops[i].first << ", " << drops[i].second;
+    EXPECT_EQ(tileAt(shot, 215, 210), !taken[i]) << "dropped at " << drops[i].first << ", " << drops[i].second;
+  }
 }
 
 // The letter the tracing page shows as the guide to trace over: 'l' (its

@@ -290,21 +290,21 @@ std::vector<Activity> learnFirstActivities(ShakeDeal& deal) {
          lineAt(in, t + 21.7, 60, 80, 120, 80, 3, 0.22);
        },
        1},
-      // After its learning part, three tiles each dragged into the word's
-      // gap and checked: "d_g" with "e" (wrong) and "o", then "b_s" with
-      // "u"; at the first level "b_s" with "e" (wrong) and "u", then "d_g"
-      // with "o".
+      // After its learning part, a tile dragged into each word's gap and
+      // checked: the first word's first tile (wrong), then its middle one,
+      // and each other word's middle one (the right tile of every word, a
+      // word pair's two-letter tile as well), in whatever order the page
+      // deals them.
       {"WB",
-       [](std::vector<Input>& in, double t, const std::string& level) {
-         const double drags[] = {t + 38.2, t + 50.5, t + 66.3};
-         const int u = 230, o = 170, wrong = 290;
-         const int tiles[] = {wrong, level == "Level1" ? u : o, level == "Level1" ? o : u};
-         for (int i = 0; i < 3; ++i) {
-           dragAt(in, drags[i], {{tiles[i], 210}, {255, 150}, {240, 100}}, 0.3, 0.2);
+       [](std::vector<Input>& in, double t, const std::string&) {
+         const double drags[] = {t + 38.2, t + 50.5, t + 66.3, t + 82.0};
+         const int tiles[] = {170, 230, 230, 230};
+         for (int i = 0; i < 4; ++i) {
+           dragAt(in, drags[i], {{tiles[i], 210}, {255, 150}, {245, 100}}, 0.3, 0.2);
            tapAt(in, drags[i] + 3.4, 430, 140);
          }
        },
-       2},
+       3},
   };
 }
 

@@ -114,19 +114,20 @@ std::vector<Activity> activities(bool rightWordLeft, const std::vector<int>& car
   add(ropes, cut(1100, 240));
   add(ropes, cut(1450, 90));
   out.push_back({"ZRT", 685, ropes, 3224});
-  // The word builder: its learning part left by the HUD's exit, then three
-  // letter tiles dragged into the word's gap, each checked: "b_s" with "e"
-  // (wrong) and "u", then "d_g" with "o".
+  // The word builder: its learning part left by the HUD's exit, then a
+  // tile dragged into each word's gap and checked: the first word's first
+  // tile (wrong), then its middle one, and each other word's middle one
+  // (the right tile of every word, a word pair's two-letter tile as well).
   std::vector<Input> words = tap(880, kExitX, kExitY);
-  for (const auto& [drag, tileX] : {std::pair{1130L, 290}, {1580L, 230}, {2050L, 170}}) {
-    add(words, stroke(drag, {{tileX, 210}, {240, 100}}));
+  for (const auto& [drag, tileX] : {std::pair{1130L, 170}, {1580L, 230}, {2050L, 230}, {2520L, 230}}) {
+    add(words, stroke(drag, {{tileX, 210}, {245, 100}}));
     add(words, tap(drag + 120, 430, 140));
   }
   out.push_back({"WB", 785, words, 4938});
   // The letter cart (the book has gone down to the first level): "c_t"
   // answered wrong, then right when asked again; then "p_g" answered right.
   // Where each asking deals its right tile is learnt from the run (cart).
-  out.push_back({"DD", 7, cartMoves(cart), 6558});
+  out.push_back({"DD", 7, cartMoves(cart), 7028});
   // Letter tracing: "l" tried twice off its stroke and then traced, which
   // counts as wrong; then both strokes of "t".
   std::vector<Input> letters;
@@ -155,7 +156,7 @@ constexpr long kPlayShown = kQuizLeft + 833, kPlay1 = kQuizLeft + 1073, kPlay2 =
 constexpr long kLeave = kPlay4 + 240;
 
 // The letter cart's start in the first part's run, which plays up to it.
-constexpr long kCartStartAfterTheWordBuilder = 6559;
+constexpr long kCartStartAfterTheWordBuilder = 7029;
 // A run opening the book on the cart's page: the starts of the cart and of
 // letter tracing after it.
 constexpr long kCartPartStarts[] = {7, 3171};

@@ -895,6 +895,16 @@ void strandfall(ActivityContent& out) {
 // letter, and a question differs from the others by its letters alone), so
 // a word's first letter is never a tile nor another word's letter.
 //
+// A word pair ("fi##" with "ch", "sh", "th") has one gap two letters wide,
+// filled by a two-letter tile. Its word starts at the row's first slot (a
+// three-letter word takes the three after it), its gap over the third and
+// fourth, its tiles in the letter tiles' row (which it hides).
+//
+// Each slot's and tile's node stands at the middle of its 40 x 40 square,
+// a pair's at the middle of its 90 x 40 one: the activity takes a tile
+// dropped within 24.5 (a pair within 49) either side of a gap's node and 32
+// above or below it, which so covers the gap drawn.
+//
 // The face under the picture is the activity's character: it smiles at a
 // right word and frowns at a wrong one, and while it frowns a red frame and
 // cross lie over the gap, on the tile the child put there, until the tile
@@ -972,44 +982,90 @@ Picture wrongMark() {
   return p;
 }
 
+// A fish swimming right: an orange body, its tail, a fin and an eye.
+Picture fishPicture() {
+  Picture p(kWordPictureW, kWordPictureH, 0, 0);
+  const std::uint32_t body = 0xF08C28, dark = 0xB45A14;
+  p.triangle(8, 30, 8, 78, 34, 54, dark);  // the tail
+  p.ellipse(60, 54, 38, 22, body);
+  p.triangle(48, 34, 72, 34, 56, 18, dark);  // the fin on its back
+  p.triangle(52, 70, 66, 70, 56, 82, dark);  // the fin below
+  for (int x : {44, 56, 68}) p.thick(x, 42, x - 4, 66, 1, dark);  // stripes
+  p.disc(84, 48, 5, 0xFFFFFF);
+  p.disc(86, 48, 3, 0x1E1E1E);  // the eye
+  p.thick(94, 58, 98, 56, 1, 0x6E2810);  // the mouth
+  return p;
+}
+
+// The word's squares: slot p's gap at (kSlotX + kSlotStep (p - 1), kSlotY),
+// kGap square (slot 0 only for a word pair); the letter tiles' row.
+constexpr float kSlotX = 170, kSlotStep = 50, kSlotY = 80, kGap = 40;
+constexpr float kLetterTileX = 150, kLetterTileStep = 60, kLetterTileY = 190;
+constexpr int kSlots = 4;
+float slotLeft(int p) { return kSlotX + kSlotStep * (float)(p - 1); }
+// A pair's gap and tiles, kPairW wide: the gap over slots 2 and 3, the
+// tiles in the letter tiles' row from kPairTileX every kPairTileStep.
+constexpr float kPairW = 2 * kGap + kSlotStep - kGap, kPairTileX = 120, kPairTileStep = 100;
+
 // The words' pictures by the word's first letter, drawn where they show
-// from the first slot: left of the word.
+// from the first letter's slot: left of the word.
 struct WordPicture {
   char letter;
   const char* name;
   Picture (*draw)();
+  int slot;  // the slot of the word's first letter
+  float x;   // the picture's left edge
 };
-const WordPicture kWordPictures[] = {{'d', "act_dog", dogPicture}, {'b', "act_bus", busPicture}};
-constexpr float kWordPictureX = 40, kWordPictureY = 44;
-// The word's slots (slot p at kSlotX + kSlotStep p, kSlotY) and the tiles'.
-constexpr float kSlotX = 170, kSlotStep = 50, kSlotY = 80;
+constexpr float kWordPictureY = 44;
+const WordPicture kWordPictures[] = {
+    {'d', "act_dog", dogPicture, 1, 40}, {'b', "act_bus", busPicture, 1, 40}, {'f', "act_fish", fishPicture, 0, 6}};
+// The two-letter tiles of the word pairs, each letter in a box kPairLetterW
+// wide either side of the tile's middle.
+const char* const kPairs[] = {"sh", "ch", "th"};
+constexpr float kPairLetterW = 14;
 // The character.
 constexpr float kFaceX = 66, kFaceY = 176;
 
 void wordBuilder(ActivityContent& out) {
   ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
+  page.sameDeal = 12;  // the words in the same order, the word pair last, for a scripted run
   // The letters the tiles and slots show (the activity docks a tile's
   // "LetterAnim" to "Letters/" + its letter), pictures on the tile's face;
   // a word's first letter brings the word's picture.
   const auto tileLabels = labelsInRow({"Normal", "InstanceFrame", "WiredlessFrame", "Pressed", "OnFire"});
-  for (char l : {'a', 'b', 'd', 'e', 'g', 'o', 's', 'u'}) {
-    std::vector<std::string> layers = {pictureLayer("glyph", 0.5f, {key(0, 0.5f, letterLook(out, page, l, 24, 0, 6, 40, 24))})};
+  constexpr float kHalf = kGap / 2;
+  for (char l : {'a', 'b', 'd', 'e', 'f', 'g', 'i', 'o', 's', 'u'}) {
+    std::vector<std::string> layers = {
+        pictureLayer("glyph", 0.5f, {key(0, 0.5f, letterLook(out, page, l, 24, -kHalf, 6 - kHalf, (int)kGap, 24))})};
     for (const WordPicture& w : kWordPictures)
       if (w.letter == l) {
         page.pictures.push_back({w.name, w.draw()});
-        layers.push_back(picture("picture", w.name, kWordPictureX - kSlotX, kWordPictureY - kSlotY, 0.5f));
+        layers.push_back(picture("picture", w.name, w.x - slotLeft(w.slot) - kHalf, kWordPictureY - kSlotY - kHalf, 0.5f));
       }
     page.elements.push_back(element(std::string("Letters/") + l, 0.5f, {}, layers));
   }
+  // A pair's symbol carries a "1" ("Letters/sh1"): its two letters side by
+  // side in the middle of its square.
+  for (const char* pair : kPairs) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 2; ++i) keys.push_back(letterLook(out, page, pair[i], 24, i == 0 ? -kPairLetterW : 0, 6 - kHalf, (int)kPairLetterW, 24));
+    page.elements.push_back(element(std::string("Letters/") + pair + "1", 0.5f, {},
+                                    {pictureLayer("first", 0.5f, {key(0, 0.5f, keys[0])}),
+                                     pictureLayer("second", 0.5f, {key(0, 0.5f, keys[1])})}));
+  }
   out.elements.push_back(timing("act/wb/letteranim", tileLabels));
-  out.sprites.push_back(spriteRecord("act/wb/tile", lengthOf(tileLabels), tileLabels,
-                                     {clip("LetterAnim", "act/wb/letteranim", 0, 0, lengthOf(tileLabels)),
-                                      box("Bounding_Shape", 0, 0, 40, 40, lengthOf(tileLabels)),
-                                      tintedLayer("face", "act_tile", 0, 0, tileLabels)}));
-  out.sprites.push_back(spriteRecord("act/wb/slot", lengthOf(tileLabels), tileLabels,
-                                     {clip("LetterAnim", "act/wb/letteranim", 0, 0, lengthOf(tileLabels)),
-                                      box("Bounding_Shape", 0, 0, 40, 40, lengthOf(tileLabels)),
-                                      tintedLayer("face", "act_slot", 0, 0, tileLabels)}));
+  auto square = [&](const char* record, const char* face, float w) {
+    return spriteRecord(record, lengthOf(tileLabels), tileLabels,
+                        {clip("LetterAnim", "act/wb/letteranim", 0, 0, lengthOf(tileLabels)),
+                         box("Bounding_Shape", -w / 2, -kHalf, w, kGap, lengthOf(tileLabels)),
+                         tintedLayer("face", face, -w / 2, -kHalf, tileLabels)});
+  };
+  out.sprites.push_back(square("act/wb/tile", "act_tile", kGap));
+  out.sprites.push_back(square("act/wb/slot", "act_slot", kGap));
+  page.pictures.push_back({"act_pairtile", card((int)kPairW, (int)kGap, 0xFFE696, 0x965A14)});
+  page.pictures.push_back({"act_pairslot", card((int)kPairW, (int)kGap, 0xFFFFFF, 0x3C3C3C, 90)});
+  out.sprites.push_back(square("act/wb/pairtile", "act_pairtile", kPairW));
+  out.sprites.push_back(square("act/wb/pairslot", "act_pairslot", kPairW));
   const auto fireLabels = labelsInRow({"Normal", "OnFire"});
   out.elements.push_back(flashes("act/wb/fire", fireLabels, {"OnFire"}, 4, -30));
   // The character: plain, then smiling or frowning while a right or a wrong
@@ -1057,12 +1113,16 @@ void wordBuilder(ActivityContent& out) {
   // The character under the tiles' row (drawn after them): its wrong mark
   // goes over the tile in the gap.
   page.layers.push_back(clip("Tumbrik", "act/wb/tumbrik", kFaceX, kFaceY, kPage));
-  for (int k = 0; k < 3; ++k)
-    page.layers.push_back(sprite("AnswerFrame" + std::to_string(k), "act/wb/tile", 150.0f + 60 * k, 190, kPage));
-  for (int p = 0; p < 3; ++p) {
-    page.layers.push_back(sprite("QuestionFrame" + std::to_string(p), "act/wb/slot", kSlotX + kSlotStep * p, kSlotY, kPage));
-    page.layers.push_back(clip("FireWorks" + std::to_string(p), "act/wb/fire", kSlotX + kSlotStep * p, kSlotY, kPage));
+  for (int k = 0; k < 3; ++k) {
+    page.layers.push_back(sprite("AnswerFrame" + std::to_string(k), "act/wb/tile", kLetterTileX + kLetterTileStep * k + kHalf, kLetterTileY + kHalf, kPage));
+    page.layers.push_back(sprite("AnswerDoubleFrame" + std::to_string(k), "act/wb/pairtile",
+                                 kPairTileX + kPairTileStep * k + kPairW / 2, kLetterTileY + kHalf, kPage));
   }
+  for (int p = 0; p < kSlots; ++p) {
+    page.layers.push_back(sprite("QuestionFrame" + std::to_string(p), "act/wb/slot", slotLeft(p) + kHalf, kSlotY + kHalf, kPage));
+    page.layers.push_back(clip("FireWorks" + std::to_string(p), "act/wb/fire", slotLeft(p), kSlotY, kPage));
+  }
+  page.layers.push_back(sprite("QuestionDoubleFrame0", "act/wb/pairslot", slotLeft(2) + kPairW / 2, kSlotY + kHalf, kPage));
   page.layers.push_back(sprite("CheckComeOut", "act/wb/check", 410, 120, kPage));  // clear of the HUD
 }
 

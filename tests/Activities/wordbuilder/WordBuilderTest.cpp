@@ -26,6 +26,12 @@ constexpr float kTileY = 200.0f;
 float slotX(int p) { return 60.0f + 80.0f * p; }
 constexpr float kSlotY = 80.0f;
 constexpr int kCheckX = 420, kCheckY = 30;
+// Two-letter tiles 80 x 40 from x = 20 every 100 at y = 280; the first pair
+// blank between slots 2 and 3, where a drop lands within 49 x 32 of it.
+constexpr int kPairTiles = 3;
+float pairTileX(int k) { return 20.0f + 100.0f * k; }
+constexpr float kPairTileY = 280.0f;
+const float kPairSlotX[] = {(slotX(2) + slotX(3)) / 2, slotX(4) + 80.0f};
 
 std::vector<std::string> wbLabels() {
   return {"Learning1", "Intro1", "Question1", "Learning2", "InstanceFrame", "WiredlessFrame", "Pressed",
@@ -33,7 +39,7 @@ std::vector<std::string> wbLabels() {
 }
 std::vector<std::string> letterSymbols() {
   return {"Letters/a", "Letters/o", "Letters/u", "Letters/c", "Letters/t", "Letters/d", "Letters/g",
-          "Letters/S1", "Letters/m", "Letters/A1"};
+          "Letters/S1", "Letters/m", "Letters/A1", "Letters/f", "Letters/i", "Letters/sh1", "Letters/ch1"};
 }
 
 El wbOneLevel(std::vector<El> questions, const std::string& fill = "plop") {
@@ -66,8 +72,10 @@ protected:
     }
     s.Sprite(nullptr, "CheckComeOut", 400, 10, 40, 40);
     s.Clip(nullptr, "Tumbrik");
-    s.Sprite(nullptr, "AnswerDoubleFrame0", 0, 0, 1, 1);
-    s.Sprite(nullptr, "QuestionDoubleFrame0", 0, 0, 1, 1);
+    for (int k = 0; k < kPairTiles; ++k)
+      s.Clip(s.Sprite(nullptr, "AnswerDoubleFrame" + std::to_string(k), pairTileX(k), kPairTileY, 80, 40), "LetterAnim");
+    for (int i = 0; i < 2; ++i)
+      s.Clip(s.Sprite(nullptr, "QuestionDoubleFrame" + std::to_string(i), kPairSlotX[i], kSlotY, 10, 10), "LetterAnim");
   }
 
   bool start(const std::string& xml) {
@@ -85,10 +93,13 @@ protected:
   }
   WordBuildItem& tile(int k) { return *wb().GetLetters()[k]; }
   WordBuildItem& slot(int p) { return *wb().GetSlots()[p]; }
+  WordBuildItem& pairTile(int k) { return *wb().GetPairLetters()[k]; }
+  WordBuildItem& pairSlot(int i) { return *wb().GetPairSlots()[i]; }
   // Drags the tile from its home by its middle to a point.
-  void drag(int k, float x, float y) {
-    const Vec from = tile(k).GetPosition();
-    const int fx = (int)from.x + 30, fy = (int)from.y + 30;
+  void drag(int k, float x, float y) { dragItem(tile(k), x, y); }
+  void dragItem(WordBuildItem& item, float x, float y) {
+    const Vec from = item.GetPosition();
+    const int fx = (int)from.x + 30, fy = (int)from.y + 20;
     rig.Touch(IMT_TouchDown, fx, fy);
     rig.Touch(IMT_TouchDrag, (fx + (int)x) / 2, (fy + (int)y) / 2);
     rig.Touch(IMT_TouchDrag, (int)x, (int)y);
@@ -462,6 +473,119 @@ TEST_F(WordBuilderTest, ACurriculumWithoutARunEndsTheActivityAtOnce) {
   ASSERT_TRUE(rig.Destroyed());
   ASSERT_TRUE(rig.Start("eAT_WordBuild", nullptr));
   EXPECT_TRUE(rig.Finished());
+}
+
+// ---- word pairs
+
+// "fi##" with the pairs sh, ch and th: fish is right ("fish1", the pair's
+// letter carrying its "1"), fith an anticipated wrong word.
+El fishQuestion(int id, std::vector<std::string> choices = {"sh", "ch", "th"}) {
+  return booktest::wbQuestion(id, "fi##", std::move(choices), {{"eAT_CA", "fish1", "s_fish"}, {"eAT_WA", "fith1", "s_fith"}});
+}
+
+TEST_F(WordBuilderTest, AWordPairIsLaidOutWithItsPairTilesAndOnePairBlankThatTheyFill) {
+  ASSERT_TRUE(start(wbOneLevel({fishQuestion(1)}).document()));
+  toWaitAnswer();
+  // Three choices use the pair tiles from 0; the word starts at slot 0.
+  EXPECT_EQ(wb().GetLetterStart(), 0u);
+  EXPECT_EQ(wb().GetBlankStart(), 0u);
+  for (int k = 0; k < kTiles; ++k) EXPECT_FALSE(tile(k).IsVisible()) << k;
+  const char* pairs[] = {"sh1", "ch1", "th1"};
+  for (int k = 0; k < kPairTiles; ++k) {
+    EXPECT_TRUE(pairTile(k).IsVisible()) << k;
+    EXPECT_EQ(pairTile(k).GetLetter(), pairs[k]);
+    EXPECT_EQ(rig.scene->ModesOf("AnswerDoubleFrame" + std::to_string(k) + ":InstanceFrame"), 30) << k;
+  }
+  EXPECT_EQ(pairTile(0).GetLetterAnim()->GetAnimationDatas()->GetName(), "Letters/sh1");
+  // The fixed letters show their own symbols; the "##" is one pair blank.
+  EXPECT_EQ(slot(0).GetLetter(), "f");
+  EXPECT_EQ(slot(0).GetLetterAnim()->GetAnimationDatas()->GetName(), "Letters/f");
+  EXPECT_EQ(slot(1).GetLetterAnim()->GetAnimationDatas()->GetName(), "Letters/i");
+  EXPECT_TRUE(slot(0).IsVisible() && slot(1).IsVisible());
+  for (int p = 2; p < kSlots; ++p) EXPECT_FALSE(slot(p).IsVisible() || slot(p).IsBlank()) << p;
+  EXPECT_TRUE(pairSlot(0).IsVisible() && pairSlot(0).IsBlank());
+  EXPECT_FALSE(pairSlot(1).IsVisible() || pairSlot(1).IsBlank());
+  EXPECT_FALSE(checkShown());
+
+  // The pair blank takes a two-letter tile within 49 of its origin either
+  // side; beyond, the tile goes home. No letter blank takes anything.
+  EXPECT_EQ(wb().GetPairBlankIndexByPos(Vec{kPairSlotX[0] - 49.0f, kSlotY + 32.0f}), 0);
+  EXPECT_EQ(wb().GetPairBlankIndexByPos(Vec{kPairSlotX[0] + 49.0f, kSlotY - 32.0f}), 0);
+  EXPECT_EQ(wb().GetPairBlankIndexByPos(Vec{kPairSlotX[0] + 49.5f, kSlotY}), -1);
+  EXPECT_EQ(wb().GetBlankIndexByPos(Vec{slotX(2), kSlotY}), -1);
+  const Vec home = pairTile(1).GetPosition();
+  dragItem(pairTile(1), kPairSlotX[0] + 50.0f, kSlotY);
+  EXPECT_EQ(pairTile(1).GetPosition().x, home.x);
+  EXPECT_EQ(pairSlot(0).GetIndex(), -1);
+  dragItem(pairTile(1), kPairSlotX[0] + 48.0f, kSlotY);
+  EXPECT_EQ(pairSlot(0).GetIndex(), 1);
+  EXPECT_EQ(pairTile(1).GetPosition().x, kPairSlotX[0]);
+  EXPECT_EQ(rig.cues.Find("plop")->tag, WordBuilder::kTagFillBlank);
+  EXPECT_EQ(wb().getDoubleWordAnswer(), "fich1");
+  rig.cues.End("plop");
+  EXPECT_TRUE(checkShown());
+  // Another pair on the same blank sends the first home.
+  dragItem(pairTile(0), kPairSlotX[0], kSlotY);
+  rig.cues.End("plop");
+  EXPECT_EQ(pairTile(1).GetPosition().x, home.x);
+  EXPECT_EQ(wb().getDoubleWordAnswer(), "fish1");
+
+  // Restart keeps the placed pair and its letter.
+  rig.Restart();
+  rig.cues.End("p1");
+  ASSERT_EQ(state(), WordBuilder::eWBS_WaitAnswer);
+  EXPECT_EQ(pairSlot(0).GetIndex(), 0);
+  EXPECT_EQ(wb().getDoubleWordAnswer(), "fish1");
+  pressCheck();
+  EXPECT_EQ(answerStates(), std::vector<int>{Vireo::EAS_CORRECT});
+  rig.cues.End("cah");
+  EXPECT_TRUE(rig.cues.IsPlaying("s_fish"));
+  rig.cues.End("s_fish");
+  EXPECT_EQ(state(), WordBuilder::eWBS_Outro);
+  EXPECT_FALSE(pairTile(0).IsVisible() || pairSlot(0).IsVisible());
+}
+
+TEST_F(WordBuilderTest, WordsWithTwoPairsAndSingleWordsTakeTurnsEachFilledByItsOwnTiles) {
+  // "##a##" with two choices (pair tiles 1 and 2) takes two pair blanks: the
+  // trace says the pairs are more than one, and both are laid out all the
+  // same. Whichever word comes first, the other's blanks take no part.
+  ASSERT_TRUE(start(wbOneLevel({booktest::wbQuestion(1, "##a##", {"sh", "ch"}, {{"eAT_CA", "sh1ach1", "s"}}),
+                                catQuestion(2)})
+                        .document()));
+  testing::internal::CaptureStdout();
+  for (int asked = 0; asked < 2; ++asked) {
+    toWaitAnswer();
+    if (wb().isDoubleWord()) {
+      const std::string traced = testing::internal::GetCapturedStdout();
+      EXPECT_NE(traced.find("Not support mulit word pair!"), std::string::npos) << traced;
+      EXPECT_EQ(wb().GetLetterStart(), 1u);
+      EXPECT_FALSE(pairTile(0).IsVisible());
+      EXPECT_TRUE(pairSlot(0).IsBlank() && pairSlot(1).IsBlank());
+      EXPECT_EQ(slot(2).GetLetter(), "a");
+      for (int k = 0; k < kTiles; ++k) EXPECT_FALSE(tile(k).IsVisible()) << k;
+      dragItem(pairTile(1), kPairSlotX[0], kSlotY);
+      rig.cues.End("plop");
+      EXPECT_FALSE(checkShown());
+      dragItem(pairTile(2), kPairSlotX[1], kSlotY);
+      EXPECT_EQ(wb().getDoubleWordAnswer(), "sh1ach1");
+    } else {
+      testing::internal::GetCapturedStdout();
+      EXPECT_FALSE(pairSlot(0).IsVisible() || pairSlot(0).IsBlank());
+      EXPECT_TRUE(tile(tileOf("a")).IsVisible());
+      place("a", 2);
+      EXPECT_EQ(wb().getAnswer(), "cat");
+    }
+    rig.cues.End("plop");
+    ASSERT_TRUE(checkShown()) << asked;
+    pressCheck();
+    EXPECT_EQ(answerStates().back(), Vireo::EAS_CORRECT);
+    if (asked == 0) testing::internal::CaptureStdout();
+  }
+  ASSERT_TRUE(rig.RunUntil([&] {
+    rig.cues.EndAllButMusic();
+    return state() == WordBuilder::eWBS_Outro;
+  }));
+  EXPECT_EQ(answerStates(), (std::vector<int>{Vireo::EAS_CORRECT, Vireo::EAS_CORRECT}));
 }
 
 // ---- the letter tile

@@ -379,18 +379,24 @@ TEST_F(ActivityCurricula, WordBuilderReadsPatternsAnswersAndCountsQuestionsPerLe
   EXPECT_EQ(plain->GetCurricularHeader()->mExtraSeq, "");
 }
 
-TEST_F(ActivityCurricula, WordBuilderLeavesOutWordPairQuestions) {
-  // A two-letter tile makes a word-pair question; a one-letter tile written
-  // with two UTF-8 bytes does not.
+TEST_F(ActivityCurricula, WordBuilderKeepsWordPairQuestions) {
+  // Two-letter tiles make a word-pair question, which the activity lays out
+  // with its pair tiles; it is read like any other, a tile of two UTF-8
+  // bytes and a question with two pairs alike.
   El root("Activity");
   root.c(wbLevel("Level", 1,
-                 {wbRound(0, {wbQuestion(1, "##op", {"sh", "ch"}, {{"eAT_CA", "shop", "s"}}),
+                 {wbRound(0, {wbQuestion(1, "##op", {"sh", "ch"}, {{"eAT_CA", "sh1op", "s"}}),
                               wbQuestion(2, "caf#", {"\xC3\xA9", "e"}, {{"eAT_CA", "caf\xC3\xA9", "s"}}),
-                              wbQuestion(3, "#at", {"c", "ch", "h"}, {{"eAT_CA", "cat", "s"}}), wbSimple(4)})}));
+                              wbQuestion(3, "##a##", {"sh", "ch"}, {{"eAT_CA", "sh1ach1", "s"}}), wbSimple(4)})}));
   auto bank = loadAs<Curricular_WordBuilder>(root.document());
-  EXPECT_EQ(idsOf(*bank, 1, 0), (std::set<int>{2, 4}));
+  EXPECT_EQ(idsOf(*bank, 1, 0), (std::set<int>{1, 2, 3, 4}));
   using Q = Curricular_WordBuilder::_Question_WordBuilder;
-  EXPECT_EQ(find<Q>(*bank, 1, 0, 4)->mParam, 3);  // numbering counts the questions written
+  const Q* pair = find<Q>(*bank, 1, 0, 1);
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->mQuestion, "##op");
+  EXPECT_EQ(pair->mChoices, (std::vector<std::string>{"sh", "ch"}));
+  EXPECT_EQ(pair->mCaAnswers.at(0).mText, "sh1op");
+  EXPECT_EQ(find<Q>(*bank, 1, 0, 4)->mParam, 3);
 }
 
 // ---- marksman ----------------------------------------------------------------------
