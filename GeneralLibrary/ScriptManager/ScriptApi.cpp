@@ -229,7 +229,7 @@ void registerFunctions(lua_State* L, bool all) {
   };
   for (const Entry& e : entries) {
     if (!all && !e.everywhere) continue;
-    lua_pushcfunction(L, e.fn);
+    scriptbox::pushEngineFunction(L, nullptr, e.name, e.fn, 0);
     lua_tinker::set_global(L, e.name);
   }
 }
@@ -446,7 +446,6 @@ int cmInit() {
   _Current_LuaContext = &_Default_LuaContext;
   lua_tinker::init(L);
   registerMathClasses(L);
-  scriptbox::bindEngineBounds(L);
   return 0;
 }
 
@@ -504,7 +503,6 @@ _CMContext* cmCreateContext(const char* name) {
   scriptbox::openBase(L);
   scriptbox::openString(L);
   registerFunctions(L, false);
-  scriptbox::bindEngineBounds(L);
   return ctx;
 }
 
@@ -523,11 +521,10 @@ const char* cmGetName(_CMContext* context) { return context ? context->name.c_st
 bool cmRegisterRawFunction(const char* name, lua_CFunction fn) {
   lua_State* L = current().L;
   if (!L) return false;
-  lua_pushcfunction(L, fn);
-  lua_tinker::set_global(L, name);
   // A function scripts reach is charged by its row of the table of bounds;
   // one without a row is not given (false).
-  scriptbox::bindEngineBounds(L);
+  scriptbox::pushEngineFunction(L, nullptr, name, fn, 0);
+  lua_tinker::set_global(L, name);
   lua_pushstring(L, name);
   lua_rawget(L, LUA_GLOBALSINDEX);
   const bool given = lua_iscfunction(L, -1);
