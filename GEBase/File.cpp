@@ -407,10 +407,11 @@ ssize_t readOnce(int fd, unsigned char* to, std::size_t n) {
     if (got >= 0 || errno != EINTR) return got;
   }
 }
-}  // namespace
 
-bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std::vector<unsigned char>& large,
-                   const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
+// The whole file into `small` or `large` (a std::vector or a ReadBuffer).
+template <class Buffer>
+bool readWholeFileInto(const char* path, unsigned char* small, std::size_t cap, Buffer& large,
+                       const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
   large.clear();
   data = nullptr;
   size = 0;
@@ -455,8 +456,26 @@ bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std:
   return ok;
 }
 
+}  // namespace
+
+bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std::vector<unsigned char>& large,
+                   const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
+  return readWholeFileInto(path, small, cap, large, data, size, maxBytes);
+}
+
+bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, ReadBuffer& large,
+                   const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
+  return readWholeFileInto(path, small, cap, large, data, size, maxBytes);
+}
+
 bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes) {
   const unsigned char* data = nullptr;
   std::size_t size = 0;
-  return readWholeFile(path, nullptr, 0, out, data, size, maxBytes);
+  return readWholeFileInto(path, nullptr, 0, out, data, size, maxBytes);
+}
+
+bool readWholeFile(const char* path, ReadBuffer& out, std::size_t maxBytes) {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  return readWholeFileInto(path, nullptr, 0, out, data, size, maxBytes);
 }

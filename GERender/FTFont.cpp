@@ -65,7 +65,7 @@ struct FTContext {
   // The bytes of the font files faces are made from, by the file's identity:
   // faces of one file at several sizes, or of one file under two names,
   // share one reading of it. The bytes go with the last face made from them.
-  std::map<FileIdentity, std::weak_ptr<const std::vector<unsigned char>>> files;
+  std::map<FileIdentity, std::weak_ptr<const ReadBuffer>> files;
   // Each identity met, numbered from 1 in the order met: a face's key names
   // its file's by that number.
   std::map<FileIdentity, unsigned> identities;
@@ -316,7 +316,7 @@ void refuse(const char* path, const std::string& reason) {
 // The `size` bytes of an open font file (its size as the door found it)
 // into `out`; null, or why not. A file that ends sooner as it is read (cut
 // under the reader) is not taken.
-const char* readFontFile(int fd, std::size_t size, std::vector<unsigned char>& out) {
+const char* readFontFile(int fd, std::size_t size, ReadBuffer& out) {
   out.resize(size);
   std::size_t got = 0;
   while (got < size) {
@@ -763,7 +763,7 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   // folder, without opening it: no byte is read by that name.
   NamedFile named(path, FileIdentity());
   FileIdentity& identity = named.second;
-  std::shared_ptr<const std::vector<unsigned char>> bytes;
+  std::shared_ptr<const ReadBuffer> bytes;
   struct stat st;
   if (statFont(path, st)) {
     identity = FileIdentity(st);
@@ -798,7 +798,7 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
     auto file = ctx.files.find(identity);
     if (file != ctx.files.end()) bytes = file->second.lock();
     if (!bytes) {
-      auto read = std::make_shared<std::vector<unsigned char>>();
+      auto read = std::make_shared<ReadBuffer>();
       why = readFontFile(fd, (std::size_t)st.st_size, *read);
       if (why) {
         ::close(fd);
