@@ -524,11 +524,14 @@ bool cmRegisterRawFunction(const char* name, lua_CFunction fn) {
   // A function scripts reach is charged by its row of the table of bounds;
   // one without a row is not given (false).
   scriptbox::pushEngineFunction(L, nullptr, name, fn, 0);
+  const bool given = scriptbox::boundOf(L, -1) != nullptr;
+  if (!given) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, 0, false, false, false, "the engine's function %s has no bound: scripts do not get it", name);
+  }
   lua_tinker::set_global(L, name);
-  lua_pushstring(L, name);
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  const bool given = lua_iscfunction(L, -1);
-  lua_pop(L, 1);
   return given;
 }
 

@@ -251,13 +251,11 @@ void bindEngineGlobals(lua_State* L) {
 
 namespace {
 // Pushes `f` with the `upvalues` values at the top as its upvalues, charged
-// by the row of `names` and `name`; nil (the upvalues popped) with no row.
+// by the row of `names` and `name`; the plain closure with no row.
 void pushCharged(lua_State* L, EngineName& names, const char* name, lua_CFunction f, int upvalues) {
   const FunctionBound* row = upvalues <= 2 ? names.rowOf(name) : nullptr;
   if (!row) {
-    names.traceUnbound(name);
-    lua_pop(L, upvalues);
-    lua_pushnil(L);
+    lua_pushcclosure(L, f, upvalues);
     return;
   }
   lua_pushlightuserdata(L, const_cast<FunctionBound*>(row));

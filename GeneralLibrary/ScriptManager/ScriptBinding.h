@@ -5,9 +5,9 @@
 // taken away. The libraries are bound as they are opened (ScriptSandbox.h's
 // open functions); the engine's functions as they are registered
 // (pushEngineFunction, pushEngineHandler: lua_tinker's registrations and
-// crim's). bindEngineBounds walks a state for any function left unbound:
-// the tests run it over each state as the title sets it up, to hold that
-// there is none.
+// crim's). bindEngineBounds walks a state for any function left unbound
+// (one with no row); the tests walk each state as the title sets it up to
+// hold that there is none.
 #include <lua.h>
 
 #include <initializer_list>
@@ -33,8 +33,9 @@ void bindEngineGlobals(lua_State* L);
 // (popped) as its upvalues, as scripts get it: charged by its row, the
 // method `name` of the class `className` (null: the global `name`; a
 // class's handler, "__" and a name, is the row "class.__name"). With no
-// row, or more than two upvalues, nil in its place, said: scripts do not
-// get it. For the registrations, so that a function is made once, bound.
+// row, or more than two upvalues, the plain closure, which bindEngineBounds
+// takes away: the tests walk each state as the title sets it up and find
+// none. For the registrations, so that a function is made once, bound.
 void pushEngineFunction(lua_State* L, const char* className, const char* name, lua_CFunction f, int upvalues);
 // The same for a handler the engine puts in its classes' tables (`table`
 // "class": "__index", "__newindex", the 8-byte integers' own) or in a class

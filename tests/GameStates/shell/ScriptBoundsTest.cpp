@@ -62,7 +62,7 @@ TEST(TitleScriptBounds, EveryFunctionAPageScriptReachesIsChargedByItsRow) {
   EXPECT_EQ(said.find("has no bound"), std::string::npos) << said;
 
   // A context of its own, as the crim scripts' contexts are made.
-  _CMContext* context = crim::cmCreateContext("own context");
+  crim::_CMContext* context = crim::cmCreateContext("own context");
   ASSERT_NE(context, nullptr);
   crim::cmMakeCurrent(context);
   lua_State* own = crim::_internal::_current_lua_context();
