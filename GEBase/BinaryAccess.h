@@ -10,6 +10,7 @@
 // The reader never reads past the data it loaded: a value missing at the end
 // leaves the target as it was.
 #include "GEBase/Endian.h"
+#include "GEBase/WholeFile.h"
 
 #include <cstdint>
 #include <cstring>
@@ -75,11 +76,11 @@ public:
   unsigned GetPos() const { return mPos; }
   unsigned GetSize() const { return (unsigned)mBytes.size(); }
   unsigned Remaining() const { return GetSize() - mPos; }
-  const std::vector<unsigned char>& GetBytes() const { return mBytes; }
+  const ReadBuffer& GetBytes() const { return mBytes; }
 
 protected:
   unsigned mPos = 0;
-  std::vector<unsigned char> mBytes;
+  ReadBuffer mBytes;
 };
 
 template <class Saver, unsigned Align, unsigned Grow>

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,38 @@ bool readAll(int fd, unsigned char* to, std::size_t want) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += (std::size_t)n;
+  }
+  return true;
+}
+
+// Reads `want` bytes of `fd` from its start into `to`, wherever its offset
+// is; false as readAll.
+bool readAllFromStart(int fd, unsigned char* to, std::size_t want) {
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(fd, to + got, want - got, (off_t)got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += (std::size_t)n;
+  }
+  return true;
+}
+
+// Reads `aBytes` into `a` then `bBytes` into `b` with one call, tried again
+// for what a signal or a short read left; false as readAll.
+bool readAllInto(int fd, unsigned char* a, std::size_t aBytes, unsigned char* b, std::size_t bBytes) {
+  iovec parts[2] = {{a, aBytes}, {b, bBytes}};
+  int first = 0;
+  while (first < 2) {
+    const ssize_t n = ::readv(fd, parts + first, 2 - first);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    std::size_t got = (std::size_t)n;
+    while (first < 2 && got >= parts[first].iov_len) got -= parts[first++].iov_len;
+    if (first < 2) {
+      parts[first].iov_base = (unsigned char*)parts[first].iov_base + got;
+      parts[first].iov_len -= got;
+    }
   }
   return true;
 }
@@ -89,12 +122,14 @@ void File::closeDescriptor() {
 
 bool File::load() {
   if (mFd < 0) return !mError;
+  if (mHandedOut && mPos >= mSize) return true;  // nothing left to serve
   bool ok = true;
   if (mSize > 0) {
     mBytes.reset(new (std::nothrow) unsigned char[mSize]);
-    ok = mBytes && readAll(mFd, mBytes.get(), mSize);
+    ok = mBytes && (mHandedOut ? readAllFromStart(mFd, mBytes.get(), mSize) : readAll(mFd, mBytes.get(), mSize));
   }
   closeDescriptor();
+  mHandedOut = false;
   if (!ok) {
     mBytes.reset();
     mSize = 0;
@@ -108,7 +143,7 @@ void File::close() {
     closeDescriptor();
     mBytes.reset();
     mSize = mPos = 0;
-    mEof = mError = mReading = false;
+    mEof = mError = mReading = mHandedOut = false;
   }
   if (!mFile) return;
   if (mAtomic) fcloseAtomic(mFile);
@@ -118,8 +153,22 @@ void File::close() {
 
 unsigned File::read(void* buffer, unsigned size, unsigned count) {
   if (mFile) return (unsigned)std::fread(buffer, size, count, mFile);
-  if (!mReading || size == 0 || count == 0 || !load()) return 0;
+  if (!mReading || size == 0 || count == 0) return 0;
   const std::size_t want = (std::size_t)size * count;
+  if (mFd >= 0 && !mHandedOut && mPos == 0 && want >= mSize) {
+    // Not read yet, and wanted whole: read straight into the caller's buffer.
+    if (mSize > 0 && !readAll(mFd, (unsigned char*)buffer, mSize)) {
+      closeDescriptor();
+      mSize = 0;
+      mError = mEof = true;
+      return 0;
+    }
+    mHandedOut = true;
+    mPos = mSize;
+    if (mSize < want) mEof = true;
+    return (unsigned)(mSize / size);
+  }
+  if (!load()) return 0;
   // Bytes handed out whole by readFile2Buf are no longer here.
   const std::size_t held = mBytes ? mSize : 0;
   const std::size_t left = mPos < held ? held - mPos : 0;
@@ -165,6 +214,23 @@ int File::seek(long offset, int origin) {
   mPos = (std::size_t)(base + offset);
   mEof = false;
   return 0;
+}
+
+bool File::read(void* head, std::size_t headBytes, void* rest, std::size_t restBytes) {
+  if (!mFile && mReading && mFd >= 0 && !mHandedOut && mPos == 0 && headBytes + restBytes == mSize && headBytes &&
+      restBytes) {
+    if (!readAllInto(mFd, (unsigned char*)head, headBytes, (unsigned char*)rest, restBytes)) {
+      closeDescriptor();
+      mSize = 0;
+      mError = mEof = true;
+      return false;
+    }
+    mHandedOut = true;
+    mPos = mSize;
+    return true;
+  }
+  return (headBytes == 0 || read(head, 1, (unsigned)headBytes) == headBytes) &&
+         (restBytes == 0 || read(rest, 1, (unsigned)restBytes) == restBytes);
 }
 
 bool File::readRaw(void* dst, unsigned n) { return read(dst, 1, n) == n; }
@@ -246,7 +312,7 @@ bool File::readFile2Buf(FBuffer* buffer) {
   // The buffer holds the bytes and a terminator, counted in 32 bits.
   if (here < 0 || size <= here || size - here >= 0xFFFFFFFFL) return false;
   unsigned n = (unsigned)(size - here);
-  if (mReading && mFd >= 0 && mPos == 0) {
+  if (mReading && mFd >= 0 && !mHandedOut && mPos == 0) {
     // Not read yet: read straight into the caller's buffer, one read.
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[n + 1]);
     const bool ok = bytes && readAll(mFd, bytes.get(), n);
@@ -340,10 +406,11 @@ ssize_t readOnce(int fd, unsigned char* to, std::size_t n) {
     if (got >= 0 || errno != EINTR) return got;
   }
 }
-}  // namespace
 
-bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std::vector<unsigned char>& large,
-                   const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
+// The whole file into `small` or `large` (a std::vector or a ReadBuffer).
+template <class Buffer>
+bool readWholeFileInto(const char* path, unsigned char* small, std::size_t cap, Buffer& large,
+                       const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
   large.clear();
   data = nullptr;
   size = 0;
@@ -388,8 +455,26 @@ bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std:
   return ok;
 }
 
+}  // namespace
+
+bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, std::vector<unsigned char>& large,
+                   const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
+  return readWholeFileInto(path, small, cap, large, data, size, maxBytes);
+}
+
+bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, ReadBuffer& large,
+                   const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
+  return readWholeFileInto(path, small, cap, large, data, size, maxBytes);
+}
+
 bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes) {
   const unsigned char* data = nullptr;
   std::size_t size = 0;
-  return readWholeFile(path, nullptr, 0, out, data, size, maxBytes);
+  return readWholeFileInto(path, nullptr, 0, out, data, size, maxBytes);
+}
+
+bool readWholeFile(const char* path, ReadBuffer& out, std::size_t maxBytes) {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  return readWholeFileInto(path, nullptr, 0, out, data, size, maxBytes);
 }

@@ -7,7 +7,9 @@
 //
 // A file opened for reading is opened through the one door (one open that
 // also finds its size) and read whole, with one read, at its first use;
-// every read, line and seek after that is served from memory. Opening and
+// every read, line and seek after that is served from memory. A reader that
+// asks for all of it at once (or for a header and the rest, or for
+// readFile2Buf) gets it read straight into its own buffers. Opening and
 // reading it costs one open, one fstat, one read and one close, whatever its
 // reader asks for.
 #include <cstddef>
@@ -36,7 +38,14 @@ public:
   // a folder or a pipe there is no missing file).
   bool missing() const { return mMissing; }
 
+  // A file not read yet, read from its start for at least its length, is
+  // read straight into `buffer` (one read, no copy of it held).
   unsigned read(void* buffer, unsigned size, unsigned count);
+  // Reads the next `headBytes` into `head` and the `restBytes` after them
+  // into `rest`; false unless all of them were there. A file not read yet,
+  // read so from its start to its end, is read straight into both, with one
+  // call: a header and what it describes, each where it is wanted.
+  bool read(void* head, std::size_t headBytes, void* rest, std::size_t restBytes);
   unsigned write(const void* buffer, unsigned size, unsigned count);
   char* gets(char* buffer, int n);
   bool eof();
@@ -101,6 +110,9 @@ private:
   bool mEof = false;
   bool mError = false;
   bool mMissing = false;
+  // Read straight into a caller's buffer: the descriptor, still open, is
+  // at the end, and the bytes are read again should the reader seek back.
+  bool mHandedOut = false;
 
   static std::string sRootPath;  // whatever its length
   static bool sFileNameCheck;

@@ -31,10 +31,30 @@
 #include <new>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace FTF_Internal {
 
 namespace {
+
+// What tells one font file from another at the same path, or the same file
+// under two names: its device and inode, size, and times of change.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0, modified = 0, changed = 0;
+  long modifiedNs = 0, changedNs = 0;
+
+  explicit FileIdentity(const struct stat& st)
+      : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim.tv_sec),
+        changed(st.st_ctim.tv_sec), modifiedNs(st.st_mtim.tv_nsec), changedNs(st.st_ctim.tv_nsec) {}
+  FileIdentity() = default;
+  auto fields() const { return std::tie(device, inode, size, modified, modifiedNs, changed, changedNs); }
+  bool operator<(const FileIdentity& o) const { return fields() < o.fields(); }
+};
+
+// A font file as a path names it: the path and the file's identity.
+using NamedFile = std::pair<std::string, FileIdentity>;
 
 struct FTContext {
   FT_Library library = nullptr;
@@ -42,18 +62,20 @@ struct FTContext {
   // Entries without a handle that are kept for a later creation, the one
   // given back first at the front. They stay in `faces`.
   std::vector<FTFInfo*> kept;
-  // The bytes of the font files faces are made from, by the file's identity
-  // (fileIdentity's text): faces of one file at several sizes, or of one
-  // file under two names, share one reading of it. The bytes go with the
-  // last face made from them.
-  std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> files;
+  // The bytes of the font files faces are made from, by the file's identity:
+  // faces of one file at several sizes, or of one file under two names,
+  // share one reading of it. The bytes go with the last face made from them.
+  std::map<FileIdentity, std::weak_ptr<const ReadBuffer>> files;
+  // Each identity met, numbered from 1 in the order met: a face's key names
+  // its file's by that number.
+  std::map<FileIdentity, unsigned> identities;
   // Font files refused since the engine started, by path and identity: a
   // damaged file is read once, not for every text that asks for it, and the
   // same path holding another file is read again.
-  std::set<std::string> refused;
+  std::set<NamedFile> refused;
   // Font files the door opened since the engine started, by path and
   // identity: a further face of one is made from the bytes read then.
-  std::set<std::string> opened;
+  std::set<NamedFile> opened;
   // Refusals already named ("path|reason"), and fonts named as unusable:
   // each is said once in a run (until the engine stops).
   std::set<std::string> said;
@@ -269,14 +291,11 @@ bool inRanges(const FTFGenConfig& config, unsigned code) {
   return false;
 }
 
-// What tells one font file from another at the same path, or the same file
-// under two names: its device and inode, size, and times of change.
-std::string fileIdentity(const struct stat& st) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%llx:%llx:%lld:%lld.%09ld:%lld.%09ld", (unsigned long long)st.st_dev,
-                (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
-                (long)st.st_mtim.tv_nsec, (long long)st.st_ctim.tv_sec, (long)st.st_ctim.tv_nsec);
-  return text;
+// The number of a file's identity, given when it is first met (never given
+// to another while the title runs).
+unsigned identityNumber(const FileIdentity& identity) {
+  auto& known = _context().identities;
+  return known.emplace(identity, (unsigned)known.size() + 1).first->second;
 }
 
 // The status of the file `path` names, beneath the title folder (links
@@ -297,7 +316,7 @@ void refuse(const char* path, const std::string& reason) {
 // The `size` bytes of an open font file (its size as the door found it)
 // into `out`; null, or why not. A file that ends sooner as it is read (cut
 // under the reader) is not taken.
-const char* readFontFile(int fd, std::size_t size, std::vector<unsigned char>& out) {
+const char* readFontFile(int fd, std::size_t size, ReadBuffer& out) {
   out.resize(size);
   std::size_t got = 0;
   while (got < size) {
@@ -725,31 +744,34 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
     return nullptr;
   }
 
+  // (at most 255 characters)
+  const std::string fontFile = fontPath(file);
   char path[256];
-  std::snprintf(path, sizeof path, "%s", fontPath(file).c_str());
+  std::memcpy(path, fontFile.c_str(), fontFile.size() + 1);
 
   // The resolution enters the key whole: faces at different resolutions
   // have glyphs of different sizes. The file's identity enters it too: a
   // face of the file the path held before is not given for the one it holds
   // now.
-  const auto keyOf = [&](const std::string& identity) {
+  const auto keyOf = [&](const FileIdentity& identity) {
     return "<Font " + std::string(path) + ", " + std::to_string((int)_fontConfigHash(config)) + ", " +
-           std::to_string((int)config->resolution) + ", " + identity + ">";
+           std::to_string((int)config->resolution) + ", file " + std::to_string(identityNumber(identity)) + ">";
   };
   // A face already made of the file the path holds now, that file already
   // refused, or its bytes already read through the door by this path, are
   // found by the file's identity as the path names it beneath the title
   // folder, without opening it: no byte is read by that name.
-  std::string identity;
-  std::shared_ptr<const std::vector<unsigned char>> bytes;
+  NamedFile named(path, FileIdentity());
+  FileIdentity& identity = named.second;
+  std::shared_ptr<const ReadBuffer> bytes;
   struct stat st;
   if (statFont(path, st)) {
-    identity = fileIdentity(st);
+    identity = FileIdentity(st);
     auto found = ctx.faces.find(keyOf(identity));
     if (found != ctx.faces.end()) return newHandle(found->second);
-    if (ctx.refused.count(std::string(path) + "|" + identity)) return nullptr;
+    if (ctx.refused.count(named)) return nullptr;
     auto file = ctx.files.find(identity);
-    if (file != ctx.files.end() && ctx.opened.count(std::string(path) + "|" + identity)) bytes = file->second.lock();
+    if (file != ctx.files.end() && ctx.opened.count(named)) bytes = file->second.lock();
   }
 
   if (!bytes) {
@@ -767,20 +789,20 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
       refuse(path, !why || host::door::refusalOf(why) == host::door::Refusal::Missing ? "not found" : why);
       return nullptr;
     }
-    identity = fileIdentity(st);
+    identity = FileIdentity(st);
     auto found = ctx.faces.find(keyOf(identity));
-    if (found != ctx.faces.end() || ctx.refused.count(std::string(path) + "|" + identity)) {
+    if (found != ctx.faces.end() || ctx.refused.count(named)) {
       ::close(fd);
       return found != ctx.faces.end() ? newHandle(found->second) : nullptr;
     }
     auto file = ctx.files.find(identity);
     if (file != ctx.files.end()) bytes = file->second.lock();
     if (!bytes) {
-      auto read = std::make_shared<std::vector<unsigned char>>();
+      auto read = std::make_shared<ReadBuffer>();
       why = readFontFile(fd, (std::size_t)st.st_size, *read);
       if (why) {
         ::close(fd);
-        ctx.refused.insert(std::string(path) + "|" + identity);
+        ctx.refused.insert(named);
         refuse(path, why);
         return nullptr;
       }
@@ -791,9 +813,9 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
       ctx.files[identity] = bytes;
     }
     ::close(fd);
-    ctx.opened.insert(std::string(path) + "|" + identity);
+    ctx.opened.insert(named);
   }
-  const std::string stamp = std::string(path) + "|" + identity;
+  const NamedFile stamp = named;
   const std::string key = keyOf(identity);
 
   void* memory = RH_ALLOC(sizeof(FTFInfo));

@@ -17,6 +17,7 @@
 // any other character, or one that no longer fits that page, enters the
 // face's glyph cache page on first use.
 #include "GEBase/Math/tMath.h"
+#include "GEBase/WholeFile.h"
 
 #include <cstdint>
 #include <map>
@@ -186,7 +187,7 @@ struct FTFInfo {
   // The font file's bytes, read once into memory: the face reads from them
   // as long as it lives, whatever becomes of the file. Shared with the other
   // faces made from the same file.
-  std::shared_ptr<const std::vector<unsigned char>> fileBytes;
+  std::shared_ptr<const ReadBuffer> fileBytes;
   std::int32_t refCount = 0;
   FTFGenConfig config{};
   // Cache page geometry: cells of cellWidth x cellHeight texels, `columns`

@@ -225,32 +225,32 @@ bool UserDefineImage::Load(const char* path) {
     return false;
   }
   Clear();
-  // The header first: raw pixel data is then read straight into the image's
-  // buffer, compressed data into a buffer of the size the header gives.
+  // The header and the rest of the file with one read: raw pixel data
+  // straight into the buffer the image keeps, compressed data into one it
+  // is inflated from. The rest is sized by the file's length, not by its
+  // header (the door found the length, File bounds it).
   unsigned char header[kHeaderBytes];
   Header h;
   // A file shorter than a header is named as such by the header's check.
   const std::size_t headerBytes = std::min<std::size_t>((std::size_t)length, kHeaderBytes);
+  const std::size_t restBytes = (std::size_t)length - headerBytes;
+  unsigned char* rest = restBytes ? (unsigned char*)RH_ALLOC((unsigned)restBytes) : nullptr;
   std::string why = "it cannot be read";
-  if (file.read(header, 1, headerBytes) != headerBytes || !readHeader(header, (std::uint64_t)length, h, why)) {
+  if (restBytes && !rest) why = "no memory for its " + bytesText(restBytes);
+  if ((restBytes && !rest) || !file.read(header, headerBytes, rest, restBytes) ||
+      !readHeader(header, (std::uint64_t)length, h, why)) {
+    if (rest) RH_MemFree(rest);
     refuse(path, why);
     return false;
   }
+  // The header's check has matched its sizes with the file's: raw data is
+  // the rest whole, compressed data the rest to inflate.
   unsigned char* data = nullptr;
-  const std::string unread = "it cannot be read past its header";
   if (h.compression == 0) {
-    data = allocData(h, why);
-    if (data && file.read(data, 1, h.unpacked) != h.unpacked) {
-      RH_MemFree(data);
-      data = nullptr;
-      why = unread;
-    }
+    data = rest ? rest : allocData(h, why);
   } else {
-    std::vector<unsigned char> stored(h.stored);
-    if (file.read(stored.data(), 1, h.stored) == h.stored)
-      data = inflateData(h, stored.data(), why);
-    else
-      why = unread;
+    data = inflateData(h, rest ? rest : header, why);
+    if (rest) RH_MemFree(rest);
   }
   if (!data) {
     refuse(path, why);

@@ -46,10 +46,9 @@ void RegisterTitleScripts(lua_State* L) {
   if (L) lua_tinker::def(L, "ISSnd_PlaySequenceUI", _ISSnd_PlaySequenceUI);
   // A name already registered keeps its first creators.
   IStage::RegisterStoryTextLayer();
-  // Every function registered above is charged by its row of the table of
-  // bounds before a script can call it.
+  // Every function registered above was charged by its row of the table of
+  // bounds as it was registered.
   if (!state) return;
-  scriptbox::bindEngineBounds(state);
   lua_pushboolean(state, 1);
   lua_setfield(state, LUA_REGISTRYINDEX, kSetUpKey);
 }

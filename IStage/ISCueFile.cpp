@@ -178,7 +178,7 @@ bool ISSequencer::MapNameToCue::LoadFromBin(const std::string& cuePath) {
                             ? cuePath + ".cub"
                             : cuePath.substr(0, dot + 1) + "cub";
   unsigned char small[kSmallCueFile];
-  std::vector<unsigned char> large;
+  ReadBuffer large;
   const unsigned char* data = nullptr;
   std::size_t size = 0;
   if (!readWholeFile(binPath.c_str(), small, sizeof small, large, data, size)) {

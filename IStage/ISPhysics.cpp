@@ -313,6 +313,11 @@ void ISPhysicsScene::LimitGravityAngular(float minimum, float maximum) {
   m_maxAngle = maximum;
 }
 
+ISPhysicsContact& ISPhysicsScene::nextContact() {
+  if ((std::size_t)m_contactCount >= m_contacts.size()) m_contacts.emplace_back();
+  return m_contacts[m_contactCount++];
+}
+
 void ISPhysicsScene::BeginContact(b2Contact* contact) {
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
@@ -323,7 +328,7 @@ void ISPhysicsScene::BeginContact(b2Contact* contact) {
   PhysicsShapeNode* nodeB = b->GetBaseObject()->GetPhysicsShapeNode();
   if (fa->IsSensor() || fb->IsSensor()) {
     if (m_contactCount >= kMaxContacts) return;
-    ISPhysicsContact& record = m_contacts[m_contactCount++];
+    ISPhysicsContact& record = nextContact();
     record = ISPhysicsContact();
     record.nodeA = nodeA;
     record.nodeB = nodeB;
@@ -337,7 +342,7 @@ void ISPhysicsScene::BeginContact(b2Contact* contact) {
                    fb->GetShape()->m_radius);
   for (int i = 0; i < manifold->pointCount && i < b2_maxManifoldPoints; ++i) {
     if (m_contactCount >= kMaxContacts) return;
-    ISPhysicsContact& record = m_contacts[m_contactCount++];
+    ISPhysicsContact& record = nextContact();
     record.nodeA = nodeA;
     record.nodeB = nodeB;
     record.normalX = world.normal.x;

@@ -130,7 +130,10 @@ private:
   float m_minAngle = kNoAngleLimit;
   float m_maxAngle = kNoAngleLimit;
   int m_contactCount = 0;
-  ISPhysicsContact m_contacts[kMaxContacts];
+  // Grown as contacts come (at most kMaxContacts): a scene with no contact
+  // holds none.
+  std::vector<ISPhysicsContact> m_contacts;
+  ISPhysicsContact& nextContact();
   std::set<ISPhysicsShape*> m_shapes;
   JointWatcher m_jointWatcher{this};
 };

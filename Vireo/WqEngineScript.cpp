@@ -285,12 +285,7 @@ void WqEngine::RegisterToLua(lua_State* L) {
   // Scripted achievements run on the script-coroutine state and call the
   // badge functions there.
   lua_State* coroutines = crim::_internal::_current_lua_context();
-  if (coroutines && coroutines != L) {
-    RegisterBadgeFunctions(coroutines);
-    // Globals only, each charged by its row; what the state held before
-    // was bound when it was made (crim::cmInit).
-    scriptbox::bindEngineGlobals(coroutines);
-  }
+  if (coroutines && coroutines != L) RegisterBadgeFunctions(coroutines);
 }
 
 }  // namespace Vireo

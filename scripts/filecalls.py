@@ -11,7 +11,8 @@ an open of its name gave (read, fstat, lseek, fcntl, close...). Names are
 taken relative to the title folder: opened beneath the held title folder's
 descriptor, or relative to the working folder (the title folder while the
 title runs). Prints a line a file (calls, name, calls by kind), then the
-totals; --read lists only the files read (a read on their descriptor)."""
+totals; --read lists only the files read (a read, readv or pread on their
+descriptor)."""
 import collections
 import os
 import re
@@ -97,9 +98,12 @@ for raw in whole_lines():
         elif call == 'close':
             held.discard(fd)
 
+# A read into one buffer, or into several with one call (a header and what
+# follows it), or at an offset.
+reads = ('read', 'readv', 'pread64', 'preadv')
 total = files = 0
 for f in sorted(calls, key=lambda f: (sum(calls[f].values()), f)):
-    if only_read and calls[f]['read'] == 0:
+    if only_read and not any(calls[f][r] for r in reads):
         continue
     n = sum(calls[f].values())
     print('%3d  %-56s %s' % (n, f, ', '.join('%s %d' % kv for kv in sorted(calls[f].items()))))

@@ -109,7 +109,7 @@ int loadBuffer(lua_State* L, const char* data, std::size_t size, const char* chu
 }
 
 int loadFile(lua_State* L, const char* fileName) {
-  std::vector<unsigned char> bytes;
+  ReadBuffer bytes;
   if (!fileName || !readWholeFile(fileName, bytes, kMaxScriptBytes)) {
     lua_pushfstring(L, "cannot open %s (missing, unreadable or larger than %d bytes)", fileName ? fileName : "?",
                     (int)kMaxScriptBytes);

@@ -232,7 +232,7 @@ void registerFunctions(lua_State* L, bool all) {
   };
   for (const Entry& e : entries) {
     if (!all && !e.everywhere) continue;
-    lua_pushcfunction(L, e.fn);
+    scriptbox::pushEngineFunction(L, nullptr, e.name, e.fn, 0);
     lua_tinker::set_global(L, e.name);
   }
 }
@@ -449,7 +449,6 @@ int cmInit() {
   _Current_LuaContext = &_Default_LuaContext;
   lua_tinker::init(L);
   registerMathClasses(L);
-  scriptbox::bindEngineBounds(L);
   return 0;
 }
 
@@ -507,7 +506,6 @@ _CMContext* cmCreateContext(const char* name) {
   scriptbox::openBase(L);
   scriptbox::openString(L);
   registerFunctions(L, false);
-  scriptbox::bindEngineBounds(L);
   return ctx;
 }
 
@@ -526,15 +524,17 @@ const char* cmGetName(_CMContext* context) { return context ? context->name.c_st
 bool cmRegisterRawFunction(const char* name, lua_CFunction fn) {
   lua_State* L = current().L;
   if (!L) return false;
-  lua_pushcfunction(L, fn);
-  lua_tinker::set_global(L, name);
   // A function scripts reach is charged by its row of the table of bounds;
   // one without a row is not given (false).
-  scriptbox::bindEngineBounds(L);
-  lua_pushstring(L, name);
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  const bool given = lua_iscfunction(L, -1);
-  lua_pop(L, 1);
+  scriptbox::pushEngineFunction(L, nullptr, name, fn, 0);
+  const bool given = scriptbox::boundOf(L, -1) != nullptr;
+  if (!given) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    TraceCategoryGuard guard(0xFFFFFFFFu);
+    trace(kSource, 0, false, false, false, "the engine's function %s has no bound: scripts do not get it", name);
+  }
+  lua_tinker::set_global(L, name);
   return given;
 }
 

@@ -110,8 +110,10 @@ private:
 // The engine's functions of the table at `table` charged by their rows,
 // named by `own` and their key; one with no row is taken away, said once.
 // A key of a class's own handlers ("__index" and the like, shared by every
-// class) is named by `shared` (when given) and the key.
-void bindEngineTable(lua_State* L, int table, EngineName& own, EngineName* shared) {
+// class) is named by `shared` (when given) and the key. Returns how many it
+// bound or took away.
+int bindEngineTable(lua_State* L, int table, EngineName& own, EngineName* shared) {
+  int changed = 0;
   lua_pushnil(L);
   while (lua_next(L, table)) {
     // (null for a value that is no C function)
@@ -133,7 +135,9 @@ void bindEngineTable(lua_State* L, int table, EngineName& own, EngineName* share
     }
     lua_rawset(L, table);
     lua_pop(L, 1);
+    ++changed;
   }
+  return changed;
 }
 
 // A class's "__name" (in the table at `table`), else `otherwise`'s string;
@@ -199,11 +203,11 @@ void bindBounds(lua_State* L, const char* library) {
 
 }  // namespace detail
 
-void bindEngineBounds(lua_State* L) {
+int bindEngineBounds(lua_State* L) {
   const int top = lua_gettop(L);
   lua_checkstack(L, 16);
   EngineName globals("", "");
-  bindEngineTable(L, LUA_GLOBALSINDEX, globals, nullptr);
+  int changed = bindEngineTable(L, LUA_GLOBALSINDEX, globals, nullptr);
   EngineName classHandlers("class", "."), metaHandlers("class metatable", ".");
   // What the globals hold: a class table (named by its "__name") with its
   // methods and handlers, and its own metatable; an engine object's class
@@ -214,8 +218,8 @@ void bindEngineBounds(lua_State* L) {
     if (lua_type(L, -2) == LUA_TSTRING && (lua_istable(L, value) || lua_isuserdata(L, value))) {
       if (lua_istable(L, value)) {
         EngineName methods(className(L, value, value - 1), ".");
-        bindEngineTable(L, value, methods, &classHandlers);
-        if (lua_getmetatable(L, value)) bindEngineTable(L, lua_gettop(L), methods, &metaHandlers);
+        changed += bindEngineTable(L, value, methods, &classHandlers);
+        if (lua_getmetatable(L, value)) changed += bindEngineTable(L, lua_gettop(L), methods, &metaHandlers);
       } else if (lua_getmetatable(L, value)) {
         const int meta = lua_gettop(L);
         lua_pushliteral(L, "__name");
@@ -224,7 +228,7 @@ void bindEngineBounds(lua_State* L) {
           std::size_t size = 0;
           const char* name = lua_tolstring(L, -1, &size);
           EngineName methods(std::string_view(name, size), ".");
-          bindEngineTable(L, meta, methods, &classHandlers);
+          changed += bindEngineTable(L, meta, methods, &classHandlers);
         }
       }
     }
@@ -233,7 +237,8 @@ void bindEngineBounds(lua_State* L) {
   lua_settop(L, top);
   // The metatables of the values the engine makes itself (8-byte integers)
   // take their class's handlers as charged now.
-  lua_tinker::refresh_object_metas(L);
+  if (changed) lua_tinker::refresh_object_metas(L);
+  return changed;
 }
 
 void bindEngineGlobals(lua_State* L) {
@@ -244,13 +249,11 @@ void bindEngineGlobals(lua_State* L) {
   lua_settop(L, top);
 }
 
-void pushEngineFunction(lua_State* L, const char* className, const char* name, lua_CFunction f, int upvalues) {
-  const FunctionBound* row = nullptr;
-  if (upvalues <= 2) {
-    const bool handler = className && std::strncmp(name, "__", 2) == 0;
-    EngineName names(handler ? "class" : className ? className : "", className ? "." : "");
-    row = names.rowOf(name);
-  }
+namespace {
+// Pushes `f` with the `upvalues` values at the top as its upvalues, charged
+// by the row of `names` and `name`; the plain closure with no row.
+void pushCharged(lua_State* L, EngineName& names, const char* name, lua_CFunction f, int upvalues) {
+  const FunctionBound* row = upvalues <= 2 ? names.rowOf(name) : nullptr;
   if (!row) {
     lua_pushcclosure(L, f, upvalues);
     return;
@@ -258,6 +261,18 @@ void pushEngineFunction(lua_State* L, const char* className, const char* name, l
   lua_pushlightuserdata(L, const_cast<FunctionBound*>(row));
   lua_pushlightuserdata(L, reinterpret_cast<void*>(f));
   lua_pushcclosure(L, kBounded[upvalues], upvalues + 2);
+}
+}  // namespace
+
+void pushEngineFunction(lua_State* L, const char* className, const char* name, lua_CFunction f, int upvalues) {
+  const bool handler = className && std::strncmp(name, "__", 2) == 0;
+  EngineName names(handler ? "class" : className ? className : "", className ? "." : "");
+  pushCharged(L, names, name, f, upvalues);
+}
+
+void pushEngineHandler(lua_State* L, const char* table, const char* name, lua_CFunction f) {
+  EngineName names(table, ".");
+  pushCharged(L, names, name, f, 0);
 }
 
 const FunctionBound* boundOf(lua_State* L, int index) {

@@ -3,10 +3,11 @@
 // each C function a script can reach is replaced by a wrapper that charges
 // its price (charge, ScriptBudget.h) before it runs it; one with no row is
 // taken away. The libraries are bound as they are opened (ScriptSandbox.h's
-// open functions); the engine's functions by bindEngineBounds, which
-// whatever registers them in a state runs before a script can keep one
-// (ScriptManager::Init, bookscene::RegisterTitleScripts,
-// WqEngine::RegisterToLua for the script-coroutine state, crim's contexts).
+// open functions); the engine's functions as they are registered
+// (pushEngineFunction, pushEngineHandler: lua_tinker's registrations and
+// crim's). bindEngineBounds walks a state for any function left unbound
+// (one with no row); the tests walk each state as the title sets it up to
+// hold that there is none.
 #include <lua.h>
 
 #include <initializer_list>
@@ -20,8 +21,9 @@ namespace scriptbox {
 // class table's methods and handlers, named Class.Method, and its own
 // metatable's) and of an engine object's class table. One with no row is
 // taken away, traced. A function bound already is left as it is, so it may
-// run again after more are registered.
-void bindEngineBounds(lua_State* L);
+// run again after more are registered. Returns how many it bound or took
+// away: none in a state whose registrations bound their own.
+int bindEngineBounds(lua_State* L);
 // The same for the globals of L only, not the tables they hold: for a
 // registration that adds global functions and nothing else, in a state
 // whose tables are bound already (a state's libraries as they are opened,
@@ -29,11 +31,16 @@ void bindEngineBounds(lua_State* L);
 void bindEngineGlobals(lua_State* L);
 // Pushes the engine's C function `f`, with the `upvalues` values at the top
 // (popped) as its upvalues, as scripts get it: charged by its row, the
-// method `name` of the class `className` (null: the global `name`). With
-// no row, or more than two upvalues, the plain closure, which
-// bindEngineBounds then takes away, said. For the registrations, so that a
-// function is made once and the binding passes over it.
+// method `name` of the class `className` (null: the global `name`; a
+// class's handler, "__" and a name, is the row "class.__name"). With no
+// row, or more than two upvalues, the plain closure, which bindEngineBounds
+// takes away: the tests walk each state as the title sets it up and find
+// none. For the registrations, so that a function is made once, bound.
 void pushEngineFunction(lua_State* L, const char* className, const char* name, lua_CFunction f, int upvalues);
+// The same for a handler the engine puts in its classes' tables (`table`
+// "class": "__index", "__newindex", the 8-byte integers' own) or in a class
+// table's own metatable ("class metatable": "__call", "__newindex").
+void pushEngineHandler(lua_State* L, const char* table, const char* name, lua_CFunction f);
 // The row that charges the function at `index`, or null when it is not
 // charged by the table of bounds.
 const FunctionBound* boundOf(lua_State* L, int index);

@@ -57,10 +57,9 @@ bool ScriptManager::HasManagerTable() const {
 }
 
 void ScriptManager::RegisterCommonMethods() {
+  // Charged by its row (its text's bytes) as it is registered; the
+  // libraries were bound as they were opened.
   lua_tinker::def(mState, "print", &ScriptManager::Print);
-  // Charged by its row (its text's bytes) before any script can keep it;
-  // the libraries were bound as they were opened.
-  scriptbox::bindEngineGlobals(mState);
 }
 
 bool ScriptManager::PlayScript(const char* fileName) {

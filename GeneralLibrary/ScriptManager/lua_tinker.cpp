@@ -397,10 +397,10 @@ int class_newindex(lua_State* L) {
 void set_class_table_meta(lua_State* L, lua_CFunction ctor) {
   lua_newtable(L);
   if (ctor) {
-    lua_pushcfunction(L, ctor);
+    scriptbox::pushEngineHandler(L, "class metatable", "__call", ctor);
     lua_setfield(L, -2, "__call");
   }
-  lua_pushcfunction(L, class_newindex);
+  scriptbox::pushEngineHandler(L, "class metatable", "__newindex", class_newindex);
   lua_setfield(L, -2, "__newindex");
   lua_pushboolean(L, 0);
   lua_setfield(L, -2, "__metatable");
@@ -576,9 +576,9 @@ void add_class_table(lua_State* L, const char* name) {
   const int classTable = lua_gettop(L);
   lua_pushstring(L, name);
   lua_setfield(L, classTable, "__name");
-  lua_pushcfunction(L, meta_get);
+  scriptbox::pushEngineHandler(L, "class", "__index", meta_get);
   lua_setfield(L, classTable, "__index");
-  lua_pushcfunction(L, meta_set);
+  scriptbox::pushEngineHandler(L, "class", "__newindex", meta_set);
   lua_setfield(L, classTable, "__newindex");
   set_class_table_meta(L, nullptr);
   push_classes(L);
@@ -711,13 +711,13 @@ void add_int64_table(lua_State* L, const char* name) {
   lua_newtable(L);
   lua_pushstring(L, name);
   lua_setfield(L, -2, "__name");
-  lua_pushcfunction(L, int64_tostring);
+  scriptbox::pushEngineHandler(L, "class", "__tostring", int64_tostring);
   lua_setfield(L, -2, "__tostring");
-  lua_pushcfunction(L, int64_eq);
+  scriptbox::pushEngineHandler(L, "class", "__eq", int64_eq);
   lua_setfield(L, -2, "__eq");
-  lua_pushcfunction(L, int64_lt);
+  scriptbox::pushEngineHandler(L, "class", "__lt", int64_lt);
   lua_setfield(L, -2, "__lt");
-  lua_pushcfunction(L, int64_le);
+  scriptbox::pushEngineHandler(L, "class", "__le", int64_le);
   lua_setfield(L, -2, "__le");
   add_object_meta(L, name, {"__tostring", "__eq", "__lt", "__le"});
   set_global(L, name);

@@ -117,6 +117,64 @@ TEST(File, AFileReadIsReadWholeOnceWhateverItsReaderAsks) {
   EXPECT_EQ(after - before, counting);
 }
 
+TEST(File, AReaderAskingForAllOfItOrAHeaderAndTheRestGetsOneReadIntoItsOwnBuffers) {
+  sbtest::TempDir dir;
+  const std::string path = dir.file("image.bin");
+  const std::string bytes = "HEAD" + std::string(5000, 'p') + "tail";
+  ASSERT_TRUE(sbtest::writeFile(path, bytes));
+  if (readCalls() < 0) GTEST_SKIP() << "no read count in /proc/self/io";
+  const long a = readCalls(), b = readCalls();
+  const long counting = b - a;
+  struct Case {
+    const char* name;
+    std::size_t head;  // 0: one read asking for more than the file holds
+    long reads;        // read calls the reading made
+  } cases[] = {
+      {"all of it, asked for with room to spare", 0, 1},
+      {"a header and the rest", 4, 1},
+      {"a header and less than the rest: read whole, then served", 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    File f(path.c_str(), "rb");
+    ASSERT_TRUE(f.isOpened());
+    std::string head(c.head, '?'), rest(bytes.size() + 10, '?');
+    const bool less = std::string(c.name).find("less") != std::string::npos;
+    const std::size_t restBytes = less ? bytes.size() - c.head - 4 : bytes.size() - c.head;
+    const long before = readCalls();
+    if (c.head == 0) {
+      EXPECT_EQ(f.read(&rest[0], 1, (unsigned)rest.size()), bytes.size());
+      EXPECT_TRUE(f.eof());
+      rest.resize(bytes.size());
+    } else {
+      ASSERT_TRUE(f.read(&head[0], c.head, &rest[0], restBytes));
+      rest.resize(restBytes);
+    }
+    EXPECT_EQ(readCalls() - before - counting, c.reads);
+    EXPECT_EQ(head + rest, bytes.substr(0, c.head + restBytes));
+    // The stream goes on as if the bytes were held: what is left, then,
+    // seeking back, the file again.
+    char four[4];
+    EXPECT_EQ(f.read(four, 1, 4), less ? 4u : 0u);
+    ASSERT_EQ(f.seek(-4, SEEK_END), 0);
+    ASSERT_EQ(f.read(four, 1, 4), 4u);
+    EXPECT_EQ(std::string(four, 4), "tail");
+    ASSERT_EQ(f.seek(0, SEEK_SET), 0);
+    EXPECT_EQ(f.readChar(), 'H');
+    File::FBuffer buf;
+    ASSERT_TRUE(f.readFile2Buf(&buf));
+    EXPECT_EQ(std::string((const char*)buf.data, buf.size), bytes.substr(1));
+    File::releaseFileBuf(&buf);
+  }
+  // A header and a rest past the file's end: false, what is there read.
+  File f(path.c_str(), "rb");
+  char head[4];
+  std::string rest(bytes.size(), '?');
+  EXPECT_FALSE(f.read(head, sizeof head, &rest[0], rest.size()));
+  EXPECT_EQ(std::string(head, 4), "HEAD");
+  EXPECT_TRUE(f.eof());
+}
+
 TEST(File, ReadingActsAsAStreamAtItsEndsAndSeeks) {
   sbtest::TempDir dir;
   ASSERT_TRUE(sbtest::writeFile(dir.file("l"), "one\ntwo\nthree"));

@@ -61,13 +61,22 @@ TEST(TitleScriptBounds, EveryFunctionAPageScriptReachesIsChargedByItsRow) {
   const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(said.find("has no bound"), std::string::npos) << said;
 
+  // A context of its own, as the crim scripts' contexts are made.
+  crim::_CMContext* context = crim::cmCreateContext("own context");
+  ASSERT_NE(context, nullptr);
+  crim::cmMakeCurrent(context);
+  lua_State* own = crim::_internal::_current_lua_context();
+  crim::cmMakeCurrent(nullptr);
+
+  // Nothing is bound by a walk after the registrations: each bound its own.
   Walk walk{L, {}, {}, {}};
-  for (lua_State* state : {L, crim::_internal::_current_lua_context()}) {
+  for (lua_State* state : {L, crim::_internal::_current_lua_context(), own}) {
     walk.L = state;
     lua_pushvalue(state, LUA_GLOBALSINDEX);
-    walk.value(-1, state == L ? "_G" : "coroutine state's _G");
+    walk.value(-1, state == L ? "_G" : state == own ? "own context's _G" : "coroutine state's _G");
     lua_pop(state, 1);
   }
+  crim::cmDestroyContext(context);
   // An 8-byte integer's metatable, as a script holding one reaches it.
   lua_tinker::push_int64(crim::_internal::_current_lua_context(), 5, false);
   walk.L = crim::_internal::_current_lua_context();
