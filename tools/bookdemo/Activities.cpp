@@ -503,7 +503,10 @@ const char kChoiceScale[] = " ScaleX=\"0.875\"";
 // words and touch boxes; the shade and the touch's star go over the words,
 // the intro's line over everything, and the page's title over the activity.
 void binaryChoice(ActivityContent& out) {
-  const auto cardLabels = labelsInRow({"Normal", "CA", "WA"});
+  // Each card label ends on its own keys (a right card's "CA" must not end
+  // on the "WA" after it).
+  const auto cardLabels = settled(labelsInRow({"Normal", "CA", "WA"}));
+  const float cardLength = lengthOf(cardLabels) + kSettle;
   // A card's words, and the mark a wrong card keeps while its question is
   // asked again: a red cross (the letter times sign, in UTF-8) in its top
   // right corner, clear of its word; a letter, so that it draws with the
@@ -522,13 +525,14 @@ void binaryChoice(ActivityContent& out) {
                                   picture("No", "act_dot", kChoiceW / 2 - 6, 38, contentLength, "PercentG=\"0.2\" PercentB=\"0.2\""),
                                   clip("Image", "act/empty", 40, 10, contentLength)}));
   std::vector<std::string> contentKeys;
-  for (const Label& l : cardLabels)
-    contentKeys.push_back(key(l.start, l.duration, at(0, 0) + " NamedFrame=\"" + (l.name == "WA" ? "WA" : "-1") +
-                                                       "\" Loop=\"play once\""));
-  out.sprites.push_back(spriteRecord("act/bc/answer", lengthOf(cardLabels), cardLabels,
-                                     {layer("AnimatedElementLayer", "Content", lengthOf(cardLabels), contentKeys,
+  for (std::size_t i = 0; i < cardLabels.size(); ++i)
+    contentKeys.push_back(key(cardLabels[i].start, slotOf(cardLabels, i, kSettle),
+                              at(0, 0) + " NamedFrame=\"" + (cardLabels[i].name == "WA" ? "WA" : "-1") +
+                                  "\" Loop=\"play once\""));
+  out.sprites.push_back(spriteRecord("act/bc/answer", cardLength, cardLabels,
+                                     {layer("AnimatedElementLayer", "Content", cardLength, contentKeys,
                                             "AnimatedElement=\"act/bc/content\""),
-                                      box("Bounding_Shape", 0, 0, kChoiceW, 90, lengthOf(cardLabels))}));
+                                      box("Bounding_Shape", 0, 0, kChoiceW, 90, cardLength)}));
   out.elements.push_back(element("act/bc/holder", 0.5f, {}, {sprite("Answer", "act/bc/answer", 0, 0, 0.5f)}));
   out.sprites.push_back(spriteRecord("act/bc/mask", 0.5f, {},
                                      {box("Bounding_Shape", 0, 0, 480, 272, 0.5f),
