@@ -173,4 +173,35 @@ TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond
   EXPECT_TRUE(r.under.empty()) << table;
 }
 
+// The rope game's outro says the score after the outro's own cues (the
+// score prefix followed by the number of questions answered right at the
+// first try): every score a round of it can reach is a cue of the
+// activities, so a child who gets them right hears it, and no cue fails.
+TEST(BookSounds, EveryScoreTheRopeGameCanSayIsACue) {
+  const char* title = std::getenv("SB_BOOK_TITLE_DIR");
+  ASSERT_NE(title, nullptr);
+  const std::string book = std::string(title) + "/Data/DemoBook/Book/";
+  const std::string curriculum = sbtest::readFile(book + "Curricula/Strandfall.xml");
+  const std::string cues = sbtest::readFile(book + "Activities/ActivityCues.xml");
+  const std::string key = "ScorePrefix=\"";
+  const std::size_t at = curriculum.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::string prefix = curriculum.substr(at + key.size(), curriculum.find('"', at + key.size()) - at - key.size());
+  ASSERT_FALSE(prefix.empty());
+  int most = 0;
+  for (std::size_t round = curriculum.find("<Round "); round != std::string::npos;) {
+    const std::size_t next = curriculum.find("<Round ", round + 1);
+    int questions = 0;
+    for (std::size_t q = curriculum.find("<Question ", round); q != std::string::npos && q < next;
+         q = curriculum.find("<Question ", q + 1))
+      ++questions;
+    most = std::max(most, questions);
+    round = next;
+  }
+  ASSERT_GT(most, 0);
+  for (int score = 1; score <= most; ++score)
+    EXPECT_NE(cues.find("<Sequence Name=\"" + prefix + std::to_string(score) + "\""), std::string::npos)
+        << prefix << score;
+}
+
 }  // namespace

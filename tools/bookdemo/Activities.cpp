@@ -1417,11 +1417,19 @@ void endOfBook(ActivityContent& out) {
 // ---- cues and their sounds -----------------------------------------------------------
 
 // Every cue name a curriculum holds: element texts and attribute values that
-// start with the book's prefix.
+// start with the book's prefix. A score's prefix names the cues the prefix
+// and a score make (the rope game's outro says "<prefix>2" after two
+// first-try answers): one for each score a round can reach.
+constexpr int kMostScore = 9;
 void collectCues(const TiXmlElement* e, std::set<std::string>& out) {
   for (; e; e = e->NextSiblingElement()) {
-    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-      if (std::string(a->Value()).rfind("Demo_", 0) == 0) out.insert(a->Value());
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+      const std::string value = a->Value();
+      if (value.rfind("Demo_", 0) != 0) continue;
+      out.insert(value);
+      if (value.size() > 7 && value.compare(value.size() - 7, 7, "_Score_") == 0)
+        for (int score = 1; score <= kMostScore; ++score) out.insert(value + std::to_string(score));
+    }
     if (const char* t = e->GetText())
       if (std::string(t).rfind("Demo_", 0) == 0) out.insert(t);
     collectCues(e->FirstChildElement(), out);
