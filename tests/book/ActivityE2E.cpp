@@ -227,10 +227,16 @@ TEST(ActivityE2E, BinaryChoicePlayedToItsEndWithAWrongThenARightAnswer) {
   ASSERT_TRUE(book.screenshot(kWrongTap + 90, shot));
   EXPECT_GT(pointsIn(shot, kBagX - 70, kCardY - 60, kBagX + 70, kCardY + 30, red), 300) << "no mark on the card tapped";
   EXPECT_EQ(pointsIn(shot, kBigX - 70, kCardY - 60, kBigX + 70, kCardY + 30, red), 0);
-  // Asked again, the wrong card is plain once more: no mark of the touch is
-  // left over its word.
+  // Asked again, the wrong card keeps a small red cross in its top right
+  // corner (its right edge at 408, its top at 100) while the question
+  // stands, clear of its word; the other card has none.
   ASSERT_TRUE(book.screenshot(kRightTap - 5, shot));
-  EXPECT_EQ(pointsIn(shot, kBagX - 70, kCardY - 60, kBagX + 70, kCardY + 30, red), 0);
+  EXPECT_GT(pointsIn(shot, kBagX + 38, kCardY - 60, kBagX + 70, kCardY - 29, red), 40) << "the wrong card's cross";
+  EXPECT_EQ(pointsIn(shot, kBagX - 70, kCardY - 29, kBagX + 70, kCardY + 30, red), 0) << "a mark over the word";
+  EXPECT_EQ(pointsIn(shot, kBigX - 70, kCardY - 60, kBigX + 70, kCardY + 30, red), 0);
+  // The right card, once its answer has played, has no cross.
+  ASSERT_TRUE(book.screenshot(kRight + 60 + (int)s.moved[0], shot));
+  EXPECT_EQ(pointsIn(shot, kBigX - 70, kCardY - 60, kBigX + 70, kCardY + 30, red), 0) << "a cross on the right card";
   ASSERT_TRUE(book.screenshot(kRightTap + 10, shot));
   EXPECT_TRUE(green(bookrun::colourAt(shot, kBigX - 60, kFaceY))) << std::hex << bookrun::colourAt(shot, kBigX - 60, kFaceY);
   EXPECT_TRUE(untinted(bookrun::colourAt(shot, kBagX - 60, kFaceY)));

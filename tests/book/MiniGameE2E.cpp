@@ -562,6 +562,14 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
     EXPECT_NEAR(first, std::max(e.left, 0), 2) << "frame " << e.frame;
     EXPECT_NEAR(last, std::min(e.left + 231, 479), 2) << "frame " << e.frame;
   }
+  // Close (440, 30) and replay (404, 30), 28 square, say what they do: a
+  // white cross through the red one's middle, a white ring round the blue
+  // one's.
+  ASSERT_TRUE(book.screenshot(ready - 1, shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 442, 32), 0xC03030)) << "the close button";
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 454, 44), 0xFFFFFF)) << "the close button's cross";
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 418, 44), 0x3090E0)) << "the replay button";
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 410, 44), 0xFFFFFF)) << "the replay button's ring";
   // At the right edge the hand keeps clear of the next arrow (its 32 x 32
   // square at the bottom right), which shows whole.
   ASSERT_TRUE(book.screenshot(ready + 89, shot));

@@ -57,6 +57,15 @@ TEST(SoundLevels, ARunsMixIsJudgedHalfSecondByHalfSecondAgainstItsNarration) {
   ASSERT_TRUE(soundgen::writeFile(title + "/Audio/1_1_Level1_Story_TXT.wav", soundgen::wavBytes(story)));
   ASSERT_TRUE(soundgen::writeFile(title + "/Audio/cue.wav", soundgen::wavBytes(cue)));
   ASSERT_TRUE(soundgen::writeFile(title + "/Audio/buzz.wav", soundgen::wavBytes(buzz)));
+  // Among the files only: a letter's sound espeak-ng left silent, one far
+  // under the narration, one a little under it, and a loop well under it.
+  soundgen::Pcm silent;
+  silent.rate = 22050;
+  silent.samples.assign(22050 / 2, 0.f);
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/ph_b.wav", soundgen::wavBytes(silent)));
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/ph_k.wav", soundgen::wavBytes(toneAt(900, 150, 0.01))));
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/ph_a.wav", soundgen::wavBytes(toneAt(500, 300, 0.08))));
+  ASSERT_TRUE(soundgen::writeFile(title + "/Audio/act_music.wav", soundgen::wavBytes(toneAt(250, 1000, 0.04))));
 
   // The mix: the story from 0 s, the cue alone at 3 s, the cue and the buzz
   // together at 5 s; seven seconds of 44.1 kHz stereo.
@@ -109,6 +118,13 @@ TEST(SoundLevels, ARunsMixIsJudgedHalfSecondByHalfSecondAgainstItsNarration) {
   EXPECT_NEAR(files.narrationDb, -20, 0.05);
   ASSERT_EQ(files.over.size(), 1u) << soundlevels::format(files);
   EXPECT_EQ(files.over[0].rfind("Audio/buzz.wav", 0), 0u) << files.over[0];
+  // Too quiet to be heard over the rest: the silent sound and the one 20 dB
+  // under; not the one 2 dB under, nor the loop 8 dB under.
+  ASSERT_EQ(files.under.size(), 2u) << soundlevels::format(files);
+  EXPECT_EQ(files.under[0], "Audio/ph_b.wav (word part): silent");
+  EXPECT_EQ(files.under[1].rfind("Audio/ph_k.wav (word part): -40", 0), 0u) << files.under[1];
+  EXPECT_NE(files.under[1].find(" dB under the narration"), std::string::npos) << files.under[1];
+  EXPECT_NE(soundlevels::format(files).find("too quiet or silent:\n  Audio/ph_b.wav"), std::string::npos);
 }
 
 TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond) {
@@ -118,7 +134,7 @@ TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond
   ASSERT_EQ(r.error, "");
   const std::string table = soundlevels::format(r);
   // The pages' sentences, the dictionary's description and the words.
-  int spoken = 0, effects = 0, loops = 0;
+  int spoken = 0, wordParts = 0, effects = 0, loops = 0;
   for (const soundlevels::Level& l : r.levels) spoken += l.role == Role::Narration;
   ASSERT_GE(spoken, 10) << table;
   ASSERT_GT(r.narrationDb, -24) << table;
@@ -128,10 +144,13 @@ TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond
     char line[200];
     std::snprintf(line, sizeof line, "\n  %s (%s): %.1f dBFS", l.name.c_str(), soundlevels::roleName(l.role), l.db);
     switch (l.role) {
-      case Role::Narration: break;
-      // Parts of a word: no louder than the narration, some a quiet consonant.
+      // The pages' sentences and the words said whole, and each sound of a
+      // word as it is sounded out letter by letter: heard alike, none
+      // louder, none quieter (a consonant espeak-ng leaves silent included).
+      case Role::Narration:
       case Role::WordPart:
-        if (l.db > r.narrationDb + 3) off += line;
+        wordParts += l.role == Role::WordPart;
+        if (std::fabs(l.db - r.narrationDb) > 3) off += line;
         break;
       // The loops that play under the page's voice and cues: heard, and
       // quiet enough that a cue over one stays within a dB of the cue alone.
@@ -147,9 +166,42 @@ TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond
         break;
     }
   }
+  EXPECT_GE(wordParts, 25) << table;
   EXPECT_GE(effects, 20) << table;
   EXPECT_GE(loops, host::soundFontPath().empty() ? 2 : 3) << table;
   EXPECT_EQ(off, "") << "sounds off the narration's loudest half second, " << r.narrationDb << " dBFS:\n" << table;
+  EXPECT_TRUE(r.under.empty()) << table;
+}
+
+// The rope game's outro says the score after the outro's own cues (the
+// score prefix followed by the number of questions answered right at the
+// first try): every score a round of it can reach is a cue of the
+// activities, so a child who gets them right hears it, and no cue fails.
+TEST(BookSounds, EveryScoreTheRopeGameCanSayIsACue) {
+  const char* title = std::getenv("SB_BOOK_TITLE_DIR");
+  ASSERT_NE(title, nullptr);
+  const std::string book = std::string(title) + "/Data/DemoBook/Book/";
+  const std::string curriculum = sbtest::readFile(book + "Curricula/Strandfall.xml");
+  const std::string cues = sbtest::readFile(book + "Activities/ActivityCues.xml");
+  const std::string key = "ScorePrefix=\"";
+  const std::size_t at = curriculum.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::string prefix = curriculum.substr(at + key.size(), curriculum.find('"', at + key.size()) - at - key.size());
+  ASSERT_FALSE(prefix.empty());
+  int most = 0;
+  for (std::size_t round = curriculum.find("<Round "); round != std::string::npos;) {
+    const std::size_t next = curriculum.find("<Round ", round + 1);
+    int questions = 0;
+    for (std::size_t q = curriculum.find("<Question ", round); q != std::string::npos && q < next;
+         q = curriculum.find("<Question ", q + 1))
+      ++questions;
+    most = std::max(most, questions);
+    round = next;
+  }
+  ASSERT_GT(most, 0);
+  for (int score = 1; score <= most; ++score)
+    EXPECT_NE(cues.find("<Sequence Name=\"" + prefix + std::to_string(score) + "\""), std::string::npos)
+        << prefix << score;
 }
 
 }  // namespace

@@ -503,15 +503,36 @@ const char kChoiceScale[] = " ScaleX=\"0.875\"";
 // words and touch boxes; the shade and the touch's star go over the words,
 // the intro's line over everything, and the page's title over the activity.
 void binaryChoice(ActivityContent& out) {
-  const auto cardLabels = labelsInRow({"Normal", "CA", "WA"});
-  out.elements.push_back(element("act/bc/content", 0.5f, labelsInRow({"Normal"}),
-                                 {text("Text", 0, 24, kChoiceW, 44, 30, "", "30207A", 0.5f),
-                                  picture("Yes", "act_star", kChoiceW / 2 - 16, 28, 0.5f),
-                                  picture("No", "act_dot", kChoiceW / 2 - 6, 38, 0.5f, "PercentG=\"0.2\" PercentB=\"0.2\""),
-                                  clip("Image", "act/empty", 40, 10, 0.5f)}));
-  out.sprites.push_back(spriteRecord("act/bc/answer", lengthOf(cardLabels), cardLabels,
-                                     {clip("Content", "act/bc/content", 0, 0, lengthOf(cardLabels)),
-                                      box("Bounding_Shape", 0, 0, kChoiceW, 90, lengthOf(cardLabels))}));
+  // Each card label ends on its own keys (a right card's "CA" must not end
+  // on the "WA" after it).
+  const auto cardLabels = settled(labelsInRow({"Normal", "CA", "WA"}));
+  const float cardLength = lengthOf(cardLabels) + kSettle;
+  // A card's words, and the mark a wrong card keeps while its question is
+  // asked again: a red cross (the letter times sign, in UTF-8) in its top
+  // right corner, clear of its word; a letter, so that it draws with the
+  // words, not between them. The activity plays the content's "Normal" only when it
+  // sets a question's words, so the card plays "WA" on it and leaves it be
+  // on its other labels (NamedFrame "-1"): the mark goes with the question.
+  const auto contentLabels = settled(labelsInRow({"Normal", "WA"}));
+  const float contentLength = lengthOf(contentLabels) + kSettle;
+  const std::string mark = at(kChoiceW - 34, -4) + " Width=\"32\" Height=\"40\" Size=\"30\" Text=\"\xc3\x97\" Color=\"D21E1E\" "
+                           "Format=\"center\"";
+  out.elements.push_back(element("act/bc/content", contentLength, contentLabels,
+                                 {layer("TextLayer", "Mark", contentLength,
+                                        {key(0, 0.5f, mark + " Visible=\"false\""), key(0.5f, 0.5f, mark)}),
+                                  text("Text", 0, 24, kChoiceW, 44, 30, "", "30207A", contentLength),
+                                  picture("Yes", "act_star", kChoiceW / 2 - 16, 28, contentLength),
+                                  picture("No", "act_dot", kChoiceW / 2 - 6, 38, contentLength, "PercentG=\"0.2\" PercentB=\"0.2\""),
+                                  clip("Image", "act/empty", 40, 10, contentLength)}));
+  std::vector<std::string> contentKeys;
+  for (std::size_t i = 0; i < cardLabels.size(); ++i)
+    contentKeys.push_back(key(cardLabels[i].start, slotOf(cardLabels, i, kSettle),
+                              at(0, 0) + " NamedFrame=\"" + (cardLabels[i].name == "WA" ? "WA" : "-1") +
+                                  "\" Loop=\"play once\""));
+  out.sprites.push_back(spriteRecord("act/bc/answer", cardLength, cardLabels,
+                                     {layer("AnimatedElementLayer", "Content", cardLength, contentKeys,
+                                            "AnimatedElement=\"act/bc/content\""),
+                                      box("Bounding_Shape", 0, 0, kChoiceW, 90, cardLength)}));
   out.elements.push_back(element("act/bc/holder", 0.5f, {}, {sprite("Answer", "act/bc/answer", 0, 0, 0.5f)}));
   out.sprites.push_back(spriteRecord("act/bc/mask", 0.5f, {},
                                      {box("Bounding_Shape", 0, 0, 480, 272, 0.5f),
@@ -1456,11 +1477,19 @@ void endOfBook(ActivityContent& out) {
 // ---- cues and their sounds -----------------------------------------------------------
 
 // Every cue name a curriculum holds: element texts and attribute values that
-// start with the book's prefix.
+// start with the book's prefix. A score's prefix names the cues the prefix
+// and a score make (the rope game's outro says "<prefix>2" after two
+// first-try answers): one for each score a round can reach.
+constexpr int kMostScore = 9;
 void collectCues(const TiXmlElement* e, std::set<std::string>& out) {
   for (; e; e = e->NextSiblingElement()) {
-    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-      if (std::string(a->Value()).rfind("Demo_", 0) == 0) out.insert(a->Value());
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+      const std::string value = a->Value();
+      if (value.rfind("Demo_", 0) != 0) continue;
+      out.insert(value);
+      if (value.size() > 7 && value.compare(value.size() - 7, 7, "_Score_") == 0)
+        for (int score = 1; score <= kMostScore; ++score) out.insert(value + std::to_string(score));
+    }
     if (const char* t = e->GetText())
       if (std::string(t).rfind("Demo_", 0) == 0) out.insert(t);
     collectCues(e->FirstChildElement(), out);

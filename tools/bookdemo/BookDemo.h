@@ -479,6 +479,16 @@ inline int filmSunY(double t) { return (int)(230 - 150 * t + 0.5); }
 // (espeak-ng, trimmed and joined by sox) into one WAV; `ends` gets the second
 // at which each word has been said. `scratch` is a folder for the pieces.
 bool Speak(const std::string& text, const std::string& outWav, const std::string& scratch, std::vector<double>& ends);
+// Brings a spoken WAV file (mono) to the narration's loudness at its loudest
+// half second, as the book's other sounds are (Loudness.h): a word said
+// alone comes out of espeak-ng as much as 5 dB under a sentence. False,
+// with a message, when it holds no speech or would clip.
+bool LevelSpeech(const std::string& wav);
+// One sound of a word said alone, as a child is taught to say it: the
+// phonemes (espeak-ng's phoneme input) spoken, trimmed of the silence around
+// them and levelled (a consonant said alone is far quieter than a word,
+// where espeak-ng voices it at all).
+bool SpeakSound(const std::string& phonemes, const std::string& outWav, const std::string& scratch);
 // Writes the binary ".cub" beside the cue file `cuePath` (relative to the
 // title folder, already written) of sequencer package `package`: what the
 // engine's reader makes of the XML, read back to check; false (with a

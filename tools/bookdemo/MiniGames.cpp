@@ -177,6 +177,18 @@ Picture drawingButton(const std::string& name, std::uint32_t colour) {
   return p;
 }
 
+// A game's "replay" button: a white ring, open at its top right, whose end
+// is an arrowhead (the way round it goes again).
+Picture replayButton(std::uint32_t colour) {
+  constexpr int kSide = 28, kMiddle = kSide / 2;
+  Picture p(kSide, kSide, colour);
+  p.disc(kMiddle, kMiddle, 9, 0xFFFFFF);
+  p.disc(kMiddle, kMiddle, 6, colour);
+  p.fill(kMiddle + 1, 3, 11, 11, colour);
+  p.triangle(kMiddle - 1, 1, kMiddle - 1, 10, kMiddle + 6, 5, 0xFFFFFF);
+  return p;
+}
+
 // The same of a plain picture.
 void twoLooks(SpreadLayout& spread, const std::string& name, int width, int height, std::uint32_t rgb,
               const std::string& first, const std::string& second, const std::string& seconds,
@@ -237,9 +249,11 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
       {scenexml::text("words", 0, 14, kZgCardW, 32, 28, "Time is up!", "603000", 1.0f),
        sheetLayer("face", kSpreadSheet, "gzgTimeUp", 0, 0)}));
   layers.push_back(spriteLayer("TimeUpCard", "zgTimeUp", kZgCardX, kZgCardHiddenY));
-  twoLooks(spread, "zgClose", 28, 28, 0xC03030, "Normal", "Pressed", "0.05", kPressedTint);
+  // Close and replay say what they do, as the drawing game's buttons do: a
+  // white cross, a ring that turns back on itself.
+  twoLooks(spread, "zgClose", drawingButton("Close", 0xC03030), "Normal", "Pressed", "0.05", kPressedTint);
   layers.push_back(stillSprite("Close", "zgClose", 440, 30, "Normal"));
-  twoLooks(spread, "zgReplay", 28, 28, 0x3090E0, "Normal", "Pressed", "0.05", kPressedTint);
+  twoLooks(spread, "zgReplay", replayButton(0x3090E0), "Normal", "Pressed", "0.05", kPressedTint);
   layers.push_back(stillSprite("replay", "zgReplay", 404, 30, "Normal"));
   // The clock, m:ss, with the robot page's digits (the same spread), under
   // the buttons, right of where the objects fall.
@@ -289,7 +303,7 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
 // order while the countdown runs; the last one, or "Close", ends the game.
 // The last one wins, and a card says so (below the screen until then).
 void buildStepByStep(SpreadLayout& spread, Art& art) {
-  art.sprite("sbClose", 28, 28, 0xC03030);
+  art.sprite("sbClose", drawingButton("Close", 0xC03030));
   spread.sheet.add("gsbWin", Picture(kSbCardW, kSbCardH, kSbCardColour));
   spread.sceneFile.sprites.push_back(scenexml::spriteRecord(
       "sbWinCard", 1.0f, {},

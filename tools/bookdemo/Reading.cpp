@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <utility>
 
 extern char** environ;
 
@@ -517,6 +519,44 @@ bool Speak(const std::string& text, const std::string& out, const std::string& s
   }
   pieces.push_back(out);
   return run(pieces);
+}
+
+bool LevelSpeech(const std::string& wav) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  soundgen::Pcm pcm;
+  if (file) {
+    pcm.rate = info.samplerate;
+    pcm.channels = info.channels;
+    if (info.frames > 0 && info.channels == 1 && info.frames < 60 * (sf_count_t)info.samplerate) {
+      pcm.samples.resize((std::size_t)info.frames);
+      pcm.samples.resize((std::size_t)sf_readf_float(file, pcm.samples.data(), info.frames));
+    }
+    sf_close(file);
+  }
+  // Said too short to be heard, or not at all.
+  if (pcm.samples.size() < (std::size_t)pcm.rate / 8 || soundgen::dbfs(soundgen::loudestHalfSecond(pcm)) < -60) {
+    std::fprintf(stderr, "bookdemo: no speech in %s\n", wav.c_str());
+    return false;
+  }
+  pcm = atCueLoudness(std::move(pcm));
+  float peak = 0;
+  for (float v : pcm.samples) peak = std::max(peak, std::fabs(v));
+  if (peak >= 1) {
+    std::fprintf(stderr, "bookdemo: %s would clip at the narration's loudness\n", wav.c_str());
+    return false;
+  }
+  return soundgen::writeFile(wav, soundgen::wavBytes(pcm));
+}
+
+bool SpeakSound(const std::string& phonemes, const std::string& out, const std::string& scratch) {
+  // Brought up to full scale before the silence is trimmed, so a quiet hiss
+  // is not taken for silence.
+  const std::string raw = scratch + "/raw.wav";
+  return run({"espeak-ng", "-v", "en-us", "-s", "120", "-w", raw, "[[" + phonemes + "]]"}) &&
+         run({"sox", raw, "-r", "22050", "-c", "1", "-b", "16", out, "norm", "-3", "silence", "1", "0.02", "1%",
+              "reverse", "silence", "1", "0.02", "1%", "reverse", "pad", "0.02", "0.08"}) &&
+         LevelSpeech(out);
 }
 
 void ConfigurePackage(Book& book, int package, const std::string& audioFolder, const std::string& cueFile) {

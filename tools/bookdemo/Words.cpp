@@ -77,12 +77,16 @@ const std::vector<CollectionWord>& collectionWords() {
   return words;
 }
 
-// Each sound's phonemes in espeak-ng's phoneme input.
+// Each sound as a child is taught to say it alone, in espeak-ng's phoneme
+// input: a vowel as it is; a consonant that stops the breath with a short
+// "uh" after it ("buh", "duh"), since alone it is only a click, or none at
+// all; one that can be held, held ("fff", "mmm", "sss"; the nasals and "l"
+// as their syllable-long forms, "rrr" as the vowel it is held into).
 const std::map<std::string, std::string> kSounds = {
-    {"a", "a"},   {"ay", "eI"}, {"b", "b"},  {"d", "d"},  {"ee", "i:"}, {"eh", "E"}, {"er", "3:"}, {"f", "f"},
-    {"g", "g"},   {"h", "h"},   {"i", "I"},  {"ie", "aI"}, {"k", "k"},  {"ks", "ks"}, {"l", "l"},  {"m", "m"},
-    {"n", "n"},   {"o", "0"},   {"oh", "oU"}, {"oo", "u:"}, {"ow", "aU"}, {"p", "p"},  {"r", "r"},  {"s", "s"},
-    {"t", "t"},   {"th", "D"},  {"u", "V"},  {"uh", "@"},  {"v", "v"},   {"w", "w"},
+    {"a", "a"},   {"ay", "eI"}, {"b", "b@"},  {"d", "d@"}, {"ee", "i:"}, {"eh", "E"},  {"er", "3:"}, {"f", "ff"},
+    {"g", "g@"},  {"h", "h@"},  {"i", "I"},   {"ie", "aI"}, {"k", "k@"}, {"ks", "kks"}, {"l", "l-"}, {"m", "m-"},
+    {"n", "n-"},  {"o", "0"},   {"oh", "oU"}, {"oo", "u:"}, {"ow", "aU"}, {"p", "p@"}, {"r", "3:"},  {"s", "ss"},
+    {"t", "t@"},  {"th", "DD"}, {"u", "V"},   {"uh", "@"},  {"v", "vv"}, {"w", "w@"},
 };
 
 std::string soundFile(const std::string& sound) { return "ph_" + sound + ".wav"; }
@@ -154,13 +158,12 @@ bool writeWordContent(const std::string& title) {
   std::set<std::string> sounds;
   bool ok = true;
   for (const CollectionWord& w : collectionWords()) {
-    ok = ok && Speak(w.word, audio + wordFile(w.word), scratch, ends);
+    ok = ok && Speak(w.word, audio + wordFile(w.word), scratch, ends) && LevelSpeech(audio + wordFile(w.word));
     for (const Grapheme& g : w.graphemes) sounds.insert(g.sound);
   }
   for (const std::string& sound : sounds) {
     auto phonemes = kSounds.find(sound);
-    ok = ok && phonemes != kSounds.end() &&
-         Speak("[[" + phonemes->second + "]]", audio + soundFile(sound), scratch, ends);
+    ok = ok && phonemes != kSounds.end() && SpeakSound(phonemes->second, audio + soundFile(sound), scratch);
   }
   fs::remove_all(scratch, ec);
   if (!ok) return false;

@@ -205,6 +205,13 @@ Report titleReport(const std::string& title, double margin) {
     if (l.role != Role::Narration && l.db > r.narrationDb + margin)
       r.over.push_back(print("%s (%s): %.1f dBFS, %.1f dB above the narration", l.name.c_str(), roleName(l.role), l.db,
                              l.db - r.narrationDb));
+  for (const Level& l : r.levels) {
+    const double floor = r.narrationDb - (l.role == Role::Loop ? kLoopFloor : margin);
+    if (l.db < floor)
+      r.under.push_back(l.db <= -120 ? print("%s (%s): silent", l.name.c_str(), roleName(l.role))
+                                     : print("%s (%s): %.1f dBFS, %.1f dB under the narration", l.name.c_str(),
+                                             roleName(l.role), l.db, r.narrationDb - l.db));
+  }
   if (r.narrationName.empty()) r.over.push_back("no narration among the title's sounds");
   return r;
 }
@@ -306,6 +313,8 @@ std::string format(const Report& r, double margin) {
                  l.db > r.narrationDb + margin && l.role != Role::Narration ? "  OVER" : "");
   out += print("more than %.1f dB above the narration: %s\n", margin, r.over.empty() ? "none" : "");
   for (const std::string& line : r.over) out += "  " + line + "\n";
+  if (!r.under.empty()) out += "too quiet or silent:\n";
+  for (const std::string& line : r.under) out += "  " + line + "\n";
   return out;
 }
 

@@ -36,8 +36,16 @@ struct Report {
   // Lines naming each sound (or half second of the run) more than `margin`
   // dB above the narration's loudest half second; empty when none is.
   std::vector<std::string> over;
+  // Of a title's files: lines naming each sound too quiet to be heard over
+  // the rest, or silent: a sound but a loop more than `margin` dB under the
+  // narration's loudest half second, a loop more than kLoopFloor dB under it.
+  // (A run's quiet half seconds are pauses: nothing is under in a run.)
+  std::vector<std::string> under;
   std::string error;  // a file that could not be read
 };
+
+// How far under the narration a loop may lie and still be heard under it.
+constexpr double kLoopFloor = 20;
 
 // Every sound file (WAV, Ogg; MIDI when a sound font is installed) under the
 // title folder, decoded as the device plays it, named by its path there.

@@ -6,8 +6,9 @@
 //                                        its journal (--journal): each sound as
 //                                        heard in the mix, and every half second
 // Exits 1 when a sound (or a half second of the run) is more than MARGIN dB
-// (--margin, default 3) above the narration's loudest half second, 2 on bad
-// arguments or unreadable input.
+// (--margin, default 3) above the narration's loudest half second, or when a
+// sound file of the title is too quiet or silent (more than MARGIN dB under
+// it; a loop more than 20), 2 on bad arguments or unreadable input.
 #include "SoundLevels.h"
 
 #include <cstdio>
@@ -42,5 +43,5 @@ int main(int argc, char** argv) {
                                                  : soundlevels::captureReport(args[1], journal, args[0], margin);
   std::fputs(soundlevels::format(r, margin).c_str(), stdout);
   if (!r.error.empty()) return 2;
-  return r.over.empty() ? 0 : 1;
+  return r.over.empty() && r.under.empty() ? 0 : 1;
 }
