@@ -34,9 +34,12 @@ long pictureSave(lua_State* L);
 long queued(lua_State* L);
 long readCost(lua_State* L);
 long removeCost(lua_State* L);
+long repCost(lua_State* L);
 long selectCost(lua_State* L);
 long sortCost(lua_State* L);
+long subCost(lua_State* L);
 long unpackCost(lua_State* L);
+long videoStart(lua_State* L);
 long widgetInstall(lua_State* L);
 
 }  // namespace scriptbox::prices
