@@ -64,9 +64,9 @@ constexpr FunctionBound kBounds[] = {
     {"string",    "len",                                                 once,          "constant work"},
     {"string",    "lower",                                               firstScanned,  kScanned},
     {"string",    "match",                                               once,          "each step of our matcher, as it goes"},
-    {"string",    "rep",                                                 repCost,       "the result's bytes, copied by doubling and compared with an equal string the state holds, new or not; refused past the memory bound before any is made"},
+    {"string",    "rep",                                                 once,          "the result's bytes, copied by doubling and charged as the result is made: by the allocator when it is new, else (a string the state holds, compared byte by byte) by the function; refused past the memory bound before any is made"},
     {"string",    "reverse",                                             firstScanned,  kScanned},
-    {"string",    "sub",                                                 subCost,       "the bytes of its range, copied and compared with an equal string the state holds, new or not"},
+    {"string",    "sub",                                                 once,          "the bytes it copies, charged as rep's result is"},
     {"string",    "upper",                                               firstScanned,  kScanned},
     // the table library
     {"table",     "concat",                                              concatCost,    "each element of its range up to the first missing one, its separators, and the bytes it joins, copied and compared, new or not"},

@@ -145,33 +145,6 @@ long concatCost(lua_State* L) {
   return clampCost(work);
 }
 
-// string.rep(s, n): the bytes of its result, made by doubling copies, then
-// compared byte by byte with an equal string the state may already hold,
-// where the allocator charges nothing (it charges a result that is new).
-long repCost(lua_State* L) {
-  const long long copies = intAt(L, 2, 0);
-  const long long size = (long long)bytesAt(L, 1);
-  if (copies <= 0 || size == 0) return 1;
-  const double bytes = double(copies) * double(size);
-  if (bytes > double(kMemoryBound)) return 1;  // refused before anything is made
-  return clampCost(1 + (long long)bytes / (long long)kBytesPerInstruction);
-}
-
-// string.sub(s [, i [, j]]): the bytes of its range, copied or compared as
-// rep's result is (the whole string's range makes nothing new, yet goes
-// over every byte).
-long subCost(lua_State* L) {
-  const long long size = (long long)bytesAt(L, 1);
-  long long first = integerAt(L, 2, 1);
-  long long last = integerAt(L, 3, -1);
-  if (first < 0) first += size + 1;
-  if (last < 0) last += size + 1;
-  if (first < 1) first = 1;
-  if (last > size) last = size;
-  const long long bytes = last >= first ? last - first + 1 : 0;
-  return clampCost(1 + bytes / (long long)kBytesPerInstruction);
-}
-
 // table.sort: n log n comparisons (each one a function a script can reach
 // is charged for itself as well).
 long sortCost(lua_State* L) {
@@ -216,7 +189,6 @@ long readCost(lua_State* L) {
 // sizes it is asked for, the files it opens. What it makes the title keep
 // is counted by the bound of its kind (the page's interactibles, the
 // ledger's files and record values).
-
 // A name looked up among what the page holds (its interactibles, at most
 // kPageInteractibleBound, and its scene's nodes, by string comparisons that
 // mostly end at the first byte), or an engine state changed that way.

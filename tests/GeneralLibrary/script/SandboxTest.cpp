@@ -39,8 +39,8 @@ function page.Shielded(self)
 end
 function page.Coroutine(self) coroutine.wrap(function() while true do end end)() end
 function page.Hoard(self)
-  local kept = {}
-  while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end
+  local kept, x = {}, string.rep('x', 100000)
+  while true do kept[#kept + 1] = x .. #kept end
 end
 function page.TwoLargeStrings(self) return string.rep('x', bound * 3 / 4) .. string.rep('y', bound * 3 / 4) end
 -- work a script has done in C or with no hook: matching, error handlers, sorting and moving
