@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh all [s]         fuzz every target in turn
 # New inputs go to build-fuzz/corpus/<target>; crashes to build-fuzz/artifacts/<target>.
 # FUZZ_JOBS=N fuzzes in N processes side by side (each for the time given; their
-# logs go to build-fuzz/artifacts/<target>/fuzz-*.log).
+# logs go to build-fuzz/artifacts/<target>/fuzz-*.log). FUZZ_FLAGS adds
+# libFuzzer's own options (FUZZ_FLAGS="-runs=1000000", say).
 # The seed corpus in tests/fuzz/<target>/corpus, and the content folders a
 # target names as seeds, are read, never written.
 set -euo pipefail
@@ -46,6 +47,10 @@ run_one() {
   # target's CMake list names them.
   local seeds=()
   if [ -s "$build/tests/fuzz/$t/seeds.txt" ]; then mapfile -t seeds < "$build/tests/fuzz/$t/seeds.txt"; fi
+  # A target's dictionary (tests/fuzz/<target>/fuzz.dict): the words its
+  # inputs are made of, which mutations splice in.
+  local dict=()
+  if [ -f "$root/tests/fuzz/$t/fuzz.dict" ]; then dict=(-dict="$root/tests/fuzz/$t/fuzz.dict"); fi
   local jobs=()
   case "${FUZZ_JOBS:-1}" in
     ''|*[!0-9]*|0) echo "fuzz: FUZZ_JOBS must be a whole number from 1" >&2; exit 2 ;;
@@ -56,7 +61,7 @@ run_one() {
   (cd "$build/artifacts/$t" &&
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
     "$build/tests/fuzz/$t/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" "${jobs[@]}" \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" "${dict[@]}" "${jobs[@]}" ${FUZZ_FLAGS:-} \
       "$build/corpus/$t" "$root/tests/fuzz/$t/corpus" "${seeds[@]}")
 }
 

@@ -18,6 +18,7 @@ struct Ledger {
   std::map<std::string, std::size_t> files;  // name -> bytes counted
   Totals totals;
   bool recordSeeded = false;
+  bool filesSeeded = false;
   // (script, bound) pairs already named in a trace.
   std::set<std::pair<std::string, const void*>> said;
   // A file's count before the write now asked for, to give back if it fails.
@@ -66,7 +67,9 @@ bool mayWriteFile(lua_State* L, const std::string& name, std::size_t bytes, cons
     return false;
   }
   const std::size_t total = l.totals.fileBytes - old;
-  if (bytes > scriptbox::kScriptFileBytesBound - total) {
+  // (the folder may hold more than the bound already: files written before
+  // the bound was counted across runs, or by another title)
+  if (total > scriptbox::kScriptFileBytesBound || bytes > scriptbox::kScriptFileBytesBound - total) {
     refuse(L, kFileBytes, what, (unsigned long)scriptbox::kScriptFileBytesBound);
     return false;
   }
@@ -92,6 +95,19 @@ void fileNotWritten(const std::string& name) {
   counted->second = was->second;
   l.totals.fileBytes += was->second;
   l.before.erase(was);
+}
+
+bool filesSeeded() { return ledger().filesSeeded; }
+
+void seedFiles() { ledger().filesSeeded = true; }
+
+void seedFile(const std::string& name, std::size_t bytes) {
+  Ledger& l = ledger();
+  l.filesSeeded = true;
+  const auto [at, added] = l.files.emplace(name, 0);
+  if (added) ++l.totals.files;
+  l.totals.fileBytes = l.totals.fileBytes - at->second + bytes;
+  at->second = bytes;
 }
 
 bool recordSeeded() { return ledger().recordSeeded; }

@@ -26,6 +26,14 @@ bool mayWriteFile(lua_State* L, const std::string& name, std::size_t bytes, cons
 // The write asked for with mayWriteFile did not happen: its count goes back
 // to what it was.
 void fileNotWritten(const std::string& name);
+// Whether the files already in the player's folder have been counted this
+// run: seedFile counts each (its name as mayWriteFile names it, its bytes
+// as it stands) before a script first writes there, so that what earlier
+// runs wrote counts against the same bounds and the folder stays within
+// them however many runs.
+bool filesSeeded();
+void seedFiles();
+void seedFile(const std::string& name, std::size_t bytes);
 
 // Whether the record has been counted this run: seedRecord gives what it
 // held when a script first set a value in it.

@@ -52,7 +52,10 @@ constexpr std::size_t kOpenFileBound = 16;
 //
 // Files a title's scripts write for the player (a photo saved into the
 // player's "Photos/" folder or handed to the device's gallery), a name
-// written again counting once.
+// written again counting once. What the player's "Photos/" folder already
+// holds when a script first saves there in a run counts too (each file as
+// it stands), so the folder stays within both bounds however many runs
+// (the gallery is the device's: what goes there counts for the run).
 constexpr std::size_t kScriptFileBound = 64;
 // Bytes of those files, each counted before it is written at the most its
 // picture can take (a PNG of its pixels stored uncompressed, with its row

@@ -121,7 +121,10 @@ long removeCost(lua_State* L) {
 }
 
 // table.concat(t [, sep [, i [, j]]]): each element of the range, but no
-// further than the first missing one (the library's error there).
+// further than the first missing one (the library's error there), its
+// separators, and the bytes it joins: made, then compared byte by byte with
+// an equal string the state may already hold, where the allocator charges
+// nothing (it charges a result that is new).
 long concatCost(lua_State* L) {
   const long long n = lengthOf(L);
   const long long first = intAt(L, 3, 1);
@@ -129,7 +132,17 @@ long concatCost(lua_State* L) {
   if (last < first) return 1;
   long long count = last - first + 1;
   if (first <= n + 1) count = std::min(count, n + 2 - first);
-  return clampCost(1 + count + count * (long long)(bytesAt(L, 2) / kBytesPerInstruction));
+  long long work = 1 + count + count * (long long)(bytesAt(L, 2) / kBytesPerInstruction);
+  if (lua_type(L, 1) == LUA_TTABLE) {
+    long long joined = 0;
+    for (long long i = first; i < first + count && work + joined / (long long)kBytesPerInstruction <= kCallBudget; ++i) {
+      lua_rawgeti(L, 1, int(i));
+      joined += (long long)bytesAt(L, -1);
+      lua_pop(L, 1);
+    }
+    work += joined / (long long)kBytesPerInstruction;
+  }
+  return clampCost(work);
 }
 
 // table.sort: n log n comparisons (each one a function a script can reach
@@ -176,7 +189,6 @@ long readCost(lua_State* L) {
 // sizes it is asked for, the files it opens. What it makes the title keep
 // is counted by the bound of its kind (the page's interactibles, the
 // ledger's files and record values).
-
 // A name looked up among what the page holds (its interactibles, at most
 // kPageInteractibleBound, and its scene's nodes, by string comparisons that
 // mostly end at the first byte), or an engine state changed that way.
@@ -200,6 +212,15 @@ long engineMake(lua_State* L) { return engineText(L) + kMakeInstructions; }
 // A sound, a cue, a phoneme track or a video started: its file looked up
 // and opened beneath the title folder, read and closed.
 long engineMedia(lua_State* L) { return engineText(L) + 4 * kSystemCallInstructions; }
+// A video started: the player made, its file opened, its headers read and
+// its first picture decoded, on the calling thread. Measured with
+// `PagePrepareBench --benchmark_filter=ScriptCall` (a RelWithDebInfo build,
+// the thread's processor time): 2.2 ms a call, 8,800 instructions at the
+// device's 250 ns each (kCallTimeBound over kCallBudget); priced at twice
+// that for slower builds and devices, so that a call starting videos one
+// after another ends on its budget, naming its script, before its clock.
+constexpr long kVideoStartInstructions = 18000;
+long videoStart(lua_State* L) { return engineText(L) + kVideoStartInstructions; }
 // The microphone widget put in place: its package's files copied, each
 // opened, written, synced and closed, a few dozen system calls.
 long widgetInstall(lua_State*) { return 1 + 48 * kSystemCallInstructions; }

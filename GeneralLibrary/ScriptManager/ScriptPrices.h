@@ -36,6 +36,7 @@ long removeCost(lua_State* L);
 long selectCost(lua_State* L);
 long sortCost(lua_State* L);
 long unpackCost(lua_State* L);
+long videoStart(lua_State* L);
 long widgetInstall(lua_State* L);
 
 }  // namespace scriptbox::prices

@@ -1,6 +1,8 @@
 #include "GeneralLibrary/ScriptManager/ScriptStringLib.h"
 
+#include "GeneralLibrary/ScriptManager/ScriptAllocator.h"
 #include "GeneralLibrary/ScriptManager/ScriptBinding.h"
+#include "GeneralLibrary/ScriptManager/ScriptBudget.h"
 #include "GeneralLibrary/ScriptManager/ScriptLimits.h"
 #include "GeneralLibrary/ScriptManager/ScriptPattern.h"
 
@@ -29,6 +31,25 @@ int patternFunction(lua_State* L) {
                     (int)kMaxPatternBytes);
 }
 
+// The state's bytes now (0 for a state not made by newState).
+std::size_t stateBytes(lua_State* L) {
+  const detail::Limits* l = detail::limitsOf(L);
+  return l ? l->bytes : 0;
+}
+
+// The string a call leaves on top was made, byte by byte, whether or not it
+// is new: a new one the allocator charges as it is made; one equal to a
+// string the state already holds (Lua keeps one copy of each) it never
+// sees, though it was made and compared with the one held byte by byte.
+// That one is charged here, by its bytes.
+void chargeResult(lua_State* L, std::size_t bytesBefore) {
+  std::size_t size = 0;
+  if (lua_type(L, -1) != LUA_TSTRING) return;
+  lua_tolstring(L, -1, &size);
+  if (size < kBytesPerInstruction || stateBytes(L) >= bytesBefore + size) return;
+  charge(L, long(size / kBytesPerInstruction));
+}
+
 // string.rep(s, n): n converted as the library converts it (a C int); the
 // result made by doubling copies, so its work is its length.
 int rep(lua_State* L) {
@@ -45,7 +66,32 @@ int rep(lua_State* L) {
   const std::size_t total = size * std::size_t(copies);
   result.reserve(total);
   while (result.size() < total) result.append(result, 0, std::min(result.size(), total - result.size()));
+  const std::size_t before = stateBytes(L);
   lua_pushlstring(L, result.data(), result.size());
+  chargeResult(L, before);
+  return 1;
+}
+
+// string.sub(s [, i [, j]]), as the library's, its result charged as rep's.
+int sub(lua_State* L) {
+  std::size_t size = 0;
+  const char* s = luaL_checklstring(L, 1, &size);
+  const auto relative = [size](lua_Integer at) -> long long {
+    const long long n = (long long)(std::ptrdiff_t)at;
+    const long long from = n < 0 ? n + (long long)size + 1 : n;
+    return from >= 0 ? from : 0;
+  };
+  long long first = relative(luaL_checkinteger(L, 2));
+  long long last = relative(luaL_optinteger(L, 3, -1));
+  if (first < 1) first = 1;
+  if (last > (long long)size) last = (long long)size;
+  if (first > last) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  const std::size_t before = stateBytes(L);
+  lua_pushlstring(L, s + first - 1, std::size_t(last - first + 1));
+  chargeResult(L, before);
   return 1;
 }
 
@@ -55,7 +101,8 @@ void installStringFunctions(lua_State* L) {
                           {"match", patternFunction<scriptpattern::match, false>},
                           {"gmatch", patternFunction<scriptpattern::gmatch, false>},
                           {"gsub", patternFunction<scriptpattern::gsub, false>},
-                          {"rep", rep}};
+                          {"rep", rep},
+                          {"sub", sub}};
   for (const luaL_Reg& r : own) {
     lua_pushcfunction(L, r.func);
     lua_setfield(L, -2, r.name);

@@ -8,8 +8,14 @@
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "MiniGames/Picture/SaveBuffer.h"
 
+#include "deviceplatform/Door.h"
 #include "deviceplatform/Snapvault.h"
 #include "deviceplatform/SystemData.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -42,6 +48,35 @@ int luaSave(lua_State* L) {
 bool plainFileName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
          name != "." && name != "..";
+}
+
+std::string photoFolder() {
+  CSystemData* system = CSystemData::Instance();
+  return system->GetLocalDataPath(system->GetCurrentPlayerID(), "Photos/").raw();
+}
+
+// What the player's photo folder already holds counts against the same
+// bounds as what this run's scripts write (each file as it stands, by its
+// name as Save counts it), so that a script picking new names at each run
+// cannot grow the folder run after run. Counted once a run, before a script
+// first saves there; a folder that cannot be read counts as empty.
+void countPhotosHeld() {
+  if (scriptledger::filesSeeded()) return;
+  scriptledger::seedFiles();
+  std::string leaf;
+  const int folder = host::door::openFolderOf((photoFolder() + "held").c_str(), leaf, nullptr);
+  if (folder < 0) return;
+  DIR* listing = ::fdopendir(folder);
+  if (!listing) {
+    ::close(folder);
+    return;
+  }
+  while (const dirent* e = ::readdir(listing)) {
+    struct stat st;
+    if (::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    scriptledger::seedFile(std::string("Photos/") + e->d_name, (std::size_t)st.st_size);
+  }
+  ::closedir(listing);  // closes the folder's descriptor too
 }
 
 }  // namespace
@@ -78,6 +113,7 @@ bool STDisk::Save(const char* name, bool toGallery, lua_State* script) {
   // gallery is a new file there.
   static unsigned gallerySaves = 0;
   const std::string counted = toGallery ? "gallery " + std::to_string(gallerySaves + 1) : std::string("Photos/") + name;
+  if (script && !toGallery) countPhotosHeld();
   if (script && !scriptledger::mayWriteFile(script, counted, mostPngBytes(*gBuffer), "saving a picture"))
     return false;
   const bool saved = write(name, toGallery);
@@ -104,9 +140,7 @@ bool STDisk::write(const char* name, bool toGallery) {
     GE_TRACE("STDisk", "Save refuses the name %s\n", name);
     return false;
   }
-  CSystemData* system = CSystemData::Instance();
-  std::string path = system->GetLocalDataPath(system->GetCurrentPlayerID(), "Photos/").raw() + name;
-  return gBuffer->SaveBufferToPNG(path.c_str());
+  return gBuffer->SaveBufferToPNG((photoFolder() + name).c_str());
 }
 
 void STDisk::RegisterToLua() {

@@ -18,9 +18,11 @@
 #include "deviceplatform/TesselOpenGLConfig.h"
 
 #include <benchmark/benchmark.h>
+#include <lauxlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -124,6 +126,59 @@ void BM_FrameOnThePage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameOnThePage)->Unit(benchmark::kMillisecond);
+
+// An engine function a page script calls, through its binding in the
+// title's state (its row's price charged as the title charges it), timed a
+// call at a time: what its row prices it at is set from this. A call's
+// share of the budget is what its time is of the device's time bound
+// (kCallBudget instructions in kDefaultScriptTimeBound ms, 250 ns an
+// instruction), so that a call spending its time in such functions ends on
+// the budget, naming its script, before its clock runs out.
+//   PagePrepareBench --benchmark_filter=ScriptCall
+// "budget_instructions" is that share, for the row's price.
+void scriptCall(benchmark::State& state, const char* call, const char* after) {
+  if (!bookScene(state)) return;
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  const std::string code = std::string("return function() ") + call + " end";
+  if (luaL_dostring(L, code.c_str()) != 0) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_pop(L, 1);
+    return;
+  }
+  // The calling thread's processor time, which the time bound counts.
+  const auto threadNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+  };
+  const double start = threadNs();
+  for (auto _ : state) {
+    lua_pushvalue(L, -1);
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+      state.SkipWithError(lua_tostring(L, -1));
+      lua_pop(L, 1);
+      break;
+    }
+  }
+  const double ns = threadNs() - start;
+  lua_pop(L, 1);
+  luaL_dostring(L, after);
+  const double nsPerInstruction = host::Session::kDefaultScriptTimeBound * 1e6 / double(scriptbox::kCallBudget);
+  if (state.iterations() > 0)
+    state.counters["budget_instructions"] = ns / double(state.iterations()) / nsPerInstruction;
+}
+void BM_ScriptCallPlayVideo(benchmark::State& state) {
+  scriptCall(state, "VroInstance:PlayVideo('Sunrise.ogv', true)", "VroInstance:StopVideo()");
+}
+BENCHMARK(BM_ScriptCallPlayVideo)->Unit(benchmark::kMicrosecond);
+void BM_ScriptCallPlayAmbient(benchmark::State& state) {
+  scriptCall(state, "VroInstance:PlayAmbient('MeadowBreeze', true)", "VroInstance:PauseAmbient()");
+}
+BENCHMARK(BM_ScriptCallPlayAmbient)->Unit(benchmark::kMicrosecond);
+void BM_ScriptCallPlaySequence(benchmark::State& state) {
+  scriptCall(state, "PlaySequence('CameraShutter')", "");
+}
+BENCHMARK(BM_ScriptCallPlaySequence)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

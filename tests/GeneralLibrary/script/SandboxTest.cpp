@@ -39,8 +39,8 @@ function page.Shielded(self)
 end
 function page.Coroutine(self) coroutine.wrap(function() while true do end end)() end
 function page.Hoard(self)
-  local kept = {}
-  while true do kept[#kept + 1] = string.rep('x', 100000) .. #kept end
+  local kept, x = {}, string.rep('x', 100000)
+  while true do kept[#kept + 1] = x .. #kept end
 end
 function page.TwoLargeStrings(self) return string.rep('x', bound * 3 / 4) .. string.rep('y', bound * 3 / 4) end
 -- work a script has done in C or with no hook: matching, error handlers, sorting and moving
@@ -422,6 +422,35 @@ TEST_F(Sandbox, ACallThatMakesLargeStringsInALoopEndsOnItsBudgetWithinAFewHundre
   EXPECT_TRUE(truth("churned > 10 and churned < 1000")) << said;
   call("Count");
   EXPECT_EQ(ran(), 1);
+}
+
+// A result the state already holds (Lua keeps one copy of each string):
+// nothing new is made, so the allocator charges nothing, yet each call
+// copies and compares every byte of it. Charged by those bytes, a loop of
+// such calls ends on its budget within a few turns, however long the time
+// bound (it ran some 30,000 turns, seconds of the processor's time).
+TEST_F(Sandbox, ACallThatMakesAStringTheStateHoldsIsChargedByItsBytes) {
+  host::Session::get().setScriptTimeBound(600000);
+  const struct {
+    const char* prelude;
+    const char* statement;
+  } loops[] = {
+      {"local kept = string.rep('ab', 1e6)", "string.rep('ab', 1e6)"},
+      {"local s = string.rep('a', 2e6)", "s:sub(1, -1)"},
+      {"local s = string.rep('a', 2^20) local t = {s, s} local kept = table.concat(t)", "table.concat(t)"},
+  };
+  for (const auto& loop : loops) {
+    SCOPED_TRACE(loop.statement);
+    start();
+    const std::string method = std::string("function page.Case(self)\n") + loop.prelude +
+                               "\nturns = 0 while true do " + loop.statement + " turns = turns + 1 end\nend";
+    ASSERT_EQ(luaL_dostring(L, method.c_str()), 0) << lua_tostring(L, -1);
+    CaptureStdout();
+    call("Case");
+    const std::string said = GetCapturedStdout();
+    EXPECT_NE(said.find("ran past its instruction budget"), std::string::npos) << said;
+    EXPECT_TRUE(truth("turns >= 1 and turns < 10")) << said;
+  }
 }
 
 TEST_F(Sandbox, ACallThatGrowsPastTheMemoryBoundEndsAndWhatItMadeIsFreed) {

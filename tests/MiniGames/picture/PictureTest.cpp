@@ -303,6 +303,54 @@ TEST_F(Picture, ScriptsSavingPicturesStopAtTheTitlesBounds) {
   STDisk::Release();
 }
 
+// A script that picks new names at each run: what earlier runs left in the
+// player's folder counts, so twenty runs of it leave the folder within the
+// bounds of one.
+TEST_F(Picture, ThePlayersPhotoFolderStaysWithinTheBoundsHoweverManyRuns) {
+  const std::string photos = sandbox.data.path() + "7/Photos/";
+  std::filesystem::create_directories(photos);
+  // Left there before: by an earlier run, and one file no script wrote.
+  sbtest::writeBytes(photos + "old.png", Bytes(1000, 1));
+  std::filesystem::create_directory(photos + "album");
+  const auto held = [&] {
+    std::size_t files = 0, bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(photos))
+      if (entry.is_regular_file()) ++files, bytes += entry.file_size();
+    return std::make_pair(files, bytes);
+  };
+  testing::internal::CaptureStdout();
+  std::pair<std::size_t, std::size_t> first;
+  for (int run = 0; run < 20; ++run) {
+    scriptledger::startRun();
+    lua_State* L = scriptbox::newState("general");
+    scriptbox::openBookLibraries(L);
+    STDisk::RegisterToLua(L);
+    scriptbox::bindEngineBounds(L);
+    // A call a picture, as a frame's.
+    const auto call = [&](const std::string& chunk) {
+      ASSERT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "@Camera.lua"), 0);
+      ASSERT_EQ(scriptbox::pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+    };
+    call("Init(480, 272)");
+    call("Save('old.png', false)");
+    for (int i = 0; i < 60; ++i) call("Save('r" + std::to_string(run) + "_" + std::to_string(i) + ".png', false)");
+    lua_close(L);
+    const auto [files, bytes] = held();
+    EXPECT_LE(files, scriptbox::kScriptFileBound) << "run " << run;
+    EXPECT_LE(bytes, scriptbox::kScriptFileBytesBound) << "run " << run;
+    if (run == 0) first = held();
+  }
+  const std::string said = testing::internal::GetCapturedStdout();
+  // The first run filled the folder (pictures of the whole screen: the
+  // bytes' bound first); the others added nothing.
+  EXPECT_GT(first.second, scriptbox::kScriptFileBytesBound - 481 * 3 * 272 * 2);
+  EXPECT_EQ(held(), first);
+  // The file written again each run is a replacement, never refused.
+  EXPECT_GT(std::filesystem::file_size(photos + "old.png"), 1000u);
+  EXPECT_NE(said.find("saving a picture refused"), std::string::npos) << said;
+  STDisk::Release();
+}
+
 TEST_F(Picture, GalleryRefusesWhatItCannotStore) {
   unsigned char pixels[12] = {};
   CSnapvaultMedia media;

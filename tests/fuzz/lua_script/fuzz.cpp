@@ -1,196 +1,349 @@
-// A page script: the input is the script's file, which the general state's
-// manager loads through the scripts' own loader (loadfile) for a page of a
-// stand-in book: an interactive scene over a small Flash scene, with the
-// engine's classes a page script reaches bound as the title binds them (the
-// scene, its elements, the book engine "VroInstance" and the badge
-// functions). The engine then calls the page's handlers as it does, each
-// call under the instruction budget, the time bound and the memory bound,
-// and the engine calls the page's script inside the script's own calls too
-// (a story read, an event sent, the next page launched), as the book's
-// scenes do. The state is left with its stack as it was and within its
-// bound, whatever the script does.
-#include <cerrno>
+// A script of a page, played as the title plays a page: the input is the
+// page's script (a "SceneEvents" script of the book's page description) and
+// the spread HUD's script, both loaded by the book's own script manager
+// (samples' CommonScripts/ScriptManager.lua and LuaInteractibleScene.lua),
+// on a state set up by the title's own registration (every engine binding,
+// each charged by its row of the table of bounds), with the sound system
+// and the cue sequencer started. The page is the title's own SpreadPage with
+// its InteractibleSpreadPage over a small scene with timelines (a landing
+// label, looping sprites, a physics ground), the HUD the UI manager's spread
+// HUD: the page is made (OnCreate), runs its intro, its reading and its
+// landing frame after frame with the scene, the HUD, the touch hints, the
+// sequencer and the sound system updated as the book scene updates them,
+// gets touches, drags, keys, events, a pause and the device's sensors,
+// turns when its script asks (the page made again), and ends
+// (OnTerminate). Every call into the scripts is under the instruction
+// budget, the time bound and the memory bound; the state is left with its
+// stack as it was and within its bound, whatever the script does.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
-#include "FlashRender/FlashFile.h"
+#include "FlashRender/FlashRenderManager.h"
 #include "FuzzSupport.h"
-#include "GEBase/Trace.h"
+#include "GEBase/Rflx/Rflx.h"
+#include "GESound/GESound.h"
+#include "GameStates/BookSceneHooks.h"
+#include "GameStates/BookWiring.h"
+#include "GameStates/TitleScripts.h"
 #include "GeneralLibrary/InputSystem/InputMessage.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
-#include "GeneralLibrary/ScriptManager/lua_tinker.h"
-#include "Interactibles/InteractibleElement.h"
-#include "Interactibles/InteractibleScene.h"
-#include "Interactibles/SpreadElement.h"
+#include "IStage/ISSndApi.h"
+#include "Spreads/InteractibleSpreadPage.h"
+#include "Spreads/Spread.h"
+#include "Spreads/SpreadPage.h"
+#include "UI/IndicatorManager.h"
+#include "UI/UIManager.h"
 #include "Vireo/BookSceneLinks.h"
 #include "Vireo/WqEngine.h"
 
+#include <sys/stat.h>
+
 namespace {
 
-// A book's manager, as small as it goes: CreateInstance loads the page's
-// class file and binds an instance to it, with the page's scene as its
-// "object", as the book's manager does.
-const char kManager[] = R"(
-ScriptManager = {}
-function ScriptManager.CreateInstance(file, object)
-  local chunk = loadfile(file)
-  if not chunk then return {} end
-  local ok, class = pcall(chunk)
-  if not ok or type(class) ~= "table" then return {} end
-  return setmetatable({ object = object }, { __index = class })
-end
-function ScriptManager.Update(dt) end
+using Vireo::WqEngine;
+
+// One spread of two pages, both of the same scene and scripts: a script
+// that turns the page (or goes back) gets a page made again.
+const char kBook[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<Book>
+  <References><Reference Type="eRT_FlowChart" Path="flow.xml" /></References>
+  <Spread Name="Field" Path="Field.xml" />
+</Book>
 )";
 
-// Two sprites a page may name ("ball", "plain") on the scene "Page".
-const char kSceneXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
+const char kFlow[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<FlowChart>
+  <Node Type="PathingNodeStart" Id="0"><Link Node="1" /></Node>
+  <Node Type="PathingNodeRange" Id="1" SpreadName="Field" StartPageName="Field1" EndPageName="Field2" />
+</FlowChart>
+)";
+
+const char kSpread[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<Spread>
+  <References><Reference Type="eRT_Flash" Path="FieldScene.xml" /></References>
+  <Pages>
+    <Page Name="Field1" FlashScene="Field" IntroAnim="_none_" LandingAnim="Landing" OutroAnim="_none_">
+      <SceneEvents><Event Name="Page" Path="Scripts/Page.lua" /></SceneEvents>
+    </Page>
+    <Page Name="Field2" FlashScene="Field" IntroAnim="Intro" LandingAnim="Landing" OutroAnim="Outro">
+      <SceneEvents><Event Name="Page" Path="Scripts/Page.lua" /></SceneEvents>
+    </Page>
+  </Pages>
+</Spread>
+)";
+
+// The page's scene: the names the book's page scripts use, as looping and
+// labelled sprites held by the scene's layer timelines, a ground, and the
+// labels a page plays (its intro, landing and outro).
+const char kScene[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <FlashFile FrameRate="24">
-  <Sprites Count="2">
-    <Sprite Name="ball" Duration="2">
-      <NamedFrames KeyFrameCount="2">
-        <Frame Name="Idle" StartTime="0" Duration="1"/>
-        <Frame Name="Roll" StartTime="1" Duration="1"/>
-      </NamedFrames>
-      <Layers LayerCount="1">
-        <BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="2"><Key StartTime="0" Duration="2" BoxWidth="40" BoxHeight="40"/></BoundingBoxLayer>
-      </Layers>
+  <Sprites Count="4">
+    <Sprite Name="button" Duration="2">
+      <NamedFrames KeyFrameCount="2"><Frame Name="Idle" StartTime="0" Duration="1"/><Frame Name="Roll" StartTime="1" Duration="1"/></NamedFrames>
+      <Layers LayerCount="1"><BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="2"><Key StartTime="0" Duration="2" BoxWidth="40" BoxHeight="40"/></BoundingBoxLayer></Layers>
     </Sprite>
-    <Sprite Name="plain" Duration="1">
-      <Layers LayerCount="1">
-        <BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" BoxWidth="40" BoxHeight="40"/></BoundingBoxLayer>
-      </Layers>
+    <Sprite Name="body" Duration="1">
+      <Layers LayerCount="2"><BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" BoxWidth="48" BoxHeight="48"/></BoundingBoxLayer><PhysicsShapeLayer Name="shape" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1"><Shape isRectangle="true" Width="48" Height="48" X="24" Y="24"/></Key></PhysicsShapeLayer></Layers>
+    </Sprite>
+    <Sprite Name="sky" Duration="1">
+      <Layers LayerCount="1"><PhysicsShapeLayer Name="shape" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1"><Shape isRectangle="true" Width="480" Height="64" X="240" Y="32"/></Key></PhysicsShapeLayer></Layers>
+    </Sprite>
+    <Sprite Name="flash" Duration="0.4">
+      <NamedFrames KeyFrameCount="2"><Frame Name="idle" StartTime="0" Duration="0.05"/><Frame Name="flash" StartTime="0.05" Duration="0.35"/></NamedFrames>
+      <Layers LayerCount="1"><BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="0.4"><Key StartTime="0" Duration="0.4" BoxWidth="480" BoxHeight="272"/></BoundingBoxLayer></Layers>
     </Sprite>
   </Sprites>
   <Scenes Count="1">
-    <Scene Name="Page" Duration="1">
-      <Layers LayerCount="2">
-        <SpriteLayer Name="ball" Sprite="ball" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Animation="ball" NamedFrame="" Loop="play once" X="100" Y="100" TransformX="100" TransformY="100"/></SpriteLayer>
-        <SpriteLayer Name="plain" Sprite="plain" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Animation="plain" NamedFrame="" Loop="play once" X="300" Y="150" TransformX="300" TransformY="150"/></SpriteLayer>
+    <Scene Name="Field" Duration="1">
+      <NamedFrames KeyFrameCount="3"><Frame Name="Intro" StartTime="0" Duration="0.04"/><Frame Name="Landing" StartTime="0.04" Duration="0.04"/><Frame Name="Outro" StartTime="0.08" Duration="0.04"/></NamedFrames>
+      <Physics><Ground EdgeCount="3"><P X="0" Y="-64"/><P X="0" Y="224"/><P X="0" Y="224"/><P X="480" Y="224"/><P X="480" Y="224"/><P X="480" Y="-64"/></Ground></Physics>
+      <Layers LayerCount="10">
+        <SpriteLayer Name="flash" Sprite="flash" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="0" Y="0" TransformX="0" TransformY="0" Animation="flash" NamedFrame="idle" Loop="play once"/></SpriteLayer>
+        <SpriteLayer Name="next" Sprite="button" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="440" Y="232" TransformX="440" TransformY="232" Animation="button" NamedFrame="" Loop="loop"/></SpriteLayer>
+        <SpriteLayer Name="prev" Sprite="button" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="8" Y="232" TransformX="8" TransformY="232" Animation="button" NamedFrame="" Loop="loop"/></SpriteLayer>
+        <SpriteLayer Name="read" Sprite="button" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="220" Y="232" TransformX="220" TransformY="232" Animation="button" NamedFrame="" Loop="loop"/></SpriteLayer>
+        <SpriteLayer Name="camera" Sprite="button" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="64" Y="36" TransformX="64" TransformY="36" Animation="button" NamedFrame="" Loop="loop"/></SpriteLayer>
+        <SpriteLayer Name="sky" Sprite="sky" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="0" Y="-64" TransformX="0" TransformY="-64" Animation="sky" NamedFrame="" Loop="loop"/></SpriteLayer>
+        <SpriteLayer Name="toy" Sprite="body" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="216" Y="40" TransformX="240" TransformY="64" Animation="body" NamedFrame="" Loop="loop"/></SpriteLayer>
+        <SpriteLayer Name="ball" Sprite="body" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="100" Y="100" TransformX="124" TransformY="124" Animation="body" NamedFrame="" Loop="loop"/></SpriteLayer>
+        <SpriteLayer Name="robot" Sprite="button" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="300" Y="150" TransformX="300" TransformY="150" Animation="button" NamedFrame="Idle" Loop="play once"/></SpriteLayer>
+        <SpriteLayer Name="wheel" Sprite="button" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" X="360" Y="60" TransformX="360" TransformY="60" Animation="button" NamedFrame="" Loop="loop"/></SpriteLayer>
       </Layers>
     </Scene>
   </Scenes>
 </FlashFile>
 )";
 
-// The page of the stand-in book: the engine's page calls reach its script
-// as a book page's do (an event to its script), inside whatever script call
-// made them.
-class StandInPage : public InteractibleScene,
-                    public Vireo::IBookPage,
-                    public Vireo::IBookSpread,
-                    public Vireo::IBookScene {
+// The spread HUD's scene: the buttons the book's HUD script registers.
+const char kHud[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<FlashFile FrameRate="24">
+  <Sprites Count="1">
+    <Sprite Name="btn" Duration="5">
+      <NamedFrames KeyFrameCount="5"><Frame Name="Default" StartTime="0" Duration="1"/><Frame Name="Pressed" StartTime="1" Duration="1"/><Frame Name="Released" StartTime="2" Duration="1"/><Frame Name="Disabled" StartTime="3" Duration="1"/><Frame Name="NormalChecked" StartTime="4" Duration="1"/></NamedFrames>
+      <Layers LayerCount="1"><BoundingBoxLayer Name="box" KeyFrameCount="1" Duration="5"><Key StartTime="0" Duration="5" BoxWidth="40" BoxHeight="40"/></BoundingBoxLayer></Layers>
+    </Sprite>
+  </Sprites>
+  <Scenes Count="1">
+    <Scene Name="SpreadUI" Duration="1">
+      <Layers LayerCount="5">
+        <SpriteLayer Name="Menu" Sprite="btn" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Animation="btn" NamedFrame="" Loop="play once" X="0" Y="0" TransformX="0" TransformY="0"/></SpriteLayer>
+        <SpriteLayer Name="ReadStory" Sprite="btn" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Animation="btn" NamedFrame="" Loop="play once" X="300" Y="0" TransformX="300" TransformY="0"/></SpriteLayer>
+        <SpriteLayer Name="ReadMode" Sprite="btn" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Animation="btn" NamedFrame="" Loop="play once" X="350" Y="0" TransformX="350" TransformY="0"/></SpriteLayer>
+        <SpriteLayer Name="Content1" Sprite="btn" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Animation="btn" NamedFrame="" Loop="play once" X="50" Y="0" TransformX="50" TransformY="0"/></SpriteLayer>
+        <SpriteLayer Name="Yes" Sprite="btn" KeyFrameCount="1" Duration="1"><Key StartTime="0" Duration="1" Animation="btn" NamedFrame="" Loop="play once" X="200" Y="100" TransformX="200" TransformY="100"/></SpriteLayer>
+      </Layers>
+    </Scene>
+  </Scenes>
+</FlashFile>
+)";
+
+std::string readSource(const char* relative) {
+  std::ifstream in(std::string(SB_FUZZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (!in || out.str().empty()) {
+    std::fprintf(stderr, "lua_script: cannot read %s/%s\n", SB_FUZZ_SOURCE_DIR, relative);
+    std::abort();
+  }
+  return out.str();
+}
+
+void put(const std::string& text, const char* name) {
+  sbfuzz::writeFile(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), name);
+}
+
+void stackEmpty(lua_State* L) {
+  if (lua_gettop(L) != 0) std::abort();
+}
+
+// The book scene as the engine reaches it, over the one spread: a turn
+// makes the page asked for, as the book scene does within a spread. The
+// spread holds the scene file its pages are made from.
+class Book : public Vireo::IBookScene, public Vireo::IBookSpread {
 public:
-  void event(const char* name) { ProcessEvent(name); }
-  // the page
-  void ReadStory() override { OnReadStoryStart(); }
-  void StopReadStory() override { OnReadStoryEnd(); }
-  void StopReadStoryAndChangeState() override { OnReadStoryEnd(); }
-  void manualReadStory() override { OnReadStoryStart(); }
-  void ForceReadStory() override { OnReadStoryStart(); }
-  void EnterPause() override { Pause(true); }
-  void ExitPause() override { Pause(false); }
-  void ExitActivity() override { event("ExitActivity"); }
-  void RestartActivity() override { event("RestartActivity"); }
-  void ExitMiniGame() override { event("ExitMiniGame"); }
-  void RestartMiniGame() override { event("RestartMiniGame"); }
-  void SentEventToScript(const char* name, int) override { event(name ? name : ""); }
-  void SetInputEnabled(bool on) override { EnableInputs(on); }
-  FlashScene* GetFlashScene() const override { return nullptr; }
-  ISMediaText* GetMediaText(Vireo::ELevelId) override { return nullptr; }
-  ISMediaText* GetCurrentMediaText() override { return nullptr; }
-  // its spread
-  IBookPage* GetCurrentPage() override { return this; }
-  void LaunchNextPage() override { OnPageIntroStart(); }
-  // the book scene
-  void TurnToPage(const PageTurningPair&) override { OnPageLandingStart(); }
+  explicit Book(Spread& spread) : m_spread(spread) {}
+  ~Book() override { leave(); }
+
+  void show(int index) {
+    leave();
+    WqEngine* engine = WqEngine::instance();
+    m_page = std::make_unique<SpreadPage>();
+    m_page->SetSpread(&m_spread);
+    m_page->Init(engine->getPageResource(0, index));
+    m_page->CreateFlashScene();
+    m_page->Activate();
+    ++m_shown;
+  }
+  void leave() {
+    if (m_page) m_page->Desactivate();
+    m_page.reset();
+  }
+  SpreadPage* page() { return m_page.get(); }
+  int shown() const { return m_shown; }
+
+  // The book scene.
+  void TurnToPage(const PageTurningPair& pair) override {
+    // A page turned to over and over (a script that turns at each
+    // creation) is played a few times, then the run ends with it.
+    if (pair.spreadIndex == 0 && pair.pageIndex >= 0 && pair.pageIndex < 2 && m_shown < kMostPages)
+      show(pair.pageIndex);
+  }
   IBookSpread* GetCurrentBookSpread() override { return this; }
   void PopupVDScene(const Word&) override {}
   bool IsVDPlaying() const override { return false; }
+  // The spread.
+  Vireo::IBookPage* GetCurrentPage() override { return m_page.get(); }
+  void LaunchNextPage() override {
+    if (m_page) m_page->SetState(eSPS_Outro);
+  }
+
+  static constexpr int kMostPages = 4;
+
+private:
+  Spread& m_spread;
+  std::unique_ptr<SpreadPage> m_page;
+  int m_shown = 0;
 };
 
-FlashFile* sceneFile() {
-  static FlashFile* file = [] {
-    auto* f = new FlashFile();
-    if (!f->LoadXmlFromMemory(kSceneXml, unsigned(sizeof(kSceneXml) - 1), "Data")) std::abort();
-    return f;
-  }();
-  return file;
+Spread* gSpread = nullptr;
+
+// One frame as the book scene plays a spread: the turn a script asked for,
+// the script manager, the page, the HUD and the touch hints, the cues and
+// the sound, and the scene graphs.
+void frame(Book& book, float dt) {
+  WqEngine::instance()->applyPendingTurn();
+  ScriptManager::instance().Update(dt);
+  if (SpreadPage* page = book.page()) page->Update(dt);
+  bookscene::Hooks& hooks = bookscene::hooks();
+  if (hooks.updateUI) hooks.updateUI(dt);
+  if (hooks.updateIndicators) hooks.updateIndicators(dt);
+  ISSnd_RunSequencer(int(dt * 1000.0f));
+  GESound::sndUpdate(dt);
+  FlashRenderManager::instance().Update(dt);
+  stackEmpty(ScriptManager::instance().GetLuaState());
+}
+
+// An input as the book scene hands it on (the page gives the HUD its turn).
+void input(Book& book, const InputMessage& m) {
+  if (SpreadPage* page = book.page()) page->ProcessInputs(m);
+  stackEmpty(ScriptManager::instance().GetLuaState());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sbfuzz::init();
-  sbfuzz::writeFile(reinterpret_cast<const std::uint8_t*>(kManager), sizeof(kManager) - 1, "ScriptManager.lua");
+  if (rflx::initialize() != 0) std::abort();
+  ::mkdir("CommonScripts", 0700);
+  ::mkdir("Book", 0700);
+  ::mkdir("Book/Scripts", 0700);
+  put(readSource("samples/DemoBook/CommonScripts/ScriptManager.lua"), "CommonScripts/ScriptManager.lua");
+  put(readSource("samples/DemoBook/CommonScripts/LuaInteractibleScene.lua"), "CommonScripts/LuaInteractibleScene.lua");
+  put(kBook, "Book/book.xml");
+  put(kFlow, "Book/flow.xml");
+  put(kSpread, "Book/Field.xml");
+  put(kScene, "Book/FieldScene.xml");
+  put(kHud, "HUD_Mini.flx");
+  put("return {}", "Book/Scripts/Page.lua");
+  put("return {}", "HUD.lua");
+
+  // The title's start: its hooks, the sound system and the cue sequencer,
+  // the scene graphs, the book, and the page factory.
+  bookscene::WireTitle();
+  if (GESound::sndInit() != 0) std::abort();
+  ISSnd_InitSequencer();
+  FlashRenderManager::instance().Init(2);
+  RegisterSpreadPages();
+  WqEngine* engine = WqEngine::instance();
+  if (!engine->loadBook("Book/book.xml") || !engine->getPageResource(0, 1)) {
+    std::fprintf(stderr, "lua_script: the book did not load\n");
+    std::abort();
+  }
+  gSpread = new Spread();
+  gSpread->LoadFlashFile("Book/FieldScene.xml");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string page = sbfuzz::writeFile(data, size, "Page.lua");
+  sbfuzz::writeFile(data, size, "Book/Scripts/Page.lua");
+  sbfuzz::writeFile(data, size, "HUD.lua");
+  WqEngine* engine = WqEngine::instance();
   // Each input gets a new state, as a new title has, and gives it back
-  // before it returns: what an input makes, it frees. Left open until the
-  // next input, the state would make every input look like a leak, which
-  // libFuzzer then runs a second time and scans the heap for.
+  // before it returns: what an input makes, it frees.
   struct Closer {
     ~Closer() {
-      Vireo::WqEngine::instance()->setGameScene(nullptr);
+      WqEngine::instance()->setGameScene(nullptr);
+      UIManager::instance().RemoveUI("SPREAD_UI");
+      ISSnd_StopAllSequencer();
       ScriptManager::resetToNeverCreated();
     }
   } closer;
   ScriptManager& manager = ScriptManager::instance();
-  if (!manager.Init("ScriptManager.lua")) {
-    // Says why before stopping: the manager is the target's own file.
-    const int error = errno;
-    setTraceLevel(1);
-    std::fprintf(stderr, "lua_script: the manager did not start (errno %d)\n", error);
-    const bool again = manager.Init("ScriptManager.lua");
-    std::fprintf(stderr, "lua_script: a second start %s\n", again ? "worked" : "failed too");
-    std::fflush(nullptr);
+  if (!manager.Init("CommonScripts/ScriptManager.lua")) {
+    std::fprintf(stderr, "lua_script: the script manager did not start\n");
     std::abort();
   }
   lua_State* L = manager.GetLuaState();
-  InteractibleElement::RegisterToLua(L);
-  InteractibleScene::RegisterToLua(L);
-  SpreadElement::RegisterToLua(L);
-  Vireo::WqEngine::RegisterToLua(L);
-  if (lua_gettop(L) != 0) std::abort();
+  bookscene::RegisterTitleScripts(L);
+  stackEmpty(L);
 
-  std::unique_ptr<FlashScene> flash(sceneFile()->CreateScene("Page"));
-  if (!flash) std::abort();
-  flash->Update(0.0f, true);
   {
-    StandInPage scene;
-    scene.SetFlashScene(flash.get());
-    Vireo::WqEngine::instance()->setGameScene(&scene);
-    // Made, then the engine's calls as a page has them: created, landed,
-    // touched and dragged, a frame, a key, its story read, then its end
-    // (the scene's end calls OnTerminate, then lets the instance go).
-    scene.SetScript(page.c_str());
-    if (lua_gettop(L) != 0) std::abort();
-    scene.OnPageIntroStart();
-    scene.OnPageLandingStart();
-    for (const InputMessage& m :
-         {InputMessage::touch(IMT_TouchDown, 0, 110, 110), InputMessage::touch(IMT_TouchDrag, 0, 120, 115),
-          InputMessage::touch(IMT_TouchUp, 0, 121, 116), InputMessage::touch(IMT_TouchDown, 0, 310, 160),
-          InputMessage::touch(IMT_TouchUp, 0, 310, 160)}) {
-      scene.ProcessInputs(m);
-      if (lua_gettop(L) != 0) std::abort();
+    Book book(*gSpread);
+    engine->setGameScene(&book);
+    engine->gotoPage(PageTurningPair{0, 0});
+    engine->applyPendingTurn();
+    // The intro and the reading, then the landing with its HUD.
+    const float f = 1.0f / 30;
+    for (int i = 0; i < 3; ++i) frame(book, f);
+    // A drag, taps on the page's things and the HUD, a key: a frame after
+    // each lift.
+    const InputMessage touches[] = {
+        InputMessage::touch(IMT_TouchDown, 0, 110, 110), InputMessage::touch(IMT_TouchDrag, 0, 130, 118),
+        InputMessage::touch(IMT_TouchDrag, 0, 160, 130), InputMessage::touch(IMT_TouchUp, 0, 161, 131),
+        InputMessage::touch(IMT_TouchDown, 0, 310, 160), InputMessage::touch(IMT_TouchUp, 0, 310, 160),
+        InputMessage::touch(IMT_TouchDown, 0, 10, 10),   InputMessage::touch(IMT_TouchUp, 0, 10, 10),
+        InputMessage::make(IMT_KeyPressed, 1, 0),        InputMessage::make(IMT_KeyReleased, 1, 0),
+    };
+    for (const InputMessage& m : touches) {
+      input(book, m);
+      if (m.type == IMT_TouchUp || m.type == IMT_KeyReleased) frame(book, f);
     }
-    scene.Update(0.016f);
-    manager.Update(0.016f);
-    scene.ReadStory();
-    if (lua_gettop(L) != 0) std::abort();
-    scene.Free();
-    if (lua_gettop(L) != 0) std::abort();
-    Vireo::WqEngine::instance()->setGameScene(nullptr);
+    if (SpreadPage* page = book.page()) {
+      engine->SendSpreadEvent("Fuzz", 1);
+      if (page->m_scene) {
+        page->m_scene->OnDeviceShake(2, 1.5f);
+        page->m_scene->OnDeviceTilt(1);
+        page->m_scene->OnMicTrigger();
+      }
+      stackEmpty(L);
+      page->EnterPause();
+      frame(book, f);
+      page->ExitPause();
+      page->ReadStory();
+      stackEmpty(L);
+    }
+    frame(book, f);
+    // The next page, as the HUD's turn does: the outro, the turn, a page
+    // made again and played a while.
+    engine->launchNextpage();
+    for (int i = 0; i < 4; ++i) frame(book, f);
+    if (book.page()) input(book, InputMessage::touch(IMT_TouchDown, 0, 240, 60));
+    frame(book, f);
+    // The page ends (its scripts' OnTerminate), then the HUD.
+    book.leave();
+    stackEmpty(L);
+    engine->setGameScene(nullptr);
   }
   // What the scripts made is within the bound; the engine's own
   // bookkeeping between calls (a reference let go, an argument pushed) is
   // never refused, and may add a few bytes past it.
+  UIManager::instance().RemoveUI("SPREAD_UI");
   lua_gc(L, LUA_GCCOLLECT, 0);
   constexpr std::size_t kEngineBookkeeping = 4096;
   if (scriptbox::usage(L).bytes > scriptbox::kMemoryBound + kEngineBookkeeping) std::abort();

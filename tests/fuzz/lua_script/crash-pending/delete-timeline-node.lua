@@ -1,0 +1,5 @@
+local Page = {}
+function Page.OnCreate(page)
+  page.object:DeleteDynamicInteractible("sky")
+end
+return Page
