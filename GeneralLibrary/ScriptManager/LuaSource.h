@@ -2,14 +2,15 @@
 // Loading the title's scripts. Content scripts are source text: Lua would
 // also run a precompiled chunk, whose loader trusts every length inside it,
 // so these loaders refuse one, naming the file in a trace.
+#include "GeneralLibrary/ScriptManager/ScriptLimits.h"
+
 #include <lua.h>
 
 #include <cstddef>
 
 namespace luasource {
 
-// Larger scripts are refused as damaged.
-constexpr std::size_t kMaxScriptBytes = 8u << 20;
+using scriptbox::kMaxScriptBytes;
 
 // As luaL_loadbuffer, for source text only: a chunk that starts with Lua's
 // binary signature is refused with LUA_ERRSYNTAX.

@@ -17,8 +17,8 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
 // The Limits of L's state, or null for a state not made by newState.
 Limits* limitsOf(lua_State* L);
 // The owner of the blocks made for the script `file`: at most kMostOwners
-// scripts are kept apart, the last standing for "other scripts".
-constexpr std::size_t kMostOwners = 256;
+// (ScriptLimits.h) scripts are kept apart, the last standing for "other
+// scripts".
 std::uint32_t ownerOf(Limits* l, const char* file);
 
 }  // namespace scriptbox::detail

@@ -29,9 +29,6 @@ const char* const kTooMany = "too many files open by scripts";
 const char* const kOutside = "it leads out of the title folder";
 const char* const kReadingModes = "the modes taken are \"r\", \"rb\" and \"rt\"";
 
-// Refusals named in traces, a state's whole life: each script and name (and
-// reason) once; past this many, one line says the rest go unnamed.
-constexpr int kNamedRefusals = 256;
 
 // The handles open now, over every state.
 std::atomic<std::size_t> gOpen{0};

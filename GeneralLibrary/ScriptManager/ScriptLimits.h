@@ -90,6 +90,16 @@ constexpr long kSystemCallInstructions = 1000;
 // The longest pattern the string functions take: their matcher recurses
 // once per item of a pattern.
 constexpr std::size_t kMaxPatternBytes = 512;
+// Captures one pattern may make.
+constexpr int kMaxCaptures = 32;
+// The largest script source loaded; a larger one is refused as damaged.
+constexpr std::size_t kMaxScriptBytes = 8u << 20;
+// Scripts whose memory a state tells apart (in a stop's trace); past them
+// one owner stands for "other scripts".
+constexpr std::size_t kMostOwners = 256;
+// Refusals of script io named in traces over a state's life (each script
+// and name once); past this many, one line says the rest go unnamed.
+constexpr int kNamedRefusals = 256;
 
 // A number as the library's own checks hand it to C as an int
 // (luaL_checkint): as a whole number, then cut to its low 32 bits.

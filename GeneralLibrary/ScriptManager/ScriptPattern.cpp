@@ -12,7 +12,7 @@ namespace scriptpattern {
 
 namespace {
 
-constexpr int kMaxCaptures = 32;
+using scriptbox::kMaxCaptures;
 constexpr std::ptrdiff_t kOpen = -1;      // a capture not closed yet
 constexpr std::ptrdiff_t kPosition = -2;  // "()": the position only
 constexpr char kEscape = '%';
