@@ -41,16 +41,23 @@ endfunction()
 # costliest first, so a long run does not begin last and hold the suite.
 function(sb_add_test name)
   cmake_parse_arguments(T "EACH" "LABEL;TIMEOUT;COST" "SOURCES;LIBS;ENV" ${ARGN})
-  # (ScriptTimeBound.cpp: the scripts' time bound of every test process)
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/ScriptTimeBound.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} sbtestsupport GTest::gtest GTest::gmock)
+  # sbtestmain: the scripts' time bound and the sanitizers' defaults of every
+  # test process, compiled once,
+  # and the precompiled headers every test unit starts from.
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} sbtestmain sbtestsupport GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM sbtestmain)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   if(NOT T_COST)
     set(T_COST 0)
   endif()
-  set(env "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};LP_NUM_THREADS=0;${T_ENV}")
+  # The software GL driver without threads of its own (its rasterizers, its
+  # shader cache's writer): a thread still running at exit can crash the
+  # leak check's scan, in a test binary or in a runner a test starts.
+  set(env "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};LP_NUM_THREADS=0")
+  set(env "${env};MESA_SHADER_CACHE_DISABLE=true;${T_ENV}")
   if(NOT T_EACH)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
@@ -94,10 +101,11 @@ function(sb_add_fuzz_target name)
     add_executable(fuzz_${name} ${F_SOURCES})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(fuzz_${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/support/ReplayMain.cpp)
+    add_executable(fuzz_${name} ${F_SOURCES})
+    target_link_libraries(fuzz_${name} PRIVATE sbfuzzreplay)
     add_test(NAME fuzz_replay_${name} COMMAND fuzz_${name} ${corpus})
     set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS fuzz TIMEOUT 300
-      ENVIRONMENT "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR}")
+      ENVIRONMENT "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true")
   endif()
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS} sbfuzzsupport)
   set_property(GLOBAL APPEND PROPERTY SB_FUZZ_TARGETS ${name})

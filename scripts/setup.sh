@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev liblua5.1-0-dev libtinyxml-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev
   libfreetype-dev libsigc++-2.0-dev libboost-dev libglibmm-2.4-dev

@@ -266,6 +266,23 @@ class Reader:
             elif e.kind == K.CALL_EXPR and e.spelling in ("operator[]", "operator*", "operator->"):
                 kids = list(e.get_children())
                 e = kids[0] if kids else None
+            elif e.kind == K.CALL_EXPR:
+                # A function handing out a reference: one of ours is an
+                # accessor of what it keeps (the accessor is the slot); a
+                # library method (at, front, value) hands out a part of the
+                # object it is called on.
+                ref = e.referenced
+                if ref is None or ref.kind not in FUNCTIONS:
+                    return None
+                if ref.result_type.get_canonical().kind != T.LVALUEREFERENCE:
+                    return None
+                if self.place(ref.canonical)[0] is not None:
+                    return ref.canonical
+                kids = list(e.get_children())
+                if not kids or kids[0].kind != K.MEMBER_REF_EXPR:
+                    return None
+                obj = [o for o in kids[0].get_children() if o.kind != K.OVERLOADED_DECL_REF]
+                e = obj[0] if obj else None
             elif e.kind == K.MEMBER_REF_EXPR:
                 ref = e.referenced
                 return ref if ref is not None and ref.kind in (K.FIELD_DECL, K.VAR_DECL) else None
@@ -300,6 +317,25 @@ class Reader:
             if len(args) == 2:
                 return args[0], args[1]
         return None
+
+    def written(self, callee, kids, args):
+        """What a library function called on its own (std::swap,
+        std::exchange) writes: (position, declaration) of each argument it
+        takes by a reference it may change that is a member, a global or a
+        static."""
+        if kids and kids[0].kind == K.MEMBER_REF_EXPR:
+            return []
+        if self.place(callee.canonical)[0] is not None:
+            return []
+        out = []
+        for j, (t, a) in enumerate(zip(callee.type.argument_types(), args)):
+            t = t.get_canonical()
+            if t.kind != T.LVALUEREFERENCE or t.get_pointee().is_const_qualified():
+                continue
+            held = self.target(a)
+            if held is not None:
+                out.append((j, held))
+        return out
 
     @staticmethod
     def refs(e, wanted):
@@ -400,6 +436,7 @@ class Reader:
         known = callee is not None and callee.kind in FUNCTIONS
         kids = list(c.get_children())
         args = list(c.get_arguments()) if known else kids[1:]
+        written = self.written(callee, kids, args) if known else []
         if fn is not None and fn["wanted"]:
             holder = None
             if kids and kids[0].kind == K.MEMBER_REF_EXPR:
@@ -407,7 +444,9 @@ class Reader:
                 holder = self.target(obj[0]) if obj else None
             for j, a in enumerate(args):
                 for i in self.refs(a, fn["wanted"]):
-                    if known:
+                    if any(k != j for k, _ in written):  # swapped or exchanged into what is kept
+                        fn["rec"]["stores"].add(i)
+                    elif known:
                         fn["rec"]["forwards"].add((i, function_usr(callee), j, holder is not None))
                     elif holder is not None:  # a call the template leaves open, on what it holds
                         fn["rec"]["stores"].add(i)
@@ -415,6 +454,15 @@ class Reader:
             return
         if rank is None:
             return
+        # A library function writing the others of its arguments into what a
+        # lower folder holds (std::swap, std::exchange).
+        for k, held in written:
+            hrel, hrank = self.place(held)
+            if hrank is None or hrank >= rank:
+                continue
+            kind = self.kind_of(args[k].type)
+            if kind and any(self.given(a, kind, hrank) for j, a in enumerate(args) if j != k):
+                out["assigns"].append((self.qualified(held), hrel, rel, kind))
         drel, drank = self.place(callee.canonical)
         if drank is None and kids and kids[0].kind == K.MEMBER_REF_EXPR:
             # A method of a library class (a container, a signal) called on

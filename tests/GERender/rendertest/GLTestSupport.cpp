@@ -15,10 +15,26 @@
 
 namespace sbtest {
 
+namespace {
+
+// The software driver starts threads of its own unless told not to: its
+// rasterizers, and the writer of its shader cache on disk, which is still
+// there when the process exits and the leak check stops the world to scan it
+// (a thread ending beside that scan can crash the scan). The test binaries
+// run with neither (CTest's environment says the same, for the processes the
+// tests start); a value already set is kept.
+Orvane::Tessel::TesselOpenGLConfig* makeContext() {
+  ::setenv("LP_NUM_THREADS", "0", 0);
+  ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  return new Orvane::Tessel::TesselOpenGLConfig(4, 12);
+}
+
+}  // namespace
+
 Orvane::Tessel::TesselOpenGLConfig& glContext() {
   // Never destroyed: the driver's own exit handlers may run before static
   // destructors would.
-  static Orvane::Tessel::TesselOpenGLConfig* context = new Orvane::Tessel::TesselOpenGLConfig(4, 12);
+  static Orvane::Tessel::TesselOpenGLConfig* context = makeContext();
   if (!context->IsValid()) {
     ADD_FAILURE() << "no headless GL context: " << context->Error();
   } else {
