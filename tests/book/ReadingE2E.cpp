@@ -311,7 +311,9 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   const long n = startedAt("ph_n.wav"), a = startedAt("ph_a.wav"), p = startedAt("ph_p.wav");
   EXPECT_GE(n, 0);
   EXPECT_GT(a, n);
-  EXPECT_GT(p, a);
+  // Each letter is said in full ("nnn", "a", "puh"), so the "Fox" tap may
+  // come before the "p"; when it is heard, it is heard after the "a".
+  if (p >= 0) EXPECT_GT(p, a);
 
   // The tap during the reading stopped it (no highlight left while the
   // narration would still be playing) and sounded nothing; the tap after

@@ -172,7 +172,11 @@ TEST_F(ProfilerTest, DumpIntoAnUnwritableFolderFailsWithATrace) {
   CaptureStdout();
   EXPECT_FALSE(CProfileManager::dumpProfile());
   std::string out = GetCapturedStdout();
-  EXPECT_NE(out.find("cannot write the profile"), std::string::npos) << out;
+  // The folder is made beneath the player's data folder through the door,
+  // which names what stands in its way.
+  EXPECT_NE(out.find("cannot dump the profile: the folder '" + sandbox.data.path() + "7/TestPackage/' refused: "),
+            std::string::npos)
+      << out;
   EXPECT_EQ(CProfileFileNum, before);
 }
 
