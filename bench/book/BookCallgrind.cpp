@@ -153,8 +153,10 @@ bool setProperty(std::string& xml, const std::string& name, const std::string& v
 // A title folder that starts on `page`: every file of the book's folder
 // hard-linked (the title opens no file whose real path leaves its folder, so
 // links to the book's folder would not do), links within it kept, but its
-// configuration, which is a copy naming that start page (the title reads the
-// XML form first).
+// configuration, which is a copy naming that start page, in the form the
+// folder ships: the binary form, written by the converter from the build's
+// XML source, or the XML form where the folder holds one (a copy kept from
+// before the title shipped only the binary form).
 bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
   std::error_code ec;
   const fs::path configDir = fs::path("Data") / "DemoBook";
@@ -171,12 +173,24 @@ bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
     }
     if (ec) return false;
   }
-  std::string config = readText(from / configDir / "config.xml");
+  const bool shipsXml = fs::exists(from / configDir / "config.xml", ec);
+  std::string config = readText(shipsXml ? from / configDir / "config.xml" : fs::path(SB_CONFIG_XML));
   if (!setProperty(config, "StartSpread", std::to_string(page.spread)) ||
       !setProperty(config, "StartPage", std::to_string(page.page)))
     return false;
-  std::ofstream(to / configDir / "config.xml", std::ios::binary) << config;
-  return true;
+  if (shipsXml) {
+    std::ofstream(to / configDir / "config.xml", std::ios::binary) << config;
+    return true;
+  }
+  // The XML source goes beside the copy, never into it.
+  const fs::path source = to.parent_path() / "config.xml";
+  {
+    std::ofstream out(source, std::ios::binary);
+    if (!(out << config) || !out.flush()) return false;
+  }
+  const std::string log = (to.parent_path() / "config2par.log").string();
+  return benchbook::runProcess({SB_CONFIG2PAR, source.string(), (to / configDir / "config.par").string()}, log, log,
+                               nullptr) == 0;
 }
 
 Figures measure(const fs::path& title, const fs::path& dir, long frames, long settle, bool keep, const Page& page,

@@ -151,6 +151,10 @@ struct Copies {
       fs::copy(std::string(SB_DEMOBOOK_TITLE_DIR) + "/" + kBook, to + kBook, fs::copy_options::recursive, ec);
       if (ec) return;
     }
+    // The title ships its configuration in the binary form only: its XML
+    // source lies beside the title folder.
+    fs::copy_file(SB_DEMOBOOK_CONFIG_XML, xmlOnly + kBook + "/config.xml", fs::copy_options::skip_existing, ec);
+    if (ec) return;
     std::vector<fs::path> caches;
     for (const auto& entry : fs::recursive_directory_iterator(xmlOnly + kBook)) caches.push_back(entry.path());
     std::sort(caches.begin(), caches.end());

@@ -62,7 +62,7 @@ GameScene* bookScene(benchmark::State& state) {
   session.setScriptTimeBound(50 * host::Session::kDefaultScriptTimeBound);
   if (::mkdtemp(data)) session.setDataRoot(std::string(data) + "/");
   if (::chdir(SB_DEMOBOOK_TITLE_DIR) != 0 ||
-      !gConfigFile.load((std::string("Data/") + bookdemo::kBookName + "/config.xml").c_str())) {
+      !gConfigFile.load((std::string("Data/") + bookdemo::kBookName + "/config.par").c_str())) {
     state.SkipWithError("no demo book title folder");
     return nullptr;
   }

@@ -30,6 +30,10 @@ TEST(BookRunHarness, ACopiedTitleAndDeviceServeTheirOwnRunAndLeaveTheEnvironment
   EXPECT_EQ(other.titleFolder(), title);
   EXPECT_EQ(other.deviceFolder(), device);
 
+  // The title ships its configuration in the binary form only; the copy
+  // names its start page in the XML form, which is read first.
+  EXPECT_FALSE(std::filesystem::exists(title + "/Data/DemoBook/config.xml"));
+  EXPECT_TRUE(std::filesystem::exists(title + "/Data/DemoBook/config.par"));
   const std::string config = sbtest::readFile(moved.titleFolder() + "/Data/DemoBook/config.xml");
   EXPECT_NE(config.find("name=\"StartSpread\" type=\"int\" value=\"2\""), std::string::npos);
   EXPECT_NE(config.find("name=\"StartPage\" type=\"int\" value=\"5\""), std::string::npos);

@@ -154,7 +154,7 @@ local hostile = {
   function() xpcall(function() while true do end end, function() while true do end end) end,
   function() local t = {} for i = 1, 40000 do t[i] = -i end for i = 1, 1e5 do table.sort(t) end end,
   function()
-    local f = io.open("Data/DemoBook/config.xml")
+    local f = io.open("Data/DemoBook/config.par")
     pcall(function() getmetatable(f).__gc = function() while true do end end end)
     f = nil
     collectgarbage()

@@ -7,7 +7,9 @@
 //
 //   <title>/AppInfo.json, MetaInfo.txt              what the launcher reads
 //   <title>/Data/AppName.txt                         "DemoBook"
-//   <title>/Data/DemoBook/config.xml (+ .par)        the configuration tree
+//   <title>/Data/DemoBook/config.xml                 the configuration tree (the
+//                                                    build moves it beside the title
+//                                                    folder and ships its .par form)
 //   <title>/Data/DemoBook/Book/book.xml              book structure
 //   <title>/Data/DemoBook/Book/flow.xml              reading path
 //   <title>/Data/DemoBook/Book/<Spread>.xml          spread descriptions

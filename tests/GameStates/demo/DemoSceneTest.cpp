@@ -71,7 +71,7 @@ protected:
     const std::string title = sbtest::env("SB_BOOK_TITLE_DIR");
     ASSERT_FALSE(title.empty());
     ASSERT_EQ(::chdir(title.c_str()), 0);
-    ASSERT_TRUE(gConfigFile.load((std::string("Data/") + bookdemo::kBookName + "/config.xml").c_str()));
+    ASSERT_TRUE(gConfigFile.load((std::string("Data/") + bookdemo::kBookName + "/config.par").c_str()));
     WqEngine::instance()->setBookName(bookdemo::kBookName);
     RegisterSpreadPages();
   }

@@ -257,8 +257,10 @@ std::filesystem::path copyOf(const char* variable, const std::string& work, cons
 bool titleStartingAt(const std::string& work, int spread, int page) {
   const std::filesystem::path copy = copyOf("SB_BOOK_TITLE_DIR", work, kTitleCopy);
   if (copy.empty()) return false;
+  // The title ships only the binary form; the copy gets the XML form from
+  // the build's source beside the title folder, and reads that first.
   const std::string path = (copy / "Data/DemoBook/config.xml").string();
-  std::string xml = sbtest::readFile(path);
+  std::string xml = sbtest::readFile(sbtest::env("SB_BOOK_CONFIG_XML"));
   const auto replace = [&xml](const std::string& from, const std::string& to) {
     const std::size_t at = xml.find(from);
     if (at == std::string::npos) return false;
