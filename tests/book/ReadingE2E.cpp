@@ -313,7 +313,9 @@ TEST(ReadingE2E, TheDictionaryWordSpeaksOpensThePopupWhichKeepsThePageAndClosesO
   EXPECT_GT(a, n);
   // Each letter is said in full ("nnn", "a", "puh"), so the "Fox" tap may
   // come before the "p"; when it is heard, it is heard after the "a".
-  if (p >= 0) EXPECT_GT(p, a);
+  if (p >= 0) {
+    EXPECT_GT(p, a);
+  }
 
   // The tap during the reading stopped it (no highlight left while the
   // narration would still be playing) and sounded nothing; the tap after
