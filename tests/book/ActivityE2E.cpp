@@ -1118,11 +1118,18 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   };
   // The frames by which each asking has been judged.
   const long judgedBy[] = {kRightSlide - 20, kRightKey - 20, kDone};
+  // The cart's start, the book opened on its page, has come a frame early or
+  // late on a busy machine; its input acts seconds later: a frame's slack.
+  const auto cartStage = [&](const std::vector<int>& with) {
+    Stage s = stage("DD", 7, input(with));
+    s.slack = 1;
+    return s;
+  };
   std::vector<int> places;
   const auto tried = [&](int place) {
     std::vector<int> with = places;
     with.push_back(place);
-    const bookrun::StagedRun r = played({stage("DD", 7, input(with))}, (int)judgedBy[places.size()], {}, false, {}, 2, 5);
+    const bookrun::StagedRun r = played({cartStage(with)}, (int)judgedBy[places.size()], {}, false, {}, 2, 5);
     return r.failure.empty() && r.book ? runOf(r.book->usageLog(), "DD") : std::string();
   };
   const std::vector<bool> first = bookrun::answersOf(tried(3));
@@ -1133,7 +1140,7 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
     ASSERT_NE(place, 0) << "asking " << asking + 1 << " was not judged";
     places.push_back(place);
   }
-  const bookrun::StagedRun s = played({stage("DD", 7, input(places))}, 3340, {kTiles, kSlid, kBoat, kDone}, true, {}, 2, 5);
+  const bookrun::StagedRun s = played({cartStage(places)}, 3340, {kTiles, kSlid, kBoat, kDone}, true, {}, 2, 5);
   expectPlayedThrough(s, "DD", "LT", 2);
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;
