@@ -241,14 +241,6 @@ int bindEngineBounds(lua_State* L) {
   return changed;
 }
 
-void bindEngineGlobals(lua_State* L) {
-  const int top = lua_gettop(L);
-  lua_checkstack(L, 8);
-  EngineName globals("", "");
-  bindEngineTable(L, LUA_GLOBALSINDEX, globals, nullptr);
-  lua_settop(L, top);
-}
-
 namespace {
 // Pushes `f` with the `upvalues` values at the top as its upvalues, charged
 // by the row of `names` and `name`; the plain closure with no row.

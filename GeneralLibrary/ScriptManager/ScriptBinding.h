@@ -24,11 +24,6 @@ namespace scriptbox {
 // run again after more are registered. Returns how many it bound or took
 // away: none in a state whose registrations bound their own.
 int bindEngineBounds(lua_State* L);
-// The same for the globals of L only, not the tables they hold: for a
-// registration that adds global functions and nothing else, in a state
-// whose tables are bound already (a state's libraries as they are opened,
-// the engine's classes by bindEngineBounds).
-void bindEngineGlobals(lua_State* L);
 // Pushes the engine's C function `f`, with the `upvalues` values at the top
 // (popped) as its upvalues, as scripts get it: charged by its row, the
 // method `name` of the class `className` (null: the global `name`; a
