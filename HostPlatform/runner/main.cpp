@@ -378,6 +378,7 @@ int main(int argc, char** argv) {
     CAppManager::Instance()->SetHandler(nullptr);
     fail(4, "the title in " + o.title + " could not start");
   }
+  runner::Frame f;  // the frame shown or shot, its buffer kept for the next
   for (; stack.top(); ++frame) {
     framesDone = (o.frames >= 0 && frame >= o.frames) ||
                  (o.seconds >= 0 && (double)(s.nowUsecs() - startedUs) / 1e6 >= o.seconds);
@@ -429,7 +430,6 @@ int main(int argc, char** argv) {
 
     bool wantShot = o.shotFrames.count(frame) != 0;
     if (windowed || wantShot) {
-      runner::Frame f;
       // An application drawing into display surfaces (the launcher) presents
       // through the display; everything else draws with GL.
       if (host::presentedFrame(f.width, f.height, f.rgba) || runner::grabFrame(f)) {
