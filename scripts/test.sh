@@ -11,4 +11,12 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
+# A build that has not run its tests yet starts from their recorded times
+# (CTest's own record, which it keeps up to date after each run): the
+# longest start first, so that none begins last and holds the suite.
+costs=Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then
+  mkdir -p Testing/Temporary
+  cp "$root/tests/TestTimes.txt" "$costs"
+fi
 ctest --output-on-failure -j "$jobs" "$@"
