@@ -385,13 +385,13 @@ bool locked(b2World* world) {
 }
 }  // namespace
 
-void ISPhysicsControl::SetBox2dBodyType(b2BodyType type) {
+void ISPhysicsControl::SetBox2dBodyType(int type) {
   if (!m_body || locked(m_world)) return;
   if (type != b2_staticBody && type != b2_kinematicBody && type != b2_dynamicBody) {
-    GE_TRACE(kSource, "ISPhysicsControl: unknown body type %d.", (int)type);
+    GE_TRACE(kSource, "ISPhysicsControl: unknown body type %d.", type);
     return;
   }
-  m_body->SetType(type);
+  m_body->SetType(static_cast<b2BodyType>(type));
 }
 
 void ISPhysicsControl::SetBox2dBodyIsSensor(bool sensor) {

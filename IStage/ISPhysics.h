@@ -148,7 +148,9 @@ public:
 
   void SetPhysicsShapeNode(PhysicsShapeNode* node) { m_shapeNode = node; }
   PhysicsShapeNode* GetPhysicsShapeNode() const { return m_shapeNode; }
-  void SetBox2dBodyType(b2BodyType type);
+  // A script's number: a kind Box2D does not have is refused (traced) before
+  // it is ever held as a b2BodyType.
+  void SetBox2dBodyType(int type);
   void SetBox2dBodyIsSensor(bool sensor);
   void SetBox2dBodyFriction(float friction);
   // A density that is not a finite number >= 0 is refused.

@@ -59,7 +59,7 @@ void SpreadElement::InitPhysics(int category, int mask, int bodyType, bool senso
   m_physicsShape = shape;
   IStage::ISPhysicsControl* body = shape->GetBaseObject();
   body->SetBox2dBodyIsSensor(sensor);
-  body->SetBox2dBodyType((b2BodyType)bodyType);
+  body->SetBox2dBodyType(bodyType);
   body->SetBox2dBodyFriction(1.0f);
   body->SetDensity(0.3f);
   body->SetBox2dBodyLineVelocity(0.0f, 0.0f);
@@ -74,7 +74,7 @@ void SpreadElement::SetupCollisionInfo(int category, int mask, int bodyType, boo
   if (!m_physicsShape) return;
   IStage::ISPhysicsControl* body = m_physicsShape->GetBaseObject();
   body->SetUpBox2dCollisionCategary(category, mask);
-  body->SetBox2dBodyType((b2BodyType)bodyType);
+  body->SetBox2dBodyType(bodyType);
   body->SetBox2dBodyIsSensor(sensor);
 }
 

@@ -94,6 +94,9 @@ TEST_F(SpreadElementTest, BodiesComeFromTheSpritesShape) {
   EXPECT_TRUE(body(crate)->GetFixtureList()->IsSensor());
   EXPECT_EQ(body(crate)->GetGravityScale(), 0.0f);
   EXPECT_FALSE(body(crate)->IsEnabled());
+  // A body kind Box2D does not have is refused; the body keeps its own.
+  lua("element:SetupCollisionInfo(4, 8, 6, true) element:SetupCollisionInfo(4, 8, -1, true)");
+  EXPECT_EQ(body(crate)->GetType(), b2_staticBody);
 
   // A page without a world gives no bodies.
   InteractibleScene& bare = makeScene();

@@ -26,6 +26,7 @@
 #include "FlashRender/FlashRenderManager.h"
 #include "FuzzSupport.h"
 #include "GEBase/Rflx/Rflx.h"
+#include "GEBase/Trace.h"
 #include "GESound/GESound.h"
 #include "GameStates/BookSceneHooks.h"
 #include "GameStates/BookWiring.h"
@@ -41,12 +42,39 @@
 #include "UI/UIManager.h"
 #include "Vireo/BookSceneLinks.h"
 #include "Vireo/WqEngine.h"
+#include "deviceplatform/HostSession.h"
 
 #include <sys/stat.h>
+
+#ifdef SB_LUA_SCRIPT_LIBFUZZER
+// A run makes and frees a page, a HUD and a script state, megabytes each
+// time: with the sanitizer's 256 MB quarantine of freed blocks every run
+// takes fresh pages from the kernel (a third of a run went on page faults
+// and on filling them). 32 MB holds what many runs free, so a block a run
+// frees and then reaches is still caught; ASAN_OPTIONS adds to this.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "quarantine_size_mb=32";
+}
+#endif
 
 namespace {
 
 using Vireo::WqEngine;
+
+// The time bound of each call into a script in these runs, in milliseconds
+// of the thread's own time, in place of the device's 50. A sanitized call
+// of the whole instruction budget takes 3 to 4 ms here, and a call that
+// works on in C (a function priced by its row, a pattern, a string made
+// again and again) ran to the 50 ms each time the page called it: a script
+// that loops in every handler made a run last a second and more. 2 ms
+// stops such a call at once, while the book's own page and HUD scripts run
+// whole (checked with SB_FUZZ_TRACE=1 over the seeds of samples/: no call
+// of theirs stopped). The script manager is started and a page is made (its
+// scripts' OnCreate, its physics bodies) under 10 ms: at 1 ms the physics
+// page's OnCreate stopped, and at 2 ms on a loaded machine the manager's
+// own start now and then.
+constexpr double kFuzzScriptTimeBound = 2;
+constexpr double kFuzzMakeTimeBound = 10;
 
 // One spread of two pages, both of the same scene and scripts: a script
 // that turns the page (or goes back) gets a page made again.
@@ -143,6 +171,20 @@ const char kHud[] = R"(<?xml version="1.0" encoding="utf-8"?>
 </FlashFile>
 )";
 
+// The longer bound, while it lives.
+class MakeBound {
+public:
+  MakeBound() : m_before(host::Session::get().scriptTimeBound()) {
+    host::Session::get().setScriptTimeBound(kFuzzMakeTimeBound);
+  }
+  ~MakeBound() { host::Session::get().setScriptTimeBound(m_before); }
+  MakeBound(const MakeBound&) = delete;
+  MakeBound& operator=(const MakeBound&) = delete;
+
+private:
+  double m_before;
+};
+
 std::string readSource(const char* relative) {
   std::ifstream in(std::string(SB_FUZZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::ostringstream out;
@@ -172,6 +214,7 @@ public:
 
   void show(int index) {
     leave();
+    MakeBound making;
     WqEngine* engine = WqEngine::instance();
     m_page = std::make_unique<SpreadPage>();
     m_page->SetSpread(&m_spread);
@@ -240,6 +283,10 @@ void input(Book& book, const InputMessage& m) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sbfuzz::init();
   if (rflx::initialize() != 0) std::abort();
+  host::Session::get().setScriptTimeBound(kFuzzScriptTimeBound);
+  // SB_FUZZ_TRACE=<level> shows the engine's traces (a script stopped, and
+  // why) while an input is looked into.
+  if (const char* level = std::getenv("SB_FUZZ_TRACE")) setTraceLevel(unsigned(std::atoi(level)));
   ::mkdir("CommonScripts", 0700);
   ::mkdir("Book", 0700);
   ::mkdir("Book/Scripts", 0700);
@@ -285,12 +332,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } closer;
   ScriptManager& manager = ScriptManager::instance();
-  if (!manager.Init("CommonScripts/ScriptManager.lua")) {
-    std::fprintf(stderr, "lua_script: the script manager did not start\n");
-    std::abort();
+  lua_State* L = nullptr;
+  {
+    MakeBound making;
+    if (!manager.Init("CommonScripts/ScriptManager.lua")) {
+      std::fprintf(stderr, "lua_script: the script manager did not start\n");
+      std::abort();
+    }
+    L = manager.GetLuaState();
+    bookscene::RegisterTitleScripts(L);
   }
-  lua_State* L = manager.GetLuaState();
-  bookscene::RegisterTitleScripts(L);
   stackEmpty(L);
 
   {
