@@ -3,8 +3,10 @@
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/ScriptAllocator.h"
 #include "GeneralLibrary/ScriptManager/ScriptClock.h"
+#include "GeneralLibrary/ScriptManager/ScriptLimits.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -115,14 +117,25 @@ const char* reason(Stop stop) {
 
 }  // namespace
 
-// Called every kHookPeriod instructions of each thread (every instruction
+namespace {
+
+// The instructions until the next look at the budget and the clock, from
+// the bytes the state holds (ScriptLimits.h).
+int hookPeriod(const Limits* l) {
+  if (l->bytes <= kHookPeriodBytes) return kHookPeriod;
+  return std::max(kLeastHookPeriod, int(double(kHookPeriod) * double(kHookPeriodBytes) / double(l->bytes)));
+}
+
+}  // namespace
+
+// Called every hookPeriod instructions of each thread (every instruction
 // once a limit has stopped the call).
 void countHook(lua_State* L, lua_Debug*) {
   Limits* l = limitsOf(L);
   if (!l || l->depth == 0) return;
   if (l->stop == Stop::None) {
     const int ran = lua_gethookcount(L);
-    if (ran != kHookPeriod) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookPeriod);
+    if (const int period = hookPeriod(l); ran != period) lua_sethook(L, countHook, LUA_MASKCOUNT, period);
     l->left -= ran;
     if (l->left <= 0)
       l->stop = Stop::Budget;
@@ -188,7 +201,7 @@ public:
     l->lastStopped = false;
     l->where.clear();
     l->culprit.clear();
-    lua_sethook(L, countHook, LUA_MASKCOUNT, kHookPeriod);
+    lua_sethook(L, countHook, LUA_MASKCOUNT, hookPeriod(l));
   }
   ~Call() {
     if (!l) return;
@@ -282,6 +295,19 @@ int protectedCall(lua_State* L, lua_CFunction f, void* ud, int nresults) {
 void charge(lua_State* L, long instructions) { chargeFor(L, instructions, nullptr); }
 
 void chargeSource(lua_State* L, long instructions, const char* file) { chargeFor(L, instructions, file); }
+
+std::size_t stateBytes(lua_State* L) {
+  const Limits* l = limitsOf(L);
+  return l ? l->bytes : 0;
+}
+
+void chargeResult(lua_State* L, std::size_t bytesBefore) {
+  std::size_t size = 0;
+  if (lua_type(L, -1) != LUA_TSTRING) return;
+  lua_tolstring(L, -1, &size);
+  if (size < kBytesPerInstruction || stateBytes(L) >= bytesBefore + size) return;
+  charge(L, long(size / kBytesPerInstruction));
+}
 
 void traceLoadFailure(lua_State* L, const char* file, const char* message) {
   Limits* l = limitsOf(L);

@@ -36,6 +36,16 @@ int protectedCall(lua_State* L, lua_CFunction f, void* ud, int nresults);
 // the call at once (a Lua error). Outside a call into a script it does
 // nothing.
 void charge(lua_State* L, long instructions);
+// The bytes L's state holds now (0 for a state not made by newState).
+std::size_t stateBytes(lua_State* L);
+// The string a library function left on top was made, byte by byte,
+// whether or not it is new: a new one the allocator charged as it was made
+// (the state holds at least its bytes more than `bytesBefore`, read before
+// it was made); one equal to a string the state already holds (Lua keeps
+// one copy of each) it never saw, though it was made and compared with the
+// one held byte by byte. That one is charged here, by its bytes, so that
+// each result is charged once.
+void chargeResult(lua_State* L, std::size_t bytesBefore);
 // The same for compiling the source of `file` (null: source that is no
 // file's): a stop there names the file, loaded by the script that asked.
 void chargeSource(lua_State* L, long instructions, const char* file);
@@ -56,8 +66,9 @@ bool stoppedByLimit(lua_State* L);
 struct Usage {
   std::size_t bytes = 0;      // held now
   std::size_t peakBytes = 0;  // the most held at once
-  // The most one call counted: its instructions, in steps of kHookPeriod
-  // (a call shorter than that counts none of them), and its charges.
+  // The most one call counted: its instructions, in steps of the hook's
+  // period (kHookPeriod, fewer while the state holds much: a call shorter
+  // than a step counts none of them), and its charges.
   long peakInstructions = 0;
   // Readings of the thread's processor clock (a system call each), ever.
   long threadClockReads = 0;
@@ -71,8 +82,8 @@ struct Limits;
 // the limit.
 void nameCulprit(Limits* l, lua_State* L);
 // The count hook every thread of a state made by newState runs: every
-// kHookPeriod instructions, and every instruction once a limit has stopped
-// the call.
+// kHookPeriod instructions (fewer while the state holds much,
+// ScriptLimits.h), and every instruction once a limit has stopped the call.
 void countHook(lua_State* L, lua_Debug* ar);
 }  // namespace detail
 

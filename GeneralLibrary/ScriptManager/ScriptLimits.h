@@ -31,6 +31,14 @@ constexpr long kCallTimeBound = 50;
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.
 constexpr int kHookPeriod = 1000;
+// Fewer of them while the state holds more than kHookPeriodBytes, in
+// proportion, down to kLeastHookPeriod: one of Lua's instructions (a ".."
+// whose result equals a string the state holds, found and not made) copies
+// and compares as many bytes as that string has, which neither the count
+// nor the allocator sees; looked at that much more often, the clock ends a
+// loop of them within a few milliseconds of its bound.
+constexpr std::size_t kHookPeriodBytes = 256u << 10;
+constexpr int kLeastHookPeriod = 16;
 // Interactibles a page holds at most (with the scene nodes it keeps for
 // those removed): what the engine makes at a script's request (an element,
 // a dynamic sprite with its node, a drawing element, a button) is refused

@@ -121,10 +121,9 @@ long removeCost(lua_State* L) {
 }
 
 // table.concat(t [, sep [, i [, j]]]): each element of the range, but no
-// further than the first missing one (the library's error there), its
-// separators, and the bytes it joins: made, then compared byte by byte with
-// an equal string the state may already hold, where the allocator charges
-// nothing (it charges a result that is new).
+// further than the first missing one (the library's error there), and its
+// separators. The bytes it joins are charged once, as its result is made
+// (ScriptTableLib.cpp).
 long concatCost(lua_State* L) {
   const long long n = lengthOf(L);
   const long long first = intAt(L, 3, 1);
@@ -132,17 +131,7 @@ long concatCost(lua_State* L) {
   if (last < first) return 1;
   long long count = last - first + 1;
   if (first <= n + 1) count = std::min(count, n + 2 - first);
-  long long work = 1 + count + count * (long long)(bytesAt(L, 2) / kBytesPerInstruction);
-  if (lua_type(L, 1) == LUA_TTABLE) {
-    long long joined = 0;
-    for (long long i = first; i < first + count && work + joined / (long long)kBytesPerInstruction <= kCallBudget; ++i) {
-      lua_rawgeti(L, 1, int(i));
-      joined += (long long)bytesAt(L, -1);
-      lua_pop(L, 1);
-    }
-    work += joined / (long long)kBytesPerInstruction;
-  }
-  return clampCost(work);
+  return clampCost(1 + count + count * (long long)(bytesAt(L, 2) / kBytesPerInstruction));
 }
 
 // table.sort: n log n comparisons (each one a function a script can reach
@@ -184,6 +173,43 @@ long readCost(lua_State* L) {
   return clampCost(work);
 }
 
+// The engine's functions at their measured cost: each row's representative
+// call (bench/book/ScriptRowCalls.h) in the demo book's state, timed on the
+// calling thread's processor clock, as a share of the budget at the
+// device's 250 ns an instruction (kCallTimeBound over kCallBudget), the bare
+// call into a script taken away:
+//   PagePrepareBench --benchmark_filter=ScriptRow   (RelWithDebInfo)
+// ("budget_instructions" beside "charged", the price; "short" names a row
+// priced below its cost). Measured on a loaded 8-core host, in instructions:
+//   a field of an engine object or class read or set      1 - 1.5   price 2
+//   a state read or set (a flag, a level, a position,
+//     a page turn asked for, a yield of the thread)       1 - 8     price 10
+//   a badge looked up, a video stopped, a physics body
+//     or world made, a drawing started                    11 - 21   price 32
+//   the book paused or resumed                            30 - 40   price 48
+//   a trace line (print, TracePrint, TraceBreak)          9 - 28    + 32
+//   a sound, cue or phoneme track started                 4 - 44    4,000 and more (engineMedia)
+//   a music started again (steady; the first start of
+//     the run, the mixer's stream made, 200 ms, once)     450       4,035
+//   a video started                                       5,600 - 8,800   18,000
+//   a picture drawn (the screen's), saved                 920, 7,500   16,000, 55,000
+//   the microphone widget installed                       61        48,000
+// Those priced by a rate of bytes (engineText's names, the library's
+// strings) measure far below their price: a megabyte lowered 4,300 (priced
+// 131,000), a 4 MB string.rep 195 (65,536), a megabyte table.concat 1,300.
+constexpr long kEngineFieldInstructions = 2;
+constexpr long kEngineCallInstructions = 10;
+constexpr long kEngineStateInstructions = 32;
+constexpr long kEnginePauseInstructions = 48;
+constexpr long kTraceLineInstructions = 32;
+
+long engineField(lua_State*) { return kEngineFieldInstructions; }
+long engineCall(lua_State*) { return kEngineCallInstructions; }
+long engineState(lua_State*) { return kEngineStateInstructions; }
+long enginePause(lua_State*) { return kEnginePauseInstructions; }
+long printCost(lua_State* L) { return clampCost(argumentBytes(L) + kTraceLineInstructions); }
+long traceCost(lua_State* L) { return clampCost(formatCost(L) + kTraceLineInstructions); }
+
 // What an engine function does is priced from its arguments: the names and
 // texts it is given (looked up, compared or copied, a byte at a time), the
 // sizes it is asked for, the files it opens. What it makes the title keep
@@ -213,12 +239,10 @@ long engineMake(lua_State* L) { return engineText(L) + kMakeInstructions; }
 // and opened beneath the title folder, read and closed.
 long engineMedia(lua_State* L) { return engineText(L) + 4 * kSystemCallInstructions; }
 // A video started: the player made, its file opened, its headers read and
-// its first picture decoded, on the calling thread. Measured with
-// `PagePrepareBench --benchmark_filter=ScriptCall` (a RelWithDebInfo build,
-// the thread's processor time): 2.2 ms a call, 8,800 instructions at the
-// device's 250 ns each (kCallTimeBound over kCallBudget); priced at twice
-// that for slower builds and devices, so that a call starting videos one
-// after another ends on its budget, naming its script, before its clock.
+// its first picture decoded, on the calling thread: 1.4 - 2.2 ms a call
+// measured (above), 5,600 - 8,800 instructions; priced at twice that for
+// slower builds and devices, so that a call starting videos one after
+// another ends on its budget, naming its script, before its clock.
 constexpr long kVideoStartInstructions = 18000;
 long videoStart(lua_State* L) { return engineText(L) + kVideoStartInstructions; }
 // The microphone widget put in place: its package's files copied, each

@@ -31,25 +31,6 @@ int patternFunction(lua_State* L) {
                     (int)kMaxPatternBytes);
 }
 
-// The state's bytes now (0 for a state not made by newState).
-std::size_t stateBytes(lua_State* L) {
-  const detail::Limits* l = detail::limitsOf(L);
-  return l ? l->bytes : 0;
-}
-
-// The string a call leaves on top was made, byte by byte, whether or not it
-// is new: a new one the allocator charges as it is made; one equal to a
-// string the state already holds (Lua keeps one copy of each) it never
-// sees, though it was made and compared with the one held byte by byte.
-// That one is charged here, by its bytes.
-void chargeResult(lua_State* L, std::size_t bytesBefore) {
-  std::size_t size = 0;
-  if (lua_type(L, -1) != LUA_TSTRING) return;
-  lua_tolstring(L, -1, &size);
-  if (size < kBytesPerInstruction || stateBytes(L) >= bytesBefore + size) return;
-  charge(L, long(size / kBytesPerInstruction));
-}
-
 // string.rep(s, n): n converted as the library converts it (a C int); the
 // result made by doubling copies, so its work is its length.
 int rep(lua_State* L) {

@@ -61,8 +61,23 @@ int foreachi(lua_State* L) {
   return 0;
 }
 
+// table.concat, the library's (its upvalue), its result charged once: a
+// new one by the allocator as it is made, one the state already holds by
+// its bytes (chargeResult); its row prices only its elements and separators.
+int concat(lua_State* L) {
+  const std::size_t before = stateBytes(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  chargeResult(L, before);
+  return 1;
+}
+
 void installTableFunctions(lua_State* L) {
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
+  lua_getfield(L, -1, "concat");
+  lua_pushcclosure(L, concat, 1);
+  lua_setfield(L, -2, "concat");
   const luaL_Reg own[] = {{"maxn", maxn}, {"foreach", foreach}, {"foreachi", foreachi}};
   for (const luaL_Reg& r : own) {
     lua_pushcfunction(L, r.func);

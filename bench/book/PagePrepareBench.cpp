@@ -3,13 +3,19 @@
 // script and elements), against an ordinary frame of the same page. Runs the
 // book scene on the demo book's title folder on the headless context.
 #include "BookDemo.h"
+#include "ScriptRowCalls.h"
 #include "GEBase/Rflx/Rflx.h"
 #include "GEBase/System.h"
 #include "GERender/RenderHeader.h"
 #include "GameStates/BookApp.h"
 #include "GameStates/GameScene.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
+#include "GeneralLibrary/ScriptManager/ScriptAllocator.h"
+#include "GeneralLibrary/ScriptManager/ScriptApi.h"
+#include "GeneralLibrary/ScriptManager/ScriptBudget.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/ScriptStateLimits.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "Spreads/Spread.h"
 #include "Spreads/SpreadPage.h"
@@ -19,8 +25,10 @@
 
 #include <benchmark/benchmark.h>
 #include <lauxlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -127,58 +135,148 @@ void BM_FrameOnThePage(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOnThePage)->Unit(benchmark::kMillisecond);
 
-// An engine function a page script calls, through its binding in the
-// title's state (its row's price charged as the title charges it), timed a
-// call at a time: what its row prices it at is set from this. A call's
-// share of the budget is what its time is of the device's time bound
-// (kCallBudget instructions in kDefaultScriptTimeBound ms, 250 ns an
-// instruction), so that a call spending its time in such functions ends on
-// the budget, naming its script, before its clock runs out.
-//   PagePrepareBench --benchmark_filter=ScriptCall
-// "budget_instructions" is that share, for the row's price.
-void scriptCall(benchmark::State& state, const char* call, const char* after) {
-  if (!bookScene(state)) return;
+// Each row of the scripts' table of bounds, by a representative call
+// (ScriptRowCalls.h) made as the title makes a call into a script
+// (scriptbox::pcall: a fresh budget and time bound each), a call at a time:
+//   PagePrepareBench --benchmark_filter=ScriptRow
+// "budget_instructions" is the call's thread time as a share of the budget
+// (250 ns an instruction, as scriptCall), "charged" what the budget was
+// charged for it (its rows' prices, and the bytes it made), "short" the
+// instructions the price falls short of the time (0 for a row priced at
+// least at its cost). Each row's time is its own: the bare call's, the row
+// "(a call)" measured first, taken from it.
+double threadNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Opens the page a row's call needs: Meadow2 (spread 0, page 1) or River1
+// (spread 1, page 0), and sets the globals the calls use.
+bool openRowPage(benchmark::State& state, GameScene* scene, scriptrows::Where where) {
+  const int spread = where == scriptrows::kRiver1 ? 1 : 0, page = where == scriptrows::kRiver1 ? 0 : 1;
+  const auto there = [&] {
+    return scene->GetState() == GameScene::ePlaying && scene->GetCurrentSpreadIndex() == spread &&
+           scene->GetCurrentSpread() && scene->GetCurrentSpread()->GetCurrentPageIndex() == page;
+  };
+  // A page turn a call asked for is made first.
+  for (int frames = 0; frames < 3; ++frames) {
+    scene->OnUpdate(kFrame);
+    scene->OnRender();
+  }
+  for (int tries = 0; tries < 3 && !there(); ++tries) {
+    WqEngine::instance()->GotoPage(spread, page);
+    for (int frames = 0; frames < 3000 && !there(); ++frames) {
+      scene->OnUpdate(kFrame);
+      scene->OnRender();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  if (!there()) {
+    state.SkipWithError("the row's page does not open");
+    return false;
+  }
   lua_State* L = ScriptManager::instance().GetLuaState();
-  const std::string code = std::string("return function() ") + call + " end";
-  if (luaL_dostring(L, code.c_str()) != 0) {
-    state.SkipWithError(lua_tostring(L, -1));
-    lua_pop(L, 1);
+  const char* const find =
+      "P, H, E, D = nil, nil, nil, nil\n"
+      "for i in pairs(ScriptManager.live) do\n"
+      "  local o = rawget(i, 'object')\n"
+      "  local has = function(m) return o and pcall(function() return o[m] end) end\n"
+      "  if has('GetLipSyncSignalCount') then P = o elseif has('RegisterButton') then H = o end\n"
+      "end\n"
+      "if P then E = P:GetElement('toy') end\n"
+      "if P then D = P:GetDrawingInteractible('Drawing') end\n"
+      "return P ~= nil and H ~= nil";
+  if (luaL_dostring(L, find) != 0 || !lua_toboolean(L, -1)) {
+    state.SkipWithError(lua_isstring(L, -1) ? lua_tostring(L, -1) : "the page's or the HUD's script is not live");
+    lua_settop(L, 0);
+    return false;
+  }
+  lua_settop(L, 0);
+  return true;
+}
+
+// A call of nothing: what every row's time holds besides its function's.
+const scriptrows::RowCall kBareCall{"", "(a call)", scriptrows::kMeadow2, "", "local x = 1", "", 0};
+
+void scriptRow(benchmark::State& state, const scriptrows::RowCall& row) {
+  GameScene* scene = bookScene(state);
+  if (!scene || !openRowPage(state, scene, row.where)) return;
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  if (row.where == scriptrows::kCoroutines) {
+    if (!crim::_internal::_current_lua_context()) crim::cmInit();
+    L = crim::_internal::_current_lua_context();
+    lua_tinker::push_int64(L, 5, false);
+    lua_setglobal(L, "I");
+    lua_tinker::push_int64(L, 7, false);
+    lua_setglobal(L, "J");
+  }
+  const scriptbox::detail::Limits* limits = scriptbox::detail::limitsOf(L);
+  if (!L || !limits) {
+    state.SkipWithError("no bounded state");
     return;
   }
-  // The calling thread's processor time, which the time bound counts.
-  const auto threadNs = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-  };
+  const std::string code = std::string(row.prelude) + "\nreturn function() " + row.call + " end";
+  if (luaL_dostring(L, code.c_str()) != 0) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_settop(L, 0);
+    return;
+  }
+  // What the calls print goes nowhere while they are timed.
+  std::fflush(nullptr);
+  const int kept = ::dup(1), quiet = ::open("/dev/null", O_WRONLY);
+  if (kept >= 0 && quiet >= 0) ::dup2(quiet, 1);
+  double charged = 0;
+  std::string failed;
   const double start = threadNs();
   for (auto _ : state) {
     lua_pushvalue(L, -1);
-    if (lua_pcall(L, 0, 0, 0) != 0) {
-      state.SkipWithError(lua_tostring(L, -1));
+    if (scriptbox::pcall(L, 0, 0, 0) != 0) {
+      failed = lua_isstring(L, -1) ? lua_tostring(L, -1) : "an error";
       lua_pop(L, 1);
       break;
     }
+    charged += double(scriptbox::kCallBudget - limits->left);
   }
   const double ns = threadNs() - start;
-  lua_pop(L, 1);
-  luaL_dostring(L, after);
+  std::fflush(nullptr);
+  if (kept >= 0) ::dup2(kept, 1);
+  if (kept >= 0) ::close(kept);
+  if (quiet >= 0) ::close(quiet);
+  lua_settop(L, 0);
+  luaL_dostring(L, row.after);
+  lua_settop(L, 0);
+  if (!failed.empty()) {
+    state.SkipWithError(failed.c_str());
+    return;
+  }
   const double nsPerInstruction = host::Session::kDefaultScriptTimeBound * 1e6 / double(scriptbox::kCallBudget);
-  if (state.iterations() > 0)
-    state.counters["budget_instructions"] = ns / double(state.iterations()) / nsPerInstruction;
+  if (state.iterations() > 0) {
+    // The bare call's own share (a call into a script starting its budget
+    // and clocks) is measured first and taken from each row's.
+    static double bare = 0;
+    const double measured = ns / double(state.iterations()) / nsPerInstruction;
+    const double own = &row == &kBareCall ? measured : std::max(0.0, measured - bare);
+    if (&row == &kBareCall) bare = measured;
+    const double price = charged / double(state.iterations());
+    state.counters["budget_instructions"] = own;
+    state.counters["charged"] = price;
+    state.counters["short"] = own > price ? own - price : 0;
+  }
 }
-void BM_ScriptCallPlayVideo(benchmark::State& state) {
-  scriptCall(state, "VroInstance:PlayVideo('Sunrise.ogv', true)", "VroInstance:StopVideo()");
-}
-BENCHMARK(BM_ScriptCallPlayVideo)->Unit(benchmark::kMicrosecond);
-void BM_ScriptCallPlayAmbient(benchmark::State& state) {
-  scriptCall(state, "VroInstance:PlayAmbient('MeadowBreeze', true)", "VroInstance:PauseAmbient()");
-}
-BENCHMARK(BM_ScriptCallPlayAmbient)->Unit(benchmark::kMicrosecond);
-void BM_ScriptCallPlaySequence(benchmark::State& state) {
-  scriptCall(state, "PlaySequence('CameraShutter')", "");
-}
-BENCHMARK(BM_ScriptCallPlaySequence)->Unit(benchmark::kMicrosecond);
+
+const bool kRowsRegistered = [] {
+  const auto add = [](const scriptrows::RowCall* row) {
+    const std::string name =
+        std::string("ScriptRow/") + (*row->library ? row->library + std::string(".") : "") + row->row;
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), [row](benchmark::State& s) { scriptRow(s, *row); });
+    b->Unit(benchmark::kMicrosecond);
+    if (row->iterations > 0) b->Iterations(row->iterations);
+  };
+  add(&kBareCall);
+  for (const scriptrows::RowCall& row : scriptrows::kRowCalls) add(&row);
+  return true;
+}();
 
 }  // namespace
 

@@ -2,13 +2,17 @@
 // would walk it (the globals, the tables they hold, the metatables of those
 // and of the engine's objects): every C function there is charged by its
 // row of the table of bounds, and every row of the engine's is reached.
+// Every row of the engine's has a measured call in the benchmark that its
+// price is set from (ScriptRowCalls.h).
 #include "GameStates/TitleScripts.h"
+#include "ScriptRowCalls.h"
 #include "GeneralLibrary/ScriptManager/ScriptApi.h"
 #include "GeneralLibrary/ScriptManager/ScriptManager.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 #include <gtest/gtest.h>
+#include <lauxlib.h>
 
 #include <set>
 #include <string>
@@ -97,6 +101,29 @@ TEST(TitleScriptBounds, EveryFunctionAPageScriptReachesIsChargedByItsRow) {
       engineRows.insert(scriptbox::functionBound(i).name);
   EXPECT_EQ(walk.engineRows, engineRows);
   EXPECT_GT(walk.engineRows.size(), 120u);
+}
+
+// The benchmark the rows' prices are measured with has a call for each of
+// the engine's rows, and each of its calls is a row's, in Lua that compiles.
+TEST(TitleScriptBounds, EveryEngineRowHasAMeasuredCall) {
+  std::set<std::string> rows, engineRows, measured;
+  for (std::size_t i = 0; i < scriptbox::functionBoundCount(); ++i) {
+    const scriptbox::FunctionBound& row = scriptbox::functionBound(i);
+    rows.insert(std::string(row.library) + "/" + row.name);
+    if (std::string(row.library) == "engine") engineRows.insert(row.name);
+  }
+  lua_State* L = luaL_newstate();
+  for (const scriptrows::RowCall& call : scriptrows::kRowCalls) {
+    SCOPED_TRACE(call.row);
+    EXPECT_EQ(rows.count(std::string(call.library) + "/" + call.row), 1u);
+    EXPECT_TRUE(measured.insert(std::string(call.library) + "/" + call.row).second) << "measured twice";
+    for (const char* code : {call.prelude, call.call, call.after}) {
+      EXPECT_EQ(luaL_loadstring(L, code), 0) << lua_tostring(L, -1);
+      lua_settop(L, 0);
+    }
+  }
+  lua_close(L);
+  for (const std::string& row : engineRows) EXPECT_EQ(measured.count("engine/" + row), 1u) << row << " has no measured call";
 }
 
 }  // namespace

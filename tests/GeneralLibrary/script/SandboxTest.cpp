@@ -453,6 +453,49 @@ TEST_F(Sandbox, ACallThatMakesAStringTheStateHoldsIsChargedByItsBytes) {
   }
 }
 
+// A ".." whose result equals a string the state holds is one instruction
+// that copies and compares all its bytes, and allocates nothing: no count
+// sees it. While the state holds megabytes the budget and the clock are
+// looked at every few dozen instructions (a call of 400 counts them; at a
+// thousand a look it counted none), so a loop of such ".." ends on its time
+// bound within a few turns of it (it ran 140 turns, some 20 ms, before the
+// first look).
+TEST_F(Sandbox, WhileTheStateHoldsMegabytesTheClockIsLookedAtEveryFewDozenInstructions) {
+  ASSERT_EQ(luaL_dostring(L, "A, B = string.rep('a', 2^20), string.rep('b', 2^20) kept = A .. B\n"
+                             "function page.Short(self) for i = 1, 400 do end end\n"
+                             "function page.Join(self)\n"
+                             "  local a, b = A, B\n"
+                             "  while true do local s = a .. b end\n"
+                             "end"),
+            0);
+  call("Short");
+  EXPECT_GE(scriptbox::usage(L).peakInstructions, 300);
+  host::Session::get().setScriptTimeBound(1);
+  CaptureStdout();
+  call("Join");
+  const std::string said = GetCapturedStdout();
+  EXPECT_NE(said.find("script [string \"A, B = string.rep('a', 2^20)"), std::string::npos) << said;
+  EXPECT_NE(said.find("ran past its time bound"), std::string::npos) << said;
+}
+
+// table.concat's result is charged once, as the same bytes joined by ".."
+// are: by the allocator as it is made (it was charged by its row as well,
+// twice in all).
+TEST_F(Sandbox, ATableConcatChargesTheBytesItJoinsOnce) {
+  const auto charged = [this](const char* join) {
+    start();
+    const std::string method = std::string("A, B = string.rep('a', 2^19), string.rep('b', 2^19)\n"
+                                           "function page.Join(self) joined = ") + join + " end";
+    EXPECT_EQ(luaL_dostring(L, method.c_str()), 0) << lua_tostring(L, -1);
+    call("Join");
+    EXPECT_TRUE(truth("#joined == 2^20"));
+    return scriptbox::usage(L).peakInstructions;
+  };
+  const long byConcat = charged("table.concat({A, B})"), byOperator = charged("A .. B");
+  EXPECT_GE(byOperator, long((1u << 20) / scriptbox::kBytesPerInstruction));
+  EXPECT_LE(byConcat, byOperator + byOperator / 10) << "table.concat " << byConcat << ", \"..\" " << byOperator;
+}
+
 TEST_F(Sandbox, ACallThatGrowsPastTheMemoryBoundEndsAndWhatItMadeIsFreed) {
   for (const char* method : {"Hoard", "TwoLargeStrings"}) {
     SCOPED_TRACE(method);
