@@ -307,7 +307,10 @@ int main(int argc, char** argv) {
   if (!o.base.empty()) s.setBasePath(o.base);
   host::setScreenSize(o.screenWidth, o.screenHeight);
   bool virtualClock = !windowed && !o.realClock;
-  s.useVirtualClock(virtualClock);
+  // A virtual clock starts at the run's start, whatever time the process
+  // took to come here.
+  if (virtualClock) s.startVirtualClock();
+  else s.useVirtualClock(false);
   s.keepJournal(!o.journal.empty());
   if (!host::makeFolders(s.dataRoot())) fail(3, "cannot create player data folder " + s.dataRoot());
   // Held from here: the player's folders are made and written beneath it.

@@ -69,6 +69,12 @@ void Session::useVirtualClock(bool on) {
   mVirtual.store(on, std::memory_order_release);
 }
 
+void Session::startVirtualClock() {
+  std::lock_guard<std::mutex> l(mClockLock);
+  mVirtualNow.store(0, std::memory_order_relaxed);
+  mVirtual.store(true, std::memory_order_release);
+}
+
 void Session::advanceClock(std::uint64_t usecs) {
   std::lock_guard<std::mutex> l(mClockLock);
   if (mVirtual.load(std::memory_order_relaxed)) mVirtualNow.fetch_add(usecs, std::memory_order_relaxed);

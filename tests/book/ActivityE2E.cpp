@@ -1118,13 +1118,7 @@ TEST(ActivityE2E, LetterCartPlayedToItsEndWithAWrongThenTwoRightWords) {
   };
   // The frames by which each asking has been judged.
   const long judgedBy[] = {kRightSlide - 20, kRightKey - 20, kDone};
-  // The cart's start, the book opened on its page, has come a frame early or
-  // late on a busy machine; its input acts seconds later: a frame's slack.
-  const auto cartStage = [&](const std::vector<int>& with) {
-    Stage s = stage("DD", 7, input(with));
-    s.slack = 1;
-    return s;
-  };
+  const auto cartStage = [&](const std::vector<int>& with) { return stage("DD", 7, input(with)); };
   std::vector<int> places;
   const auto tried = [&](int place) {
     std::vector<int> with = places;

@@ -40,15 +40,20 @@ private:
   std::vector<std::thread> m_threads;
 };
 
-TEST(ReplayE2E, TheSameInputGivesTheSameFramesAndSoundWhateverTheMachinesLoad) {
-  // The book starts (a load), turns a page within the first spread and then
-  // to the next spread (another load), where the page reads itself.
+// The book starts (a load), turns a page within the first spread and then
+// to the next spread (another load), where the page reads itself.
+std::vector<Input> twoTurns() {
   std::vector<Input> in;
   for (long f : {80L, 120L})
     for (const Input& i : bookrun::tap(f, bookdemo::kNextX, bookdemo::kNextY)) in.push_back(i);
   in.push_back({250, "exit"});
-  const std::vector<int> shots = {10, 40, 70, 100, 125, 140, 160, 200, 240};
+  return in;
+}
+const std::vector<int> kTurnShots = {10, 40, 70, 100, 125, 140, 160, 200, 240};
 
+TEST(ReplayE2E, TheSameInputGivesTheSameFramesAndSoundWhateverTheMachinesLoad) {
+  const std::vector<Input> in = twoTurns();
+  const std::vector<int>& shots = kTurnShots;
   BookRun quiet, busy;
   ASSERT_EQ(quiet.run(280, in, shots).exitCode, 0);
   {
@@ -64,9 +69,40 @@ TEST(ReplayE2E, TheSameInputGivesTheSameFramesAndSoundWhateverTheMachinesLoad) {
   ASSERT_TRUE(sbtest::readSound(quiet.wavPath(), mixed));
   ASSERT_GT(mixed.frames(), 0);
   EXPECT_TRUE(sbtest::readFile(quiet.wavPath()) == sbtest::readFile(busy.wavPath())) << "the mixed sound differs";
+  EXPECT_EQ(busy.usageLog(), quiet.usageLog());
+  EXPECT_EQ(busy.timedJournal(), quiet.timedJournal());
   // The book got to the next spread, so both loads are in the comparison.
   sbtest::Image last;
   ASSERT_TRUE(busy.screenshot(240, last));
+  EXPECT_EQ(bookrun::pageShown(last), 2);
+}
+
+TEST(ReplayE2E, ARunOnTheVirtualClockIsTheSameWhenRealTimeRacesAhead) {
+  // The same run made on a machine so busy that each look at the real clock
+  // finds it 100 ms on: whatever leans on real time (the clock's start, a
+  // load on the worker, a script's time bound) would move. The records the
+  // run leaves with their times (the usage log, the platform journal), the
+  // save, the sound and the screenshots are the same bytes as a quiet run's.
+  const std::vector<Input> in = twoTurns();
+  BookRun quiet, rushed;
+  rushed.rushTheClock(100);
+  ASSERT_EQ(quiet.run(280, in, kTurnShots).exitCode, 0);
+  const bookrun::RunResult r = rushed.run(280, in, kTurnShots);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Both loads, the page turned by the first tap and the next spread's
+  // page reading itself are in the comparison.
+  const std::string log = quiet.usageLog(), journal = quiet.timedJournal();
+  ASSERT_NE(log.find("TitleStart"), std::string::npos) << log;
+  ASSERT_NE(journal.find("StartAudio"), std::string::npos) << journal;
+  EXPECT_EQ(rushed.usageLog(), log);
+  EXPECT_EQ(rushed.timedJournal(), journal);
+  EXPECT_TRUE(sbtest::readFile(rushed.saveFile()) == sbtest::readFile(quiet.saveFile())) << "the saves differ";
+  EXPECT_TRUE(sbtest::readFile(rushed.wavPath()) == sbtest::readFile(quiet.wavPath())) << "the mixed sound differs";
+  for (int frame : kTurnShots)
+    EXPECT_TRUE(sbtest::readFile(rushed.screenshotPath(frame)) == sbtest::readFile(quiet.screenshotPath(frame)))
+        << "frame " << frame;
+  sbtest::Image last;
+  ASSERT_TRUE(rushed.screenshot(240, last));
   EXPECT_EQ(bookrun::pageShown(last), 2);
 }
 

@@ -18,11 +18,9 @@ using bookrun::BookRun;
 
 // The page's stage: its arrow tapped once the page has landed (its touch
 // hint sounds), and the screenshots before and after the turn, written for
-// the frame of that sound. With every call of the page's script stopped at
-// its bounds (its time bound on the real clock among them), the hint has
-// come at frame 7 in some runs and 8 in others: a slack of two frames.
+// the frame of that sound.
 const bookrun::Stage kTurn = {"the first page", bookrun::soundStart("hint_show.wav"), 7,
-                              bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY), true, 2};
+                              bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY), true};
 
 // A run of the book from its first page whose page arrows' script has
 // `added` before its end, staged on kTurn: the screenshots before and after

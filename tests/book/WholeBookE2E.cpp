@@ -428,10 +428,7 @@ TEST(WholeBookE2E, TheLetterCartFromItsPageUntilLetterTracingStarts) {
   const auto tried = [&](int place) {
     std::vector<int> with = cart;
     with.push_back(place);
-    // The cart's start, the book opened on its page, has come a frame early
-    // or late on a busy machine; its input acts seconds later: a frame's slack.
-    std::vector<Stage> theCart = {staged(from(5, kCartPartStarts, 1, with)[0])};
-    theCart[0].slack = 1;
+    const std::vector<Stage> theCart = {staged(from(5, kCartPartStarts, 1, with)[0])};
     const long until = theCart[0].writtenFor - 7 + kCartJudged[cart.size()];
     const StagedRun r = runStaged(theCart, [&](BookRun& probe, const std::vector<long>& moved) {
       if (!fromTheCart(probe)) return RunResult{};
@@ -449,7 +446,6 @@ TEST(WholeBookE2E, TheLetterCartFromItsPageUntilLetterTracingStarts) {
   }
   const std::vector<Activity> all = from(5, kCartPartStarts, 1, cart);
   std::vector<Stage> stages = {staged(all[0]), {"LT", activityStart("LT"), kCartPartStarts[1], {}}};
-  stages[0].slack = 1;
   std::vector<int> shots;
   const StagedRun s = playPart(stages, 2, 5, kCartPartStarts[1] + 60, 0, shots);
   ASSERT_EQ(s.failure, "");

@@ -42,6 +42,12 @@ public:
   // clock that only advanceClock moves. Reading it takes no lock (the profiler
   // reads it twice per sample); switching and advancing are serialised.
   void useVirtualClock(bool on);
+  // Makes the clock virtual and sets it to zero: a run on the virtual clock
+  // counts its own time from its start, so that each of its readings is the
+  // same in every run of the same input. The real time the process took to
+  // get there (which a busy machine stretches by tens of milliseconds) is
+  // left out. For the runner, before a title has read the clock.
+  void startVirtualClock();
   bool virtualClock() const { return mVirtual.load(std::memory_order_acquire); }
   void advanceClock(std::uint64_t usecs);
   std::uint64_t nowUsecs() const;

@@ -173,6 +173,10 @@ void BookRun::preload(const std::string& library, const std::vector<std::string>
   m_preloadEnv = env;
 }
 
+void BookRun::rushTheClock(int ms) {
+  preload(sbtest::env("SB_BINARY_DIR") + "/tests/book/libsbclockrush.so", {"SB_CLOCK_RUSH_MS=" + std::to_string(ms)});
+}
+
 std::string BookRun::logDrawCalls() {
   const std::string log = drawCallLog();
   preload(sbtest::env("SB_GL_DRAW_SHIM"), {"SB_GL_DRAW_LOG=" + log});

@@ -82,6 +82,10 @@ public:
   // Later runs preload `library` into the runner (a GL shim, say) with the
   // variables `env` ("NAME=value") set.
   void preload(const std::string& library, const std::vector<std::string>& env);
+  // Later runs see a machine so busy that real time races ahead: every
+  // reading of the monotonic clock `ms` milliseconds past the one before it
+  // would be (the clock-rush library preloaded). Not with logDrawCalls.
+  void rushTheClock(int ms);
   // Later runs log their draw calls: the GL draw shim (SB_GL_DRAW_SHIM)
   // preloaded, writing to the file whose path this returns (see drawCalls).
   std::string logDrawCalls();
@@ -221,8 +225,10 @@ struct Stage {
   std::vector<Input> input;  // at the frames it was written for
   bool inJournal = false;    // a record of the platform journal (a sound started: soundStart)
   // How many frames the record may come from where the input was placed and
-  // the stage still be met (the input not moved): for a record whose frame
-  // the real clock moves a little (a script stopped by its time bound, say).
+  // the stage still be met (the input not moved). Never for the machine's
+  // speed or load: a run on the virtual clock gives the same frames on any
+  // machine (ReplayE2E holds it), and a record that moves with the load is
+  // a fault of the run to mend, not to allow for.
   long slack = 0;
   // A page's first frame on the screen (pageOnScreen), seen in the run's
   // screenshots of each frame (everyFrame) that the run asked for.
