@@ -31,8 +31,8 @@ function(sb_add_subdirectories)
 endfunction()
 
 # sb_add_test(<name> LABEL <folder> SOURCES <files> LIBS <targets> [ENV <VAR=value>...] [EACH] [COST <n>])
-# One GoogleTest binary, one CTest entry, labelled by the source folder it tests,
-# and <name>_shuffled, its tests in a fixed shuffled order twice over.
+# One GoogleTest binary and one CTest entry, <name>_shuffled, labelled by the
+# source folder it tests: its tests in a fixed shuffled order twice over.
 # EACH: one CTest entry per GoogleTest test instead, named
 # <folder>_<Suite>.<Test>, so that `ctest -j` runs a binary's long tests side
 # by side. The tests are listed when CTest starts (the binary is not run at
@@ -59,10 +59,10 @@ function(sb_add_test name)
   set(env "SB_SOURCE_DIR=${PROJECT_SOURCE_DIR};SB_BINARY_DIR=${PROJECT_BINARY_DIR};LP_NUM_THREADS=0")
   set(env "${env};MESA_SHADER_CACHE_DISABLE=true;${T_ENV}")
   if(NOT T_EACH)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
-    # The same tests in another order, twice in one process: each test
-    # leaves the process as it found it (ctest -L shuffled).
+    # The binary's tests in a shuffled order, twice over in one process, the
+    # second time in another order: each test stands alone and leaves the
+    # process as it found it (ctest -L shuffled). One entry runs them all:
+    # a second entry in the written order would only run each test again.
     math(EXPR shuffledTimeout "${T_TIMEOUT} * 2")
     add_test(NAME ${name}_shuffled COMMAND ${name} --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=93)
     set_tests_properties(${name}_shuffled PROPERTIES LABELS "${T_LABEL};shuffled" TIMEOUT ${shuffledTimeout}

@@ -42,7 +42,9 @@ using sbtest::waitExit;
 // rasterizes on the calling thread so no helper thread is alive at exit.
 // The leak checker leaves dynamic TLS alone, as in the book runs
 // (tests/book/support/BookRun.cpp): its guess of a block's bounds can fault.
-const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0";
+// The quarantine of freed blocks is 32 MB, as there: the GL driver's churn
+// through 256 MB of fresh memory made each run some 40% longer.
+const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=32";
 const char kOneMesaThread[] = "LP_NUM_THREADS=0";
 std::string leakSuppressions() { return "LSAN_OPTIONS=suppressions=" + env("SB_LSAN_RUNNER"); }
 

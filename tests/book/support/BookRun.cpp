@@ -33,7 +33,12 @@ namespace {
 // bytes into a page (the run's allocations decide) gave it a range from
 // near address 0, and its scan at exit faulted ("Tracer caught signal 11").
 // Without it the checker scans no dynamic TLS, which can only report more.
-const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0";
+// Freed blocks are held back from reuse (the quarantine that catches a use
+// after free) up to 32 MB rather than 256: the GL driver frees some 200 KB
+// a frame, so 256 MB kept every run's allocations on fresh, faulted-in
+// memory and made a run of 1,200 frames take some 40% longer; a block
+// freed within the last 150 frames or so is still caught.
+const char kSanitizerChecks[] = "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=32";
 const char kOneMesaThread[] = "LP_NUM_THREADS=0";
 
 // The names of the copies titleStartingAt and deviceWithoutPackages make in

@@ -69,12 +69,15 @@ using Vireo::WqEngine;
 // that loops in every handler made a run last a second and more. 2 ms
 // stops such a call at once, while the book's own page and HUD scripts run
 // whole (checked with SB_FUZZ_TRACE=1 over the seeds of samples/: no call
-// of theirs stopped). The script manager is started and a page is made (its
-// scripts' OnCreate, its physics bodies) under 10 ms: at 1 ms the physics
-// page's OnCreate stopped, and at 2 ms on a loaded machine the manager's
-// own start now and then.
+// of theirs stopped). A page is made (its scripts' OnCreate, its physics
+// bodies) under 10 ms: at 1 ms the physics page's OnCreate stopped. The
+// script manager's start runs the title's own ScriptManager.lua, the same
+// for every input, under a second: at 2 ms and then at 10 ms a machine
+// loaded on every core now and then stopped it (once in 150,000 runs at
+// 10 ms), which the target took for a manager that cannot start.
 constexpr double kFuzzScriptTimeBound = 2;
 constexpr double kFuzzMakeTimeBound = 10;
+constexpr double kFuzzStartTimeBound = 1000;
 
 // One spread of two pages, both of the same scene and scripts: a script
 // that turns the page (or goes back) gets a page made again.
@@ -174,8 +177,8 @@ const char kHud[] = R"(<?xml version="1.0" encoding="utf-8"?>
 // The longer bound, while it lives.
 class MakeBound {
 public:
-  MakeBound() : m_before(host::Session::get().scriptTimeBound()) {
-    host::Session::get().setScriptTimeBound(kFuzzMakeTimeBound);
+  explicit MakeBound(double bound = kFuzzMakeTimeBound) : m_before(host::Session::get().scriptTimeBound()) {
+    host::Session::get().setScriptTimeBound(bound);
   }
   ~MakeBound() { host::Session::get().setScriptTimeBound(m_before); }
   MakeBound(const MakeBound&) = delete;
@@ -334,7 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptManager& manager = ScriptManager::instance();
   lua_State* L = nullptr;
   {
-    MakeBound making;
+    MakeBound starting(kFuzzStartTimeBound);
     if (!manager.Init("CommonScripts/ScriptManager.lua")) {
       std::fprintf(stderr, "lua_script: the script manager did not start\n");
       std::abort();
