@@ -15,12 +15,18 @@
 // (OnTerminate). Every call into the scripts is under the instruction
 // budget, the time bound and the memory bound; the state is left with its
 // stack as it was and within its bound, whatever the script does.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashRenderManager.h"
@@ -282,6 +288,82 @@ void input(Book& book, const InputMessage& m) {
 }
 
 }  // namespace
+
+#ifdef SB_LUA_SCRIPT_LIBFUZZER
+// Most of what a page script asks of the engine names something: a sprite,
+// a label, a button. Besides libFuzzer's own changes of bytes, one change
+// in four puts a name the page or its HUD knows (each Name="..." of their
+// scene files) in place of a quoted text of the input, so that a script's
+// calls are tried on every name the page has, those its scene's timelines
+// drive among them, as well as on names it never made.
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+namespace {
+
+std::vector<std::string> namesIn(const char* xml) {
+  std::vector<std::string> names;
+  const std::string text(xml);
+  const std::string key = "Name=\"";
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+    at += key.size();
+    const std::size_t end = text.find('"', at);
+    if (end == std::string::npos) break;
+    if (end > at) names.push_back(text.substr(at, end - at));
+  }
+  return names;
+}
+
+const std::vector<std::string>& pageNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all = namesIn(kScene);
+    const std::vector<std::string> hud = namesIn(kHud);
+    all.insert(all.end(), hud.begin(), hud.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  }();
+  return names;
+}
+
+// The texts between quotes of an input, "..." or '...', each on one line
+// and without an escape: [first, last) of each.
+std::vector<std::pair<std::size_t, std::size_t>> quotedTexts(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::pair<std::size_t, std::size_t>> texts;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t quote = data[i];
+    if (quote != '"' && quote != '\'') continue;
+    std::size_t j = i + 1;
+    while (j < size && data[j] != quote && data[j] != '\n' && data[j] != '\\') ++j;
+    if (j < size && data[j] == quote) {
+      texts.emplace_back(i + 1, j);
+      i = j;
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                              unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (random() % 4 == 0) {
+    const auto texts = quotedTexts(data, size);
+    const std::vector<std::string>& names = pageNames();
+    if (!texts.empty() && !names.empty()) {
+      const auto [first, last] = texts[random() % texts.size()];
+      const std::string& name = names[random() % names.size()];
+      const std::size_t newSize = size - (last - first) + name.size();
+      if (newSize <= maxSize) {
+        std::memmove(data + first + name.size(), data + last, size - last);
+        std::memcpy(data + first, name.data(), name.size());
+        return newSize;
+      }
+    }
+  }
+  return LLVMFuzzerMutate(data, size, maxSize);
+}
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sbfuzz::init();
