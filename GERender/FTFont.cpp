@@ -344,7 +344,7 @@ constexpr int kNamedBadPairs = 3;
 void readFontList() {
   gs_FontMap.clear();
   struct stat st;
-  if (::stat(kFontList, &st) != 0) return;  // no list: no names
+  if (!contentpath::statFile(kFontList, &st)) return;  // no list: no names
   constexpr std::size_t kMaxListBytes = 64 * 1024;
   std::vector<unsigned char> bytes;
   const char* why = nullptr;

@@ -36,5 +36,5 @@ bool namesDataFolder(const std::string& name) {
     if (!std::isalnum((unsigned char)c) && c != '_' && c != '-' && c != '.') return false;
   struct stat st;
   const std::string folder = "Data/" + name;
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && contentpath::realInside(folder);
+  return contentpath::statFile(folder.c_str(), &st) && S_ISDIR(st.st_mode);
 }
