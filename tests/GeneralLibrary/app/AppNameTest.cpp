@@ -1,6 +1,7 @@
 // Data/AppName.txt: its first word names the title's folder in Data/, and a
 // damaged file is read no further than a name could reach.
 #include "GeneralLibrary/BaseFramework/AppName.h"
+#include "deviceplatform/Door.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,10 @@ TEST(AppName, APlainNameOfAFolderInDataNamesItAndNoOtherDoes) {
       {"Bücher", false},       {"Notes", false},      {"Missing", false},
       {"demobook", false},     {".", false},          {"..", false},
   };
-  const std::filesystem::path was = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  // Asked beneath the title folder, as the title asks it.
+  ASSERT_TRUE(host::door::holdTitleFolder(dir.path().c_str()));
   for (const auto& c : cases) EXPECT_EQ(namesDataFolder(c.name), c.names) << c.name;
-  std::filesystem::current_path(was);
+  host::door::holdTitleFolder(nullptr);
 }
 
 }  // namespace
