@@ -313,6 +313,25 @@ TEST_F(TitleRun, MissingTitleFolderOrLibraryIsNamed) {
   EXPECT_NE(err().find("line 1: unknown command 'wiggle'"), std::string::npos) << err();
 }
 
+// A title library cut short (as a copy broken off, or a card pulled) is
+// refused before the loader maps it, which faulted on it (SIGBUS): the run
+// ends as for a title that cannot start, naming the library.
+TEST_F(TitleRun, ATitleLibraryCutShortEndsTheRunNamingItWithoutASignal) {
+  const std::string whole = sbtest::readFile(env("SB_TEST_TITLE_LIB"));
+  ASSERT_GT(whole.size(), 1000000u);
+  const std::string cut = work.file("libcut.so");
+  for (const std::size_t size : {(std::size_t)1000000, whole.size() / 2}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(sbtest::writeFile(cut, whole.substr(0, size)));
+    EXPECT_EQ(run("", {"--library", cut, "--frames", "5"}), 4) << err();
+    EXPECT_EQ(err().rfind("sbrunner: cannot load title library " + cut + ": program header ", 0), 0u) << err();
+    EXPECT_NE(err().find("runs past the file's end (" + std::to_string(size) + " bytes): it is cut short or damaged\n"),
+              std::string::npos)
+        << err();
+    EXPECT_EQ(out().find("ran "), std::string::npos) << out();
+  }
+}
+
 TEST_F(TitleRun, OutOfRangeNumbersAndATitleWithoutItsNameStopWithAMessage) {
   EXPECT_EQ(run("", {"--frames", "1e10"}), 2);
   EXPECT_NE(err().find("--frames takes a whole number from 0 to 1000000000, not '1e10'"), std::string::npos) << err();
