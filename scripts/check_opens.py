@@ -1,10 +1,20 @@
 #!/usr/bin/env python3
 """Lists every call, in the given compiled objects, of a function that opens
-a file (or a folder, a program, a library) by its name, or that changes a
-path by its name (makes, renames, removes, truncates, changes its mode), but
-for the listed exceptions: every such open goes through the door
-(deviceplatform/Door.h), every such change is made beneath a folder the
+a file (or a folder, a program, a library, shared memory, a watch) by its
+name, or that changes a path by its name (makes, renames, removes, links,
+truncates, changes its mode, owner or times, enters it as the working
+folder), but for the listed exceptions: every such open goes through the
+door (deviceplatform/Door.h), every such change is made beneath a folder the
 door opened (mkdirat, renameat, unlinkat on its descriptor).
+
+The forms that take a folder's descriptor and a name (openat, mkdirat,
+renameat, renameat2, unlinkat, linkat, symlinkat, fchmodat, fchownat,
+mkfifoat, mknodat, utimensat, futimesat, execveat) open or change by name
+when that descriptor is the working folder's (AT_FDCWD), and beneath the
+folder when it is one held open. What an object passes is not in its
+undefined symbols (a constant, a variable, a wrapper's argument), so these
+are listed like the rest: only the objects the exceptions name may call
+them, each one because it calls them on a folder it holds.
 
   check_opens.py --root DIR --objects FILE [--objects FILE...]
                  --exceptions FILE [--compile-commands FILE] [--nm NM]
@@ -22,7 +32,9 @@ source file of each object, named relative to --root (else the object's own
 path is shown).
 
 An exception is a line "<source file> <function> <why>": the function (a
-name of OPENERS or CHANGERS below) may be called by the objects compiled from that file.
+name of OPENERS or CHANGERS below) may be called by the objects compiled from
+that file. The source file may be a pattern (fnmatch: "HostPlatform/src/Door*.cpp"
+names each of the door's sources, however the door is split).
 Every exception must still be needed (a call the list lets through) and name
 a function of the list: the list stays true as the code moves.
 
@@ -30,6 +42,7 @@ It prints one line per object and function, then a count, and exits 1 when
 anything is listed.
 """
 import argparse
+import fnmatch
 import functools
 import json
 import os
@@ -109,16 +122,24 @@ OPENERS = [
     ("open_by_handle_at", "open_by_handle_at"),
     ("name_to_handle_at", "name_to_handle_at"),
     ("mkdtemp", "mkdtemp"),
+    ("mktemp", _C("mktemp", "tmpnam", "tmpnam_r", "tempnam")),  # a name to open later
     ("nftw", _C("nftw", "nftw64", "ftw", "ftw64")),
     ("scandir", _C("scandir", "scandir64")),
     ("IMG_Load", "IMG_Load"),
+    ("execveat", "execveat"),  # a program by name beneath a descriptor (AT_FDCWD: by name)
+    ("shm_open", "shm_open"),
+    ("inotify_add_watch", _C("inotify_add_watch", "fanotify_mark")),
 ]
 
 # Each function that changes a path by its name (makes, renames, removes,
-# truncates it or changes its mode): what it reaches is judged no better
-# than an open by name. Their forms on a held folder (mkdirat, renameat,
-# unlinkat, fchmod, ftruncate) are the door's way and are not listed.
+# links, truncates it, changes its mode, owner or times, or makes it the
+# working folder): what it reaches is judged no better than an open by name.
+# The forms on a descriptor alone (fchmod, ftruncate, futimens, fchdir) are
+# not listed; the forms on a folder's descriptor and a name (mkdirat,
+# renameat, unlinkat, ...) are, as the module's note says: the exceptions
+# name each object that calls them on a folder it holds.
 _FS = r"std::filesystem::(?:__cxx11::)?"
+_PATH = r"std::filesystem::(?:__cxx11::)?path const&"
 CHANGERS = [
     ("rename", "rename"),
     ("remove", "remove"),
@@ -131,12 +152,30 @@ CHANGERS = [
     ("symlink", "symlink"),
     ("link", "link"),
     ("mkfifo", _C("mkfifo", "mknod")),
+    ("utime", "utime"),
+    ("utimes", _C("utimes", "lutimes")),
+    ("chdir", _C("chdir", "chroot")),
+    # On a folder's descriptor and a name.
+    ("mkdirat", "mkdirat"),
+    ("renameat", "renameat"),
+    ("renameat2", "renameat2"),
+    ("unlinkat", "unlinkat"),
+    ("linkat", "linkat"),
+    ("symlinkat", "symlinkat"),
+    ("fchmodat", "fchmodat"),
+    ("fchownat", "fchownat"),
+    ("mkfifoat", _C("mkfifoat", "mknodat")),
+    ("utimensat", _C("utimensat", "futimesat")),
     ("std::filesystem::remove", _FS + r"remove(?:_all)?\(.*"),
     ("std::filesystem::rename", _FS + r"rename\(.*"),
     ("std::filesystem::create_directory", _FS + r"create_director(?:y|ies)\(.*"),
     ("std::filesystem::create_symlink", _FS + r"create_(?:directory_symlink|symlink|hard_link)\(.*"),
     ("std::filesystem::permissions", _FS + r"permissions\(.*"),
     ("std::filesystem::resize_file", _FS + r"resize_file\(.*"),
+    ("std::filesystem::copy_symlink", _FS + r"copy_symlink\(.*"),
+    # Their setters only: asking a file's time or the working folder changes nothing.
+    ("std::filesystem::last_write_time", _FS + r"last_write_time\(" + _PATH + r", std::chrono::.*"),
+    ("std::filesystem::current_path", _FS + r"current_path\(" + _PATH + r".*"),
 ]
 CHANGED = {name for name, _ in CHANGERS}
 OPENERS = OPENERS + CHANGERS
@@ -251,7 +290,7 @@ def main():
             if name:
                 calls.setdefault(name, symbol)
         for name, symbol in sorted(calls.items()):
-            allowed = [e for e in exceptions if e[1] == shown and e[2] == name]
+            allowed = [e for e in exceptions if e[2] == name and fnmatch.fnmatchcase(shown, e[1])]
             if allowed:
                 used.update(e[0] for e in allowed)
                 continue

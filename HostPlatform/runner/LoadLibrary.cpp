@@ -1,4 +1,5 @@
 #include "LoadLibrary.h"
+#include "LibraryImage.h"
 
 #include "deviceplatform/Door.h"
 
@@ -61,6 +62,16 @@ bool copyBytes(int from, int to, long long size) {
   return true;
 }
 
+// Whether the library open as `fd` is one the loader can map without
+// faulting (LibraryImage.h); when not, it is closed and `error` names it.
+bool mapsWhole(int fd, const std::string& name, std::string& error) {
+  std::string why;
+  if (checkLibraryFile(fd, why)) return true;
+  error = "cannot load " + name + ": " + why;
+  ::close(fd);
+  return false;
+}
+
 }  // namespace
 
 bool descriptorShownAsFile(int fd) {
@@ -70,6 +81,7 @@ bool descriptorShownAsFile(int fd) {
 }
 
 void* loadByDescriptor(int fd, const std::string& name, std::string& error) {
+  if (!mapsWhole(fd, name, error)) return nullptr;
   void* handle = ::dlopen(procName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     error = "cannot load " + name + ": " + loaderError();
@@ -81,6 +93,7 @@ void* loadByDescriptor(int fd, const std::string& name, std::string& error) {
 }
 
 void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, std::string& error) {
+  if (!mapsWhole(fd, name, error)) return nullptr;
   struct stat info;
   if (::fstat(fd, &info) != 0 || info.st_size > kMaxLibraryBytes) {
     error = "cannot load " + name + ": it cannot be read, or it is larger than a library can be";

@@ -9,8 +9,11 @@ namespace runner {
 // the call takes it over). Where the system shows a descriptor as a file
 // (/proc/self/fd), that is loaded; where it does not, a copy of the bytes
 // read from `fd` is made in a fresh private folder (made by us alone,
-// readable by us alone), loaded, and removed again. `name` is how messages
-// call the library. The handle, or null with `error` set.
+// readable by us alone), loaded, and removed again. Either way its bytes are
+// checked first (checkLibraryFile, LibraryImage.h): a library cut short or
+// damaged in its headers is refused, named, rather than handed to the
+// loader, which would fault on it. `name` is how messages call the library.
+// The handle, or null with `error` set.
 void* loadOpenedLibrary(int fd, const std::string& name, std::string& error);
 
 // The two ways, apart so each is tried on any system. loadByCopy makes its

@@ -2,6 +2,7 @@
 #include "WindowLoss.h"
 
 #include <algorithm>
+#include <string>
 
 #include <SDL.h>
 
@@ -25,6 +26,13 @@ unsigned buttonBit(SDL_Keycode key) {
 }
 constexpr int kTilt = 5;   // past the engine's default tilt range of 3
 constexpr int kShake = 12;
+
+// SDL's video drivers that make windows no one sees: with no display to
+// show one on, SDL falls back on its offscreen driver by itself.
+bool showsNothing(const char* driver) {
+  const std::string d = driver ? driver : "";
+  return d.empty() || d == "offscreen" || d == "dummy" || d == "evdev";
+}
 }  // namespace
 
 Window::Window() = default;
@@ -46,6 +54,14 @@ bool Window::open(int width, int height, int scale, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return false;
+  }
+  // A window was asked for: one that cannot be seen is none.
+  if (showsNothing(SDL_GetCurrentVideoDriver())) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    error = std::string("no display to show it on (DISPLAY and WAYLAND_DISPLAY unset or unreachable; SDL's only "
+                        "video driver is \"") + (driver ? driver : "") + "\", which shows nothing)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   mWidth = width;

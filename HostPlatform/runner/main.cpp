@@ -166,13 +166,30 @@ struct AppStack : CAppManager::Handler {
   std::unique_ptr<Qrm::CJSonFile> pushDocument;
   bool pushIsTitle = false;  // the push names a library by its path: a title's start, as the launcher's
   bool popRequested = false;
-  // Why a title pushed by its library's path could not start: the run ends
-  // after the frame, saying so, rather than going on with nothing to show.
+  // A launcher runs in the title's place (`launching`): the title it starts
+  // is the run's first title, until one has started.
+  bool launching = false;
+  bool titleStarted = false;
+  // Why the run's first title could not start: the run ends after the frame,
+  // saying so, rather than going on with nothing to show. Any other
+  // application pushed that cannot start hands back to the one that pushed
+  // it, which goes on.
   std::string startFailure;
   ~AppStack() { dropPush(); }
   void dropPush() {
     if (pushFd >= 0) ::close(pushFd);
     pushFd = -1;
+  }
+  // Whether a push now starts the run's first title: the launcher's start of it.
+  bool pushStartsFirstTitle(bool byLibrary) const {
+    return byLibrary && launching && !titleStarted && apps.size() == 1;
+  }
+  // A push that cannot start: the run's first title ends the run after the
+  // frame; any other is named here and the application that asked goes on.
+  bool refuse(bool byLibrary, const std::string& why) {
+    if (pushStartsFirstTitle(byLibrary)) startFailure = why;
+    else std::fprintf(stderr, "sbrunner: %s\n", why.c_str());
+    return false;
   }
   bool onPush(const std::string& path, void* document) override {
     dropPush();
@@ -186,10 +203,11 @@ struct AppStack : CAppManager::Handler {
       // it, also when a link is followed: a library anywhere else runs code
       // the title's folder never held.
       const std::string from = apps.empty() ? std::string() : apps.back()->title;
+      std::string refusal;
       if (!exists(library, false)) {
-        startFailure = "cannot start " + path + ": no library at " + library;
+        refusal = "cannot start " + path + ": no library at " + library;
       } else if (!from.empty() && !host::realPathInside(library, from)) {
-        startFailure = "cannot start " + path + ": the library " + host::realPath(library) + " lies outside " + from;
+        refusal = "cannot start " + path + ": the library " + host::realPath(library) + " lies outside " + from;
       } else {
         // What is loaded is what the door opens beneath that folder.
         const char* why = nullptr;
@@ -199,10 +217,9 @@ struct AppStack : CAppManager::Handler {
         else if (library.compare(0, top.size() + 1, top + "/") == 0)
           fd = host::door::openInFolder(top, library.c_str() + top.size() + 1, &why);
         else why = "it is not named below that folder";
-        if (fd < 0)
-          startFailure = "cannot start " + path + ": the library " + library + " refused: " + (why ? why : "");
+        if (fd < 0) refusal = "cannot start " + path + ": the library " + library + " refused: " + (why ? why : "");
       }
-      if (!startFailure.empty()) return false;
+      if (!refusal.empty()) return refuse(true, refusal);
     } else {
       // A package folder: the library its "AppInfo.json" names.
       title = path + (path.back() == '/' ? "" : "/");
@@ -284,7 +301,11 @@ int main(int argc, char** argv) {
     if (!runner::parseFrameTimes(pattern, frameTimes, error)) fail(2, "--frame-times " + o.frameTimes + ": " + error);
   }
 
-  bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  auto named = [](const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+  };
+  bool haveDisplay = named("DISPLAY") || named("WAYLAND_DISPLAY");
   bool windowed = o.mode == 1 || (o.mode == 0 && haveDisplay);
   if (o.frames < 0 && o.seconds < 0 && !windowed) o.frames = 600;
   runner::Window window;
@@ -369,7 +390,7 @@ int main(int argc, char** argv) {
   // A launcher runs in the title's place: the run is there to start the
   // title, and says so when its frames end with none started.
   const bool launching = !isTitlesOwnLibrary(o.library, o.title);
-  bool titleStarted = false;
+  bool& titleStarted = stack.titleStarted;
   bool framesDone = false;
 
   stack.top()->Enter();
@@ -381,6 +402,7 @@ int main(int argc, char** argv) {
     CAppManager::Instance()->SetHandler(nullptr);
     fail(4, "the title in " + o.title + " could not start");
   }
+  stack.launching = launching;
   runner::Frame f;  // the frame shown or shot, its buffer kept for the next
   for (; stack.top(); ++frame) {
     framesDone = (o.frames >= 0 && frame >= o.frames) ||
@@ -477,28 +499,36 @@ int main(int argc, char** argv) {
       title.swap(stack.pushTitle);
       const int fd = stack.pushFd;
       stack.pushFd = -1;
+      const bool firstTitle = stack.pushStartsFirstTitle(stack.pushIsTitle);
       stack.top()->Suspend();
       auto pushed = loadApp(fd, library, title, std::move(stack.pushDocument), error);
       if (pushed) {
         stack.apps.push_back(std::move(pushed));
         stack.top()->Enter();
         if (stack.popRequested) {
-          // The title started ended itself while entering: it could not start
-          // (its own message says why). The run ends here, saying so.
+          // The application started ended itself while entering: it could
+          // not start (its own message says why). It hands back to the one
+          // that started it, which goes on as when the child leaves it; the
+          // run's first title ends the run here, saying so.
           stack.popRequested = false;
           stack.top()->Exit();
           stack.apps.pop_back();
           s.setTitlePath(stack.apps.back()->title);
           stack.top()->Resume();
-          notStarted = title;
-          ++frame;
-          break;
+          if (firstTitle) {
+            notStarted = title;
+            ++frame;
+            break;
+          }
+          std::fprintf(stderr, "sbrunner: the application in %s left while starting: back to the one that started it\n",
+                       title.c_str());
+        } else if (stack.pushIsTitle) {
+          titleStarted = true;
         }
-        if (stack.pushIsTitle) titleStarted = true;
       } else {
         s.setTitlePath(stack.apps.back()->title);
         stack.top()->Resume();
-        if (stack.pushIsTitle) {
+        if (firstTitle) {
           stack.startFailure = error;
           ++frame;
           break;

@@ -4,12 +4,13 @@
 
 #include "deviceplatform/AppManager.h"
 #include "deviceplatform/CameraHub.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/JsonFile.h"
 #include "deviceplatform/SystemData.h"
 
-#include <limits.h>
-#include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -24,17 +25,6 @@ constexpr unsigned kDebugModule = 1030;
 // The record indicator is lit half of each second.
 constexpr std::uint64_t kBlinkUs = 500000;
 
-// The canonical form of an existing folder, ending in '/'; empty when it
-// does not exist or is no folder.
-std::string realFolder(const std::string& path) {
-  char resolved[PATH_MAX];
-  struct stat st;
-  if (!::realpath(path.c_str(), resolved) || ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return "";
-  std::string folder = resolved;
-  if (folder.back() != '/') folder += '/';
-  return folder;
-}
-
 bool endsWithWav(const std::string& name) {
   if (name.size() <= 4) return false;
   std::string tail = name.substr(name.size() - 4);
@@ -43,7 +33,9 @@ bool endsWithWav(const std::string& name) {
 }
 
 // Where the recording may go: a ".wav" file in an existing folder of the
-// player's data folder, reached without "." or ".." and without a link out.
+// player's data folder, named without "." or "..", its folder opened through
+// the door (a link leading out of the data folder refused, as for any file
+// of the player's).
 bool checkRecordingPath(const std::string& path, const std::string& playerFolder, std::string& why) {
   // A NUL would cut the name the file system sees short of the one checked
   // here ("Book.dat\0.wav"); no control character belongs in a file name.
@@ -75,18 +67,26 @@ bool checkRecordingPath(const std::string& path, const std::string& playerFolder
     why = "\"audiofilename\" is no \".wav\" file: " + path;
     return false;
   }
-  const std::string player = realFolder(playerFolder);
-  const std::string folder = realFolder(path.substr(0, slash + 1));
-  if (player.empty() || folder.empty()) {
-    why = "no folder to record into for " + path;
-    return false;
-  }
-  if (folder.compare(0, player.size(), player) != 0) {
+  std::string player = playerFolder;
+  if (player.empty() || player.back() != '/') player += '/';
+  if (path.compare(0, player.size(), player) != 0) {
     why = "\"audiofilename\" is outside the player's folder: " + path;
     return false;
   }
+  // The folder as the door opens it (beneath the held data folder, each link
+  // on the way judged as for every file of the player's), without making
+  // anything; what is at the file's name looked at beneath it.
+  std::string leaf;
+  const char* refusal = nullptr;
+  const int folder = host::door::openFolderOf(path.c_str(), leaf, &refusal);
+  if (folder < 0) {
+    why = "no folder to record into for " + path + ": " + (refusal ? refusal : "it cannot be opened");
+    return false;
+  }
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool other = ::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode);
+  ::close(folder);
+  if (other) {
     why = "\"audiofilename\" names something that is no file: " + path;
     return false;
   }

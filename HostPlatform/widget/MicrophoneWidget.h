@@ -35,9 +35,11 @@ struct Request {
 };
 
 // Reads the start document. `playerFolder` (ending in '/') is the player's
-// data folder, which the recording must stay in: the file's folder must
-// exist there (nothing is created), with no "." or ".." on the way and no
-// link leading out. False, with the reason, for anything else.
+// data folder, which the recording's name must lie below, with no "." or
+// ".." on the way; its folder must exist (nothing is created) and is judged
+// as the door judges every file of the player's (host::door::openFolderOf:
+// a link leading out of the data folder is refused, one within it taken).
+// False, with the reason, for anything else.
 bool readRequest(const Qrm::CJSonFile* document, const std::string& playerFolder, Request& out, std::string& why);
 
 class MicrophoneWidget : public CAppInterface {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -50,7 +52,13 @@ protected:
 TEST_F(MicrophoneWidgetTest, TheStartDocumentIsReadOrRefusedWithItsReason) {
   const std::string good = "\"" + records + "0_1.wav\"";
   fs::create_directories(records + "folder.wav");
+  // A link to another folder of the data folder is taken, as the door takes
+  // it for every file of the player's; one leading out of it is not.
   fs::create_symlink(box.data.path() + "8/", records + "away");
+  sbtest::TempDir outside;
+  fs::create_symlink(outside.path(), records + "out");
+  sbtest::writeFile(records + "file", "");
+  ASSERT_EQ(::mkfifo((records + "pipe.wav").c_str(), 0600), 0);
   struct Case {
     std::string json;
     const char* refusal;  // empty: accepted
@@ -74,7 +82,10 @@ TEST_F(MicrophoneWidgetTest, TheStartDocumentIsReadOrRefusedWithItsReason) {
       {document("true", "\"" + records + "../../../8/x.wav\"", "10"), "\"..\" step", 0},
       {document("true", "\"" + records + "./0_1.wav\"", "10"), "\"..\" step", 0},
       {document("true", "\"" + box.data.path() + "8/x.wav\"", "10"), "outside the player's folder", 0},
-      {document("true", "\"" + records + "away/x.wav\"", "10"), "outside the player's folder", 0},
+      {document("true", "\"" + records + "away/x.wav\"", "10"), "", 10},
+      {document("true", "\"" + records + "out/x.wav\"", "10"), "not inside the player's folder", 0},
+      {document("true", "\"" + records + "file/x.wav\"", "10"), "no folder to record into", 0},
+      {document("true", "\"" + records + "pipe.wav\"", "10"), "names something that is no file", 0},
       {document("true", "\"" + records + "none/x.wav\"", "10"), "no folder to record into", 0},
       {document("true", "\"" + records + "0_1.txt\"", "10"), "no \".wav\" file", 0},
       {document("true", "\"" + records + ".wav\"", "10"), "no \".wav\" file", 0},
@@ -99,6 +110,7 @@ TEST_F(MicrophoneWidgetTest, TheStartDocumentIsReadOrRefusedWithItsReason) {
   // Nothing was made on the way: no folder, no file.
   EXPECT_FALSE(fs::exists(records + "none"));
   EXPECT_TRUE(fs::is_empty(box.data.path() + "8/"));
+  EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 
 // The application manager as the widget sees it: pops are counted.

@@ -14,11 +14,13 @@
 #include "support/SoundFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -435,6 +437,70 @@ TEST(MediaE2E, TheMicrophoneWidgetRecordsTheChildWhoseReadingThePageThenPlays) {
   EXPECT_NEAR(readRecording(later.saveFolder() + "RecordAudios/0_1.wav").seconds(), 1.0,
               4 / 60.0);
   EXPECT_EQ(r.out.find("AchievementEarned id: 5"), std::string::npos) << r.out;
+}
+
+// A recording that cannot be written (its folder a file where a folder is
+// due, a link leading out of the data folder, a pipe at its name) keeps the
+// microphone widget from starting: it names why once and hands back to the
+// book, which goes on as when the child leaves the widget; the child turns
+// to Meadow2 and the photo is taken. Nothing is written outside the data
+// folder.
+TEST(MediaE2E, ARecordingThatCannotBeWrittenHandsBackToTheBookWhichGoesOnToThePhoto) {
+  using namespace bookdemo;
+  namespace fs = std::filesystem;
+  const int mic = 300, next = 520, camera = 640;
+  const struct {
+    const char* name;
+    std::function<bool(const BookRun&, const std::string& outside)> make;
+    const char* reason;
+  } cases[] = {
+      {"a file where its folder is due",
+       [](const BookRun& b, const std::string&) {
+         return fs::create_directories(b.saveFolder()) && sbtest::writeFile(b.saveFolder() + "RecordAudios", "x");
+       },
+       "no folder to record into for "},
+      {"its folder a link leading out",
+       [](const BookRun& b, const std::string& outside) {
+         std::error_code e;
+         fs::create_directories(b.saveFolder(), e);
+         fs::create_directory_symlink(outside, b.saveFolder() + "RecordAudios", e);
+         return !e;
+       },
+       "not inside the player's folder"},
+      {"a pipe at its name",
+       [](const BookRun& b, const std::string&) {
+         return fs::create_directories(b.saveFolder() + "RecordAudios") &&
+                ::mkfifo((b.saveFolder() + "RecordAudios/0_1.wav").c_str(), 0600) == 0;
+       },
+       "names something that is no file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sbtest::TempDir outside;
+    std::vector<Input> turn = bookrun::tap(mic, kMicButtonX + 20, kMicButtonY + 20);
+    add(turn, bookrun::tap(next, kNextX, kNextY));
+    std::vector<Input> photo = bookrun::tap(camera, kCameraX + kCameraW / 2, kCameraY + kCameraH / 2);
+    photo.push_back({camera + 30, "exit"});
+    const std::vector<bookrun::Stage> stages = {{"Meadow1", bookrun::soundStart("hint_show.wav"), 7, turn, true},
+                                                {"Meadow2", bookrun::soundStart("hint_show.wav"), next + 3, photo, true}};
+    const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+      if (!c.make(book, outside.path())) return bookrun::RunResult{-1, "", "the player's folder could not be made"};
+      book.setMicrophoneTone(600);
+      return book.run(camera + 40 + (int)moved.back(), bookrun::placed(stages, moved), {});
+    });
+    ASSERT_EQ(s.failure, "");
+    const bookrun::RunResult& r = s.result;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The widget said why, once; the book went on and took the photo.
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(sbtest::count(said, "[MicrophoneWidget] start document refused: "), 1) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_EQ(sbtest::count(r.err, "left while starting: back to the one that started it"), 1) << r.err;
+    EXPECT_EQ(said.find("could not start"), std::string::npos) << said;
+    EXPECT_NE(r.out.find("Photo: Meadow.png saved"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(s.book->work() + "players/1/Photos/Meadow.png"));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+  }
 }
 
 }  // namespace

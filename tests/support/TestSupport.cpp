@@ -93,10 +93,12 @@ int spawn(const std::vector<std::string>& args, const std::string& out, const st
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('=') + 1);
     bool replaced = false;
-    for (const std::string& x : extraEnv) replaced = replaced || x.compare(0, name.size(), name) == 0;
+    for (const std::string& x : extraEnv)
+      replaced = replaced || x.compare(0, name.size(), name) == 0 || x + "=" == name;
     if (!replaced) envStore.push_back(entry);
   }
-  for (const std::string& e : extraEnv) envStore.push_back(e);
+  for (const std::string& e : extraEnv)
+    if (e.find('=') != std::string::npos) envStore.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(&e[0]);
   envp.push_back(nullptr);

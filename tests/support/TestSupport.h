@@ -40,7 +40,8 @@ struct Image {
 bool readPng(const std::string& path, Image& out);
 
 // Starts a program with its output sent to files; returns its pid (-1 when it
-// could not start). The extra variables replace inherited ones of the same name.
+// could not start). The extra variables replace inherited ones of the same
+// name; a name alone ("DISPLAY") leaves that variable out.
 int spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err,
           const std::vector<std::string>& extraEnv = {});
 // Waits for it: its exit code, or 128 + the signal that ended it.

@@ -55,7 +55,7 @@ protected:
   std::string err() { return sbtest::readFile(work.file("err.txt")); }
 
   // Runs the test title headless; returns the runner's exit code.
-  int run(const std::string& script, std::vector<std::string> extra = {}) {
+  int run(const std::string& script, std::vector<std::string> extra = {}, std::vector<std::string> environment = {}) {
     sbtest::writeFile(work.file("input.txt"), script);
     std::vector<std::string> args = {env("SB_RUNNER"), "--headless", "--library", env("SB_TEST_TITLE_LIB"),
                                      "--title", env("SB_TEST_TITLE_DIR"), "--input", work.file("input.txt"),
@@ -64,7 +64,8 @@ protected:
                                      // scripts meet their budget; the clock, a long bound
                                      "--script-time-bound", "2000"};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid_t pid = spawn(args, work.file("out.txt"), work.file("err.txt"), {kSanitizerChecks, kOneMesaThread, leakSuppressions()});
+    environment.insert(environment.end(), {kSanitizerChecks, kOneMesaThread, leakSuppressions()});
+    pid_t pid = spawn(args, work.file("out.txt"), work.file("err.txt"), environment);
     return pid > 0 ? waitExit(pid) : -1;
   }
   std::vector<std::string> journal() {
@@ -184,34 +185,49 @@ TEST_F(TitleRun, AnApplicationPushedOverTheTitleRunsUntilItPopsThenTheTitleResum
   EXPECT_LT(exit, resumed);
 }
 
-// A title pushed by its library's path that cannot start (no library
-// there, or one whose real path leads out of the folder of the application
-// starting it) ends the run at once: exit 4 and one line naming the library
-// and the reason, nothing run from outside.
-TEST_F(TitleRun, ATitlePushedThatCannotStartEndsTheRunAtOnceNamingTheLibrary) {
+// An application the title pushes that cannot start (no library there, one
+// whose real path leads out of the title's folder, one that leaves while
+// entering) hands back to the title, which goes on to the run's end: named
+// in one line, nothing run from outside. (Only the run's first title that
+// cannot start ends the run: tests/Src/launcher.)
+TEST_F(TitleRun, AnApplicationPushedThatCannotStartIsNamedAndTheTitleGoesOn) {
   namespace fs = std::filesystem;
   const std::string title = work.file("title"), widget = title + "/widget.so";
   ASSERT_TRUE(sbtest::copyTitleFolder(env("SB_TEST_TITLE_DIR"), title));
+  const std::string original = env("SB_TEST_TITLE_DIR") + "/widget.so";
   const struct {
     const char* name;
     std::function<void()> make;
     std::string reason;
+    std::vector<std::string> environment;
   } cases[] = {
-      {"missing", [&] { fs::remove(widget); }, "cannot start " + widget + ": no library at " + widget},
-      {"a link out", [&] { fs::create_symlink(env("SB_TEST_TITLE_DIR") + "/widget.so", widget); },
-       "cannot start " + widget + ": the library " + fs::canonical(env("SB_TEST_TITLE_DIR") + "/widget.so").string() +
-           " lies outside " + title},
+      {"missing", [&] { fs::remove(widget); }, "cannot start " + widget + ": no library at " + widget, {}},
+      {"a link out", [&] { fs::create_symlink(original, widget); },
+       "cannot start " + widget + ": the library " + fs::canonical(original).string() + " lies outside " + title, {}},
+      {"leaving while entering", [&] {
+         fs::remove(widget);
+         fs::copy_file(original, widget);
+       },
+       "the application in " + title + " left while starting: back to the one that started it",
+       {"SB_TEST_WIDGET_REFUSES=1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.make();
-    EXPECT_EQ(run("20 buttons 0x100\n21 buttons 0\n", {"--title", title, "--frames", "200", "--screenshot-frames",
-                                                         "30,60,90"}),
-              4);
-    EXPECT_EQ(err(), "sbrunner: " + c.reason + "\n");
-    EXPECT_EQ(out().find("widget: enter"), std::string::npos) << out();
-    EXPECT_NE(out().find("ran 21 frames"), std::string::npos) << out();  // the frame of the push, no more
+    EXPECT_EQ(run("20 buttons 0x100\n21 buttons 0\n", {"--title", title, "--frames", "90", "--screenshot-frames", "60"},
+                  c.environment),
+              0)
+        << err();
+    // (The leak checker may report its suppressions after the line.)
+    EXPECT_EQ(err().substr(0, err().find('\n') + 1), "sbrunner: " + c.reason + "\n") << err();
+    EXPECT_EQ(sbtest::count(err(), "sbrunner:"), 1) << err();
+    EXPECT_EQ(out().find("widget: exit after 10 frames"), std::string::npos) << out();  // it never ran
+    EXPECT_NE(out().find("ran 90 frames"), std::string::npos) << out();                // the title went on
+    Image frame;
+    ASSERT_TRUE(readPng(work.file("shots/frame-00060.png"), frame));
+    expectColour(frame, 475, 265, 26, 26, 51);  // the title's own background
   }
+  EXPECT_LT(out().find("widget: cannot start"), out().find("TestTitle: resumed")) << out();
 }
 
 // A package (a folder) pushed is started from its own library, also when
@@ -295,6 +311,25 @@ TEST_F(TitleRun, MissingTitleFolderOrLibraryIsNamed) {
               work.file("out.txt"), work.file("err.txt"));
   EXPECT_EQ(waitExit(pid), 2);
   EXPECT_NE(err().find("line 1: unknown command 'wiggle'"), std::string::npos) << err();
+}
+
+// A title library cut short (as a copy broken off, or a card pulled) is
+// refused before the loader maps it, which faulted on it (SIGBUS): the run
+// ends as for a title that cannot start, naming the library.
+TEST_F(TitleRun, ATitleLibraryCutShortEndsTheRunNamingItWithoutASignal) {
+  const std::string whole = sbtest::readFile(env("SB_TEST_TITLE_LIB"));
+  ASSERT_GT(whole.size(), 1000000u);
+  const std::string cut = work.file("libcut.so");
+  for (const std::size_t size : {(std::size_t)1000000, whole.size() / 2}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(sbtest::writeFile(cut, whole.substr(0, size)));
+    EXPECT_EQ(run("", {"--library", cut, "--frames", "5"}), 4) << err();
+    EXPECT_EQ(err().rfind("sbrunner: cannot load title library " + cut + ": program header ", 0), 0u) << err();
+    EXPECT_NE(err().find("runs past the file's end (" + std::to_string(size) + " bytes): it is cut short or damaged\n"),
+              std::string::npos)
+        << err();
+    EXPECT_EQ(out().find("ran "), std::string::npos) << out();
+  }
 }
 
 TEST_F(TitleRun, OutOfRangeNumbersAndATitleWithoutItsNameStopWithAMessage) {
@@ -399,6 +434,26 @@ std::string startXvfb(pid_t& xvfb, const std::string& out, const std::string& er
 // machine whose every core is busy takes seconds, not minutes, to its first
 // frame.
 constexpr std::chrono::seconds kXvfbReady{60}, kFirstFrame{120};
+
+// Asked for a window where no display can show one (no DISPLAY, no
+// WAYLAND_DISPLAY, as a launcher that drops the environment gives it), the
+// runner says so and stops, as for any window that cannot open: it does not
+// run its frames unseen on SDL's offscreen driver.
+TEST_F(TitleRun, AWindowAskedForWithNoDisplayIsRefusedNotRunUnseen) {
+  pid_t runner = spawn({env("SB_RUNNER"), "--window", "--library", env("SB_TEST_TITLE_LIB"), "--title",
+                        env("SB_TEST_TITLE_DIR"), "--data", work.file("players"), "--frames", "30"},
+                       work.file("out.txt"), work.file("err.txt"),
+                       {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + work.path(), kSanitizerChecks,
+                        kOneMesaThread, leakSuppressions()});
+  ASSERT_GT(runner, 0);
+  EXPECT_EQ(waitExit(runner), 5) << out();
+  EXPECT_EQ(err().rfind("sbrunner: cannot open a window: no display to show it on (DISPLAY and WAYLAND_DISPLAY unset "
+                        "or unreachable; SDL's only video driver is \"", 0),
+            0u)
+      << err();
+  EXPECT_EQ(sbtest::count(err(), "\n"), 1) << err();
+  EXPECT_EQ(out().find("ran "), std::string::npos) << out();
+}
 
 TEST_F(TitleRun, WindowShowsTheFramesUnderAVirtualXServer) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwd", X_OK) != 0) {
