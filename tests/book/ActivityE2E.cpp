@@ -651,7 +651,7 @@ TEST(ActivityE2E, RopeGameTakesNoCutWhileAnsweringAWrongOneAndTakesTheSameCutOnc
   EXPECT_LT(right, kLate + m + 120);
   // The question asked again (its prompt's sound) after the early cut,
   // before the late one: the early cut came while the game answered.
-  const std::vector<double> prompts = bookrun::journalTimesOf(s.book->timedJournal(), bookrun::soundStart("act_prompt.wav"));
+  const std::vector<double> prompts = bookrun::journalTimesOf(s.book->timedJournal(), "/act_prompt.wav ");
   const auto again = std::find_if(prompts.begin(), prompts.end(), [&](double t) { return t * 60 > kEarly + m; });
   ASSERT_NE(again, prompts.end());
   EXPECT_LT(*again * 60, kLate + m) << "the question not asked again before the late cut";
