@@ -445,6 +445,31 @@ TEST(ReadingE2E, ReadToMeTurnsNoPageUnderTheOpenContentsAndTurnsOnceTheyClose) {
   EXPECT_TRUE(riverShown) << "River1 not shown once the contents closed";
 }
 
+TEST(ReadingE2E, ReadToMeGoesWhereTheChildChoosesInTheContentsOpenedWhileItRead) {
+  // As above; long after Meadow1's reading has ended under the open
+  // contents, the child taps "Game 1": the book goes to that game (its tune
+  // plays), and River1 is never read.
+  constexpr int kReadToMe = 300, kOpen = 340, kGame = 1000, kEnd = 1400;
+  std::vector<Input> in = bookrun::tap(kReadToMe, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY);
+  add(in, bookrun::tap(kOpen, bookdemo::kHudMenuX, bookdemo::kHudMenuY));
+  add(in, bookrun::tap(kGame, bookdemo::HudTocGameX(1), bookdemo::kHudTocGameY));
+  in.push_back({kEnd, "exit"});
+  const std::vector<bookrun::Stage> landed = {{"Meadow1", bookrun::soundStart("hint_show.wav"), 7, in, true}};
+  int m = 0;
+  const bookrun::StagedRun s = bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
+    m = (int)moved[0];
+    return book.run(kEnd + 20 + m, bookrun::placed(landed, moved), {});
+  });
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(bookrun::failureLines(s.result.out), "");
+  const std::string journal = s.book->timedJournal();
+  EXPECT_EQ(bookrun::journalFrameOf(journal, "StartAudio Data/DemoBook/Audio/1_1_Level"), -1) << "River1 read";
+  const long tune = bookrun::journalFrameOf(journal, "tune.mid");
+  EXPECT_GT(tune, kGame + m) << "the game's tune before the card was tapped";
+  EXPECT_LT(tune, kEnd + m) << "the game not reached";
+}
+
 // The story's fox on Tale2 (on the shore) and Tale3 (in the boat) is the
 // dictionary's fox at two thirds its size: seen at its place on the page
 // as it is read, its pointed ears stand apart with the page between and
