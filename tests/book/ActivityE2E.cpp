@@ -631,8 +631,8 @@ TEST(ActivityE2E, RopeGameTakesNoCutWhileAnsweringAWrongOneAndTakesTheSameCutOnc
   // Ropes "fish" (right, x 90), "dish" and "wish". A wrong cut; a second
   // after it is judged, while the splash, the word and the hint play, a
   // cut across the right rope is not a cut: the game takes none while it
-  // answers, leaves no trail and says nothing. The same cut once the
-  // question has been asked again is taken and is right.
+  // answers, and no cut sounds. The same cut once the question has been
+  // asked again is taken and is right.
   auto cut = [](long frame, int x) { return stroke(frame, {{x - 30, 80}, {x, 80}, {x + 30, 80}}); };
   constexpr long kWrongCut = 1100, kJudged = 1110, kEarly = kJudged + 60, kLate = kJudged + 13 * 60;
   std::vector<Stage> stages = leaving(3, stage("ZRT", 685, cut(kWrongCut, 240)));
@@ -649,9 +649,14 @@ TEST(ActivityE2E, RopeGameTakesNoCutWhileAnsweringAWrongOneAndTakesTheSameCutOnc
   const long right = frameOf(run, "CorrectAnswer");
   EXPECT_GT(right, kLate + m) << "the cut made while the wrong one was answered was taken";
   EXPECT_LT(right, kLate + m + 120);
-  // The question asked again (its prompt's sound) after the early cut,
-  // before the late one: the early cut came while the game answered.
+  // (The cut's sound is the prompts' sound.) None as the early cut came;
+  // the question asked again after it, before the late one: the early cut
+  // came while the game answered.
   const std::vector<double> prompts = bookrun::journalTimesOf(s.book->timedJournal(), "/act_prompt.wav ");
+  EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
+                          [&](double t) { return t * 60 >= kEarly + m && t * 60 < kEarly + m + 20; }),
+            0)
+      << "the early cut sounded";
   const auto again = std::find_if(prompts.begin(), prompts.end(), [&](double t) { return t * 60 > kEarly + m; });
   ASSERT_NE(again, prompts.end());
   EXPECT_LT(*again * 60, kLate + m) << "the question not asked again before the late cut";
