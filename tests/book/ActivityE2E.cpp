@@ -627,6 +627,41 @@ TEST(ActivityE2E, RopeGameAsksAgainOnEachRestartAndIsPlayedToItsEnd) {
   EXPECT_EQ(pointsIn(shot, 0, 0, 480, 272, star), 0);
 }
 
+TEST(ActivityE2E, RopeGameTakesNoCutWhileAnsweringAWrongOneAndTakesTheSameCutOnceItAsksAgain) {
+  // Ropes "fish" (right, x 90), "dish" and "wish". A wrong cut; a second
+  // after it is judged, while the splash, the word and the hint play, a
+  // cut across the right rope is not a cut: the game takes none while it
+  // answers, and no cut sounds. The same cut once the question has been
+  // asked again is taken and is right.
+  auto cut = [](long frame, int x) { return stroke(frame, {{x - 30, 80}, {x, 80}, {x + 30, 80}}); };
+  constexpr long kWrongCut = 1100, kJudged = 1110, kEarly = kJudged + 60, kLate = kJudged + 13 * 60;
+  std::vector<Stage> stages = leaving(3, stage("ZRT", 685, cut(kWrongCut, 240)));
+  std::vector<bookrun::Input> after = cut(kEarly, 90);
+  add(after, cut(kLate, 90));
+  stages.push_back({"the wrong cut judged", "WrongAnswer", kJudged, after});
+  const bookrun::StagedRun s = played(stages, (int)kLate + 600, {});
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const long m = s.moved.back();
+  const std::string run = runOf(s.book->usageLog(), "ZRT");
+  EXPECT_EQ(count(run, "WrongAnswer"), 1) << run;
+  ASSERT_EQ(count(run, "CorrectAnswer"), 1) << run;
+  const long right = frameOf(run, "CorrectAnswer");
+  EXPECT_GT(right, kLate + m) << "the cut made while the wrong one was answered was taken";
+  EXPECT_LT(right, kLate + m + 120);
+  // (The cut's sound is the prompts' sound.) None as the early cut came;
+  // the question asked again after it, before the late one: the early cut
+  // came while the game answered.
+  const std::vector<double> prompts = bookrun::journalTimesOf(s.book->timedJournal(), "/act_prompt.wav ");
+  EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
+                          [&](double t) { return t * 60 >= kEarly + m && t * 60 < kEarly + m + 20; }),
+            0)
+      << "the early cut sounded";
+  const auto again = std::find_if(prompts.begin(), prompts.end(), [&](double t) { return t * 60 > kEarly + m; });
+  ASSERT_NE(again, prompts.end());
+  EXPECT_LT(*again * 60, kLate + m) << "the question not asked again before the late cut";
+}
+
 // The words of a word-builder curriculum (the title folder's), each with
 // its pattern ("d#g"), its tiles and its right answers.
 // The value of attribute `name` in an XML start tag (empty when absent).
@@ -832,6 +867,37 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenThreeRightWords) {
   EXPECT_LT(bookrun::loudest(wav, words[1].drag + built, words[2].drag + built, 220), 40)
       << "the breeze held back while building";
   EXPECT_GT(bookrun::loudest(wav, kCartLeft + left, kFrames + left, 220), 140) << "the breeze given back";
+}
+
+TEST(ActivityE2E, WordBuilderShowsNoBlankTileBeforeItsFirstWordIsDealt) {
+  // The book opened on the word builder, nothing touched: while its
+  // learning part and intro play, no tile and no blank box shows (nothing
+  // to drag that carries no letter); its tiles come with the first word, its
+  // picture beside it, each tile bearing its letter.
+  constexpr long kStart = 7, kLook = 900;
+  std::vector<int> looked;
+  for (long f = kStart; f <= kStart + kLook; f += 15) looked.push_back((int)f);
+  const bookrun::StagedRun s =
+      played({stage("WB", kStart, {{kStart + kLook + 5, "exit"}})}, (int)(kStart + kLook + 10), looked, false, {}, 2, 4);
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  auto tileFace = [](std::uint32_t c) { return bookrun::near(c, 0xFFE696, 10); };
+  auto letterInk = [](std::uint32_t c) { return ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 100; };
+  long dealt = -1;
+  for (int f : later(looked, s.moved.back())) {
+    sbtest::Image shot;
+    ASSERT_TRUE(s.book->screenshot(f, shot));
+    const bool tiles = pointsIn(shot, 150, 190, 310, 230, tileFace) > 300;
+    const bool picture = pointsIn(shot, 6, 44, 150, 144, pictureInk) > 2000;
+    if (!tiles) continue;
+    if (dealt < 0) dealt = f - s.moved.back();
+    EXPECT_TRUE(picture) << "tiles before their word's picture, frame " << f - s.moved.back();
+    for (int x : {150, 210, 270})
+      EXPECT_GT(pointsIn(shot, x + 4, 194, x + 36, 226, letterInk), 20)
+          << "a blank tile at x " << x << ", frame " << f - s.moved.back();
+  }
+  ASSERT_GE(dealt, 0) << "no tiles shown";
+  EXPECT_GT(dealt, kStart + 120) << "tiles shown as the activity began";
 }
 
 TEST(ActivityE2E, WordBuilderTakesTheFirstTapOnItsCheckAsSoonAsItShows) {

@@ -1,6 +1,6 @@
 // River1's pencil and the drawing popup end to end, in each of its modes:
 // the reading level picks free drawing (level 3) or a word to trace (level 1
-// "bbb", level 2 "bat"). The popup opens over the book with its card and
+// "at", level 2 "bat"). The popup opens over the book with its card and
 // canvas, ink lands on the canvas where the finger goes (along the letter's
 // current stroke in the word modes), and the popup closes by its exit
 // button, or by itself once every stroke of the word is traced.
@@ -149,26 +149,42 @@ protected:
 
 TEST_F(DrawingE2E, EachModeDrawsInkOnTheCanvasAndTheExitButtonClosesThePopup) {
   // Free drawing anywhere on the canvas; the word modes along the first
-  // stroke of the first letter (b's stem), whose tint tells the word:
-  // "bbb" or "bat".
+  // stroke of the word's first letter, whose letters' tints tell the word:
+  // "at" or "bat".
   struct Case {
     int level;
-    char secondLetter;  // 0: no letters (free drawing)
+    const char* word;  // null: no letters (free drawing)
   };
-  const bookdemo::Stroke stem = bookdemo::StrokeOnScreen(0, bookdemo::LetterStrokes('b')[0]);
-  // A point of the guide of the letter at `index` whether it is a "b" (its
-  // stem) or an "a" (the left of its bowl).
-  const auto guideAt = [](int index) {
-    const bookdemo::Stroke p = bookdemo::StrokeOnScreen(index, {30, 70, 30, 70});
+  // A point of the guide of `letter` at `index` in the word, off its other
+  // strokes: the stem of a "b" or a "t", the left of an "a"'s bowl.
+  const auto guideAt = [](int index, char letter) {
+    const float x = letter == 't' ? 44 : 30, y = letter == 't' ? 50 : 70;
+    const bookdemo::Stroke p = bookdemo::StrokeOnScreen(index, {x, y, x, y});
     return std::make_pair((int)p.x0, (int)p.y0);
   };
-  for (const Case& c : {Case{3, 0}, Case{1, 'b'}, Case{2, 'a'}}) {
+  const std::uint32_t card = bookdemo::kDrawCardColour;
+  // A letter's guide over the card, as the screen shows it.
+  const auto tinted = [card](char letter) {
+    const std::uint32_t g = bookdemo::LetterGuideColour(letter);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const unsigned over = (g >> shift) & 0xFF, under = (card >> shift) & 0xFF;
+      out |= ((over * bookdemo::kGuideAlpha + under * (255u - bookdemo::kGuideAlpha)) / 255u) << shift;
+    }
+    return out;
+  };
+  for (const Case& c : {Case{3, nullptr}, Case{1, bookdemo::kDrawingWords[0]}, Case{2, bookdemo::kDrawingWords[1]}}) {
     SCOPED_TRACE("reading level " + std::to_string(c.level));
     std::vector<Input> in;
-    const int x = c.secondLetter ? (int)stem.x0 : 250, top = (int)stem.y0, bottom = top + 36;
-    // The finger stays down for the screenshot: a word mode wipes the ink of
-    // a stroke left unfinished when the finger lifts.
-    const long drawn = trace(in, kDraw, {(float)x, (float)top, (float)x, (float)top + 64}, 36.0f / 64, 20);
+    // Free drawing down the canvas; a word along its first stroke, a third
+    // of it. The finger stays down for the screenshot: a word mode wipes
+    // the ink of a stroke left unfinished when the finger lifts.
+    const bookdemo::Stroke line =
+        c.word ? bookdemo::StrokeOnScreen(0, bookdemo::LetterStrokes(c.word[0])[0]) : bookdemo::Stroke{250, 100, 250, 164};
+    const float part = c.word ? 1.0f / 3 : 36.0f / 64;
+    const long drawn = trace(in, kDraw, line, part, 20);
+    const std::pair<int, int> inked = along(line, part / 2).back();
+    const int x = inked.first, inkY = inked.second;
     add(in, bookrun::tap(drawn + 60, bookdemo::kDrawExitX + 16, bookdemo::kDrawExitY + 16));
     const bookrun::StagedRun s = played(openAt(c.level, in), (int)drawn + 201,
                                         {kDraw - 4, (int)drawn + 8, (int)drawn + 200});
@@ -184,19 +200,22 @@ TEST_F(DrawingE2E, EachModeDrawsInkOnTheCanvasAndTheExitButtonClosesThePopup) {
 
     sbtest::Image shot;
     ASSERT_TRUE(book.screenshot(before, shot));
-    const int inkY = (top + bottom) / 2;
     const std::uint32_t blank = bookrun::colourAt(shot, x, inkY);
     EXPECT_FALSE(inky(blank)) << std::hex << blank;
-    if (c.secondLetter) {
-      // The word's letters stand on the canvas, 100 apart, in their tints.
-      const std::uint32_t second = bookrun::colourAt(shot, guideAt(1).first, guideAt(1).second);
-      const std::uint32_t card = bookdemo::kDrawCardColour;
-      EXPECT_FALSE(bookrun::near(second, card, 8)) << std::hex << second;
-      const std::uint32_t first = bookrun::colourAt(shot, guideAt(0).first, guideAt(0).second);
-      EXPECT_EQ(bookrun::near(first, second, 8), c.secondLetter == 'b') << std::hex << first << " " << second;
-      // Between the first letter's strokes, the card.
-      EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, guideAt(0).first + 16, guideAt(0).second), card, 8));
-      if (c.secondLetter == 'a') {
+    if (c.word) {
+      // The word's letters stand on the canvas, 100 apart, each in its own
+      // tint: the word is spelled as the book names it, a child's word.
+      const std::string word = c.word;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto [gx, gy] = guideAt((int)i, word[i]);
+        EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, gx, gy), tinted(word[i]), 12))
+            << word << "'s letter " << i << ": " << std::hex << bookrun::colourAt(shot, gx, gy);
+      }
+      EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, bookdemo::LetterBoxX((int)word.size()) + 40, bookdemo::kLetterBoxY + 56), card, 8))
+          << "a letter after the word";
+      // Beside the first letter's guide, the card.
+      EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, guideAt(0, word[0]).first + 16, guideAt(0, word[0]).second), card, 8));
+      if (word == "bat") {
         // The "t" of "bat" reads as a "t", not a cross: its stem curls to
         // the right at its foot, under where its bar ends, and its bar
         // reaches no farther left of the stem than its foot does right.
@@ -208,13 +227,17 @@ TEST_F(DrawingE2E, EachModeDrawsInkOnTheCanvasAndTheExitButtonClosesThePopup) {
         EXPECT_TRUE(bookrun::near(onScreen(12, 36), card, 8)) << "the bar reaches far left, as a cross's";
       }
     } else {
-      EXPECT_TRUE(bookrun::near(blank, bookdemo::kDrawCardColour, 8)) << std::hex << blank;
+      EXPECT_TRUE(bookrun::near(blank, card, 8)) << std::hex << blank;
     }
 
+    // The ink under a letter's guide shows through it in the guide's tint:
+    // the point is inked where it is no longer as it was.
+    const std::uint32_t besideBefore = bookrun::colourAt(shot, x + 40, inkY);
     ASSERT_TRUE(book.screenshot(during, shot));
-    EXPECT_TRUE(inky(bookrun::colourAt(shot, x, inkY))) << std::hex << bookrun::colourAt(shot, x, inkY);
+    EXPECT_TRUE(inky(bookrun::colourAt(shot, x, inkY)) || !bookrun::near(bookrun::colourAt(shot, x, inkY), blank, 24))
+        << std::hex << bookrun::colourAt(shot, x, inkY);
     // Nothing beside the line.
-    EXPECT_FALSE(inky(bookrun::colourAt(shot, x + 40, inkY)));
+    EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, x + 40, inkY), besideBefore, 8));
 
     ASSERT_TRUE(book.screenshot(after, shot));
     EXPECT_EQ(bookrun::pageShown(shot), 2) << "River1 is shown again";

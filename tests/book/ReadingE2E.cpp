@@ -394,6 +394,82 @@ TEST(ReadingE2E, ReadToMeReadsTheWholeStoryToItsEndAndThenReadsAloudAgainFromThe
   EXPECT_TRUE(modeShown(shots.back(), 1));
 }
 
+TEST(ReadingE2E, ReadToMeTurnsNoPageUnderTheOpenContentsAndTurnsOnceTheyClose) {
+  // On Meadow1, once it has landed, read to me is chosen, which reads the
+  // page, and the contents are opened while it reads. The reading
+  // ends under the open contents: the book stays on Meadow1, its contents
+  // open, and reads nothing more, however long they stay open (a child
+  // choosing a card meets the card). Closed by the menu button, the book
+  // turns to River1 and reads it.
+  constexpr int kReadToMe = 300, kOpen = 340, kClose = 1300, kEnd = 1700;
+  std::vector<Input> in = bookrun::tap(kReadToMe, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY);
+  add(in, bookrun::tap(kOpen, bookdemo::kHudMenuX, bookdemo::kHudMenuY));
+  add(in, bookrun::tap(kClose, bookdemo::kHudMenuX, bookdemo::kHudMenuY));
+  const std::vector<bookrun::Stage> landed = {{"Meadow1", bookrun::soundStart("hint_show.wav"), 7, in, true}};
+  int m = 0;
+  std::vector<int> shots;
+  const bookrun::StagedRun s = bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
+    m = (int)moved[0];
+    shots.clear();
+    for (int f = kOpen + 20; f <= kEnd; f += 20) shots.push_back(f + m);
+    return book.run(kEnd + 20 + m, bookrun::placed(landed, moved), shots);
+  });
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BookRun& book = *s.book;
+  EXPECT_EQ(bookrun::failureLines(r.out), "");
+  // Meadow1 (read on request) read from the mode's change, to its end well
+  // before the contents close.
+  const std::string journal = book.timedJournal();
+  const std::vector<double> meadowReads = bookrun::journalTimesOf(journal, "StartAudio Data/DemoBook/Audio/0_1_Level");
+  ASSERT_EQ(meadowReads.size(), 1u) << "Meadow1 read once, when read to me was chosen";
+  EXPECT_GT(meadowReads[0] * 60, kReadToMe + m);
+  const long riverRead = bookrun::journalFrameOf(journal, "StartAudio Data/DemoBook/Audio/1_1_Level");
+  EXPECT_GT(riverRead, kClose + m) << "River1 read while the contents were open";
+  EXPECT_LT(riverRead, kEnd + m) << "River1 not read once the contents closed";
+  bool riverShown = false;
+  for (int f : shots) {
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(f, shot));
+    riverShown = riverShown || (f > kClose + m && bookrun::pageShown(shot) == 2);
+    const bool open = bookrun::near(bookrun::colourAt(shot, 200, 120), bookdemo::kHudPanelColour);
+    if (f < kClose + m) {
+      EXPECT_TRUE(open) << "the contents closed by themselves at " << f - m;
+      EXPECT_EQ(bookrun::pageShown(shot), 0) << "the book turned under the open contents at " << f - m;
+    }
+    if (f > kClose + m + 20) {
+      EXPECT_FALSE(open) << f - m;
+    }
+  }
+  EXPECT_TRUE(riverShown) << "River1 not shown once the contents closed";
+}
+
+TEST(ReadingE2E, ReadToMeGoesWhereTheChildChoosesInTheContentsOpenedWhileItRead) {
+  // As above; long after Meadow1's reading has ended under the open
+  // contents, the child taps "Game 1": the book goes to that game (its tune
+  // plays), and River1 is never read.
+  constexpr int kReadToMe = 300, kOpen = 340, kGame = 1000, kEnd = 1400;
+  std::vector<Input> in = bookrun::tap(kReadToMe, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY);
+  add(in, bookrun::tap(kOpen, bookdemo::kHudMenuX, bookdemo::kHudMenuY));
+  add(in, bookrun::tap(kGame, bookdemo::HudTocGameX(1), bookdemo::kHudTocGameY));
+  in.push_back({kEnd, "exit"});
+  const std::vector<bookrun::Stage> landed = {{"Meadow1", bookrun::soundStart("hint_show.wav"), 7, in, true}};
+  int m = 0;
+  const bookrun::StagedRun s = bookrun::runStaged(landed, [&](BookRun& book, const std::vector<long>& moved) {
+    m = (int)moved[0];
+    return book.run(kEnd + 20 + m, bookrun::placed(landed, moved), {});
+  });
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(bookrun::failureLines(s.result.out), "");
+  const std::string journal = s.book->timedJournal();
+  EXPECT_EQ(bookrun::journalFrameOf(journal, "StartAudio Data/DemoBook/Audio/1_1_Level"), -1) << "River1 read";
+  const long tune = bookrun::journalFrameOf(journal, "tune.mid");
+  EXPECT_GT(tune, kGame + m) << "the game's tune before the card was tapped";
+  EXPECT_LT(tune, kEnd + m) << "the game not reached";
+}
+
 // The story's fox on Tale2 (on the shore) and Tale3 (in the boat) is the
 // dictionary's fox at two thirds its size: seen at its place on the page
 // as it is read, its pointed ears stand apart with the page between and

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,137 @@ TEST(BookSounds, EverySoundIsWithinThreeDecibelsOfTheNarrationsLoudestHalfSecond
   EXPECT_GE(loops, host::soundFontPath().empty() ? 2 : 3) << table;
   EXPECT_EQ(off, "") << "sounds off the narration's loudest half second, " << r.narrationDb << " dBFS:\n" << table;
   EXPECT_TRUE(r.under.empty()) << table;
+}
+
+// How a sound sounds, as far as telling two letters apart goes: its
+// spectrum (16 bands, 100 Hz to 8 kHz, each its share of the whole in dB,
+// floored at -50) over eight equal parts of its sounding length, whatever
+// its loudness and its silence at either end. Two sounds a listener takes
+// for one another are near alike in every part; two letters of the book
+// differ by 3 dB or more on average ("h" and "p", both a puff and an "uh",
+// are the nearest pair).
+using Signature = std::vector<std::vector<double>>;
+
+Signature signatureOf(const soundgen::Pcm& stereo) {
+  constexpr int kFrame = 1024, kBands = 16, kParts = 8;
+  std::vector<float> mono(stereo.frames());
+  for (std::size_t i = 0; i < mono.size(); ++i)
+    for (int c = 0; c < stereo.channels; ++c) mono[i] += stereo.samples[i * stereo.channels + c];
+  std::vector<std::vector<double>> frames;
+  for (std::size_t at = 0; at + kFrame <= mono.size(); at += kFrame / 2) {
+    std::vector<std::complex<double>> x(kFrame);
+    for (int k = 0; k < kFrame; ++k) x[k] = mono[at + k] * (0.5 - 0.5 * std::cos(2 * M_PI * k / (kFrame - 1)));
+    // An in-place radix-2 transform.
+    for (int i = 1, j = 0; i < kFrame; ++i) {
+      int bit = kFrame >> 1;
+      for (; j & bit; bit >>= 1) j ^= bit;
+      j ^= bit;
+      if (i < j) std::swap(x[i], x[j]);
+    }
+    for (int len = 2; len <= kFrame; len <<= 1) {
+      const std::complex<double> w = std::polar(1.0, -2 * M_PI / len);
+      for (int i = 0; i < kFrame; i += len) {
+        std::complex<double> wk = 1;
+        for (int k = 0; k < len / 2; ++k, wk *= w) {
+          const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * wk;
+          x[i + k] = u + v;
+          x[i + k + len / 2] = u - v;
+        }
+      }
+    }
+    std::vector<double> bands(kBands);
+    for (int k = 1; k < kFrame / 2; ++k) {
+      const double hz = (double)k * stereo.rate / kFrame;
+      const int band = (int)std::floor(kBands * std::log(hz / 100) / std::log(80.0));
+      if (band >= 0 && band < kBands) bands[band] += std::norm(x[k]);
+    }
+    frames.push_back(bands);
+  }
+  double loudest = 0;
+  for (const auto& f : frames) loudest = std::max(loudest, std::accumulate(f.begin(), f.end(), 0.0));
+  std::vector<std::vector<double>> sounding;
+  for (const auto& f : frames)
+    if (std::accumulate(f.begin(), f.end(), 0.0) > loudest * 1e-4) sounding.push_back(f);
+  Signature sig;
+  for (int part = 0; part < kParts && !sounding.empty(); ++part) {
+    const std::size_t from = part * sounding.size() / kParts;
+    const std::size_t to = std::max(from + 1, (part + 1) * sounding.size() / kParts);
+    std::vector<double> bands(kBands);
+    for (std::size_t f = from; f < to; ++f)
+      for (int b = 0; b < kBands; ++b) bands[b] += sounding[f][b];
+    const double total = std::accumulate(bands.begin(), bands.end(), 0.0);
+    for (double& b : bands) b = std::max(-50.0, 10 * std::log10(b / total + 1e-12));
+    sig.push_back(bands);
+  }
+  return sig;
+}
+
+// The average difference of two signatures, in dB (a silent sound is far
+// from everything).
+double apart(const Signature& a, const Signature& b) {
+  if (a.empty() || b.empty() || a.size() != b.size()) return 100;
+  double sum = 0;
+  int n = 0;
+  for (std::size_t p = 0; p < a.size(); ++p)
+    for (std::size_t k = 0; k < a[p].size(); ++k, ++n) sum += (a[p][k] - b[p][k]) * (a[p][k] - b[p][k]);
+  return std::sqrt(sum / n);
+}
+
+// Closer than this, two letter sounds are one sound to a child.
+constexpr double kAlikeDb = 1.5;
+
+soundgen::Pcm decodeFile(const std::string& path) {
+  const std::string bytes = sbtest::readFile(path);
+  soundgen::Pcm pcm;
+  pcm.rate = host::kAudioRate;
+  pcm.channels = 2;
+  EXPECT_TRUE(host::decodeAudio(bytes.data(), bytes.size(), 0, 60 * (std::size_t)host::kAudioRate, pcm.samples))
+      << path;
+  return pcm;
+}
+
+// The measure: a sound is alike itself louder or with silence before it;
+// the same tone with a second one over it, another tone and a chime are not.
+TEST(LetterSounds, TheMeasureTellsSoundsApartWhateverTheirLoudness) {
+  const soundgen::Pcm a = toneAt(440, 400, 0.1);
+  soundgen::Pcm louder = toneAt(440, 400, 0.2);
+  louder.samples.insert(louder.samples.begin(), 4410, 0.f);
+  EXPECT_LT(apart(signatureOf(a), signatureOf(louder)), kAlikeDb);
+  soundgen::Pcm two = toneAt(440, 400, 0.1);
+  const soundgen::Pcm upper = toneAt(1500, 400, 0.05);
+  for (std::size_t i = 0; i < two.samples.size(); ++i) two.samples[i] += upper.samples[i];
+  EXPECT_GT(apart(signatureOf(a), signatureOf(two)), 3);
+  EXPECT_GT(apart(signatureOf(a), signatureOf(soundgen::chime())), 3);
+  EXPECT_GT(apart(signatureOf(a), signatureOf(toneAt(700, 400, 0.1))), 3);
+  EXPECT_EQ(apart(signatureOf(a), Signature{}), 100);
+}
+
+// Each letter sound of the book (ph_*.wav) against every other: none is
+// near alike another, or a child hears two letters as one (as "r" was "er"
+// once, so "river" sounded "er-i-vv-er").
+TEST(BookSounds, NoTwoLetterSoundsSoundAlike) {
+  const char* title = std::getenv("SB_BOOK_TITLE_DIR");
+  ASSERT_NE(title, nullptr);
+  const std::string audio = std::string(title) + "/Data/DemoBook/Audio/";
+  std::map<std::string, Signature> letters;
+  for (const auto& entry : std::filesystem::directory_iterator(audio)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("ph_", 0) == 0 && entry.path().extension() == ".wav")
+      letters[name] = signatureOf(decodeFile(entry.path().string()));
+  }
+  ASSERT_GE(letters.size(), 25u);
+  std::string alike, nearest;
+  double least = 100;
+  for (auto a = letters.begin(); a != letters.end(); ++a)
+    for (auto b = std::next(a); b != letters.end(); ++b) {
+      const double d = apart(a->second, b->second);
+      char line[160];
+      std::snprintf(line, sizeof line, "\n  %s and %s: %.2f dB apart", a->first.c_str(), b->first.c_str(), d);
+      if (d < kAlikeDb) alike += line;
+      if (d < least) least = d, nearest = line;
+    }
+  EXPECT_EQ(alike, "") << "letter sounds a child hears as one";
+  std::printf("the nearest two letter sounds:%s\n", nearest.c_str());
 }
 
 // The rope game's outro says the score after the outro's own cues (the

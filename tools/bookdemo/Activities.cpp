@@ -1131,19 +1131,31 @@ void wordBuilder(ActivityContent& out) {
   for (const char* step : {"Learning", "Intro", "Question"})
     for (int level = 1; level <= 3; ++level) steps.push_back(step + std::to_string(level));
   page.sceneLabels = labelsInRow(steps, kPage / (float)steps.size());
+  // The tiles and the word's boxes are the question's: the scene keeps them
+  // out of sight while the learning part and the intro play (the activity
+  // shows them from the start, and until the first question deals them
+  // they are blank), and shows them from the question's labels on, which
+  // come once the word's letters are set.
+  const float question = kPage * 6 / (float)steps.size();
+  const auto questionPart = [question](const std::string& name, const char* record, float x, float y) {
+    const std::string look = at(x, y) + " Animation=\"" + record + "\" NamedFrame=\"\" Loop=\"play once\"";
+    return layer("SpriteLayer", name, kPage,
+                 {key(0, question, look + " Visible=\"false\""), key(question, kPage - question, look)},
+                 std::string("Sprite=\"") + record + "\"");
+  };
   // The character under the tiles' row (drawn after them): its wrong mark
   // goes over the tile in the gap.
   page.layers.push_back(clip("Tumbrik", "act/wb/tumbrik", kFaceX, kFaceY, kPage));
   for (int k = 0; k < 3; ++k) {
-    page.layers.push_back(sprite("AnswerFrame" + std::to_string(k), "act/wb/tile", kLetterTileX + kLetterTileStep * k + kHalf, kLetterTileY + kHalf, kPage));
-    page.layers.push_back(sprite("AnswerDoubleFrame" + std::to_string(k), "act/wb/pairtile",
-                                 kPairTileX + kPairTileStep * k + kPairW / 2, kLetterTileY + kHalf, kPage));
+    page.layers.push_back(questionPart("AnswerFrame" + std::to_string(k), "act/wb/tile", kLetterTileX + kLetterTileStep * k + kHalf, kLetterTileY + kHalf));
+    page.layers.push_back(questionPart("AnswerDoubleFrame" + std::to_string(k), "act/wb/pairtile",
+                                       kPairTileX + kPairTileStep * k + kPairW / 2, kLetterTileY + kHalf));
   }
   for (int p = 0; p < kSlots; ++p) {
-    page.layers.push_back(sprite("QuestionFrame" + std::to_string(p), "act/wb/slot", slotLeft(p) + kHalf, kSlotY + kHalf, kPage));
+    page.layers.push_back(questionPart("QuestionFrame" + std::to_string(p), "act/wb/slot", slotLeft(p) + kHalf, kSlotY + kHalf));
     page.layers.push_back(clip("FireWorks" + std::to_string(p), "act/wb/fire", slotLeft(p), kSlotY, kPage));
   }
-  page.layers.push_back(sprite("QuestionDoubleFrame0", "act/wb/pairslot", slotLeft(2) + kPairW / 2, kSlotY + kHalf, kPage));
+  page.layers.push_back(questionPart("QuestionDoubleFrame0", "act/wb/pairslot", slotLeft(2) + kPairW / 2, kSlotY + kHalf));
   page.layers.push_back(sprite("CheckComeOut", "act/wb/check", 410, 120, kPage));  // clear of the HUD
 }
 

@@ -81,11 +81,13 @@ const std::vector<CollectionWord>& collectionWords() {
 // input: a vowel as it is; a consonant that stops the breath with a short
 // "uh" after it ("buh", "duh"), since alone it is only a click, or none at
 // all; one that can be held, held ("fff", "mmm", "sss"; the nasals and "l"
-// as their syllable-long forms, "rrr" as the vowel it is held into).
+// as their syllable-long forms). "r" and "w" glide into the vowel after
+// them and are silent alone (espeak-ng says nothing for "rr"), so they too
+// take the short "uh" ("ruh", "wuh"): "r" held into a vowel would be "er".
 const std::map<std::string, std::string> kSounds = {
     {"a", "a"},   {"ay", "eI"}, {"b", "b@"},  {"d", "d@"}, {"ee", "i:"}, {"eh", "E"},  {"er", "3:"}, {"f", "ff"},
     {"g", "g@"},  {"h", "h@"},  {"i", "I"},   {"ie", "aI"}, {"k", "k@"}, {"ks", "kks"}, {"l", "l-"}, {"m", "m-"},
-    {"n", "n-"},  {"o", "0"},   {"oh", "oU"}, {"oo", "u:"}, {"ow", "aU"}, {"p", "p@"}, {"r", "3:"},  {"s", "ss"},
+    {"n", "n-"},  {"o", "0"},   {"oh", "oU"}, {"oo", "u:"}, {"ow", "aU"}, {"p", "p@"}, {"r", "r@"},  {"s", "ss"},
     {"t", "t@"},  {"th", "DD"}, {"u", "V"},   {"uh", "@"},  {"v", "vv"}, {"w", "w@"},
 };
 

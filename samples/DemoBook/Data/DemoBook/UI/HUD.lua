@@ -11,10 +11,14 @@
 -- The read-mode button switches between the book's read modes in turn:
 -- read aloud page by page (1, the start), read to me (0: pages are read and
 -- turned by themselves; the engine asks with "AutoTurnPage" when a page is
--- over) and no narration (2). The tag under it ("ReadModeShown") shows the
+-- over) and no narration (2). The tag on it ("ReadModeShown") shows the
 -- mode that is on, also after the book changed it (read to me ends at the
 -- story's last page reading aloud again; a page that cannot be read to the
 -- child leaves it without narration).
+--
+-- While the table of contents is open the book does not turn under it: a
+-- page read to the child waits until the contents close (then it turns) or
+-- one of its cards is chosen (then the book goes there instead).
 local Hud = {}
 
 local kTocButtons = { "Content1", "Content2", "Content3", "Content4", "Content5",
@@ -29,6 +33,11 @@ end
 
 local function showToc(page, visible)
   page.tocOpen = visible
+  -- A turn the contents held back is the book's to make once they close.
+  if not visible and page.turnHeld then
+    page.turnHeld = false
+    VroInstance:LaunchNextPage()
+  end
   setVisible(page, "TocPanel", visible)
   for _, name in ipairs(kTocButtons) do setVisible(page, name, visible) end
 end
@@ -68,12 +77,18 @@ function Hud.OnEvent(page, name, value)
     setVisible(page, "ReadMode", true)
     showMode(page, true)
   elseif name == "HideHUD" then
+    -- (The page is going: a turn held for it is no longer due.)
+    page.turnHeld = false
     setVisible(page, "Menu", false)
     setVisible(page, "ReadMode", false)
     showMode(page, false)
     showToc(page, false)
   elseif name == "AutoTurnPage" then
-    VroInstance:LaunchNextPage()
+    if page.tocOpen then
+      page.turnHeld = true
+    else
+      VroInstance:LaunchNextPage()
+    end
   end
 end
 
@@ -84,11 +99,14 @@ function Hud.ProcessEvent(page, event, name)
     if page.object:IsElementVisible("ResumePrompt") then return end
     showToc(page, not page.tocOpen)
   elseif name == "ReadMode" then
+    page.turnHeld = false
     local mode = VroInstance:GetReadMode()
     VroInstance:SetReadMode(kNextMode[mode] or 1, false)
     showMode(page, true)
     print("HUD: read mode " .. tostring(VroInstance:GetReadMode()))
   elseif name == "ReadStory" then
+    -- The page is read again: it asks for its turn when that reading ends.
+    page.turnHeld = false
     showToc(page, false)
     VroInstance:ManualReadStory()
   elseif name == "Yes" then
@@ -98,9 +116,11 @@ function Hud.ProcessEvent(page, event, name)
     setVisible(page, "ResumePrompt", false)
     VroInstance:SetLastPage(-1, -1)
   elseif string.sub(name, 1, 7) == "Content" then
+    page.turnHeld = false
     showToc(page, false)
     VroInstance:JumpBySpreadToc(name)
   elseif string.sub(name, 1, 8) == "MiniGame" then
+    page.turnHeld = false
     showToc(page, false)
     VroInstance:JumpByMiniGameToc(name)
   end
