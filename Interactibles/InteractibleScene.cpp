@@ -36,9 +36,10 @@ void InteractibleScene::FreeDetachedNodes() {
   m_detachedChanged = false;
   // The nodes an element is bound to, and those they are inside.
   std::unordered_set<const FlashNode*> bound;
-  for (InteractibleElement* e : m_elements)
-    for (const FlashNode* at = e->GetFlashNode(); at && bound.insert(at).second; at = at->GetParent()) {
-    }
+  for (const auto* list : {&m_elements, &m_deletedElements})
+    for (InteractibleElement* e : *list)
+      for (const FlashNode* at = e->GetFlashNode(); at && bound.insert(at).second; at = at->GetParent()) {
+      }
   std::vector<FlashNode*> nodes;
   nodes.swap(m_detachedNodes);
   for (FlashNode* n : nodes) {
