@@ -59,11 +59,11 @@ constexpr std::size_t kOpenFileBound = 16;
 // false, named once for each script and bound, and the title goes on.
 //
 // Files a title's scripts write for the player (a photo saved into the
-// player's "Photos/" folder or handed to the device's gallery), a name
-// written again counting once. What the player's "Photos/" folder already
-// holds when a script first saves there in a run counts too (each file as
-// it stands), so the folder stays within both bounds however many runs
-// (the gallery is the device's: what goes there counts for the run).
+// player's "Photos/" folder or handed to the gallery, the player's
+// "Gallery/" folder), a name written again counting once. What those two
+// folders already hold when a script first saves a picture in a run counts
+// too (each file as it stands), so they stay within both bounds however
+// many runs.
 constexpr std::size_t kScriptFileBound = 64;
 // Bytes of those files, each counted before it is written at the most its
 // picture can take (a PNG of its pixels stored uncompressed, with its row
