@@ -334,8 +334,8 @@ TEST_F(SceneTest, SameNamesActOnTheFirstAndKeepTheSharedNode) {
 
 // The scene's timeline drives its layers' nodes: a child a script takes
 // away leaves it at once, so the scene stops and plays on without reaching
-// it, and the node lives, detached, until the page goes (the page's other
-// parts may still hold it).
+// it, and a node handed out (here to the test, as to the page's other
+// parts, which may still hold it) lives, detached, until the page goes.
 TEST_F(SceneTest, ADeletedChildLeavesTheScenesTimelineAndLivesUntilThePageGoes) {
   InteractibleScene& s = pageWith({"ball"});
   flash->PlayAnimation(FLASH_LOOP, FLASH_CHILD_STOP_AT_END);
@@ -345,6 +345,7 @@ TEST_F(SceneTest, ADeletedChildLeavesTheScenesTimelineAndLivesUntilThePageGoes) 
   send(IMT_TouchDown, 110, 110);
   send(IMT_TouchUp, 110, 110);
   ASSERT_EQ(s.GetElement("ball"), nullptr);
+  s.Update(1.0f / 60);
   for (int i = 0; i < flash->GetController().GetTimelineCount(); ++i)
     EXPECT_NE(flash->GetController().GetTimelineAt(i)->GetNode(), ball) << i;
   ball->SetPosition(7, 8);
