@@ -39,10 +39,11 @@ constexpr int kHookPeriod = 1000;
 // loop of them within a few milliseconds of its bound.
 constexpr std::size_t kHookPeriodBytes = 256u << 10;
 constexpr int kLeastHookPeriod = 16;
-// Interactibles a page holds at most (with the scene nodes it keeps for
-// those removed): what the engine makes at a script's request (an element,
-// a dynamic sprite with its node, a drawing element, a button) is refused
-// past it, named once a page. Each is held until the page ends; the screen
+// Interactibles a page holds at most (with the scene nodes it still keeps
+// for those removed): what the engine makes at a script's request (an
+// element, a dynamic sprite with its node, a drawing element, a button) is
+// refused past it, named once a page. Each is held until it is removed, a
+// node taken out until nothing holds it (InteractibleScene.h); the screen
 // shows a few dozen things to touch.
 constexpr std::size_t kPageInteractibleBound = 1000;
 // File handles scripts hold open at once, over every state of the title
