@@ -11,6 +11,7 @@
 #include "Interactibles/InteractibleSceneScript.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cstring>
 
 using interactibles::scriptState;
@@ -25,7 +26,30 @@ InteractibleScene::~InteractibleScene() {
 void InteractibleScene::DeleteDetachedNodes() {
   std::vector<FlashNode*> nodes;
   nodes.swap(m_keptNodes);
+  nodes.insert(nodes.end(), m_detachedNodes.begin(), m_detachedNodes.end());
+  m_detachedNodes.clear();
   for (FlashNode* n : nodes) delete n;
+}
+
+void InteractibleScene::FreeDetachedNodes() {
+  if (!m_detachedChanged || m_dispatchDepth != 0) return;
+  m_detachedChanged = false;
+  // The nodes an element is bound to, and those they are inside.
+  std::unordered_set<const FlashNode*> bound;
+  for (const auto* list : {&m_elements, &m_deletedElements})
+    for (InteractibleElement* e : *list)
+      for (const FlashNode* at = e->GetFlashNode(); at && bound.insert(at).second; at = at->GetParent()) {
+      }
+  std::vector<FlashNode*> nodes;
+  nodes.swap(m_detachedNodes);
+  for (FlashNode* n : nodes) {
+    if (FlashGroupNode::AnyHandedOut(n))
+      m_keptNodes.push_back(n);
+    else if (bound.count(n))
+      m_detachedNodes.push_back(n);
+    else
+      delete n;
+  }
 }
 
 void InteractibleScene::Init() {
@@ -110,6 +134,10 @@ SpriteNode* InteractibleScene::GetSpriteNode(const std::string& name) const {
   return m_flashScene ? dynamic_cast<SpriteNode*>(m_flashScene->GetChild(name, true)) : nullptr;
 }
 
+SpriteNode* InteractibleScene::FindSpriteNode(const std::string& name) const {
+  return m_flashScene ? dynamic_cast<SpriteNode*>(m_flashScene->FindChild(name, true)) : nullptr;
+}
+
 SpriteNode* InteractibleScene::GetSpriteNode(const char* name) const {
   return m_flashScene && name ? dynamic_cast<SpriteNode*>(m_flashScene->GetChild(name, false)) : nullptr;
 }
@@ -117,7 +145,8 @@ SpriteNode* InteractibleScene::GetSpriteNode(const char* name) const {
 void InteractibleScene::AddInteractible(InteractibleElement* element, const std::string& name) {
   if (!element) return;
   element->SetName(name);
-  element->SetRenderObject(GetSpriteNode(name));
+  // The scene's own look-up: it checks its elements before it frees a node.
+  element->SetRenderObject(FindSpriteNode(name));
   element->SetOwnerScene(this);
   m_elements.push_back(element);
 }
@@ -129,7 +158,7 @@ void InteractibleScene::AddBasicInteractible(const char* name, bool, int, int, i
 
 bool InteractibleScene::MayMakeInteractible(const char* name, bool withNode) {
   const std::size_t held =
-      m_elements.size() + m_deletedElements.size() + m_keptNodes.size();
+      m_elements.size() + m_deletedElements.size() + m_detachedNodes.size() + m_keptNodes.size();
   // The scene's group keeps its children in a fixed array.
   const bool nodeRoom = !withNode || !m_flashScene || m_flashScene->GetChildCount() + 1 < FlashGroupNode::kMaxChildren;
   if (held < scriptbox::kPageInteractibleBound && nodeRoom) return true;
@@ -165,6 +194,7 @@ void InteractibleScene::FlushDeleted() {
     std::vector<InteractibleElement*> elements;
     elements.swap(m_deletedElements);
     for (InteractibleElement* e : elements) delete e;
+    m_detachedChanged = true;
   }
 }
 
@@ -174,6 +204,7 @@ void InteractibleScene::ClearInteractibles() {
 }
 
 void InteractibleScene::Update(float dt) {
+  FreeDetachedNodes();
   if (m_paused) return;
   Dispatch d(*this);
   for (std::size_t i = 0; i < m_elements.size(); ++i) m_elements[i]->Update(dt);
@@ -237,15 +268,18 @@ void InteractibleScene::DeleteDynamicInteractible(const char* name) {
   if (!name) return;
   Dispatch d(*this);
   if (m_flashScene) {
-    if (FlashNode* child = m_flashScene->GetChild(name, false)) {
-      // The scene's timeline lets go of it at once. The node itself is
-      // kept, detached, until the scene goes: the page's other parts (the
-      // story's word light, an activity, an element bound to a sprite inside
-      // it) may still hold it, and they let go of the scene's nodes only
-      // when the scene goes.
+    if (FlashNode* child = m_flashScene->FindChild(name, false)) {
+      // The scene's timeline lets go of it at once (its layer still
+      // reports its frames). The node is freed at the page's next update
+      // (FreeDetachedNodes), when no call that may hold it is under way,
+      // once no element is bound to it or inside it; one the page's other
+      // parts were handed (the story's text, an activity's sprite), or that
+      // holds such a node, is kept, detached, until the scene goes: they
+      // let go of the scene's nodes only then.
       m_flashScene->GetController().ForgetNode(child);
       m_flashScene->RemoveChild(child, false);
-      m_keptNodes.push_back(child);
+      m_detachedNodes.push_back(child);
+      m_detachedChanged = true;
     }
   }
   const int i = GetInteractibleIndex(name);

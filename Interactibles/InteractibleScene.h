@@ -45,6 +45,9 @@ public:
   // Deletes the elements, tells the script "OnTerminate" and lets the
   // script instance go.
   virtual void Free();
+  // Frees the children taken out that nothing holds any more (paused or
+  // not), then updates the elements. The page calls it once a frame, from
+  // no update of its Flash scene and no call into its script.
   virtual void Update(float dt);
   // Releases the touch target (ending its drag) at (0, 0).
   virtual void Reset();
@@ -68,7 +71,7 @@ public:
   // and takes ownership of it.
   void AddInteractible(InteractibleElement* element, const std::string& name);
   void ClearInteractibles();
-  // Deletes the children DeleteDynamicInteractible detached. An owner that
+  // Deletes the children DeleteDynamicInteractible detached and kept. An owner that
   // deletes its Flash scene first calls it just before, once its elements
   // are gone (a node may reach its scene as it goes); else the destructor
   // does.
@@ -81,8 +84,10 @@ public:
   int GetInteractibleIndex(const char* name) const;
   InteractibleElement* GetInteractibleElement(FlashNode* node) const;
   // Searched as AddInteractible does: direct children, then nested groups.
+  // The node is marked handed out (FlashNode::WasHandedOut): the caller
+  // may keep it.
   SpriteNode* GetSpriteNode(const std::string& name) const;
-  // Direct children only.
+  // Direct children only; marked handed out as well.
   SpriteNode* GetSpriteNode(const char* name) const;
   int GetElementCount() const { return (int)m_elements.size(); }
   InteractibleElement* GetElementAt(int i) const;
@@ -93,9 +98,12 @@ public:
   void PushScriptTable();
 
   void CreateDynamicInteractible(int index, const char* name, const char* symbol, bool physics);
-  // Detaches the direct child of that name (kept until this scene goes)
-  // and deletes the first element of that name.
+  // Detaches the direct child of that name and deletes the first element
+  // of that name. The child is freed at the next Update that finds nothing
+  // holding it (see FreeDetachedNodes), else kept until this scene goes.
   void DeleteDynamicInteractible(const char* name);
+  // Children detached and not yet freed (counted toward the page's bound).
+  std::size_t GetHeldDetachedCount() const { return m_detachedNodes.size() + m_keptNodes.size(); }
 
   void LaunchSceneAnimation(const char* label, FlashAnimationchildAnimationMode mode);
   // The script's form: the mode as a number.
@@ -147,6 +155,14 @@ protected:
   // left holding a deleted object.
   void DeleteElementAt(std::size_t i);
   void FlushDeleted();
+  // Outside every call of the scene, when children were taken out or
+  // elements deleted since the last look: each child taken out is kept for
+  // the scene's life when it, or a node inside it, was handed out to the
+  // page's other parts (FlashNode::WasHandedOut); kept while an element is
+  // bound to it or inside it; else freed.
+  void FreeDetachedNodes();
+  // The unmarked form of GetSpriteNode, for this scene's own elements.
+  SpriteNode* FindSpriteNode(const std::string& name) const;
   // Whether one more interactible (`name`) may be made for a script: the
   // page holds fewer than scriptbox::kPageInteractibleBound, counting the
   // elements and nodes kept for those removed, and, for one with a sprite
@@ -170,7 +186,10 @@ protected:
   bool m_paused = false;
   int m_dispatchDepth = 0;
   std::vector<InteractibleElement*> m_deletedElements;
-  // Children detached for a script, deleted with this scene.
+  // Children detached for a script: waiting for their calls to return or
+  // their elements to go, and kept with this scene for good.
+  std::vector<FlashNode*> m_detachedNodes;
+  bool m_detachedChanged = false;
   std::vector<FlashNode*> m_keptNodes;
   bool m_boundSaid = false;
 };

@@ -77,7 +77,7 @@ constexpr FunctionBound kBounds[] = {
     {"table",     "maxn",                                                once,          "each key, as it goes"},
     {"table",     "remove",                                              removeCost,    "each element between its position and the table's end"},
     {"table",     "setn",                                                once,          "constant work (it only raises its error)"},
-    {"table",     "sort",                                                sortCost,      "n log n comparisons; a comparator is charged for itself"},
+    {"table",     "sort",                                                sortCost,      "n log n comparisons, each of the second longest string's bytes; a comparator is charged for itself"},
     // the math library
     {"math",      "abs",                                                 once,          "constant work"},
     {"math",      "acos",                                                once,          "constant work"},

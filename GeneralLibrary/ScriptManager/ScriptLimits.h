@@ -39,10 +39,11 @@ constexpr int kHookPeriod = 1000;
 // loop of them within a few milliseconds of its bound.
 constexpr std::size_t kHookPeriodBytes = 256u << 10;
 constexpr int kLeastHookPeriod = 16;
-// Interactibles a page holds at most (with the scene nodes it keeps for
-// those removed): what the engine makes at a script's request (an element,
-// a dynamic sprite with its node, a drawing element, a button) is refused
-// past it, named once a page. Each is held until the page ends; the screen
+// Interactibles a page holds at most (with the scene nodes it still keeps
+// for those removed): what the engine makes at a script's request (an
+// element, a dynamic sprite with its node, a drawing element, a button) is
+// refused past it, named once a page. Each is held until it is removed, a
+// node taken out until nothing holds it (InteractibleScene.h); the screen
 // shows a few dozen things to touch.
 constexpr std::size_t kPageInteractibleBound = 1000;
 // File handles scripts hold open at once, over every state of the title
@@ -59,11 +60,11 @@ constexpr std::size_t kOpenFileBound = 16;
 // false, named once for each script and bound, and the title goes on.
 //
 // Files a title's scripts write for the player (a photo saved into the
-// player's "Photos/" folder or handed to the device's gallery), a name
-// written again counting once. What the player's "Photos/" folder already
-// holds when a script first saves there in a run counts too (each file as
-// it stands), so the folder stays within both bounds however many runs
-// (the gallery is the device's: what goes there counts for the run).
+// player's "Photos/" folder or handed to the gallery, the player's
+// "Gallery/" folder), a name written again counting once. What those two
+// folders already hold when a script first saves a picture in a run counts
+// too (each file as it stands), so they stay within both bounds however
+// many runs.
 constexpr std::size_t kScriptFileBound = 64;
 // Bytes of those files, each counted before it is written at the most its
 // picture can take (a PNG of its pixels stored uncompressed, with its row

@@ -135,12 +135,32 @@ long concatCost(lua_State* L) {
 }
 
 // table.sort: n log n comparisons (each one a function a script can reach
-// is charged for itself as well).
+// is charged for itself as well). Two strings compared with `<` (the
+// sort's own, or a comparator's: no row sees either) are read up to their
+// first difference, at most the shorter one's bytes: each comparison is
+// charged the bytes of the second longest string of the table, which no
+// comparison of two of its strings reads past. The table is gone over for
+// them only while the comparisons alone fit the budget.
 long sortCost(lua_State* L) {
   const long long n = lengthOf(L);
   long long steps = n;
   for (long long k = n; k > 1; k >>= 1) steps += n;
-  return clampCost(1 + steps);
+  if (steps > kCallBudget) return clampCost(1 + steps);
+  std::size_t longest = 0, second = 0;
+  for (long long i = 1; i <= n; ++i) {
+    lua_rawgeti(L, 1, int(i));
+    std::size_t size = 0;
+    if (lua_type(L, -1) == LUA_TSTRING) lua_tolstring(L, -1, &size);
+    lua_pop(L, 1);
+    if (size > longest) {
+      second = longest;
+      longest = size;
+    } else if (size > second) {
+      second = size;
+    }
+  }
+  const long long perComparison = 1 + (long long)(second / kBytesPerInstruction);
+  return clampCost(1 + (steps > kCallBudget / perComparison ? kCallBudget + 1 : steps * perComparison));
 }
 
 // file:read(...): for each format, the bytes it may read: a count of

@@ -55,16 +55,11 @@ std::string photoFolder() {
   return system->GetLocalDataPath(system->GetCurrentPlayerID(), "Photos/").raw();
 }
 
-// What the player's photo folder already holds counts against the same
-// bounds as what this run's scripts write (each file as it stands, by its
-// name as Save counts it), so that a script picking new names at each run
-// cannot grow the folder run after run. Counted once a run, before a script
-// first saves there; a folder that cannot be read counts as empty.
-void countPhotosHeld() {
-  if (scriptledger::filesSeeded()) return;
-  scriptledger::seedFiles();
+// Each regular file of `folder` counted as held, named "<prefix><file>";
+// a folder that cannot be read counts as empty.
+void countHeldIn(const std::string& folderPath, const char* prefix) {
   std::string leaf;
-  const int folder = host::door::openFolderOf((photoFolder() + "held").c_str(), leaf, nullptr);
+  const int folder = host::door::openFolderOf((folderPath + "held").c_str(), leaf, nullptr);
   if (folder < 0) return;
   DIR* listing = ::fdopendir(folder);
   if (!listing) {
@@ -74,9 +69,21 @@ void countPhotosHeld() {
   while (const dirent* e = ::readdir(listing)) {
     struct stat st;
     if (::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    scriptledger::seedFile(std::string("Photos/") + e->d_name, (std::size_t)st.st_size);
+    scriptledger::seedFile(prefix + std::string(e->d_name), (std::size_t)st.st_size);
   }
   ::closedir(listing);  // closes the folder's descriptor too
+}
+
+// What the player's photo folder and gallery already hold counts against
+// the same bounds as what this run's scripts write (each file as it
+// stands; a photo by its name as Save counts it), so that a script saving
+// new pictures at each run cannot grow either folder run after run.
+// Counted once a run, before a script first saves a picture.
+void countPicturesHeld() {
+  if (scriptledger::filesSeeded()) return;
+  scriptledger::seedFiles();
+  countHeldIn(photoFolder(), "Photos/");
+  countHeldIn(CSnapvault::GalleryPath().raw(), "Gallery/");
 }
 
 }  // namespace
@@ -110,10 +117,10 @@ bool STDisk::Save(const char* name, bool toGallery, lua_State* script) {
   if (name == nullptr || !gBuffer) return false;
   // A picture a script saves counts against what a title's scripts may
   // write; a name written again counts once. Each picture handed to the
-  // gallery is a new file there.
+  // gallery is a new file there (a name no file of the folder has).
   static unsigned gallerySaves = 0;
   const std::string counted = toGallery ? "gallery " + std::to_string(gallerySaves + 1) : std::string("Photos/") + name;
-  if (script && !toGallery) countPhotosHeld();
+  if (script) countPicturesHeld();
   if (script && !scriptledger::mayWriteFile(script, counted, mostPngBytes(*gBuffer), "saving a picture"))
     return false;
   const bool saved = write(name, toGallery);

@@ -192,6 +192,35 @@ end
 // the manager's Update every frame: after the page turns and the engine
 // frees that page, each call is a script error naming the script, and the
 // book goes on.
+// A page that makes a sprite and takes it away at every update, past the
+// page's bound of interactibles: each sprite taken out is freed, so none is
+// refused.
+TEST(ScriptLimitsE2E, APageMakingAndDeletingASpriteEachUpdateIsNeverRefused) {
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
+  const std::string media = book.titleFolder() + "/Data/DemoBook/Book/Scripts/Media.lua";
+  std::string source = sbtest::readFile(media);
+  const std::size_t end = source.rfind("return Media");
+  ASSERT_NE(end, std::string::npos);
+  source.insert(end, R"(
+function Media.Update(page, dt)
+  UPDATES = (UPDATES or 0) + 1
+  local name = "m" .. UPDATES
+  page.object:CreateDynamicInteractible(0, name, "film", false)
+  if page.object:GetElement(name) then MADE = (MADE or 0) + 1 end
+  page.object:DeleteDynamicInteractible(name)
+  if UPDATES == 1100 then print("churn: " .. MADE .. " of 1100 made") end
+end
+)");
+  std::filesystem::remove(media);  // the copy's own file, whatever it was
+  ASSERT_TRUE(sbtest::writeFile(media, source));
+  const bookrun::RunResult r = book.run(1300, {}, {});
+  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 4000);
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 4000);
+  EXPECT_NE(r.out.find("churn: 1100 of 1100 made"), std::string::npos) << bookrun::linesWith(r.out, {"churn", "Media"});
+  EXPECT_EQ(r.out.find("refused"), std::string::npos) << bookrun::linesWith(r.out, {"refused"});
+}
+
 TEST(ScriptLimitsE2E, APageObjectAScriptKeepsPastItsPageFailsCleanlyAndTheBookGoesOn) {
   const TurnRun t = runWithTurnScriptAdding(R"(
 local createTurn = Turn.OnCreate

@@ -110,6 +110,7 @@ FlashNode* FlashGroupNode::GetChildAt(int index) const {
   if (!FLASH_CHECK((index >= 0) && (index < m_childCount), "( a_index >= 0 ) && ( a_index < m_childCount )",
                    kSource))
     return nullptr;
+  m_children[index]->m_handedOut = true;
   return m_children[index];
 }
 
@@ -120,14 +121,29 @@ int FlashGroupNode::GetChildIndex(const FlashNode* node) const {
 }
 
 FlashNode* FlashGroupNode::GetChild(const std::string& name, bool recursive) const {
+  FlashNode* found = FindChild(name, recursive);
+  if (found) found->m_handedOut = true;
+  return found;
+}
+
+FlashNode* FlashGroupNode::FindChild(const std::string& name, bool recursive) const {
   for (int i = 0; i < m_childCount; ++i)
     if (m_children[i]->GetName() == name) return m_children[i];
   if (!recursive) return nullptr;
   for (int i = 0; i < m_childCount; ++i) {
     if (auto* group = dynamic_cast<FlashGroupNode*>(m_children[i]))
-      if (FlashNode* found = group->GetChild(name, true)) return found;
+      if (FlashNode* found = group->FindChild(name, true)) return found;
   }
   return nullptr;
+}
+
+bool FlashGroupNode::AnyHandedOut(const FlashNode* node) {
+  if (!node) return false;
+  if (node->m_handedOut) return true;
+  if (const auto* group = dynamic_cast<const FlashGroupNode*>(node))
+    for (int i = 0; i < group->m_childCount; ++i)
+      if (AnyHandedOut(group->m_children[i])) return true;
+  return false;
 }
 
 void FlashGroupNode::GenerateDisplayList() {

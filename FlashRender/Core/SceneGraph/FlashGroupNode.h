@@ -40,12 +40,19 @@ public:
   void RemoveAllChilds(bool deleteChildren);
 
   int GetChildCount() const { return m_childCount; }
-  // Null (after a failed check) for an index outside 0..count-1.
+  // Null (after a failed check) for an index outside 0..count-1. The node
+  // handed out is marked so (FlashNode::WasHandedOut).
   FlashNode* GetChildAt(int index) const;
   int GetChildIndex(const FlashNode* node) const;
   // The first direct child of that name; when recursive and none matches,
-  // the first match inside each child group in turn.
+  // the first match inside each child group in turn. Marked handed out.
   FlashNode* GetChild(const std::string& name, bool recursive) const;
+  // The same, unmarked: for an owner that lets go of what it finds before
+  // the node leaves (an interactive scene's elements, checked by the scene
+  // before it frees a node it took out).
+  FlashNode* FindChild(const std::string& name, bool recursive) const;
+  // Whether the node, or any node inside it, was handed out.
+  static bool AnyHandedOut(const FlashNode* node);
 
   void InvalidateChildList() { m_displayListDirty = true; }
   bool IsDisplayListDirty() const { return m_displayListDirty; }

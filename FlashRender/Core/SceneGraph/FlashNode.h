@@ -131,6 +131,11 @@ public:
   FlashScene* GetScene() const { return m_scene; }
   // The parent removes this node without deleting it.
   void RemoveFromParent();
+  // Whether code outside the scene graph was handed this node by a look-up
+  // (FlashGroupNode::GetChild, GetChildAt) and so may hold it: the owner of
+  // a node it takes out of a scene frees it at once only when nothing
+  // inside it was handed out. The mark stays for the node's life.
+  bool WasHandedOut() const { return m_handedOut; }
 
   // A world (screen) point in local coordinates (the matrices are brought up
   // to date first).
@@ -187,4 +192,5 @@ protected:
   FlashGroupNode* m_parent = nullptr;
   SceneGraph* m_sceneGraph = nullptr;
   FlashScene* m_scene = nullptr;
+  mutable bool m_handedOut = false;
 };

@@ -195,8 +195,8 @@ PhysicsInfo* FlashAnimatedElement::GetPhysicsInfo() const {
 }
 
 int FlashAnimatedElement::GetNeededSpriteSheets(std::vector<SpriteSheet*>& list) const {
-  for (int i = 0; i < GetChildCount(); ++i) {
-    FlashNode* child = GetChildAt(i);
+  for (int i = 0; i < m_childCount; ++i) {
+    FlashNode* child = m_children[i];
     if (auto* sheetNode = dynamic_cast<SpriteSheetNode*>(child)) {
       SpriteSheet* sheet = sheetNode->GetSpriteSheet();
       if (sheet && !IsReferenced(sheet, list)) list.push_back(sheet);

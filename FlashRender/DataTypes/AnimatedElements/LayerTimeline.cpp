@@ -52,6 +52,7 @@ float EasingCurve::GetTimeFromX(float x) const {
 void LayerTimeline::Init(AnimationController* controller, FlashNode* node, LayerInfos* layer) {
   m_controller = controller;
   m_node = node;
+  m_forgotten = false;
   m_layer = layer;
   if (m_layer && m_node) m_layer->PerformNodeInitialization(m_node);
   SetCurrentFrame(0);
@@ -119,9 +120,21 @@ void LayerTimeline::SetCurrentFrame(int index) {
 
 void LayerTimeline::ProcessFrameChanged(FrameInfos* key) {
   m_frameStart = key->startTime;
-  if (!m_node) return;
+  if (!m_node) {
+    m_frameChanged = m_forgotten;
+    return;
+  }
   key->ApplyDataToNode(m_controller, m_node);
   m_frameChanged = true;
+}
+
+void LayerTimeline::ForgetNode() {
+  if (!m_node) return;
+  m_forgotten = true;
+  m_forgottenName = m_node->GetName();
+  const FlashScene* scene = m_node->GetScene();
+  m_forgottenRate = scene ? scene->GetFrameRate() : FlashFile::kDefaultFrameRate;
+  m_node = nullptr;
 }
 
 void LayerTimeline::SetTweenValues(FrameInfos* key, FrameInfos* next, TweenType type, float) {
@@ -197,11 +210,17 @@ void LayerTimeline::Pause(bool paused) {
 void LayerTimeline::OnFrame() {
   if (!m_frameChanged) return;
   m_frameChanged = false;
-  if (!m_node || !m_currentKey || !m_currentKey->onFrame || !gs_funOnFrameChanged || m_node->GetName().empty()) return;
-  const FlashScene* scene = m_node->GetScene();
-  const int rate = scene ? scene->GetFrameRate() : FlashFile::kDefaultFrameRate;
+  if ((!m_node && !m_forgotten) || !m_currentKey || !m_currentKey->onFrame || !gs_funOnFrameChanged) return;
+  // A copy: what the report starts may take the node out and free it.
+  const std::string name = m_node ? m_node->GetName() : m_forgottenName;
+  if (name.empty()) return;
+  int rate = m_forgottenRate;
+  if (m_node) {
+    const FlashScene* scene = m_node->GetScene();
+    rate = scene ? scene->GetFrameRate() : FlashFile::kDefaultFrameRate;
+  }
   // The start time is the scene file's: a damaged one gives a clamped frame number.
-  gs_funOnFrameChanged(m_node->GetName(), ge::ClampToInt<int>((float)rate * m_frameStart + 0.001f));
+  gs_funOnFrameChanged(name, ge::ClampToInt<int>((float)rate * m_frameStart + 0.001f));
 }
 
 int LayerTimeline::GetFrameIndex(float t) const { return m_layer ? m_layer->GetActiveFrameIndexAt(t) : -1; }

@@ -83,9 +83,10 @@ public:
   float GetCurrentTime() const { return m_currentTime; }
   int GetTweenMask() const { return m_tweenMask; }
   FlashNode* GetNode() const { return m_node; }
-  // The node has left the element (detached, to be deleted): the layer
-  // goes on timing itself but no longer touches it.
-  void ForgetNode() { m_node = nullptr; }
+  // The node has left the element (detached, to be freed): the layer goes
+  // on timing itself and reporting its on-frame keyframes under the node's
+  // name, at its scene's frame rate, but no longer touches it.
+  void ForgetNode();
   LayerInfos* GetLayer() const { return m_layer; }
 
 protected:
@@ -95,6 +96,10 @@ protected:
 
   AnimationController* m_controller = nullptr;
   FlashNode* m_node = nullptr;
+  // What OnFrame reports once the node is forgotten (m_forgotten).
+  bool m_forgotten = false;
+  std::string m_forgottenName;
+  int m_forgottenRate = 0;
   LayerInfos* m_layer = nullptr;
   float m_currentTime = 0.0f;
   int m_currentFrame = -1;

@@ -117,6 +117,30 @@ TEST_F(AnimationTest, TweenTypesEndOfLayerAndOnFrameReports) {
   EXPECT_FLOAT_EQ(e->GetController().GetCurrentTime(), 4.01f);
 }
 
+// A node taken out of its element and freed: its layer no longer touches
+// it, but goes on reporting its keyframes marked on-frame under its name,
+// as it did while it held the node.
+TEST_F(AnimationTest, AForgottenNodesLayerStillReportsItsFrames) {
+  g_reports.clear();
+  OnFrameChangedFun(&recordFrame);
+  auto e = element("mover");
+  ASSERT_TRUE(e->PlayAnimation(FLASH_PLAY_ONCE, FLASH_CHILD_STOP_AT_END));
+  e->Update(0.5f, false);
+  for (const char* name : {"body", "short"}) {
+    FlashNode* node = e->GetChild(name, false);
+    e->GetController().ForgetNode(node);
+    e->RemoveChild(node, true);
+  }
+  for (int i = 0; i < 3; ++i) e->Update(1.0f, false);
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0], std::make_pair(std::string("body"), 72));
+  // Played again from its start, it reports the frame again.
+  e->Stop();
+  ASSERT_TRUE(e->PlayAnimation(FLASH_PLAY_ONCE, FLASH_CHILD_STOP_AT_END));
+  for (int i = 0; i < 4; ++i) e->Update(1.0f, false);
+  EXPECT_EQ(g_reports.size(), 2u);
+}
+
 TEST_F(AnimationTest, LargeStepAppliesOnlyTheKeyframeAtTheNewTime) {
   g_reports.clear();
   OnFrameChangedFun(&recordFrame);

@@ -658,6 +658,12 @@ TEST_F(Sandbox, EveryFunctionAScriptCanReachEndsWithinItsBoundWhateverItsArgumen
       // a comparator that runs no instruction and compiles 1 MB at each comparison
       {"table", "sort", "local s = string.rep(' ', 2^20) local t = {} for i = 1, 4000 do t[i] = s end",
        "pcall(table.sort, t, loadstring)"},
+      // no instruction for the library's own comparisons, nor for a
+      // comparator's `<`, of 4,000 references to one 4 MB string
+      {"table", "sort", "local s = string.rep('a', 2^22) local t = {} for i = 1, 4000 do t[i] = s end",
+       "table.sort(t)"},
+      {"table", "sort", "local s = string.rep('a', 2^22) local t = {} for i = 1, 4000 do t[i] = s end",
+       "table.sort(t, function(a, b) return a < b end)"},
       {"math", "abs", "", "math.abs(-1)"},
       {"math", "acos", "", "math.acos(1)"},
       {"math", "asin", "", "math.asin(1)"},

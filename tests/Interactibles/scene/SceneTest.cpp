@@ -334,8 +334,8 @@ TEST_F(SceneTest, SameNamesActOnTheFirstAndKeepTheSharedNode) {
 
 // The scene's timeline drives its layers' nodes: a child a script takes
 // away leaves it at once, so the scene stops and plays on without reaching
-// it, and the node lives, detached, until the page goes (the page's other
-// parts may still hold it).
+// it, and a node handed out (here to the test, as to the page's other
+// parts, which may still hold it) lives, detached, until the page goes.
 TEST_F(SceneTest, ADeletedChildLeavesTheScenesTimelineAndLivesUntilThePageGoes) {
   InteractibleScene& s = pageWith({"ball"});
   flash->PlayAnimation(FLASH_LOOP, FLASH_CHILD_STOP_AT_END);
@@ -345,6 +345,7 @@ TEST_F(SceneTest, ADeletedChildLeavesTheScenesTimelineAndLivesUntilThePageGoes) 
   send(IMT_TouchDown, 110, 110);
   send(IMT_TouchUp, 110, 110);
   ASSERT_EQ(s.GetElement("ball"), nullptr);
+  s.Update(1.0f / 60);
   for (int i = 0; i < flash->GetController().GetTimelineCount(); ++i)
     EXPECT_NE(flash->GetController().GetTimelineAt(i)->GetNode(), ball) << i;
   ball->SetPosition(7, 8);
@@ -355,6 +356,68 @@ TEST_F(SceneTest, ADeletedChildLeavesTheScenesTimelineAndLivesUntilThePageGoes) 
   EXPECT_EQ(ball->GetName(), "ball");
   EXPECT_EQ(ball->GetPosition().x, 7.0f);
   EXPECT_EQ(ball->GetParent(), nullptr);
+}
+
+// A page that makes a sprite and takes it away at every update: each child
+// taken out is freed at the page's next update, so the page never reaches
+// its bound, and a child of the scene's own layers freed so leaves its
+// timeline whole.
+TEST_F(SceneTest, AChildTakenOutIsFreedAtTheNextUpdate) {
+  InteractibleScene& s = pageWith({"ball"});
+  flash->PlayAnimation(FLASH_LOOP, FLASH_CHILD_STOP_AT_END);
+  lua(R"(n = 0
+         hooks.OnElementTouched = function(self)
+           n = n + 1
+           self.scene:CreateDynamicInteractible(0, "m" .. n, "plain", false)
+           self.scene:DeleteDynamicInteractible("m" .. n)
+         end)");
+  const int children = flash->GetChildCount();
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 1100; ++i) {
+    send(IMT_TouchDown, 110, 110);
+    send(IMT_TouchUp, 110, 110);
+    ASSERT_EQ(s.GetHeldDetachedCount(), 1u) << i;  // until the update
+    s.Update(1.0f / 60);
+    ASSERT_EQ(s.GetHeldDetachedCount(), 0u) << i;
+  }
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.find("refused"), std::string::npos) << said.substr(0, 2000);
+  EXPECT_EQ(s.GetElementCount(), 1);
+  EXPECT_EQ(flash->GetChildCount(), children);
+  takeLog();
+
+  s.DeleteDynamicInteractible("plain");
+  s.Update(1.0f / 60);
+  EXPECT_EQ(s.GetHeldDetachedCount(), 0u);
+  flash->Stop();
+  flash->PlayAnimation(FLASH_LOOP, FLASH_CHILD_STOP_AT_END);
+  flash->Update(2.5f, true);
+}
+
+// What may still hold a child taken out keeps it: a part of the page handed
+// the node, or a node inside it, for the scene's life; an element bound to
+// it until that element goes.
+TEST_F(SceneTest, AChildTakenOutStaysWhileSomethingHoldsIt) {
+  InteractibleScene& s = pageWith({"ball", "ball"});
+  FlashNode* crate = flash->GetChild("crate", false);  // as an activity takes its sprites
+  s.CreateDynamicInteractible(0, "m", "plain", false);
+  auto* made = dynamic_cast<FlashGroupNode*>(flash->FindChild("m", false));
+  ASSERT_NE(made, nullptr);
+  ASSERT_GT(made->GetChildCount(), 0);
+  FlashNode* inside = made->GetChildAt(0);
+  for (const char* name : {"crate", "m", "ball"}) s.DeleteDynamicInteractible(name);
+  for (int i = 0; i < 3; ++i) s.Update(1.0f / 60);
+  EXPECT_EQ(s.GetHeldDetachedCount(), 3u);
+  EXPECT_EQ(crate->GetName(), "crate");
+  EXPECT_EQ(inside->GetParent(), made);
+  // The second "ball" element was bound to the same node: once it goes, so
+  // does the node.
+  ASSERT_NE(s.GetElement("ball"), nullptr);
+  s.GetElement("ball")->SetPosition(1, 2);
+  s.DeleteDynamicInteractible("ball");
+  EXPECT_EQ(s.GetHeldDetachedCount(), 3u);
+  s.Update(1.0f / 60);
+  EXPECT_EQ(s.GetHeldDetachedCount(), 2u);
 }
 
 // A script's depth is clamped to those the scene draws (-5 to 5), and its

@@ -351,6 +351,52 @@ TEST_F(Picture, ThePlayersPhotoFolderStaysWithinTheBoundsHoweverManyRuns) {
   STDisk::Release();
 }
 
+// The gallery is the player's folder as well: a script handing it new
+// pictures at every run leaves it within the same bounds, what earlier runs
+// and the player's photos hold counting against them.
+TEST_F(Picture, ThePlayersGalleryStaysWithinTheBoundsHoweverManyRuns) {
+  const std::string gallery = sandbox.data.path() + "7/Gallery/";
+  const std::string photos = sandbox.data.path() + "7/Photos/";
+  std::filesystem::create_directories(gallery);
+  std::filesystem::create_directories(photos);
+  sbtest::writeBytes(gallery + "Photo0001.png", Bytes(1000, 1));
+  sbtest::writeBytes(photos + "old.png", Bytes(1000, 1));
+  const auto held = [&] {
+    std::size_t files = 0, bytes = 0;
+    for (const std::string& folder : {gallery, photos})
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) ++files, bytes += entry.file_size();
+    return std::make_pair(files, bytes);
+  };
+  testing::internal::CaptureStdout();
+  std::vector<std::size_t> files;
+  for (int run = 0; run < 20; ++run) {
+    scriptledger::startRun();
+    lua_State* L = scriptbox::newState("general");
+    scriptbox::openBookLibraries(L);
+    STDisk::RegisterToLua(L);
+    scriptbox::bindEngineBounds(L);
+    const auto call = [&](const std::string& chunk) {
+      ASSERT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "@Camera.lua"), 0);
+      ASSERT_EQ(scriptbox::pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+    };
+    call("Init(480, 272)");
+    for (int i = 0; i < 60; ++i) call("Save('r" + std::to_string(run) + "_" + std::to_string(i) + ".png', true)");
+    lua_close(L);
+    const auto [count, bytes] = held();
+    EXPECT_LE(count, scriptbox::kScriptFileBound) << "run " << run;
+    EXPECT_LE(bytes, scriptbox::kScriptFileBytesBound) << "run " << run;
+    files.push_back(count);
+  }
+  const std::string said = testing::internal::GetCapturedStdout();
+  // Full after a few runs; the later ones added nothing.
+  EXPECT_EQ(files.back(), scriptbox::kScriptFileBound);
+  EXPECT_EQ(files[10], files.back());
+  EXPECT_EQ(std::filesystem::file_size(photos + "old.png"), 1000u);
+  EXPECT_NE(said.find("saving a picture refused"), std::string::npos) << said.substr(0, 2000);
+  STDisk::Release();
+}
+
 TEST_F(Picture, GalleryRefusesWhatItCannotStore) {
   unsigned char pixels[12] = {};
   CSnapvaultMedia media;
