@@ -12,6 +12,7 @@
 
 #include "deviceplatform/PlayerLog.h"
 
+#include <cstddef>
 #include <set>
 #include <string>
 
