@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -83,6 +84,22 @@ TEST_F(UsageLogFile, ALogThatCannotBeOpenedYetIsTriedAgainAndARefusedOneIsLeftAl
             1)
       << debug;
   host::Session::get().setPlayerId(7);
+}
+
+// A log given another link while it is kept open (a hard link made to it
+// from elsewhere) is no more written in place: it is named once and left.
+TEST_F(UsageLogFile, ALogGivenAnotherLinkWhileKeptOpenIsNoMoreWritten) {
+  const std::string path = CLogFile::Path();
+  ASSERT_TRUE(append("Meadow"));
+  sbtest::TempDir elsewhere;
+  ASSERT_EQ(::link(path.c_str(), elsewhere.file("alias.txt").c_str()), 0);
+  EXPECT_FALSE(append("River"));
+  EXPECT_FALSE(append("Forest"));
+  EXPECT_EQ(sbtest::count(sbtest::readFile(path), "GameStart"), 1);
+  EXPECT_EQ(sbtest::count(debug, "Usage log \"" + path + "\" refused: it has other links (a hard link), so it is "
+                                 "not written in place; its lines are dropped"),
+            1)
+      << debug;
 }
 
 }  // namespace
