@@ -52,12 +52,16 @@ float getFrameTime() { return GFrameDeltaTime; }
 void setAppWindow(void* window) { GAppWindow = window; }
 void* getAppWindow() { return GAppWindow; }
 
+bool getProfilePath(std::string& dst) {
+  CSystemData* data = CSystemData::Instance();
+  dst = data->GetLocalDataPath(data->GetCurrentPlayerID(), data->GetCurrentGamePackageID()).raw();
+  return !dst.empty();
+}
+
 bool getProfilePath(char* dst, int size) {
   if (!dst || size <= 0) return false;
-  CSystemData* data = CSystemData::Instance();
-  int player = data->GetCurrentPlayerID();
-  Glib::ustring package = data->GetCurrentGamePackageID();
-  std::string folder = data->GetLocalDataPath(player, package).raw();
+  std::string folder;
+  if (!getProfilePath(folder)) return false;
   if (folder.size() + 1 > (size_t)size) return false;
   std::memcpy(dst, folder.c_str(), folder.size() + 1);
   return true;

@@ -36,6 +36,8 @@ void setAppWindow(void* window);
 void* getAppWindow();
 
 bool getProfilePath(char* dst, int size);
+// The same, of any length; false when the platform has none.
+bool getProfilePath(std::string& dst);
 void sleep(unsigned n);
 void enableInactivity(bool enable);
 void popApp();

@@ -2,11 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +15,6 @@
 #include <vector>
 
 #include "deviceplatform/AppManager.h"
-#include "deviceplatform/AtomicFile.h"
 #include "deviceplatform/AudioHub.h"
 #include "deviceplatform/BaseUtils.h"
 #include "deviceplatform/Door.h"
@@ -26,6 +23,7 @@
 #include "deviceplatform/MetaInfo.h"
 #include "deviceplatform/RealPath.h"
 #include "deviceplatform/SystemData.h"
+#include "deviceplatform/Temporary.h"
 
 namespace {
 
@@ -150,70 +148,15 @@ private:
 // The install's work folder: hidden from the device's package listing (its
 // name starts with a dot), beside the package's place, with six letters or
 // digits of its own.
-const std::string kInstallPrefix = std::string(".") + kWidgetPackage + ".install-";
-constexpr std::size_t kInstallRandom = 6;
-
-bool isInstallFolderName(const char* name) {
-  const std::size_t n = std::strlen(name);
-  if (n != kInstallPrefix.size() + kInstallRandom || kInstallPrefix.compare(0, kInstallPrefix.size(), name,
-                                                                             kInstallPrefix.size()) != 0)
-    return false;
-  for (std::size_t i = kInstallPrefix.size(); i < n; ++i)
-    if (!std::isalnum((unsigned char)name[i])) return false;
-  return true;
-}
-
-// Removes `name` in the folder `folder` and, when it is a folder, all it
-// holds, each name removed in the folder held open above it: a link is
-// removed, never followed. False when something is left.
-bool removeBeneath(int folder, const char* name, int depth = 0) {
-  struct stat st;
-  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return ::unlinkat(folder, name, 0) == 0;
-  if (depth > 64) return false;
-  const int fd = host::door::createBeneath(folder, name, O_RDONLY | O_DIRECTORY, 0, nullptr);
-  if (fd < 0) return false;
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
-    ::close(fd);  // swapped meanwhile: not ours to empty
-    return false;
-  }
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return false;
-  }
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  bool ok = true;
-  for (const std::string& n : names) ok = removeBeneath(::dirfd(dir), n.c_str(), depth + 1) && ok;
-  ::closedir(dir);
-  return ok && ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
-}
+const std::string kInstallBase = std::string(".") + kWidgetPackage;
+const char kInstallMark[] = ".install-";
 
 // An install killed before its end leaves its work folder (a partial or a
 // whole copy): the next start or install removes such folders, only those
 // of ours (by their name) and only those no install holds (each holds its
 // own locked until it ends, and a killed one's lock is gone with it).
 void sweepInstallFolders(int programs) {
-  const int fd = host::door::createBeneath(programs, ".", O_RDONLY | O_DIRECTORY, 0, nullptr);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
-  }
-  std::vector<std::string> found;
-  while (const dirent* e = ::readdir(dir))
-    if (isInstallFolderName(e->d_name)) found.emplace_back(e->d_name);
-  ::closedir(dir);
-  for (const std::string& name : found) {
-    const int held = host::door::createBeneath(programs, name.c_str(), O_RDONLY | O_DIRECTORY, 0, nullptr);
-    if (held < 0) continue;
-    if (::flock(held, LOCK_EX | LOCK_NB) == 0) removeBeneath(programs, name.c_str());
-    ::close(held);
-  }
+  host::temporary::sweep(programs, kInstallBase.c_str(), kInstallMark, host::temporary::Kind::Folder);
 }
 
 // The device's program folder, opened through the door (it is the device's
@@ -312,19 +255,10 @@ bool VrolMainState::installMicrophoneWidget() {
   // The work folder, made fresh and ours alone, held locked until the
   // install ends (so a sweep by another start leaves it be).
   std::string name;
-  int work = -1;
-  for (int tries = 0; work < 0 && tries < 16; ++tries) {
-    name = kInstallPrefix + randomLetters(kInstallRandom);
-    if (::mkdirat(folder, name.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
-      break;
-    }
-    work = host::door::createBeneath(folder, name.c_str(), O_RDONLY | O_DIRECTORY, 0, nullptr);
-  }
-  if (work < 0 || ::flock(work, LOCK_EX | LOCK_NB) != 0) {
+  const int work = host::temporary::make(folder, kInstallBase + kInstallMark, host::temporary::Kind::Folder, name);
+  if (work < 0) {
     mDebug.DebugOut(1, "\tWidget copy from %s failed: no folder to copy into in %s: %s\n", source.c_str(),
                     programs.c_str(), std::strerror(errno));
-    if (work >= 0) ::close(work);
     ::close(folder);
     return false;
   }
@@ -338,7 +272,7 @@ bool VrolMainState::installMicrophoneWidget() {
     // The package's "res/ui" is the device's "res/UI" (which gives way).
     struct stat st;
     const bool renameUi = ::fstatat(work, "res/ui", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    if (renameUi) removeBeneath(work, "res/UI");
+    if (renameUi) host::temporary::removeBeneath(work, "res/UI");
     if (renameUi && ::renameat(work, "res/ui", work, "res/UI") != 0)
       why = "res/ui cannot be renamed: " + std::string(std::strerror(errno));
     else if (::fchmod(work, 0755) != 0)
@@ -352,7 +286,7 @@ bool VrolMainState::installMicrophoneWidget() {
   }
   // Whatever is left in the work folder: a partial copy, or the earlier
   // install the new one replaced.
-  removeBeneath(folder, name.c_str());
+  host::temporary::removeBeneath(folder, name.c_str());
   ::close(work);
   ::close(folder);
   if (!failed) return true;

@@ -1,22 +1,17 @@
 #include "deviceplatform/AtomicFile.h"
 
 #include "deviceplatform/Door.h"
+#include "deviceplatform/Temporary.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -27,6 +22,7 @@ struct Pending {
   int folder = -1;
   std::string name;
   std::string temp;
+  mode_t mode = 0600;  // the file's, once in place
 };
 
 std::mutex& pendingLock() {
@@ -70,82 +66,17 @@ bool copyInto(int dst, int folder, const char* name) {
 }
 
 // Temporaries are the target's name, ".tmp" and six letters or digits.
-const char kTempSuffix[] = ".tmp";
-const size_t kTempRandom = 6;
-
-// "<name>.tmp" and six letters or digits, with a name in front.
-bool isTemporaryName(const char* name) {
-  const size_t n = std::strlen(name);
-  const size_t tail = sizeof(kTempSuffix) - 1 + kTempRandom;
-  if (n <= tail || std::strncmp(name + n - tail, kTempSuffix, sizeof(kTempSuffix) - 1) != 0) return false;
-  for (size_t i = n - kTempRandom; i < n; ++i) {
-    char c = name[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
-}
-
-bool isTemporaryOf(const std::string& base, const char* name) {
-  return std::strlen(name) == base.size() + sizeof(kTempSuffix) - 1 + kTempRandom &&
-         base.compare(0, base.size(), name, base.size()) == 0 && isTemporaryName(name);
-}
-
-// Removes the temporary `name` in the folder `dfd` if it is a regular file
-// no writer holds (each writer keeps its temporary locked until it commits
-// or gives up, and a killed writer's lock is gone with it).
-void removeIfStale(int dfd, const char* name) {
-  int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-    ::unlinkat(dfd, name, 0);
-  ::close(fd);  // releases the lock
-}
+const char kTempMark[] = ".tmp";
 
 // A save killed before its commit leaves its temporary behind. The next save
 // or load of the same target removes such leftovers: only that target's
 // temporaries, only regular files, and only those no writer holds.
-void removeStaleTemporariesIn(int folder, const std::string& base) {
-  const int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  DIR* d = ::fdopendir(dfd);
-  if (!d) {
-    ::close(dfd);
-    return;
-  }
-  while (dirent* e = ::readdir(d)) {
-    if (isTemporaryOf(base, e->d_name)) removeIfStale(dfd, e->d_name);
-  }
-  ::closedir(d);
-}
-
 void removeStaleTemporaries(const std::string& target) {
   std::string name;
   const int folder = host::door::openFolderOf(target.c_str(), name, nullptr);
   if (folder < 0) return;
-  removeStaleTemporariesIn(folder, name);
+  host::temporary::sweep(folder, name.c_str(), kTempMark, host::temporary::Kind::File);
   ::close(folder);
-}
-
-// Every temporary in the folder `dfd` (taken over) and in its subfolders,
-// down to `depth` more levels; links are not followed.
-void removeTemporariesBelow(int dfd, int depth) {
-  DIR* d = ::fdopendir(dfd);
-  if (!d) {
-    ::close(dfd);
-    return;
-  }
-  std::vector<std::string> folders;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (isTemporaryName(e->d_name)) removeIfStale(dfd, e->d_name);
-    else if (depth > 0 && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN)) folders.emplace_back(e->d_name);
-  }
-  for (const std::string& name : folders) {
-    const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub >= 0) removeTemporariesBelow(sub, depth - 1);
-  }
-  ::closedir(d);
 }
 
 }  // namespace
@@ -161,32 +92,25 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   Pending p;
   p.folder = host::door::openFolderOf(path, p.name, nullptr);
   if (p.folder < 0) return nullptr;
-  removeStaleTemporariesIn(p.folder, p.name);
+  host::temporary::sweep(p.folder, p.name.c_str(), kTempMark, host::temporary::Kind::File);
 
-  // Keep the permissions an ordinary create would give (or the old file's).
+  // Keep the permissions an ordinary create would give (or the old file's):
+  // given once the file is in place (until then the temporary stays its
+  // owner's to read, so a sweep can tell it is held).
   struct stat st;
-  mode_t perm;
   if (::fstatat(p.folder, p.name.c_str(), &st, 0) == 0) {
-    perm = st.st_mode & 07777;
+    p.mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    perm = 0666 & ~mask;
+    p.mode = 0666 & ~mask;
   }
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-    p.temp = p.name + kTempSuffix + randomLetters(kTempRandom);
-    fd = host::door::createBeneath(p.folder, p.temp.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
-  }
+  // Held locked until the stream is closed: marks the temporary as in use.
+  const int fd = host::temporary::make(p.folder, p.name + kTempMark, host::temporary::Kind::File, p.temp);
   if (fd < 0) {
     ::close(p.folder);
     return nullptr;
   }
-  // Writes block as any file's do.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // Held until the stream is closed: marks the temporary as in use.
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  ::fchmod(fd, perm);
 
   const auto giveUp = [&p, fd] {
     ::close(fd);
@@ -208,23 +132,6 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   return f;
 }
 
-std::string randomLetters(std::size_t count) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::vector<unsigned char> bytes(count);
-  if (count && ::getrandom(bytes.data(), count, GRND_NONBLOCK) != (ssize_t)count) {
-    static std::atomic<unsigned long long> counter{0};
-    unsigned long long v = (unsigned long long)::getpid() * 2654435761ull + (unsigned long long)::time(nullptr) +
-                           counter.fetch_add(0x9E3779B97F4A7C15ull);
-    for (unsigned char& b : bytes) {
-      v = v * 6364136223846793005ull + 1442695040888963407ull;
-      b = (unsigned char)(v >> 33);
-    }
-  }
-  std::string out(count, 'x');
-  for (std::size_t i = 0; i < count; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
-  return out;
-}
-
 void removeAtomicLeftovers(const char* path) {
   if (path && *path) removeStaleTemporaries(path);
 }
@@ -236,7 +143,9 @@ void removeAtomicLeftoversBelow(const char* folder) {
   // Through the door: the player's folder beneath the held data folder, so
   // a link there leading out is not swept.
   const int fd = host::door::openFolder(folder, nullptr);
-  if (fd >= 0) removeTemporariesBelow(fd, kDepth);
+  if (fd < 0) return;
+  host::temporary::sweep(fd, nullptr, kTempMark, host::temporary::Kind::File, kDepth);
+  ::close(fd);
 }
 
 int fcloseAtomic(FILE* stream) {
@@ -249,15 +158,21 @@ int fcloseAtomic(FILE* stream) {
     p = it->second;
     pending().erase(it);
   }
+  // Renamed while still held (its lock marks it as in use to the last),
+  // then given its lasting mode and let go.
   bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
   ok = ok && ::fsync(::fileno(stream)) == 0;
-  ok = (std::fclose(stream) == 0) && ok;
   ok = ok && ::renameat(p.folder, p.temp.c_str(), p.folder, p.name.c_str()) == 0;
   if (!ok) {
     ::unlinkat(p.folder, p.temp.c_str(), 0);
+    std::fclose(stream);
     ::close(p.folder);
     return EOF;
   }
+  if (p.mode != 0600) ::fchmod(::fileno(stream), p.mode);
+  // Its bytes were flushed and synced before the rename: the file in place
+  // is whole whatever the close says.
+  std::fclose(stream);
   ::fsync(p.folder);
   ::close(p.folder);
   return 0;

@@ -1,15 +1,9 @@
 #include "deviceplatform/LogFile.h"
 #include "deviceplatform/AppManager.h"
-#include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
+#include "deviceplatform/PlayerLog.h"
 #include "deviceplatform/SystemData.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <mutex>
-#include <set>
 #include <string>
 
 CLogData::CLogData(const char* kind) : mKind(kind ? kind : "") {}
@@ -54,31 +48,21 @@ std::string CLogFile::Path() {
 }
 
 bool CLogFile::Append(CLogData& data) {
-  // A log only grows; a line lost to a crash is acceptable, so plain appends.
-  // Made or opened through the door: a regular file in the player's folder.
-  std::string name;
+  // Kept by the player's log room: appended in place to the file of the
+  // current player, kept open and bounded. A line lost to a crash is
+  // acceptable, so plain appends.
   const std::string path = Path();
-  const char* why = nullptr;
-  const int folder = host::door::openFolderOf(path.c_str(), name, &why);
-  const int fd = folder >= 0 ? host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666, &why)
-                             : -1;
-  if (folder >= 0) ::close(folder);
-  FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
-  if (!f) {
-    if (fd >= 0) ::close(fd);
-    // A log refused (a pipe or a link leading out in its place) is named
-    // once a run, not on every line it drops.
-    static std::mutex lock;
-    static std::set<std::string> named;
-    std::lock_guard<std::mutex> hold(lock);
-    if (named.size() < 64 && named.insert(path).second)
-      host::Session::get().debugOut(0, 1, "Usage log \"" + path + "\" refused: " + (why ? why : "it cannot be written") +
-                                              "; its lines are dropped");
-    return false;
-  }
-  unsigned long long ms = host::Session::get().nowUsecs() / 1000;
-  int n = std::fprintf(f, "%llu %s %s\n", ms, mName.c_str(), data.Describe().c_str());
-  return std::fclose(f) == 0 && n > 0;
+  const unsigned long long ms = host::Session::get().nowUsecs() / 1000;
+  const std::string line = std::to_string(ms) + " " + mName + " " + data.Describe() + "\n";
+  const host::playerlog::Outcome out = host::playerlog::append(path, line.data(), line.size());
+  // A log refused (a pipe, a link leading out or a file with other links in
+  // its place) is named once a run, not on every line it drops; one that
+  // cannot be opened yet is tried again at its next line, named once.
+  if (!out.written && out.first)
+    host::Session::get().debugOut(0, 1, "Usage log \"" + path + "\" " +
+                                            (out.forGood ? "refused: " : "cannot be written: ") + out.why +
+                                            (out.forGood ? "; its lines are dropped" : "; tried again at its next line"));
+  return out.written;
 }
 
 CLogFile* CAppManager::GetLogFile() {

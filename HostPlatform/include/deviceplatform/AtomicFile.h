@@ -1,15 +1,18 @@
 #pragma once
 #include "deviceplatform/Export.h"
+#include "deviceplatform/Temporary.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
 // Atomic writes: the stream writes a temporary file in the target's folder
-// ("a" modes start from a copy of the old content); fcloseAtomic flushes,
-// fsyncs, renames it over the target and fsyncs the folder. A process killed
-// before that leaves the old file whole; its leftover temporary is removed by
-// the next fopenAtomic of the same target, or by removeAtomicLeftovers.
+// (deviceplatform/Temporary.h; "a" modes start from a copy of the old
+// content); fcloseAtomic flushes, fsyncs, renames it over the target while
+// still holding it, gives it the old file's mode (or a new file's) and fsyncs
+// the folder. A process killed before that leaves the old file whole; its
+// leftover temporary is removed by the next fopenAtomic of the same target,
+// or by removeAtomicLeftovers.
 // Returns 0 on success, EOF on failure (the target is then unchanged).
 DP_API FILE* fopenAtomic(const char* path, const char* mode);
 DP_API int fcloseAtomic(FILE* stream);
@@ -20,7 +23,3 @@ DP_API void removeAtomicLeftovers(const char* path);
 // followed): each file named as the writer names its temporaries, a name,
 // ".tmp" and six letters or digits, that no running writer holds.
 DP_API void removeAtomicLeftoversBelow(const char* folder);
-// `count` letters or digits from the system's random source (or, where it
-// has none, from the process and the time): the part of a temporary's name,
-// or of a work folder's, that no one can guess beforehand.
-DP_API std::string randomLetters(std::size_t count);

@@ -30,6 +30,8 @@ private:
 // A platform usage log. Both logs a title writes (the title's own and the
 // application manager's) append to "UsageLog.txt" in the current player's
 // folder, each line naming its log, so the order of all events can be read.
+// The file is kept by the player's log room (deviceplatform/PlayerLog.h):
+// kept open, bounded, and refused when it is no log of the player's.
 class DP_API CLogFile {
 public:
   // The title's log ("title").

@@ -1,0 +1,48 @@
+#pragma once
+// The player's logs: plain text appended in place to files in a player's
+// folder (the engine's named logs, the usage log), all kept by this one room.
+// A log is opened through the door beneath the player's folder (made when
+// missing, never blocking, a regular file only, no link leading out) and
+// taken only with one link: a file with other links (a hard link to a file
+// elsewhere) is not written in place. It is kept open from its first line to
+// the end of the run (at most kKeptOpen at once; one cut, removed or replaced
+// under the title is opened again), written with one write a line, so each
+// line is with the system when the call returns. A log never grows past
+// kMaxBytes: before it would, it is cut to about its newest kKeptBytes, from
+// the start of a line, the shortened log replacing the old one whole.
+//
+// A log is known by its path. One whose name holds what is no log of the
+// player's (a pipe, a device, a link leading out, a file with other links)
+// is left alone for the rest of the run; one that cannot be opened otherwise
+// (no player folder yet, permissions, a folder at its name) is tried again
+// at its next line. The caller names a failure once, when told it is the
+// first.
+#include "deviceplatform/Export.h"
+
+#include <cstddef>
+#include <string>
+
+namespace host {
+namespace playerlog {
+
+constexpr unsigned long kMaxBytes = 1ul << 20;
+constexpr unsigned long kKeptBytes = kMaxBytes / 2;
+constexpr std::size_t kKeptOpen = 8;
+
+// What became of a line.
+struct Outcome {
+  bool written = false;
+  // Not written: the reason in words (null when a write to the open log
+  // failed), and whether the log is left alone for the rest of the run.
+  const char* why = nullptr;
+  bool forGood = false;
+  // The first failure to open this log in the run: the caller names it.
+  bool first = false;
+};
+
+// Appends `size` bytes of `text` to the log at `path` (an absolute path in a
+// player's folder).
+DP_API Outcome append(const std::string& path, const char* text, std::size_t size);
+
+}  // namespace playerlog
+}  // namespace host

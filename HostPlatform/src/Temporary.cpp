@@ -1,0 +1,216 @@
+#include "deviceplatform/Temporary.h"
+
+#include "deviceplatform/Door.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+std::string randomLetters(std::size_t count) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::vector<unsigned char> bytes(count);
+  if (count && ::getrandom(bytes.data(), count, GRND_NONBLOCK) != (ssize_t)count) {
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long v = (unsigned long long)::getpid() * 2654435761ull + (unsigned long long)::time(nullptr) +
+                           counter.fetch_add(0x9E3779B97F4A7C15ull);
+    for (unsigned char& b : bytes) {
+      v = v * 6364136223846793005ull + 1442695040888963407ull;
+      b = (unsigned char)(v >> 33);
+    }
+  }
+  std::string out(count, 'x');
+  for (std::size_t i = 0; i < count; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+  return out;
+}
+
+namespace host {
+namespace temporary {
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `name` in `folder` still names the file `was` (a link is not
+// followed).
+bool stillNames(int folder, const char* name, const struct stat& was) {
+  struct stat now;
+  return ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, was);
+}
+
+// `at` (an O_PATH descriptor of a regular file) opened with `flags` as the
+// very file it holds, through the kernel's own link to it, never by a name
+// that may have changed meanwhile. -1 with errno where the system shows no
+// such links (no /proc mounted).
+int reopenFile(int at, int flags) {
+  const int links = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (links < 0) return -1;
+  struct statfs fs;
+  int fd = -1;
+  if (::fstatfs(links, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
+    fd = ::openat(links, std::to_string(at).c_str(), flags);
+  else
+    errno = ENOENT;
+  const int error = errno;
+  ::close(links);
+  errno = error;
+  return fd;
+}
+
+bool removeBelow(int folder, const char* name, int depth);
+
+// Removes all the folder `fd` (taken over) holds.
+bool emptyFolder(int fd, int depth) {
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  bool ok = true;
+  for (const std::string& n : names) ok = removeBelow(::dirfd(dir), n.c_str(), depth + 1) && ok;
+  ::closedir(dir);
+  return ok;
+}
+
+bool removeBelow(int folder, const char* name, int depth) {
+  // Opened as a folder, not following a link: anything else at the name (a
+  // file, a link, a pipe, a device) is refused by the open, never opened,
+  // and removed by its name.
+  const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    if (errno != ENOTDIR && errno != ELOOP) return false;
+    return ::unlinkat(folder, name, 0) == 0 || errno == ENOENT;
+  }
+  if (depth > 64) {
+    ::close(fd);
+    return false;
+  }
+  return emptyFolder(fd, depth) && ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+bool isLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+bool isNamed(const char* name, const char* base, const char* mark) {
+  if (!name || !mark) return false;
+  const std::size_t n = std::strlen(name), marked = std::strlen(mark) + kRandomLetters;
+  if (n <= marked) return false;
+  if (base && (n != std::strlen(base) + marked || std::strncmp(name, base, n - marked) != 0)) return false;
+  if (std::strncmp(name + n - marked, mark, marked - kRandomLetters) != 0) return false;
+  for (std::size_t i = n - kRandomLetters; i < n; ++i)
+    if (!isLetterOrDigit(name[i])) return false;
+  return true;
+}
+
+int make(int folder, const std::string& stem, Kind kind, std::string& name) {
+  for (int tries = 0; tries < 16; ++tries) {
+    name = stem + randomLetters(kRandomLetters);
+    int fd = -1;
+    if (kind == Kind::File) {
+      fd = host::door::createBeneath(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
+      if (fd < 0) continue;
+      // Writes block as any file's do; readable by its owner whatever the
+      // process's mask, so a sweep can ask its lock.
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      ::fchmod(fd, 0600);
+    } else {
+      if (::mkdirat(folder, name.c_str(), 0700) != 0) {
+        if (errno == EEXIST) continue;
+        return -1;
+      }
+      fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+    }
+    // Ours only once locked and still at its name: a sweep that came
+    // between the making and the lock may have taken it.
+    struct stat st;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && stillNames(folder, name.c_str(), st))
+      return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+void removeIfStale(int folder, const char* name, Kind kind) {
+  const int at = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return;
+  struct stat st;
+  const bool file = kind == Kind::File;
+  if (::fstat(at, &st) != 0 || !(file ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode))) {
+    ::close(at);
+    return;
+  }
+  if (file && !(st.st_mode & S_IRUSR)) {
+    // A writer keeps its temporary readable by its owner until it is put in
+    // place: one its owner may not read is no writer's.
+    if (stillNames(folder, name, st)) ::unlinkat(folder, name, 0);
+    ::close(at);
+    return;
+  }
+  // The very file or folder looked at, opened to ask its lock (a folder
+  // through itself, a file through the kernel's link to it).
+  const int held = file ? reopenFile(at, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                        : ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::close(at);
+  if (held < 0) return;
+  struct stat opened;
+  if (::fstat(held, &opened) != 0 || !sameFile(opened, st) || ::flock(held, LOCK_EX | LOCK_NB) != 0 ||
+      !stillNames(folder, name, st)) {
+    ::close(held);
+    return;
+  }
+  if (file) {
+    ::unlinkat(folder, name, 0);
+    ::close(held);  // lets go of the lock
+    return;
+  }
+  // A folder is emptied beneath the descriptor locked, then removed.
+  const int listing = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing >= 0 && emptyFolder(listing, 0)) ::unlinkat(folder, name, AT_REMOVEDIR);
+  ::close(held);
+}
+
+void sweep(int folder, const char* base, const char* mark, Kind kind, int depth) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> found, folders;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (isNamed(e->d_name, base, mark)) found.emplace_back(e->d_name);
+    else if (depth > 0 && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN)) folders.emplace_back(e->d_name);
+  }
+  for (const std::string& name : found) removeIfStale(::dirfd(dir), name.c_str(), kind);
+  for (const std::string& name : folders) {
+    const int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    sweep(sub, base, mark, kind, depth - 1);
+    ::close(sub);
+  }
+  ::closedir(dir);
+}
+
+bool removeBeneath(int folder, const char* name) { return name && *name && removeBelow(folder, name, 0); }
+
+}  // namespace temporary
+}  // namespace host

@@ -1,0 +1,105 @@
+// The usage log's file: UsageLog.txt in the player's folder, kept by the
+// player's log room.
+#include "deviceplatform/HostSession.h"
+#include "deviceplatform/LogFile.h"
+#include "deviceplatform/PlayerLog.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct UsageLogFile : testing::Test {
+  sbtest::HostSandbox host;
+  std::string debug;
+  UsageLogFile() {
+    host::Session::get().setDebugSink([this](unsigned, int, const std::string& text) { debug += text + "\n"; });
+  }
+  ~UsageLogFile() override { host::Session::get().setDebugSink(nullptr); }
+  static bool append(const char* id) {
+    LogData::Corvid::CGameStart record(id);
+    return CLogFile::Instance()->Append(record);
+  }
+};
+
+// A usage log an earlier run left at 2 MiB keeps its newest part within its
+// bound, from the start of a line, the new line after it; from then on it is
+// appended where it is, kept open, not opened again for each line.
+TEST_F(UsageLogFile, AGrownLogKeepsItsNewestPartWithinItsBoundAndIsKeptOpen) {
+  const std::string path = CLogFile::Path();
+  std::string old;
+  for (int i = 0; old.size() < (2u << 20); ++i) old += "old line " + std::to_string(i) + "\n";
+  ASSERT_TRUE(sbtest::writeFile(path, old));
+  const std::string lastOld = old.substr(old.rfind('\n', old.size() - 2) + 1);
+
+  ASSERT_TRUE(append("Meadow"));
+  std::string text = sbtest::readFile(path);
+  EXPECT_LE(text.size(), host::playerlog::kMaxBytes);
+  EXPECT_GE(text.size(), host::playerlog::kKeptBytes / 2);
+  EXPECT_EQ(text.rfind("old line ", 0), 0u);  // cut at the start of a line
+  const std::size_t at = text.find(lastOld);
+  ASSERT_NE(at, std::string::npos);
+  const std::string added = text.substr(at + lastOld.size());
+  EXPECT_EQ(added.find('\n'), added.size() - 1) << added;  // one line, after the old ones
+  EXPECT_NE(added.find(" title GameStart id=\"Meadow\""), std::string::npos) << added;
+
+  ASSERT_EQ(std::rename(path.c_str(), (path + ".moved").c_str()), 0);
+  ASSERT_TRUE(append("River"));
+  EXPECT_FALSE(std::filesystem::exists(path)) << "opened again by its name";
+  text = sbtest::readFile(path + ".moved");
+  EXPECT_EQ(text.substr(text.size() - 28), " title GameStart id=\"River\"\n");
+  EXPECT_EQ(debug, "");
+}
+
+// A usage log kept from opening by what may pass (a folder at its name) is
+// tried again at its next line, named once; one refused (a pipe) is left
+// alone for the run, named once.
+TEST_F(UsageLogFile, ALogThatCannotBeOpenedYetIsTriedAgainAndARefusedOneIsLeftAlone) {
+  const std::string path = CLogFile::Path();
+  std::filesystem::create_directories(path + "/inside");
+  EXPECT_FALSE(append("lost 1"));
+  EXPECT_FALSE(append("lost 2"));
+  EXPECT_EQ(sbtest::count(debug, "Usage log \"" + path + "\" cannot be written: "), 1) << debug;
+  EXPECT_EQ(sbtest::count(debug, "refused"), 0) << debug;
+  std::filesystem::remove_all(path);
+  EXPECT_TRUE(append("kept"));
+  EXPECT_EQ(sbtest::count(sbtest::readFile(path), "GameStart"), 1);
+
+  host::Session::get().setPlayerId(8);
+  const std::string piped = CLogFile::Path();
+  ASSERT_EQ(::mkfifo(piped.c_str(), 0600), 0);
+  EXPECT_FALSE(append("lost 3"));
+  ASSERT_EQ(std::remove(piped.c_str()), 0);
+  EXPECT_FALSE(append("lost 4")) << "a refused log is left alone for the run";
+  EXPECT_FALSE(std::filesystem::exists(piped));
+  EXPECT_EQ(sbtest::count(debug, "Usage log \"" + piped + "\" refused: it is a pipe, not a regular file; its lines are "
+                                 "dropped"),
+            1)
+      << debug;
+  host::Session::get().setPlayerId(7);
+}
+
+// A log given another link while it is kept open (a hard link made to it
+// from elsewhere) is no more written in place: it is named once and left.
+TEST_F(UsageLogFile, ALogGivenAnotherLinkWhileKeptOpenIsNoMoreWritten) {
+  const std::string path = CLogFile::Path();
+  ASSERT_TRUE(append("Meadow"));
+  sbtest::TempDir elsewhere;
+  ASSERT_EQ(::link(path.c_str(), elsewhere.file("alias.txt").c_str()), 0);
+  EXPECT_FALSE(append("River"));
+  EXPECT_FALSE(append("Forest"));
+  EXPECT_EQ(sbtest::count(sbtest::readFile(path), "GameStart"), 1);
+  EXPECT_EQ(sbtest::count(debug, "Usage log \"" + path + "\" refused: it has other links (a hard link), so it is "
+                                 "not written in place; its lines are dropped"),
+            1)
+      << debug;
+}
+
+}  // namespace
