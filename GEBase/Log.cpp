@@ -27,15 +27,13 @@ const char* const kSource = "GEBase/Log";
 // appending: made when missing, never blocking, a regular file only, no link
 // followed out of the folder. -1 with `why` when the file or its folder is
 // refused.
-int openLog(const char* folder, const char* name, const char** why) {
+int openLog(const char* folder, const char* name, host::door::Why* why) {
   std::string path(folder);
   path += name;
   std::string leaf;
-  const int dir = host::door::openFolderOf(path.c_str(), leaf, why);
-  if (dir < 0) return -1;
-  const int fd = host::door::createBeneath(dir, leaf.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666, why);
-  ::close(dir);
-  return fd;
+  const host::door::Folder dir = host::door::openFolderOf(path.c_str(), leaf, why);
+  if (!dir.opened()) return -1;
+  return host::door::createBeneath(dir, leaf.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666, why);
 }
 
 bool appendText(int fd, const char* text, std::size_t size) {
@@ -75,7 +73,7 @@ LogManager::~LogManager() {
   for (const auto& log : mOpenLogs) ::close(log.second);
 }
 
-int LogManager::keptLog(const std::string& path, const char* folder, const char* name, const char** why) {
+int LogManager::keptLog(const std::string& path, const char* folder, const char* name, host::door::Why* why) {
   const auto it = mOpenLogs.find(path);
   if (it != mOpenLogs.end()) {
     // A log removed under the title is made again, as a new one would be.
@@ -101,7 +99,7 @@ bool LogManager::appendLog(const char* folder, const char* name, const char* tex
   if (mRefusedLogs.count(name)) return false;
   std::string path(folder);
   path += name;
-  const char* why = nullptr;
+  host::door::Why why;
   int fd = keptLog(path, folder, name, &why);
   if (fd >= 0 && !boundLog(fd, path.c_str(), size)) {
     dropLog(path);
@@ -112,13 +110,13 @@ bool LogManager::appendLog(const char* folder, const char* name, const char* tex
     // A file refused in the log's place (a pipe, a link leading out) is left
     // alone for the run; any other failure is tried again at the next line.
     using host::door::Refusal;
-    const Refusal kind = host::door::refusalOf(why);
+    const Refusal kind = why.kind();
     const bool forGood = kind == Refusal::NotRegular || kind == Refusal::LeadsOut || kind == Refusal::Loop;
     if (forGood && mRefusedLogs.size() < 64) mRefusedLogs.insert(name);
     if (mNamedFailures.size() < 64 && mNamedFailures.insert(path).second)
       GE_TRACE(kSource, forGood ? "Log \"%s\" refused: %s; the title goes on without it"
                                 : "Log \"%s\" cannot be written: %s; tried again at its next message",
-               path.c_str(), why ? why : "it cannot be opened");
+               path.c_str(), why.words());
     return false;
   }
   return appendText(fd, text, size);

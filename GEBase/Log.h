@@ -15,6 +15,12 @@
 #include <set>
 #include <string>
 
+namespace host {
+namespace door {
+class Why;
+}
+}  // namespace host
+
 class LogManager : public Singleton<LogManager, Tag_Singleton_Auto> {
 public:
   // A log never grows past kMaxLogBytes: before it would, it is cut to about
@@ -35,7 +41,7 @@ public:
 private:
   bool appendLog(const char* folder, const char* name, const char* text, std::size_t size);
   // The log at `path` as kept open, opened when it is not; -1 with `why`.
-  int keptLog(const std::string& path, const char* folder, const char* name, const char** why);
+  int keptLog(const std::string& path, const char* folder, const char* name, host::door::Why* why);
   void dropLog(const std::string& path);
 
   // The logs kept open, by path (a few: one for each log name and player).

@@ -24,7 +24,7 @@ namespace {
 // (the temporary is made, renamed and the folder synced through it, so a
 // link swapped in meanwhile changes nothing), and the two names in it.
 struct Pending {
-  int folder = -1;
+  host::door::Folder folder;
   std::string name;
   std::string temp;
 };
@@ -40,10 +40,10 @@ std::map<FILE*, Pending>& pending() {
 
 // Copies the old content of `name` beneath `folder` into `dst`, opened
 // through the door (a regular file only, never a pipe).
-bool copyInto(int dst, int folder, const char* name) {
-  const char* why = nullptr;
+bool copyInto(int dst, const host::door::Folder& folder, const char* name) {
+  host::door::Why why;
   int in = host::door::openBeneath(folder, name, &why);
-  if (in < 0) return host::door::refusalOf(why) == host::door::Refusal::Missing;  // nothing to keep: start empty
+  if (in < 0) return why.kind() == host::door::Refusal::Missing;  // nothing to keep: start empty
   char buf[65536];
   bool ok = true;
   for (;;) {
@@ -121,10 +121,8 @@ void removeStaleTemporariesIn(int folder, const std::string& base) {
 
 void removeStaleTemporaries(const std::string& target) {
   std::string name;
-  const int folder = host::door::openFolderOf(target.c_str(), name, nullptr);
-  if (folder < 0) return;
-  removeStaleTemporariesIn(folder, name);
-  ::close(folder);
+  const host::door::Folder folder = host::door::openFolderOf(target.c_str(), name, nullptr);
+  if (folder.opened()) removeStaleTemporariesIn(folder.fd(), name);
 }
 
 // Every temporary in the folder `dfd` (taken over) and in its subfolders,
@@ -160,13 +158,13 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   // title's file, so the temporary is made inside it in one call.
   Pending p;
   p.folder = host::door::openFolderOf(path, p.name, nullptr);
-  if (p.folder < 0) return nullptr;
-  removeStaleTemporariesIn(p.folder, p.name);
+  if (!p.folder.opened()) return nullptr;
+  removeStaleTemporariesIn(p.folder.fd(), p.name);
 
   // Keep the permissions an ordinary create would give (or the old file's).
   struct stat st;
   mode_t perm;
-  if (::fstatat(p.folder, p.name.c_str(), &st, 0) == 0) {
+  if (::fstatat(p.folder.fd(), p.name.c_str(), &st, 0) == 0) {
     perm = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -178,10 +176,7 @@ FILE* fopenAtomic(const char* path, const char* mode) {
     p.temp = p.name + kTempSuffix + randomLetters(kTempRandom);
     fd = host::door::createBeneath(p.folder, p.temp.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
   }
-  if (fd < 0) {
-    ::close(p.folder);
-    return nullptr;
-  }
+  if (fd < 0) return nullptr;
   // Writes block as any file's do.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Held until the stream is closed: marks the temporary as in use.
@@ -190,8 +185,7 @@ FILE* fopenAtomic(const char* path, const char* mode) {
 
   const auto giveUp = [&p, fd] {
     ::close(fd);
-    ::unlinkat(p.folder, p.temp.c_str(), 0);
-    ::close(p.folder);
+    ::unlinkat(p.folder.fd(), p.temp.c_str(), 0);
   };
   if (append && !copyInto(fd, p.folder, p.name.c_str())) {
     giveUp();
@@ -235,7 +229,7 @@ void removeAtomicLeftoversBelow(const char* folder) {
   constexpr int kDepth = 8;
   // Through the door: the player's folder beneath the held data folder, so
   // a link there leading out is not swept.
-  const int fd = host::door::openFolder(folder, nullptr);
+  const int fd = host::door::openFolder(folder, nullptr).release();
   if (fd >= 0) removeTemporariesBelow(fd, kDepth);
 }
 
@@ -252,13 +246,11 @@ int fcloseAtomic(FILE* stream) {
   bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
   ok = ok && ::fsync(::fileno(stream)) == 0;
   ok = (std::fclose(stream) == 0) && ok;
-  ok = ok && ::renameat(p.folder, p.temp.c_str(), p.folder, p.name.c_str()) == 0;
+  ok = ok && ::renameat(p.folder.fd(), p.temp.c_str(), p.folder.fd(), p.name.c_str()) == 0;
   if (!ok) {
-    ::unlinkat(p.folder, p.temp.c_str(), 0);
-    ::close(p.folder);
+    ::unlinkat(p.folder.fd(), p.temp.c_str(), 0);
     return EOF;
   }
-  ::fsync(p.folder);
-  ::close(p.folder);
+  ::fsync(p.folder.fd());
   return 0;
 }

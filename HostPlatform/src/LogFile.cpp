@@ -58,11 +58,10 @@ bool CLogFile::Append(CLogData& data) {
   // Made or opened through the door: a regular file in the player's folder.
   std::string name;
   const std::string path = Path();
-  const char* why = nullptr;
-  const int folder = host::door::openFolderOf(path.c_str(), name, &why);
-  const int fd = folder >= 0 ? host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666, &why)
-                             : -1;
-  if (folder >= 0) ::close(folder);
+  host::door::Why why;
+  const host::door::Folder folder = host::door::openFolderOf(path.c_str(), name, &why);
+  const int fd =
+      folder.opened() ? host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666, &why) : -1;
   FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
   if (!f) {
     if (fd >= 0) ::close(fd);
@@ -72,7 +71,7 @@ bool CLogFile::Append(CLogData& data) {
     static std::set<std::string> named;
     std::lock_guard<std::mutex> hold(lock);
     if (named.size() < 64 && named.insert(path).second)
-      host::Session::get().debugOut(0, 1, "Usage log \"" + path + "\" refused: " + (why ? why : "it cannot be written") +
+      host::Session::get().debugOut(0, 1, "Usage log \"" + path + "\" refused: " + (why ? why.words() : "it cannot be written") +
                                               "; its lines are dropped");
     return false;
   }

@@ -64,7 +64,7 @@ void countPhotosHeld() {
   if (scriptledger::filesSeeded()) return;
   scriptledger::seedFiles();
   std::string leaf;
-  const int folder = host::door::openFolderOf((photoFolder() + "held").c_str(), leaf, nullptr);
+  const int folder = host::door::openFolderOf((photoFolder() + "held").c_str(), leaf, nullptr).release();
   if (folder < 0) return;
   DIR* listing = ::fdopendir(folder);
   if (!listing) {

@@ -79,6 +79,11 @@ class DP_API Folder {
   bool opened() const { return fd() >= 0; }
   // Lets the descriptor go now (a copy still holding it keeps it open).
   void close() { m_state.reset(); }
+  // A descriptor of the folder of the caller's own (the caller closes it,
+  // or hands it on, to fdopendir say), this Folder let go: for a folder
+  // only listed, swept or synced, since what the door knew of it stays
+  // behind. -1 when none (or none can be had: errno set).
+  int release();
 
  private:
   friend Folder folderOf(std::shared_ptr<const HeldState>);
@@ -155,14 +160,15 @@ enum class Reason : unsigned char {
 
 // Why the door refused, as its calls give it (in `why`, when asked): the
 // reason, its kind and its words, carried together by value (a copy is the
-// same refusal). None (false) when nothing was refused.
+// same refusal). None (false) when nothing was refused; every refusal of
+// the door's calls (a -1, a false, a Folder not opened) comes with one.
 class DP_API Why {
  public:
   constexpr Why() = default;
   constexpr Why(Reason reason) : m_reason(reason) {}
   Reason reason() const { return m_reason; }
   Refusal kind() const;
-  // The words said to a person; null when nothing was refused.
+  // The words said to a person ("" when nothing was refused).
   const char* words() const;
   explicit operator bool() const { return m_reason != Reason::None; }
   friend bool operator==(Why a, Why b) { return a.m_reason == b.m_reason; }
