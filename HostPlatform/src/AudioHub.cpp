@@ -376,7 +376,7 @@ bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string
     ok = false;
   }
   ::close(fd);
-  if (!ok && error.empty()) error = "it cannot be read";
+  if (!ok && error.empty()) error = host::door::Why(host::door::Reason::Unreadable).words();
   if (!ok) out.reset();
   return ok;
 }

@@ -91,9 +91,10 @@ class DP_API Folder {
   std::shared_ptr<const HeldState> m_state;
 };
 
-// What a name is opened beneath: a bare descriptor (AT_FDCWD for the working
-// folder), a hold, or a folder the door opened, with its place when it is
-// one of the latter two.
+// What a name is opened beneath: a hold or a folder the door opened, each
+// with its place and whose it is; or a bare descriptor, AT_FDCWD for the
+// working folder (its place asked of the system when a link leaves it), any
+// other placeless (a link leaving it is refused).
 class DP_API Beneath {
  public:
   Beneath(int fd) : m_fd(fd) {}
