@@ -454,6 +454,27 @@ TEST_P(DoorTest, APlayersFolderOrFileLeadingOutIsRefusedNamingThePlayersFolder) 
   EXPECT_EQ(sbtest::readFile(d.outside + "/Book.dat"), "outside");
 }
 
+// A player's folder the door opened carries where it lies with its
+// descriptor: a link in it leading back inside by an absolute way is
+// followed to make the file, both ways; its bare number carries nothing, so
+// there the link is refused, saying why.
+TEST_P(DoorTest, APlayersFolderCarriesItsPlaceWithIt) {
+  DataFolders d;
+  const std::string folder = d.data + "/1/StoryBook";
+  host::door::Why why;
+  ASSERT_TRUE(host::door::makePlayerFolder((folder + "/").c_str(), &why)) << why.words();
+  fs::create_symlink(folder + "/Book.dat", folder + "/Alias.dat");
+  std::string name;
+  const host::door::Folder opened = host::door::openFolderOf((folder + "/Alias.dat").c_str(), name, &why);
+  ASSERT_TRUE(opened.opened()) << why.words();
+  const int fd = host::door::createBeneath(opened, name.c_str(), O_WRONLY | O_CREAT, 0600, &why);
+  EXPECT_GE(fd, 0) << why.words();
+  if (fd >= 0) ::close(fd);
+  EXPECT_TRUE(fs::is_regular_file(folder + "/Book.dat"));
+  EXPECT_LT(host::door::createBeneath(opened.fd(), name.c_str(), O_WRONLY | O_CREAT, 0600, &why), 0);
+  EXPECT_STREQ(why.words(), kAbsoluteUnplaced.c_str());
+}
+
 // A player's folder swapped for a link leading out while its files are
 // written: every write lands inside (in the folder, or is refused), none
 // outside, whichever the swap is at.
