@@ -18,8 +18,9 @@ const char* const kSource = "GEBase/ContentPath";
 
 bool isSlash(char c) { return c == '/' || c == '\\'; }
 
-const char* const kByText = "it leads out of the title folder";
-const char* const kByLink = "where it really leads (links followed) is not inside the title folder";
+// The door's words for a path leading out, by its text or by its links.
+const char* const kByText = host::door::Why(host::door::Reason::OutByName).words();
+const char* const kByLink = host::door::Why(host::door::Reason::OutByLink).words();
 
 void refused(std::string_view path, const char* namedBy, const char* why = kByText) {
   if (namedBy && *namedBy)
@@ -135,32 +136,32 @@ bool openable(const char* path) {
 
 namespace {
 
-void refusedAtDoor(const char* path, const char* why) {
-  if (!why || host::door::refusalOf(why) == host::door::Refusal::Missing) return;
+void refusedAtDoor(const char* path, host::door::Why why) {
+  if (!why || why.kind() == host::door::Refusal::Missing) return;
   // One list of names said with what passes a file over, so a cache the door
   // refuses is not named again by its reader.
-  if (passedover::firstNaming(path)) GE_TRACE(kSource, "File \"%s\" refused: %s", path, why);
+  if (passedover::firstNaming(path)) GE_TRACE(kSource, "File \"%s\" refused: %s", path, why.words());
 }
 
 }  // namespace
 
-int openFile(const char* path, long long* size, const char** whyOut) {
-  const char* why = nullptr;
+int openFile(const char* path, long long* size, host::door::Why* whyOut) {
+  host::door::Why why;
   const int fd = host::door::openContent(path, &why, size);
   if (fd < 0 && path) refusedAtDoor(path, why);
-  if (whyOut) *whyOut = fd < 0 ? why : nullptr;
+  if (whyOut) *whyOut = fd < 0 ? why : host::door::Why();
   return fd;
 }
 
 bool readFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes) {
-  const char* why = nullptr;
+  host::door::Why why;
   const bool ok = host::door::readContent(path, out, maxBytes, &why);
   if (!ok && path) refusedAtDoor(path, why);
   return ok;
 }
 
 bool statFile(const char* path, struct ::stat* info, bool* readable) {
-  const char* why = nullptr;
+  host::door::Why why;
   const bool ok = host::door::statContent(path, info, readable, &why);
   if (!ok && path) refusedAtDoor(path, why);
   return ok;

@@ -15,6 +15,12 @@
 #include <string_view>
 #include <vector>
 
+namespace host {
+namespace door {
+class Why;
+}
+}  // namespace host
+
 struct stat;
 
 namespace contentpath {
@@ -52,8 +58,9 @@ void forgetRefusals();
 // regular file only. The descriptor (its size in `size` when given), or -1.
 // A refusal is traced once per path, naming the file and the reason; a file
 // that is simply not there is not (readers ask for files that may be
-// missing). `why`, when given, gets the door's reason ("no such file", ...).
-int openFile(const char* path, long long* size = nullptr, const char** why = nullptr);
+// missing). `why`, when given, gets the door's reason (its kind and words:
+// "no such file", ...).
+int openFile(const char* path, long long* size = nullptr, host::door::Why* why = nullptr);
 
 // The whole file at `path` through the same door, at most maxBytes, traced
 // as openFile (and when it is too large or cannot be read).

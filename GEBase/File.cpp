@@ -97,10 +97,10 @@ bool File::open(const char* path, const char* mode) {
   // a content file's name is refused at once), a regular file only, its
   // size found as it opens.
   long long size = -1;
-  const char* why = nullptr;
+  host::door::Why why;
   const int fd = contentpath::openFile(copy.c_str(), &size, &why);
   if (fd < 0) {
-    mMissing = host::door::refusalOf(why) == host::door::Refusal::Missing;
+    mMissing = why.kind() == host::door::Refusal::Missing;
     return false;
   }
   if (size < 0 || (unsigned long long)size > kMaxReadBytes) {

@@ -241,9 +241,9 @@ bool CProfileManager::dumpProfile() {
     return false;
   }
   // Made beneath the player's data folder, through the door.
-  const char* why = nullptr;
+  host::door::Why why;
   if (!host::door::makePlayerFolder(folder, &why)) {
-    GE_TRACE("Profiler", "cannot dump the profile: the folder '%s' refused: %s", folder, why ? why : "");
+    GE_TRACE("Profiler", "cannot dump the profile: the folder '%s' refused: %s", folder, why.words());
     return false;
   }
   std::string path = std::string(folder) + "profile" + std::to_string(CProfileFileNum) + ".xml";

@@ -8,6 +8,7 @@
 
 #include "GEBase/File.h"
 #include "GEBase/Trace.h"
+#include "deviceplatform/Door.h"
 
 namespace sbxml {
 namespace {
@@ -213,7 +214,7 @@ bool LoadFile(TiXmlDocument& doc, const char* path, std::string* error, bool* mi
   if (!f.open(path, "rb")) {
     if (missing && f.missing()) {
       *missing = true;
-      if (error) *error = "no such file";
+      if (error) *error = host::door::Why(host::door::Reason::Missing).words();
       return false;
     }
     return fail(error, path, "cannot be opened");

@@ -322,7 +322,7 @@ const char* readFontFile(int fd, std::size_t size, ReadBuffer& out) {
   while (got < size) {
     const ssize_t n = ::read(fd, out.data() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return "it cannot be read";
+    if (n < 0) return host::door::Why(host::door::Reason::Unreadable).words();
     if (n == 0) return "it changed while it was read";
     got += (std::size_t)n;
   }
@@ -777,16 +777,16 @@ _FTFont* FTF_CreateFont(const char* file, const FTFGenConfig* config) {
   if (!bytes) {
     // Opened through the door (beneath the title folder, not blocking, a
     // regular file only); what is read is what it opened.
+    host::door::Why refusal;
     const char* why = nullptr;
     long long size = -1;
-    const int fd = host::door::openContent(path, &why, &size);
-    if (fd >= 0 && ::fstat(fd, &st) != 0) why = "it cannot be read";
-    else if (fd >= 0 && (size <= 0 || (unsigned long long)size > kMaxFontBytes))
-      why = "it is empty or larger than 32 MiB";
-    else if (fd >= 0) why = nullptr;
-    if (fd < 0 || why) {
+    const int fd = host::door::openContent(path, &refusal, &size);
+    if (fd < 0) why = refusal.kind() == host::door::Refusal::Missing ? "not found" : refusal.words();
+    else if (::fstat(fd, &st) != 0) why = host::door::Why(host::door::Reason::Unreadable).words();
+    else if (size <= 0 || (unsigned long long)size > kMaxFontBytes) why = "it is empty or larger than 32 MiB";
+    if (why) {
       if (fd >= 0) ::close(fd);
-      refuse(path, !why || host::door::refusalOf(why) == host::door::Refusal::Missing ? "not found" : why);
+      refuse(path, why);
       return nullptr;
     }
     identity = FileIdentity(st);

@@ -37,7 +37,7 @@ const char kWidgetPackage[] = "KWIX-0x001E0003-000003";
 const char kFirmwarePackage[] = "KWIX-0x001E0012-000001";
 const char kFirmwareUpdateVersion[] = "2.2.2.0";
 
-const char kLeadsOut[] = "where it really leads (links followed) is not inside the title folder";
+const char* const kLeadsOut = host::door::Why(host::door::Reason::OutByLink).words();
 
 // Whether `path`, a file of the title's own, really lies in the title folder
 // (a link in it may lead anywhere); traced, naming it, when it does not.
@@ -69,9 +69,9 @@ public:
     const std::string from = mTitle + mPackage + (rel.empty() ? "" : "/" + rel);
     if (depth > kMaxDepth) return refuse(from, "its folders lie too deep");
     std::string leaf;
-    const char* why = nullptr;
-    const int fd = host::door::openFolderOf((from + "/.package").c_str(), leaf, &why);
-    if (fd < 0) return refuse(from, why);
+    host::door::Why why;
+    const int fd = host::door::openFolderOf((from + "/.package").c_str(), leaf, &why).release();
+    if (fd < 0) return refuse(from, why.words());
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
       ::close(fd);
@@ -113,16 +113,17 @@ public:
 private:
   bool copyFile(int into, const std::string& temp, const std::string& sub) {
     const std::string rel = mPackage + "/" + sub;
-    const char* why = nullptr;
+    host::door::Why why;
     std::vector<unsigned char> bytes;
     // Read beneath the title folder: a link within it is read as the file it
     // leads to; anything that is not a regular file there is refused.
-    if (!host::door::readInFolder(mTitle, rel.c_str(), bytes, kMaxFileBytes, &why)) return refuse(mTitle + rel, why);
+    if (!host::door::readInFolder(mTitle, rel.c_str(), bytes, kMaxFileBytes, &why))
+      return refuse(mTitle + rel, why.words());
     mBytes += bytes.size();
     if (mBytes > kMaxBytes) return refuse(mTitle + rel, "the package is larger than the device takes");
     const std::string to = temp + "/" + sub;
     const int out = host::door::createBeneath(into, sub.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755, &why);
-    if (out < 0) return refuse(to, why);
+    if (out < 0) return refuse(to, why.words());
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
@@ -136,7 +137,7 @@ private:
   }
 
   bool refuse(const std::string& file, const char* why) {
-    mRefusal = file + ": " + (why ? why : "it cannot be read");
+    mRefusal = file + ": " + why;
     return false;
   }
 
@@ -166,9 +167,9 @@ int openPrograms(const std::string& programs, std::string& why) {
     why = std::strerror(errno);
     return -1;
   }
-  const char* refused = nullptr;
-  const int fd = host::door::openFolder(programs.c_str(), &refused);
-  if (fd < 0) why = refused ? refused : "it cannot be opened";
+  host::door::Why refused;
+  const int fd = host::door::openFolder(programs.c_str(), &refused).release();
+  if (fd < 0) why = refused ? refused.words() : std::strerror(errno);
   return fd;
 }
 
@@ -176,7 +177,7 @@ int openPrograms(const std::string& programs, std::string& why) {
 
 void VrolMainState::sweepInstallLeftovers() {
   const std::string programs = CSystemData::Instance()->GetProgramFilesPath().raw();
-  const int fd = host::door::openFolder(programs.c_str(), nullptr);
+  const int fd = host::door::openFolder(programs.c_str(), nullptr).release();
   if (fd < 0) return;  // no program folder yet: nothing left to sweep
   sweepInstallFolders(fd);
   ::close(fd);

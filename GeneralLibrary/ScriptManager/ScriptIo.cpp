@@ -26,7 +26,9 @@ namespace {
 
 const char* const kSource = "ScriptManager/ScriptIo";
 const char* const kTooMany = "too many files open by scripts";
-const char* const kOutside = "it leads out of the title folder";
+// The door's own words, where this file refuses for the door's reasons.
+const char* const kOutside = host::door::Why(host::door::Reason::OutByName).words();
+const char* const kCannotOpen = host::door::Why(host::door::Reason::CannotOpen).words();
 const char* const kReadingModes = "the modes taken are \"r\", \"rb\" and \"rt\"";
 
 
@@ -145,8 +147,13 @@ int openForScript(const char* text, std::size_t size, const char*& why, long lon
   }
   std::string name(text, size);
   std::replace(name.begin(), name.end(), '\\', '/');
+  host::door::Why refusal;
+  const auto said = [&why, &refusal](int fd) {
+    if (fd < 0) why = refusal.words();
+    return fd;
+  };
   if (name.empty() || name[0] != '/')
-    return host::door::openBeneath(host::door::titleFolder(), name.c_str(), &why, &fileSize);
+    return said(host::door::openBeneath(host::door::titleFolder(), name.c_str(), &refusal, &fileSize));
   std::string root = File::getRootPath();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   if (root.size() < 2 || root[0] != '/' || name.compare(0, root.size(), root) != 0 || name.size() <= root.size() ||
@@ -158,10 +165,10 @@ int openForScript(const char* text, std::size_t size, const char*& why, long lon
   while (from < name.size() && name[from] == '/') ++from;
   name.erase(0, from);
   if (root == host::door::heldTitleFolder())
-    return host::door::openBeneath(host::door::titleFolder(), name.c_str(), &why, &fileSize);
+    return said(host::door::openBeneath(host::door::titleFolder(), name.c_str(), &refusal, &fileSize));
   // The root path is not the held title folder (a tool's or a test's
   // title): that folder, opened as the engine names it, is the top.
-  return host::door::openInFolder(root, name.c_str(), &why, &fileSize);
+  return said(host::door::openInFolder(root, name.c_str(), &refusal, &fileSize));
 }
 
 // Traces a refusal, once for each script, name and reason in this state (a
@@ -240,13 +247,13 @@ int pushHandle(lua_State* L, const char* text, std::size_t size) {
   source->fd = openForScript(text, size, why, source->size);
   if (source->fd < 0) {
     lua_pop(L, 1);
-    return refused(L, text, why ? why : "it cannot be opened");
+    return refused(L, text, why ? why : kCannotOpen);
   }
   FILE* file = ::fopencookie(source.get(), "r", kSourceFunctions);
   if (!file) {
     ::close(source->fd);
     lua_pop(L, 1);
-    return refused(L, text, "it cannot be opened");
+    return refused(L, text, kCannotOpen);
   }
   h->source = source.release();
   h->file = file;
@@ -377,7 +384,7 @@ int loadScriptFile(lua_State* L) {
     }
   }
   if (!read) {
-    if (!why) why = "it cannot be opened";
+    if (!why) why = kCannotOpen;
     traceRefusal(L, text, why);
     lua_pushfstring(L, "cannot open %s (%s)", text, why);
     return LUA_ERRFILE;

@@ -119,12 +119,12 @@ void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, s
   static std::atomic<unsigned> copies{0};
   const std::string copy = folder + "/library-" + std::to_string(copies.fetch_add(1) + 1) + ".so";
   std::string leaf;
-  const char* why = nullptr;
+  host::door::Why why;
   void* handle = nullptr;
-  const int dir = host::door::openFolderOf(copy.c_str(), leaf, &why);
-  int out = dir < 0 ? -1 : host::door::createBeneath(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700, &why);
+  host::door::Folder dir = host::door::openFolderOf(copy.c_str(), leaf, &why);
+  int out = dir.opened() ? host::door::createBeneath(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700, &why) : -1;
   if (out < 0) {
-    error = "cannot load " + name + ": its copy " + copy + " cannot be made: " + (why ? why : "unknown error");
+    error = "cannot load " + name + ": its copy " + copy + " cannot be made: " + why.words();
   } else {
     const bool copied = copyBytes(fd, out, (long long)info.st_size);
     const bool closed = ::close(out) == 0;
@@ -132,9 +132,9 @@ void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, s
     if (!copied || !closed) error = "cannot load " + name + ": it cannot be read into its copy " + copy;
     else if (!(handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL))) error = "cannot load " + name + ": " + loaderError();
   }
-  if (dir >= 0) {
-    ::unlinkat(dir, leaf.c_str(), 0);
-    ::close(dir);
+  if (dir.opened()) {
+    ::unlinkat(dir.fd(), leaf.c_str(), 0);
+    dir.close();
   }
   ::rmdir(folder.c_str());
   ::close(fd);

@@ -210,14 +210,15 @@ struct AppStack : CAppManager::Handler {
         refusal = "cannot start " + path + ": the library " + host::realPath(library) + " lies outside " + from;
       } else {
         // What is loaded is what the door opens beneath that folder.
-        const char* why = nullptr;
+        host::door::Why why;
         std::string top = from;
         while (top.size() > 1 && top.back() == '/') top.pop_back();
+        const bool below = library.compare(0, top.size() + 1, top + "/") == 0;
         if (from.empty()) fd = host::door::openContent(library.c_str(), &why);
-        else if (library.compare(0, top.size() + 1, top + "/") == 0)
-          fd = host::door::openInFolder(top, library.c_str() + top.size() + 1, &why);
-        else why = "it is not named below that folder";
-        if (fd < 0) refusal = "cannot start " + path + ": the library " + library + " refused: " + (why ? why : "");
+        else if (below) fd = host::door::openInFolder(top, library.c_str() + top.size() + 1, &why);
+        if (fd < 0)
+          refusal = "cannot start " + path + ": the library " + library + " refused: " +
+                    (from.empty() || below ? why.words() : "it is not named below that folder");
       }
       if (!refusal.empty()) return refuse(true, refusal);
     } else {
@@ -240,11 +241,11 @@ struct AppStack : CAppManager::Handler {
                      host::realPath(library).c_str(), title.c_str());
         return false;
       }
-      const char* refusal = nullptr;
+      host::door::Why refusal;
       fd = host::door::openInFolder(title, package.app.empty() ? "title.so" : package.app.c_str(), &refusal);
       if (fd < 0) {
         std::fprintf(stderr, "sbrunner: cannot start %s: the library %s refused: %s\n", path.c_str(),
-                     library.c_str(), refusal ? refusal : "");
+                     library.c_str(), refusal.words());
         return false;
       }
     }
@@ -361,9 +362,9 @@ int main(int argc, char** argv) {
   CAppManager::Instance()->SetHandler(&stack);
   std::string error;
   {
-    const char* why = nullptr;
+    host::door::Why why;
     const int fd = host::door::openContent(o.library.c_str(), &why);
-    if (fd < 0) fail(4, "title library " + o.library + " refused: " + (why ? why : ""));
+    if (fd < 0) fail(4, "title library " + o.library + " refused: " + why.words());
     auto first = loadApp(fd, o.library, o.title, nullptr, error);
     if (!first) fail(4, error);
     stack.apps.push_back(std::move(first));

@@ -19,7 +19,7 @@ namespace {
 // (the temporary is made, renamed and the folder synced through it, so a
 // link swapped in meanwhile changes nothing), and the two names in it.
 struct Pending {
-  int folder = -1;
+  host::door::Folder folder;
   std::string name;
   std::string temp;
   mode_t mode = 0600;  // the file's, once in place
@@ -36,10 +36,10 @@ std::map<FILE*, Pending>& pending() {
 
 // Copies the old content of `name` beneath `folder` into `dst`, opened
 // through the door (a regular file only, never a pipe).
-bool copyInto(int dst, int folder, const char* name) {
-  const char* why = nullptr;
+bool copyInto(int dst, const host::door::Folder& folder, const char* name) {
+  host::door::Why why;
   int in = host::door::openBeneath(folder, name, &why);
-  if (in < 0) return host::door::refusalOf(why) == host::door::Refusal::Missing;  // nothing to keep: start empty
+  if (in < 0) return why.kind() == host::door::Refusal::Missing;  // nothing to keep: start empty
   char buf[65536];
   bool ok = true;
   for (;;) {
@@ -73,10 +73,9 @@ const char kTempMark[] = ".tmp";
 // temporaries, only regular files, and only those no writer holds.
 void removeStaleTemporaries(const std::string& target) {
   std::string name;
-  const int folder = host::door::openFolderOf(target.c_str(), name, nullptr);
-  if (folder < 0) return;
-  host::temporary::sweep(folder, name.c_str(), kTempMark, host::temporary::Kind::File);
-  ::close(folder);
+  const host::door::Folder folder = host::door::openFolderOf(target.c_str(), name, nullptr);
+  if (!folder.opened()) return;
+  host::temporary::sweep(folder.fd(), name.c_str(), kTempMark, host::temporary::Kind::File);
 }
 
 }  // namespace
@@ -91,14 +90,14 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   // title's file, so the temporary is made inside it in one call.
   Pending p;
   p.folder = host::door::openFolderOf(path, p.name, nullptr);
-  if (p.folder < 0) return nullptr;
-  host::temporary::sweep(p.folder, p.name.c_str(), kTempMark, host::temporary::Kind::File);
+  if (!p.folder.opened()) return nullptr;
+  host::temporary::sweep(p.folder.fd(), p.name.c_str(), kTempMark, host::temporary::Kind::File);
 
   // Keep the permissions an ordinary create would give (or the old file's):
   // given once the file is in place (until then the temporary stays its
   // owner's to read, so a sweep can tell it is held).
   struct stat st;
-  if (::fstatat(p.folder, p.name.c_str(), &st, 0) == 0) {
+  if (::fstatat(p.folder.fd(), p.name.c_str(), &st, 0) == 0) {
     p.mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -108,14 +107,14 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   // Held locked until the stream is closed: marks the temporary as in use.
   const int fd = host::temporary::make(p.folder, p.name + kTempMark, host::temporary::Kind::File, p.temp);
   if (fd < 0) {
-    ::close(p.folder);
+    p.folder.close();
     return nullptr;
   }
 
   const auto giveUp = [&p, fd] {
     ::close(fd);
-    ::unlinkat(p.folder, p.temp.c_str(), 0);
-    ::close(p.folder);
+    ::unlinkat(p.folder.fd(), p.temp.c_str(), 0);
+    p.folder.close();
   };
   if (append && !copyInto(fd, p.folder, p.name.c_str())) {
     giveUp();
@@ -142,7 +141,7 @@ void removeAtomicLeftoversBelow(const char* folder) {
   constexpr int kDepth = 8;
   // Through the door: the player's folder beneath the held data folder, so
   // a link there leading out is not swept.
-  const int fd = host::door::openFolder(folder, nullptr);
+  const int fd = host::door::openFolder(folder, nullptr).release();
   if (fd < 0) return;
   host::temporary::sweep(fd, nullptr, kTempMark, host::temporary::Kind::File, kDepth);
   ::close(fd);
@@ -162,18 +161,18 @@ int fcloseAtomic(FILE* stream) {
   // then given its lasting mode and let go.
   bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
   ok = ok && ::fsync(::fileno(stream)) == 0;
-  ok = ok && ::renameat(p.folder, p.temp.c_str(), p.folder, p.name.c_str()) == 0;
+  ok = ok && ::renameat(p.folder.fd(), p.temp.c_str(), p.folder.fd(), p.name.c_str()) == 0;
   if (!ok) {
-    ::unlinkat(p.folder, p.temp.c_str(), 0);
+    ::unlinkat(p.folder.fd(), p.temp.c_str(), 0);
     std::fclose(stream);
-    ::close(p.folder);
+    p.folder.close();
     return EOF;
   }
   if (p.mode != 0600) ::fchmod(::fileno(stream), p.mode);
   // Its bytes were flushed and synced before the rename: the file in place
   // is whole whatever the close says.
   std::fclose(stream);
-  ::fsync(p.folder);
-  ::close(p.folder);
+  ::fsync(p.folder.fd());
+  p.folder.close();
   return 0;
 }

@@ -349,7 +349,7 @@ bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string
   // Through the door: beneath the title folder, not blocking (a pipe under a
   // sound's name is refused at once), a regular file only. The device's own
   // sounds (in its audio folder) are the device's: their links are followed.
-  const char* why = nullptr;
+  host::door::Why why;
   long long fileSize = -1;
   const std::string deviceSounds = Session::get().basePath() + "audio/";
   // A name stepping back out of that folder by its text is not one of them.
@@ -359,7 +359,7 @@ bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string
   const int fd = deviceOwn ? host::door::openDevice(path.c_str(), &why, &fileSize)
                            : host::door::openContent(path.c_str(), &why, &fileSize);
   if (fd < 0) {
-    error = why ? why : "it cannot be opened";
+    error = why.words();
     return false;
   }
   const std::size_t size = (std::size_t)fileSize;
@@ -376,7 +376,7 @@ bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string
     ok = false;
   }
   ::close(fd);
-  if (!ok && error.empty()) error = "it cannot be read";
+  if (!ok && error.empty()) error = host::door::Why(host::door::Reason::Unreadable).words();
   if (!ok) out.reset();
   return ok;
 }

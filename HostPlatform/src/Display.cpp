@@ -215,13 +215,13 @@ void pngWarning(png_structp, png_const_charp) {}
 // Decodes a PNG file to RGBA; false for a missing, damaged or oversized file.
 bool decodePng(const std::string& path, std::vector<std::uint8_t>& rgba, int& width, int& height) {
   // Through the door: not blocking, a regular file only, beneath its folder.
-  const char* why = nullptr;
+  host::door::Why why;
   const int fd = host::door::openContent(path.c_str(), &why);
   std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
   if (!f) {
     if (fd >= 0) ::close(fd);
-    if (why && host::door::refusalOf(why) != host::door::Refusal::Missing)
-      host::Session::get().debugOut(0, 1, "png: " + path + " refused: " + why + "\n");
+    if (why && why.kind() != host::door::Refusal::Missing)
+      host::Session::get().debugOut(0, 1, "png: " + path + " refused: " + why.words() + "\n");
     return false;
   }
   PngReadState state;

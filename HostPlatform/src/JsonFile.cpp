@@ -76,9 +76,9 @@ bool CJSonFile::Load() {
   // Through the door: beneath the title folder it lies in, not blocking, a
   // regular file only.
   std::vector<unsigned char> bytes;
-  const char* why = nullptr;
+  host::door::Why why;
   if (!host::door::readContent(mPath.c_str(), bytes, kMaxBytes, &why)) {
-    mError = "cannot open " + mPath + ": " + (why ? why : "it cannot be read");
+    mError = "cannot open " + mPath + ": " + why.words();
     host::Session::get().debugOut(0, 1, "json: " + mError + "\n");
     return false;
   }

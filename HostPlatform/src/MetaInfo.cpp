@@ -40,14 +40,14 @@ void CMetaInfo::load(const Glib::ustring& from, bool deviceOwn) {
   // not read. A title without the file has no metadata; one that is there and
   // does not read is named by the problem kept here.
   std::vector<unsigned char> bytes;
-  const char* why = nullptr;
+  host::door::Why why;
   const bool ok = deviceOwn ? host::door::readDevice((folder + FileName()).c_str(), bytes, kMaxBytes, &why)
                             : host::door::readInFolder(folder, FileName(), bytes, kMaxBytes, &why);
   if (!ok) {
-    if (why && host::door::refusalOf(why) != host::door::Refusal::Missing)
-      mProblem = host::door::refusalOf(why) == host::door::Refusal::TooLarge
+    if (why && why.kind() != host::door::Refusal::Missing)
+      mProblem = why.kind() == host::door::Refusal::TooLarge
                      ? "it is larger than " + std::to_string(kMaxBytes / 1024) + " KiB"
-                     : why;
+                     : why.words();
     return;
   }
   read(std::string(bytes.begin(), bytes.end()));

@@ -120,15 +120,15 @@ class Room {
   // file of one link only.
   static int openLog(const std::string& path, Refused& why) {
     std::string leaf;
-    const char* reason = nullptr;
-    const int folder = door::openFolderOf(path.c_str(), leaf, &reason);
-    const int fd =
-        folder < 0 ? -1 : door::createBeneath(folder, leaf.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666, &reason);
-    if (folder >= 0) ::close(folder);
+    door::Why reason;
+    const door::Folder folder = door::openFolderOf(path.c_str(), leaf, &reason);
+    const int fd = !folder.opened()
+                       ? -1
+                       : door::createBeneath(folder, leaf.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666, &reason);
     if (fd < 0) {
-      const door::Refusal kind = door::refusalOf(reason);
-      why = {reason, kind == door::Refusal::NotRegular || kind == door::Refusal::LeadsOut ||
-                         kind == door::Refusal::Loop};
+      const door::Refusal kind = reason.kind();
+      why = {reason.words(), kind == door::Refusal::NotRegular || kind == door::Refusal::LeadsOut ||
+                                 kind == door::Refusal::Loop};
       return -1;
     }
     struct stat st;

@@ -25,14 +25,14 @@ Glib::ustring CSystemData::GetLocalDataPath(int playerId, const Glib::ustring& s
   if (path.back() != '/') path += '/';
   // Made beneath the held data folder: a player's folder that is a link
   // leading out is refused, named once, and nothing is written there.
-  const char* why = nullptr;
+  host::door::Why why;
   if (!host::door::makePlayerFolder(path.c_str(), &why)) {
     static std::mutex lock;
     static std::set<std::string> named;
     std::lock_guard<std::mutex> hold(lock);
     if (named.size() < 64 && named.insert(path).second)
       host::Session::get().debugOut(0, 1, "GetLocalDataPath: the player's folder " + path + " refused: " +
-                                              (why ? why : "it cannot be made"));
+                                              why.words());
   }
   return path;
 }

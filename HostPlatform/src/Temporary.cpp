@@ -118,12 +118,13 @@ bool isNamed(const char* name, const char* base, const char* mark) {
   return true;
 }
 
-int make(int folder, const std::string& stem, Kind kind, std::string& name) {
+int make(const host::door::Beneath& in, const std::string& stem, Kind kind, std::string& name) {
+  const int folder = in.fd();
   for (int tries = 0; tries < 16; ++tries) {
     name = stem + randomLetters(kRandomLetters);
     int fd = -1;
     if (kind == Kind::File) {
-      fd = host::door::createBeneath(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
+      fd = host::door::createBeneath(in, name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
       if (fd < 0) continue;
       // Writes block as any file's do; readable by its owner whatever the
       // process's mask, so a sweep can ask its lock.

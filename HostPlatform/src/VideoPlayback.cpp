@@ -47,9 +47,9 @@ std::uint64_t gStarts = 0;
 bool readWhole(const std::string& path, host::Bytes& out, std::string& error) {
   // Through the door: beneath the title folder, not blocking (a pipe under
   // the film's name is refused at once), a regular file only.
-  const char* why = nullptr;
+  host::door::Why why;
   if (host::door::readContent(path.c_str(), out, host::VideoFile::kMaxFileBytes, &why)) return true;
-  error = why ? why : "it cannot be read";
+  error = why.words();
   return false;
 }
 

@@ -77,15 +77,14 @@ bool checkRecordingPath(const std::string& path, const std::string& playerFolder
   // on the way judged as for every file of the player's), without making
   // anything; what is at the file's name looked at beneath it.
   std::string leaf;
-  const char* refusal = nullptr;
-  const int folder = host::door::openFolderOf(path.c_str(), leaf, &refusal);
-  if (folder < 0) {
-    why = "no folder to record into for " + path + ": " + (refusal ? refusal : "it cannot be opened");
+  host::door::Why refusal;
+  const host::door::Folder folder = host::door::openFolderOf(path.c_str(), leaf, &refusal);
+  if (!folder.opened()) {
+    why = "no folder to record into for " + path + ": " + refusal.words();
     return false;
   }
   struct stat st;
-  const bool other = ::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode);
-  ::close(folder);
+  const bool other = ::fstatat(folder.fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode);
   if (other) {
     why = "\"audiofilename\" names something that is no file: " + path;
     return false;

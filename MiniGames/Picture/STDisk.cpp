@@ -59,7 +59,7 @@ std::string photoFolder() {
 // a folder that cannot be read counts as empty.
 void countHeldIn(const std::string& folderPath, const char* prefix) {
   std::string leaf;
-  const int folder = host::door::openFolderOf((folderPath + "held").c_str(), leaf, nullptr);
+  const int folder = host::door::openFolderOf((folderPath + "held").c_str(), leaf, nullptr).release();
   if (folder < 0) return;
   DIR* listing = ::fdopendir(folder);
   if (!listing) {

@@ -94,12 +94,12 @@ class DoorTest : public ::testing::TestWithParam<bool> {
   bool kernel() const { return GetParam(); }
 };
 
-std::string read(int folder, const char* name, std::string& why) {
+std::string read(const host::door::Beneath& folder, const char* name, std::string& why) {
   std::vector<unsigned char> bytes;
-  const char* reason = nullptr;
+  host::door::Why reason;
   why.clear();
   if (!host::door::readBeneath(folder, name, bytes, 1 << 20, &reason)) {
-    why = reason ? reason : "(no reason)";
+    why = reason ? reason.words() : "(no reason)";
     return "(refused)";
   }
   return std::string(bytes.begin(), bytes.end());
@@ -107,7 +107,7 @@ std::string read(int folder, const char* name, std::string& why) {
 
 // Each name read beneath `folder` both ways, the kernel's rule (where the
 // kernel has it) and the walk: each answers as the case says.
-void expectBothWays(int folder, const std::vector<Case>& cases) {
+void expectBothWays(const host::door::Beneath& folder, const std::vector<Case>& cases) {
   for (const bool kernel : {true, false}) {
     host::door::useKernelRule(kernel);
     if (kernel && !host::door::kernelRule()) continue;
@@ -167,7 +167,7 @@ TEST(Door, BothWaysOfJudgingAgreeOverATableOfNames) {
        kTooLong},
       {"", nullptr, "no such file"},
   };
-  expectBothWays(host::door::titleFolder().fd(), cases);
+  expectBothWays(host::door::titleFolder(), cases);
   // A folder whose place is not known (not the held one): an absolute link,
   // or one stepping out on its way, cannot be judged and is refused saying so.
   expectBothWays(f.fd, {{"Data/absolute.txt", nullptr, kAbsoluteUnplaced},
@@ -178,18 +178,18 @@ TEST(Door, BothWaysOfJudgingAgreeOverATableOfNames) {
 TEST_P(DoorTest, AFileLargerThanItsReaderTakesIsRefused) {
   Folders f;
   std::vector<unsigned char> bytes{1, 2, 3};
-  const char* why = nullptr;
+  host::door::Why why;
   EXPECT_FALSE(host::door::readBeneath(f.fd, "Data/a.txt", bytes, 5, &why));
   EXPECT_TRUE(bytes.empty());
-  EXPECT_STREQ(why, "it is larger than its reader takes");
+  EXPECT_STREQ(why.words(), "it is larger than its reader takes");
   EXPECT_TRUE(host::door::readBeneath(f.fd, "Data/a.txt", bytes, 6, &why));
 }
 
 TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
   Folders f;
-  const char* why = nullptr;
+  host::door::Why why;
   int fd = host::door::createBeneath(f.fd, "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why);
-  ASSERT_GE(fd, 0) << why;
+  ASSERT_GE(fd, 0) << why.words();
   ASSERT_EQ(::write(fd, "made", 4), 4);
   ::close(fd);
   EXPECT_EQ(sbtest::readFile(f.title + "/Data/new.txt"), "made");
@@ -197,12 +197,12 @@ TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
   // whose place is not: refused either way, with the true reason.
   ASSERT_TRUE(host::door::holdTitleFolder(f.title.c_str()));
   for (const char* name : {"Data/dangling.txt", "Data/OutFolder/made.txt", "../outside/made.txt"}) {
-    why = nullptr;
+    why = {};
     EXPECT_LT(host::door::createBeneath(host::door::titleFolder(), name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
-    EXPECT_TRUE(why && (why == kByText || why == kByLink)) << name << ": " << (why ? why : "(none)");
-    why = nullptr;
+    EXPECT_TRUE(why.words() == kByText || why.words() == kByLink) << name << ": " << why.words();
+    why = {};
     EXPECT_LT(host::door::createBeneath(f.fd, name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
-    EXPECT_TRUE(why && (why == kByText || why == kAbsoluteUnplaced)) << name << ": " << (why ? why : "(none)");
+    EXPECT_TRUE(why.words() == kByText || why.words() == kAbsoluteUnplaced) << name << ": " << why.words();
   }
   EXPECT_FALSE(fs::exists(f.outside + "/missing.txt"));
   EXPECT_FALSE(fs::exists(f.outside + "/made.txt"));
@@ -210,32 +210,32 @@ TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
   // A link inside is followed to make its file, both ways; a file there
   // already is not made again where O_EXCL asks for a new one.
   fs::create_symlink("made.txt", f.title + "/Data/toMake.txt");
-  why = nullptr;
+  why = {};
   fd = host::door::createBeneath(f.fd, "Data/toMake.txt", O_WRONLY | O_CREAT, 0600, &why);
-  ASSERT_GE(fd, 0) << why;
+  ASSERT_GE(fd, 0) << why.words();
   ::close(fd);
   EXPECT_TRUE(fs::is_regular_file(f.title + "/Data/made.txt"));
   EXPECT_LT(host::door::createBeneath(f.fd, "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why), 0);
-  EXPECT_STREQ(why, "it is there already");
+  EXPECT_STREQ(why.words(), "it is there already");
   // A pipe under a file's name is not written to, nor waited on.
-  why = nullptr;
+  why = {};
   EXPECT_LT(host::door::createBeneath(f.fd, "Data/pipe.txt", O_WRONLY | O_CREAT, 0600, &why), 0);
-  EXPECT_TRUE(why != nullptr);
+  EXPECT_TRUE(why);
 }
 
 TEST_P(DoorTest, ContentPathsAreOpenedBeneathTheHeldTitleFolderWhateverTheWorkingFolder) {
   Folders f;
   ASSERT_TRUE(host::door::holdTitleFolder(f.title.c_str()));
   std::vector<unsigned char> bytes;
-  const char* why = nullptr;
+  host::door::Why why;
   // The working folder is elsewhere: the held folder still answers.
-  EXPECT_TRUE(host::door::readContent("Data/a.txt", bytes, 100, &why)) << (why ? why : "");
+  EXPECT_TRUE(host::door::readContent("Data/a.txt", bytes, 100, &why)) << why.words();
   EXPECT_TRUE(host::door::readContent((f.title + "/Data/a.txt").c_str(), bytes, 100, &why));
   EXPECT_FALSE(host::door::readContent((f.title + "/Data/out.txt").c_str(), bytes, 100, &why));
-  EXPECT_STREQ(why, kByLink.c_str());
+  EXPECT_STREQ(why.words(), kByLink.c_str());
   EXPECT_TRUE(host::door::readInFolder(f.title, "Data/alias.txt", bytes, 100, &why));
-  EXPECT_TRUE(host::door::readContent("Data/absolute.txt", bytes, 100, &why)) << (why ? why : "");
-  EXPECT_TRUE(host::door::readInFolder(f.title, "Data/Sub/outAndIn.txt", bytes, 100, &why)) << (why ? why : "");
+  EXPECT_TRUE(host::door::readContent("Data/absolute.txt", bytes, 100, &why)) << why.words();
+  EXPECT_TRUE(host::door::readInFolder(f.title, "Data/Sub/outAndIn.txt", bytes, 100, &why)) << why.words();
   EXPECT_FALSE(host::door::readInFolder(f.title, "Data/OutFolder/secret.txt", bytes, 100, &why));
   host::door::holdTitleFolder(nullptr);
   EXPECT_EQ(host::door::titleFolder().fd(), AT_FDCWD);
@@ -245,11 +245,10 @@ TEST_P(DoorTest, ContentPathsAreOpenedBeneathTheHeldTitleFolderWhateverTheWorkin
   // judged by that path.
   EXPECT_TRUE(host::door::readContent((f.title + "/Data/absolute.txt").c_str(), bytes, 100, &why));
   EXPECT_FALSE(host::door::readContent((f.title + "/Data/outAbsolute.txt").c_str(), bytes, 100, &why));
-  EXPECT_STREQ(why, kByLink.c_str());
+  EXPECT_STREQ(why.words(), kByLink.c_str());
   std::string name;
-  const int folder = host::door::openFolderOf((f.title + "/Data/OutFolder/x.txt").c_str(), name, &why);
-  EXPECT_GE(folder, 0);  // an absolute path's folder is the engine's own, taken as it stands
-  if (folder >= 0) ::close(folder);
+  const host::door::Folder folder = host::door::openFolderOf((f.title + "/Data/OutFolder/x.txt").c_str(), name, &why);
+  EXPECT_TRUE(folder.opened());  // an absolute path's folder is the engine's own, taken as it stands
   EXPECT_EQ(name, "x.txt");
 }
 
@@ -349,18 +348,18 @@ TEST_P(DoorTest, ADevicesOwnFileFollowsItsLinksAndIsStillARegularFileOnly) {
   fs::create_directories(lib);
   fs::create_symlink(f.outside + "/secret.txt", lib + "MetaInfo.txt");
   std::vector<unsigned char> bytes;
-  const char* why = nullptr;
-  EXPECT_TRUE(host::door::readDevice((lib + "MetaInfo.txt").c_str(), bytes, 100, &why)) << why;
+  host::door::Why why;
+  EXPECT_TRUE(host::door::readDevice((lib + "MetaInfo.txt").c_str(), bytes, 100, &why)) << why.words();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "outside");
   ::mkfifo((lib + "pipe.txt").c_str(), 0600);
   fs::create_symlink(lib + "pipe.txt", lib + "toPipe.txt");
   for (const char* name : {"pipe.txt", "toPipe.txt"}) {
-    why = nullptr;
+    why = {};
     EXPECT_FALSE(host::door::readDevice((lib + name).c_str(), bytes, 100, &why)) << name;
-    EXPECT_STREQ(why, "it is a pipe, not a regular file") << name;
+    EXPECT_STREQ(why.words(), "it is a pipe, not a regular file") << name;
   }
   EXPECT_FALSE(host::door::readDevice((lib + "none.txt").c_str(), bytes, 100, &why));
-  EXPECT_STREQ(why, "no such file");
+  EXPECT_STREQ(why.words(), "no such file");
 }
 
 // A data folder held as the runner holds it, beside a folder outside it.
@@ -382,11 +381,10 @@ struct DataFolders {
 // its folder through the door, the file made beneath it. The refusal, or "".
 std::string writePlayers(const std::string& path, const char* text) {
   std::string name;
-  const char* why = nullptr;
-  const int folder = host::door::openFolderOf(path.c_str(), name, &why);
-  const int fd = folder < 0 ? -1 : host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_CREAT, 0600, &why);
-  if (folder >= 0) ::close(folder);
-  if (fd < 0) return why ? why : "(no reason)";
+  host::door::Why why;
+  const host::door::Folder folder = host::door::openFolderOf(path.c_str(), name, &why);
+  const int fd = folder.opened() ? host::door::createBeneath(folder, name.c_str(), O_WRONLY | O_CREAT, 0600, &why) : -1;
+  if (fd < 0) return why ? why.words() : "(no reason)";
   const bool ok = ::write(fd, text, std::strlen(text)) == (ssize_t)std::strlen(text);
   ::close(fd);
   return ok ? "" : "(not written)";
@@ -400,13 +398,13 @@ TEST_P(DoorTest, APlayersFolderOrFileLeadingOutIsRefusedNamingThePlayersFolder) 
   DataFolders d;
   const std::string byText = "it leads out of the player's folder";
   const std::string byLink = "where it really leads (links followed) is not inside the player's folder";
-  const char* why = nullptr;
-  ASSERT_TRUE(host::door::makePlayerFolder((d.data + "/1/StoryBook/Photos/").c_str(), &why)) << why;
+  host::door::Why why;
+  ASSERT_TRUE(host::door::makePlayerFolder((d.data + "/1/StoryBook/Photos/").c_str(), &why)) << why.words();
   EXPECT_EQ(writePlayers(d.data + "/1/StoryBook/Book.dat", "saved"), "");
   EXPECT_EQ(sbtest::readFile(d.data + "/1/StoryBook/Book.dat"), "saved");
   // A link that stays inside is followed.
   fs::create_symlink("1", d.data + "/5");
-  EXPECT_TRUE(host::door::makePlayerFolder((d.data + "/5/StoryBook/").c_str(), &why)) << why;
+  EXPECT_TRUE(host::door::makePlayerFolder((d.data + "/5/StoryBook/").c_str(), &why)) << why.words();
   EXPECT_EQ(writePlayers(d.data + "/5/StoryBook/Other.dat", "kept"), "");
   EXPECT_EQ(sbtest::readFile(d.data + "/1/StoryBook/Other.dat"), "kept");
 
@@ -425,19 +423,19 @@ TEST_P(DoorTest, APlayersFolderOrFileLeadingOutIsRefusedNamingThePlayersFolder) 
     const std::string link = d.data + "/" + c.link;
     fs::create_directories(fs::path(link).parent_path());
     fs::create_symlink(c.target ? c.target : d.outside.c_str(), link);
-    why = nullptr;
+    why = {};
     EXPECT_FALSE(host::door::makePlayerFolder((d.data + "/" + c.folder + "Photos/").c_str(), &why));
-    EXPECT_EQ(host::door::refusalOf(why), host::door::Refusal::LeadsOut) << (why ? why : "(none)");
-    EXPECT_EQ(why ? why : "", byLink);
+    EXPECT_EQ(why.kind(), host::door::Refusal::LeadsOut) << why.words();
+    EXPECT_EQ(why.words(), byLink);
     for (const char* file : {"Book.dat", "CommonLog", "UsageLog.txt"})
       EXPECT_EQ(writePlayers(d.data + "/" + c.folder + file, "lost"), byLink) << file;
     std::vector<unsigned char> bytes;
     EXPECT_FALSE(host::door::readContent((d.data + "/" + c.folder + "Book.dat").c_str(), bytes, 100, &why));
-    EXPECT_EQ(why ? why : "", byLink);
+    EXPECT_EQ(why.words(), byLink);
     fs::remove(link);
   }
   EXPECT_FALSE(host::door::makePlayerFolder((d.data + "/../outside/1/").c_str(), &why));
-  EXPECT_EQ(why ? why : "", byText);
+  EXPECT_EQ(why.words(), byText);
   EXPECT_TRUE(d.outsideEmpty());
 
   // A file of the player's that is itself a link leading out: refused, the
@@ -451,9 +449,30 @@ TEST_P(DoorTest, APlayersFolderOrFileLeadingOutIsRefusedNamingThePlayersFolder) 
     EXPECT_EQ(writePlayers(book, "lost"), byLink);
     std::vector<unsigned char> bytes;
     EXPECT_FALSE(host::door::readContent(book.c_str(), bytes, 100, &why));
-    EXPECT_EQ(why ? why : "", byLink);
+    EXPECT_EQ(why.words(), byLink);
   }
   EXPECT_EQ(sbtest::readFile(d.outside + "/Book.dat"), "outside");
+}
+
+// A player's folder the door opened carries where it lies with its
+// descriptor: a link in it leading back inside by an absolute way is
+// followed to make the file, both ways; its bare number carries nothing, so
+// there the link is refused, saying why.
+TEST_P(DoorTest, APlayersFolderCarriesItsPlaceWithIt) {
+  DataFolders d;
+  const std::string folder = d.data + "/1/StoryBook";
+  host::door::Why why;
+  ASSERT_TRUE(host::door::makePlayerFolder((folder + "/").c_str(), &why)) << why.words();
+  fs::create_symlink(folder + "/Book.dat", folder + "/Alias.dat");
+  std::string name;
+  const host::door::Folder opened = host::door::openFolderOf((folder + "/Alias.dat").c_str(), name, &why);
+  ASSERT_TRUE(opened.opened()) << why.words();
+  const int fd = host::door::createBeneath(opened, name.c_str(), O_WRONLY | O_CREAT, 0600, &why);
+  EXPECT_GE(fd, 0) << why.words();
+  if (fd >= 0) ::close(fd);
+  EXPECT_TRUE(fs::is_regular_file(folder + "/Book.dat"));
+  EXPECT_LT(host::door::createBeneath(opened.fd(), name.c_str(), O_WRONLY | O_CREAT, 0600, &why), 0);
+  EXPECT_STREQ(why.words(), kAbsoluteUnplaced.c_str());
 }
 
 // A player's folder swapped for a link leading out while its files are
@@ -462,8 +481,8 @@ TEST_P(DoorTest, APlayersFolderOrFileLeadingOutIsRefusedNamingThePlayersFolder) 
 TEST_P(DoorTest, APlayersFolderSwappedForALinkMeanwhileIsNeverWrittenThrough) {
   DataFolders d;
   const std::string folder = d.data + "/1/StoryBook";
-  const char* why = nullptr;
-  ASSERT_TRUE(host::door::makePlayerFolder((folder + "/").c_str(), &why)) << why;
+  host::door::Why why;
+  ASSERT_TRUE(host::door::makePlayerFolder((folder + "/").c_str(), &why)) << why.words();
   const std::string aside = d.data + "/1/aside", link = d.data + "/1/link";
   fs::create_directories(aside);
   fs::create_symlink(d.outside, link);
@@ -481,8 +500,7 @@ TEST_P(DoorTest, APlayersFolderSwappedForALinkMeanwhileIsNeverWrittenThrough) {
   EXPECT_GT(written, 0);
 }
 
-// A refusal's kind is the door's answer whatever its words: the same words
-// not given by the door are no kind of the door's.
+// A refusal's kind comes with the door's answer, and its words with it.
 TEST(Door, ARefusalCarriesItsKindBesideItsWords) {
   Folders f;
   using host::door::Refusal;
@@ -500,15 +518,20 @@ TEST(Door, ARefusalCarriesItsKindBesideItsWords) {
     if (kernel && !host::door::kernelRule()) continue;
     for (const auto& c : cases) {
       std::vector<unsigned char> bytes;
-      const char* why = nullptr;
+      host::door::Why why;
       EXPECT_FALSE(host::door::readBeneath(f.fd, c.name, bytes, 3, &why)) << c.name;
-      EXPECT_EQ(host::door::refusalOf(why), c.kind) << c.name << ": " << (why ? why : "(none)");
+      EXPECT_EQ(why.kind(), c.kind) << c.name << ": " << why.words();
+      // The kind travels with the refusal: a copy is the same refusal, its
+      // words with it.
+      const host::door::Why copy = why;
+      EXPECT_EQ(copy.kind(), c.kind) << c.name;
+      EXPECT_STREQ(copy.words(), why.words()) << c.name;
     }
   }
   host::door::useKernelRule(true);
-  const std::string copy = "no such file";
-  EXPECT_EQ(host::door::refusalOf(copy.c_str()), Refusal::Other);
-  EXPECT_EQ(host::door::refusalOf(nullptr), Refusal::None);
+  EXPECT_EQ(host::door::Why().kind(), Refusal::None);
+  EXPECT_FALSE(host::door::Why());
+  EXPECT_STREQ(host::door::Why(host::door::Reason::Missing).words(), "no such file");
 }
 
 // A title folder that cannot be held leaves the hold in place: the caller

@@ -35,9 +35,9 @@ int answerOfLoaded(const Load& load, std::string& error) {
   sbtest::TempDir dir;
   fs::copy_file(sbtest::env("SB_LOAD_PROBE_1"), dir.file("probe.so"));
   fs::copy_file(sbtest::env("SB_LOAD_PROBE_2"), dir.file("other.so"));
-  const char* why = nullptr;
+  host::door::Why why;
   const int fd = host::door::openInFolder(dir.path(), "probe.so", &why);
-  EXPECT_GE(fd, 0) << (why ? why : "");
+  EXPECT_GE(fd, 0) << why.words();
   if (fd < 0) return -1;
   fs::rename(dir.file("other.so"), dir.file("probe.so"));
   void* handle = load(fd, "probe", error);
@@ -54,7 +54,7 @@ TEST(RunnerLoadLibrary, TheFileOpenedIsTheOneLoadedEitherWay) {
   // Through the descriptor, where the system shows it as a file.
   sbtest::TempDir probe;
   sbtest::writeFile(probe.file("x"), "x");
-  const char* why = nullptr;
+  host::door::Why why;
   const int fd = host::door::openInFolder(probe.path(), "x", &why);
   ASSERT_GE(fd, 0);
   const bool shown = runner::descriptorShownAsFile(fd);

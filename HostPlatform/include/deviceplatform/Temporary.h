@@ -9,6 +9,7 @@
 // the next sweep removes what it left. A sweep removes only temporaries no
 // writer holds, looking at each without opening it first: a pipe or a device
 // at a temporary's name is never opened, and a link is never followed.
+#include "deviceplatform/Door.h"
 #include "deviceplatform/Export.h"
 
 #include <cstddef>
@@ -37,7 +38,7 @@ DP_API bool isNamed(const char* name, const char* base, const char* mark);
 // descriptor, held locked until it is closed, and the name in `name`; -1
 // when none could be made. A file stays readable and writable by its owner
 // while it is held: its lasting mode is given once it is in place.
-DP_API int make(int folder, const std::string& stem, Kind kind, std::string& name);
+DP_API int make(const host::door::Beneath& folder, const std::string& stem, Kind kind, std::string& name);
 
 // Removes the temporary `name` in `folder` when it is of `kind` and no
 // writer holds it. It is looked at without being opened (its kind, by an

@@ -173,10 +173,11 @@ TEST_F(ScriptFiles, ARefusalSaysItsTrueReasonToEveryWayWithAndWithoutTheKernelsR
     fresh();  // its traces said anew
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name + (kernelRule ? " with the kernel's rule" : " without it"));
-      const char* why = nullptr;
-      const int fd = host::door::openBeneath(AT_FDCWD, c.beneath, &why);
+      host::door::Why refusal;
+      const int fd = host::door::openBeneath(AT_FDCWD, c.beneath, &refusal);
       ASSERT_LT(fd, 0);
-      ASSERT_NE(why, nullptr);
+      ASSERT_TRUE(refusal);
+      const char* why = refusal.words();
       const std::string code = "local name = '" + c.name + "'\n" +
                                "local f, openSays = io.open(name)\n"
                                "local linesOk, linesSay = pcall(io.lines, name)\n"
