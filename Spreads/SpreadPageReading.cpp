@@ -104,7 +104,7 @@ void SpreadPage::StopReadStory() {
 
 void SpreadPage::StopReadStoryAndChangeState() {
   StopReadStory();
-  if (m_state != eSPS_ReadStory || RefusedAsTheSceneGoes("StopStory")) return;
+  if (m_state != eSPS_ReadStory || RefusedAsTheSceneGoes("the change of state StopStory asks for")) return;
   WqEngine& e = engine();
   const bool readToMe = e.getReadMode() == Vireo::eRM_ReadToMe;
   if (m_savedState != eSPS_None && !readToMe) {
