@@ -138,14 +138,11 @@ bool CPlayerProfile::Save() {
     if (!kept.empty()) host::Session::get().debugOut(0, 1, "profile " + mPath + " damaged: kept as " + kept);
   }
   FILE* f = fopenAtomic(mPath.c_str(), "w");
-  if (!f) {
-    const int error = errno;
-    host::Session::get().debugOut(0, 1, "profile " + mPath + " not written: " + host::whyNotWritten(mPath.c_str(), error));
-    return false;
+  if (f) {
+    std::fprintf(f, "bitz %d\ngrade %d\n", mBitz, mGrade);
+    for (unsigned id : mBadges) std::fprintf(f, "badge %u\n", id);
+    if (fcloseAtomic(f) == 0) return true;
   }
-  std::fprintf(f, "bitz %d\ngrade %d\n", mBitz, mGrade);
-  for (unsigned id : mBadges) std::fprintf(f, "badge %u\n", id);
-  if (fcloseAtomic(f) == 0) return true;
   const int error = errno;
   host::Session::get().debugOut(0, 1, "profile " + mPath + " not written: " + host::whyNotWritten(mPath.c_str(), error));
   return false;
