@@ -233,6 +233,15 @@ bool File::read(void* head, std::size_t headBytes, void* rest, std::size_t restB
          (restBytes == 0 || read(rest, 1, (unsigned)restBytes) == restBytes);
 }
 
+bool File::readHead(void* head, std::size_t bytes) {
+  if (mFile || !mReading || bytes > mSize) return false;
+  if (bytes == 0) return true;
+  if (mFd >= 0) return readAllFromStart(mFd, (unsigned char*)head, bytes);
+  if (!mBytes) return false;  // handed out whole
+  std::memcpy(head, mBytes.get(), bytes);
+  return true;
+}
+
 bool File::readRaw(void* dst, unsigned n) { return read(dst, 1, n) == n; }
 
 int File::readChar() {

@@ -46,6 +46,11 @@ public:
   // read so from its start to its end, is read straight into both, with one
   // call: a header and what it describes, each where it is wanted.
   bool read(void* head, std::size_t headBytes, void* rest, std::size_t restBytes);
+  // The first `bytes` of the file into `head`, its position unchanged: a
+  // file not read yet gives them with one read of only those bytes, so a
+  // reader can check a header before it takes memory for the rest. False
+  // unless all of them were there.
+  bool readHead(void* head, std::size_t bytes);
   unsigned write(const void* buffer, unsigned size, unsigned count);
   char* gets(char* buffer, int n);
   bool eof();

@@ -240,8 +240,18 @@ bool CProfileManager::dumpProfile() {
     GE_TRACE("Profiler", "cannot dump the profile: the player's data folder is unknown");
     return false;
   }
-  // Made beneath the player's data folder, through the door.
+  // Made beneath the player's data folder, through the door; whether it
+  // was there is asked of the door the same way.
   host::door::Why why;
+  struct stat info;
+  std::string asked(folder);
+  while (asked.size() > 1 && asked.back() == '/') asked.pop_back();
+  if (host::door::statContent(asked.c_str(), &info, nullptr, &why) && S_ISDIR(info.st_mode)) {
+    std::printf("........Save path '%s' exist...\n", folder);
+  } else {
+    std::printf(".......Save path '%s' does not exist...creating it.\n", folder);
+  }
+  why = {};
   if (!host::door::makePlayerFolder(folder, &why)) {
     GE_TRACE("Profiler", "cannot dump the profile: the folder '%s' refused: %s", folder, why.words());
     return false;

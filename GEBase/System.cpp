@@ -121,20 +121,25 @@ bool saveSysPlayerProfile() {
 }
 
 bool pushPath(const char* path) {
-  // The working folder, however long its path; a folder that cannot be
-  // entered is named, and nothing is pushed.
-  char* here = ::getcwd(nullptr, 0);
-  if (!here) {
+  // The working folder, however long its path, is pushed whatever happens
+  // next, so that each push has its pop: a folder that cannot be entered is
+  // named and answered false, and its pop goes back to where it was. A
+  // working folder that cannot be told is pushed as "" (its pop goes
+  // nowhere and answers false).
+  std::string cwd;
+  if (char* here = ::getcwd(nullptr, 0)) {
+    cwd = here;
+    std::free(here);
+  } else {
     GE_TRACE("System", "pushPath: the working folder cannot be told: %s", std::strerror(errno));
+    pathStack.emplace_back();
     return false;
   }
-  std::string cwd(here);
-  std::free(here);
+  pathStack.push_back(std::move(cwd));
   if (path && ::chdir(path) != 0) {
     GE_TRACE("System", "pushPath: %s cannot be entered: %s", path, std::strerror(errno));
     return false;
   }
-  pathStack.push_back(std::move(cwd));
   return true;
 }
 
@@ -142,6 +147,7 @@ bool popPath() {
   if (pathStack.empty()) return false;
   const std::string back = std::move(pathStack.back());
   pathStack.pop_back();
+  if (back.empty()) return false;  // pushed when the working folder could not be told
   if (::chdir(back.c_str()) != 0) {
     GE_TRACE("System", "popPath: %s cannot be entered again: %s", back.c_str(), std::strerror(errno));
     return false;

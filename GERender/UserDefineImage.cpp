@@ -225,20 +225,24 @@ bool UserDefineImage::Load(const char* path) {
     return false;
   }
   Clear();
-  // The header and the rest of the file with one read: raw pixel data
-  // straight into the buffer the image keeps, compressed data into one it
-  // is inflated from. The rest is sized by the file's length, not by its
-  // header (the door found the length, File bounds it).
+  // The header first, checked before any memory is taken for the rest; then
+  // the header and the rest with one read: raw pixel data straight into the
+  // buffer the image keeps, compressed data into one it is inflated from.
+  // The rest is what the checked header says the file stores (its sizes
+  // agree with the file's length, which the door found).
   unsigned char header[kHeaderBytes];
   Header h;
   // A file shorter than a header is named as such by the header's check.
   const std::size_t headerBytes = std::min<std::size_t>((std::size_t)length, kHeaderBytes);
-  const std::size_t restBytes = (std::size_t)length - headerBytes;
-  unsigned char* rest = restBytes ? (unsigned char*)RH_ALLOC((unsigned)restBytes) : nullptr;
   std::string why = "it cannot be read";
+  if (!file.readHead(header, headerBytes) || !readHeader(header, (std::uint64_t)length, h, why)) {
+    refuse(path, why);
+    return false;
+  }
+  const std::size_t restBytes = h.stored;
+  unsigned char* rest = restBytes ? (unsigned char*)RH_ALLOC((unsigned)restBytes) : nullptr;
   if (restBytes && !rest) why = "no memory for its " + bytesText(restBytes);
-  if ((restBytes && !rest) || !file.read(header, headerBytes, rest, restBytes) ||
-      !readHeader(header, (std::uint64_t)length, h, why)) {
+  if ((restBytes && !rest) || !file.read(header, headerBytes, rest, restBytes)) {
     if (rest) RH_MemFree(rest);
     refuse(path, why);
     return false;

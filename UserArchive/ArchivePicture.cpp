@@ -2,12 +2,14 @@
 
 #include "GEBase/BinaryAccess.h"
 #include "GEBase/Trace.h"
+#include "deviceplatform/SaveFiles.h"
 
 #include "pngwriter/PngWriter.h"
 
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +40,10 @@ bool pictureSizeOk(int width, int height) {
 
 bool writeFile(const char* path, const Bytes& bytes) {
   if (path && BinaryAccess::SaveDiskFile::Save(path, bytes.data(), (unsigned)bytes.size())) return true;
+  const int error = errno;
   std::perror("Problem :");
+  GE_TRACE("ArchivePicture", "picture %s not written: %s\n", path ? path : "(no name)",
+           host::whyNotWritten(path, error).c_str());
   return false;
 }
 

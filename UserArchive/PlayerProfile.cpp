@@ -8,10 +8,14 @@
 #include "UserArchive/ArchiveTutorial.h"
 #include "deviceplatform/Door.h"
 #include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/SaveFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 // Never written: the title archive stamps its own magic and version first.
@@ -39,16 +43,28 @@ void PlayerProfile::save() {
   for (auto& entry : mRecords) entry.second->serialize(writer);
   if (mRefused) {
     // The refused file may hold a child's progress in a form this title
-    // cannot read: it is kept beside the new one, not overwritten.
+    // cannot read: it is set aside under a name nothing holds, never
+    // overwritten; while it cannot be, nothing is written at its name.
+    std::string kept, why;
+    if (!host::keepAside(mPath.c_str(), kept, why)) {
+      if (!mNotSaved)
+        GE_TRACE("PlayerProfile", "PlayerProfile: %s is not saved this run: the refused file cannot be kept aside: %s\n",
+                 mPath.c_str(), why.c_str());
+      mNotSaved = true;
+      return;
+    }
     mRefused = false;
-    const std::string kept = mPath + ".refused";
-    if (host::door::renameFile(mPath.c_str(), kept.c_str(), nullptr))
+    if (!kept.empty())
       GE_TRACE("PlayerProfile", "PlayerProfile: the refused %s is kept as %s\n", mPath.c_str(), kept.c_str());
   }
   // One write of the whole file through the atomic replacement: the old file
   // stays whole unless the new one was written, synced and renamed over it.
-  if (!writer.Save(mPath))
+  if (!writer.Save(mPath)) {
+    const int error = errno;
     GE_TRACE("PlayerProfile", "An error has occurred when saving player profile data. Incorrect size saved.\n");
+    GE_TRACE("PlayerProfile", "PlayerProfile: %s not written: %s\n", mPath.c_str(),
+             host::whyNotWritten(mPath.c_str(), error).c_str());
+  }
 }
 
 void PlayerProfile::load() {
@@ -60,12 +76,22 @@ void PlayerProfile::load() {
     const std::uintmax_t size = std::filesystem::file_size(mPath, ec);
     if (ec) return;  // missing: a new player
     mRefused = true;
-    if (size > kMaxFileBytes)
+    if (size > kMaxFileBytes) {
       GE_TRACE("PlayerProfile", "PlayerProfile: %s refused: %ju bytes, more than a profile holds (%u)\n",
                mPath.c_str(), size, (unsigned)kMaxFileBytes);
+    } else {
+      const char* why = nullptr;
+      const int fd = host::door::openContent(mPath.c_str(), &why);
+      if (fd >= 0) ::close(fd);
+      GE_TRACE("PlayerProfile", "PlayerProfile: %s refused: %s; it is kept aside before the next save\n", mPath.c_str(),
+               why ? why : "it cannot be read");
+    }
     return;
   }
   mRefused = !parse(reader);
+  if (mRefused)
+    GE_TRACE("PlayerProfile", "PlayerProfile: %s refused: its data is not this title's save; it is kept aside before "
+             "the next save\n", mPath.c_str());
 }
 
 void PlayerProfile::loadFromMemory(const void* bytes, std::size_t size) {

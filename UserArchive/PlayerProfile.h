@@ -38,9 +38,11 @@ public:
   PlayerProfile(const PlayerProfile&) = delete;
   PlayerProfile& operator=(const PlayerProfile&) = delete;
 
-  // Writes the whole file atomically; failures are traced only. The first
-  // save after a refused load keeps the refused file as path() + ".refused"
-  // (one copy, replaced each time) instead of overwriting it.
+  // Writes the whole file atomically; failures are traced only, with the
+  // file's name and the reason. The first save after a refused load sets the
+  // refused file aside as path() + ".refused" (or ".refused2" ... when that
+  // is taken; a file kept earlier is never replaced); while it cannot be set
+  // aside, nothing is saved (said once).
   void save();
   // Reads the file into the records; failures are traced only. A file
   // larger than any profile (kMaxFileBytes) is not read. Temporaries left by
@@ -76,6 +78,7 @@ private:
   std::uint32_t mVersion;
   std::uint32_t mMagic;
   bool mRefused = false;  // the file on disk was refused and not yet kept aside
+  bool mNotSaved = false;  // a save was given up: the refused file could not be kept
 };
 
 // The title's profile on the current player's data path, with its records

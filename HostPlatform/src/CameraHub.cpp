@@ -1,9 +1,11 @@
 #include "deviceplatform/CameraHub.h"
 #include "deviceplatform/AtomicFile.h"
 #include "deviceplatform/HostSession.h"
+#include "deviceplatform/SaveFiles.h"
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -107,7 +109,10 @@ int CCameraHub::StopAudioCapture(std::uint32_t handle) {
     delete c.hub;
   }
   if (!c.path.empty() && !writeRecording(c, host::Session::get().nowUsecs(), input, live)) {
+    const int error = errno;
     host::Session::get().debugOut(0, 1, "camera: cannot write recording " + c.path);
+    host::Session::get().debugOut(0, 1, "camera: recording " + c.path + " not written: " +
+                                            host::whyNotWritten(c.path.c_str(), error));
     return -1;
   }
   return 0;

@@ -37,7 +37,6 @@ Session::Session() {
   mPackageId = envOr("SB_PACKAGE_ID", "StoryBook");
   mPlayerId = std::atoi(envOr("SB_PLAYER_ID", "1").c_str());
   mRealOrigin.store(monotonicUsecs());
-  door::holdDataFolder(mDataRoot.c_str());
 }
 
 Session& Session::get() {
@@ -46,7 +45,13 @@ Session& Session::get() {
 }
 
 void Session::setTitlePath(const std::string& path) { mTitlePath = withSlash(path); }
+const std::string& Session::dataRoot() const {
+  if (!mDataRootHeld.exchange(true)) door::holdDataFolder(mDataRoot.c_str());
+  return mDataRoot;
+}
+
 void Session::setDataRoot(const std::string& path) {
+  mDataRootHeld.store(true);
   mDataRoot = withSlash(path);
   // Held as the title folder is (opened now, or at its first use when it is
   // still to be made): the player's folders are made and written beneath it.

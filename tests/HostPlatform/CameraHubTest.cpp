@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 namespace {
 
 namespace T = Orvane::Tessel;
@@ -56,6 +60,41 @@ TEST_F(CameraHub, RecordsTheCaptureTimeIntoAWavFileWithinItsLimit) {
   host::Session::get().advanceClock(2000000);
   camera.StopAudioCapture(limited);
   EXPECT_EQ(sbtest::readFile(path).size(), 44u + 4000u * 2);
+}
+
+// A recording that cannot be written is named with the door's reason, each
+// way of opening: a folder the player may not enter, a folder at its name.
+TEST_F(CameraHub, ARecordingNotWrittenIsNamedWithItsReason) {
+  sbtest::HostSandbox box;
+  const std::string folder = box.data.file("7/StoryBook/RecordAudios/");
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(box.data.file("7/StoryBook/0_2.wav"));
+  const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) {
+    std::string said;
+    host::Session::get().setDebugSink([&said](unsigned, int, const std::string& text) { said += text + "\n"; });
+    T::CCameraHub camera;
+    std::string wrong;
+    const struct {
+      std::string path, why;
+    } cases[] = {
+        {folder + "0_1.wav", "its folder: it may not be opened (permissions)"},
+        {box.data.file("7/StoryBook/0_2.wav"), "it is a folder, not a regular file"},
+    };
+    ::chmod(folder.c_str(), 0);
+    for (const auto& c : cases) {
+      said.clear();
+      const std::uint32_t h = camera.StartAudioCapture(c.path, nullptr, 0, 0);
+      host::Session::get().advanceClock(100000);
+      if (camera.StopAudioCapture(h) != -1 ||
+          said != "camera: cannot write recording " + c.path + "\ncamera: recording " + c.path + " not written: " +
+                      c.why + "\n")
+        wrong += c.path + ": " + said;
+    }
+    ::chmod(folder.c_str(), 0755);
+    host::Session::get().setDebugSink(nullptr);
+    return wrong;
+  });
+  EXPECT_EQ(failed, "");
 }
 
 TEST_F(CameraHub, ALiveMicrophoneRecordsWhatWasHeardWithinTimeAndLimit) {

@@ -1,4 +1,5 @@
 #include "deviceplatform/Platform.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/Packages.h"
 #include "support/TestSupport.h"
 #include "support/SessionJournal.h"
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,38 @@ TEST(HostSession, VirtualClockMovesOnlyWhenAdvancedAndNeverBackwards) {
   EXPECT_GE(kernel.GetElapsedTimeAsUSecs(), t0 + 11500);
 }
 
+// A run given its data folder never looks up the default one; a process
+// given none looks the default up when it is first asked for. Each in a
+// process of its own, whose session is made as a run's is.
+TEST(HostSession, TheDefaultDataFolderIsLookedUpOnlyWhenNoneIsGiven) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  sbtest::TempDir home, given;
+  const std::string oldHome = sbtest::env("HOME"), oldRoot = sbtest::env("SB_DATA_ROOT");
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::unsetenv("SB_DATA_ROOT");
+  EXPECT_EXIT(
+      {
+        host::Session& s = host::Session::get();
+        const bool lookedUp = !host::door::heldDataFolder().empty();
+        s.setDataRoot(given.path());
+        std::_Exit(!lookedUp && host::door::heldDataFolder() + "/" == given.path() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        const bool lookedUp = !host::door::heldDataFolder().empty();
+        const std::string root = host::Session::get().dataRoot();
+        const std::string tail = "/.storybook/players/";
+        std::_Exit(!lookedUp && root.size() > tail.size() && root.compare(root.size() - tail.size(), tail.size(), tail) == 0 &&
+                           host::door::heldDataFolder() + "/" == root
+                       ? 0
+                       : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  ::setenv("HOME", oldHome.c_str(), 1);
+  if (!oldRoot.empty()) ::setenv("SB_DATA_ROOT", oldRoot.c_str(), 1);
+}
+
 TEST(HostSession, DataFoldersAreCreatedPerPlayerAndEndInASlash) {
   sbtest::HostSandbox box;
   CSystemData* sd = CSystemData::Instance();
@@ -261,6 +295,89 @@ TEST(PlayerProfile, ValuesOutsideTheirFieldAreSkipped) {
   EXPECT_EQ(p.GetBadges(), 2u);
   EXPECT_TRUE(p.HasBadge(5));
   EXPECT_TRUE(p.HasBadge(4294967295u));
+}
+
+// What the session's debug channel says while it lives.
+struct DebugLines {
+  std::string said;
+  DebugLines() {
+    host::Session::get().setDebugSink([this](unsigned, int, const std::string& text) { said += text + "\n"; });
+  }
+  ~DebugLines() { host::Session::get().setDebugSink(nullptr); }
+};
+
+// A damaged profile (too large, unreadable, holding what a profile does not)
+// is named with its reason, what can be read of it is kept, and it is set
+// aside before the next save writes at its name; while it cannot be set
+// aside, nothing is written there. Each way of opening.
+TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
+  sbtest::HostSandbox box;
+  const std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
+  const std::string path = folder + "profile.txt";
+  const std::string values = "bitz 7\ngrade 2\nbadge 3\n";
+  const std::string tooLarge = values + std::string(70000, 'x');
+  const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) {
+    std::string wrong;
+    auto expect = [&wrong](bool ok, const std::string& what) {
+      if (!ok) wrong += what + "; ";
+    };
+    auto fresh = [&](const std::string& bytes) {
+      for (const char* end : {"", ".refused", ".refused2", ".refused3"}) ::unlink((path + end).c_str());
+      sbtest::writeFile(path, bytes);
+    };
+    {  // past its bound: the lines within it are read
+      fresh(tooLarge);
+      DebugLines lines;
+      Qrm::CPlayerProfile p(7);
+      expect(p.GetBitz() == 7 && p.GetGrade() == 2 && p.HasBadge(3), "the values before the damage are lost");
+      expect(sbtest::count(lines.said, "profile " + path + " refused: 70023 bytes, more than a profile holds (65536)") ==
+                 1, "not named: " + lines.said);
+      p.AddBadge(5);
+      expect(p.Save(), "not saved");
+      expect(sbtest::readFile(path + ".refused") == tooLarge, "the damaged bytes are not kept aside");
+      expect(sbtest::count(lines.said, "profile " + path + " damaged: kept as " + path + ".refused") == 1,
+             "the keeping is not said: " + lines.said);
+      Qrm::CPlayerProfile back(7);
+      expect(back.GetBitz() == 7 && back.GetGrade() == 2 && back.HasBadge(3) && back.HasBadge(5),
+             "the save lost a value: " + sbtest::readFile(path));
+    }
+    {  // words that are not a profile's, within its bound
+      fresh("bitz 4\nbadge many\n");
+      DebugLines lines;
+      Qrm::CPlayerProfile p(7);
+      expect(p.GetBitz() == 4, "the readable value is lost");
+      expect(sbtest::count(lines.said, "profile " + path + " is damaged") == 1, "not named: " + lines.said);
+      expect(p.Save() && sbtest::readFile(path + ".refused") == "bitz 4\nbadge many\n", "not kept aside");
+    }
+    {  // one the player may not read; an earlier kept file is not replaced
+      fresh("bitz 9\n");
+      sbtest::writeFile(path + ".refused", "earlier");
+      ::chmod(path.c_str(), 0);
+      DebugLines lines;
+      Qrm::CPlayerProfile p(7);
+      expect(sbtest::count(lines.said, "profile " + path + " refused: it may not be opened (permissions)") == 1,
+             "not named: " + lines.said);
+      expect(p.Save(), "not saved");
+      ::chmod((path + ".refused2").c_str(), 0644);
+      expect(sbtest::readFile(path + ".refused2") == "bitz 9\n" && sbtest::readFile(path + ".refused") == "earlier",
+             "not kept aside, or an earlier one replaced");
+    }
+    {  // nowhere to keep it: no save, named once, the file untouched
+      fresh(tooLarge);
+      for (int n = 1; n <= 9; ++n)
+        sbtest::writeFile(path + ".refused" + (n > 1 ? std::to_string(n) : std::string()), "kept");
+      DebugLines lines;
+      Qrm::CPlayerProfile p(7);
+      expect(!p.Save() && !p.Save(), "saved over a file that could not be kept");
+      expect(sbtest::count(lines.said, "profile " + path + " is not saved this run: the damaged file cannot be kept "
+                                       "aside: every name it could be kept under") == 1,
+             "not named once: " + lines.said);
+      expect(sbtest::readFile(path) == tooLarge && sbtest::readFile(path + ".refused9") == "kept", "a file was written");
+      for (int n = 4; n <= 9; ++n) ::unlink((path + ".refused" + std::to_string(n)).c_str());
+    }
+    return wrong;
+  });
+  EXPECT_EQ(failed, "");
 }
 
 struct RecordingHandler : CAppManager::Handler {

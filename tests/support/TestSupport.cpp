@@ -1,17 +1,23 @@
 #include "support/SessionJournal.h"
 #include "support/TestSupport.h"
 
+#include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
 
 #include <filesystem>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +190,73 @@ void checkCorpus(const std::string& target, const Seeds& seeds) {
     if (write && !writeFile(folder + name, bytes)) ADD_FAILURE() << folder + name << " could not be written";
     EXPECT_EQ(readFile(folder + name), bytes) << target << "/" << name << " is stale: rerun with SB_WRITE_CORPUS=1";
   }
+}
+
+namespace {
+// Drops the superuser's overrides of file modes (reading, searching and
+// writing what a mode refuses), so a mode of 000 refuses as it refuses a
+// player. False where they cannot be dropped.
+bool dropModeOverrides() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) data[cap / 32].effective &= ~(1u << (cap % 32));
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Hides /proc from this process (a mount namespace of its own); false
+// where the system does not let it.
+bool hideProc() {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return false;
+  return ::access("/proc/self/fd", F_OK) != 0;
+}
+}  // namespace
+
+std::string inEachWayOfOpening(const std::function<std::string(const std::string& way)>& body) {
+  std::string failed;
+  for (const char* way : {"the kernel's rule", "the walk", "the walk without /proc"}) {
+    const bool kernel = way == std::string("the kernel's rule");
+    if (kernel && !host::door::kernelRule()) continue;
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+      ::close(out[0]);
+      std::string said;
+      if (!dropModeOverrides()) said = "the mode overrides cannot be dropped";
+      else if (way == std::string("the walk without /proc") && !hideProc()) said = "";  // not here: nothing to judge
+      else {
+        host::door::useKernelRule(kernel);
+        said = body(way);
+      }
+      for (std::size_t put = 0; put < said.size();) {
+        const ssize_t n = ::write(out[1], said.data() + put, said.size() - put);
+        if (n <= 0) break;
+        put += (std::size_t)n;
+      }
+      ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      said.append(buf, (std::size_t)n);
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child ended abnormally)";
+    if (!said.empty()) failed += std::string(way) + ": " + said + "\n";
+  }
+  return failed;
 }
 
 }  // namespace sbtest

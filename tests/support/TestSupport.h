@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the test binaries.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,16 @@ std::string readFile(const std::string& path);
 int count(const std::string& text, const std::string& part);
 // An environment variable, empty when unset.
 std::string env(const char* name);
+
+// Runs `body` once in each of the door's three ways of opening, each in a
+// child process of its own that, like the player, is refused what a mode
+// refuses (the superuser's overrides of file modes dropped): the kernel's
+// rule (where the kernel has it), the walk, and the walk with /proc hidden
+// (where the system lets a test hide it). `body` gets the way's name and
+// answers "" when all held, else what went wrong; the answer is each way's
+// failures, named by way ("" when all held). What a child changes in the
+// process (traces said once, holds) is gone with it; its files stay.
+std::string inEachWayOfOpening(const std::function<std::string(const std::string& way)>& body);
 
 // A picture read back from a PNG file, RGBA rows from the top.
 struct Image {

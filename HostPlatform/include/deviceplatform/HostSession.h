@@ -20,7 +20,10 @@ public:
   void setTitlePath(const std::string& path);   // stored with a trailing '/'
   const std::string& titlePath() const { return mTitlePath; }
   void setDataRoot(const std::string& path);    // stored with a trailing '/'
-  const std::string& dataRoot() const { return mDataRoot; }
+  // The default (SB_DATA_ROOT, else $HOME/.storybook/players) is looked up
+  // only when it is first asked for without one set: a run given its data
+  // folder never looks the default up.
+  const std::string& dataRoot() const;
   void setPlayerId(int id) { mPlayerId = id; }
   int playerId() const { return mPlayerId; }
   void setPackageId(const std::string& id) { mPackageId = id; }
@@ -71,6 +74,7 @@ private:
   Session();
   std::string mTitlePath;
   std::string mDataRoot;
+  mutable std::atomic<bool> mDataRootHeld{false};  // named to the door
   std::string mBasePath;
   std::string mPackageId;
   int mPlayerId = 1;

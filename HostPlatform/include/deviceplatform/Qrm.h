@@ -29,10 +29,13 @@ public:
   bool HasBadge(unsigned id) const { return mBadges.count(id) != 0; }
   int GetGrade() const { return mGrade; }
   void SetGrade(int grade) { mGrade = grade; }
+  // False when it was not written (named with its reason), also when the
+  // damaged file read at its name could not be set aside first.
   bool Save();
 
 private:
   std::string mPath;
+  bool mDamaged = false;  // the file read was damaged: kept aside before a save
   int mBitz = 0;
   int mGrade = 0;
   std::set<unsigned> mBadges;

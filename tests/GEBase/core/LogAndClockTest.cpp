@@ -279,7 +279,16 @@ TEST_F(Sandbox, PathStack) {
   EXPECT_TRUE(sys::popPath());
   ASSERT_TRUE(::getcwd(now, sizeof(now)));
   EXPECT_EQ(std::string(now) + "/", deep);
+  // A folder that cannot be entered is answered false, and its pop takes
+  // its own entry: the one before is left for its own pop.
+  EXPECT_TRUE(sys::pushPath(host.title.path().c_str()));
   EXPECT_FALSE(sys::pushPath((host.title.path() + "missing").c_str()));
+  EXPECT_TRUE(sys::popPath());
+  ASSERT_TRUE(::getcwd(now, sizeof(now)));
+  EXPECT_EQ(std::string(now) + "/", host.title.path());
+  EXPECT_TRUE(sys::popPath());
+  ASSERT_TRUE(::getcwd(now, sizeof(now)));
+  EXPECT_EQ(std::string(now) + "/", deep);
   EXPECT_FALSE(sys::popPath());
   ASSERT_EQ(::chdir(start), 0);
 }

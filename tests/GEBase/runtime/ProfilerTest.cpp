@@ -149,6 +149,7 @@ TEST_F(ProfilerTest, DumpWritesTheTreeAndNumbersFiles) {
   EXPECT_EQ(CProfileFileNum, first + 2);
 
   std::string folder = sandbox.data.path() + "7/TestPackage/";
+  EXPECT_EQ(sbtest::count(console, "........Save path '" + folder + "' exist...\n"), 2) << console;
   std::string text0 = sbtest::readFile(folder + "profile" + std::to_string(first) + ".xml");
   std::string text1 = sbtest::readFile(folder + "profile" + std::to_string(first + 1) + ".xml");
   EXPECT_EQ(text0,
@@ -172,6 +173,9 @@ TEST_F(ProfilerTest, DumpIntoAnUnwritableFolderFailsWithATrace) {
   CaptureStdout();
   EXPECT_FALSE(CProfileManager::dumpProfile());
   std::string out = GetCapturedStdout();
+  EXPECT_NE(out.find(".......Save path '" + sandbox.data.path() + "7/TestPackage/' does not exist...creating it.\n"),
+            std::string::npos)
+      << out;
   // The folder is made beneath the player's data folder through the door,
   // which names what stands in its way.
   EXPECT_NE(out.find("cannot dump the profile: the folder '" + sandbox.data.path() + "7/TestPackage/' refused: "),

@@ -170,3 +170,27 @@ TEST(UdiReader, LoadClearsEarlierDataAndKeepsItOnTooShortFiles) {
   std::string longPath(600, 'a');
   EXPECT_FALSE(image.Load(longPath.c_str()));
 }
+
+namespace {
+// The bytes this process has read from files so far (its rchar).
+long long bytesRead() {
+  std::string io = sbtest::readFile("/proc/self/io");
+  const std::size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::atoll(io.c_str() + at + 7);
+}
+}  // namespace
+
+// A header whose picture is refused is refused before the file's pixel
+// data is read: a 16 MiB file claiming 2048 x 2048 costs its header only.
+TEST(UdiReader, AFileIsRefusedByItsHeaderBeforeItsDataIsRead) {
+  sbtest::TempDir dir;
+  const Bytes data(16u << 20, 0x5A);
+  const std::string path = dir.file("huge.udi");
+  sbtest::writeBytes(path, sbtest::makeUdi(2048, 2048, 1, 32, 0, data, false));
+  if (bytesRead() < 0) GTEST_SKIP() << "this system does not count a process's reads";
+  const long long before = bytesRead();
+  UDImage::UserDefineImage image;
+  EXPECT_FALSE(image.Load(path.c_str()));
+  EXPECT_EQ(image.data, nullptr);
+  EXPECT_LT(bytesRead() - before, 1 << 20);
+}

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   seed("image_udi", "l8.udi", sbtest::makeUdi(5, 1, 7, 8, 0, ramp(5), true));
   seed("image_udi", "p4_odd.udi", sbtest::makeUdi(3, 1, 3, 16, 1, ramp(34), false));
   seed("image_udi", "p8.udi", sbtest::makeUdi(2, 2, 1, 32, 2, ramp(1028), true));
+  // Refused by its header alone, before its data is read.
+  seed("image_udi", "side_2048.udi", sbtest::makeUdi(2048, 2, 7, 8, 0, ramp(16), false));
 
   // texture_load: the first byte picks .udi, .tga, .bmp, .png or .jpg; its top bit asks for a hit mask.
   seed("texture_load", "udi", withByte(0x80, udi));

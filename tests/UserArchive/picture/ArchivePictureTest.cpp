@@ -269,4 +269,35 @@ TEST_F(Picture, FullOrReadOnlyPlacesFailAndKeepTheOldFile) {
   EXPECT_EQ(sbtest::readFile(path), "old");
 }
 
+// A picture not written names its file and the door's reason, each way of
+// opening: a folder the player may not enter, a folder at its name.
+TEST_F(Picture, APictureNotWrittenNamesItsFileAndTheReason) {
+  setTraceLevel(0xFFFFFFFFu);
+  setTraceCategory(0xFFFFFFFFu);
+  Pixels p(8 * 8 * 3, 0x80);
+  const std::string photos = dir.file("Photos/");
+  ASSERT_EQ(::mkdir(photos.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("Meadow.png").c_str(), 0755), 0);
+  const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) {
+    std::string wrong;
+    const struct {
+      std::string path, why;
+    } cases[] = {
+        {photos + "Meadow.png", "its folder: it may not be opened (permissions)"},
+        {dir.file("Meadow.png"), "it is a folder, not a regular file"},
+    };
+    ::chmod(photos.c_str(), 0);
+    for (const auto& c : cases) {
+      testing::internal::CaptureStdout();
+      const bool saved = ArchivePicture::SaveToPNG24(c.path.c_str(), p.data(), 8, 8);
+      const std::string said = testing::internal::GetCapturedStdout();
+      if (saved || said.find("picture " + c.path + " not written: " + c.why + "\n") == std::string::npos)
+        wrong += c.path + ": " + said;
+    }
+    ::chmod(photos.c_str(), 0755);
+    return wrong;
+  });
+  EXPECT_EQ(failed, "");
+}
+
 }  // namespace

@@ -129,11 +129,79 @@ TEST_F(Profile, DamagedHeadersAreRefusedBeforeAnyRecordIsRead) {
     save(p);
     EXPECT_TRUE(sbtest::readFile(path + ".refused") == c.bytes) << c.bytes.size();
     EXPECT_EQ(sbtest::readFile(path).size(), file.size());
+    std::filesystem::remove(path + ".refused");
   }
 
   PlayerProfile missing(dir.file("none/Book.dat"));
   addRecords(missing);
   EXPECT_NE(load(missing).find("Saved data not available."), std::string::npos);
+}
+
+// A refused file is never written over: kept aside under a name nothing
+// holds (an earlier kept file, or a folder at its name, stays as it is), or,
+// where none is free, nothing is saved this run, said once. Each way of
+// opening.
+TEST_F(Profile, ARefusedFileIsKeptAsideUnderAFreeNameOrNothingIsSaved) {
+  const std::string damaged = "\x13\x37 random bytes, not a profile";
+  const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) {
+    std::string wrong;
+    auto expect = [&wrong](bool ok, const std::string& what) {
+      if (!ok) wrong += what + "; ";
+    };
+    std::filesystem::remove_all(dir.file("p"));
+    std::filesystem::create_directories(dir.file("p/Book.dat.refused"));
+    const std::string at = dir.file("p/Book.dat");
+    sbtest::writeFile(at + ".refused/inside", "a folder's file");
+    sbtest::writeFile(at + ".refused2", "kept earlier");
+    sbtest::writeFile(at, damaged);
+    PlayerProfile p(at);
+    addRecords(p);
+    const std::string loaded = load(p);
+    expect(loaded.find("Invalid file header. Abort loading.\n") != std::string::npos &&
+               loaded.find("PlayerProfile: " + at + " refused: its data is not this title's save") != std::string::npos,
+           "the refused file is not named: " + loaded);
+    const std::string saved = save(p);
+    expect(sbtest::readFile(at + ".refused3") == damaged, "not kept aside: " + saved);
+    expect(saved.find("PlayerProfile: the refused " + at + " is kept as " + at + ".refused3") != std::string::npos,
+           "the keeping is not said: " + saved);
+    expect(sbtest::readFile(at + ".refused/inside") == "a folder's file" &&
+               sbtest::readFile(at + ".refused2") == "kept earlier",
+           "an earlier kept file was replaced");
+    expect(sbtest::readFile(at).substr(0, 4) == "BOOK", "not saved after keeping");
+
+    // Every name taken: the refused file stays, nothing is written, once said.
+    for (int n = 4; n <= 9; ++n) sbtest::writeFile(at + ".refused" + std::to_string(n), "kept earlier");
+    sbtest::writeFile(at, damaged);
+    PlayerProfile q(at);
+    addRecords(q);
+    load(q);
+    const std::string twice = save(q) + save(q);
+    expect(sbtest::count(twice, "PlayerProfile: " + at + " is not saved this run: the refused file cannot be kept "
+                                "aside: every name") == 1,
+           "not said once: " + twice);
+    expect(sbtest::readFile(at) == damaged, "written over a file that could not be kept");
+    return wrong;
+  });
+  EXPECT_EQ(failed, "");
+}
+
+// A save that fails names its file and the reason.
+TEST_F(Profile, AFailedSaveNamesItsFileAndTheReason) {
+  const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) {
+    std::filesystem::remove_all(dir.file("q"));
+    std::filesystem::create_directories(dir.file("q/Book.dat/inside"));
+    const std::string at = dir.file("q/Book.dat");
+    PlayerProfile p(at);
+    addRecords(p);
+    load(p);
+    const std::string saved = save(p);
+    if (saved.find("An error has occurred when saving player profile data. Incorrect size saved.\n") ==
+            std::string::npos ||
+        saved.find("PlayerProfile: " + at + " not written: it is a folder, not a regular file\n") == std::string::npos)
+      return saved;
+    return std::string();
+  });
+  EXPECT_EQ(failed, "");
 }
 
 TEST_F(Profile, FileCutAtOrInsideARecordLoadsWhatItReaches) {

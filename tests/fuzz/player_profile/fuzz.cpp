@@ -1,5 +1,6 @@
-// The host's player profile file: read, saved by its own writer, read back
-// to the same bitz, grade and badges.
+// The host's player profile file: read (a damaged one in part, past its
+// bound too), saved by its own writer after the damaged file is kept aside,
+// read back to the same bitz, grade and badges.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Each input starts with no file kept aside by the one before.
+  ::unlink((gProfile + ".refused").c_str());
   sbfuzz::writeFile(data, size, gProfile.c_str());
   Qrm::CPlayerProfile read(1);
   if (!read.Save()) return 0;
