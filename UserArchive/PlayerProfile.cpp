@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,19 +72,22 @@ void PlayerProfile::load() {
   BinaryAccess::Reader reader;
   if (!reader.Load(mPath, kMaxFileBytes)) {
     GE_TRACE("PlayerProfile", "Saved data not available.\n");
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(mPath, ec);
-    if (ec) return;  // missing: a new player
+    // What is at its name, asked of the door as the read was.
+    struct stat info;
+    host::door::Why why;
+    if (!host::door::statContent(mPath.c_str(), &info, nullptr, &why) && why.kind() == host::door::Refusal::Missing)
+      return;  // missing: a new player
     mRefused = true;
-    if (size > kMaxFileBytes) {
+    if (!why && S_ISREG(info.st_mode) && (std::uintmax_t)info.st_size > kMaxFileBytes) {
       GE_TRACE("PlayerProfile", "PlayerProfile: %s refused: %ju bytes, more than a profile holds (%u)\n",
-               mPath.c_str(), size, (unsigned)kMaxFileBytes);
+               mPath.c_str(), (std::uintmax_t)info.st_size, (unsigned)kMaxFileBytes);
     } else {
-      const char* why = nullptr;
-      const int fd = host::door::openContent(mPath.c_str(), &why);
-      if (fd >= 0) ::close(fd);
+      if (!why) {
+        const int fd = host::door::openContent(mPath.c_str(), &why);
+        if (fd >= 0) ::close(fd);
+      }
       GE_TRACE("PlayerProfile", "PlayerProfile: %s refused: %s; it is kept aside before the next save\n", mPath.c_str(),
-               why ? why : "it cannot be read");
+               why ? why.words() : host::door::Why(host::door::Reason::Unreadable).words());
     }
     return;
   }

@@ -50,7 +50,7 @@ void sayOnce(const std::string& path, const std::string& text) {
 // At most the first `most` bytes of the profile at `path` through the door
 // (not blocking, a regular file only); its whole size in `size`. False with
 // the door's reason in `why`.
-bool readProfile(const char* path, std::vector<unsigned char>& bytes, long long& size, const char*& why) {
+bool readProfile(const char* path, std::vector<unsigned char>& bytes, long long& size, host::door::Why& why) {
   const int fd = host::door::openContent(path, &why, &size);
   if (fd < 0) return false;
   bytes.resize((std::size_t)std::min<long long>(std::max<long long>(size, 0), (long long)kMaxProfileBytes));
@@ -78,11 +78,12 @@ CPlayerProfile::CPlayerProfile(int playerId) {
   mPath = CSystemData::Instance()->GetLocalDataPath(playerId, "").raw() + "profile.txt";
   std::vector<unsigned char> bytes;
   long long size = 0;
-  const char* why = nullptr;
+  host::door::Why why;
   if (!readProfile(mPath.c_str(), bytes, size, why)) {
-    if (host::door::refusalOf(why) == host::door::Refusal::Missing) return;  // a new player
+    if (why.kind() == host::door::Refusal::Missing) return;  // a new player
     mDamaged = true;
-    sayOnce(mPath, "profile " + mPath + " refused: " + (why ? why : "it cannot be opened") +
+    sayOnce(mPath, "profile " + mPath + " refused: " +
+                       (why ? why.words() : host::door::Why(host::door::Reason::CannotOpen).words()) +
                        "; it is kept aside before the next save");
     return;
   }

@@ -36,19 +36,18 @@ bool keepAside(const char* path, std::string& keptAs, std::string& why) {
   keptAs.clear();
   why.clear();
   std::string name;
-  const char* refused = nullptr;
-  const int folder = path ? door::openFolderOf(path, name, &refused) : -1;
-  if (folder < 0) {
-    why = std::string("its folder: ") + (refused ? refused : "it cannot be opened");
+  door::Why refused(door::Reason::CannotOpen);
+  const door::Folder folder = path ? door::openFolderOf(path, name, &refused) : door::Folder();
+  if (!folder.opened()) {
+    why = std::string("its folder: ") + refused.words();
     return false;
   }
   int error = EEXIST;
   std::string aside;
   for (int n = 1; n <= kAsideNames && error == EEXIST; ++n) {
     aside = name + ".refused" + (n > 1 ? std::to_string(n) : std::string());
-    error = renameIfFree(folder, name.c_str(), aside.c_str());
+    error = renameIfFree(folder.fd(), name.c_str(), aside.c_str());
   }
-  ::close(folder);
   const std::string here(path);
   if (error == 0) {
     keptAs = here.substr(0, here.size() - name.size()) + aside;
@@ -66,21 +65,20 @@ bool keepAside(const char* path, std::string& keptAs, std::string& why) {
 std::string whyNotWritten(const char* path, int error) {
   if (!path || !*path) return "it has no name";
   std::string name;
-  const char* why = nullptr;
-  const int folder = door::openFolderOf(path, name, &why);
-  if (folder < 0) return std::string("its folder: ") + (why ? why : "it cannot be opened");
-  ::close(folder);
+  door::Why why;
+  if (!door::openFolderOf(path, name, &why).opened())
+    return std::string("its folder: ") + (why ? why.words() : door::Why(door::Reason::CannotOpen).words());
   // What stands at the name, judged as a read would judge it: a step that
   // may not be searched, a folder, a pipe, a link leading out.
   struct stat info;
-  why = nullptr;
+  why = {};
   if (!door::statContent(path, &info, nullptr, &why)) {
-    if (why && door::refusalOf(why) != door::Refusal::Missing) return why;
+    if (why && why.kind() != door::Refusal::Missing) return why.words();
   } else if (!S_ISREG(info.st_mode)) {
-    why = nullptr;
+    why = {};
     const int fd = door::openContent(path, &why);
     if (fd >= 0) ::close(fd);
-    else if (why) return why;
+    else if (why) return why.words();
   }
   return error ? std::strerror(error) : "the system did not take it";
 }
