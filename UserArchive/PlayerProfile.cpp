@@ -75,8 +75,11 @@ void PlayerProfile::load() {
     // What is at its name, asked of the door as the read was.
     struct stat info;
     host::door::Why why;
-    if (!host::door::statContent(mPath.c_str(), &info, nullptr, &why) && why.kind() == host::door::Refusal::Missing)
-      return;  // missing: a new player
+    const bool there = host::door::statContent(mPath.c_str(), &info, nullptr, &why);
+    if (!there && why.kind() == host::door::Refusal::Missing) return;  // missing: a new player
+    // Something other than a file at its name (a folder) holds no save to
+    // keep: the save names it when it cannot be written there.
+    if (there && !S_ISREG(info.st_mode)) return;
     mRefused = true;
     if (!why && S_ISREG(info.st_mode) && (std::uintmax_t)info.st_size > kMaxFileBytes) {
       GE_TRACE("PlayerProfile", "PlayerProfile: %s refused: %ju bytes, more than a profile holds (%u)\n",
