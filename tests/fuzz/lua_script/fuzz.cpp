@@ -26,6 +26,7 @@
 // engine, the script states, the UI, the player's records and files are
 // made anew for it and given back after it (SB_FUZZ_AGAIN checks it).
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -351,34 +353,50 @@ void stackEmpty(lua_State* L) {
   if (L && lua_gettop(L) != 0) std::abort();
 }
 
-// The book scene as the engine reaches it, over the book's two spreads: a
-// turn makes the page asked for, leaving the page shown first (its
-// OnTerminate runs as it goes), whether the turn stays in its spread or
-// goes to the other. Each spread holds the scene file its pages are made
-// from.
+// The book scene as the engine reaches it, over the book's two spreads:
+// each spread holds its pages for the whole run, as the title's spreads
+// do, made once from the book's page descriptions; a turn within a spread
+// leaves the page shown (its OnTerminate runs as its scene goes), a turn to
+// the other spread leaves every page of the spread, then the page asked
+// for makes its scene again and starts. Each spread holds the scene file
+// its pages are made from.
 class Book : public Vireo::IBookScene, public Vireo::IBookSpread {
 public:
   Book() {
-    for (Spread& s : m_spreads) s.LoadFlashFile("Book/FieldScene.xml");
+    WqEngine* engine = WqEngine::instance();
+    for (int spread = 0; spread < 2; ++spread) {
+      m_spreads[spread].LoadFlashFile("Book/FieldScene.xml");
+      for (int index = 0; index < 2; ++index) {
+        auto& page = m_pages[spread][index];
+        page = std::make_unique<SpreadPage>();
+        page->SetSpread(&m_spreads[spread]);
+        page->Init(engine->getPageResource(spread, index));
+      }
+    }
   }
   ~Book() override { leave(); }
 
   void show(int spread, int index) {
-    leave();
+    if (m_spread >= 0 && spread != m_spread) {
+      for (auto& page : m_pages[m_spread]) page->Desactivate();
+    } else if (SpreadPage* shown = page()) {
+      shown->Desactivate();
+    }
+    m_spread = spread;
+    m_index = index;
     MakeBound making;
-    WqEngine* engine = WqEngine::instance();
-    m_page = std::make_unique<SpreadPage>();
-    m_page->SetSpread(&m_spreads[spread]);
-    m_page->Init(engine->getPageResource(spread, index));
-    m_page->CreateFlashScene();
-    m_page->Activate();
+    SpreadPage* next = page();
+    next->CreateFlashScene();
+    next->Activate();
     ++m_shown;
   }
+  // The spread is left: each of its pages.
   void leave() {
-    if (m_page) m_page->Desactivate();
-    m_page.reset();
+    if (m_spread >= 0)
+      for (auto& page : m_pages[m_spread]) page->Desactivate();
+    m_spread = m_index = -1;
   }
-  SpreadPage* page() { return m_page.get(); }
+  SpreadPage* page() { return m_spread >= 0 ? m_pages[m_spread][m_index].get() : nullptr; }
   int shown() const { return m_shown; }
 
   // The book scene.
@@ -393,16 +411,17 @@ public:
   void PopupVDScene(const Word&) override {}
   bool IsVDPlaying() const override { return false; }
   // The spread.
-  Vireo::IBookPage* GetCurrentPage() override { return m_page.get(); }
+  Vireo::IBookPage* GetCurrentPage() override { return page(); }
   void LaunchNextPage() override {
-    if (m_page) m_page->SetState(eSPS_Outro);
+    if (SpreadPage* shown = page()) shown->SetState(eSPS_Outro);
   }
 
   static constexpr int kMostPages = 8;
 
 private:
   Spread m_spreads[2];
-  std::unique_ptr<SpreadPage> m_page;
+  std::unique_ptr<SpreadPage> m_pages[2][2];
+  int m_spread = -1, m_index = -1;
   int m_shown = 0;
 };
 
@@ -542,11 +561,14 @@ bool gAutoFadeAtStart = false;
 
 #ifdef SB_LUA_SCRIPT_LIBFUZZER
 // Most of what a page script asks of the engine names something: a sprite,
-// a label, a button. Besides libFuzzer's own changes of bytes, one change
-// in four puts a name the page or its HUD knows (each Name="..." of their
-// scene files) in place of a quoted text of the input, so that a script's
-// calls are tried on every name the page has, those its scene's timelines
-// drive among them, as well as on names it never made.
+// a label, a button, a word. Besides libFuzzer's own changes of bytes, one
+// change in four puts a name the page or its HUD knows (each Name="..." of
+// their scene files, each word of the story) in place of a quoted text of
+// the input, so that a script's calls are tried on every name the page has,
+// those its scene's timelines drive among them, as well as on names it
+// never made. One change in eight puts another handler's name in place of
+// one of the input's, so that the same calls are made from every place a
+// script runs.
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 namespace {
@@ -569,6 +591,9 @@ const std::vector<std::string>& pageNames() {
     std::vector<std::string> all = namesIn(kScene);
     const std::vector<std::string> hud = namesIn(kHud);
     all.insert(all.end(), hud.begin(), hud.end());
+    // The story's words, which a page lights and reads.
+    std::istringstream words(kStory);
+    for (std::string word; words >> word;) all.push_back(word);
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     return all;
@@ -593,24 +618,73 @@ std::vector<std::pair<std::size_t, std::size_t>> quotedTexts(const std::uint8_t*
   return texts;
 }
 
+// The places a script runs: the handlers the page's and the HUD's scripts
+// get (the script manager's LuaInteractibleScene.lua) and the coroutine
+// state's entry.
+const char* const kHandlers[] = {
+    "OnCreate",      "OnTerminate",     "OnElementTouched", "OnElementTouchEnd", "OnStartDrag",    "OnDragged",
+    "OnEndDrag",     "OnKeyDown",       "OnKeyUp",          "OnKeyHold",         "ProcessEvent",   "Pause",
+    "OnEvent",       "OnPhyCollisioned", "OnDeviceTilt",    "OnDeviceShake",     "OnMicTrigger",   "OnButtonClick",
+    "OnButtonDown",  "OnButtonUp",      "Update",           "OnShow",            "OnHide",         "main",
+};
+
+bool wordByte(std::uint8_t c) { return std::isalnum(c) || c == '_'; }
+
+// The handler names of an input, each a whole word: [first, last) of each.
+std::vector<std::pair<std::size_t, std::size_t>> handlerNames(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!wordByte(data[i]) || (i > 0 && wordByte(data[i - 1]))) continue;
+    std::size_t j = i;
+    while (j < size && wordByte(data[j])) ++j;
+    const std::string word(reinterpret_cast<const char*>(data + i), j - i);
+    for (const char* handler : kHandlers)
+      if (word == handler) found.emplace_back(i, j);
+    i = j;
+  }
+  return found;
+}
+
+// Puts `text` in place of [first, last) of the input; false when it would
+// not fit.
+bool replaceSpan(std::uint8_t* data, std::size_t& size, std::size_t maxSize, std::size_t first, std::size_t last,
+                 const std::string& text) {
+  const std::size_t newSize = size - (last - first) + text.size();
+  if (newSize > maxSize) return false;
+  std::memmove(data + first + text.size(), data + last, size - last);
+  std::memcpy(data + first, text.data(), text.size());
+  size = newSize;
+  return true;
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                               unsigned int seed) {
   std::minstd_rand random(seed);
-  if (random() % 4 == 0) {
-    const auto texts = quotedTexts(data, size);
-    const std::vector<std::string>& names = pageNames();
-    if (!texts.empty() && !names.empty()) {
+  switch (random() % 8) {
+    case 0:
+    case 1: {
+      const auto texts = quotedTexts(data, size);
+      const std::vector<std::string>& names = pageNames();
+      if (texts.empty() || names.empty()) break;
       const auto [first, last] = texts[random() % texts.size()];
-      const std::string& name = names[random() % names.size()];
-      const std::size_t newSize = size - (last - first) + name.size();
-      if (newSize <= maxSize) {
-        std::memmove(data + first + name.size(), data + last, size - last);
-        std::memcpy(data + first, name.data(), name.size());
-        return newSize;
-      }
+      if (replaceSpan(data, size, maxSize, first, last, names[random() % names.size()])) return size;
+      break;
     }
+    case 2: {
+      // The same calls made from another place a script runs: as the page
+      // goes (OnTerminate), at each frame, from a touch, in the coroutine
+      // state.
+      const auto found = handlerNames(data, size);
+      if (found.empty()) break;
+      const auto [first, last] = found[random() % found.size()];
+      const char* handler = kHandlers[random() % std::size(kHandlers)];
+      if (replaceSpan(data, size, maxSize, first, last, handler)) return size;
+      break;
+    }
+    default:
+      break;
   }
   return LLVMFuzzerMutate(data, size, maxSize);
 }
