@@ -802,6 +802,10 @@ void play(const std::uint8_t* data, std::size_t size) {
       WqEngine::instance()->setGameScene(nullptr);
       // The reward popups' manager holds the UI manager: it goes first.
       RewardBardgeManager::resetToNeverCreated();
+      // The page shown (a drawing popup a script left open) leaves the
+      // UI's scene graph before the pages go: a page removed while it is
+      // shown loses its scene (the title never ends its UI manager).
+      if (UIManager::isCreated()) UIManager::instance().SetCurrentUI(nullptr);
       UIManager::resetToNeverCreated();
       ISSnd_StopAllSequencer();
       ScriptManager::resetToNeverCreated();
