@@ -17,6 +17,7 @@
 #include "IStage/ISSndApi.h"
 #include "MiniGames/MiniGameBase.h"
 #include "Interactibles/InteractibleElement.h"
+#include "Interactibles/InteractibleSceneScript.h"
 #include "Interactibles/SpreadElement.h"
 #include "Spreads/InteractibleSpreadPage.h"
 #include "Spreads/PageActivityHost.h"
@@ -147,12 +148,6 @@ void SpreadPage::CreateInteractibles() {
 void SpreadPage::Desactivate() {
   m_inputEnabled = false;
   IndicatorManager::instance().LeavePage();
-  if (m_scene) {
-    engine().stopWordHighLight();
-    StopReadStory();
-    // Whichever way the page is left, it gives back the sensors it holds.
-    m_scene->ReleaseSensors();
-  }
   Free();
 }
 
@@ -169,12 +164,20 @@ void SpreadPage::Free() {
     m_miniGame = nullptr;
     pageGameMakers().destroyMiniGame(gone);
   }
+  // Whichever way the page is left, it stops what it does on its scene and
+  // gives back the sensors it holds before its script hears it go.
+  if (m_scene || m_root) LetGoOfScene();
   if (m_scene) {
     // Freed while the page is whole: the script's "OnTerminate" may still
-    // call on the page's lip sync, sensors and physics world.
+    // call on the page's lip sync, sensors and physics world. What it starts
+    // there is let go again before the scene goes.
+    m_sceneGoing = true;
+    m_goingSaid = false;
     m_scene->Free();
+    LetGoOfScene();
     delete m_scene;
     m_scene = nullptr;
+    m_sceneGoing = false;
   }
   if (m_root) {
     // The game graph owns what is added to it: take the scene back first.
@@ -183,6 +186,33 @@ void SpreadPage::Free() {
     m_root = nullptr;
   }
   m_state = eSPS_None;
+}
+
+void SpreadPage::LetGoOfScene() {
+  engine().letGoOfPageScene();
+  if (m_kidVoiceSound != -1) GESound::sndStopSound(m_kidVoiceSound, true);
+  m_kidVoiceSound = -1;
+  m_highlighter.Exit();
+  if (m_scene) {
+    m_scene->StopLipSync();
+    m_scene->ReleaseSensors();
+  }
+  m_paused = false;
+  m_readRequested = false;
+  m_skipUpdate = false;
+  m_savedState = eSPS_None;
+}
+
+bool SpreadPage::RefusedAsTheSceneGoes(const char* call) {
+  if (!m_sceneGoing) return false;
+  if (!m_goingSaid) {
+    m_goingSaid = true;
+    std::string script = lua_tinker::script_position(interactibles::scriptState());
+    if (script.empty()) script = "?";
+    GE_TRACE("Spreads/SpreadPage", "script %s: %s refused: the page is going (its OnTerminate runs)", script.c_str(),
+             call);
+  }
+  return true;
 }
 
 ISMediaText* SpreadPage::GetMediaText(Vireo::ELevelId level) {
@@ -216,6 +246,7 @@ void SpreadPage::PlayRootAnimation(const std::string& label, int childMode) {
 }
 
 void SpreadPage::SetState(SpreadPageState state) {
+  if (RefusedAsTheSceneGoes("a change of the page's state")) return;
   m_state = state;
   switch (state) {
     case eSPS_Intro: StartIntro(); break;
@@ -382,6 +413,7 @@ bool SpreadPage::ProcessInputs(const InputMessage& msg) {
 // ---- pause and events -------------------------------------------------------
 
 void SpreadPage::EnterPause() {
+  if (RefusedAsTheSceneGoes("EnterPause")) return;
   m_paused = true;
   if (m_root) m_root->Pause(true);
   if (m_scene) m_scene->Pause(true);

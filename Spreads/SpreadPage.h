@@ -32,7 +32,16 @@ public:
   void CreateFlashScene() override;
   void Activate() override;
   void Desactivate() override;
+  // Frees the page's activity, mini-game, interactive scene (its script's
+  // OnTerminate runs) and scene. What the page and the engine keep of that
+  // scene for its script is let go (LetGoOfScene) before the script hears
+  // the page go and again after, before any node of it is deleted; while
+  // the script runs, the page starts nothing new (RefusedAsTheSceneGoes).
   void Free();
+  // The one place where everything kept of the scene goes: the engine's lit
+  // and tapped words, the highlighter's word and node, the child's
+  // recording, the lip sync, the sensors, a pause or reading asked for.
+  void LetGoOfScene();
   void CreateInteractibles();
   void RefreshLevelContent();
   ISMediaText* GetMediaText(Vireo::ELevelId level) override;
@@ -118,6 +127,11 @@ public:
 private:
   // Whether a managed cue of the undefined, normal or speech type plays.
   static bool SpeechCuePlaying();
+  // True, and said in the trace once a going, while the page's scene goes:
+  // `call` would start something on it.
+  bool RefusedAsTheSceneGoes(const char* call);
+  bool m_sceneGoing = false;
+  bool m_goingSaid = false;
   void PlayRootAnimation(const std::string& label, int childMode);
 };
 

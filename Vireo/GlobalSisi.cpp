@@ -93,6 +93,12 @@ void GlobalSisi::Stop() {
   m_instanceId = 0;
 }
 
+void GlobalSisi::LetGo() {
+  Stop();
+  m_activeWord = nullptr;
+  m_coloredChars.clear();
+}
+
 void GlobalSisi::EventCallback(const ISSequencerEvent& event) {
   if (event.code != kNodeReached || !m_activeWord) return;
   PrepareHighLightInfo(event);

@@ -27,6 +27,9 @@ public:
   bool Play(ISActiveWord* activeWord);
   // Stops the word that is speaking, without callbacks or badge.
   void Stop();
+  // Stops as Stop does and forgets the word, spoken to its end or not: its
+  // scene is going.
+  void LetGo();
   bool IsPlaying() const { return m_instanceId != 0; }
   bool PlaySequence();
 

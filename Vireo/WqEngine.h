@@ -197,9 +197,18 @@ public:
   void playWordHighLight(const char* word);
   void stopWordHighLight();
   const std::vector<ISActiveWord*>& getHighlightedWords() const { return m_highlightedWords; }
+  // What the engine keeps of the current page's scene for its script (the
+  // lit words, the tapped word) is switched off and forgotten. The page
+  // calls it as its scene goes, before a node of it is deleted, and again
+  // after its script's OnTerminate, whatever that called.
+  void letGoOfPageScene();
 
   // ---- video and the microphone widget (WqEngineMedia.cpp) ------------------
-  // False when the file is missing or the device does not start it.
+  // False when the file is missing or the device does not start it. A
+  // start pauses the page (its Pause handler runs) and stops the video
+  // before (the page's Resume handler runs): a play or stop those handlers
+  // ask for while the start is under way is refused and named in the trace,
+  // so one start makes one player and none is lost.
   bool playVideo(const char* name, bool breakable);
   void stopVideo();
   bool isVideoPlaying() const;
@@ -287,6 +296,10 @@ private:
   WqEngine& operator=(const WqEngine&) = delete;
 
   void loadSlidingSisiBase();
+  // The player closed and deleted; the page is not resumed.
+  void closeVideo();
+  // A refusal while a video starts, said once a start.
+  void refuseDuringVideoStart(const char* call, const char* name);
 
   static WqEngine* sInstance;
 
@@ -304,7 +317,10 @@ private:
   SlidingSisiBase* m_slidingSisiBase = nullptr;
   MusicAndAmbient* m_musicAndAmbient = nullptr;
   FlowChart* m_flowChart = nullptr;
-  VideoPlayer* m_videoPlayer = nullptr;
+  VideoPlayer* m_videoPlayer = nullptr;  // owned
+  // A playVideo is under way (its pause and its stop of the video before).
+  bool m_videoStarting = false;
+  bool m_videoRefusalSaid = false;
   int m_bookLevelBase = 0;
   char m_bookLevelLetter = 'L';
   ELevelId m_readLevel = static_cast<ELevelId>(-1);

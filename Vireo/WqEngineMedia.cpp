@@ -9,6 +9,8 @@
 #include "GERender/FTFont.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/Platform/Orvane/VideoPlayer.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "GeneralLibrary/ScriptManager/lua_tinker.h"
 #include "IStage/ISActiveWord.h"
 #include "IStage/ISCore.h"
 #include "IStage/ISMediaText.h"
@@ -199,11 +201,27 @@ void WqEngine::stopWordHighLight() {
   m_highlightedWords.clear();
 }
 
+void WqEngine::letGoOfPageScene() {
+  stopWordHighLight();
+  m_globalSisi.LetGo();
+}
+
 // ---- video ---------------------------------------------------------------------
 
 bool WqEngine::playVideo(const char* name, bool breakable) {
+  if (m_videoStarting) {
+    refuseDuringVideoStart("PlayVideo", name);
+    return false;
+  }
+  m_videoStarting = true;
+  m_videoRefusalSaid = false;
+  struct Started {
+    bool& starting;
+    ~Started() { starting = false; }
+  } started{m_videoStarting};
   gs_VideoBreakable = breakable;
-  stopVideo();
+  closeVideo();
+  ExitPause();
   if (!name) return false;
   // A name that leads out of the title folder is not played at all.
   const std::string folder = m_bookBasePath + "../Video/";
@@ -213,30 +231,54 @@ bool WqEngine::playVideo(const char* name, bool breakable) {
   // or damaged) is named by the platform and found finished by the next
   // isVideoPlaying, which resumes the page.
   EnterPause();
+  // Plays from the page's handlers were refused, so no player is there; one
+  // that were would be replaced, never lost.
+  closeVideo();
   m_videoPlayer = new VideoPlayer();
   m_videoPlayer->SetVideoPath(folder);
   m_videoPlayer->OpenVideoPlayer();
   if (m_videoPlayer->PlayVideo(name) != EVEC_OK) {
-    stopVideo();
+    closeVideo();
+    ExitPause();
     return false;
   }
   return true;
 }
 
 void WqEngine::stopVideo() {
-  if (m_videoPlayer) {
-    m_videoPlayer->CloseVideoPlayer();
-    delete m_videoPlayer;
-    m_videoPlayer = nullptr;
+  if (m_videoStarting) {
+    refuseDuringVideoStart("StopVideo", nullptr);
+    return;
   }
+  closeVideo();
   ExitPause();
+}
+
+void WqEngine::closeVideo() {
+  if (!m_videoPlayer) return;
+  VideoPlayer* player = m_videoPlayer;
+  m_videoPlayer = nullptr;
+  player->CloseVideoPlayer();
+  delete player;
+}
+
+void WqEngine::refuseDuringVideoStart(const char* call, const char* name) {
+  if (m_videoRefusalSaid) return;
+  m_videoRefusalSaid = true;
+  lua_State* L = ScriptManager::isCreated() ? ScriptManager::instance().GetLuaState() : nullptr;
+  std::string script = lua_tinker::script_position(L);
+  if (script.empty()) script = "?";
+  GE_TRACE(kTraceFile, "script %s: %s%s%.100s%s refused: a video is starting (the page's Pause or Resume handler "
+           "runs within the start)", script.c_str(), call, name ? " \"" : "", name ? name : "", name ? "\"" : "");
 }
 
 bool WqEngine::isVideoPlaying() const {
   if (!m_videoPlayer) return false;
   if (!m_videoPlayer->IsFinished()) return true;
   // The video is over: the page resumes.
-  const_cast<WqEngine*>(this)->stopVideo();
+  WqEngine* self = const_cast<WqEngine*>(this);
+  self->closeVideo();
+  self->ExitPause();
   return false;
 }
 

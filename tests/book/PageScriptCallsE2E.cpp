@@ -1,8 +1,11 @@
 // A page's script is content: whatever engine function it calls, on the
 // page's own names or on the names the scene's timelines drive, from its
-// OnCreate, a touch, an update or its OnTerminate, the title keeps running
-// (no crash, no sanitizer report) and the book goes on.
+// OnCreate, a touch, an update, an event, its Pause and Resume or its
+// OnTerminate, the title keeps running (no crash, no leak, no sanitizer
+// report) and the book goes on; what a call starts on the page is let go
+// with the page's scene, on a turn to another spread's page and back too.
 #include "BookDemo.h"
+#include "ScriptRowCalls.h"
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
@@ -120,32 +123,159 @@ function NAV(phase)
 end
 )LUA";
 
+// The engine's rows a page's script reaches, each by the call the benchmark
+// times it with (ScriptRowCalls.h, one call for every engine row of the
+// table of bounds), in its own pcall, with the globals those calls use set
+// first: P the page's object, E its toy (one made when the page has none), D
+// its drawing, H the HUD's page. Left out: the rows of the script-coroutine
+// state, which no page's script reaches, those that turn the page (NAV asks
+// for those), and those that hand the screen to something the child ends,
+// which holds nothing of the page: the microphone widget (another
+// application, for seconds) and the drawing popup (the HUD's page, over every
+// page until closed; their own runs: MicrophoneE2E, DrawingE2E). What a call
+// starts is left going: the page goes with it. ROWS says how many calls it
+// made.
+bool swept(const scriptrows::RowCall& r) {
+  if (std::string(r.library) != "engine" || r.where == scriptrows::kCoroutines) return false;
+  for (const char* away : {"WqEngine.LaunchNextPage", "WqEngine.GotoPrevPage", "WqEngine.GotoPage",
+                           "WqEngine.JumpBySpreadToc", "WqEngine.JumpByMiniGameToc", "WqEngine.LoadMicrophoneWidget",
+                           "DrawingInteractible.Start"})
+    if (std::string(r.row) == away) return false;
+  return true;
+}
+
+int rowCallCount() {
+  int n = 0;
+  for (const scriptrows::RowCall& r : scriptrows::kRowCalls) n += swept(r);
+  return n;
+}
+
+// The benchmark's calls take the heaviest arguments; every row's call is
+// made within one call's budget here, so the picture rows take a small one.
+struct Lighter {
+  const char* row;
+  const char* prelude;
+  const char* call;
+};
+constexpr Lighter kLighter[] = {
+    {"Init", "", "Init(8, 8)"},
+    {"Draw", "Init(8, 8)", "Draw('meadow', 0, 0)"},
+    {"Save", "Init(8, 8)", "Save('Sweep.png', false)"},
+};
+
+// The calls that stop or pause come first, so that what the others start
+// is still going when the page goes.
+std::string rowsSweep() {
+  std::string lua = "local ROW_CALLS = {\n";
+  for (bool stopping : {true, false}) {
+    for (scriptrows::RowCall r : scriptrows::kRowCalls) {
+      const std::string call = r.call;
+      if (!swept(r) || stopping != (call.find("Stop") != std::string::npos || call.find("Pause") != std::string::npos))
+        continue;
+      for (const Lighter& l : kLighter)
+        if (std::string(r.row) == l.row) r.prelude = l.prelude, r.call = l.call;
+      lua += std::string("  function() ") + r.prelude + "\n    " + r.call + "\n  end,\n";
+    }
+  }
+  return lua + R"LUA(}
+local function hud(o)
+  for i in pairs(ScriptManager.live or {}) do
+    local x = rawget(i, 'object')
+    if x and x ~= o and pcall(function() return x.RegisterButton end) and x.RegisterButton then return x end
+  end
+end
+-- ROWS once a visit of the page (each visit has an instance of its own),
+-- and not from within itself (a call it makes may run the phase's handler).
+function ROWS_ONCE(page, phase)
+  if SWEEPING or rawget(page, 'swept' .. phase) then return end
+  rawset(page, 'swept' .. phase, true)
+  ROWS(page, phase)
+end
+function ROWS(page, phase)
+  local o, made = page.object, 0
+  if not o:GetElement('toy') then o:AddBasicInteractible('toy', true, 1, 65535, 2, false) end
+  SWEEPING = true
+  for _, call in ipairs(ROW_CALLS) do
+    P, E, D, H = o, o:GetElement('toy'), o:GetDrawingInteractible('Drawing'), hud(o)
+    pcall(call)
+    made = made + 1
+  end
+  SWEEPING = false
+  print("rows " .. phase .. ": " .. made .. " calls")
+end
+)LUA";
+}
+
 struct Case {
   const char* name;
   int page;           // Meadow1 (1, its script ReadOnRequest.lua) or Meadow2 (2, Media.lua)
-  const char* phase;  // OnCreate, touch, Update or OnTerminate
+  const char* phase;  // OnCreate, touch, Update, OnEvent, Pause or OnTerminate
   const char* calls;  // what the phase runs
   const char* said;   // a line the run must print ("" for none): the calls all made
   bool stays;         // the page is still on the screen just before kTapFilm
   int landsOn;        // the page shown at the end; -1: any page of the book
+  int times = 1;      // how many times the run prints `said` at least
 };
 
 // A page script (`table`, Media or ReadOnRequest) with `calls` run in the
 // case's phase: at the end of its OnCreate, at a touch of Meadow2's film
-// button (in place of its video), at each update (UPDATES counts them), or
-// as the page goes.
+// button or Meadow1's read button (in place of what they do), at each update
+// (UPDATES counts them), at each event, in its Pause handler (paused or
+// resumed: the film, played as the page is made, pauses the page), or as the
+// page goes.
 std::string hooks(const Case& c, const std::string& table) {
   const std::string phase = c.phase, calls = c.calls, t = table;
+  const std::string button = c.page == 1 ? "read" : "film";
   if (phase == "OnCreate")
     return "local plainCreate = " + t + ".OnCreate\nfunction " + t + ".OnCreate(page)\n  plainCreate(page)\n  " +
            calls + "\nend\n";
   if (phase == "touch")
     return "local plainTouch = " + t + ".OnElementTouched\nfunction " + t + ".OnElementTouched(page, name)\n"
-           "  if name ~= 'film' then return plainTouch(page, name) end\n  " +
+           "  if name ~= '" + button + "' then return plainTouch(page, name) end\n  " +
            calls + "\n  return true\nend\n";
   if (phase == "Update")
     return "function " + t + ".Update(page, dt)\n  UPDATES = (UPDATES or 0) + 1\n  " + calls + "\nend\n";
+  if (phase == "OnEvent") return "function " + t + ".OnEvent(page, name, value)\n  " + calls + "\nend\n";
+  if (phase == "Pause")
+    return "local plainCreate = " + t + ".OnCreate\nfunction " + t + ".OnCreate(page)\n  plainCreate(page)\n"
+           "  VroInstance:PlayVideo('Sunrise.ogv', true)\nend\nfunction " + t + ".Pause(page, paused)\n  " + calls +
+           "\nend\n";
   return "function " + t + ".OnTerminate(page)\n  " + calls + "\nend\n";
+}
+
+// The page script of the case's page in the title copy of `book`, with the
+// case's hooks and the sweeps.
+bool hostile(const BookRun& book, const Case& c) {
+  const std::string table = c.page == 1 ? "ReadOnRequest" : "Media";
+  const std::string script = book.titleFolder() + "/Data/DemoBook/Book/Scripts/" + table + ".lua";
+  std::string source = sbtest::readFile(script);
+  const std::size_t end = source.rfind("return " + table);
+  if (end == std::string::npos) return false;
+  source.insert(end, hooks(c, table));
+  source.insert(0, kSweep + rowsSweep());
+  std::filesystem::remove(script);  // the copy's own file, whatever it was
+  return sbtest::writeFile(script, source);
+}
+
+// How many times `line` is in `out`.
+int timesSaid(const std::string& out, const std::string& line) {
+  int n = 0;
+  for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+  return n;
+}
+
+// What every run must show: it ended well, with nothing a sanitizer or the
+// undefined-behaviour check reported, and the case's line said.
+void expectAWholeRun(const bookrun::RunResult& r, const Case& c, const std::string& said) {
+  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 6000);
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 6000);
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 6000);
+  EXPECT_NE(r.out.find("sbrunner: ran "), std::string::npos)
+      << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
+  if (!said.empty()) {
+    EXPECT_GE(timesSaid(r.out, said), c.times)
+        << bookrun::linesWith(r.out, {"sweep", "rows", "navigation", "Media", "stopped", "Scene", "ScriptManager"});
+  }
 }
 
 // Frames of each run: the film button tapped (when the touch is the phase)
@@ -159,15 +289,7 @@ TEST_P(PageScriptCallsE2E, TheTitleKeepsRunningAndTheBookGoesOn) {
   const Case& c = GetParam();
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, c.page));
-  const std::string table = c.page == 1 ? "ReadOnRequest" : "Media";
-  const std::string script = book.titleFolder() + "/Data/DemoBook/Book/Scripts/" + table + ".lua";
-  std::string source = sbtest::readFile(script);
-  const std::size_t end = source.rfind("return " + table);
-  ASSERT_NE(end, std::string::npos);
-  source.insert(end, hooks(c, table));
-  source.insert(0, kSweep);
-  std::filesystem::remove(script);  // the copy's own file, whatever it was
-  ASSERT_TRUE(sbtest::writeFile(script, source));
+  ASSERT_TRUE(hostile(book, c));
 
   // The film button's own touch plays a video that the next tap would only
   // break off: it is tapped where the touch is the phase.
@@ -176,15 +298,7 @@ TEST_P(PageScriptCallsE2E, TheTitleKeepsRunningAndTheBookGoesOn) {
   for (const bookrun::Input& i : bookrun::tap(kTapNext, bookdemo::kNextX, bookdemo::kNextY)) input.push_back(i);
   const bookrun::RunResult r = book.run(kLook + 1, input, {kTapFilm - 1, kLook});
 
-  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 6000);
-  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 6000);
-  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 6000);
-  EXPECT_NE(r.out.find("sbrunner: ran "), std::string::npos)
-      << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
-  if (*c.said) {
-    EXPECT_NE(r.out.find(c.said), std::string::npos)
-        << bookrun::linesWith(r.out, {"sweep", "navigation", "Media", "stopped", "Scene", "ScriptManager"});
-  }
+  expectAWholeRun(r, c, c.said);
   // The book is on a page of its own at the end, not stopped on a broken one.
   sbtest::Image shot;
   ASSERT_TRUE(book.screenshot(kLook, shot));
@@ -217,6 +331,86 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Calls, PageScriptCallsE2E, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Meadow1, its script making every row's call in the case's phase, left for
+// River1 by the contents (another spread), come back to by the contents,
+// left for Meadow2 by its next arrow (its OnTerminate again) and Meadow2 for
+// River1. Before each turn, taps break off the film a call may have left
+// playing (a tap on an empty spot) and close the picture dictionary's card
+// one may have left open: either would take the turn's tap.
+class PageScriptCallsE2EAcrossSpreads : public PageScriptCallsE2E {};
+
+constexpr int kEmptyX = 380, kEmptyY = 130;
+struct Leg {
+  int frame;    // the turn's tap, after the tap that breaks a film off
+  int x, y;     // where it taps (a second tap, ten frames later, chooses a card)
+  int cardX;    // the contents' card, or 0
+  int landsOn;  // the page shown just before the next leg's turn
+};
+// Each page is given time for the films a call left playing (3 seconds
+// each, over a turn too), its reading and its landing.
+constexpr Leg kLegs[] = {
+    {700, bookdemo::kHudMenuX, bookdemo::kHudMenuY, bookdemo::HudTocSpreadX(2), 2},
+    {1500, bookdemo::kHudMenuX, bookdemo::kHudMenuY, bookdemo::HudTocSpreadX(1), 0},
+    {2200, bookdemo::kNextX, bookdemo::kNextY, 0, 1},
+    {2700, bookdemo::kNextX, bookdemo::kNextY, 0, 2},
+};
+constexpr int kJourneyEnd = 3000;
+
+TEST_P(PageScriptCallsE2EAcrossSpreads, EveryRowStartedIsLetGoWithTheScene) {
+  const Case& c = GetParam();
+  BookRun book;
+  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, c.page));
+  ASSERT_TRUE(hostile(book, c));
+  std::vector<bookrun::Input> input;
+  const auto add = [&input](const std::vector<bookrun::Input>& more) {
+    input.insert(input.end(), more.begin(), more.end());
+  };
+  if (std::string(c.phase) == "touch")
+    add(bookrun::tap(kTapFilm, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20));
+  std::vector<int> shots;
+  for (const Leg& leg : kLegs) {
+    add(bookrun::tap(leg.frame - 60, kEmptyX, kEmptyY));
+    add(bookrun::tap(leg.frame - 40, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
+    add(bookrun::tap(leg.frame, leg.x, leg.y));
+    if (leg.cardX) add(bookrun::tap(leg.frame + 10, leg.cardX, bookdemo::kHudTocSpreadY));
+    shots.push_back(leg.frame - 5);
+  }
+  shots.push_back(kJourneyEnd);
+  const bookrun::RunResult r = book.run(kJourneyEnd + 1, input, shots);
+  expectAWholeRun(r, c, std::string("rows ") + c.said + ": " + std::to_string(rowCallCount()) + " calls");
+  EXPECT_EQ(r.out.find("ran past its instruction budget"), std::string::npos)
+      << bookrun::linesWith(r.out, {"rows", "stopped"});
+  // The pages of the way, each where the next turn leaves it: Meadow1 first.
+  std::vector<int> seen, expected = {c.page - 1};
+  for (std::size_t k = 0; k < shots.size(); ++k) {
+    sbtest::Image shot;
+    seen.push_back(book.screenshot(shots[k], shot) ? bookrun::pageShown(shot) : -9);
+    if (k > 0) expected.push_back(kLegs[k - 1].landsOn);
+  }
+  EXPECT_EQ(seen, expected) << bookrun::linesWith(r.out, {"rows", "refused", "stopped"});
+}
+
+// The sweep from each place a page's script runs; `said` names the phase
+// whose "rows" line the run prints `times` times (each visit of Meadow1,
+// each going).
+const Case kAcross[] = {
+    {"OnCreate", 1, "OnCreate", "ROWS(page, 'OnCreate')", "OnCreate", false, 2, 2},
+    {"Touch", 1, "touch", "ROWS(page, 'touch')", "touch", false, 2, 1},
+    {"Update", 1, "Update", "ROWS_ONCE(page, 'Update')", "Update", false, 2, 2},
+    {"OnEvent", 1, "OnEvent", "ROWS_ONCE(page, 'OnEvent')", "OnEvent", false, 2, 2},
+    // As the film the page plays pauses it (a start resumes the page first,
+    // in the same call: its Resume is left to the next case).
+    {"Pause", 1, "Pause", "if paused then ROWS_ONCE(page, 'Pause') end", "Pause", false, 2, 2},
+    // As the film's end resumes the page.
+    {"Resume", 1, "Pause",
+     "if paused then rawset(page, 'paused', true) elseif rawget(page, 'paused') then ROWS_ONCE(page, 'Resume') end",
+     "Resume", false, 2, 2},
+    {"OnTerminate", 1, "OnTerminate", "ROWS(page, 'OnTerminate')", "OnTerminate", false, 2, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PageScriptCallsE2EAcrossSpreads, ::testing::ValuesIn(kAcross),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,11 +5,19 @@
 #include "Activities/ActivityBase.h"
 #include "DataBase/Curriculum/CurriculaBase.h"
 #include "GEBase/Rflx/RflxClass.h"
+#include "DataBase/StoryText.h"
+#include "FlashRender/DataTypes/Scenes/FlashScene.h"
+#include "GERender/RenderHeader.h"
+#include "GeneralLibrary/ScriptManager/ScriptManager.h"
+#include "IStage/ISMediaText.h"
+#include "IStage/StoryTextLayer.h"
 #include "DataBase/SpreadResource.h"
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GeneralLibrary/InputSystem/InputManager.h"
 #include "InteractiblesFixture.h"
 #include "VideoWriters.h"
+#include "deviceplatform/TesselOpenGLConfig.h"
+#include "rendertest/GLTestSupport.h"
 #include "MiniGames/DrawAndRecord/DrawAndRecord.h"
 #include "MiniGames/MiniGameBase.h"
 #include "SequencerSupport.h"
@@ -582,6 +590,71 @@ TEST_F(PageTest, TheScriptsTerminateCallsOnAWholePage) {
   page->Desactivate();
   EXPECT_EQ(count(scriptLog(), "terminate false 0"), 1);
   EXPECT_EQ(page->m_scene, nullptr);
+}
+
+// A story text of the page's scene, where the engine's word light and the
+// page's reading find it: the node "P<page>L<level>" of the current page,
+// its words drawn with a real font on the headless context.
+ISMediaText* addStoryText(const std::string& title, FlashScene& root, StoryText& text) {
+  EXPECT_TRUE(sbtest::glContext().IsValid());
+  static bool started = (RH_InitRenderSystem(), true);
+  (void)started;
+  WqEngine& e = *WqEngine::instance();
+  EXPECT_TRUE(sbtest::installDefaultFont(title, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  const std::string name = "P" + std::to_string(e.getCurrentPage() + 1) + "L" + std::to_string((int)e.getReadLevel());
+  auto* node = new ISMediaText();
+  node->SetName(name.c_str());
+  root.AddChild(node, true);
+  StoryTextFrameInfos key;  // the node's font comes with its keyframe
+  key.Size = 17;
+  key.Width = 400;
+  key.Height = 100;
+  key.anchor = {0, 0};
+  key.ApplyDataToNode(nullptr, node);
+  node->SetStoryText(&text);
+  return node;
+}
+
+// Whatever the page's script starts on its page as the page goes (its
+// OnTerminate), nothing of the scene is kept once it is gone: the engine's
+// lit words and the reading's word are let go before the scene is deleted, a
+// reading or a pause it asks for is refused and said, and the page comes
+// back and goes again whole.
+TEST_F(PageTest, WhatTheScriptStartsAsThePageGoesGoesWithTheScene) {
+  StoryText text("one two three", "0.5;1.0;1.5", nullptr, "X:0,Y:0,Width:400,Height:100");
+  engine->setReadLevel((Vireo::ELevelId)1);
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    show(0, 0, Vireo::eRM_ReadAloud);
+    scene.spread.current = page.get();
+    ISMediaText* story = addStoryText(box.title.path(), *page->m_root, text);
+    ASSERT_EQ(page->GetCurrentMediaText(), story);
+    // The engine lights a word of it when asked.
+    engine->playWordHighLight("two");
+    ASSERT_EQ(engine->getHighlightedWords().size(), 1u);
+    engine->stopWordHighLight();
+    WqEngine::RegisterToLua(ScriptManager::instance().GetLuaState());
+    Lua::lua(
+        "hooks.OnTerminate = function(self) "
+        "  VroInstance:PlayWordHighLight('two') VroInstance:PlayWordHighLight('three') "
+        "  VroInstance:ForceReadStory() VroInstance:ReadStory() VroInstance:EnterPause() "
+        "  self.scene:StartLipSync('talk', 0) "
+        "  log[#log + 1] = 'terminate' "
+        "end");
+    scriptLog();
+    testing::internal::CaptureStdout();
+    page->Desactivate();
+    const std::string said = testing::internal::GetCapturedStdout();
+    scene.spread.current = nullptr;
+    EXPECT_EQ(count(scriptLog(), "terminate"), 1);
+    EXPECT_TRUE(engine->getHighlightedWords().empty());
+    EXPECT_EQ(page->m_highlighter.GetCurrentWord(), nullptr);
+    EXPECT_EQ(page->m_highlighter.GetMediaText(), nullptr);
+    EXPECT_FALSE(page->m_paused);
+    EXPECT_EQ(page->m_state, eSPS_None);
+    EXPECT_NE(said.find("ReadStory refused: the page is going (its OnTerminate runs)"), std::string::npos) << said;
+    EXPECT_EQ(said.find("refused"), said.rfind("refused")) << said;
+  }
 }
 
 TEST_F(PageTest, ALipSyncCueWithoutANameOrPackageIsRefusedNotFatal) {

@@ -144,6 +144,42 @@ TEST_F(Media, VideoPausesThePageUntilItEndsAndAMissingFileEndsAtOnce) {
   engine->setGameScene(nullptr);
 }
 
+// A page whose Pause handler plays (or stops) the film again, as its pause
+// and the resume of the film before run within a start: those calls are
+// refused and said once, the start makes one player, and it plays.
+TEST_F(Media, APlayFromThePagesPauseHandlerIsRefusedAndOneStartMakesOnePlayer) {
+  start({});
+  enginetest::CallLog log;
+  enginetest::Scene scene(log);
+  engine->setGameScene(&scene);
+  ASSERT_TRUE(enginetest::write("Video/intro.mp4", videogen::oggVideoBytes(videogen::flatClip(32, 16, 10, 500, {0xFF0000}, 0))));
+  int handled = 0;
+  std::vector<bool> answers;
+  scene.spread.page.pauseHandler = [&](bool) {
+    // The engine's own depth would be the handler's: a few levels show it.
+    if (++handled > 6) return;
+    answers.push_back(engine->playVideo("intro.mp4", true));
+    engine->stopVideo();
+  };
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(engine->playVideo("intro.mp4", false));
+  const std::string said = testing::internal::GetCapturedStdout();
+  scene.spread.page.pauseHandler = nullptr;
+  EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"page ExitPause", "page EnterPause"}));
+  EXPECT_NE(said.find("PlayVideo \"intro.mp4\" refused: a video is starting"), std::string::npos) << said;
+  EXPECT_EQ(said.find("refused"), said.rfind("refused")) << said;
+  // The start's own film plays on, unbroken by the handler's stop.
+  EXPECT_TRUE(engine->isVideoPlaying());
+  EXPECT_FALSE(engine->isVideoBreakable());
+  // Later calls are the page's own again; the player goes with the stop.
+  engine->stopVideo();
+  EXPECT_FALSE(engine->isVideoPlaying());
+  EXPECT_TRUE(engine->playVideo("intro.mp4", true));
+  EXPECT_TRUE(engine->isVideoPlaying());
+  engine->setGameScene(nullptr);
+}
+
 TEST_F(Media, MicrophoneWidgetGetsTheRecordingPathAndTimeLimit) {
   start({});
   const std::string devicePath = host::Session::get().basePath();

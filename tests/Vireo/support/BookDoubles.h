@@ -4,6 +4,7 @@
 // "scene TurnToPage 1-0", "ui event ShowHUD 0").
 #include "Vireo/BookSceneLinks.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,16 @@ struct Page : Vireo::IBookPage {
   void StopReadStoryAndChangeState() override { log.add("page StopReadStoryAndChangeState"); }
   void manualReadStory() override { log.add("page manualReadStory"); }
   void ForceReadStory() override { log.add("page ForceReadStory"); }
-  void EnterPause() override { log.add("page EnterPause"); }
-  void ExitPause() override { log.add("page ExitPause"); }
+  // What the page's script does as it is paused or resumed (its Pause handler).
+  std::function<void(bool paused)> pauseHandler;
+  void EnterPause() override {
+    log.add("page EnterPause");
+    if (pauseHandler) pauseHandler(true);
+  }
+  void ExitPause() override {
+    log.add("page ExitPause");
+    if (pauseHandler) pauseHandler(false);
+  }
   void ExitActivity() override { log.add("page ExitActivity"); }
   void RestartActivity() override { log.add("page RestartActivity"); }
   void ExitMiniGame() override { log.add("page ExitMiniGame"); }
@@ -47,7 +56,9 @@ struct Spread : Vireo::IBookSpread {
   CallLog& log;
   Page page;
   bool hasPage = true;
-  Vireo::IBookPage* GetCurrentPage() override { return hasPage ? &page : nullptr; }
+  // A real page the engine is to see as current in place of the double.
+  Vireo::IBookPage* current = nullptr;
+  Vireo::IBookPage* GetCurrentPage() override { return current ? current : hasPage ? &page : nullptr; }
   void LaunchNextPage() override { log.add("spread LaunchNextPage"); }
 };
 
