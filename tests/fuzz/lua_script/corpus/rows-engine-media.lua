@@ -1,0 +1,17 @@
+-- Music, ambience, the film, cues and the touch hint, each started,
+-- asked about and stopped.
+local Page = {}
+function Page.OnCreate(page)
+  local V = VroInstance
+  V:PlayMusic("Theme", true) V:IsPlayingMusic() V:PauseMusic() V:ResumeMusic()
+  V:PlayAmbient("Wind", true) V:IsPlayingAmbient() V:PauseAmbient() V:ResumeAmbient()
+  local id = PlaySequence("Hint_Tap") IsPlayingSequence(id) StopSequence(id)
+  local loop = LoopSequence("Hint_Tap") StopSequence(loop)
+  ISSnd_PlaySequenceUI("Hint_Tap", 1) IndicatorDone(0)
+  if V:PlayVideo("Sunrise.ogv", true) then V:IsVideoPlaying() V:StopVideo() end
+  V:PlayVideo("clip.mp4", true)
+end
+function Page.Update(page)
+  VroInstance:IsVideoPlaying()
+end
+return Page
