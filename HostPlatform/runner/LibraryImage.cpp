@@ -48,8 +48,9 @@ constexpr int kMachine = -1;  // not judged
 constexpr unsigned kMaxProgramHeaders = 256;
 // The dynamic table of a library: a few dozen entries.
 constexpr std::uint64_t kMaxDynamicBytes = 64 * 1024;
-// Relocations are read a piece at a time.
-constexpr std::size_t kChunkEntries = 4096;
+// Relocations are read a piece at a time, 1.5 MiB a read (a sanitizer
+// build's title holds over a million), so the check costs a few reads.
+constexpr std::size_t kChunkEntries = 65536;
 
 std::string hex(std::uint64_t v) {
   char buf[32];
