@@ -58,6 +58,23 @@ RewardBardge* UIManager::CreateRewardBardgeUI(const std::string& name, const std
   return nullptr;
 }
 
+// Loading starts the page's script. Made from a script's call (a page script
+// starting a drawing), the call's limits may be met there: the script state
+// then refuses the engine's own pushes and raises through this frame, past
+// the map that would have owned the page. What was made goes, the page's
+// own nodes and script first, and the error goes on to the script's call.
+bool UIManager::loadGuarded(UIData* data, const std::string& flashPath, const std::string& sceneName,
+                            const std::string& scriptPath) {
+  try {
+    return LoadUIPage(data, flashPath, sceneName, scriptPath);
+  } catch (...) {
+    delete data->page;
+    data->page = nullptr;
+    delete data;
+    throw;
+  }
+}
+
 bool UIManager::CreateUI(UIPage* page, const std::string& name, const std::string& flashFile,
                          const std::string& sceneName, const std::string& scriptFile, bool setCurrent) {
   auto* data = new UIData();
@@ -68,7 +85,7 @@ bool UIManager::CreateUI(UIPage* page, const std::string& name, const std::strin
   const std::string namedBy = "UI page \"" + name + "\"";
   if (!contentpath::allowJoined(base, flashPath, namedBy.c_str()) ||
       !contentpath::allowJoined(base, scriptPath, namedBy.c_str()) ||
-      !LoadUIPage(data, flashPath, sceneName, scriptPath)) {
+      !loadGuarded(data, flashPath, sceneName, scriptPath)) {
     GE_TRACE("UI/UIManager.cpp", "UI page \"%s\" could not be loaded from %s%s", name.c_str(), base.c_str(), flashFile.c_str());
     data->page = nullptr;  // the caller deletes it
     delete data;

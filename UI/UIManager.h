@@ -37,6 +37,10 @@ public:
                                      const std::string& sceneName, const std::string& scriptFile,
                                      bool setCurrent);
   DrawingInteractiblePopup* CreateDrawingInteractiblePopup(const std::string& name, bool setCurrent);
+  // Takes `page` into the map under `name`. False when it cannot be loaded:
+  // the caller still owns the page. Should loading raise (a script's limit
+  // met while the page's script starts), the page and all it loaded are
+  // freed before the error goes on.
   bool CreateUI(UIPage* page, const std::string& name, const std::string& flashFile,
                 const std::string& sceneName, const std::string& scriptFile, bool setCurrent);
   bool LoadUIPage(UIData* data, const std::string& flashPath, const std::string& sceneName,
@@ -62,6 +66,9 @@ public:
   void ShowRewardPopup(const char* title, const char* text) override;
 
 private:
+  bool loadGuarded(UIData* data, const std::string& flashPath, const std::string& sceneName,
+                   const std::string& scriptPath);
+
   std::map<std::string, UIData*> mUIMap;  // owns the values
   UIPage* mCurrentUI = nullptr;
   bool mInputEnabled = true;

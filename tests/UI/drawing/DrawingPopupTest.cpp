@@ -139,3 +139,62 @@ TEST_F(DrawingPopupTest, TheWordOfTheReadingLevelFinishesByItself) {
   for (int i = 0; i < 3 && !element.IsFinish(); ++i) frame(popup);
   EXPECT_TRUE(element.IsFinish());
 }
+
+namespace {
+
+// The script state's allocator, refusing growth while `refusing` is set, as
+// the sandbox does once a script's call is past its time or budget: the
+// engine's own pushes in that call then raise through its frames.
+struct RefusingAllocator {
+  lua_Alloc next = nullptr;
+  void* nextData = nullptr;
+  bool refusing = false;
+  static void* alloc(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto* self = static_cast<RefusingAllocator*>(ud);
+    if (self->refusing && newSize > oldSize) return nullptr;
+    return self->next(self->nextData, block, oldSize, newSize);
+  }
+};
+
+struct RefusedStart {
+  DrawingInteractible* element;
+  RefusingAllocator* allocator;
+  static int run(lua_State* L) {
+    auto* start = static_cast<RefusedStart*>(lua_touserdata(L, 1));
+    start->allocator->refusing = true;
+    start->element->Start();
+    start->allocator->refusing = false;
+    return 0;
+  }
+};
+
+}  // namespace
+
+// A page script's call that meets its limits while the popup is being made
+// (its script starting) ends with an error; the half-made popup, its scene
+// and canvas go with it (LeakSanitizer, at the end of the run, finds them
+// otherwise), and the next start makes the popup whole.
+TEST_F(DrawingPopupTest, AStartRefusedByTheScriptsLimitsLeavesNothingBehind) {
+  lua_State* L = ScriptManager::instance().GetLuaState();
+  RefusingAllocator allocator;
+  allocator.next = lua_getallocf(L, &allocator.nextData);
+  DrawingInteractible element;
+  RefusedStart start{&element, &allocator};
+  lua_pushcfunction(L, RefusedStart::run);
+  lua_pushlightuserdata(L, &start);
+  lua_setallocf(L, RefusingAllocator::alloc, &allocator);
+  const int status = lua_pcall(L, 1, 0, 0);
+  allocator.refusing = false;
+  lua_setallocf(L, allocator.next, allocator.nextData);
+  EXPECT_EQ(status, LUA_ERRMEM);
+  lua_pop(L, 1);
+  EXPECT_EQ(UIManager::instance().GetUI("DrawingPopup"), nullptr);
+  EXPECT_EQ(element.GetPopup(), nullptr);
+
+  element.Start();
+  DrawingInteractiblePopup* popup = element.GetPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(UIManager::instance().GetUI("DrawingPopup"), popup);
+  EXPECT_NE(popup->GetDrawingCanvas(), nullptr);
+  EXPECT_EQ(popup->GetState(), DrawingInteractiblePopup::Intro);
+}

@@ -1,8 +1,5 @@
--- Found by the fuzz target on the engine with the page letting go of its
--- scene (h-pagescene merged), by both jobs of a campaign (at 276 s and 629 s):
--- a drawing started from an event handler loses its popup's scene and canvas
--- (LeakSanitizer), as drawing-key.lua does.
--- A basic element on a scene's sprite and a dr$awing, made and touched.
+-- A basic element and a drawing started from an event handler, its popup
+-- left open as the page goes; the element touched.
 local Page = {}
 function Page.OnEvent(page)
   local o = page.object
