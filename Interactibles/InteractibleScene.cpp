@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <unordered_set>
-#include <cstring>
 
 using interactibles::scriptState;
 
@@ -55,6 +54,7 @@ void InteractibleScene::FreeDetachedNodes() {
 void InteractibleScene::Init() {
   ReleaseScript();
   m_boundSaid = false;
+  m_eventCutSaid = false;
   m_inputEnabled = true;
   m_flashScene = nullptr;
   m_touchTarget = nullptr;
@@ -149,6 +149,7 @@ void InteractibleScene::AddInteractible(InteractibleElement* element, const std:
   element->SetRenderObject(FindSpriteNode(name));
   element->SetOwnerScene(this);
   m_elements.push_back(element);
+  m_byName[name].push_back(element);
 }
 
 void InteractibleScene::AddBasicInteractible(const char* name, bool, int, int, int, bool) {
@@ -182,6 +183,12 @@ bool InteractibleScene::MayMakeInteractible(const char* name, bool withNode) {
 void InteractibleScene::DeleteElementAt(std::size_t i) {
   InteractibleElement* e = m_elements[i];
   m_elements.erase(m_elements.begin() + (std::ptrdiff_t)i);
+  const auto named = m_byName.find(e->GetName());
+  if (named != m_byName.end()) {
+    std::vector<InteractibleElement*>& same = named->second;
+    same.erase(std::find(same.begin(), same.end(), e));
+    if (same.empty()) m_byName.erase(named);
+  }
   if (m_touchTarget == e) m_touchTarget = nullptr;
   // A deleted element reports nothing more, even from a call still running.
   e->SetOwnerScene(nullptr);
@@ -225,15 +232,15 @@ void InteractibleScene::Pause(bool paused) {
 }
 
 InteractibleElement* InteractibleScene::GetElement(const char* name) const {
-  const int i = GetInteractibleIndex(name);
-  return i < 0 ? nullptr : m_elements[(std::size_t)i];
+  if (!name) return nullptr;
+  const auto named = m_byName.find(name);
+  return named == m_byName.end() ? nullptr : named->second.front();
 }
 
 int InteractibleScene::GetInteractibleIndex(const char* name) const {
-  if (!name) return -1;
-  for (std::size_t i = 0; i < m_elements.size(); ++i)
-    if (std::strcmp(m_elements[i]->GetName(), name) == 0) return (int)i;
-  return -1;
+  InteractibleElement* e = GetElement(name);
+  if (!e) return -1;
+  return int(std::find(m_elements.begin(), m_elements.end(), e) - m_elements.begin());
 }
 
 InteractibleElement* InteractibleScene::GetInteractibleElement(FlashNode* node) const {
@@ -350,6 +357,7 @@ bool InteractibleScene::ProcessTouchRelease(const Vector& p) {
 
 void InteractibleScene::ProcessEvent(const char* event) {
   Dispatch d(*this);
+  lua_State* state = scriptState();
   for (std::size_t i = 0; i < m_elements.size(); ++i) {
     const std::string name = m_elements[i]->GetName();
     CallScript("ProcessEvent", false, [&](lua_State* L) {
@@ -357,6 +365,19 @@ void InteractibleScene::ProcessEvent(const char* event) {
       lua_tinker::push(L, name.c_str());
       return 2;
     });
+    // A call that its bounds ended ends the event: each element after it
+    // would meet the same bounds, and a page of a thousand elements would
+    // hold its frame for a thousand of them. The stop is traced by the
+    // sandbox; the elements left out, once a scene.
+    if (state && scriptbox::stoppedByLimit(state)) {
+      if (!m_eventCutSaid && i + 1 < m_elements.size()) {
+        m_eventCutSaid = true;
+        GE_TRACE("Interactibles/InteractibleScene",
+                 "event \"%.100s\" not passed to the script for %lu elements after \"%.100s\": its call was stopped",
+                 event ? event : "", (unsigned long)(m_elements.size() - i - 1), name.c_str());
+      }
+      break;
+    }
   }
 }
 

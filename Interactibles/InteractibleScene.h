@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class FlashNode;
@@ -80,6 +81,9 @@ public:
 
   bool ProcessInputs(const InputMessage& msg);
 
+  // The first element of that name still in the list, found through the
+  // index by name: a look-up's work is the name's bytes, however many
+  // elements the page holds.
   InteractibleElement* GetElement(const char* name) const;
   int GetInteractibleIndex(const char* name) const;
   InteractibleElement* GetInteractibleElement(FlashNode* node) const;
@@ -143,6 +147,8 @@ protected:
   bool ProcessTouchRelease(const Vector& p);
   bool ProcessNodeTouched(FlashNode* node, const Vector& p);
   bool ProcessKey(const char* method, std::uint32_t keys);
+  // "ProcessEvent" on the script once for each element, in list order,
+  // until a call is stopped by its bounds (the rest are left out).
   void ProcessEvent(const char* event);
   // Lets go of the script instance, emptied first (fields and metatable):
   // Lua may keep the table alive after the scene has gone (a script
@@ -180,6 +186,10 @@ protected:
 
   FlashScene* m_flashScene = nullptr;
   std::vector<InteractibleElement*> m_elements;
+  // The elements of m_elements by name, each name's in the order they were
+  // added (the first is the one a look-up finds): kept with the list by
+  // AddInteractible and DeleteElementAt.
+  std::unordered_map<std::string, std::vector<InteractibleElement*>> m_byName;
   InteractibleElement* m_touchTarget = nullptr;
   int m_scriptRef = -1;
   bool m_inputEnabled = true;
@@ -192,4 +202,5 @@ protected:
   bool m_detachedChanged = false;
   std::vector<FlashNode*> m_keptNodes;
   bool m_boundSaid = false;
+  bool m_eventCutSaid = false;
 };

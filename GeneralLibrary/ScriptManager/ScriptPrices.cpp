@@ -235,9 +235,10 @@ long traceCost(lua_State* L) { return clampCost(formatCost(L) + kTraceLineInstru
 // sizes it is asked for, the files it opens. What it makes the title keep
 // is counted by the bound of its kind (the page's interactibles, the
 // ledger's files and record values).
-// A name looked up among what the page holds (its interactibles, at most
-// kPageInteractibleBound, and its scene's nodes, by string comparisons that
-// mostly end at the first byte), or an engine state changed that way.
+// A name looked up among what the page holds (its interactibles through
+// their index by name, whatever their number, and its scene's nodes, at
+// most 63, by string comparisons that mostly end at the first byte), or an
+// engine state changed that way.
 constexpr long kLookupInstructions = 32;
 // An engine object made for a script (an element with its name, a node, a
 // physics body): some hundreds of bytes made and linked in.

@@ -5,7 +5,10 @@
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -116,6 +119,28 @@ TEST_F(SceneTest, PageEventsCallProcessEventOncePerElementInOrder) {
   s.AddDynamicScriptTemplate("star", "Book/star.lua");
   EXPECT_EQ(takeLog(), (Log{"Pause true", "AddStandardScript events Book/events.lua",
                             "AddDynamicScriptTemplate star Book/star.lua"}));
+}
+
+// A call of the event stopped by its bounds ends that event: the elements
+// after it get nothing, each of them would meet the same bounds. The next
+// event reaches every element again.
+TEST_F(SceneTest, APageEventEndsAtACallItsBoundsStopped) {
+  InteractibleScene& s = pageWith({"plain", "ball", "plain", "crate"});
+  lua("hooks.ProcessEvent = function(self, event, name) if name == 'ball' then while true do end end end");
+  testing::internal::CaptureStdout();
+  s.OnPageIntroStart();
+  s.OnReadStoryStart();
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(takeLog(), (Log{"ProcessEvent IntroStart plain", "ProcessEvent IntroStart ball",
+                            "ProcessEvent ReadStoryStart plain", "ProcessEvent ReadStoryStart ball"}));
+  EXPECT_EQ(sbtest::count(said, "ran past its instruction budget"), 1) << said;
+  EXPECT_EQ(sbtest::count(said, "not passed to the script"), 1) << said;
+  EXPECT_NE(said.find("event \"IntroStart\" not passed to the script for 2 elements after \"ball\""),
+            std::string::npos)
+      << said;
+  lua("hooks.ProcessEvent = nil");
+  s.OnPageLandingStart();
+  EXPECT_EQ(takeLog().size(), 4u);
 }
 
 TEST_F(SceneTest, KeysAnswerWhatTheScriptReturns) {
@@ -330,6 +355,53 @@ TEST_F(SceneTest, SameNamesActOnTheFirstAndKeepTheSharedNode) {
   second->SetPosition(1, 2);
   EXPECT_EQ(second->GetPositionY(), 2.0f);
   EXPECT_EQ(flash->GetChild("ball", false), nullptr);
+
+  // Found by name in the list's order as elements come and go.
+  InteractibleScene& t = pageWith({"a", "ball", "b", "ball", "a"});
+  InteractibleElement* lastA = t.GetElementAt(4);
+  t.DeleteDynamicInteractible("a");
+  t.DeleteDynamicInteractible("ball");
+  EXPECT_EQ(t.GetInteractibleIndex("b"), 0);
+  EXPECT_EQ(t.GetInteractibleIndex("ball"), 1);
+  EXPECT_EQ(t.GetInteractibleIndex("a"), 2);
+  EXPECT_EQ(t.GetElement("a"), lastA);
+  EXPECT_EQ(t.GetInteractibleIndex("nobody"), -1);
+  EXPECT_EQ(t.GetInteractibleIndex(nullptr), -1);
+  t.AddBasicInteractible("a", false, 0, 0, 0, false);
+  EXPECT_EQ(t.GetElement("a"), lastA);
+  t.ClearInteractibles();
+  EXPECT_EQ(t.GetElement("a"), nullptr);
+  EXPECT_EQ(t.GetElement("ball"), nullptr);
+}
+
+// A look-up by name (a script's GetElement, DeleteDynamicInteractible, a
+// button's state) is priced as a name's bytes and a look-up, whatever the
+// page holds: its work does not grow with the page's elements. Timed on the
+// thread's clock, the least of a few rounds, a full page against one of a
+// single element (a search of the list took a few hundred times as long).
+TEST_F(SceneTest, ALookUpByNameTakesAsLongOnAFullPage) {
+  auto lookUps = [this](std::size_t elements) {
+    InteractibleScene& s = makeScene();
+    for (std::size_t i = 0; s.GetElementCount() < (int)elements; ++i)
+      s.AddBasicInteractible(("e" + std::to_string(i)).c_str(), false, 0, 0, 0, false);
+    EXPECT_EQ(s.GetElementCount(), (int)elements);
+    double least = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      timespec t0{}, t1{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+      for (int i = 0; i < 2000; ++i) {
+        EXPECT_EQ(s.GetElement("e-missing"), nullptr);
+        s.DeleteDynamicInteractible("e-missing");
+      }
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+      least = std::min(least, double(t1.tv_sec - t0.tv_sec) * 1e3 + double(t1.tv_nsec - t0.tv_nsec) / 1e6);
+    }
+    EXPECT_EQ(s.GetElementCount(), (int)elements);
+    return least;
+  };
+  const double one = lookUps(1);
+  const double full = lookUps(scriptbox::kPageInteractibleBound);
+  EXPECT_LT(full, 10 * one + 1.0) << "one element: " << one << " ms, a full page: " << full << " ms";
 }
 
 // The scene's timeline drives its layers' nodes: a child a script takes

@@ -1,7 +1,7 @@
--- Found by the fuzz target on the engine of 3d9e0b4, and again with the page
--- letting go of its scene (h-pagescene merged): one ProcessEvent call deleting
--- dynamic elements by name in a loop runs for tens of seconds (libFuzzer's 25 s
--- timeout) past its 2 ms time bound, in InteractibleScene::DeleteDynamicInteractible.
+-- A page full of elements whose "ProcessEvent" deletes dynamic elements by
+-- name in a loop: each look-up's work does not grow with the page, and the
+-- page's event ends at its first call stopped by its bounds (it ran once for
+-- each element, each to its time bound, for tens of seconds).
 -- Engine objects made in a loop, and their methods called.
 local Page = {}
 function Page.OnCreate(self)
