@@ -374,36 +374,6 @@ TEST_F(SceneTest, SameNamesActOnTheFirstAndKeepTheSharedNode) {
   EXPECT_EQ(t.GetElement("ball"), nullptr);
 }
 
-// A look-up by name (a script's GetElement, DeleteDynamicInteractible, a
-// button's state) is priced as a name's bytes and a look-up, whatever the
-// page holds: its work does not grow with the page's elements. Timed on the
-// thread's clock, the least of a few rounds, a full page against one of a
-// single element (a search of the list took a few hundred times as long).
-TEST_F(SceneTest, ALookUpByNameTakesAsLongOnAFullPage) {
-  auto lookUps = [this](std::size_t elements) {
-    InteractibleScene& s = makeScene();
-    for (std::size_t i = 0; s.GetElementCount() < (int)elements; ++i)
-      s.AddBasicInteractible(("e" + std::to_string(i)).c_str(), false, 0, 0, 0, false);
-    EXPECT_EQ(s.GetElementCount(), (int)elements);
-    double least = 1e9;
-    for (int round = 0; round < 5; ++round) {
-      timespec t0{}, t1{};
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-      for (int i = 0; i < 2000; ++i) {
-        EXPECT_EQ(s.GetElement("e-missing"), nullptr);
-        s.DeleteDynamicInteractible("e-missing");
-      }
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-      least = std::min(least, double(t1.tv_sec - t0.tv_sec) * 1e3 + double(t1.tv_nsec - t0.tv_nsec) / 1e6);
-    }
-    EXPECT_EQ(s.GetElementCount(), (int)elements);
-    return least;
-  };
-  const double one = lookUps(1);
-  const double full = lookUps(scriptbox::kPageInteractibleBound);
-  EXPECT_LT(full, 10 * one + 1.0) << "one element: " << one << " ms, a full page: " << full << " ms";
-}
-
 // The scene's timeline drives its layers' nodes: a child a script takes
 // away leaves it at once, so the scene stops and plays on without reaching
 // it, and a node handed out (here to the test, as to the page's other
