@@ -802,9 +802,9 @@ void play(const std::uint8_t* data, std::size_t size) {
       WqEngine::instance()->setGameScene(nullptr);
       // The reward popups' manager holds the UI manager: it goes first.
       RewardBardgeManager::resetToNeverCreated();
-      // The page shown (a drawing popup a script left open) leaves the
-      // UI's scene graph before the pages go: a page removed while it is
-      // shown loses its scene (the title never ends its UI manager).
+      // The page shown (a drawing popup a script left open) is taken off
+      // the screen before the pages go, so each input ends with none shown
+      // (the title itself never ends its UI manager).
       if (UIManager::isCreated()) UIManager::instance().SetCurrentUI(nullptr);
       UIManager::resetToNeverCreated();
       ISSnd_StopAllSequencer();
