@@ -1,6 +1,6 @@
--- Found by the fuzz target on the engine of 3d9e0b4: a film played from the
--- page's Pause handler (which the film's start runs) leaks a player each
--- time (LeakSanitizer: WqEngine::playVideo, WqEngineMedia.cpp:216).
+-- Found by the fuzz target before a film from within a start was refused:
+-- a film played from the page's Pause handler (which the film's start
+-- runs) leaked a player each time. Now refused, named once.
 -- Music, ambience, the film, cues and the touch hint, each started,
 -- asked about and stopped.
 local Page = {}
