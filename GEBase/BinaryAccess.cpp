@@ -19,9 +19,9 @@ bool SaveDiskFile::Save(const std::string& path, const unsigned char* bytes, uns
   return ok;
 }
 
-bool LoadDiskFile::Load(const std::string& path, unsigned long maxBytes) {
+bool LoadDiskFile::Load(const std::string& path, unsigned long maxBytes, host::door::Why* why) {
   mPos = 0;
-  return readWholeFile(path.c_str(), mBytes, maxBytes < 0xFFFFFFFFul ? maxBytes : 0xFFFFFFFFul);
+  return readWholeFile(path.c_str(), mBytes, maxBytes < 0xFFFFFFFFul ? maxBytes : 0xFFFFFFFFul, why);
 }
 
 void LoadDiskFile::LoadFromMemory(const void* bytes, unsigned n) {

@@ -67,9 +67,9 @@ public:
 class LoadDiskFile {
 public:
   // False for a missing or unreadable file, and for one larger than
-  // `maxBytes` (refused before anything is allocated); on success the read
-  // position is 0.
-  bool Load(const std::string& path, unsigned long maxBytes = 0xFFFFFFFFul);
+  // `maxBytes` (refused before anything is allocated), with the reason in
+  // `why` when given (readWholeFile); on success the read position is 0.
+  bool Load(const std::string& path, unsigned long maxBytes = 0xFFFFFFFFul, host::door::Why* why = nullptr);
   // The same from bytes already in memory.
   void LoadFromMemory(const void* bytes, unsigned n);
 

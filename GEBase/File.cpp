@@ -419,26 +419,37 @@ ssize_t readOnce(int fd, unsigned char* to, std::size_t n) {
 // The whole file into `small` or `large` (a std::vector or a ReadBuffer).
 template <class Buffer>
 bool readWholeFileInto(const char* path, unsigned char* small, std::size_t cap, Buffer& large,
-                       const unsigned char*& data, std::size_t& size, std::size_t maxBytes) {
+                       const unsigned char*& data, std::size_t& size, std::size_t maxBytes,
+                       host::door::Why* why = nullptr) {
   large.clear();
   data = nullptr;
   size = 0;
-  if (!path) return false;
+  host::door::Why none;
+  if (!why) why = &none;
+  *why = host::door::Reason::None;
+  if (!path) {
+    *why = host::door::Reason::Missing;
+    return false;
+  }
   // Most names need no normalising: those are opened as given, uncopied.
   std::string fixed;
   if (std::strchr(path, '\\') || std::strstr(path, "../")) {
     fixed = path;
-    if (!File::checkFilePath(fixed, 1)) return false;
+    if (!File::checkFilePath(fixed, 1)) {
+      *why = host::door::Reason::OutByName;
+      return false;
+    }
     path = fixed.c_str();
   }
   // Through the door: beneath the title folder, not blocking, a regular
   // file only; its size comes with it.
   long long fileSize = -1;
-  const int fd = contentpath::openFile(path, &fileSize);
+  const int fd = contentpath::openFile(path, &fileSize, why);
   if (fd < 0) return false;
   // One read of the size the door found: into `small` when it fits, else
   // into `large` itself (a buffer the caller reuses is not allocated again).
   bool ok = fileSize >= 0 && (unsigned long long)fileSize <= (unsigned long long)maxBytes;
+  if (!ok) *why = host::door::Reason::TooLarge;
   if (ok) {
     const std::size_t want = (std::size_t)fileSize;
     unsigned char* to = small;
@@ -457,6 +468,7 @@ bool readWholeFileInto(const char* path, unsigned char* small, std::size_t cap, 
   }
   ::close(fd);
   if (!ok) {
+    if (!*why) *why = host::door::Reason::Unreadable;
     large.clear();
     data = nullptr;
     size = 0;
@@ -476,14 +488,14 @@ bool readWholeFile(const char* path, unsigned char* small, std::size_t cap, Read
   return readWholeFileInto(path, small, cap, large, data, size, maxBytes);
 }
 
-bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes) {
+bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes, host::door::Why* why) {
   const unsigned char* data = nullptr;
   std::size_t size = 0;
-  return readWholeFileInto(path, nullptr, 0, out, data, size, maxBytes);
+  return readWholeFileInto(path, nullptr, 0, out, data, size, maxBytes, why);
 }
 
-bool readWholeFile(const char* path, ReadBuffer& out, std::size_t maxBytes) {
+bool readWholeFile(const char* path, ReadBuffer& out, std::size_t maxBytes, host::door::Why* why) {
   const unsigned char* data = nullptr;
   std::size_t size = 0;
-  return readWholeFileInto(path, nullptr, 0, out, data, size, maxBytes);
+  return readWholeFileInto(path, nullptr, 0, out, data, size, maxBytes, why);
 }

@@ -6,6 +6,12 @@
 #include <utility>
 #include <vector>
 
+namespace host {
+namespace door {
+class Why;
+}
+}  // namespace host
+
 // An allocator whose growth leaves new elements uninitialised: for bytes a
 // read fills at once, not written twice.
 template <class T>
@@ -33,8 +39,12 @@ using ReadBuffer = std::vector<unsigned char, UninitialisedAllocator<unsigned ch
 // title opens, then opened through the door: contentpath::openFile), in a
 // buffer of exactly its size. False, with `out` empty, when it is missing,
 // refused, not a regular file, larger than maxBytes, or cannot be read whole. The storage `out` already has is reused.
-bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes = (std::size_t)-1);
-bool readWholeFile(const char* path, ReadBuffer& out, std::size_t maxBytes = (std::size_t)-1);
+// `why`, when given, gets the reason of a false: the door's (a missing file
+// is told by the one open), too large, or unreadable.
+bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes = (std::size_t)-1,
+                   host::door::Why* why = nullptr);
+bool readWholeFile(const char* path, ReadBuffer& out, std::size_t maxBytes = (std::size_t)-1,
+                   host::door::Why* why = nullptr);
 
 // The same for files that are mostly small: a file shorter than `cap` bytes
 // is read into `small` (the caller's, e.g. on its stack) with one read; a

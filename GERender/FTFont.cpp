@@ -343,13 +343,16 @@ constexpr int kNamedBadPairs = 3;
 
 void readFontList() {
   gs_FontMap.clear();
-  struct stat st;
-  if (!contentpath::statFile(kFontList, &st)) return;  // no list: no names
   constexpr std::size_t kMaxListBytes = 64 * 1024;
   std::vector<unsigned char> bytes;
   const char* why = nullptr;
-  if (!readWholeFile(kFontList, bytes, kMaxListBytes)) why = "it cannot be read or is larger than 64 KiB";
-  else if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end()) why = "it is not text";
+  host::door::Why read;
+  if (!readWholeFile(kFontList, bytes, kMaxListBytes, &read)) {
+    // No list (its one open tells it): no names.
+    const host::door::Refusal kind = read.kind();
+    if (kind == host::door::Refusal::Missing || kind == host::door::Refusal::MissingStep) return;
+    why = "it cannot be read or is larger than 64 KiB";
+  } else if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end()) why = "it is not text";
   if (why) {
     GE_TRACE(__FILE__, "font list %s refused: %s; every font is the default one", kFontList, why);
     return;

@@ -149,7 +149,7 @@ void InteractibleScene::AddInteractible(InteractibleElement* element, const std:
   element->SetRenderObject(FindSpriteNode(name));
   element->SetOwnerScene(this);
   m_elements.push_back(element);
-  m_byName[name].push_back(element);
+  m_byName.emplace(element->GetName(), element);  // an earlier one of that name stays first
 }
 
 void InteractibleScene::AddBasicInteractible(const char* name, bool, int, int, int, bool) {
@@ -184,10 +184,16 @@ void InteractibleScene::DeleteElementAt(std::size_t i) {
   InteractibleElement* e = m_elements[i];
   m_elements.erase(m_elements.begin() + (std::ptrdiff_t)i);
   const auto named = m_byName.find(e->GetName());
-  if (named != m_byName.end()) {
-    std::vector<InteractibleElement*>& same = named->second;
-    same.erase(std::find(same.begin(), same.end(), e));
-    if (same.empty()) m_byName.erase(named);
+  if (named != m_byName.end() && named->second == e) {
+    // It was the first of its name: none comes before it, the next after it
+    // (if any) is first now, keyed by its own name.
+    m_byName.erase(named);
+    const std::string_view name = e->GetName();
+    for (std::size_t k = i; k < m_elements.size(); ++k)
+      if (name == m_elements[k]->GetName()) {
+        m_byName.emplace(m_elements[k]->GetName(), m_elements[k]);
+        break;
+      }
   }
   if (m_touchTarget == e) m_touchTarget = nullptr;
   // A deleted element reports nothing more, even from a call still running.
@@ -234,7 +240,7 @@ void InteractibleScene::Pause(bool paused) {
 InteractibleElement* InteractibleScene::GetElement(const char* name) const {
   if (!name) return nullptr;
   const auto named = m_byName.find(name);
-  return named == m_byName.end() ? nullptr : named->second.front();
+  return named == m_byName.end() ? nullptr : named->second;
 }
 
 int InteractibleScene::GetInteractibleIndex(const char* name) const {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -186,10 +187,11 @@ protected:
 
   FlashScene* m_flashScene = nullptr;
   std::vector<InteractibleElement*> m_elements;
-  // The elements of m_elements by name, each name's in the order they were
-  // added (the first is the one a look-up finds): kept with the list by
-  // AddInteractible and DeleteElementAt.
-  std::unordered_map<std::string, std::vector<InteractibleElement*>> m_byName;
+  // The first element of m_elements of each name, keyed by that element's
+  // own name (an element's name is set once, as it is added): kept with the
+  // list by AddInteractible and DeleteElementAt, which hands a name on to the
+  // next element of that name when its first goes.
+  std::unordered_map<std::string_view, InteractibleElement*> m_byName;
   InteractibleElement* m_touchTarget = nullptr;
   int m_scriptRef = -1;
   bool m_inputEnabled = true;

@@ -70,11 +70,14 @@ void PlayerProfile::save() {
 void PlayerProfile::load() {
   removeAtomicLeftovers(mPath.c_str());
   BinaryAccess::Reader reader;
-  if (!reader.Load(mPath, kMaxFileBytes)) {
+  host::door::Why why;
+  if (!reader.Load(mPath, kMaxFileBytes, &why)) {
     GE_TRACE("PlayerProfile", "Saved data not available.\n");
+    // Nothing at its name: a new player (the read's open told it).
+    if (why.kind() == host::door::Refusal::Missing) return;
     // What is at its name, asked of the door as the read was.
     struct stat info;
-    host::door::Why why;
+    why = host::door::Why();
     const bool there = host::door::statContent(mPath.c_str(), &info, nullptr, &why);
     if (!there && why.kind() == host::door::Refusal::Missing) return;  // missing: a new player
     // Something other than a file at its name (a folder) holds no save to

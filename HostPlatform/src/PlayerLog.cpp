@@ -64,15 +64,16 @@ class Room {
       return out;
     }
     Refused why;
-    int fd = kept(path, why);
+    struct stat st;  // the log's, as kept or opened: its links and its size
+    int fd = kept(path, why, st);
     if (fd >= 0) {
       bool replaced = false;
-      if (!bound(fd, path, size, replaced)) {
+      if (!bound(fd, st, path, size, replaced)) {
         why.why = kCannotCut;
         fd = -1;
       } else if (replaced) {
         drop(path);
-        fd = kept(path, why);
+        fd = kept(path, why, st);
       }
     }
     if (fd < 0) {
@@ -87,11 +88,11 @@ class Room {
   }
 
  private:
-  // The log at `path` as kept open, opened when it is not; -1 with `why`.
-  int kept(const std::string& path, Refused& why) {
+  // The log at `path` as kept open, opened when it is not, with its status
+  // in `st` (one look gives its links and its size); -1 with `why`.
+  int kept(const std::string& path, Refused& why, struct stat& st) {
     const auto it = std::find_if(m_open.begin(), m_open.end(), [&](const Kept& k) { return k.path == path; });
     if (it != m_open.end()) {
-      struct stat st;
       const bool looked = ::fstat(it->fd, &st) == 0;
       if (looked && st.st_nlink == 1) {
         it->used = ++m_lines;
@@ -105,7 +106,7 @@ class Room {
         return -1;
       }
     }
-    const int fd = openLog(path, why);
+    const int fd = openLog(path, why, st);
     if (fd < 0) return -1;
     if (m_open.size() >= kKeptOpen) {
       const auto oldest = std::min_element(m_open.begin(), m_open.end(),
@@ -117,8 +118,8 @@ class Room {
   }
 
   // Opened through the door for appending, made when missing, a regular
-  // file of one link only.
-  static int openLog(const std::string& path, Refused& why) {
+  // file of one link only (its status in `st`).
+  static int openLog(const std::string& path, Refused& why, struct stat& st) {
     std::string leaf;
     door::Why reason;
     const door::Folder folder = door::openFolderOf(path.c_str(), leaf, &reason);
@@ -131,7 +132,6 @@ class Room {
                                  kind == door::Refusal::Loop};
       return -1;
     }
-    struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_nlink != 1) {
       ::close(fd);
       why = {kOtherLinks, true};
@@ -150,10 +150,8 @@ class Room {
   // A log that would outgrow its bound keeps its newest part, from the start
   // of a line; the shortened log replaces the old one whole (`replaced`: the
   // caller opens the new one). False when it would outgrow its bound and
-  // cannot be cut.
-  static bool bound(int fd, const std::string& path, std::size_t adding, bool& replaced) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return true;
+  // cannot be cut. `st` is the log's status as kept or opened.
+  static bool bound(int fd, const struct stat& st, const std::string& path, std::size_t adding, bool& replaced) {
     if ((std::uint64_t)st.st_size + adding <= kMaxBytes) return true;
     const off_t from = std::max<off_t>(0, st.st_size - (off_t)kKeptBytes);
     std::string kept((std::size_t)(st.st_size - from), '\0');

@@ -33,6 +33,13 @@
 // on the meadow. --title measures another copy of the book's title folder
 // (one kept from before a change, say) in place of this build tree's.
 //
+// The copies the runs play (the title folder, the device folder, the
+// player's data) lie in a folder of a fixed length made for the run
+// (/tmp/bookcallgrind-XXXXXX), whatever --out names: the engine's work on a
+// path (copying, comparing, looking it up) grows with its length, and a
+// figure must not depend on where it is written. --out holds the dumps and
+// the logs; the copies are removed at the end.
+//
 // With --input, one run plays the book from its first page with the
 // runner's input script FILE (lines "frame command", as the end-to-end tests
 // write them; the whole-book test writes its own where SB_WHOLE_BOOK_INPUT
@@ -150,21 +157,16 @@ bool setProperty(std::string& xml, const std::string& name, const std::string& v
   return true;
 }
 
-// A title folder that starts on `page`: every file of the book's folder
-// hard-linked (the title opens no file whose real path leaves its folder, so
-// links to the book's folder would not do), links within it kept, but its
-// configuration, which is a copy naming that start page, in the form the
-// folder ships: the binary form, written by the converter from the build's
-// XML source, or the XML form where the folder holds one (a copy kept from
-// before the title shipped only the binary form).
-bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
+// The tree at `from` again at `to`: every file hard-linked (copied where
+// it cannot be), links within it kept; `skip` leaves files out (paths
+// relative to `from`).
+bool copyTree(const fs::path& from, const fs::path& to, bool (*skip)(const fs::path&)) {
   std::error_code ec;
-  const fs::path configDir = fs::path("Data") / "DemoBook";
-  fs::create_directories(to / configDir, ec);
+  fs::create_directories(to, ec);
   for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     const fs::path rel = it->path().lexically_relative(from);  // by the text: fs::relative would follow links
-    if (rel == configDir / "config.xml" || rel == configDir / "config.par") continue;
+    if (skip && skip(rel)) continue;
     if (it->is_symlink(ec)) fs::copy_symlink(it->path(), to / rel, ec);
     else if (it->is_directory(ec)) fs::create_directories(to / rel, ec);
     else {
@@ -173,6 +175,28 @@ bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
     }
     if (ec) return false;
   }
+  return !ec;
+}
+
+const fs::path kConfigDir = fs::path("Data") / "DemoBook";
+
+bool isConfiguration(const fs::path& rel) {
+  return rel == kConfigDir / "config.xml" || rel == kConfigDir / "config.par";
+}
+
+// A title folder that starts on `page`: every file of the book's folder
+// hard-linked (the title opens no file whose real path leaves its folder, so
+// links to the book's folder would not do), links within it kept, but its
+// configuration, which is a copy naming that start page, in the form the
+// folder ships: the binary form, written by the converter from the build's
+// XML source, or the XML form where the folder holds one (a copy kept from
+// before the title shipped only the binary form). The converter's source
+// and log go to `work`.
+bool makeTitle(const fs::path& from, const fs::path& to, const Page& page, const fs::path& work) {
+  std::error_code ec;
+  const fs::path configDir = kConfigDir;
+  fs::create_directories(to / configDir, ec);
+  if (ec || !copyTree(from, to, isConfiguration)) return false;
   const bool shipsXml = fs::exists(from / configDir / "config.xml", ec);
   std::string config = readText(shipsXml ? from / configDir / "config.xml" : fs::path(SB_CONFIG_XML));
   if (!setProperty(config, "StartSpread", std::to_string(page.spread)) ||
@@ -183,29 +207,35 @@ bool makeTitle(const fs::path& from, const fs::path& to, const Page& page) {
     return true;
   }
   // The XML source goes beside the copy, never into it.
-  const fs::path source = to.parent_path() / "config.xml";
+  const fs::path source = work / "config.xml";
   {
     std::ofstream out(source, std::ios::binary);
     if (!(out << config) || !out.flush()) return false;
   }
-  const std::string log = (to.parent_path() / "config2par.log").string();
+  const std::string log = (work / "config2par.log").string();
   return benchbook::runProcess({SB_CONFIG2PAR, source.string(), (to / configDir / "config.par").string()}, log, log,
                                nullptr) == 0;
 }
 
-Figures measure(const fs::path& title, const fs::path& dir, long frames, long settle, bool keep, const Page& page,
-                const std::string& input) {
+// `place`: the run's folder of a fixed length, holding the device folder's
+// copy; the page's title folder and player data are made there afresh.
+Figures measure(const fs::path& title, const fs::path& place, const fs::path& dir, long frames, long settle,
+                bool keep, const Page& page, const std::string& input) {
   Figures f;
   const bool whole = !input.empty();
-  if (!makeTitle(title, dir / "title", page)) {
-    std::fprintf(stderr, "bookcallgrind: cannot make a title folder for %s in %s\n", page.name, dir.c_str());
+  std::error_code gone;
+  fs::remove_all(place / "title", gone);
+  fs::remove_all(place / "data", gone);
+  fs::create_directories(dir, gone);
+  if (!makeTitle(title, place / "title", page, dir)) {
+    std::fprintf(stderr, "bookcallgrind: cannot make a title folder for %s in %s\n", page.name, place.c_str());
     return f;
   }
   const std::vector<std::string> cmd = {
       "valgrind", "--tool=callgrind", "--callgrind-out-file=" + (dir / "cg.out").string(),
       "--dump-before=EgApp::Update()", "--compress-strings=no", "--compress-pos=no",
-      SB_RUNNER, "--headless", "--library", SB_LAUNCHER_LIBRARY, "--title", (dir / "title").string() + "/",
-      "--base", std::string(SB_DEVICE_DIR) + "/", "--data", (dir / "data").string(), "--frames",
+      SB_RUNNER, "--headless", "--library", SB_LAUNCHER_LIBRARY, "--title", (place / "title").string() + "/",
+      "--base", (place / "device").string() + "/", "--data", (place / "data").string(), "--frames",
       std::to_string(frames),
       // Valgrind runs the code some fifty times slower: the scripts' calls
       // get fifty times the device's time bound, so that the run measured is
@@ -235,7 +265,6 @@ Figures measure(const fs::path& title, const fs::path& dir, long frames, long se
     const fs::path path = dir / ("cg.out." + std::to_string(n));
     if (!fs::exists(path)) break;
     const bookbench::DumpFigures d = bookbench::readDump(path.string(), query);
-    std::error_code gone;
     if (!keep) fs::remove(path, gone);  // a whole book's dumps would fill the disk
     const bool activated = d.markerCalls[0] > 0, posted = d.markerCalls[1] > 0;
     ++f.frames;
@@ -340,6 +369,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The copies the runs play, at a place whose length does not depend on --out.
+  char placeName[] = "/tmp/bookcallgrind-XXXXXX";
+  if (!::mkdtemp(placeName) || !copyTree(SB_DEVICE_DIR, fs::path(placeName) / "device", nullptr)) {
+    std::fprintf(stderr, "bookcallgrind: cannot make the run's folder %s with a copy of %s\n", placeName, SB_DEVICE_DIR);
+    return 1;
+  }
+  const fs::path place = placeName;
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } removePlace{place};
+
   std::printf("%-16s %7s %8s %16s %14s %14s %14s %11s %9s %14s\n", "page", "frames", "measured", "engine Ir/frame",
               "engine Ir max", "own code Ir", "all Ir/frame", "draws/frame", "draws max", "start-up Ir");
   const Page* busiest = nullptr;
@@ -367,7 +411,7 @@ int main(int argc, char** argv) {
   for (const Page& page : pages) {
     if (!whole && !only.empty() && std::find(only.begin(), only.end(), page.name) == only.end()) continue;
     std::fprintf(stderr, "bookcallgrind: %s...\n", page.name);
-    const Figures f = measure(title, root / page.name, frames, settle, keep, page, input);
+    const Figures f = measure(title, place, root / page.name, frames, settle, keep, page, input);
     if (!f.ok) continue;
     std::printf("%-16s %7ld %8ld %16.0f %14llu %14.0f %14.0f %11.1f %9llu %14llu\n", page.name, f.frames, f.measured,
                 f.engine, (unsigned long long)f.engineMax, f.own, f.total, f.draws, (unsigned long long)f.drawsMax,

@@ -1,0 +1,136 @@
+#include "LuaBlank.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace luablank {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool isBreak(char c) { return c == '\n' || c == '\r'; }
+
+// The level of a long bracket opening at `at` ("[", as many "=" as the
+// level, "["), or -1 when none opens there.
+int openingLevel(const std::string& s, std::size_t at) {
+  if (at >= s.size() || s[at] != '[') return -1;
+  std::size_t i = at + 1;
+  while (i < s.size() && s[i] == '=') ++i;
+  return i < s.size() && s[i] == '[' ? (int)(i - at - 1) : -1;
+}
+
+// Where the long bracket of `level` whose body starts at `from` closes (just
+// past its closing "]", "=" * level, "]"), or npos when it never does.
+std::size_t closingEnd(const std::string& s, std::size_t from, int level) {
+  for (std::size_t i = from; i < s.size(); ++i) {
+    if (s[i] != ']') continue;
+    std::size_t j = i + 1;
+    while (j < s.size() && s[j] == '=') ++j;
+    if ((int)(j - i - 1) == level && j < s.size() && s[j] == ']') return j + 1;
+  }
+  return std::string::npos;
+}
+
+// Drops the blanks the output ends with (those before a line break or a
+// comment), never a byte of a string: `keep` is where the last token ended.
+void dropTrailingBlanks(std::string& out, std::size_t keep) {
+  while (out.size() > keep && isBlank(out.back())) out.pop_back();
+}
+
+}  // namespace
+
+std::string blank(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t kept = 0;      // out's bytes that must stay (strings end here)
+  bool lineStart = true;     // nothing but blanks since the last line break
+  std::size_t i = 0;
+  // A first line starting with '#' is skipped by the loader: kept whole.
+  if (!s.empty() && s[0] == '#') {
+    while (i < s.size() && !isBreak(s[i])) out += s[i++];
+    kept = out.size();
+    lineStart = false;
+  }
+  while (i < s.size()) {
+    const char c = s[i];
+    if (isBreak(c)) {
+      dropTrailingBlanks(out, kept);
+      out += c;
+      kept = out.size();
+      lineStart = true;
+      ++i;
+      continue;
+    }
+    if (isBlank(c)) {
+      if (!lineStart) out += c;
+      ++i;
+      continue;
+    }
+    lineStart = false;
+    if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      dropTrailingBlanks(out, kept);
+      const int level = openingLevel(s, i + 2);
+      if (level >= 0) {
+        // A long comment: only its line breaks stay. What follows it on its
+        // last line is code, kept with a blank between.
+        const std::size_t bodyStart = i + 2 + (std::size_t)level + 2;
+        const std::size_t end = closingEnd(s, bodyStart, level);
+        if (end == std::string::npos) {
+          out.append(s, i, std::string::npos);
+          break;
+        }
+        bool broke = false;
+        for (std::size_t k = i; k < end; ++k)
+          if (isBreak(s[k])) {
+            out += s[k];
+            broke = true;
+          }
+        kept = out.size();
+        if (broke) lineStart = true;
+        else if (end < s.size() && !isBreak(s[end]) && !out.empty() && !isBreak(out.back())) out += ' ';
+        i = end;
+      } else {
+        while (i < s.size() && !isBreak(s[i])) ++i;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      // A short string: to its closing quote, escapes skipped (an escaped
+      // line break is the string's own), or to the line's end.
+      out += c;
+      ++i;
+      while (i < s.size()) {
+        const char d = s[i];
+        if (d == '\\' && i + 1 < s.size()) {
+          // An escaped line break ("\r\n" or "\n\r" is one) goes on.
+          std::size_t n = 2;
+          if (isBreak(s[i + 1]) && i + 2 < s.size() && isBreak(s[i + 2]) && s[i + 2] != s[i + 1]) n = 3;
+          out.append(s, i, n);
+          i += n;
+          continue;
+        }
+        if (isBreak(d)) break;
+        out += d;
+        ++i;
+        if (d == c) break;
+      }
+      kept = out.size();
+      continue;
+    }
+    const int level = openingLevel(s, i);
+    if (level >= 0) {
+      // A long string, copied whole.
+      const std::size_t end = std::min(closingEnd(s, i + (std::size_t)level + 2, level), s.size());
+      out.append(s, i, end - i);
+      kept = out.size();
+      i = end;
+      continue;
+    }
+    out += c;
+    kept = out.size();
+    ++i;
+  }
+  dropTrailingBlanks(out, kept);
+  return out;
+}
+
+}  // namespace luablank
