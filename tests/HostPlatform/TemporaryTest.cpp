@@ -155,7 +155,7 @@ TEST(Temporaries, AKilledInstallsFolderIsSweptWholeAndOneUnderWayKept) {
   EXPECT_TRUE(host::temporary::isNamed(name.c_str(), base.c_str(), mark.c_str())) << name;
   ASSERT_TRUE(sbtest::writeFile(programs.file(name + "/copying"), "x"));
 
-  host::temporary::sweep(folder, base.c_str(), mark.c_str(), host::temporary::Kind::Folder);
+  host::temporary::sweep(host::door::Beneath(folder), base.c_str(), mark.c_str(), host::temporary::Kind::Folder);
   EXPECT_FALSE(fs::exists(fs::symlink_status(killed)));
   EXPECT_EQ(sbtest::readFile(outside.file("kept.txt")), "outside");
   EXPECT_EQ(sbtest::readFile(programs.file(name + "/copying")), "x");
@@ -163,7 +163,7 @@ TEST(Temporaries, AKilledInstallsFolderIsSweptWholeAndOneUnderWayKept) {
   EXPECT_TRUE(fs::is_symlink(programs.file(base + mark + "Linked")));
 
   // Given up: removed with what it holds.
-  EXPECT_TRUE(host::temporary::removeBeneath(folder, name.c_str()));
+  EXPECT_TRUE(host::temporary::removeBeneath(host::door::Beneath(folder), name.c_str()));
   ::close(work);
   EXPECT_FALSE(fs::exists(programs.file(name)));
   ::close(folder);
