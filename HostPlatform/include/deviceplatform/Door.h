@@ -19,8 +19,8 @@
 // absolute link to a file inside, "../../title/x"): it is followed beneath
 // the folder when the folder's place is known (the held title folder's, by
 // the path it was held by, resolved at the hold; a folder opened by its
-// path; a player's folder the door opened, by the path it carries with its
-// descriptor; the working folder), by its text, never by opening what lies
+// path; any folder the door opened for a caller, by the path it carries with
+// its descriptor; the working folder), by its text, never by opening what lies
 // outside; beneath a bare descriptor it is refused, saying why. No /proc is
 // asked.
 //
