@@ -107,7 +107,7 @@ private:
     mBytes += bytes.size();
     if (mBytes > kMaxBytes) return refuse(mTitle + rel, "the package is larger than the device takes");
     const std::string to = temp + "/" + sub;
-    const int out = host::door::createBeneath(into, sub.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755, &why);
+    const int out = host::door::createBeneath(host::door::Beneath(into), sub.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755, &why);
     if (out < 0) return refuse(to, why.words());
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -241,7 +241,7 @@ bool VrolMainState::installMicrophoneWidget() {
   // The work folder, made fresh and ours alone, held locked until the
   // install ends (so a sweep by another start leaves it be).
   std::string name;
-  const int work = host::temporary::make(folder, kInstallBase + kInstallMark, host::temporary::Kind::Folder, name);
+  const int work = host::temporary::make(host::door::Beneath(folder), kInstallBase + kInstallMark, host::temporary::Kind::Folder, name);
   if (work < 0) {
     mDebug.DebugOut(1, "\tWidget copy from %s failed: no folder to copy into in %s: %s\n", source.c_str(),
                     programs.c_str(), std::strerror(errno));

@@ -174,7 +174,7 @@ TEST(Door, BothWaysOfJudgingAgreeOverATableOfNames) {
   expectBothWays(host::door::titleFolder(), cases);
   // A folder whose place is not known (not the held one): an absolute link,
   // or one stepping out on its way, cannot be judged and is refused saying so.
-  expectBothWays(f.fd, {{"Data/absolute.txt", nullptr, kAbsoluteUnplaced},
+  expectBothWays(host::door::Beneath(f.fd), {{"Data/absolute.txt", nullptr, kAbsoluteUnplaced},
                         {"Data/Sub/outAndIn.txt", nullptr, kStepOutUnplaced},
                         {"Data/alias.txt", "inside", ""}});
 }
@@ -183,16 +183,16 @@ TEST_P(DoorTest, AFileLargerThanItsReaderTakesIsRefused) {
   Folders f;
   std::vector<unsigned char> bytes{1, 2, 3};
   host::door::Why why;
-  EXPECT_FALSE(host::door::readBeneath(f.fd, "Data/a.txt", bytes, 5, &why));
+  EXPECT_FALSE(host::door::readBeneath(host::door::Beneath(f.fd), "Data/a.txt", bytes, 5, &why));
   EXPECT_TRUE(bytes.empty());
   EXPECT_STREQ(why.words(), "it is larger than its reader takes");
-  EXPECT_TRUE(host::door::readBeneath(f.fd, "Data/a.txt", bytes, 6, &why));
+  EXPECT_TRUE(host::door::readBeneath(host::door::Beneath(f.fd), "Data/a.txt", bytes, 6, &why));
 }
 
 TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
   Folders f;
   host::door::Why why;
-  int fd = host::door::createBeneath(f.fd, "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why);
+  int fd = host::door::createBeneath(host::door::Beneath(f.fd), "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why);
   ASSERT_GE(fd, 0) << why.words();
   ASSERT_EQ(::write(fd, "made", 4), 4);
   ::close(fd);
@@ -205,7 +205,7 @@ TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
     EXPECT_LT(host::door::createBeneath(host::door::titleFolder(), name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
     EXPECT_TRUE(why.words() == kByText || why.words() == kByLink) << name << ": " << why.words();
     why = {};
-    EXPECT_LT(host::door::createBeneath(f.fd, name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
+    EXPECT_LT(host::door::createBeneath(host::door::Beneath(f.fd), name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
     EXPECT_TRUE(why.words() == kByText || why.words() == kAbsoluteUnplaced) << name << ": " << why.words();
   }
   EXPECT_FALSE(fs::exists(f.outside + "/missing.txt"));
@@ -215,15 +215,15 @@ TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
   // already is not made again where O_EXCL asks for a new one.
   fs::create_symlink("made.txt", f.title + "/Data/toMake.txt");
   why = {};
-  fd = host::door::createBeneath(f.fd, "Data/toMake.txt", O_WRONLY | O_CREAT, 0600, &why);
+  fd = host::door::createBeneath(host::door::Beneath(f.fd), "Data/toMake.txt", O_WRONLY | O_CREAT, 0600, &why);
   ASSERT_GE(fd, 0) << why.words();
   ::close(fd);
   EXPECT_TRUE(fs::is_regular_file(f.title + "/Data/made.txt"));
-  EXPECT_LT(host::door::createBeneath(f.fd, "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why), 0);
+  EXPECT_LT(host::door::createBeneath(host::door::Beneath(f.fd), "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why), 0);
   EXPECT_STREQ(why.words(), "it is there already");
   // A pipe under a file's name is not written to, nor waited on.
   why = {};
-  EXPECT_LT(host::door::createBeneath(f.fd, "Data/pipe.txt", O_WRONLY | O_CREAT, 0600, &why), 0);
+  EXPECT_LT(host::door::createBeneath(host::door::Beneath(f.fd), "Data/pipe.txt", O_WRONLY | O_CREAT, 0600, &why), 0);
   EXPECT_TRUE(why);
 }
 

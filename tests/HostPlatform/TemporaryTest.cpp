@@ -150,7 +150,7 @@ TEST(Temporaries, AKilledInstallsFolderIsSweptWholeAndOneUnderWayKept) {
   const int folder = ::open(programs.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   std::string name;
-  const int work = host::temporary::make(folder, base + mark, host::temporary::Kind::Folder, name);
+  const int work = host::temporary::make(host::door::Beneath(folder), base + mark, host::temporary::Kind::Folder, name);
   ASSERT_GE(work, 0);
   EXPECT_TRUE(host::temporary::isNamed(name.c_str(), base.c_str(), mark.c_str())) << name;
   ASSERT_TRUE(sbtest::writeFile(programs.file(name + "/copying"), "x"));
