@@ -336,7 +336,7 @@ TEST_P(DoorTest, AHeldFolderStaysTheFolderItWasThroughManySwitches) {
   EXPECT_EQ(now.st_ino, was.st_ino);
   EXPECT_EQ(now.st_dev, was.st_dev);
   std::string why;
-  EXPECT_EQ(read(hold.fd(), "Data/a.txt", why), "inside") << why;
+  EXPECT_EQ(read(hold, "Data/a.txt", why), "inside") << why;
   EXPECT_EQ(hold.path() + "/", f.title + "/");
   for (int fd : opened) ::close(fd);
 }
@@ -575,7 +575,7 @@ TEST_P(DoorTest, ARenameKeepsAPlayersFileWithinThePlayersFolders) {
 TEST_P(DoorTest, AFolderOfTheTitleKnowsWhereItLies) {
   Folders f;
   ASSERT_TRUE(host::door::holdTitleFolder(f.title.c_str()));
-  for (const std::string path : {std::string("Data/absolute.txt"), f.title + "/Data/absolute.txt"}) {
+  for (const std::string& path : {std::string("Data/absolute.txt"), f.title + "/Data/absolute.txt"}) {
     SCOPED_TRACE(path);
     std::string name;
     host::door::Why why;
@@ -593,11 +593,14 @@ TEST_P(DoorTest, AFolderOfTheTitleKnowsWhereItLies) {
   host::door::Why why;
   EXPECT_LT(host::door::openBeneath(folder, name.c_str(), &why), 0);
   EXPECT_STREQ(why.words(), kByLink.c_str());
-  FILE* saved = fopenAtomic("Data/absolute.txt", "wb");
+  // Appended to as a save is: the old bytes read through the Folder, the
+  // whole put in place at its own name (the link gives way to the file).
+  FILE* saved = fopenAtomic("Data/absolute.txt", "ab");
   ASSERT_NE(saved, nullptr);
-  std::fputs("saved", saved);
-  EXPECT_EQ(std::fclose(saved), 0);
-  EXPECT_EQ(sbtest::readFile(f.title + "/Data/a.txt"), "saved");
+  std::fputs(" saved", saved);
+  EXPECT_EQ(fcloseAtomic(saved), 0);
+  EXPECT_EQ(sbtest::readFile(f.title + "/Data/absolute.txt"), "inside saved");
+  EXPECT_FALSE(fs::is_symlink(f.title + "/Data/absolute.txt"));
 }
 
 // A descriptor is a placeless folder only when said so: neither a number
