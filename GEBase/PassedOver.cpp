@@ -3,6 +3,7 @@
 #include "GEBase/ContentPath.h"
 
 #include "GEBase/Trace.h"
+#include "deviceplatform/Door.h"
 
 #include <sys/stat.h>
 
@@ -35,10 +36,9 @@ const char* notAFile(const char* path) {
   struct stat st;
   bool readable = false;
   if (!path || !*path || !contentpath::statFile(path, &st, &readable)) return nullptr;
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (S_ISFIFO(st.st_mode)) return "it is a pipe";
-  if (!S_ISREG(st.st_mode)) return "it is a device or a socket";
-  if (!readable) return "the player may not read it";
+  // The door's words, as its open would give them.
+  if (const host::door::Why why = host::door::notRegular(st.st_mode)) return why.words();
+  if (!readable) return host::door::Why(host::door::Reason::Permissions).words();
   return nullptr;
 }
 

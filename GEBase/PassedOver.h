@@ -7,9 +7,9 @@
 
 namespace passedover {
 
-// Why what is at `path` is no file the title can read ("it is a folder",
-// "it is a pipe", "it is a device or a socket", "the player may not read
-// it"), or null when it is a regular file the player may read, or when
+// Why what is at `path` is no file the title can read, in the door's words
+// ("it is a folder, not a regular file", "it is a pipe, not a regular file",
+// ..., "it may not be opened (permissions)"), or null when it is a regular file the player may read, or when
 // nothing is there. Only the path's kind is asked, of the door (beneath the
 // title folder, as the reader's open would be): nothing is opened.
 const char* notAFile(const char* path);

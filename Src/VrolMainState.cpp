@@ -68,33 +68,18 @@ public:
   bool copyFolder(int into, const std::string& temp, const std::string& rel, int depth) {
     const std::string from = mTitle + mPackage + (rel.empty() ? "" : "/" + rel);
     if (depth > kMaxDepth) return refuse(from, "its folders lie too deep");
-    std::string leaf;
     host::door::Why why;
-    const int fd = host::door::openFolderOf((from + "/.package").c_str(), leaf, &why).release();
-    if (fd < 0) return refuse(from, why.words());
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-      ::close(fd);
-      return refuse(from, "it cannot be listed");
-    }
+    const host::door::Folder listed = host::door::openFolder(from.c_str(), &why);
+    if (!listed.opened()) return refuse(from, why.words());
+    std::vector<host::door::Entry> names;
+    if (!host::door::listFolder(listed, names, (std::size_t)(kMaxFiles - mFiles), &why))
+      return refuse(from, why.kind() == host::door::Refusal::TooLarge ? "the package holds too many files"
+                                                                       : "it cannot be listed");
     std::vector<std::pair<std::string, bool>> entries;  // name, a folder
-    bool ok = true;
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      struct stat st;
-      if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        ok = refuse(from + "/" + name, "it cannot be looked at");
-        break;
-      }
-      if ((int)entries.size() + mFiles >= kMaxFiles) {
-        ok = refuse(from, "the package holds too many files");
-        break;
-      }
-      entries.emplace_back(name, S_ISDIR(st.st_mode));
+    for (const host::door::Entry& e : names) {
+      if (e.mode == 0) return refuse(from + "/" + e.name, "it cannot be looked at");
+      entries.emplace_back(e.name, S_ISDIR(e.mode));
     }
-    ::closedir(dir);
-    if (!ok) return false;
     for (const auto& [name, folder] : entries) {
       const std::string sub = rel.empty() ? name : rel + "/" + name;
       ++mFiles;
@@ -122,7 +107,7 @@ private:
     mBytes += bytes.size();
     if (mBytes > kMaxBytes) return refuse(mTitle + rel, "the package is larger than the device takes");
     const std::string to = temp + "/" + sub;
-    const int out = host::door::createBeneath(into, sub.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755, &why);
+    const int out = host::door::createBeneath(host::door::Beneath(into), sub.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755, &why);
     if (out < 0) return refuse(to, why.words());
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -157,7 +142,7 @@ const char kInstallMark[] = ".install-";
 // of ours (by their name) and only those no install holds (each holds its
 // own locked until it ends, and a killed one's lock is gone with it).
 void sweepInstallFolders(int programs) {
-  host::temporary::sweep(programs, kInstallBase.c_str(), kInstallMark, host::temporary::Kind::Folder);
+  host::temporary::sweep(host::door::Beneath(programs), kInstallBase.c_str(), kInstallMark, host::temporary::Kind::Folder);
 }
 
 // The device's program folder, opened through the door (it is the device's
@@ -256,7 +241,7 @@ bool VrolMainState::installMicrophoneWidget() {
   // The work folder, made fresh and ours alone, held locked until the
   // install ends (so a sweep by another start leaves it be).
   std::string name;
-  const int work = host::temporary::make(folder, kInstallBase + kInstallMark, host::temporary::Kind::Folder, name);
+  const int work = host::temporary::make(host::door::Beneath(folder), kInstallBase + kInstallMark, host::temporary::Kind::Folder, name);
   if (work < 0) {
     mDebug.DebugOut(1, "\tWidget copy from %s failed: no folder to copy into in %s: %s\n", source.c_str(),
                     programs.c_str(), std::strerror(errno));
@@ -273,7 +258,7 @@ bool VrolMainState::installMicrophoneWidget() {
     // The package's "res/ui" is the device's "res/UI" (which gives way).
     struct stat st;
     const bool renameUi = ::fstatat(work, "res/ui", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    if (renameUi) host::temporary::removeBeneath(work, "res/UI");
+    if (renameUi) host::temporary::removeBeneath(host::door::Beneath(work), "res/UI");
     if (renameUi && ::renameat(work, "res/ui", work, "res/UI") != 0)
       why = "res/ui cannot be renamed: " + std::string(std::strerror(errno));
     else if (::fchmod(work, 0755) != 0)
@@ -287,7 +272,7 @@ bool VrolMainState::installMicrophoneWidget() {
   }
   // Whatever is left in the work folder: a partial copy, or the earlier
   // install the new one replaced.
-  host::temporary::removeBeneath(folder, name.c_str());
+  host::temporary::removeBeneath(host::door::Beneath(folder), name.c_str());
   ::close(work);
   ::close(folder);
   if (!failed) return true;

@@ -33,7 +33,7 @@ path is shown).
 
 An exception is a line "<source file> <function> <why>": the function (a
 name of OPENERS or CHANGERS below) may be called by the objects compiled from
-that file. The source file may be a pattern (fnmatch: "HostPlatform/src/Door*.cpp"
+that file. The source file may be a pattern (fnmatch: "HostPlatform/src/files/Door*.cpp"
 names each of the door's sources, however the door is split).
 Every exception must still be needed (a call the list lets through) and name
 a function of the list: the list stays true as the code moves.

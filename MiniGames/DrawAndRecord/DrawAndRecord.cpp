@@ -516,11 +516,15 @@ void DrawAndRecord::saveDrawing() {
   ArchivePicture::SaveToPNG32(file.c_str(), canvas->Pixels(), w, h);
   const std::string note = file + ".wav";
   // Renamed and removed in the player's folder as the door holds it.
+  // A note that cannot be moved or cleared is named, never lost unsaid.
+  host::door::Why why;
   if (newNote) {
-    host::door::renameFile((prefix + "record.wav").c_str(), note.c_str(), nullptr);
-  } else {
+    if (!host::door::renameFile((prefix + "record.wav").c_str(), note.c_str(), &why))
+      GE_TRACE("DrawAndRecord", "The voice note %srecord.wav is not kept as %s: %s\n", prefix.c_str(), note.c_str(),
+               why.words());
+  } else if (!host::door::removeFile(note.c_str(), &why) && why.kind() != host::door::Refusal::Missing) {
     // A new drawing must never play the voice of the drawing it replaces.
-    host::door::removeFile(note.c_str(), nullptr);
+    GE_TRACE("DrawAndRecord", "The old voice note %s is not removed: %s\n", note.c_str(), why.words());
   }
 
   PictureMap map;

@@ -1,10 +1,13 @@
 #include "deviceplatform/Door.h"
 
+#include "deviceplatform/AtomicFile.h"
+#include "support/OpeningWays.h"
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -170,7 +174,7 @@ TEST(Door, BothWaysOfJudgingAgreeOverATableOfNames) {
   expectBothWays(host::door::titleFolder(), cases);
   // A folder whose place is not known (not the held one): an absolute link,
   // or one stepping out on its way, cannot be judged and is refused saying so.
-  expectBothWays(f.fd, {{"Data/absolute.txt", nullptr, kAbsoluteUnplaced},
+  expectBothWays(host::door::Beneath(f.fd), {{"Data/absolute.txt", nullptr, kAbsoluteUnplaced},
                         {"Data/Sub/outAndIn.txt", nullptr, kStepOutUnplaced},
                         {"Data/alias.txt", "inside", ""}});
 }
@@ -179,16 +183,16 @@ TEST_P(DoorTest, AFileLargerThanItsReaderTakesIsRefused) {
   Folders f;
   std::vector<unsigned char> bytes{1, 2, 3};
   host::door::Why why;
-  EXPECT_FALSE(host::door::readBeneath(f.fd, "Data/a.txt", bytes, 5, &why));
+  EXPECT_FALSE(host::door::readBeneath(host::door::Beneath(f.fd), "Data/a.txt", bytes, 5, &why));
   EXPECT_TRUE(bytes.empty());
   EXPECT_STREQ(why.words(), "it is larger than its reader takes");
-  EXPECT_TRUE(host::door::readBeneath(f.fd, "Data/a.txt", bytes, 6, &why));
+  EXPECT_TRUE(host::door::readBeneath(host::door::Beneath(f.fd), "Data/a.txt", bytes, 6, &why));
 }
 
 TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
   Folders f;
   host::door::Why why;
-  int fd = host::door::createBeneath(f.fd, "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why);
+  int fd = host::door::createBeneath(host::door::Beneath(f.fd), "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why);
   ASSERT_GE(fd, 0) << why.words();
   ASSERT_EQ(::write(fd, "made", 4), 4);
   ::close(fd);
@@ -201,7 +205,7 @@ TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
     EXPECT_LT(host::door::createBeneath(host::door::titleFolder(), name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
     EXPECT_TRUE(why.words() == kByText || why.words() == kByLink) << name << ": " << why.words();
     why = {};
-    EXPECT_LT(host::door::createBeneath(f.fd, name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
+    EXPECT_LT(host::door::createBeneath(host::door::Beneath(f.fd), name, O_WRONLY | O_CREAT, 0600, &why), 0) << name;
     EXPECT_TRUE(why.words() == kByText || why.words() == kAbsoluteUnplaced) << name << ": " << why.words();
   }
   EXPECT_FALSE(fs::exists(f.outside + "/missing.txt"));
@@ -211,15 +215,15 @@ TEST_P(DoorTest, AFileIsMadeInsideOnlyAndNeverThroughALinkLeadingOut) {
   // already is not made again where O_EXCL asks for a new one.
   fs::create_symlink("made.txt", f.title + "/Data/toMake.txt");
   why = {};
-  fd = host::door::createBeneath(f.fd, "Data/toMake.txt", O_WRONLY | O_CREAT, 0600, &why);
+  fd = host::door::createBeneath(host::door::Beneath(f.fd), "Data/toMake.txt", O_WRONLY | O_CREAT, 0600, &why);
   ASSERT_GE(fd, 0) << why.words();
   ::close(fd);
   EXPECT_TRUE(fs::is_regular_file(f.title + "/Data/made.txt"));
-  EXPECT_LT(host::door::createBeneath(f.fd, "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why), 0);
+  EXPECT_LT(host::door::createBeneath(host::door::Beneath(f.fd), "Data/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600, &why), 0);
   EXPECT_STREQ(why.words(), "it is there already");
   // A pipe under a file's name is not written to, nor waited on.
   why = {};
-  EXPECT_LT(host::door::createBeneath(f.fd, "Data/pipe.txt", O_WRONLY | O_CREAT, 0600, &why), 0);
+  EXPECT_LT(host::door::createBeneath(host::door::Beneath(f.fd), "Data/pipe.txt", O_WRONLY | O_CREAT, 0600, &why), 0);
   EXPECT_TRUE(why);
 }
 
@@ -260,10 +264,7 @@ int withoutProc(const std::function<int()>& body) {
   if (pid < 0) return -1;
   if (pid == 0) {
     constexpr int kNotHere = 200;
-    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNotHere);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNotHere);
-    if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) ::_exit(kNotHere);
-    if (::access("/proc/self/fd", F_OK) == 0) ::_exit(kNotHere);
+    if (!sbtest::hideProc()) ::_exit(kNotHere);
     ::_exit(body());
   }
   int status = 0;
@@ -335,7 +336,7 @@ TEST_P(DoorTest, AHeldFolderStaysTheFolderItWasThroughManySwitches) {
   EXPECT_EQ(now.st_ino, was.st_ino);
   EXPECT_EQ(now.st_dev, was.st_dev);
   std::string why;
-  EXPECT_EQ(read(hold.fd(), "Data/a.txt", why), "inside") << why;
+  EXPECT_EQ(read(hold, "Data/a.txt", why), "inside") << why;
   EXPECT_EQ(hold.path() + "/", f.title + "/");
   for (int fd : opened) ::close(fd);
 }
@@ -471,7 +472,7 @@ TEST_P(DoorTest, APlayersFolderCarriesItsPlaceWithIt) {
   EXPECT_GE(fd, 0) << why.words();
   if (fd >= 0) ::close(fd);
   EXPECT_TRUE(fs::is_regular_file(folder + "/Book.dat"));
-  EXPECT_LT(host::door::createBeneath(opened.fd(), name.c_str(), O_WRONLY | O_CREAT, 0600, &why), 0);
+  EXPECT_LT(host::door::createBeneath(host::door::Beneath(opened.fd()), name.c_str(), O_WRONLY | O_CREAT, 0600, &why), 0);
   EXPECT_STREQ(why.words(), kAbsoluteUnplaced.c_str());
 }
 
@@ -519,7 +520,7 @@ TEST(Door, ARefusalCarriesItsKindBesideItsWords) {
     for (const auto& c : cases) {
       std::vector<unsigned char> bytes;
       host::door::Why why;
-      EXPECT_FALSE(host::door::readBeneath(f.fd, c.name, bytes, 3, &why)) << c.name;
+      EXPECT_FALSE(host::door::readBeneath(host::door::Beneath(f.fd), c.name, bytes, 3, &why)) << c.name;
       EXPECT_EQ(why.kind(), c.kind) << c.name << ": " << why.words();
       // The kind travels with the refusal: a copy is the same refusal, its
       // words with it.
@@ -544,6 +545,133 @@ TEST(Door, AFolderThatCannotBeHeldKeepsTheHoldInPlace) {
   EXPECT_EQ(host::door::heldTitleFolder(), f.title);
   std::string why;
   EXPECT_EQ(read(host::door::titleFolder(), "Data/a.txt", why), "inside") << why;
+}
+
+// A player's file is renamed only within the player's folders: neither out
+// of them nor into them from elsewhere; within them it is renamed.
+TEST_P(DoorTest, ARenameKeepsAPlayersFileWithinThePlayersFolders) {
+  DataFolders d;
+  const std::string folder = d.data + "/7/StoryBook";
+  host::door::Why why;
+  ASSERT_TRUE(host::door::makePlayerFolder((folder + "/Gallery/").c_str(), &why)) << why.words();
+  sbtest::writeFile(folder + "/record.wav", "voice");
+  sbtest::writeFile(d.outside + "/brought.wav", "outside");
+  EXPECT_FALSE(host::door::renameFile((folder + "/record.wav").c_str(), (d.outside + "/record.wav").c_str(), &why));
+  EXPECT_EQ(why.kind(), host::door::Refusal::LeadsOut) << why.words();
+  EXPECT_FALSE(host::door::renameFile((d.outside + "/brought.wav").c_str(), (folder + "/brought.wav").c_str(), &why));
+  EXPECT_EQ(why.kind(), host::door::Refusal::LeadsOut) << why.words();
+  EXPECT_EQ(sbtest::readFile(folder + "/record.wav"), "voice");
+  EXPECT_EQ(sbtest::readFile(d.outside + "/brought.wav"), "outside");
+  EXPECT_FALSE(fs::exists(folder + "/brought.wav"));
+  EXPECT_TRUE(host::door::renameFile((folder + "/record.wav").c_str(), (folder + "/Gallery/1.png.wav").c_str(), &why))
+      << why.words();
+  EXPECT_EQ(sbtest::readFile(folder + "/Gallery/1.png.wav"), "voice");
+}
+
+// Every folder the door opens knows where it lies: a title file reached by
+// an absolute link leading back inside opens through the Folder its path's
+// folder is, named relatively or absolutely, and can be saved over whole;
+// the Folder's bare number still carries nothing.
+TEST_P(DoorTest, AFolderOfTheTitleKnowsWhereItLies) {
+  Folders f;
+  ASSERT_TRUE(host::door::holdTitleFolder(f.title.c_str()));
+  for (const std::string& path : {std::string("Data/absolute.txt"), f.title + "/Data/absolute.txt"}) {
+    SCOPED_TRACE(path);
+    std::string name;
+    host::door::Why why;
+    const host::door::Folder folder = host::door::openFolderOf(path.c_str(), name, &why);
+    ASSERT_TRUE(folder.opened()) << why.words();
+    const int fd = host::door::openBeneath(folder, name.c_str(), &why);
+    EXPECT_GE(fd, 0) << why.words();
+    if (fd >= 0) ::close(fd);
+    EXPECT_LT(host::door::openBeneath(host::door::Beneath(folder.fd()), name.c_str(), &why), 0);
+    EXPECT_STREQ(why.words(), kAbsoluteUnplaced.c_str());
+  }
+  // A link leading out is still refused through such a Folder.
+  std::string name;
+  const host::door::Folder folder = host::door::openFolderOf("Data/outAbsolute.txt", name, nullptr);
+  host::door::Why why;
+  EXPECT_LT(host::door::openBeneath(folder, name.c_str(), &why), 0);
+  EXPECT_STREQ(why.words(), kByLink.c_str());
+  // Appended to as a save is: the old bytes read through the Folder, the
+  // whole put in place at its own name (the link gives way to the file).
+  FILE* saved = fopenAtomic("Data/absolute.txt", "ab");
+  ASSERT_NE(saved, nullptr);
+  std::fputs(" saved", saved);
+  EXPECT_EQ(fcloseAtomic(saved), 0);
+  EXPECT_EQ(sbtest::readFile(f.title + "/Data/absolute.txt"), "inside saved");
+  EXPECT_FALSE(fs::is_symlink(f.title + "/Data/absolute.txt"));
+}
+
+// A descriptor is a placeless folder only when said so: neither a number
+// nor a Folder's or hold's fd() turns into one by itself.
+static_assert(!std::is_convertible<int, host::door::Beneath>::value, "a bare descriptor is named as one");
+
+// Runs `body` in a child process with a mount namespace of its own: its exit
+// code, or -1 where this system does not let a test have one.
+int inOwnMounts(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    constexpr int kNotHere = 200;
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNotHere);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNotHere);
+    ::_exit(body());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return 255;
+  return WEXITSTATUS(status) == 200 ? -1 : WEXITSTATUS(status);
+}
+
+// The system's own reason travels with a refusal: a full disk, a read-only
+// disk and too many open files each say so, not only "it cannot be opened".
+TEST(Door, TheSystemsReasonIsSaid) {
+  sbtest::TempDir dir;
+  const std::string full = dir.file("full"), readOnly = dir.file("readOnly");
+  fs::create_directories(full);
+  fs::create_directories(readOnly);
+  const int wrong = inOwnMounts([&] {
+    // A disk with room for two names: the third cannot be made.
+    if (::mount("none", full.c_str(), "tmpfs", 0, "nr_inodes=3") != 0) return 200;
+    if (::mount("none", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0) return 200;
+    int bad = 0;
+    const auto expect = [&bad](const std::string& folderPath, const char* name, const char* words) {
+      std::string file;
+      host::door::Why why;
+      const host::door::Folder folder = host::door::openFolderOf((folderPath + "/" + name).c_str(), file, &why);
+      const int fd = folder.opened() ? host::door::createBeneath(folder, file.c_str(), O_WRONLY | O_CREAT, 0600, &why) : -1;
+      if (fd >= 0) ::close(fd);
+      if (fd >= 0 || std::strcmp(why.words(), words) != 0) {
+        std::fprintf(stderr, "%s/%s: \"%s\"\n", folderPath.c_str(), name, why.words());
+        ++bad;
+      }
+    };
+    for (const char* name : {"a", "b", "c", "d"}) {
+      std::string file;
+      const host::door::Folder folder = host::door::openFolderOf((full + "/" + name).c_str(), file, nullptr);
+      const int fd = host::door::createBeneath(folder, file.c_str(), O_WRONLY | O_CREAT, 0600, nullptr);
+      if (fd >= 0) ::close(fd);
+    }
+    expect(full, "e", "the disk is full");
+    expect(readOnly, "a", "the disk is read-only");
+    // No descriptor left to open with: the limit at the lowest free number.
+    const int folder = ::open(full.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int lowest = ::dup(0);
+    ::close(lowest);
+    const rlimit none{(rlim_t)lowest, (rlim_t)lowest};
+    if (folder < 0 || lowest < 0 || ::setrlimit(RLIMIT_NOFILE, &none) != 0) return 200;
+    host::door::Why why;
+    if (host::door::openBeneath(host::door::Beneath(folder), "a", &why) >= 0 ||
+        std::strcmp(why.words(), "too many files are open") != 0) {
+      std::fprintf(stderr, "too many open: \"%s\"\n", why.words());
+      ++bad;
+    }
+    return bad;
+  });
+  if (wrong < 0) GTEST_SKIP() << "this system does not let a test mount a disk of its own";
+  EXPECT_EQ(wrong, 0) << "reasons said wrongly (each said above)";
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelRuleAndWalk, DoorTest, ::testing::Values(true, false),

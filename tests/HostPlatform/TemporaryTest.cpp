@@ -150,12 +150,12 @@ TEST(Temporaries, AKilledInstallsFolderIsSweptWholeAndOneUnderWayKept) {
   const int folder = ::open(programs.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   std::string name;
-  const int work = host::temporary::make(folder, base + mark, host::temporary::Kind::Folder, name);
+  const int work = host::temporary::make(host::door::Beneath(folder), base + mark, host::temporary::Kind::Folder, name);
   ASSERT_GE(work, 0);
   EXPECT_TRUE(host::temporary::isNamed(name.c_str(), base.c_str(), mark.c_str())) << name;
   ASSERT_TRUE(sbtest::writeFile(programs.file(name + "/copying"), "x"));
 
-  host::temporary::sweep(folder, base.c_str(), mark.c_str(), host::temporary::Kind::Folder);
+  host::temporary::sweep(host::door::Beneath(folder), base.c_str(), mark.c_str(), host::temporary::Kind::Folder);
   EXPECT_FALSE(fs::exists(fs::symlink_status(killed)));
   EXPECT_EQ(sbtest::readFile(outside.file("kept.txt")), "outside");
   EXPECT_EQ(sbtest::readFile(programs.file(name + "/copying")), "x");
@@ -163,7 +163,7 @@ TEST(Temporaries, AKilledInstallsFolderIsSweptWholeAndOneUnderWayKept) {
   EXPECT_TRUE(fs::is_symlink(programs.file(base + mark + "Linked")));
 
   // Given up: removed with what it holds.
-  EXPECT_TRUE(host::temporary::removeBeneath(folder, name.c_str()));
+  EXPECT_TRUE(host::temporary::removeBeneath(host::door::Beneath(folder), name.c_str()));
   ::close(work);
   EXPECT_FALSE(fs::exists(programs.file(name)));
   ::close(folder);

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include <gtest/gtest.h>
+
 namespace sbtest {
 
 const char* wayName(OpeningWay way) {
@@ -37,10 +39,7 @@ std::string withoutProc(const std::function<std::string()>& check, bool& ran) {
   }
   if (pid == 0) {
     ::close(answer[0]);
-    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNoSuchWay);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNoSuchWay);
-    if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) ::_exit(kNoSuchWay);
-    if (::access("/proc/self/fd", F_OK) == 0) ::_exit(kNoSuchWay);
+    if (!hideProc()) ::_exit(kNoSuchWay);
     host::door::useKernelRule(false);
     const std::string said = check();
     for (std::size_t done = 0; done < said.size();) {
@@ -65,6 +64,7 @@ std::string withoutProc(const std::function<std::string()>& check, bool& ran) {
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNoSuchWay) {
     ran = false;
+    skipWay(wayName(OpeningWay::WalkWithoutProc));
     return "";
   }
   ran = true;
@@ -73,6 +73,19 @@ std::string withoutProc(const std::function<std::string()>& check, bool& ran) {
 }
 
 }  // namespace
+
+bool hideProc() {
+  if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return false;
+  return ::access("/proc/self/fd", F_OK) != 0;
+}
+
+void skipWay(const char* way) {
+  // The ways that ran are judged as ever; the test is marked skipped, so a
+  // way this system cannot give is seen as not checked, not as passed.
+  [way] { GTEST_SKIP() << "the " << way << " cannot be had on this system: not checked that way"; }();
+}
 
 std::string inOpeningWay(OpeningWay way, const std::function<std::string()>& check, bool& ran) {
   ran = false;

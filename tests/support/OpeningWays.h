@@ -18,6 +18,16 @@ const char* wayName(OpeningWay way);
 // `check` answers what went wrong ("" when nothing); that answer is given
 // back, with `ran` false (and nothing run) where this kernel or system has
 // no such way.
+// Where the walk without /proc cannot be had, the test is marked skipped.
 std::string inOpeningWay(OpeningWay way, const std::function<std::string()>& check, bool& ran);
+
+// Hides /proc from this process: a mount namespace of its own (a user
+// namespace too where that is what the system allows) with a tmpfs over
+// /proc. False where the system does not let it. For a child process.
+bool hideProc();
+
+// Marks the running test skipped for the way it could not be checked in,
+// the checks already made standing.
+void skipWay(const char* way);
 
 }  // namespace sbtest

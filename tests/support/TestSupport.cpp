@@ -1,5 +1,6 @@
 #include "support/SessionJournal.h"
 #include "support/TestSupport.h"
+#include "support/OpeningWays.h"
 
 #include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
@@ -204,18 +205,11 @@ bool dropModeOverrides() {
   return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// Hides /proc from this process (a mount namespace of its own); false
-// where the system does not let it.
-bool hideProc() {
-  if (::unshare(CLONE_NEWNS) != 0) return false;
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return false;
-  return ::access("/proc/self/fd", F_OK) != 0;
-}
 }  // namespace
 
 std::string inEachWayOfOpening(const std::function<std::string(const std::string& way)>& body) {
   std::string failed;
+  constexpr char kNotHere[] = "\x01not here";
   for (const char* way : {"the kernel's rule", "the walk", "the walk without /proc"}) {
     const bool kernel = way == std::string("the kernel's rule");
     if (kernel && !host::door::kernelRule()) continue;
@@ -229,7 +223,7 @@ std::string inEachWayOfOpening(const std::function<std::string(const std::string
       ::close(out[0]);
       std::string said;
       if (!dropModeOverrides()) said = "the mode overrides cannot be dropped";
-      else if (way == std::string("the walk without /proc") && !hideProc()) said = "";  // not here: nothing to judge
+      else if (way == std::string("the walk without /proc") && !sbtest::hideProc()) said = kNotHere;
       else {
         host::door::useKernelRule(kernel);
         said = body(way);
@@ -252,6 +246,10 @@ std::string inEachWayOfOpening(const std::function<std::string(const std::string
     ::close(out[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (said == kNotHere) {
+      skipWay(way + 4);  // "the " said by the skip
+      continue;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child ended abnormally)";
     if (!said.empty()) failed += std::string(way) + ": " + said + "\n";

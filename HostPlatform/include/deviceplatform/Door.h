@@ -19,8 +19,8 @@
 // absolute link to a file inside, "../../title/x"): it is followed beneath
 // the folder when the folder's place is known (the held title folder's, by
 // the path it was held by, resolved at the hold; a folder opened by its
-// path; a player's folder the door opened, by the path it carries with its
-// descriptor; the working folder), by its text, never by opening what lies
+// path; any folder the door opened for a caller, by the path it carries with
+// its descriptor; the working folder), by its text, never by opening what lies
 // outside; beneath a bare descriptor it is refused, saying why. No /proc is
 // asked.
 //
@@ -97,7 +97,9 @@ class DP_API Folder {
 // other placeless (a link leaving it is refused).
 class DP_API Beneath {
  public:
-  Beneath(int fd) : m_fd(fd) {}
+  // A bare descriptor is placeless: said so by name (Beneath(fd)), never
+  // by passing a Folder's or a hold's fd() where the Folder or hold goes.
+  explicit Beneath(int fd) : m_fd(fd) {}
   Beneath(const HeldFolder& held);
   Beneath(const Folder& folder);
   int fd() const { return m_fd; }
@@ -157,6 +159,10 @@ enum class Reason : unsigned char {
   FolderUnopened,     // "its folder cannot be opened"
   NotAskable,         // "it cannot be asked of"
   NoPlayerFolder,     // "the player's data folder is not held"
+  NoSpace,            // "the disk is full"
+  ReadOnly,           // "the disk is read-only"
+  TooManyOpen,        // "too many files are open"
+  DiskError,          // "the disk failed (an input or output error)"
 };
 
 // Why the door refused, as its calls give it (in `why`, when asked): the
@@ -178,6 +184,11 @@ class DP_API Why {
  private:
   Reason m_reason = Reason::None;
 };
+
+// Why what is at a name with `mode` (a stat's st_mode) is no file to read:
+// a folder, a pipe, a device, a socket; None for a regular file. The door's
+// own words for it, as its opens give them.
+DP_API Why notRegular(unsigned mode);
 
 // The folder a relative name is opened beneath when no other is given: the
 // title folder while one is held, else the working folder.
@@ -262,6 +273,22 @@ DP_API int lookBeneath(const Beneath& folder, const char* name);
 // refused, when it cannot be read, or when it is larger than maxBytes.
 DP_API bool readBeneath(const Beneath& folder, const char* name, std::vector<unsigned char>& out, std::size_t maxBytes,
                         Why* why);
+
+// One name of a folder's listing, looked at without following a link: its
+// mode (0 when it could not be looked at, gone meanwhile say) and, for a
+// regular file, its size.
+struct Entry {
+  std::string name;
+  unsigned mode = 0;
+  long long size = 0;
+};
+
+// The names `folder` holds (but "." and ".."), each looked at as above, in
+// `out`: the folder's own listing, asked of the folder itself, no name in it
+// opened. At most `most` names: false with `why` ("it is larger than its
+// reader takes") beyond them, the first `most` in `out`; false with the
+// system's reason when it cannot be listed.
+DP_API bool listFolder(const Beneath& folder, std::vector<Entry>& out, std::size_t most, Why* why);
 
 // A path as a title's content or the engine names it. A relative path is
 // opened beneath the title folder (titleFolder). An absolute path below the

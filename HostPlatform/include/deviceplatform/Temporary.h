@@ -15,13 +15,13 @@
 #include <cstddef>
 #include <string>
 
+namespace host {
+namespace temporary {
+
 // `count` letters or digits from the system's random source (or, where it
 // has none, from the process and the time): the part of a temporary's name
 // that no one can guess beforehand.
 DP_API std::string randomLetters(std::size_t count);
-
-namespace host {
-namespace temporary {
 
 // The letters or digits after a temporary's stem.
 constexpr std::size_t kRandomLetters = 6;
@@ -47,18 +47,19 @@ DP_API int make(const host::door::Beneath& folder, const std::string& stem, Kind
 // ask its lock. A file its owner may not read is no writer's (a writer keeps
 // its own readable): it is removed without its lock asked. Anything else at
 // the name (a pipe, a device, a link) is left as it is, never opened.
-DP_API void removeIfStale(int folder, const char* name, Kind kind);
+DP_API void removeIfStale(const host::door::Beneath& folder, const char* name, Kind kind);
 
 // Removes, in the folder `folder`, every temporary of `kind` named `base`,
 // `mark` and six letters or digits (any base when `base` is null) that no
 // writer holds; with `depth` above 0, in its subfolders too, that many
-// levels down (links not followed).
-DP_API void sweep(int folder, const char* base, const char* mark, Kind kind, int depth = 0);
+// levels down (links not followed). The folder is listed by the door, at
+// most a few thousand names at a time.
+DP_API void sweep(const host::door::Beneath& folder, const char* base, const char* mark, Kind kind, int depth = 0);
 
 // Removes `name` in `folder` and, when it is a folder, all it holds: each
 // name removed in the folder opened above it, a link removed, never
 // followed. False when something is left.
-DP_API bool removeBeneath(int folder, const char* name);
+DP_API bool removeBeneath(const host::door::Beneath& folder, const char* name);
 
 }  // namespace temporary
 }  // namespace host

@@ -20,15 +20,15 @@ TEST(PassedOver, NamesAFolderAPipeOrADeviceOnceAndNotAFileOrNothing) {
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
   ASSERT_TRUE(sbtest::writeFile(file, "bytes"));
-  EXPECT_STREQ(passedover::notAFile(folder.c_str()), "it is a folder");
-  EXPECT_STREQ(passedover::notAFile(pipe.c_str()), "it is a pipe");
-  EXPECT_STREQ(passedover::notAFile("/dev/null"), "it is a device or a socket");
+  EXPECT_STREQ(passedover::notAFile(folder.c_str()), "it is a folder, not a regular file");
+  EXPECT_STREQ(passedover::notAFile(pipe.c_str()), "it is a pipe, not a regular file");
+  EXPECT_STREQ(passedover::notAFile("/dev/null"), "it is a device, not a regular file");
   EXPECT_EQ(passedover::notAFile(file.c_str()), nullptr);
   EXPECT_EQ(passedover::notAFile(dir.file("missing.xml").c_str()), nullptr);
   EXPECT_EQ(passedover::notAFile(""), nullptr);
   if (::geteuid() != 0) {  // the superuser reads any file
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    EXPECT_STREQ(passedover::notAFile(file.c_str()), "the player may not read it");
+    EXPECT_STREQ(passedover::notAFile(file.c_str()), "it may not be opened (permissions)");
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   }
 

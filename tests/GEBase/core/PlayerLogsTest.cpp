@@ -179,7 +179,7 @@ TEST_F(PlayerLogs, ADataFolderAtALongPathKeepsItsLogsOrNamesThemOnce) {
       // path takes.
       host::Session::get().setDataRoot(host.data.path());
       const int data = ::open(host.data.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      EXPECT_TRUE(host::temporary::removeBeneath(data, top.c_str()));
+      EXPECT_TRUE(host::temporary::removeBeneath(host::door::Beneath(data), top.c_str()));
       ::close(data);
       if (!ran) break;  // this kernel or system has no such way
     }

@@ -174,7 +174,7 @@ TEST_F(ScriptFiles, ARefusalSaysItsTrueReasonToEveryWayWithAndWithoutTheKernelsR
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name + (kernelRule ? " with the kernel's rule" : " without it"));
       host::door::Why refusal;
-      const int fd = host::door::openBeneath(AT_FDCWD, c.beneath, &refusal);
+      const int fd = host::door::openBeneath(host::door::Beneath(AT_FDCWD), c.beneath, &refusal);
       ASSERT_LT(fd, 0);
       ASSERT_TRUE(refusal);
       const char* why = refusal.words();

@@ -21,6 +21,8 @@
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <algorithm>
@@ -340,6 +342,27 @@ TEST_F(DrawAndRecordTest, ADrawingAndItsVoiceNoteAreSavedAndPlayedBack) {
   save();
   EXPECT_EQ(drawing->Thumbnail(0)->mFileNumber, 2);
   EXPECT_TRUE(sbtest::readFile(note).empty());
+}
+
+// A voice note that cannot be moved to its drawing's name is named, and the
+// recording stays where it was, not lost unsaid.
+TEST_F(DrawAndRecordTest, AVoiceNoteThatCannotBeKeptIsNamedAndLeftInPlace) {
+  game->enter();
+  frame();
+  tap("Tape");
+  frame();
+  ASSERT_TRUE(drawing->IsRecording());
+  tap("Tape");
+  frame();
+  ASSERT_TRUE(drawing->HasNewRecording());
+  // A folder, not empty, where the note would go.
+  const std::string note = prefix + "2.png.wav";
+  std::filesystem::create_directories(note + "/held");
+  testing::internal::CaptureStdout();
+  save();
+  const std::string traced = testing::internal::GetCapturedStdout();
+  EXPECT_NE(traced.find("record.wav is not kept as " + note + ": it is a folder"), std::string::npos) << traced;
+  EXPECT_FALSE(sbtest::readFile(prefix + "record.wav").empty());
 }
 
 TEST_F(DrawAndRecordTest, WheelSectorsAndClosing) {

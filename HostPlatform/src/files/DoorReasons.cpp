@@ -49,6 +49,10 @@ constexpr Said kSaid[] = {
     {Reason::FolderUnopened, "its folder cannot be opened", Refusal::FolderUnopened},
     {Reason::NotAskable, "it cannot be asked of", Refusal::Other},
     {Reason::NoPlayerFolder, "the player's data folder is not held", Refusal::FolderUnopened},
+    {Reason::NoSpace, "the disk is full", Refusal::Other},
+    {Reason::ReadOnly, "the disk is read-only", Refusal::Other},
+    {Reason::TooManyOpen, "too many files are open", Refusal::Other},
+    {Reason::DiskError, "the disk failed (an input or output error)", Refusal::Other},
 };
 
 constexpr bool inOrder() {
@@ -57,7 +61,7 @@ constexpr bool inOrder() {
   return true;
 }
 static_assert(inOrder(), "each reason's words stand where its value says");
-static_assert(sizeof kSaid / sizeof kSaid[0] == (std::size_t)Reason::NoPlayerFolder + 1, "every reason is said");
+static_assert(sizeof kSaid / sizeof kSaid[0] == (std::size_t)Reason::DiskError + 1, "every reason is said");
 
 const Said& said(Reason r) {
   const std::size_t i = (std::size_t)r;
@@ -67,6 +71,8 @@ const Said& said(Reason r) {
 }  // namespace
 
 Refusal Why::kind() const { return said(m_reason).kind; }
+
+Why notRegular(unsigned mode) { return S_ISREG(mode) ? Reason::None : inside::kindOf(mode); }
 const char* Why::words() const { return said(m_reason).words; }
 
 namespace inside {
@@ -100,9 +106,23 @@ Reason reasonOf(int error, const char* name) {
       return Reason::PipeOrDevice;
     case EEXIST:
       return Reason::Exists;
+    case ENOSPC:
+    case EDQUOT:
+      return Reason::NoSpace;
+    case EROFS:
+      return Reason::ReadOnly;
+    case EMFILE:
+    case ENFILE:
+      return Reason::TooManyOpen;
+    case EIO:
+      return Reason::DiskError;
     default:
       return Reason::CannotOpen;
   }
+}
+
+bool systems(Reason why) {
+  return why == Reason::NoSpace || why == Reason::ReadOnly || why == Reason::TooManyOpen || why == Reason::DiskError;
 }
 
 Reason asPlayers(Reason why) {

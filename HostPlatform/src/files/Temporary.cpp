@@ -2,7 +2,6 @@
 
 #include "deviceplatform/Door.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/file.h>
@@ -17,6 +16,9 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+namespace host {
+namespace temporary {
 
 std::string randomLetters(std::size_t count) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -35,8 +37,6 @@ std::string randomLetters(std::size_t count) {
   return out;
 }
 
-namespace host {
-namespace temporary {
 
 namespace {
 
@@ -70,19 +70,27 @@ int reopenFile(int at, int flags) {
 
 bool removeBelow(int folder, const char* name, int depth);
 
+// The names a folder is listed for at a time: a folder holding more is
+// emptied in rounds.
+constexpr std::size_t kListedAtATime = 4096;
+
 // Removes all the folder `fd` (taken over) holds.
 bool emptyFolder(int fd, int depth) {
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return false;
-  }
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
   bool ok = true;
-  for (const std::string& n : names) ok = removeBelow(::dirfd(dir), n.c_str(), depth + 1) && ok;
-  ::closedir(dir);
+  std::vector<door::Entry> names;
+  for (;;) {
+    door::Why why;
+    const bool whole = door::listFolder(door::Beneath(fd), names, kListedAtATime, &why);
+    if (!whole && why.kind() != door::Refusal::TooLarge) ok = false;
+    bool removed = false;
+    for (const door::Entry& e : names) {
+      const bool gone = removeBelow(fd, e.name.c_str(), depth + 1);
+      removed = removed || gone;
+      ok = gone && ok;
+    }
+    if (whole || !removed) break;
+  }
+  ::close(fd);
   return ok;
 }
 
@@ -148,7 +156,8 @@ int make(const host::door::Beneath& in, const std::string& stem, Kind kind, std:
   return -1;
 }
 
-void removeIfStale(int folder, const char* name, Kind kind) {
+void removeIfStale(const door::Beneath& in, const char* name, Kind kind) {
+  const int folder = in.fd();
   const int at = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (at < 0) return;
   struct stat st;
@@ -187,31 +196,25 @@ void removeIfStale(int folder, const char* name, Kind kind) {
   ::close(held);
 }
 
-void sweep(int folder, const char* base, const char* mark, Kind kind, int depth) {
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
+void sweep(const door::Beneath& in, const char* base, const char* mark, Kind kind, int depth) {
+  const int folder = in.fd();
+  std::vector<door::Entry> names;
+  door::listFolder(in, names, kListedAtATime, nullptr);
+  for (const door::Entry& e : names) {
+    if (isNamed(e.name.c_str(), base, mark)) {
+      removeIfStale(in, e.name.c_str(), kind);
+    } else if (depth > 0 && S_ISDIR(e.mode)) {
+      const int sub = ::openat(folder, e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) continue;
+      sweep(door::Beneath(sub), base, mark, kind, depth - 1);
+      ::close(sub);
+    }
   }
-  std::vector<std::string> found, folders;
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (isNamed(e->d_name, base, mark)) found.emplace_back(e->d_name);
-    else if (depth > 0 && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN)) folders.emplace_back(e->d_name);
-  }
-  for (const std::string& name : found) removeIfStale(::dirfd(dir), name.c_str(), kind);
-  for (const std::string& name : folders) {
-    const int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) continue;
-    sweep(sub, base, mark, kind, depth - 1);
-    ::close(sub);
-  }
-  ::closedir(dir);
 }
 
-bool removeBeneath(int folder, const char* name) { return name && *name && removeBelow(folder, name, 0); }
+bool removeBeneath(const door::Beneath& folder, const char* name) {
+  return name && *name && removeBelow(folder.fd(), name, 0);
+}
 
 }  // namespace temporary
 }  // namespace host

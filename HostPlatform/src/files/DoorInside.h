@@ -41,6 +41,9 @@ namespace inside {
 // --- The reasons (DoorReasons.cpp).
 Reason reasonOf(int error, const char* name);
 Reason kindOf(mode_t mode);
+// Whether a reason is the system's own state (a full or read-only disk, no
+// descriptor left, a failing disk): said as it is wherever it arises.
+bool systems(Reason why);
 // A refusal for leading out, said of the player's folder.
 Reason asPlayers(Reason why);
 

@@ -216,7 +216,8 @@ Resolved resolve(const char* path, bool asFolder) {
   const char* slash = std::strrchr(path, '/');
   r.folder = openByPath(slash == path ? std::string("/") : std::string(path, (std::size_t)(slash - path)));
   if (!r.folder) {
-    r.why = errno == ENOENT ? Reason::Missing : Reason::FolderUnopened;
+    const Reason system = reasonOf(errno, path);
+    r.why = errno == ENOENT ? Reason::Missing : systems(system) ? system : Reason::FolderUnopened;
     return r;
   }
   r.whose = Resolved::Own;

@@ -75,7 +75,7 @@ void removeStaleTemporaries(const std::string& target) {
   std::string name;
   const host::door::Folder folder = host::door::openFolderOf(target.c_str(), name, nullptr);
   if (!folder.opened()) return;
-  host::temporary::sweep(folder.fd(), name.c_str(), kTempMark, host::temporary::Kind::File);
+  host::temporary::sweep(folder, name.c_str(), kTempMark, host::temporary::Kind::File);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ FILE* fopenAtomic(const char* path, const char* mode) {
   Pending p;
   p.folder = host::door::openFolderOf(path, p.name, nullptr);
   if (!p.folder.opened()) return nullptr;
-  host::temporary::sweep(p.folder.fd(), p.name.c_str(), kTempMark, host::temporary::Kind::File);
+  host::temporary::sweep(p.folder, p.name.c_str(), kTempMark, host::temporary::Kind::File);
 
   // Keep the permissions an ordinary create would give (or the old file's):
   // given once the file is in place (until then the temporary stays its
@@ -141,10 +141,9 @@ void removeAtomicLeftoversBelow(const char* folder) {
   constexpr int kDepth = 8;
   // Through the door: the player's folder beneath the held data folder, so
   // a link there leading out is not swept.
-  const int fd = host::door::openFolder(folder, nullptr).release();
-  if (fd < 0) return;
-  host::temporary::sweep(fd, nullptr, kTempMark, host::temporary::Kind::File, kDepth);
-  ::close(fd);
+  const host::door::Folder opened = host::door::openFolder(folder, nullptr);
+  if (!opened.opened()) return;
+  host::temporary::sweep(opened, nullptr, kTempMark, host::temporary::Kind::File, kDepth);
 }
 
 int fcloseAtomic(FILE* stream) {

@@ -2,11 +2,14 @@
 // at, each beneath the folder the name resolves to.
 #include "DoorInside.h"
 
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace host {
 namespace door {
@@ -119,9 +122,46 @@ bool readInFolder(const std::string& folder, const char* name, std::vector<unsig
     *why = Reason::FolderUnopened;
     return false;
   }
-  long long size = -1;
-  const int fd = openJudged(Beneath(holdOf(top)), name, kReadFlags, 0, why, &size);
-  return fd >= 0 && readOpened(fd, size, out, maxBytes, why);
+  return readBeneath(holdOf(top), name, out, maxBytes, why);
+}
+
+bool listFolder(const Beneath& folder, std::vector<Entry>& out, std::size_t most, Why* why) {
+  Why none;
+  if (!why) why = &none;
+  *why = Reason::None;
+  out.clear();
+  // The folder itself, opened for reading its names ("." beneath it: no
+  // other name is asked).
+  const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = reasonOf(errno, ".");
+    return false;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    *why = reasonOf(errno, ".");
+    ::close(fd);
+    return false;
+  }
+  bool ok = true;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (out.size() >= most) {
+      *why = Reason::TooLarge;
+      ok = false;
+      break;
+    }
+    struct stat st;
+    Entry entry;
+    entry.name = e->d_name;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      entry.mode = st.st_mode;
+      entry.size = S_ISREG(st.st_mode) ? (long long)st.st_size : 0;
+    }
+    out.push_back(std::move(entry));
+  }
+  ::closedir(dir);  // closes the folder's descriptor too
+  return ok;
 }
 
 int openInFolder(const std::string& folder, const char* name, Why* why, long long* size) {

@@ -18,16 +18,32 @@ using namespace inside;
 
 namespace {
 
-// A folder opened for a caller. A player's carries the path it was opened
-// by, to find where it lies when a link in it asks; any other folder's
-// place is not known (a link stepping out of it is refused).
+// A folder opened for a caller carries the path it was opened by, to find
+// where it lies when a link in it asks (the path resolved, and taken only
+// while it still names the folder opened).
 Folder opened(int fd, const char* path, bool players) {
   auto state = std::make_shared<HeldState>();
   state->fd = fd;
   state->path = path;
-  state->findsPlace = players;
+  state->findsPlace = true;
   state->players = players;
   return folderOf(std::move(state));
+}
+
+// The path a folder resolved beneath the held title folder is found by: a
+// relative name is taken from where the title folder lies (resolved when it
+// was held), not from the working folder.
+std::string pathOf(const Resolved& r, const char* folder) {
+  if (r.whose != Resolved::Title || !r.folder || r.folder->place.empty() || isSlash(folder[0])) return folder;
+  std::string path;
+  for (const std::string& step : r.folder->place) path += "/" + step;
+  if (!r.rest.empty()) path += "/" + r.rest;
+  return path;
+}
+
+bool isPlayers(const Folder& folder) {
+  const Beneath beneath(folder);
+  return beneath.state() && beneath.state()->players;
 }
 
 }  // namespace
@@ -56,7 +72,7 @@ Folder openFolder(const char* folder, Why* why) {
   const int fd = openJudged(r.beneath(), r.rest.empty() ? "." : r.rest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0,
                             why);
   if (fd < 0) return Folder();
-  return opened(fd, folder, r.whose == Resolved::Player);
+  return opened(fd, pathOf(r, folder).c_str(), r.whose == Resolved::Player);
 }
 
 Folder openFolderOf(const char* path, std::string& name, Why* why) {
@@ -143,6 +159,12 @@ bool renameFile(const char* from, const char* to, Why* why) {
   if (!fromFolder.opened()) return false;
   const Folder toFolder = openFolderOf(to, toName, why);
   if (!toFolder.opened()) return false;
+  // A player's file stays in the player's folders, and nothing else is
+  // brought into them.
+  if (isPlayers(fromFolder) != isPlayers(toFolder)) {
+    *why = Reason::PlayersOutByName;
+    return false;
+  }
   if (::renameat(fromFolder.fd(), fromName.c_str(), toFolder.fd(), toName.c_str()) != 0) {
     *why = reasonOf(errno, from);
     return false;
