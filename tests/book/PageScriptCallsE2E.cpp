@@ -215,6 +215,7 @@ struct Case {
   bool stays;         // the page is still on the screen just before kTapFilm
   int landsOn;        // the page shown at the end; -1: any page of the book
   int times = 1;      // how many times the run prints `said` at least
+  const char* also = "";  // the journeys: a second phase whose "rows" line is printed `times` times too
 };
 
 // A page script (`table`, Media or ReadOnRequest) with `calls` run in the
@@ -379,7 +380,9 @@ TEST_P(PageScriptCallsE2EAcrossSpreads, EveryRowStartedIsLetGoWithTheScene) {
   }
   shots.push_back(kJourneyEnd);
   const bookrun::RunResult r = book.run(kJourneyEnd + 1, input, shots);
-  expectAWholeRun(r, c, std::string("rows ") + c.said + ": " + std::to_string(rowCallCount()) + " calls");
+  const std::string calls = ": " + std::to_string(rowCallCount()) + " calls";
+  expectAWholeRun(r, c, std::string("rows ") + c.said + calls);
+  if (*c.also) expectAWholeRun(r, c, std::string("rows ") + c.also + calls);
   EXPECT_EQ(r.out.find("ran past its instruction budget"), std::string::npos)
       << bookrun::linesWith(r.out, {"rows", "stopped"});
   // The pages of the way, each where the next turn leaves it: Meadow1 first.
@@ -392,21 +395,21 @@ TEST_P(PageScriptCallsE2EAcrossSpreads, EveryRowStartedIsLetGoWithTheScene) {
   EXPECT_EQ(seen, expected) << bookrun::linesWith(r.out, {"rows", "refused", "stopped"});
 }
 
-// The sweep from each place a page's script runs; `said` names the phase
-// whose "rows" line the run prints `times` times (each visit of Meadow1,
-// each going).
+// The sweep from each place a page's script runs; `said` (and `also`) names
+// the phase whose "rows" line the run prints `times` times (each visit of
+// Meadow1, each going).
 const Case kAcross[] = {
     {"OnCreate", 1, "OnCreate", "ROWS(page, 'OnCreate')", "OnCreate", false, 2, 2},
     {"Touch", 1, "touch", "ROWS(page, 'touch')", "touch", false, 2, 1},
     {"Update", 1, "Update", "ROWS_ONCE(page, 'Update')", "Update", false, 2, 2},
     {"OnEvent", 1, "OnEvent", "ROWS_ONCE(page, 'OnEvent')", "OnEvent", false, 2, 2},
-    // As the film the page plays pauses it (a start resumes the page first,
-    // in the same call: its Resume is left to the next case).
-    {"Pause", 1, "Pause", "if paused then ROWS_ONCE(page, 'Pause') end", "Pause", false, 2, 2},
-    // As the film's end resumes the page.
-    {"Resume", 1, "Pause",
-     "if paused then rawset(page, 'paused', true) elseif rawget(page, 'paused') then ROWS_ONCE(page, 'Resume') end",
-     "Resume", false, 2, 2},
+    // One handler, one run: as the film the page plays pauses it, and as a
+    // film's end resumes it (a start within the pause's calls resumes the
+    // page first, in the same call: the Resume's calls wait for the next).
+    {"PauseAndResume", 1, "Pause",
+     "if paused then rawset(page, 'paused', true) ROWS_ONCE(page, 'Pause')\n"
+     "  elseif rawget(page, 'paused') then ROWS_ONCE(page, 'Resume') end",
+     "Pause", false, 2, 2, "Resume"},
     {"OnTerminate", 1, "OnTerminate", "ROWS(page, 'OnTerminate')", "OnTerminate", false, 2, 2},
 };
 
