@@ -6,11 +6,13 @@
 // with the page's scene, on a turn to another spread's page and back too.
 #include "BookDemo.h"
 #include "ScriptRowCalls.h"
+#include "support/ActivityInput.h"
 #include "support/BookRun.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,8 @@ struct Case {
   bool stays;         // the page is still on the screen just before kTapFilm
   int landsOn;        // the page shown at the end; -1: any page of the book
   int times = 1;      // how many times the run prints `said` at least
+  const char* also = "";  // the journeys: a second phase whose "rows" line is printed `times` times too
+  long later = 0;         // the journeys: how many frames later than kLegs says River1 comes
 };
 
 // A page script (`table`, Media or ReadOnRequest) with `calls` run in the
@@ -342,72 +346,94 @@ INSTANTIATE_TEST_SUITE_P(Calls, PageScriptCallsE2E, ::testing::ValuesIn(kCases),
 class PageScriptCallsE2EAcrossSpreads : public PageScriptCallsE2E {};
 
 constexpr int kEmptyX = 380, kEmptyY = 130;
+// Each turn comes a stay after the page it leaves has come, and the turns
+// after it move with that coming (bookrun::runStaged): the book's at the
+// title's start, River1's as the run's journal shows it (its reading
+// aloud), each Meadow page's as its turn is tapped. The stay gives the page
+// time for the films a call left playing (3 seconds each, over a turn too),
+// its reading and its landing; Meadow1's, for its rows' calls in every phase.
 struct Leg {
-  int frame;    // the turn's tap, after the tap that breaks a film off
-  int x, y;     // where it taps (a second tap, ten frames later, chooses a card)
-  int cardX;    // the contents' card, or 0
-  int landsOn;  // the page shown just before the next leg's turn
+  const char* page;   // the page the turn leaves
+  const char* comes;  // the journal's record of its coming; null: it comes as the turn before it is tapped
+  long at;            // the frame it comes at, the turns before it as written
+  long stay;          // frames from its coming to the turn's tap
+  int x, y;           // where the turn taps (a second tap, ten frames later, chooses a card)
+  int cardX;          // the contents' card, or 0
+  int landsOn;        // the page shown just before the turn after it
 };
-// Each page is given time for the films a call left playing (3 seconds
-// each, over a turn too), its reading and its landing.
+const char* const kRiverComes = "Audio/1_1_Level";
 constexpr Leg kLegs[] = {
-    {700, bookdemo::kHudMenuX, bookdemo::kHudMenuY, bookdemo::HudTocSpreadX(2), 2},
-    {1500, bookdemo::kHudMenuX, bookdemo::kHudMenuY, bookdemo::HudTocSpreadX(1), 0},
-    {2200, bookdemo::kNextX, bookdemo::kNextY, 0, 1},
-    {2700, bookdemo::kNextX, bookdemo::kNextY, 0, 2},
+    {"Meadow1", "SetMasterVolume", 4, 696, bookdemo::kHudMenuX, bookdemo::kHudMenuY, bookdemo::HudTocSpreadX(2), 2},
+    {"River1", kRiverComes, 714, 400, bookdemo::kHudMenuX, bookdemo::kHudMenuY, bookdemo::HudTocSpreadX(1), 0},
+    {"Meadow1 again", nullptr, 1128, 600, bookdemo::kNextX, bookdemo::kNextY, 0, 1},
+    {"Meadow2", nullptr, 1729, 300, bookdemo::kNextX, bookdemo::kNextY, 0, 2},
+    // Where the journey ends, a stay after River1 came again.
+    {"River1 again", kRiverComes, 2032, 300, 0, 0, 0, 2},
 };
-constexpr int kJourneyEnd = 3000;
+constexpr std::size_t kTurns = std::size(kLegs) - 1;
 
 TEST_P(PageScriptCallsE2EAcrossSpreads, EveryRowStartedIsLetGoWithTheScene) {
   const Case& c = GetParam();
-  BookRun book;
-  ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, c.page));
-  ASSERT_TRUE(hostile(book, c));
-  std::vector<bookrun::Input> input;
-  const auto add = [&input](const std::vector<bookrun::Input>& more) {
-    input.insert(input.end(), more.begin(), more.end());
-  };
-  if (std::string(c.phase) == "touch")
-    add(bookrun::tap(kTapFilm, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20));
-  std::vector<int> shots;
+  std::vector<bookrun::Stage> stages;
+  std::vector<std::size_t> stageOf;  // each leg's stage
   for (const Leg& leg : kLegs) {
-    add(bookrun::tap(leg.frame - 60, kEmptyX, kEmptyY));
-    add(bookrun::tap(leg.frame - 40, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
-    add(bookrun::tap(leg.frame, leg.x, leg.y));
-    if (leg.cardX) add(bookrun::tap(leg.frame + 10, leg.cardX, bookdemo::kHudTocSpreadY));
-    shots.push_back(leg.frame - 5);
+    // (A page's coming a few frames off its written frame moves nothing.)
+    if (leg.comes) stages.push_back({leg.page, leg.comes, leg.at, {}, true, 20});
+    stageOf.push_back(stages.size() - 1);
+    std::vector<bookrun::Input>& input = stages.back().input;
+    const long turn = leg.at + leg.stay;
+    if (stageOf.size() == 1 && std::string(c.phase) == "touch")
+      bookrun::add(input, bookrun::tap(kTapFilm, bookdemo::kReadButtonX + 20, bookdemo::kReadButtonY + 20));
+    if (stageOf.size() > kTurns) break;
+    bookrun::add(input, bookrun::tap(turn - 60, kEmptyX, kEmptyY));
+    bookrun::add(input, bookrun::tap(turn - 40, bookdemo::kDictionaryCloseX, bookdemo::kDictionaryCloseY));
+    bookrun::add(input, bookrun::tap(turn, leg.x, leg.y));
+    if (leg.cardX) bookrun::add(input, bookrun::tap(turn + 10, leg.cardX, bookdemo::kHudTocSpreadY));
   }
-  shots.push_back(kJourneyEnd);
-  const bookrun::RunResult r = book.run(kJourneyEnd + 1, input, shots);
-  expectAWholeRun(r, c, std::string("rows ") + c.said + ": " + std::to_string(rowCallCount()) + " calls");
+  // Before each turn, and the journey's end.
+  std::vector<int> shots;
+  const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    shots.clear();
+    for (std::size_t k = 0; k < std::size(kLegs); ++k)
+      shots.push_back((int)(kLegs[k].at + kLegs[k].stay + moved[stageOf[k]]) - (k < kTurns ? 5 : 0));
+    if (!bookrun::titleStartingAt(book.work(), 0, c.page) || !hostile(book, c)) return bookrun::RunResult{};
+    return book.run(shots.back() + 1, bookrun::placed(stages, moved), shots);
+  }, {0, c.later});
+  ASSERT_EQ(s.failure, "");
+  const bookrun::RunResult& r = s.result;
+  const std::string calls = ": " + std::to_string(rowCallCount()) + " calls";
+  expectAWholeRun(r, c, std::string("rows ") + c.said + calls);
+  if (*c.also) expectAWholeRun(r, c, std::string("rows ") + c.also + calls);
   EXPECT_EQ(r.out.find("ran past its instruction budget"), std::string::npos)
       << bookrun::linesWith(r.out, {"rows", "stopped"});
   // The pages of the way, each where the next turn leaves it: Meadow1 first.
   std::vector<int> seen, expected = {c.page - 1};
   for (std::size_t k = 0; k < shots.size(); ++k) {
     sbtest::Image shot;
-    seen.push_back(book.screenshot(shots[k], shot) ? bookrun::pageShown(shot) : -9);
+    seen.push_back(s.book->screenshot(shots[k], shot) ? bookrun::pageShown(shot) : -9);
     if (k > 0) expected.push_back(kLegs[k - 1].landsOn);
   }
   EXPECT_EQ(seen, expected) << bookrun::linesWith(r.out, {"rows", "refused", "stopped"});
 }
 
-// The sweep from each place a page's script runs; `said` names the phase
-// whose "rows" line the run prints `times` times (each visit of Meadow1,
-// each going).
+// The sweep from each place a page's script runs; `said` (and `also`) names
+// the phase whose "rows" line the run prints `times` times (each visit of
+// Meadow1, each going).
 const Case kAcross[] = {
     {"OnCreate", 1, "OnCreate", "ROWS(page, 'OnCreate')", "OnCreate", false, 2, 2},
     {"Touch", 1, "touch", "ROWS(page, 'touch')", "touch", false, 2, 1},
     {"Update", 1, "Update", "ROWS_ONCE(page, 'Update')", "Update", false, 2, 2},
     {"OnEvent", 1, "OnEvent", "ROWS_ONCE(page, 'OnEvent')", "OnEvent", false, 2, 2},
-    // As the film the page plays pauses it (a start resumes the page first,
-    // in the same call: its Resume is left to the next case).
-    {"Pause", 1, "Pause", "if paused then ROWS_ONCE(page, 'Pause') end", "Pause", false, 2, 2},
-    // As the film's end resumes the page.
-    {"Resume", 1, "Pause",
-     "if paused then rawset(page, 'paused', true) elseif rawget(page, 'paused') then ROWS_ONCE(page, 'Resume') end",
-     "Resume", false, 2, 2},
-    {"OnTerminate", 1, "OnTerminate", "ROWS(page, 'OnTerminate')", "OnTerminate", false, 2, 2},
+    // One handler, one run: as the film the page plays pauses it, and as a
+    // film's end resumes it (a start within the pause's calls resumes the
+    // page first, in the same call: the Resume's calls wait for the next).
+    {"PauseAndResume", 1, "Pause",
+     "if paused then rawset(page, 'paused', true) ROWS_ONCE(page, 'Pause')\n"
+     "  elseif rawget(page, 'paused') then ROWS_ONCE(page, 'Resume') end",
+     "Pause", false, 2, 2, "Resume"},
+    // The films its calls start as Meadow1 goes play over the turn: River1
+    // reads once they end.
+    {"OnTerminate", 1, "OnTerminate", "ROWS(page, 'OnTerminate')", "OnTerminate", false, 2, 2, "", 419},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, PageScriptCallsE2EAcrossSpreads, ::testing::ValuesIn(kAcross),
