@@ -18,7 +18,7 @@ const char* const kSource = "GEBase/Log";
 bool LogManager::appendLog(const std::string& path, const char* text, std::size_t size) {
   const host::playerlog::Outcome out = host::playerlog::append(path, text, size);
   // A log that cannot be kept is named once; the title goes on without it.
-  // A file refused in the log's place (a pipe, a link leading out, a file
+  // A file refused in the log's place (a pipe, a link, a file
   // with other links) is left alone for the run; any other failure is tried
   // again at the next line.
   if (!out.written && out.first)

@@ -43,10 +43,12 @@ void PlayerProfile::save() {
   for (auto& entry : mRecords) entry.second->serialize(writer);
   if (mRefused) {
     // The refused file may hold a child's progress in a form this title
-    // cannot read: it is set aside under a name nothing holds, never
-    // overwritten; while it cannot be, nothing is written at its name.
-    std::string kept, why;
-    if (!host::keepAside(mPath.c_str(), kept, why)) {
+    // cannot read: it is set aside under a name nothing holds, or over the
+    // oldest copy kept aside when none is free (the newest refused bytes
+    // kept, and the save not stopped for good); while it cannot be set
+    // aside, nothing is written at its name.
+    std::string kept, gaveWay, why;
+    if (!host::keepAside(mPath.c_str(), kept, gaveWay, why)) {
       if (!mNotSaved)
         GE_TRACE("PlayerProfile", "PlayerProfile: %s is not saved this run: the refused file cannot be kept aside: %s\n",
                  mPath.c_str(), why.c_str());
@@ -54,6 +56,9 @@ void PlayerProfile::save() {
       return;
     }
     mRefused = false;
+    if (!gaveWay.empty())
+      GE_TRACE("PlayerProfile", "PlayerProfile: every place aside for the refused %s is taken: the oldest kept copy "
+               "%s gives way to it\n", mPath.c_str(), gaveWay.c_str());
     if (!kept.empty())
       GE_TRACE("PlayerProfile", "PlayerProfile: the refused %s is kept as %s\n", mPath.c_str(), kept.c_str());
   }

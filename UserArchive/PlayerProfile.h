@@ -41,8 +41,9 @@ public:
   // Writes the whole file atomically; failures are traced only, with the
   // file's name and the reason. The first save after a refused load sets the
   // refused file aside as path() + ".refused" (or ".refused2" ... when that
-  // is taken; a file kept earlier is never replaced); while it cannot be set
-  // aside, nothing is saved (said once).
+  // is taken; with all nine taken, over the oldest kept copy, named, so a
+  // refusal never stops every later save); while it cannot be set aside (no
+  // kept copy to give way), nothing is saved (said once).
   void save();
   // Reads the file into the records; failures are traced only. A file
   // larger than any profile (kMaxFileBytes) is not read. Temporaries left by

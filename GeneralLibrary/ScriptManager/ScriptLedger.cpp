@@ -44,14 +44,22 @@ std::string scriptOf(lua_State* L) {
 void refuse(lua_State* L, const char* bound, const char* what, unsigned long limit) {
   const std::string script = scriptOf(L);
   if (!ledger().said.insert({script, bound}).second) return;
-  GE_TRACE(kSource, "script %s: %s refused: a title's scripts may keep at most %lu %s a run", script.c_str(), what,
-           limit, bound);
+  GE_TRACE(kSource, "script %s: %s refused: a title's scripts may keep at most %lu %s", script.c_str(), what, limit,
+           bound);
 }
 
-const char* const kFiles = "files written for the player";
-const char* const kFileBytes = "bytes of files written for the player";
-const char* const kValues = "values in the achievement record";
-const char* const kValueBytes = "bytes of keys and texts in the achievement record";
+// Each bound with its scope: what the player's photo folder holds counts
+// across runs, the pictures handed to the device's gallery (the device's to
+// keep, beside its own) for the run they were handed in; the record, what
+// it holds across runs.
+const char* const kFiles =
+    "files written for the player (the pictures in its Photos/ folder, across runs, and those it handed the "
+    "gallery this run)";
+const char* const kFileBytes =
+    "bytes of files written for the player (the pictures in its Photos/ folder, across runs, and those it handed "
+    "the gallery this run)";
+const char* const kValues = "values in the achievement record (what it holds, across runs)";
+const char* const kValueBytes = "bytes of keys and texts in the achievement record (what it holds, across runs)";
 
 }  // namespace
 

@@ -30,7 +30,9 @@ void fileNotWritten(const std::string& name);
 // run: seedFile counts each (its name as mayWriteFile names it, its bytes
 // as it stands) before a script first writes there, so that what earlier
 // runs wrote counts against the same bounds and the folder stays within
-// them however many runs.
+// them however many runs. Only a folder the title's own scripts write is
+// counted so (the photo folder), never one the device shares (its gallery):
+// what a bound counts is what this title did.
 bool filesSeeded();
 void seedFiles();
 void seedFile(const std::string& name, std::size_t bytes);

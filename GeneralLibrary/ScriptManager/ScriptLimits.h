@@ -61,10 +61,12 @@ constexpr std::size_t kOpenFileBound = 16;
 //
 // Files a title's scripts write for the player (a photo saved into the
 // player's "Photos/" folder or handed to the gallery, the player's
-// "Gallery/" folder), a name written again counting once. What those two
-// folders already hold when a script first saves a picture in a run counts
-// too (each file as it stands), so they stay within both bounds however
-// many runs.
+// "Gallery/" folder), a name written again counting once. What the photo
+// folder already holds when a script first saves a picture in a run counts
+// too (each file as it stands), so it stays within both bounds however many
+// runs. The gallery is the device's, holding its own pictures and other
+// titles': nothing it holds counts, only the pictures a run's scripts hand
+// it, for that run.
 constexpr std::size_t kScriptFileBound = 64;
 // Bytes of those files, each counted before it is written at the most its
 // picture can take (a PNG of its pixels stored uncompressed, with its row

@@ -69,7 +69,8 @@ bool readProfile(const char* path, std::vector<unsigned char>& bytes, long long&
 
 // File layout, one "key value" pair a line: "bitz N", "grade N", "badge ID"
 // (repeated). Words are read at most 31 bytes at a time; a value that is not
-// a number of its field's range is skipped, the rest of the file still read.
+// a number of its field's range, or a word holding a NUL, is skipped, the
+// rest of the file still read.
 // A file that cannot be read, or holds what this layout does not (a pair
 // skipped, more than a profile's bound), is damaged: it is named with its
 // reason, what can be read of it is kept, and the file is set aside before
@@ -96,6 +97,17 @@ CPlayerProfile::CPlayerProfile(int playerId) {
     while (!bytes.empty() && bytes.back() != '\n') bytes.pop_back();
   }
   if (bytes.empty()) return;
+  // A NUL is no profile's byte: the words are read as text, where it would
+  // end its word there and drop the rest unseen. Each is read as a byte no
+  // word of the layout holds, so its word is skipped, and the file is named.
+  const auto nul = std::find(bytes.begin(), bytes.end(), (unsigned char)'\0');
+  if (nul != bytes.end()) {
+    mDamaged = true;
+    sayOnce(mPath, "profile " + mPath + " is damaged: byte " + std::to_string(nul - bytes.begin()) +
+                       " is a NUL; the word holding it is not read, the rest is kept, and the file is kept aside "
+                       "before the next save");
+    std::replace(nul, bytes.end(), (unsigned char)'\0', (unsigned char)'\x01');
+  }
   bytes.push_back('\0');  // the words below are read from text
   FILE* f = ::fmemopen(bytes.data(), bytes.size() - 1, "r");
   if (!f) return;
@@ -130,12 +142,15 @@ bool CPlayerProfile::Save() {
   if (mDamaged) {
     // The damaged file is set aside first: nothing is written at its name
     // while it cannot be.
-    std::string kept, why;
-    if (!host::keepAside(mPath.c_str(), kept, why)) {
+    std::string kept, gaveWay, why;
+    if (!host::keepAside(mPath.c_str(), kept, gaveWay, why)) {
       sayOnce(mPath, "profile " + mPath + " is not saved this run: the damaged file cannot be kept aside: " + why);
       return false;
     }
     mDamaged = false;
+    if (!gaveWay.empty())
+      host::Session::get().debugOut(0, 1, "profile " + mPath + " damaged: every place aside taken, the oldest kept "
+                                          "copy " + gaveWay + " gives way to it");
     if (!kept.empty()) host::Session::get().debugOut(0, 1, "profile " + mPath + " damaged: kept as " + kept);
   }
   FILE* f = fopenAtomic(mPath.c_str(), "w");

@@ -74,16 +74,17 @@ void countHeldIn(const std::string& folderPath, const char* prefix) {
   ::closedir(listing);  // closes the folder's descriptor too
 }
 
-// What the player's photo folder and gallery already hold counts against
-// the same bounds as what this run's scripts write (each file as it
-// stands; a photo by its name as Save counts it), so that a script saving
-// new pictures at each run cannot grow either folder run after run.
-// Counted once a run, before a script first saves a picture.
+// What the player's photo folder already holds counts against the same
+// bounds as what this run's scripts write (each file as it stands, by its
+// name as Save counts it), so that a script saving new pictures at each run
+// cannot grow the folder run after run. Counted once a run, before a script
+// first saves a picture. The gallery is the device's, holding its own
+// pictures and other titles' beside this one's: none of them counts; what
+// this run's scripts hand it does.
 void countPicturesHeld() {
   if (scriptledger::filesSeeded()) return;
   scriptledger::seedFiles();
   countHeldIn(photoFolder(), "Photos/");
-  countHeldIn(CSnapvault::GalleryPath().raw(), "Gallery/");
 }
 
 }  // namespace
@@ -117,7 +118,8 @@ bool STDisk::Save(const char* name, bool toGallery, lua_State* script) {
   if (name == nullptr || !gBuffer) return false;
   // A picture a script saves counts against what a title's scripts may
   // write; a name written again counts once. Each picture handed to the
-  // gallery is a new file there (a name no file of the folder has).
+  // gallery is a new file there (a name no file of the folder has), counted
+  // for the run it is handed in.
   static unsigned gallerySaves = 0;
   const std::string counted = toGallery ? "gallery " + std::to_string(gallerySaves + 1) : std::string("Photos/") + name;
   if (script) countPicturesHeld();

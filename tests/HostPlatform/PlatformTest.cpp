@@ -349,6 +349,15 @@ TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
       expect(sbtest::count(lines.said, "profile " + path + " is damaged") == 1, "not named: " + lines.said);
       expect(p.Save() && sbtest::readFile(path + ".refused") == "bitz 4\nbadge many\n", "not kept aside");
     }
+    {  // a NUL inside a word: that word is not read, and the file is named
+      fresh(std::string("bitz 7\ngrade 2\0junk\nbadge 3\n", 28));
+      DebugLines lines;
+      Qrm::CPlayerProfile p(7);
+      expect(p.GetBitz() == 7 && p.GetGrade() == 0 && p.HasBadge(3), "a word around the NUL read as another");
+      expect(sbtest::count(lines.said, "profile " + path + " is damaged: byte 14 is a NUL") == 1,
+             "the NUL is not named: " + lines.said);
+      expect(p.Save() && sbtest::readFile(path + ".refused").size() == 28, "not kept aside");
+    }
     {  // one the player may not read; an earlier kept file is not replaced
       fresh("bitz 9\n");
       sbtest::writeFile(path + ".refused", "earlier");
@@ -362,18 +371,33 @@ TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
       expect(sbtest::readFile(path + ".refused2") == "bitz 9\n" && sbtest::readFile(path + ".refused") == "earlier",
              "not kept aside, or an earlier one replaced");
     }
-    {  // nowhere to keep it: no save, named once, the file untouched
+    {  // every place taken: the oldest kept copy gives way, named
       fresh(tooLarge);
       for (int n = 1; n <= 9; ++n)
-        sbtest::writeFile(path + ".refused" + (n > 1 ? std::to_string(n) : std::string()), "kept");
+        sbtest::writeFile(path + ".refused" + (n > 1 ? std::to_string(n) : std::string()), "kept " + std::to_string(n));
+      DebugLines lines;
+      Qrm::CPlayerProfile p(7);
+      expect(p.Save(), "not saved with every place aside taken");
+      expect(sbtest::readFile(path + ".refused") == tooLarge && sbtest::readFile(path + ".refused9") == "kept 9",
+             "the newest damaged bytes are not kept over the oldest copy");
+      expect(sbtest::count(lines.said, "profile " + path + " damaged: every place aside taken, the oldest kept copy " +
+                                           path + ".refused gives way to it") == 1,
+             "the copy given way is not named: " + lines.said);
+      for (int n = 4; n <= 9; ++n) ::unlink((path + ".refused" + std::to_string(n)).c_str());
+    }
+    {  // nowhere to keep it (a folder at every name): no save, named once
+      fresh(tooLarge);
+      std::vector<std::string> folders;
+      for (int n = 1; n <= 9; ++n) folders.push_back(path + ".refused" + (n > 1 ? std::to_string(n) : std::string()));
+      for (const std::string& f : folders) ::mkdir(f.c_str(), 0755);
       DebugLines lines;
       Qrm::CPlayerProfile p(7);
       expect(!p.Save() && !p.Save(), "saved over a file that could not be kept");
       expect(sbtest::count(lines.said, "profile " + path + " is not saved this run: the damaged file cannot be kept "
                                        "aside: every name it could be kept under") == 1,
              "not named once: " + lines.said);
-      expect(sbtest::readFile(path) == tooLarge && sbtest::readFile(path + ".refused9") == "kept", "a file was written");
-      for (int n = 4; n <= 9; ++n) ::unlink((path + ".refused" + std::to_string(n)).c_str());
+      expect(sbtest::readFile(path) == tooLarge, "a file was written");
+      for (const std::string& f : folders) ::rmdir(f.c_str());
     }
     return wrong;
   });

@@ -102,4 +102,69 @@ TEST_F(UsageLogFile, ALogGivenAnotherLinkWhileKeptOpenIsNoMoreWritten) {
       << debug;
 }
 
+// A log is written only at its own name: a soft link there, even to a file
+// of the player's folder, is refused for the run, named once, and nothing is
+// written or made through it.
+TEST_F(UsageLogFile, ALogIsNeverWrittenThroughALink) {
+  const std::string path = CLogFile::Path();
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  ASSERT_TRUE(sbtest::writeFile(folder + "profile.txt", "bitz 3\n"));
+  ASSERT_EQ(::symlink("profile.txt", path.c_str()), 0);
+  EXPECT_FALSE(append("Meadow"));
+  EXPECT_FALSE(append("River"));
+  EXPECT_EQ(sbtest::readFile(folder + "profile.txt"), "bitz 3\n");
+  EXPECT_EQ(sbtest::count(debug, "Usage log \"" + path + "\" refused: it is a link, and a log is written only at its "
+                                 "own name, never through a link; its lines are dropped"),
+            1)
+      << debug;
+
+  // One leading nowhere yet: nothing is made at its end.
+  host::Session::get().setPlayerId(8);
+  const std::string dangling = CLogFile::Path();
+  const std::string other = dangling.substr(0, dangling.rfind('/') + 1);
+  ASSERT_EQ(::symlink("Book.dat", dangling.c_str()), 0);
+  EXPECT_FALSE(append("Forest"));
+  EXPECT_FALSE(std::filesystem::exists(other + "Book.dat"));
+  host::Session::get().setPlayerId(7);
+}
+
+// The cut keeps at least the newest whole line, where it alone is longer
+// than the part kept, and nothing of one that cannot fit beside the new
+// line; a log found with an unended last line gets the new line on a line
+// of its own, once.
+TEST_F(UsageLogFile, TheCutKeepsTheNewestLineAndEachRecordStartsItsOwnLine) {
+  const std::string path = CLogFile::Path();
+  std::string shortLines;
+  while (shortLines.size() < 400000) shortLines += "old line\n";
+  const std::string longLine = std::string(700000, 'x') + "\n";
+  const std::string tooLong = std::string(host::playerlog::kMaxBytes, 'y') + "\n";
+  struct Case {
+    std::string old, kept;
+  } cases[] = {{shortLines + longLine, longLine}, {shortLines + tooLong, ""}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    ASSERT_TRUE(sbtest::writeFile(path, c.old));
+    ASSERT_TRUE(append("Meadow"));
+    const std::string text = sbtest::readFile(path);
+    EXPECT_LE(text.size(), host::playerlog::kMaxBytes);
+    ASSERT_GE(text.size(), c.kept.size());
+    EXPECT_TRUE(text.compare(0, c.kept.size(), c.kept) == 0) << c.kept.size() << " " << text.size();
+    const std::string added = text.substr(c.kept.size());
+    EXPECT_EQ(added.find('\n'), added.size() - 1) << added.substr(0, 80);
+    EXPECT_NE(added.find(" title GameStart id=\"Meadow\""), std::string::npos) << added.substr(0, 80);
+  }
+
+  host::Session::get().setPlayerId(8);
+  const std::string unended = CLogFile::Path();
+  ASSERT_TRUE(sbtest::writeFile(unended, "12 title GameStart id=\"cut sh"));
+  ASSERT_TRUE(append("River"));
+  ASSERT_TRUE(append("Forest"));
+  const std::string text = sbtest::readFile(unended);
+  EXPECT_EQ(text.rfind("12 title GameStart id=\"cut sh\n", 0), 0u) << text;
+  EXPECT_EQ(sbtest::count(text, "\n"), 3) << text;
+  EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+  host::Session::get().setPlayerId(7);
+  EXPECT_EQ(debug, "");
+}
+
 }  // namespace

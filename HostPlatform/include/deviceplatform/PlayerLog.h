@@ -3,20 +3,24 @@
 // folder (the engine's named logs, the usage log), all kept by this one room.
 // A log is opened through the door beneath the player's folder (made when
 // missing, never blocking, a regular file only, no link leading out) and
-// taken only with one link: a file with other links (a hard link to a file
-// elsewhere) is not written in place. It is kept open from its first line to
-// the end of the run (at most kKeptOpen at once; one cut, removed or replaced
+// written only at its own name: a link at its name (a soft link, even to a
+// file of the same folder) is refused, and a file with other links (a hard
+// link) is not written in place. It is kept open from its first line to the
+// end of the run (at most kKeptOpen at once; one cut, removed or replaced
 // under the title is opened again), written with one write a line, so each
-// line is with the system when the call returns. A log never grows past
-// kMaxBytes: before it would, it is cut to about its newest kKeptBytes, from
-// the start of a line, the shortened log replacing the old one whole.
+// line is with the system when the call returns. A log found with a last
+// line that has no newline (an earlier run cut short) gets one before the
+// first text written to it, so that text starts on a line of its own. A log
+// never grows past kMaxBytes: before it would, it is cut, from the start of
+// a line, to the lines within its newest kKeptBytes, or to its newest line
+// alone where that one is longer (nothing where even that would not fit
+// beside the text added), the shortened log replacing the old one whole.
 //
 // A log is known by its path. One whose name holds what is no log of the
-// player's (a pipe, a device, a link leading out, a file with other links)
-// is left alone for the rest of the run; one that cannot be opened otherwise
-// (no player folder yet, permissions, a folder at its name) is tried again
-// at its next line. The caller names a failure once, when told it is the
-// first.
+// player's (a pipe, a device, a link, a file with other links) is left alone
+// for the rest of the run; one that cannot be opened otherwise (no player
+// folder yet, permissions, a folder at its name) is tried again at its next
+// line. The caller names a failure once, when told it is the first.
 #include "deviceplatform/Export.h"
 
 #include <cstddef>

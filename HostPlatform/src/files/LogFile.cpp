@@ -55,7 +55,7 @@ bool CLogFile::Append(CLogData& data) {
   const unsigned long long ms = host::Session::get().nowUsecs() / 1000;
   const std::string line = std::to_string(ms) + " " + mName + " " + data.Describe() + "\n";
   const host::playerlog::Outcome out = host::playerlog::append(path, line.data(), line.size());
-  // A log refused (a pipe, a link leading out or a file with other links in
+  // A log refused (a pipe, a link or a file with other links in
   // its place) is named once a run, not on every line it drops; one that
   // cannot be opened yet is tried again at its next line, named once.
   if (!out.written && out.first)

@@ -30,10 +30,35 @@ int renameIfFree(int folder, const char* from, const char* to) {
   }
   return 0;
 }
+
+// The name of the n-th place aside for `name` (1: "NAME.refused").
+std::string asideName(const std::string& name, int n) {
+  return name + ".refused" + (n > 1 ? std::to_string(n) : std::string());
+}
+
+// The place aside whose copy was kept longest ago: of the regular files at
+// the nine names, the one whose change time (set when it was renamed there)
+// is oldest, the lowest number on a tie. 0 when none holds a regular file.
+int oldestKept(int folder, const std::string& name) {
+  int oldest = 0;
+  struct timespec when {};
+  for (int n = 1; n <= kAsideNames; ++n) {
+    struct stat st;
+    if (::fstatat(folder, asideName(name, n).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (oldest == 0 || st.st_ctim.tv_sec < when.tv_sec ||
+        (st.st_ctim.tv_sec == when.tv_sec && st.st_ctim.tv_nsec < when.tv_nsec)) {
+      oldest = n;
+      when = st.st_ctim;
+    }
+  }
+  return oldest;
+}
 }  // namespace
 
-bool keepAside(const char* path, std::string& keptAs, std::string& why) {
+bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std::string& why) {
   keptAs.clear();
+  gaveWay.clear();
   why.clear();
   std::string name;
   door::Why refused(door::Reason::CannotOpen);
@@ -45,20 +70,31 @@ bool keepAside(const char* path, std::string& keptAs, std::string& why) {
   int error = EEXIST;
   std::string aside;
   for (int n = 1; n <= kAsideNames && error == EEXIST; ++n) {
-    aside = name + ".refused" + (n > 1 ? std::to_string(n) : std::string());
+    aside = asideName(name, n);
     error = renameIfFree(folder.fd(), name.c_str(), aside.c_str());
   }
   const std::string here(path);
+  const std::string folderPath = here.substr(0, here.size() - name.size());
+  if (error == EEXIST) {
+    // Every place taken: the oldest kept copy gives way to the newest
+    // refused bytes, in one rename over it, so that no refusal stops every
+    // later save.
+    const int oldest = oldestKept(folder.fd(), name);
+    if (oldest == 0) {
+      why = "every name it could be kept under (" + asideName(name, 1) + " to " + asideName(name, kAsideNames) +
+            ") is taken, none by a kept copy";
+      return false;
+    }
+    aside = asideName(name, oldest);
+    error = ::renameat2(folder.fd(), name.c_str(), folder.fd(), aside.c_str(), 0) == 0 ? 0 : errno;
+    if (error == 0) gaveWay = folderPath + aside;
+  }
   if (error == 0) {
-    keptAs = here.substr(0, here.size() - name.size()) + aside;
+    keptAs = folderPath + aside;
     return true;
   }
   if (error == ENOENT) return true;  // nothing left at the name to keep
-  if (error == EEXIST)
-    why = "every name it could be kept under (" + name + ".refused to " + name + ".refused" +
-          std::to_string(kAsideNames) + ") is taken";
-  else
-    why = std::strerror(error);
+  why = std::strerror(error);
   return false;
 }
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -351,49 +352,59 @@ TEST_F(Picture, ThePlayersPhotoFolderStaysWithinTheBoundsHoweverManyRuns) {
   STDisk::Release();
 }
 
-// The gallery is the player's folder as well: a script handing it new
-// pictures at every run leaves it within the same bounds, what earlier runs
-// and the player's photos hold counting against them.
-TEST_F(Picture, ThePlayersGalleryStaysWithinTheBoundsHoweverManyRuns) {
+// The gallery is the device's: what it holds (its own pictures, another
+// title's, this title's from earlier runs) counts against no bound of the
+// title's, so a picture handed to it is kept with 64 there; what a run's
+// scripts hand it counts for that run, beside what the photo folder holds,
+// the refusal saying so.
+TEST_F(Picture, TheDevicesGalleryIsNotCountedAsTheTitles) {
   const std::string gallery = sandbox.data.path() + "7/Gallery/";
   const std::string photos = sandbox.data.path() + "7/Photos/";
   std::filesystem::create_directories(gallery);
   std::filesystem::create_directories(photos);
-  sbtest::writeBytes(gallery + "Photo0001.png", Bytes(1000, 1));
+  for (int n = 1; n <= 64; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Photo%04d.png", n);
+    sbtest::writeBytes(gallery + name, Bytes(1000, 1));
+  }
   sbtest::writeBytes(photos + "old.png", Bytes(1000, 1));
-  const auto held = [&] {
-    std::size_t files = 0, bytes = 0;
-    for (const std::string& folder : {gallery, photos})
-      for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file()) ++files, bytes += entry.file_size();
-    return std::make_pair(files, bytes);
+  const auto files = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(gallery)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
   };
   testing::internal::CaptureStdout();
-  std::vector<std::size_t> files;
-  for (int run = 0; run < 20; ++run) {
+  for (int run = 0; run < 2; ++run) {
     scriptledger::startRun();
     lua_State* L = scriptbox::newState("general");
     scriptbox::openBookLibraries(L);
     STDisk::RegisterToLua(L);
     scriptbox::bindEngineBounds(L);
     const auto call = [&](const std::string& chunk) {
-      ASSERT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "@Camera.lua"), 0);
-      ASSERT_EQ(scriptbox::pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+      EXPECT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "@Camera.lua"), 0);
+      EXPECT_EQ(scriptbox::pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+      const bool answer = lua_toboolean(L, -1) != 0;
+      lua_pop(L, 1);
+      return answer;
     };
-    call("Init(480, 272)");
-    for (int i = 0; i < 60; ++i) call("Save('r" + std::to_string(run) + "_" + std::to_string(i) + ".png', true)");
+    ASSERT_TRUE(call("return Init(4, 4)"));
+    const std::size_t before = files();
+    EXPECT_TRUE(call("return Save('first', true)")) << "run " << run;
+    int kept = 1;
+    for (int i = 0; i < 70; ++i) kept += call("return Save('more', true)") ? 1 : 0;
     lua_close(L);
-    const auto [count, bytes] = held();
-    EXPECT_LE(count, scriptbox::kScriptFileBound) << "run " << run;
-    EXPECT_LE(bytes, scriptbox::kScriptFileBytesBound) << "run " << run;
-    files.push_back(count);
+    // The photo folder's one picture and this run's: 64 files.
+    EXPECT_EQ(kept, int(scriptbox::kScriptFileBound) - 1) << "run " << run;
+    EXPECT_EQ(files(), before + (std::size_t)kept) << "run " << run;
   }
   const std::string said = testing::internal::GetCapturedStdout();
-  // Full after a few runs; the later ones added nothing.
-  EXPECT_EQ(files.back(), scriptbox::kScriptFileBound);
-  EXPECT_EQ(files[10], files.back());
+  EXPECT_EQ(sbtest::count(said, "script Camera.lua: saving a picture refused: a title's scripts may keep at most 64 "
+                                "files written for the player (the pictures in its Photos/ folder, across runs, and "
+                                "those it handed the gallery this run)"),
+            2)
+      << said.substr(0, 2000);
+  EXPECT_EQ(std::filesystem::file_size(gallery + "Photo0064.png"), 1000u);
   EXPECT_EQ(std::filesystem::file_size(photos + "old.png"), 1000u);
-  EXPECT_NE(said.find("saving a picture refused"), std::string::npos) << said.substr(0, 2000);
   STDisk::Release();
 }
 

@@ -138,10 +138,11 @@ TEST_F(Profile, DamagedHeadersAreRefusedBeforeAnyRecordIsRead) {
 }
 
 // A refused file is never written over: kept aside under a name nothing
-// holds (an earlier kept file, or a folder at its name, stays as it is), or,
-// where none is free, nothing is saved this run, said once. Each way of
-// opening.
-TEST_F(Profile, ARefusedFileIsKeptAsideUnderAFreeNameOrNothingIsSaved) {
+// holds (an earlier kept file, or a folder at its name, stays as it is);
+// where none is free the oldest kept copy gives way, named, so the run saves
+// and the next one loads its save; only where no kept copy can give way
+// (folders at every name) is nothing saved, said once. Each way of opening.
+TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
   const std::string damaged = "\x13\x37 random bytes, not a profile";
   const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) {
     std::string wrong;
@@ -151,8 +152,9 @@ TEST_F(Profile, ARefusedFileIsKeptAsideUnderAFreeNameOrNothingIsSaved) {
     std::filesystem::remove_all(dir.file("p"));
     std::filesystem::create_directories(dir.file("p/Book.dat.refused"));
     const std::string at = dir.file("p/Book.dat");
+    auto aside = [&at](int n) { return at + ".refused" + (n > 1 ? std::to_string(n) : std::string()); };
     sbtest::writeFile(at + ".refused/inside", "a folder's file");
-    sbtest::writeFile(at + ".refused2", "kept earlier");
+    sbtest::writeFile(aside(2), "kept earlier");
     sbtest::writeFile(at, damaged);
     PlayerProfile p(at);
     addRecords(p);
@@ -161,21 +163,48 @@ TEST_F(Profile, ARefusedFileIsKeptAsideUnderAFreeNameOrNothingIsSaved) {
                loaded.find("PlayerProfile: " + at + " refused: its data is not this title's save") != std::string::npos,
            "the refused file is not named: " + loaded);
     const std::string saved = save(p);
-    expect(sbtest::readFile(at + ".refused3") == damaged, "not kept aside: " + saved);
-    expect(saved.find("PlayerProfile: the refused " + at + " is kept as " + at + ".refused3") != std::string::npos,
+    expect(sbtest::readFile(aside(3)) == damaged, "not kept aside: " + saved);
+    expect(saved.find("PlayerProfile: the refused " + at + " is kept as " + aside(3)) != std::string::npos,
            "the keeping is not said: " + saved);
-    expect(sbtest::readFile(at + ".refused/inside") == "a folder's file" &&
-               sbtest::readFile(at + ".refused2") == "kept earlier",
+    expect(sbtest::readFile(at + ".refused/inside") == "a folder's file" && sbtest::readFile(aside(2)) == "kept earlier",
            "an earlier kept file was replaced");
     expect(sbtest::readFile(at).substr(0, 4) == "BOOK", "not saved after keeping");
 
-    // Every name taken: the refused file stays, nothing is written, once said.
-    for (int n = 4; n <= 9; ++n) sbtest::writeFile(at + ".refused" + std::to_string(n), "kept earlier");
-    sbtest::writeFile(at, damaged);
+    // Every name taken: the oldest kept copy (the first written) gives way
+    // to the newest refused bytes; the run saves, the next loads its save.
+    for (int n = 4; n <= 9; ++n) sbtest::writeFile(aside(n), "kept later " + std::to_string(n));
+    const std::string newer = "\x13\x38 newer damage";
+    sbtest::writeFile(at, newer);
     PlayerProfile q(at);
     addRecords(q);
     load(q);
-    const std::string twice = save(q) + save(q);
+    q.data_of<ArchiveLevel>()->mTitleLevel = 4;
+    const std::string full = save(q);
+    expect(sbtest::readFile(aside(2)) == newer, "the newest refused bytes are not kept: " + full);
+    expect(sbtest::count(full, "PlayerProfile: every place aside for the refused " + at + " is taken: the oldest kept "
+                               "copy " + aside(2) + " gives way to it") == 1,
+           "the copy given way is not named: " + full);
+    expect(sbtest::readFile(aside(3)) == damaged && sbtest::readFile(aside(9)) == "kept later 9" &&
+               sbtest::readFile(at + ".refused/inside") == "a folder's file",
+           "a copy other than the oldest was replaced");
+    PlayerProfile next(at);
+    addRecords(next);
+    const std::string again = load(next);
+    expect(again.find("Save data loaded.") != std::string::npos && again.find("refused") == std::string::npos &&
+               next.data_of<ArchiveLevel>()->mTitleLevel == 4,
+           "the next run does not load the save: " + again);
+
+    // No kept copy to give way (a folder at every name): nothing is written,
+    // once said.
+    for (int n = 2; n <= 9; ++n) {
+      std::filesystem::remove(aside(n));
+      std::filesystem::create_directory(aside(n));
+    }
+    sbtest::writeFile(at, damaged);
+    PlayerProfile r(at);
+    addRecords(r);
+    load(r);
+    const std::string twice = save(r) + save(r);
     expect(sbtest::count(twice, "PlayerProfile: " + at + " is not saved this run: the refused file cannot be kept "
                                 "aside: every name") == 1,
            "not said once: " + twice);
