@@ -78,13 +78,12 @@ bool isTitlesOwnLibrary(const std::string& library, const std::string& title) {
   if (!exists(folder + "AppInfo.json", false)) return true;
   host::PackageInfo package;
   std::string why;
-  if (!host::readPackageInfo(folder, package, why)) return false;
-  const std::string own = folder + package.app;
+  struct stat own;  // as the package's reading looked it up: not looked up again
+  if (!host::readPackageInfo(folder, package, why, &own)) return false;
   const std::size_t slash = library.rfind('/');
   if (library.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, package.app) == 0) return true;
-  struct stat a, b;
-  return ::stat(library.c_str(), &a) == 0 && ::stat(own.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  struct stat a;
+  return ::stat(library.c_str(), &a) == 0 && a.st_dev == own.st_dev && a.st_ino == own.st_ino;
 }
 
 runner::Options parseCommandLine(int argc, char** argv) {

@@ -5,8 +5,9 @@
 //   SB_BENCH_LIBRARY=build-test/Src/libstorybook.so build-rel/bench/runner/LibraryCheckBench
 // and counted in instructions (the check, then the copy: the kernel's own
 // copying is not counted):
-//   SB_BENCH_LIBRARY=build-test/Src/libstorybook.so valgrind --tool=callgrind \
+//   SB_BENCH_LIBRARY=build-test/Src/libstorybook.so valgrind --tool=callgrind
 //     --collect-atstart=no build-rel/bench/runner/LibraryCheckBench --instructions
+// (one command line)
 #include "CallgrindCount.h"
 #include "LibraryImage.h"
 #include "LoadLibrary.h"
