@@ -13,9 +13,9 @@ namespace runner {
 // cut short or damaged in its headers is refused, named, rather than handed
 // to the loader, which would fault on it. The whole file is copied (the
 // sanitizers' symbolizer reads its debugging sections through the name the
-// loader knows it by). The loader is given that sealed memory file: through /proc/self/fd where
-// the system shows it (loadFromMemory); where /proc is hidden, through a copy
-// of the sealed bytes on disk (loadByCopy). `name` is how messages call the
+// loader knows it by). The loader is given that sealed memory file: through
+// /proc/self/fd where the system shows it (loadFromMemory); where /proc is
+// hidden, through a copy of the sealed bytes on disk (loadByCopy). `name` is how messages call the
 // library. The same bytes loaded again are the library loaded before (its
 // handle; neither checked nor mapped again), as the loader takes the same
 // file. The handle, or null with `error` set ("cannot load NAME: ...").
@@ -25,11 +25,12 @@ void* loadOpenedLibrary(int fd, const std::string& name, std::string& error);
 // loadFromMemory: the sealed memory file through /proc/self/fd (refused,
 // named, where /proc does not show it).
 // loadByCopy: a fresh private folder (readable by us alone) is made in
-// `tempRoot` ("" : $TMPDIR, else /tmp) and the sealed bytes written into it,
-// loaded, and removed again. The folder is made, written and removed by a
-// watcher process the runner starts for it, which removes them as soon as the
-// runner is done with them or ends, killed or not: only a kill of that
-// watcher itself (or of the machine) can leave them.
+// `tempRoot` ("" : $TMPDIR, else /tmp), the sealed bytes written into a copy
+// in it through the door, loaded by its path, and removed again. The folder
+// is made, and the copy and folder removed, by a watcher process the runner
+// starts first, which removes them as soon as the runner is done with them or
+// ends, killed or not: only a kill of that watcher itself (or of the
+// machine) can leave them.
 void* loadFromMemory(int fd, const std::string& name, std::string& error);
 void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, std::string& error);
 
