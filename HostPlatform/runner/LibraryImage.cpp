@@ -2,12 +2,10 @@
 
 #include <elf.h>
 #include <link.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
+#include <cstddef>
 #include <cstdio>
-#include <sys/stat.h>
+#include <cstring>
 #include <vector>
 
 namespace runner {
@@ -48,9 +46,6 @@ constexpr int kMachine = -1;  // not judged
 constexpr unsigned kMaxProgramHeaders = 256;
 // The dynamic table of a library: a few dozen entries.
 constexpr std::uint64_t kMaxDynamicBytes = 64 * 1024;
-// Relocations are read a piece at a time, 1.5 MiB a read (a sanitizer
-// build's title holds over a million), so the check costs a few reads.
-constexpr std::size_t kChunkEntries = 65536;
 
 std::string hex(std::uint64_t v) {
   char buf[32];
@@ -64,14 +59,22 @@ bool within(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
 }
 
 struct Image {
+  const unsigned char* bytes;
   std::uint64_t size;
-  const ReadAt& read;
   std::string& why;
   std::vector<Phdr> loads;
 
   bool fail(const std::string& words) {
     why = words;
     return false;
+  }
+
+  // Copies `n` bytes at `offset` into `to`; false when they are not all
+  // within the image (the checks before each read keep them within).
+  bool read(std::uint64_t offset, void* to, std::size_t n) const {
+    if (!within(offset, n, size)) return false;
+    std::memcpy(to, bytes + offset, n);
+    return true;
   }
 
   // The loaded range holding [address, address + length), by memory (or by
@@ -131,38 +134,43 @@ struct Image {
     return true;
   }
 
-  // A table the dynamic table points to, whole within the file's bytes of
-  // one loaded range.
-  bool table(const char* what, Addr address, std::uint64_t length) {
-    if (!loadHolding(address, length, true))
-      return fail("its " + std::string(what) + " (" + std::to_string(length) + " bytes at " + hex(address) +
-                  ") lies outside its loaded ranges");
-    return true;
+  // The loaded range holding a table the dynamic table points to, whole
+  // within its file bytes; null (failed) when none does.
+  const Phdr* table(const char* what, Addr address, std::uint64_t length) {
+    const Phdr* p = loadHolding(address, length, true);
+    if (!p)
+      fail("its " + std::string(what) + " (" + std::to_string(length) + " bytes at " + hex(address) +
+           ") lies outside its loaded ranges");
+    return p;
   }
 
-  // The file offset of an address within a loaded range's file bytes.
-  std::uint64_t offsetOf(Addr address) const {
-    const Phdr* p = loadHolding(address, 0, true);
-    return p->p_offset + (address - p->p_vaddr);
-  }
-
-  // Each relocation's place (the word it writes) within a loaded range.
+  // Each relocation's place (the word it writes) within a loaded range. The
+  // table is read in the range holding all of it: where one range ends in
+  // memory just where the next begins, its address is also the end of the
+  // first, whose file bytes there are not the table's.
   template <class Entry>
   bool relocations(const char* what, Addr address, std::uint64_t length) {
-    if (!table(what, address, length)) return false;
+    const Phdr* holder = table(what, address, length);
+    if (!holder) return false;
     if (length % sizeof(Entry) != 0) return fail("its " + std::string(what) + " holds part of an entry");
-    std::vector<Entry> chunk;
-    const std::uint64_t count = length / sizeof(Entry), at = offsetOf(address);
-    for (std::uint64_t done = 0; done < count;) {
-      const std::size_t n = (std::size_t)std::min<std::uint64_t>(kChunkEntries, count - done);
-      chunk.resize(n);
-      if (!read(at + done * sizeof(Entry), chunk.data(), n * sizeof(Entry)))
-        return fail("its " + std::string(what) + " cannot be read");
-      for (std::size_t i = 0; i < n; ++i)
-        if (!loadHolding(chunk[i].r_offset, sizeof(Addr), false))
-          return fail("relocation " + std::to_string(done + i) + " of its " + what + " writes at " +
-                      hex(chunk[i].r_offset) + ", outside its loaded ranges");
-      done += n;
+    const unsigned char* entries = bytes + holder->p_offset + (address - holder->p_vaddr);
+    const std::uint64_t count = length / sizeof(Entry);
+    // A library's relocations come in long runs writing in one range: the
+    // range that took the last is asked first (a place p is in it when
+    // p - start <= last, the range's memory size less a word).
+    bool known = false;
+    Addr start = 0, last = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      Addr place;
+      std::memcpy(&place, entries + i * sizeof(Entry) + offsetof(Entry, r_offset), sizeof place);
+      if (known && place - start <= last) continue;
+      const Phdr* p = loadHolding(place, sizeof(Addr), false);
+      if (!p)
+        return fail("relocation " + std::to_string(i) + " of its " + what + " writes at " + hex(place) +
+                    ", outside its loaded ranges");
+      known = true;
+      start = p->p_vaddr;
+      last = p->p_memsz - sizeof(Addr);
     }
     return true;
   }
@@ -177,9 +185,11 @@ struct Image {
     if (!dyn) return fail("it has no dynamic table");
     if (dyn->p_filesz < sizeof(Dyn) || dyn->p_filesz > kMaxDynamicBytes || dyn->p_filesz % sizeof(Dyn) != 0)
       return fail("its dynamic table is " + std::to_string(dyn->p_filesz) + " bytes");
-    if (!loadHolding(dyn->p_vaddr, dyn->p_filesz, true)) return fail("its dynamic table lies outside its loaded ranges");
+    // The loader reads it at its address, in the range that maps it there.
+    const Phdr* holder = loadHolding(dyn->p_vaddr, dyn->p_filesz, true);
+    if (!holder) return fail("its dynamic table lies outside its loaded ranges");
     std::vector<Dyn> entries(dyn->p_filesz / sizeof(Dyn));
-    if (!read(dyn->p_offset, entries.data(), entries.size() * sizeof(Dyn)))
+    if (!read(holder->p_offset + (dyn->p_vaddr - holder->p_vaddr), entries.data(), entries.size() * sizeof(Dyn)))
       return fail("its dynamic table cannot be read");
     // The values by tag, with whether each was given.
     struct Value {
@@ -272,29 +282,11 @@ struct Image {
 
 }  // namespace
 
-bool checkLibraryImage(std::uint64_t size, const ReadAt& read, std::string& why) {
-  Image image{size, read, why, {}};
+bool checkLibraryImage(const unsigned char* bytes, std::uint64_t size, std::string& why) {
+  Image image{bytes, size, why, {}};
   Ehdr h;
   std::vector<Phdr> all;
   return image.header(h) && image.programHeaders(h, all) && image.dynamic(all);
-}
-
-bool checkLibraryFile(int fd, std::string& why) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-    why = "it cannot be read";
-    return false;
-  }
-  const ReadAt read = [fd](std::uint64_t offset, void* to, std::size_t n) {
-    for (std::size_t done = 0; done < n;) {
-      const ssize_t got = ::pread(fd, static_cast<char*>(to) + done, n - done, (off_t)(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;  // an error, or the file got shorter
-      done += (std::size_t)got;
-    }
-    return true;
-  };
-  return checkLibraryImage((std::uint64_t)info.st_size, read, why);
 }
 
 }  // namespace runner

@@ -5,13 +5,17 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,16 +25,24 @@
 namespace runner {
 namespace {
 
-// The loader knows a library by the name it was loaded by, and takes a
-// later load of the same name for the same library without looking at the
-// file. A descriptor's name ("/proc/self/fd/7") would name another file once
-// its number were reused: every descriptor a library was loaded through
-// stays open, so its number never is. Titles start a few times a run.
-void keepOpen(int fd) {
-  static std::mutex lock;
-  static std::vector<int> kept;
-  std::lock_guard<std::mutex> hold(lock);
-  kept.push_back(fd);
+// A library loaded: its sealed memory file, kept open and mapped for the
+// run, and its handle. The loader knows a library by the name it was loaded
+// by, and takes a later load of the same name for the same library without
+// looking at the file: a descriptor's name ("/proc/self/fd/7") would name
+// another file once its number were reused, so it never is. A library
+// started again (the same bytes) is the one loaded before, as the loader
+// does for the same file: its globals live on, and its bytes are not mapped
+// twice. Titles start a few times a run.
+struct Kept {
+  int fd;
+  const unsigned char* bytes;
+  std::uint64_t size;
+  void* handle;
+};
+std::mutex gKeptLock;
+std::vector<Kept>& kept() {
+  static std::vector<Kept> all;
+  return all;
 }
 
 std::string procName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -40,36 +52,264 @@ const char* loaderError() {
   return e ? e : "unknown error";
 }
 
-// Libraries larger than this are taken for damaged.
-constexpr long long kMaxLibraryBytes = 1ll << 31;
+#ifdef MFD_NOEXEC_SEAL
+constexpr unsigned kNoExecSeal = MFD_NOEXEC_SEAL;
+#else
+constexpr unsigned kNoExecSeal = 0x0008U;  // the kernel's, where the C library does not name it
+#endif
 
-bool copyBytes(int from, int to, long long size) {
-  std::vector<char> buf(1 << 16);
-  long long done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(from, buf.data(), (std::size_t)std::min<long long>((long long)buf.size(), size - done),
-                              (off_t)done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // an error, or the file got shorter
-    for (ssize_t off = 0; off < n;) {
-      const ssize_t w = ::write(to, buf.data() + off, (std::size_t)(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      off += w;
-    }
-    done += n;
+// Libraries larger than this are taken for damaged.
+constexpr std::uint64_t kMaxLibraryBytes = 1ull << 31;
+
+bool writeAll(int to, const unsigned char* bytes, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t w = ::write(to, bytes + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += (std::size_t)w;
   }
   return true;
 }
 
-// Whether the library open as `fd` is one the loader can map without
-// faulting (LibraryImage.h); when not, it is closed and `error` names it.
-bool mapsWhole(int fd, const std::string& name, std::string& error) {
+// Copies `from` from its start to its end into `to` (at its offset), in the
+// kernel where it can; `copied` counts the bytes. 0, or the error.
+int copyToEnd(int from, int to, std::uint64_t& copied) {
+  copied = 0;
+  bool inKernel = true;
+  std::vector<unsigned char> buf;
+  for (;;) {
+    if (copied > kMaxLibraryBytes) return EFBIG;
+    const std::size_t want = (std::size_t)std::min<std::uint64_t>(1u << 30, kMaxLibraryBytes + 1 - copied);
+    ssize_t n;
+    if (inKernel) {
+      off_t at = (off_t)copied;
+      n = ::sendfile(to, from, &at, want);
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS) && copied == 0) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      buf.resize(1 << 16);
+      n = ::pread(from, buf.data(), std::min(buf.size(), want), (off_t)copied);
+      if (n > 0 && !writeAll(to, buf.data(), (std::size_t)n)) return errno ? errno : EIO;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    copied += (std::uint64_t)n;
+  }
+}
+
+// A library's sealed bytes, mapped read-only for its check.
+struct Sealed {
+  int fd = -1;
+  const unsigned char* bytes = nullptr;
+  std::uint64_t size = 0;
+  Sealed() = default;
+  Sealed(const Sealed&) = delete;
+  Sealed& operator=(const Sealed&) = delete;
+  ~Sealed() {
+    if (bytes) ::munmap(const_cast<unsigned char*>(bytes), (std::size_t)size);
+    if (fd >= 0) ::close(fd);
+  }
+  // Kept for the run as the bytes of `handle`.
+  void keep(void* handle) {
+    std::lock_guard<std::mutex> hold(gKeptLock);
+    kept().push_back({fd, bytes, size, handle});
+    fd = -1;
+    bytes = nullptr;
+  }
+  // The library loaded before from these very bytes; null when none was.
+  void* loadedBefore() const {
+    std::lock_guard<std::mutex> hold(gKeptLock);
+    for (const Kept& k : kept())
+      if (k.size == size && (size == 0 || std::memcmp(k.bytes, bytes, (std::size_t)size) == 0)) return k.handle;
+    return nullptr;
+  }
+};
+
+int sealedCopy(int from, std::uint64_t& size, std::string& error) {
+  size = 0;
+  // Never run as a program (the loader maps it, which asks no mode); a
+  // kernel that knows no such seal makes it without.
+  const unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+  int memory = ::memfd_create("sbrunner library", flags | kNoExecSeal);
+  if (memory < 0 && errno == EINVAL) memory = ::memfd_create("sbrunner library", flags);
+  if (memory < 0) {
+    error = std::string("no memory file for its copy: ") + std::strerror(errno);
+    ::close(from);
+    return -1;
+  }
+  const int failed = copyToEnd(from, memory, size);
+  ::close(from);
+  if (failed) {
+    error = failed == EFBIG ? "it is larger than a library can be"
+                            : std::string("it cannot be read into its copy in memory: ") + std::strerror(failed);
+  } else if (::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    error = std::string("its copy in memory cannot be sealed: ") + std::strerror(errno);
+  } else {
+    return memory;
+  }
+  ::close(memory);
+  return -1;
+}
+
+// The bytes of `from` sealed in memory and checked there, or found to be a
+// library loaded before (`before`, its handle: checked then); false (`from`
+// closed either way) with `error` naming the library.
+bool sealedAndChecked(int from, const std::string& name, Sealed& s, void*& before, std::string& error) {
+  before = nullptr;
   std::string why;
-  if (checkLibraryFile(fd, why)) return true;
+  s.fd = sealedCopy(from, s.size, why);
+  if (s.fd >= 0 && s.size > 0) {
+    void* at = ::mmap(nullptr, (std::size_t)s.size, PROT_READ, MAP_PRIVATE, s.fd, 0);
+    if (at == MAP_FAILED) why = std::string("its copy in memory cannot be read: ") + std::strerror(errno);
+    else s.bytes = static_cast<const unsigned char*>(at);
+  }
+  if (why.empty() && ((before = s.loadedBefore()) || checkLibraryImage(s.bytes, s.size, why))) return true;
   error = "cannot load " + name + ": " + why;
-  ::close(fd);
   return false;
+}
+
+// Loads the sealed memory file by the name /proc shows it by.
+void* openShown(Sealed& s, const std::string& name, std::string& error) {
+  void* handle = ::dlopen(procName(s.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    error = "cannot load " + name + ": " + loaderError();
+    return nullptr;
+  }
+  s.keep(handle);
+  return handle;
+}
+
+// What the watcher of a copy on disk says once its folder is made: the
+// step that failed (0: none) and its error, then the folder's path.
+struct WatcherReport {
+  int failedStep;
+  int error;
+};
+enum : int { kMade = 0, kNoFolder = 1, kFolderUnopened = 2 };
+
+// The watcher: makes the private folder (its path, `folder`, ends in
+// XXXXXX), says so, then waits for the runner to close `in` (done with the
+// copy, or ended, killed or not) and removes the copy `leaf` and the folder.
+// It leaves the runner's session, so a signal to the runner's process group
+// does not end it first, and ignores the signals that end a process politely.
+// Only calls a forked child of a process with threads may make.
+[[noreturn]] void watch(int in, int out, char* folder, const char* leaf) {
+  ::setsid();
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(signal, &ignore, nullptr);
+  WatcherReport report{kMade, 0};
+  int dir = -1;
+  if (!::mkdtemp(folder)) report = {kNoFolder, errno};
+  else if ((dir = ::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) report = {kFolderUnopened, errno};
+  // The runner may be gone already: what cannot be said is not said.
+  if (::write(out, &report, sizeof report) == (ssize_t)sizeof report) writeAll(out, (const unsigned char*)folder, std::strlen(folder));
+  ::close(out);
+  char c;
+  for (;;) {
+    const ssize_t n = ::read(in, &c, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  if (dir >= 0) ::unlinkat(dir, leaf, 0);
+  if (report.failedStep != kNoFolder) ::rmdir(folder);
+  ::_exit(0);
+}
+
+void* openCopied(Sealed& s, const std::string& name, const std::string& tempRoot, std::string& error) {
+  std::string root = tempRoot;
+  if (root.empty()) {
+    const char* t = std::getenv("TMPDIR");
+    root = t && *t == '/' ? t : "/tmp";
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  // The loader takes a name it has loaded before for that library: each
+  // copy of a run gets a name of its own, whatever folder name comes again.
+  static std::atomic<unsigned> copies{0};
+  const std::string leaf = "library-" + std::to_string(copies.fetch_add(1) + 1) + ".so";
+  // mkdtemp (in the watcher) makes the folder with a name no one could
+  // guess beforehand, readable and writable by us alone, or fails.
+  std::string folder = root + "/sbrunner-library-XXXXXX";
+  int toWatcher[2], fromWatcher[2];
+  if (::pipe2(toWatcher, O_CLOEXEC) != 0) {
+    error = "cannot load " + name + ": no watcher for its copy: " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::pipe2(fromWatcher, O_CLOEXEC) != 0) {
+    error = "cannot load " + name + ": no watcher for its copy: " + std::strerror(errno);
+    ::close(toWatcher[0]);
+    ::close(toWatcher[1]);
+    return nullptr;
+  }
+  const pid_t watcher = ::fork();
+  if (watcher == 0) {
+    ::close(toWatcher[1]);
+    ::close(fromWatcher[0]);
+    watch(toWatcher[0], fromWatcher[1], &folder[0], leaf.c_str());
+  }
+  const int forkError = errno;
+  ::close(toWatcher[0]);
+  ::close(fromWatcher[1]);
+  WatcherReport report{kNoFolder, 0};
+  bool told = false;
+  if (watcher > 0) {
+    std::vector<char> said(sizeof report + folder.size());
+    std::size_t got = 0;
+    while (got < said.size()) {
+      const ssize_t n = ::read(fromWatcher[0], said.data() + got, said.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += (std::size_t)n;
+    }
+    if (got >= sizeof report) {
+      std::memcpy(&report, said.data(), sizeof report);
+      // The folder's path comes with it once the folder is made.
+      told = report.failedStep == kNoFolder || got == said.size();
+      if (told && report.failedStep != kNoFolder) folder.assign(said.data() + sizeof report, folder.size());
+    }
+  }
+  ::close(fromWatcher[0]);
+
+  void* handle = nullptr;
+  const std::string copy = folder + "/" + leaf;
+  if (watcher < 0) {
+    error = "cannot load " + name + ": no watcher for its copy: " + std::strerror(forkError);
+  } else if (!told) {
+    error = "cannot load " + name + ": the watcher of its copy ended before making its folder";
+  } else if (report.failedStep == kNoFolder) {
+    error = "cannot load " + name + ": no private folder for its copy in " + root + ": " + std::strerror(report.error);
+  } else if (report.failedStep != kMade) {
+    error = "cannot load " + name + ": its private folder " + folder + " cannot be opened: " + std::strerror(report.error);
+  } else {
+    host::door::Why why;
+    std::string leafName;
+    host::door::Folder dir = host::door::openFolderOf(copy.c_str(), leafName, &why);
+    const int out =
+        dir.opened() ? host::door::createBeneath(dir, leafName.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700, &why) : -1;
+    if (out < 0) {
+      error = "cannot load " + name + ": its copy " + copy + " cannot be made: " + why.words();
+    } else {
+      const bool written = writeAll(out, s.bytes, (std::size_t)s.size);
+      const bool closed = ::close(out) == 0;
+      if (!written || !closed) error = "cannot load " + name + ": it cannot be written into its copy " + copy;
+      else if (!(handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL)))
+        error = "cannot load " + name + ": " + loaderError();
+      else
+        s.keep(handle);
+      ::unlinkat(dir.fd(), leafName.c_str(), 0);
+    }
+  }
+  // Done with the copy: the watcher removes what is left of it and ends.
+  ::close(toWatcher[1]);
+  if (watcher > 0) {
+    int status;
+    while (::waitpid(watcher, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return handle;
 }
 
 }  // namespace
@@ -80,70 +320,38 @@ bool descriptorShownAsFile(int fd) {
          held.st_ino == shown.st_ino;
 }
 
-void* loadByDescriptor(int fd, const std::string& name, std::string& error) {
-  if (!mapsWhole(fd, name, error)) return nullptr;
-  void* handle = ::dlopen(procName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    error = "cannot load " + name + ": " + loaderError();
-    ::close(fd);
+int sealedCopyOf(int from, std::string& error) {
+  std::uint64_t size;
+  return sealedCopy(from, size, error);
+}
+
+void* loadFromMemory(int fd, const std::string& name, std::string& error) {
+  Sealed s;
+  void* before;
+  if (!sealedAndChecked(fd, name, s, before, error)) return nullptr;
+  if (before) return before;
+  if (!descriptorShownAsFile(s.fd)) {
+    error = "cannot load " + name + ": /proc does not show its copy in memory";
     return nullptr;
   }
-  keepOpen(fd);
-  return handle;
+  return openShown(s, name, error);
 }
 
 void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, std::string& error) {
-  if (!mapsWhole(fd, name, error)) return nullptr;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || info.st_size > kMaxLibraryBytes) {
-    error = "cannot load " + name + ": it cannot be read, or it is larger than a library can be";
-    ::close(fd);
-    return nullptr;
-  }
-  std::string root = tempRoot;
-  if (root.empty()) {
-    const char* t = std::getenv("TMPDIR");
-    root = t && *t == '/' ? t : "/tmp";
-  }
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  // A folder of our own: mkdtemp makes it, with a name no one could guess
-  // beforehand, readable and writable by us alone, or fails.
-  std::string folder = root + "/sbrunner-library-XXXXXX";
-  if (!::mkdtemp(&folder[0])) {
-    error = "cannot load " + name + ": no private folder for its copy in " + root + ": " + std::strerror(errno);
-    ::close(fd);
-    return nullptr;
-  }
-  // The loader takes a name it has loaded before for that library: each
-  // copy of a run gets a name of its own, whatever folder name comes again.
-  static std::atomic<unsigned> copies{0};
-  const std::string copy = folder + "/library-" + std::to_string(copies.fetch_add(1) + 1) + ".so";
-  std::string leaf;
-  host::door::Why why;
-  void* handle = nullptr;
-  host::door::Folder dir = host::door::openFolderOf(copy.c_str(), leaf, &why);
-  int out = dir.opened() ? host::door::createBeneath(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700, &why) : -1;
-  if (out < 0) {
-    error = "cannot load " + name + ": its copy " + copy + " cannot be made: " + why.words();
-  } else {
-    const bool copied = copyBytes(fd, out, (long long)info.st_size);
-    const bool closed = ::close(out) == 0;
-    out = -1;
-    if (!copied || !closed) error = "cannot load " + name + ": it cannot be read into its copy " + copy;
-    else if (!(handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL))) error = "cannot load " + name + ": " + loaderError();
-  }
-  if (dir.opened()) {
-    ::unlinkat(dir.fd(), leaf.c_str(), 0);
-    dir.close();
-  }
-  ::rmdir(folder.c_str());
-  ::close(fd);
-  return handle;
+  Sealed s;
+  void* before;
+  if (!sealedAndChecked(fd, name, s, before, error)) return nullptr;
+  if (before) return before;
+  return openCopied(s, name, tempRoot, error);
 }
 
 void* loadOpenedLibrary(int fd, const std::string& name, std::string& error) {
-  if (descriptorShownAsFile(fd)) return loadByDescriptor(fd, name, error);
-  return loadByCopy(fd, name, "", error);
+  Sealed s;
+  void* before;
+  if (!sealedAndChecked(fd, name, s, before, error)) return nullptr;
+  if (before) return before;
+  if (descriptorShownAsFile(s.fd)) return openShown(s, name, error);
+  return openCopied(s, name, "", error);
 }
 
 }  // namespace runner

@@ -78,13 +78,12 @@ bool isTitlesOwnLibrary(const std::string& library, const std::string& title) {
   if (!exists(folder + "AppInfo.json", false)) return true;
   host::PackageInfo package;
   std::string why;
-  if (!host::readPackageInfo(folder, package, why)) return false;
-  const std::string own = folder + package.app;
+  struct stat own;  // as the package's reading looked it up: not looked up again
+  if (!host::readPackageInfo(folder, package, why, &own)) return false;
   const std::size_t slash = library.rfind('/');
   if (library.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, package.app) == 0) return true;
-  struct stat a, b;
-  return ::stat(library.c_str(), &a) == 0 && ::stat(own.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  struct stat a;
+  return ::stat(library.c_str(), &a) == 0 && a.st_dev == own.st_dev && a.st_ino == own.st_ino;
 }
 
 runner::Options parseCommandLine(int argc, char** argv) {
@@ -194,58 +193,58 @@ struct AppStack : CAppManager::Handler {
   bool onPush(const std::string& path, void* document) override {
     dropPush();
     std::string library = path, title;
-    int fd = -1;
-    const bool folder = exists(path, true);
+    // A title's library lies in the folder of the application that starts
+    // it, also when a link is followed: a library anywhere else runs code
+    // the title's folder never held. What is loaded is what the door opens
+    // beneath that folder (a link leading out of it refused): a library
+    // named below it is opened at once, with no look-up before; the look-ups
+    // that word a refusal are made only when it is refused.
+    const std::string from = apps.empty() ? std::string() : apps.back()->title;
+    std::string top = from;
+    while (top.size() > 1 && top.back() == '/') top.pop_back();
+    const bool below = !from.empty() && library.compare(0, top.size() + 1, top + "/") == 0;
+    host::door::Why why;
+    int fd = below ? host::door::openInFolder(top, library.c_str() + top.size() + 1, &why) : -1;
+    const bool folder =
+        fd < 0 && (why.kind() == host::door::Refusal::Folder ||
+                   (why.kind() != host::door::Refusal::Missing && exists(path, true)));
     if (!folder) {
       size_t slash = path.rfind('/');
       title = slash == std::string::npos ? "." : path.substr(0, slash);
-      // A title's library lies in the folder of the application that starts
-      // it, also when a link is followed: a library anywhere else runs code
-      // the title's folder never held.
-      const std::string from = apps.empty() ? std::string() : apps.back()->title;
       std::string refusal;
-      if (!exists(library, false)) {
+      if (fd >= 0) {
+      } else if (!exists(library, false)) {
         refusal = "cannot start " + path + ": no library at " + library;
       } else if (!from.empty() && !host::realPathInside(library, from)) {
         refusal = "cannot start " + path + ": the library " + host::realPath(library) + " lies outside " + from;
-      } else {
-        // What is loaded is what the door opens beneath that folder.
-        host::door::Why why;
-        std::string top = from;
-        while (top.size() > 1 && top.back() == '/') top.pop_back();
-        const bool below = library.compare(0, top.size() + 1, top + "/") == 0;
-        if (from.empty()) fd = host::door::openContent(library.c_str(), &why);
-        else if (below) fd = host::door::openInFolder(top, library.c_str() + top.size() + 1, &why);
-        if (fd < 0)
-          refusal = "cannot start " + path + ": the library " + library + " refused: " +
-                    (from.empty() || below ? why.words() : "it is not named below that folder");
+      } else if (from.empty() && (fd = host::door::openContent(library.c_str(), &why)) < 0) {
+        refusal = "cannot start " + path + ": the library " + library + " refused: " + why.words();
+      } else if (fd < 0) {
+        refusal = "cannot start " + path + ": the library " + library + " refused: " +
+                  (below ? why.words() : "it is not named below that folder");
       }
       if (!refusal.empty()) return refuse(true, refusal);
     } else {
-      // A package folder: the library its "AppInfo.json" names.
+      // A package folder: the library its "AppInfo.json" names, the
+      // package's own, also when a link is followed.
       title = path + (path.back() == '/' ? "" : "/");
       host::PackageInfo package;
-      std::string why;
-      if (exists(title + "AppInfo.json", false) && !host::readPackageInfo(title, package, why)) {
-        std::fprintf(stderr, "sbrunner: cannot start %s: %s\n", path.c_str(), why.c_str());
+      std::string unread;
+      if (exists(title + "AppInfo.json", false) && !host::readPackageInfo(title, package, unread)) {
+        std::fprintf(stderr, "sbrunner: cannot start %s: %s\n", path.c_str(), unread.c_str());
         return false;
       }
       library = title + (package.app.empty() ? "title.so" : package.app);
-      if (!exists(library, false)) {
-        std::fprintf(stderr, "sbrunner: cannot start %s: no library at %s\n", path.c_str(), library.c_str());
-        return false;
-      }
-      // The package's own, also when a link is followed.
-      if (!host::realPathInside(library, title)) {
-        std::fprintf(stderr, "sbrunner: cannot start %s: the library %s lies outside %s\n", path.c_str(),
-                     host::realPath(library).c_str(), title.c_str());
-        return false;
-      }
-      host::door::Why refusal;
-      fd = host::door::openInFolder(title, package.app.empty() ? "title.so" : package.app.c_str(), &refusal);
+      fd = host::door::openInFolder(title, package.app.empty() ? "title.so" : package.app.c_str(), &why);
       if (fd < 0) {
-        std::fprintf(stderr, "sbrunner: cannot start %s: the library %s refused: %s\n", path.c_str(),
-                     library.c_str(), refusal.words());
+        if (!exists(library, false))
+          std::fprintf(stderr, "sbrunner: cannot start %s: no library at %s\n", path.c_str(), library.c_str());
+        else if (!host::realPathInside(library, title))
+          std::fprintf(stderr, "sbrunner: cannot start %s: the library %s lies outside %s\n", path.c_str(),
+                       host::realPath(library).c_str(), title.c_str());
+        else
+          std::fprintf(stderr, "sbrunner: cannot start %s: the library %s refused: %s\n", path.c_str(),
+                       library.c_str(), why.words());
         return false;
       }
     }
@@ -281,7 +280,18 @@ int main(int argc, char** argv) {
   // Held from here: every file the launcher and the title open by the
   // title's name is opened beneath it.
   if (!host::door::holdTitleFolder(o.title.c_str())) fail(3, "title folder cannot be held: " + o.title);
-  if (!exists(o.library, false)) fail(3, "title library not found: " + o.library);
+  // The title's library, opened once, here, and loaded as opened.
+  int libraryFd = -1;
+  {
+    host::door::Why why;
+    libraryFd = host::door::openContent(o.library.c_str(), &why);
+    using host::door::Refusal;
+    const Refusal kind = why.kind();
+    if (libraryFd < 0 && (kind == Refusal::Missing || kind == Refusal::MissingStep || kind == Refusal::Folder ||
+                          kind == Refusal::NotRegular))
+      fail(3, "title library not found: " + o.library);
+    if (libraryFd < 0) fail(4, "title library " + o.library + " refused: " + why.words());
+  }
 
   std::vector<runner::ScriptEvent> script;
   if (!o.input.empty()) {
@@ -362,10 +372,7 @@ int main(int argc, char** argv) {
   CAppManager::Instance()->SetHandler(&stack);
   std::string error;
   {
-    host::door::Why why;
-    const int fd = host::door::openContent(o.library.c_str(), &why);
-    if (fd < 0) fail(4, "title library " + o.library + " refused: " + why.words());
-    auto first = loadApp(fd, o.library, o.title, nullptr, error);
+    auto first = loadApp(libraryFd, o.library, o.title, nullptr, error);
     if (!first) fail(4, error);
     stack.apps.push_back(std::move(first));
   }

@@ -7,7 +7,7 @@
 
 namespace host {
 
-bool readPackageInfo(const std::string& folder, PackageInfo& out, std::string& why) {
+bool readPackageInfo(const std::string& folder, PackageInfo& out, std::string& why, struct ::stat* library) {
   const std::string path = folder + "AppInfo.json";
   // What the package holds is read only where it really lies in it: a link
   // in it may lead anywhere on the device.
@@ -46,6 +46,7 @@ bool readPackageInfo(const std::string& folder, PackageInfo& out, std::string& w
     why = path + ": \"App\" " + name + ": " + leadsOut;
     return false;
   }
+  if (library) *library = st;
   out.app = name;
   out.widget = widget.asString().raw();
   return true;

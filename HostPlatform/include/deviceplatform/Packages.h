@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct stat;
+
 namespace host {
 
 struct PackageInfo {
@@ -16,7 +18,9 @@ struct PackageInfo {
 
 // Reads `folder`/AppInfo.json (`folder` ends in '/'). False with the reason
 // when it is missing or damaged, names no "App", or names one that is not a
-// plain file name of a file in the folder.
-DP_API bool readPackageInfo(const std::string& folder, PackageInfo& out, std::string& why);
+// plain file name of a file in the folder. `library`, when given, gets the
+// status of that file as it was looked up (so a caller need not look again).
+DP_API bool readPackageInfo(const std::string& folder, PackageInfo& out, std::string& why,
+                            struct ::stat* library = nullptr);
 
 }  // namespace host

@@ -18,13 +18,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const runner::ReadAt read = [data, size](std::uint64_t offset, void* to, std::size_t n) {
-    if (offset > size || n > size - offset) std::abort();  // the check reads only what the file holds
-    std::memcpy(to, data + offset, n);
-    return true;
-  };
+  // The bytes in a buffer of their own size: a read past them is caught by
+  // the address sanitizer.
   std::string why;
-  if (!runner::checkLibraryImage(size, read, why)) {
+  if (!runner::checkLibraryImage(data, size, why)) {
     if (why.empty()) std::abort();  // a refusal says why
     return 0;
   }
