@@ -163,6 +163,8 @@ public:
   HSEQ_INSTID GetInstId() const { return m_instId; }
   HSEQID GetSeqId() const { return m_cue.seqId; }
   bool IsManaged() const { return m_managed; }
+  // Started to loop: its sound never ends by itself.
+  bool IsLooping() const { return (m_flags & kFlagLoop) != 0; }
   void SetManaged(bool managed) { m_managed = managed; }
   void ClearCallbacks() { m_stateDelegate = nullptr; m_eventDelegate = nullptr; }
   void SetStopEvent(const StopEventDelegate& d) { m_cue.stopEvent = d; }

@@ -296,13 +296,18 @@ bool ISSnd_IsSequencePausedByInstId(HSEQ_INSTID id) {
   return s && s->GetState() == ISSequencer::eSS_Paused;
 }
 
-bool ISSnd_IsSequencePlaying(HSEQID seqId) {
+namespace {
+bool anyManagedPlaying(HSEQID seqId, bool loopsToo) {
   for (ISSequencer* s : GSequencer)
     if (s && s->IsManaged() && s->GetState() != ISSequencer::eSS_Stopped &&
-        (seqId == 0xFFFFFFFFu || s->GetSeqId() == seqId))
+        (seqId == 0xFFFFFFFFu || s->GetSeqId() == seqId) && (loopsToo || !s->IsLooping()))
       return true;
   return false;
 }
+}  // namespace
+
+bool ISSnd_IsSequencePlaying(HSEQID seqId) { return anyManagedPlaying(seqId, true); }
+bool ISSnd_IsEndingSequencePlaying(HSEQID seqId) { return anyManagedPlaying(seqId, false); }
 
 bool ISSnd_IsSequencePlayingByType(int type) {
   for (ISSequencer* s : GSequencer)

@@ -25,6 +25,9 @@ int ISSnd_PlaySequenceUI(const char* szName, HSEQID seqId, std::uint32_t flags);
 bool ISSnd_IsSequencePlayingByInstId(HSEQ_INSTID id);
 bool ISSnd_IsSequencePausedByInstId(HSEQ_INSTID id);
 bool ISSnd_IsSequencePlaying(HSEQID seqId);
+// As ISSnd_IsSequencePlaying, the cues started to loop left out: they never
+// end by themselves, so whatever waits for the cues to end waits on none.
+bool ISSnd_IsEndingSequencePlaying(HSEQID seqId);
 bool ISSnd_IsSequencePlayingByType(int type);
 bool ISSnd_IsPlaying(int handle);
 

@@ -203,14 +203,17 @@ void SpreadPage::LetGoOfScene() {
   m_savedState = eSPS_None;
 }
 
-bool SpreadPage::RefusedAsTheSceneGoes(const char* call) {
+bool SpreadPage::RefusedAsTheSceneGoes(const char* what) {
   if (!m_sceneGoing) return false;
   if (!m_goingSaid) {
     m_goingSaid = true;
-    std::string script = lua_tinker::script_position(interactibles::scriptState());
+    lua_State* L = interactibles::scriptState();
+    std::string script = lua_tinker::script_position(L);
     if (script.empty()) script = "?";
-    GE_TRACE("Spreads/SpreadPage", "script %s: %s refused: the page is going (its OnTerminate runs)", script.c_str(),
-             call);
+    std::string call = lua_tinker::script_call(L);
+    if (!call.empty()) call += ": ";
+    GE_TRACE("Spreads/SpreadPage", "script %s: %s%s refused: the page is going (its OnTerminate runs)", script.c_str(),
+             call.c_str(), what);
   }
   return true;
 }
@@ -246,7 +249,7 @@ void SpreadPage::PlayRootAnimation(const std::string& label, int childMode) {
 }
 
 void SpreadPage::SetState(SpreadPageState state) {
-  if (RefusedAsTheSceneGoes("a change of the page's state")) return;
+  if (RefusedAsTheSceneGoes("the change of the page's state")) return;
   m_state = state;
   switch (state) {
     case eSPS_Intro: StartIntro(); break;
@@ -285,7 +288,8 @@ void SpreadPage::StartIntro() {
 
 void SpreadPage::OnIntro(float) {
   if (m_root && m_root->IsPlaying()) return;
-  if (ISSnd_IsSequencePlaying(-1)) return;
+  // A cue that loops never ends: the page lands beside it.
+  if (ISSnd_IsEndingSequencePlaying(-1)) return;
   if (engine().isVideoPlaying()) return;
   if (m_resource && m_resource->m_curriculum) {
     SetState(eSPS_Activity);
@@ -413,7 +417,7 @@ bool SpreadPage::ProcessInputs(const InputMessage& msg) {
 // ---- pause and events -------------------------------------------------------
 
 void SpreadPage::EnterPause() {
-  if (RefusedAsTheSceneGoes("EnterPause")) return;
+  if (RefusedAsTheSceneGoes("the pause")) return;
   m_paused = true;
   if (m_root) m_root->Pause(true);
   if (m_scene) m_scene->Pause(true);

@@ -128,8 +128,9 @@ private:
   // Whether a managed cue of the undefined, normal or speech type plays.
   static bool SpeechCuePlaying();
   // True, and said in the trace once a going, while the page's scene goes:
-  // `call` would start something on it.
-  bool RefusedAsTheSceneGoes(const char* call);
+  // `what` would start something on it. The trace names the script's own
+  // call, where a script's call asked for it, and only what is not done.
+  bool RefusedAsTheSceneGoes(const char* what);
   bool m_sceneGoing = false;
   bool m_goingSaid = false;
   void PlayRootAnimation(const std::string& label, int childMode);

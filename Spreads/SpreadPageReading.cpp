@@ -104,7 +104,7 @@ void SpreadPage::StopReadStory() {
 
 void SpreadPage::StopReadStoryAndChangeState() {
   StopReadStory();
-  if (m_state != eSPS_ReadStory || RefusedAsTheSceneGoes("the change of state StopStory asks for")) return;
+  if (m_state != eSPS_ReadStory || RefusedAsTheSceneGoes("the change of the page's state")) return;
   WqEngine& e = engine();
   const bool readToMe = e.getReadMode() == Vireo::eRM_ReadToMe;
   if (m_savedState != eSPS_None && !readToMe) {
@@ -119,7 +119,7 @@ void SpreadPage::StopReadStoryAndChangeState() {
 }
 
 void SpreadPage::ForceReadStory() {
-  if (RefusedAsTheSceneGoes("ReadStory")) return;
+  if (RefusedAsTheSceneGoes("the reading")) return;
   if (m_paused) {
     m_readRequested = true;
     return;

@@ -100,6 +100,17 @@ std::string script_position(lua_State* L) {
   return std::string();
 }
 
+std::string script_call(lua_State* L) {
+  lua_Debug ar;
+  std::string call;
+  for (int level = 0; L && lua_getstack(L, level, &ar); ++level) {
+    if (!lua_getinfo(L, "Sn", &ar)) continue;
+    if (ar.what[0] != 'C') return call;  // the frame below is the script's own call
+    call = ar.name ? ar.name : "";
+  }
+  return std::string();
+}
+
 void enum_stack(lua_State* L) {
   int top = lua_gettop(L);
   print_error(L, "Type:%d", top);

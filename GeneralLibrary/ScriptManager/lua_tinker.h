@@ -44,6 +44,10 @@ void enum_stack(lua_State* L);
 // Where the innermost script function on L's stack is, as "file:line"
 // (empty when no script runs).
 std::string script_position(lua_State* L);
+// The name of the function that innermost script function called and that
+// runs now, as the script wrote it ("StopStory" for VroInstance:StopStory());
+// empty when no script runs or its call has no name.
+std::string script_call(lua_State* L);
 
 // Script calls. The caller pushes the arguments, then calls. On every failure
 // the arguments are dropped and the stack is left as it was before they were

@@ -178,7 +178,7 @@ bool SaveBuffer::DrawToBuffer(int x, int y, FlashAnimatedElement* element) {
   if (element == nullptr || !bothVisible(element)) return false;
   const FlashNode::Vector& e = element->GetPosition();
   for (int i = 0; i < element->GetChildCount(); ++i) {
-    auto* child = dynamic_cast<SpriteSheetNode*>(element->GetChildAt(i));
+    auto* child = dynamic_cast<SpriteSheetNode*>(element->FindChildAt(i));
     if (child == nullptr) continue;
     const FlashNode::Vector& c = child->GetPosition();
     if (!drawFrame(nearby(c.x + e.x + (float)x), nearby(c.y + e.y + (float)y), child->GetSpriteSheet(),
@@ -193,7 +193,7 @@ bool SaveBuffer::DrawToBuffer(int x, int y, SpriteNode* node) {
   const FlashNode::Vector& p = node->GetPosition();
   const int cx = nearby((float)x + p.x), cy = nearby((float)y + p.y);
   for (int i = 0; i < node->GetChildCount(); ++i) {
-    FlashNode* child = node->GetChildAt(i);
+    FlashNode* child = node->FindChildAt(i);
     if (auto* sheetNode = dynamic_cast<SpriteSheetNode*>(child))
       DrawToBuffer(cx, cy, sheetNode);
     else if (auto* element = dynamic_cast<FlashAnimatedElement*>(child))
@@ -205,7 +205,8 @@ bool SaveBuffer::DrawToBuffer(int x, int y, SpriteNode* node) {
 bool SaveBuffer::DrawToBuffer(int x, int y, const char* name) {
   FlashGroupNode* scene = MiniGameHost().GetFlashScene();
   if (name == nullptr || scene == nullptr) return false;
-  FlashNode* node = scene->GetChild(name, true);
+  // Read, not kept: a node drawn is still freed with its element.
+  FlashNode* node = scene->FindChild(name, true);
   if (node == nullptr || !bothVisible(node)) return false;
   if (auto* sprite = dynamic_cast<SpriteNode*>(node)) return DrawToBuffer(x, y, sprite);
   if (auto* sheetNode = dynamic_cast<SpriteSheetNode*>(node)) return DrawToBuffer(x, y, sheetNode);

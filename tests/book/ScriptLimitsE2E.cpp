@@ -22,6 +22,18 @@ using bookrun::BookRun;
 const bookrun::Stage kTurn = {"the first page", bookrun::soundStart("hint_show.wav"), 7,
                               bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY), true};
 
+// The title copy's script `file` (under the book's data folder) with `added`
+// put before its end ("return TABLE").
+bool scriptAdding(const BookRun& book, const std::string& file, const std::string& table, const std::string& added) {
+  const std::string path = book.titleFolder() + "/Data/DemoBook/" + file;
+  std::string source = sbtest::readFile(path);
+  const std::size_t end = source.rfind("return " + table);
+  if (end == std::string::npos) return false;
+  source.insert(end, added);
+  std::filesystem::remove(path);  // the copy's own file, whatever it was
+  return sbtest::writeFile(path, source);
+}
+
 // A run of the book from its first page whose page arrows' script has
 // `added` before its end, staged on kTurn: the screenshots before and after
 // the turn, the run stopped by SIGTERM once the last is there.
@@ -40,15 +52,8 @@ TurnRun runWithTurnScriptAdding(const std::string& added) {
     bookrun::RunResult failed;
     t.unmade = "the title's copy";
     if (!bookrun::titleStartingAt(book.work(), 0, 1)) return failed;
-    const std::string turn = book.titleFolder() + "/Data/DemoBook/Book/Scripts/Turn.lua";
-    std::string source = sbtest::readFile(turn);
-    const std::size_t end = source.rfind("return Turn");
-    t.unmade = "Turn.lua's end";
-    if (end == std::string::npos) return failed;
-    source.insert(end, added);
-    std::filesystem::remove(turn);  // the copy's own file, whatever it was
     t.unmade = "Turn.lua";
-    if (!sbtest::writeFile(turn, source)) return failed;
+    if (!scriptAdding(book, "Book/Scripts/Turn.lua", "Turn", added)) return failed;
     t.unmade.clear();
 
     const int pid = book.start(bookrun::placed({kTurn}, moved), {t.before, t.after});
@@ -193,33 +198,89 @@ end
 // frees that page, each call is a script error naming the script, and the
 // book goes on.
 // A page that makes a sprite and takes it away at every update, past the
-// page's bound of interactibles: each sprite taken out is freed, so none is
-// refused.
-TEST(ScriptLimitsE2E, APageMakingAndDeletingASpriteEachUpdateIsNeverRefused) {
+// page's bound of interactibles (`also` done with each sprite before it
+// goes): each sprite taken out is freed, so none is refused. A node the
+// page kept would count against that bound (and hold its memory) until the
+// page goes.
+void expectAChurnNeverRefused(const std::string& setUp, const std::string& also) {
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 0, 2));
-  const std::string media = book.titleFolder() + "/Data/DemoBook/Book/Scripts/Media.lua";
-  std::string source = sbtest::readFile(media);
-  const std::size_t end = source.rfind("return Media");
-  ASSERT_NE(end, std::string::npos);
-  source.insert(end, R"(
-function Media.Update(page, dt)
+  ASSERT_TRUE(scriptAdding(book, "Book/Scripts/Media.lua", "Media", "function Media.Update(page, dt)\n" + setUp + R"(
   UPDATES = (UPDATES or 0) + 1
   local name = "m" .. UPDATES
   page.object:CreateDynamicInteractible(0, name, "film", false)
   if page.object:GetElement(name) then MADE = (MADE or 0) + 1 end
+)" + also + R"(
   page.object:DeleteDynamicInteractible(name)
   if UPDATES == 1100 then print("churn: " .. MADE .. " of 1100 made") end
 end
-)");
-  std::filesystem::remove(media);  // the copy's own file, whatever it was
-  ASSERT_TRUE(sbtest::writeFile(media, source));
+)"));
   const bookrun::RunResult r = book.run(1300, {}, {});
   EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 4000);
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 4000);
   EXPECT_NE(r.out.find("churn: 1100 of 1100 made"), std::string::npos) << bookrun::linesWith(r.out, {"churn", "Media"});
   EXPECT_EQ(r.out.find("refused"), std::string::npos) << bookrun::linesWith(r.out, {"refused"});
 }
+
+TEST(ScriptLimitsE2E, APageMakingAndDeletingASpriteEachUpdateIsNeverRefused) { expectAChurnNeverRefused("", ""); }
+
+// A drawing reads the sprite it draws into the picture; it does not keep it.
+TEST(ScriptLimitsE2E, APageDrawingEachSpriteItMakesAndDeletesIsNeverRefused) {
+  expectAChurnNeverRefused("  if not UPDATES then assert(Init(64, 64)) end",
+                           "  assert(Draw(name, 0, 0))");
+}
+
+// A cue that loops never ends by itself: started after a turn has stopped
+// the cues (from Meadow1's OnTerminate), by Meadow2's own OnCreate, or by the
+// HUD as it hides for each page's intro, it holds no page: each page lands
+// (its touch hint sounds) and takes the next arrow's tap.
+struct Loop {
+  const char* name;
+  const char* file;
+  const char* table;
+  std::string added;
+};
+
+class LoopingCueE2E : public ::testing::TestWithParam<Loop> {};
+
+const std::vector<bookrun::Stage> kMeadowTurns = {
+    {"Meadow1", bookrun::soundStart("hint_show.wav"), 7, bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY), true},
+    {"Meadow2", bookrun::soundStart("hint_show.wav"), 83, bookrun::tap(153, bookdemo::kNextX, bookdemo::kNextY),
+     true}};
+
+TEST_P(LoopingCueE2E, EachPageLandsAndTakesItsTurn) {
+  const Loop& c = GetParam();
+  int river = 0;
+  const bookrun::StagedRun s = bookrun::runStaged(kMeadowTurns, [&](BookRun& book, const std::vector<long>& moved) {
+    river = 323 + (int)moved[1];
+    if (!bookrun::titleStartingAt(book.work(), 0, 1) || !scriptAdding(book, c.file, c.table, c.added))
+      return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    return book.run(river + 1, bookrun::placed(kMeadowTurns, moved), {river});
+  });
+  ASSERT_EQ(s.failure, "") << bookrun::linesWith(s.result.out, {"loop", "refused", "stopped"});
+  const bookrun::RunResult& r = s.result;
+  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 4000);
+  EXPECT_NE(r.out.find("loop started"), std::string::npos) << bookrun::linesWith(r.out, {"loop"});
+  EXPECT_EQ(r.out.find("loop not started"), std::string::npos) << bookrun::linesWith(r.out, {"loop"});
+  sbtest::Image shot;
+  ASSERT_TRUE(s.book->screenshot(river, shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 2) << "Meadow2's next arrow turned to River1";
+}
+
+const std::string kLoopStart =
+    "print('loop ' .. (LoopSequence('MeadowBreeze') ~= 0 and 'started' or 'not started'))";
+const Loop kLoops[] = {
+    {"FromTheLeavingPagesOnTerminate", "Book/Scripts/Microphone.lua", "Microphone",
+     "function Microphone.OnTerminate(page) " + kLoopStart + " end\n"},
+    {"FromThePagesOwnOnCreate", "Book/Scripts/Media.lua", "Media",
+     "local plainCreate = Media.OnCreate\nfunction Media.OnCreate(page) plainCreate(page) " + kLoopStart + " end\n"},
+    {"FromTheHudHiding", "UI/HUD.lua", "Hud",
+     "local plainEvent = Hud.OnEvent\nfunction Hud.OnEvent(page, name, value)\n  if name == 'HideHUD' then " +
+         kLoopStart + " end\n  return plainEvent(page, name, value)\nend\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Started, LoopingCueE2E, ::testing::ValuesIn(kLoops),
+                         [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 TEST(ScriptLimitsE2E, APageObjectAScriptKeepsPastItsPageFailsCleanlyAndTheBookGoesOn) {
   const TurnRun t = runWithTurnScriptAdding(R"(

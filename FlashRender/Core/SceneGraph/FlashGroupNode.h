@@ -43,6 +43,9 @@ public:
   // Null (after a failed check) for an index outside 0..count-1. The node
   // handed out is marked so (FlashNode::WasHandedOut).
   FlashNode* GetChildAt(int index) const;
+  // The same, unmarked and without the check's trace (null outside): for a
+  // reader that is done with the node before its call returns.
+  FlashNode* FindChildAt(int index) const { return index >= 0 && index < m_childCount ? m_children[index] : nullptr; }
   int GetChildIndex(const FlashNode* node) const;
   // The first direct child of that name; when recursive and none matches,
   // the first match inside each child group in turn. Marked handed out.

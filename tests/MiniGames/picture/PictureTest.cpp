@@ -212,6 +212,8 @@ TEST_F(Picture, ScriptFunctionsComposeAndSavePictures) {
   SetMiniGameHost(&host);
   ASSERT_TRUE(run(L, "return Init(32, 32)"));
   ASSERT_TRUE(run(L, "return Draw('Hat', 10, 10)"));
+  // Read, not kept: a node handed out would outlive its element's deletion.
+  EXPECT_FALSE(FlashGroupNode::AnyHandedOut(&scene));
   // Region (2, 2)-(6, 6) of the page at (10 + 5 + 1, 10 + 3).
   const SaveBuffer& buffer = *STDisk::Buffer();
   EXPECT_EQ((int)at(buffer, 16, 13)[0], 2);

@@ -204,9 +204,9 @@ protected:
     const std::string want = "scene TurnToPage " + std::to_string(s) + "-" + std::to_string(p);
     return std::find(log.calls.begin(), log.calls.end(), want) != log.calls.end();
   }
-  HSEQ_INSTID cue(int type) {
+  HSEQ_INSTID cue(int type, std::uint32_t flags = 4) {
     HSEQ_INSTID id = 0;
-    EXPECT_EQ(ISSnd_PlaySequence("talk", 0, type, 0, 4, nullptr, false, nullptr, &id), 0);
+    EXPECT_EQ(ISSnd_PlaySequence("talk", 0, type, 0, flags, nullptr, false, nullptr, &id), 0);
     return id;
   }
 
@@ -256,6 +256,20 @@ TEST_F(PageTest, TheIntroEndsInReadingLandingActivityOrMiniGame) {
       p.m_resource->m_curriculum = nullptr;
     }
   }
+}
+
+// A cue that ends holds the intro until it has ended; one that loops never
+// ends, so the page lands beside it, and it plays on.
+TEST_F(PageTest, TheIntroWaitsForACueThatEndsNotForALoop) {
+  show(0, 0, Vireo::eRM_NoNarration);
+  SpreadPage& p = *page;
+  const HSEQ_INSTID loop = cue(-1, 6), once = cue(-1);
+  p.Update(0.016f);
+  EXPECT_EQ(p.m_state, eSPS_Intro);
+  ISSnd_StopSequenceByInstId(once, false);
+  p.Update(0.016f);
+  EXPECT_EQ(p.m_state, eSPS_Landing);
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(loop));
 }
 
 TEST_F(PageTest, AReadingEndsByReadModeCancelAndSavedState) {
@@ -652,9 +666,42 @@ TEST_F(PageTest, WhatTheScriptStartsAsThePageGoesGoesWithTheScene) {
     EXPECT_EQ(page->m_highlighter.GetMediaText(), nullptr);
     EXPECT_FALSE(page->m_paused);
     EXPECT_EQ(page->m_state, eSPS_None);
-    EXPECT_NE(said.find("ReadStory refused: the page is going (its OnTerminate runs)"), std::string::npos) << said;
+    EXPECT_NE(said.find("ForceReadStory: the reading refused: the page is going (its OnTerminate runs)"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(said.find("refused"), said.rfind("refused")) << said;
   }
+}
+
+// A call refused as the page goes is named as the script made it, with only
+// what it did not do: StopStory still stops the reading, SetReadMode still
+// sets the mode.
+TEST_F(PageTest, ARefusalAsThePageGoesNamesTheScriptsCallAndOnlyWhatWasNotDone) {
+  struct Case {
+    const char* calls;
+    Vireo::EReadMode mode;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"VroInstance:StopStory()", Vireo::eRM_ReadAloud, ": StopStory: the change of the page's state refused: "},
+      {"VroInstance:SetReadMode(1, false)", Vireo::eRM_NoNarration, ": SetReadMode: the reading refused: "},
+  };
+  WqEngine::RegisterToLua(ScriptManager::instance().GetLuaState());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calls);
+    show(0, 0, c.mode);
+    scene.spread.current = page.get();
+    page->Update(0.016f);
+    ASSERT_EQ(page->m_state, c.mode == Vireo::eRM_ReadAloud ? eSPS_ReadStory : eSPS_Landing);
+    Lua::lua(std::string("hooks.OnTerminate = function(self) ") + c.calls + " end");
+    testing::internal::CaptureStdout();
+    page->Desactivate();
+    const std::string said = testing::internal::GetCapturedStdout();
+    scene.spread.current = nullptr;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(said.find("refused"), said.rfind("refused")) << said;
+  }
+  EXPECT_EQ(engine->getReadMode(), Vireo::eRM_ReadAloud);
 }
 
 TEST_F(PageTest, ALipSyncCueWithoutANameOrPackageIsRefusedNotFatal) {
