@@ -571,13 +571,13 @@ TEST(ReadingE2E, ReadToMeGoesOnReadingAndTurningAfterAGameChosenInTheContents) {
       {"Meadow1", bookrun::soundStart("hint_show.wav"), 7,
        bookrun::tap(300, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY), true},
       {"Meadow1 read to the child", narration("0_1"), 302, chosen, true},
-      {"the game shown", bookrun::pageOnScreen(kGamePage), 640, bookrun::tap(880, bookdemo::kNextX, bookdemo::kNextY),
+      {"the game shown", bookrun::pageOnScreen(kGamePage), 602, bookrun::tap(842, bookdemo::kNextX, bookdemo::kNextY),
        false, 0, true},
-      {"Meadow1 read again", narration("0_1"), 885, {}, true},
-      {"River1 read after it", narration("1_1"), 1076, {{1120, "exit"}}, true}};
+      {"Meadow1 read again", narration("0_1"), 847, {}, true},
+      {"River1 read after it", narration("1_1"), 1038, {{1080, "exit"}}, true}};
   const std::vector<std::vector<int>> written = {
-      {}, bookrun::everyFrame(580, 700), {}, framesFrom(890, 1050, 20), {1110}};
-  const bookrun::StagedRun s = played(stages, written, 1130);
+      {}, bookrun::everyFrame(580, 660), {}, framesFrom(852, 1012, 20), {1070}};
+  const bookrun::StagedRun s = played(stages, written, 1090);
   ASSERT_EQ(s.failure, "");
   ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
   EXPECT_EQ(bookrun::failureLines(s.result.out), "");
@@ -590,12 +590,12 @@ TEST(ReadingE2E, ReadToMeGoesOnReadingAndTurningAfterAGameChosenInTheContents) {
   EXPECT_LT(meadowReads[0] * 60, at(1, 600));
   // Back from the game: Meadow1 shown and read, its words lit, then River1.
   sbtest::Image shot;
-  ASSERT_TRUE(book.screenshot(at(3, 890), shot));
+  ASSERT_TRUE(book.screenshot(at(3, 852), shot));
   EXPECT_EQ(bookrun::pageShown(shot), 0);
   std::vector<int> reading;
-  for (int f : framesFrom(890, 1050, 20)) reading.push_back(at(3, f));
+  for (int f : framesFrom(852, 1012, 20)) reading.push_back(at(3, f));
   EXPECT_TRUE(wordsLit(book, reading));
-  ASSERT_TRUE(book.screenshot(at(4, 1110), shot));
+  ASSERT_TRUE(book.screenshot(at(4, 1070), shot));
   EXPECT_EQ(bookrun::pageShown(shot), 2);
 }
 
