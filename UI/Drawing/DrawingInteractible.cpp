@@ -130,16 +130,7 @@ void DrawingInteractiblePopup::SelectDrawMode(int readLevel) {
   } else {
     auto* word = new DrawWordMode();
     word->Init(this);
-    // The book may name the word of each level (book key "DrawingWord1" at
-    // level 1, "DrawingWord2" at the others); without one, the built-in word.
-    std::string named, key;
-    BookAppConfig::BuildBookConfigPath(key, readLevel == 1 ? "DrawingWord1" : "DrawingWord2",
-                                       Vireo::WqEngine::instance()->getBookName());
-    BookAppConfig::GetValue(gConfigFile.findPropertyNodeFrom(key.c_str(), nullptr, true), named);
-    if (named.empty())
-      word->SetWord(readLevel == 1 ? "bbb" : "bat");
-    else
-      word->SetWord(named.c_str());
+    word->SetWord(readLevel == 1 ? "bbb" : "bat");
     mDrawingMode = word;
   }
   mDrawingMode->OnStart();

@@ -71,9 +71,8 @@ public:
   void SetState(DrawingPopupState state);
   // The mode of the current reading level.
   void SelectDrawMode();
-  // The mode of a given reading level: free drawing at 3, else a word to
-  // trace: the book's for the level (book keys "DrawingWord1" and
-  // "DrawingWord2"), or "bbb" at 1 and "bat" at any other level.
+  // The mode of a given reading level: free drawing at 3, the word "bbb" at
+  // 1 (the letter b practised three times), "bat" at any other level.
   void SelectDrawMode(int readLevel);
 
   // IDrawingCanvas, over the bound canvas node (nothing without one).

@@ -5,7 +5,9 @@
 // dictionary opens, keeps the page from every touch, and closes on its
 // button, after which the page reads on request; before it, a collection
 // word tapped is sounded out phoneme by phoneme from the sliding-phoneme cues,
-// and during the reading a tap on it only stops the reading.
+// and during the reading a tap on it only stops the reading. The HUD's speech
+// bubble reads the page it is shown on, and read to me reads and turns the
+// story's pages, also after the contents or a game chosen in them.
 #include "BookDemo.h"
 #include "support/BookRun.h"
 
@@ -468,6 +470,133 @@ TEST(ReadingE2E, ReadToMeGoesWhereTheChildChoosesInTheContentsOpenedWhileItRead)
   const long tune = bookrun::journalFrameOf(journal, "tune.mid");
   EXPECT_GT(tune, kGame + m) << "the game's tune before the card was tapped";
   EXPECT_LT(tune, kEnd + m) << "the game not reached";
+}
+
+// The story's readings, as the run's journal records them: a narration of
+// spread s's page p starts ("0_1_Level" for Meadow1).
+std::string narration(const char* page) { return std::string("StartAudio Data/DemoBook/Audio/") + page + "_Level"; }
+
+// Whether the story words light one after the other in the screenshots of
+// `frames`: a word lit in two of them at least, the later further right.
+::testing::AssertionResult wordsLit(const BookRun& book, const std::vector<int>& frames) {
+  std::vector<double> centres;
+  for (int f : frames) {
+    const TextPixels p = textPixels(book, f);
+    if (p.highlighted > 20) centres.push_back(p.highlightX);
+  }
+  if (centres.size() < 2) return ::testing::AssertionFailure() << "a word lit in " << centres.size() << " screenshots";
+  if (centres.back() <= centres.front() + 20) return ::testing::AssertionFailure() << "the lit word did not move on";
+  return ::testing::AssertionSuccess();
+}
+
+// Screenshots from `from` to `to`, `step` frames apart.
+std::vector<int> framesFrom(int from, int to, int step) {
+  std::vector<int> out;
+  for (int f = from; f <= to; f += step) out.push_back(f);
+  return out;
+}
+
+TEST(ReadingE2E, TheSpeechBubbleReadsEachStoryPageItIsShownOnWithItsWordsLit) {
+  // Meadow1, which reads only when asked, once it has landed: the bubble
+  // reads it. On to River1, which reads as it opens: once that reading has
+  // ended, the bubble reads it again. Then read to me, which reads River1;
+  // a touch on the page stops that reading and the page lands; the bubble
+  // reads it once more, and, the page being read to the child, the book
+  // turns on to the story's end (Tale1) and reads it. Each part of the input
+  // and its screenshots are written for the record that starts that part.
+  const auto bubble = [](long frame) { return bookrun::tap(frame, bookdemo::kHudReadStoryX, bookdemo::kHudReadStoryY); };
+  const auto next = [](long frame) { return bookrun::tap(frame, bookdemo::kNextX, bookdemo::kNextY); };
+  std::vector<Input> readToMe = bookrun::tap(1500, 240, 160);  // on River1's picture, clear of its buttons
+  add(readToMe, bubble(1620));
+  const int kMeadowRead = 1, kRiverAgain = 4, kStopped = 5, kReadToChild = 6, kTale = 7;  // the stages below
+  const std::vector<bookrun::Stage> stages = {
+      {"Meadow1", bookrun::soundStart("hint_show.wav"), 7, bubble(300), true},
+      {"Meadow1 read by the bubble", narration("0_1"), 302, next(540), true},
+      {"Meadow2", bookrun::soundStart("hint_show.wav"), 544, next(720), true},
+      {"River1 read as it opens", narration("1_1"), 725, bubble(1200), true},
+      {"River1 read by the bubble", narration("1_1"), 1202,
+       bookrun::tap(1440, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY), true},
+      {"River1 read to the child", narration("1_1"), 1442, readToMe, true},
+      {"River1 read to the child by the bubble", narration("1_1"), 1622, {}, true},
+      {"Tale1 read after it", narration("4_1"), 1799, {{1830, "exit"}}, true}};
+  const std::vector<std::vector<int>> written = {
+      {290}, framesFrom(310, 450, 20), {}, {1190}, framesFrom(1210, 1350, 20), {1610}, framesFrom(1630, 1770, 20), {1810}};
+  const bookrun::StagedRun s = played(stages, written, 1840);
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(bookrun::failureLines(s.result.out), "");
+  const BookRun& book = *s.book;
+  const auto at = [&s](std::size_t stage, int frame) { return when(s, stage, frame); };
+  const auto shots = [&](std::size_t stage, int from, int to) {
+    std::vector<int> out;
+    for (int f : framesFrom(from, to, 20)) out.push_back(at(stage, f));
+    return out;
+  };
+
+  // Meadow1 read nothing before the bubble's tap, and read from it.
+  EXPECT_GT(s.at(kMeadowRead), at(0, 300)) << "Meadow1 read before the bubble was tapped";
+  EXPECT_LT(s.at(kMeadowRead), at(0, 300) + 10) << "the bubble's tap did not read Meadow1";
+  EXPECT_EQ(textPixels(book, at(0, 290)).highlighted, 0);
+  EXPECT_TRUE(wordsLit(book, shots(kMeadowRead, 310, 450))) << "Meadow1";
+  // River1 read again by the bubble once its own reading was over, then
+  // in read to me after the touch that stopped it; each time its words lit
+  // and none before the tap.
+  for (const int stage : {kRiverAgain, kReadToChild}) {
+    SCOPED_TRACE(stages[stage].name);
+    sbtest::Image shot;
+    ASSERT_TRUE(book.screenshot(at(stage, stage == kRiverAgain ? 1210 : 1630), shot));
+    EXPECT_EQ(bookrun::pageShown(shot), 2);
+    EXPECT_EQ(textPixels(book, at(stage - 1, stage == kRiverAgain ? 1190 : 1610)).highlighted, 0);
+    EXPECT_TRUE(wordsLit(book, stage == kRiverAgain ? shots(stage, 1210, 1350) : shots(stage, 1630, 1770)));
+  }
+  EXPECT_LT(s.at(kReadToChild), at(kStopped, 1620) + 10) << "the bubble's tap did not read River1";
+  // Read to the child, the page turned once the bubble's reading ended.
+  sbtest::Image tale;
+  ASSERT_TRUE(book.screenshot(at(kTale, 1810), tale));
+  EXPECT_EQ(bookrun::pageShown(tale), 15);
+}
+
+TEST(ReadingE2E, ReadToMeGoesOnReadingAndTurningAfterAGameChosenInTheContents) {
+  // On Meadow1, once it has landed, read to me is chosen, which reads the
+  // page; the contents are opened while it reads, and once that reading has
+  // ended under them, "Game 3" (Float and Catch) is chosen. Once the game
+  // shows, its right arrow goes back to Meadow1, which, read to the child,
+  // is read again as it opens, its words lit, and turns to River1, which
+  // is read in turn. The game's first frame is looked for in the
+  // screenshots of each frame around where it comes.
+  constexpr int kGame = 3, kGamePage = 13;  // Float and Catch, the Play spread's third page
+  std::vector<Input> chosen = bookrun::tap(360, bookdemo::kHudMenuX, bookdemo::kHudMenuY);
+  add(chosen, bookrun::tap(600, bookdemo::HudTocGameX(kGame), bookdemo::kHudTocGameY));
+  const std::vector<bookrun::Stage> stages = {
+      {"Meadow1", bookrun::soundStart("hint_show.wav"), 7,
+       bookrun::tap(300, bookdemo::kHudReadModeX, bookdemo::kHudReadModeY), true},
+      {"Meadow1 read to the child", narration("0_1"), 302, chosen, true},
+      {"the game shown", bookrun::pageOnScreen(kGamePage), 602, bookrun::tap(842, bookdemo::kNextX, bookdemo::kNextY),
+       false, 0, true},
+      {"Meadow1 read again", narration("0_1"), 847, {}, true},
+      {"River1 read after it", narration("1_1"), 1038, {{1080, "exit"}}, true}};
+  const std::vector<std::vector<int>> written = {
+      {}, bookrun::everyFrame(580, 660), {}, framesFrom(852, 1012, 20), {1070}};
+  const bookrun::StagedRun s = played(stages, written, 1090);
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  EXPECT_EQ(bookrun::failureLines(s.result.out), "");
+  const BookRun& book = *s.book;
+  const auto at = [&s](std::size_t stage, int frame) { return when(s, stage, frame); };
+
+  // Meadow1's first reading ended under the open contents, before the card.
+  const std::vector<double> meadowReads = bookrun::journalTimesOf(book.timedJournal(), narration("0_1"));
+  ASSERT_EQ(meadowReads.size(), 2u);
+  EXPECT_LT(meadowReads[0] * 60, at(1, 600));
+  // Back from the game: Meadow1 shown and read, its words lit, then River1.
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot(at(3, 852), shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 0);
+  std::vector<int> reading;
+  for (int f : framesFrom(852, 1012, 20)) reading.push_back(at(3, f));
+  EXPECT_TRUE(wordsLit(book, reading));
+  ASSERT_TRUE(book.screenshot(at(4, 1070), shot));
+  EXPECT_EQ(bookrun::pageShown(shot), 2);
 }
 
 // The story's fox on Tale2 (on the shore) and Tale3 (in the boat) is the

@@ -117,6 +117,8 @@ inline constexpr int kDictionaryCloseX = kDictionaryCardX + kDictionaryCardW - 2
 // dictionary's card (picture, word, description and buttons), of River1's
 // level buttons, the page arrows and the HUD.
 inline constexpr int kHudMenuX = 458, kHudMenuY = 46;
+// The speech bubble, which reads a story page, under the menu button.
+inline constexpr int kHudReadStoryX = 458, kHudReadStoryY = 80;
 // The read-mode button under the touch hint: each press the next read mode;
 // on its face a tag shows the mode that is on (its top-left corner at
 // kHudReadModeShownX, kHudReadModeShownY, kHudReadModeShownW x

@@ -19,10 +19,9 @@
 //   Brush.png: the brush, a dark blue disc.
 //
 // The reading level picks the popup's mode: level 3 draws freely, level 1
-// traces "at", any other level "bat" (kDrawingWords, given the popup by the
-// book keys "DrawingWord1" and "DrawingWord2"). The popup's pictures are
-// frames of its own sheet (DrawingSheet), the pencil a frame of the River
-// spread's.
+// traces "bbb" (the letter b three times), any other level "bat". The
+// popup's pictures are frames of its own sheet (DrawingSheet), the pencil a
+// frame of the River spread's.
 #include "ActivityScenes.h"
 #include "BookDemo.h"
 #include "DrawingPage.h"
@@ -201,8 +200,6 @@ void BuildDrawingPage(Book& book) {
   brush.disc(3, 3, 3, kDrawInkColour);
   book.addPicture(std::string(kUi) + "Brush.png", brush);
   book.sceneFiles[std::string(kUi) + "DrawingInteractiblePopup.flx"] = popupScene();
-  book.config.book("DrawingWord1", "string", kDrawingWords[0]);
-  book.config.book("DrawingWord2", "string", kDrawingWords[1]);
 
   SpreadLayout* river = book.spread("River");
   PageLayout* page = river ? river->page("River1") : nullptr;

@@ -11,9 +11,6 @@ namespace bookdemo {
 
 // The pencil on River1, right of the reading-level discs.
 constexpr int kPencilSize = 40, kPencilX = 340, kPencilY = 196;
-// The words the word modes trace: "at" at reading level 1 (two letters, a
-// word of the story), "bat" at level 2; each letter one of the popup's.
-inline constexpr const char* kDrawingWords[] = {"at", "bat"};
 // The popup's canvas and its exit button.
 constexpr int kCanvasX = 40, kCanvasY = 70, kCanvasW = 400, kCanvasH = 170;
 constexpr int kExitSize = 32, kDrawExitX = 420, kDrawExitY = 34;

@@ -288,7 +288,7 @@ void addSpreadHud(Book& book) {
   // The tag in front of its button, on its face.
   scene.layers.push_back(spriteLayer("ReadModeShown", "readModeShown", kHudReadModeShownX, kHudReadModeShownY));
   scene.layers.push_back(spriteLayer("ReadMode", "readMode", kHudReadModeX - 14, kHudReadModeY - 14));
-  scene.layers.push_back(spriteLayer("ReadStory", "readStory", 444, 66));
+  scene.layers.push_back(spriteLayer("ReadStory", "readStory", kHudReadStoryX - 14, kHudReadStoryY - 14));
   scene.layers.push_back(spriteLayer("Indicator", "hint", 444, 100));
   file.scenes.push_back(scene);
   book.sceneFiles[ui + "HUD_Mini.flx"] = file;

@@ -105,10 +105,12 @@ function Hud.ProcessEvent(page, event, name)
     showMode(page, true)
     print("HUD: read mode " .. tostring(VroInstance:GetReadMode()))
   elseif name == "ReadStory" then
-    -- The page is read again: it asks for its turn when that reading ends.
+    -- The page is read now, in any read mode (the child asked for it): then
+    -- it goes back to where it was, or, read to the child, asks for its turn
+    -- when that reading ends.
     page.turnHeld = false
     showToc(page, false)
-    VroInstance:ManualReadStory()
+    VroInstance:ForceReadStory()
   elseif name == "Yes" then
     setVisible(page, "ResumePrompt", false)
     VroInstance:LaunchNextPage()
