@@ -366,7 +366,26 @@ private:
     return oldest;
   }
 
+  // Making a synthesiser draws on the process's standard random generator
+  // (the first one fills a table with 96,000 draws): it draws from a state
+  // of its own, so what a title deals from that generator is the same
+  // whether and when a synthesiser was made. The state in use is the
+  // process's: a load runs before the title does (prepare, awaited) or on
+  // the title's own thread.
+  class OwnRandomState {
+  public:
+    OwnRandomState() : mWas(::initstate(1, mState, sizeof mState)) {}
+    ~OwnRandomState() { ::setstate(mWas); }
+    OwnRandomState(const OwnRandomState&) = delete;
+    OwnRandomState& operator=(const OwnRandomState&) = delete;
+
+  private:
+    char mState[256];
+    char* mWas;
+  };
+
   static std::unique_ptr<Synth> load(const std::string& font, std::string& error) {
+    const OwnRandomState own;
     static std::once_flag logOnce;
     std::call_once(logOnce, [] {
       for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})

@@ -117,6 +117,9 @@ DP_API void setSoundFontPath(const std::string& path);  // tests; empty restores
 // A song started while it loads waits for it rather than loading another.
 // Nothing when no font is installed, or one for it is kept or loading; a
 // font that cannot be loaded is named by the first song that asks for it.
+// Called before the title runs: while a synthesiser is made the process's
+// standard random generator draws from a state of its own, so the title's
+// draws are the same as without it.
 DP_API void prepareSoundFont();
 // Returns once the synthesiser prepareSoundFont began is ready (or could not
 // be made); at once when none is being made.
