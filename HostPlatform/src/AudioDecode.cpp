@@ -367,8 +367,8 @@ private:
   }
 
   // Making a synthesiser draws on the process's standard random generator
-  // (the first one fills a table with 96,000 draws): it draws from a state
-  // of its own, so what a title deals from that generator is the same
+  // (the first one fills a table with about 96,000 draws): it draws from a
+  // state of its own, so what a title deals from that generator is the same
   // whether and when a synthesiser was made. The state in use is the
   // process's: a load runs before the title does (prepare, awaited) or on
   // the title's own thread.
