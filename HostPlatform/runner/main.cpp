@@ -8,8 +8,9 @@
 #include "SoundCard.h"
 #include "Window.h"
 
-#include "deviceplatform/Door.h"
+#include "deviceplatform/AudioHub.h"
 #include "deviceplatform/CameraHub.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/Display.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/JsonFile.h"
@@ -312,6 +313,11 @@ int main(int argc, char** argv) {
     if (!runner::parseFrameTimes(pattern, frameTimes, error)) fail(2, "--frame-times " + o.frameTimes + ": " + error);
   }
 
+  // The synthesiser MIDI files play with loads its sound font (200-300 ms)
+  // while the run gets ready; it is waited for before the title's first
+  // script runs, so that no song start, script or frame pays for it.
+  host::prepareSoundFont();
+
   auto named = [](const char* variable) {
     const char* v = std::getenv(variable);
     return v && *v;
@@ -401,6 +407,7 @@ int main(int argc, char** argv) {
   bool& titleStarted = stack.titleStarted;
   bool framesDone = false;
 
+  host::awaitSoundFont();
   stack.top()->Enter();
   if (stack.popRequested) {
     // The title ended itself while entering: it could not start (its own

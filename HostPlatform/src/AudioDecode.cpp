@@ -12,9 +12,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace host {
 
@@ -259,8 +262,10 @@ void quietFluid(int level, const char* message, void*) {
 }
 
 // A synthesiser with a sound font loaded. Loading the font takes longer than
-// a frame (a 6 MB font: over 100 ms), so a synthesiser outlives its song and
-// serves the next one: each font is read once per process.
+// a frame (a 6 MB font: 200-300 ms), so a synthesiser outlives its song and
+// serves the next one: each font is read once per process, and the runner
+// has the installed font's read on a thread of its own before the title's
+// first script runs (prepare), so that no song start pays for it.
 struct Synth {
   std::string font;
   fluid_settings_t* settings = nullptr;
@@ -274,16 +279,19 @@ struct Synth {
 class SynthShelf {
 public:
   // Never destroyed: songs still held by the mixer give their synthesisers
-  // back while the process ends.
+  // back while the process ends, and a font may still be loading then.
   static SynthShelf& get() {
     static SynthShelf* shelf = new SynthShelf;
     return *shelf;
   }
 
+  // A synthesiser for the font: one kept, else the one being prepared for
+  // it once it is ready, else one loaded here.
   std::unique_ptr<Synth> take(const std::string& font, std::string& error) {
     std::unique_ptr<Synth> s;
     {
-      std::lock_guard<std::mutex> l(mLock);
+      std::unique_lock<std::mutex> l(mLock);
+      mReady.wait(l, [&] { return mPreparing != font; });
       auto it = std::find_if(mIdle.begin(), mIdle.end(), [&](const std::unique_ptr<Synth>& i) { return i->font == font; });
       if (it != mIdle.end()) {
         s = std::move(*it);
@@ -299,21 +307,85 @@ public:
 
   void give(std::unique_ptr<Synth> s) {
     if (!s) return;
-    // A full shelf makes room by its oldest synthesiser: the font in use now
-    // is the one the next song asks for, not one an earlier song used.
     std::unique_ptr<Synth> oldest;  // deleted after the lock is let go
     std::lock_guard<std::mutex> l(mLock);
-    if (mIdle.size() >= kMaxIdle) {
-      oldest = std::move(mIdle.front());
-      mIdle.erase(mIdle.begin());
+    oldest = shelve(std::move(s));
+  }
+
+  // Loads a synthesiser for the font on a thread of its own and keeps it.
+  // Nothing when one is kept or being prepared. A font that cannot be
+  // loaded is left to the first song, which says why.
+  void prepare(const std::string& font) {
+    {
+      std::lock_guard<std::mutex> l(mLock);
+      if (!mPreparing.empty() || std::any_of(mIdle.begin(), mIdle.end(), [&](const std::unique_ptr<Synth>& i) {
+            return i->font == font;
+          }))
+        return;
+      mPreparing = font;
     }
-    mIdle.push_back(std::move(s));
+    try {
+      std::thread([this, font] {
+        std::string error, complaints;
+        tFluidErrors = &complaints;  // not traced from here
+        std::unique_ptr<Synth> s = load(font, error);
+        tFluidErrors = nullptr;
+        std::unique_ptr<Synth> oldest;
+        std::lock_guard<std::mutex> l(mLock);
+        if (s) oldest = shelve(std::move(s));
+        mPreparing.clear();
+        mReady.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {  // no thread to be had: the first song loads it
+      std::lock_guard<std::mutex> l(mLock);
+      mPreparing.clear();
+      mReady.notify_all();
+    }
+  }
+
+  // Returns once no font is being prepared.
+  void awaitPrepared() {
+    std::unique_lock<std::mutex> l(mLock);
+    mReady.wait(l, [&] { return mPreparing.empty(); });
   }
 
 private:
   static constexpr std::size_t kMaxIdle = 2;  // songs rarely overlap; one each is plenty
 
+  // Keeps the synthesiser (the lock held). A full shelf makes room by its
+  // oldest synthesiser, which is returned to be deleted once the lock is let
+  // go: the font in use now is the one the next song asks for, not one an
+  // earlier song used.
+  std::unique_ptr<Synth> shelve(std::unique_ptr<Synth> s) {
+    std::unique_ptr<Synth> oldest;
+    if (mIdle.size() >= kMaxIdle) {
+      oldest = std::move(mIdle.front());
+      mIdle.erase(mIdle.begin());
+    }
+    mIdle.push_back(std::move(s));
+    return oldest;
+  }
+
+  // Making a synthesiser draws on the process's standard random generator
+  // (the first one fills a table with about 96,000 draws): it draws from a
+  // state of its own, so what a title deals from that generator is the same
+  // whether and when a synthesiser was made. The state in use is the
+  // process's: a load runs before the title does (prepare, awaited) or on
+  // the title's own thread.
+  class OwnRandomState {
+  public:
+    OwnRandomState() : mWas(::initstate(1, mState, sizeof mState)) {}
+    ~OwnRandomState() { ::setstate(mWas); }
+    OwnRandomState(const OwnRandomState&) = delete;
+    OwnRandomState& operator=(const OwnRandomState&) = delete;
+
+  private:
+    char mState[256];
+    char* mWas;
+  };
+
   static std::unique_ptr<Synth> load(const std::string& font, std::string& error) {
+    const OwnRandomState own;
     static std::once_flag logOnce;
     std::call_once(logOnce, [] {
       for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
@@ -343,6 +415,8 @@ private:
   }
 
   std::mutex mLock;
+  std::condition_variable mReady;  // told when a prepared font is ready
+  std::string mPreparing;          // the font being prepared; empty when none
   std::vector<std::unique_ptr<Synth>> mIdle;
 };
 
@@ -538,5 +612,12 @@ void setSoundFontPath(const std::string& path) {
   std::lock_guard<std::mutex> l(gFontLock);
   gFontOverride = path;
 }
+
+void prepareSoundFont() {
+  const std::string font = soundFontPath();
+  if (!font.empty()) SynthShelf::get().prepare(font);
+}
+
+void awaitSoundFont() { SynthShelf::get().awaitPrepared(); }
 
 }  // namespace host

@@ -66,6 +66,16 @@ protected:
     host::pumpAudio();
   }
   Stereo take() { return Stereo{host::takeCapturedAudio()}; }
+  // The font at `font` made unreadable, the song still plays: the
+  // synthesiser that read the font is kept, and the file is not read again.
+  void expectPlaysWithoutReadingAgain(const std::string& song, const std::string& font) {
+    ASSERT_TRUE(soundgen::writeFile(font, "not a sound font"));
+    T::tAudioID id = hub.StartAudio(song, 100, 128, 0);
+    ASSERT_NE(id, T::kNoAudioID) << debug;
+    advance(500);
+    EXPECT_GT(take().rms(0, 0, kRate / 2), 0.01);
+    hub.StopAudio(id, true);
+  }
 
   sbtest::HostSandbox box;
   T::CAudioHub hub;
@@ -573,12 +583,7 @@ TEST_F(AudioHub, MidiPlaysWithTheSoundFontAndFailsClearlyWithoutOne) {
     ASSERT_TRUE(host::decodeAudio(other.data(), other.size(), 0, 5 * kRate, out, &error)) << error;
     EXPECT_NEAR((double)out.size() / 2, 1.25 * kRate, 200);
     // The font is read once per process: the next song does not read the file again.
-    ASSERT_TRUE(soundgen::writeFile(font, "not a sound font"));
-    id = hub.StartAudio(path, 100, 128, 0);
-    ASSERT_NE(id, T::kNoAudioID) << debug;
-    advance(500);
-    EXPECT_GT(take().rms(0, 0, kRate / 2), 0.01);
-    hub.StopAudio(id, false);
+    expectPlaysWithoutReadingAgain(path, font);
   }
   host::setSoundFontPath(box.title.file("no-such-font.sf2"));
   debug.clear();
@@ -603,12 +608,22 @@ TEST_F(AudioHub, TheFontOfTheLastSongIsKeptOverFontsUsedBefore) {
     hub.StopAudio(id, true);
   }
   // Not read again: the synthesiser that played it is kept.
-  ASSERT_TRUE(soundgen::writeFile(font, "not a sound font"));
-  T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
-  ASSERT_NE(id, T::kNoAudioID) << debug;
-  advance(500);
-  EXPECT_GT(take().rms(0, 0, kRate / 2), 0.01);
-  hub.StopAudio(id, true);
+  expectPlaysWithoutReadingAgain(path, font);
+}
+
+// The font prepared before a title's first script is the one its first song
+// plays with: that song loads no font. Once it is read (off the calling
+// thread) the font is made unreadable, and the first song still plays.
+TEST_F(AudioHub, APreparedFontServesTheFirstSongWithoutBeingReadAgain) {
+  if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
+  const std::string path = write("tune.mid", soundgen::midiBytes(soundgen::tune()));
+  const std::string font = box.title.file("prepared.sf2");
+  std::filesystem::copy_file(host::soundFontPath(), font);
+  host::setSoundFontPath(font);
+  host::prepareSoundFont();
+  host::awaitSoundFont();
+  expectPlaysWithoutReadingAgain(path, font);
+  EXPECT_EQ(debug.find("sound font"), std::string::npos) << debug;
 }
 
 // Four quarter notes, the second half at twice the speed: 1 s + 0.5 s. The

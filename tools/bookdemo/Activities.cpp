@@ -1049,7 +1049,7 @@ constexpr float kFaceX = 66, kFaceY = 176;
 
 void wordBuilder(ActivityContent& out) {
   ActivityPage& page = addPage(out, "Learn", "LearnWordBuild", "eAT_WordBuild", "WordBuilder.xml");
-  page.sameDeal = 12;  // the words in the same order, the word pair last, for a scripted run
+  page.sameDeal = 12;  // the words in the same order every run: "bus", "fish", "dog"
   // The letters the tiles and slots show (the activity docks a tile's
   // "LetterAnim" to "Letters/" + its letter), pictures on the tile's face;
   // a word's first letter brings the word's picture.
