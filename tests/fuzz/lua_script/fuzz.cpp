@@ -1,32 +1,32 @@
-// A script of a page, played as the title plays a page: the input is the
-// page's script (a "SceneEvents" script of the book's page description) and
-// the spread HUD's script, both loaded by the book's own script manager
-// (samples' CommonScripts/ScriptManager.lua and LuaInteractibleScene.lua),
-// on a state set up by the title's own registration (every engine binding,
-// each charged by its row of the table of bounds); the input is also the
-// text of a scripted badge, which the title runs in the coroutine state it
-// makes first (its own functions, the math classes and the badge
-// functions) as the title runs one: a thread of its own, its "main" called
-// when a traced round is right. The engine is started as the title starts it (its configuration, the book of two
-// spreads, the story texts, the sound system and the cue sequencer), with
-// the files a page names: the story's words and their font, a film, the
-// drawing popup and its brush, the reward popup. The page is the title's
-// own SpreadPage with its InteractibleSpreadPage over a small scene with
-// timelines (a landing label, looping sprites, a physics ground, the
-// story's text of each page and level), the HUD the UI manager's spread
-// HUD: the page is made (OnCreate), runs its intro, its reading and its
-// landing frame after frame with the scene, the HUD, the touch hints, the
-// sequencer and the sound system updated as the book scene updates them,
-// on a clock the frames move, gets touches, drags, keys, events, a pause and the
-// device's sensors, turns when its script asks (the page made again), is
-// left for the next page, then for the other spread's page and back (each
-// page's OnTerminate runs as it goes), and ends. Every call into the
-// scripts is under the instruction budget, the time bound and the memory
-// bound, and the budget is what stops a call: the same input gives the
-// same lines in every run, on any machine and load; the state is left with its stack as it was and within its bound,
-// whatever the script does. Each input starts from the same state: the
-// engine, the script states, the UI, the player's records and files are
-// made anew for it and given back after it (SB_FUZZ_AGAIN checks it).
+// A script of a page, played as the title plays a page: the input is the page's
+// script (a "SceneEvents" script of the book's page description) and the spread
+// HUD's script, both loaded by the book's own script manager (samples'
+// CommonScripts/ScriptManager.lua and LuaInteractibleScene.lua), on a state set
+// up by the title's own registration (every engine binding, each charged by its
+// row of the table of bounds); the input is also the text of a scripted badge,
+// which the title runs in the coroutine state it makes first (its own
+// functions, the math classes and the badge functions) as the title runs one: a
+// thread of its own, its "main" called when a traced round is right. The engine
+// is started as the title starts it (its configuration, the book of two
+// spreads, the story texts, the sound system and the cue sequencer), with the
+// files a page names: the story's words and their font, a film, the drawing
+// popup and its brush, the reward popup. The page is the title's own SpreadPage
+// with its InteractibleSpreadPage over a small scene with timelines (a landing
+// label, looping sprites, a physics ground, the story's text of each page and
+// level), the HUD the UI manager's spread HUD: the page is made (OnCreate),
+// runs its intro, its reading and its landing frame after frame with the scene,
+// the HUD, the touch hints, the sequencer and the sound system updated as the
+// book scene updates them, on a clock the frames move, gets touches, drags,
+// keys, events, a pause and the device's sensors, turns when its script asks
+// (the page made again), is left for the next page, then for the other spread's
+// page and back (each page's OnTerminate runs as it goes), and ends. Every call
+// into the scripts is under the instruction budget, the time bound and the
+// memory bound, and the budget is what stops a call: the same input gives the
+// same lines in every run, on any machine and load; the state is left with its
+// stack as it was and within its bound, whatever the script does. Each input
+// starts from the same state: the engine, the script states, the UI, the
+// player's records and files are made anew for it and given back after it
+// (SB_FUZZ_AGAIN checks it).
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
