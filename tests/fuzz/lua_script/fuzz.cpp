@@ -101,11 +101,13 @@ using Vireo::WqEngine;
 // The time bound of each call into a script in these runs, in milliseconds
 // of the thread's own time: the tests' own (tests/support/
 // ScriptTimeBound.cpp), far past what the instruction budget lets a call
-// run (3 to 4 ms sanitized). What a run stops is thus what the budget
-// stops, the same on every machine and load, and an input replays alike:
-// a clock that stopped sound handlers on a loaded machine made one input
-// give other lines from run to run. A call the clock would end is a row
-// priced below its work (a finding, a slow input to libFuzzer's -timeout).
+// run (sanitized, a few milliseconds; about a tenth of a second for a call
+// that makes memory at every step, churn.lua's kin, so such inputs run at
+// a few a second). What a run stops is thus what the budget stops, the
+// same on every machine and load, and an input replays alike: a clock that
+// stopped sound handlers on a loaded machine made one input give other
+// lines from run to run. A call the clock would end is a row priced far
+// below its work (a finding: a slow input to libFuzzer's -timeout).
 constexpr double kFuzzScriptTimeBound = 10000;
 
 // Each frame of a run, in microseconds of the title's clock: the clock is
