@@ -7,9 +7,12 @@
 -- is a quiet no-op, so a page answers every event the engine may send.
 --
 -- ScriptManager.Update(dt) runs once a frame while a spread plays; instances
--- that want it define Update(self, dt).
+-- that want it define Update(self, dt), and are updated in the order they
+-- were made: the same in every run of the same input.
 
-ScriptManager = { classes = {}, live = setmetatable({}, { __mode = "k" }) }
+-- live: each instance the engine may still hold, with the number it was made
+-- as (the first is 1).
+ScriptManager = { classes = {}, live = setmetatable({}, { __mode = "k" }), made = 0 }
 
 local function noop() end
 
@@ -52,7 +55,8 @@ end
 function ScriptManager.CreateInstance(file, object)
   local class = ScriptManager.LoadClass(file)
   local instance = ScriptManager.Bind({ object = object, file = file }, class)
-  ScriptManager.live[instance] = true
+  ScriptManager.made = ScriptManager.made + 1
+  ScriptManager.live[instance] = ScriptManager.made
   local ok, err = pcall(instance.OnCreate, instance)
   if not ok then report(err) end
   return instance
@@ -71,8 +75,23 @@ function ScriptManager.Call(target, method, ...)
   return result
 end
 
+-- Taken as the file loads: a page's script may set the globals.
+local pairs, rawget, sort, tonumber = pairs, rawget, table.sort, tonumber
+local function madeBefore(a, b)
+  local live = ScriptManager.live
+  return (tonumber(live[a]) or 0) < (tonumber(live[b]) or 0)
+end
+
 function ScriptManager.Update(dt)
+  -- A table's own order follows where its keys lie in memory, which differs
+  -- from run to run: the instances go by the number they were made as.
+  local due, n = {}, 0
   for instance in pairs(ScriptManager.live) do
-    if rawget(instance, "wantsUpdate") then ScriptManager.Call(instance, "Update", dt) end
+    if rawget(instance, "wantsUpdate") then
+      n = n + 1
+      due[n] = instance
+    end
   end
+  if n > 1 then sort(due, madeBefore) end
+  for i = 1, n do ScriptManager.Call(due[i], "Update", dt) end
 end

@@ -61,6 +61,41 @@ TEST_F(Scripts, UpdateCallsTheScriptTableEveryFrame) {
   EXPECT_EQ(lua_gettop(L()), 0);
 }
 
+// The demo book's own manager updates its instances in the order they were
+// made, whatever their addresses (which decide a table's own order): a run
+// of the same input updates a page and its HUD in the same order.
+TEST_F(Scripts, TheBooksManagerUpdatesInstancesInTheOrderMade) {
+  ASSERT_TRUE(sm().Init((sbtest::sourceDir() + "/samples/DemoBook/CommonScripts/ScriptManager.lua").c_str()));
+  ASSERT_EQ(run(R"(
+    order = {}
+    ScriptManager.classes["Counted"] = {
+      OnCreate = function(self) self.wantsUpdate = true end,
+      Update = function(self) order[#order + 1] = self.object end,
+    }
+    held = {}
+    for i = 1, 40 do
+      held[i] = ScriptManager.CreateInstance("Counted", i)
+      if i % 3 == 0 then local garbage = { {}, {}, {} } end
+    end
+    held[7] = nil
+    collectgarbage("collect")
+  )"), 0) << lua_tostring(L(), -1);
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(run("order = {}"), 0);
+    sm().Update(0.03f);
+    ASSERT_EQ(run(R"(
+      local want = 1
+      for _, made in ipairs(order) do
+        if want == 7 then want = 8 end
+        if made ~= want then error("updated " .. made .. " where " .. want .. " was due") end
+        want = want + 1
+      end
+      if want ~= 41 then error("updated " .. (want - 1) .. " instances") end
+    )"), 0) << lua_tostring(L(), -1);
+  }
+  EXPECT_EQ(lua_gettop(L()), 0);
+}
+
 TEST_F(Scripts, InstanceMethodsRunWithSelfAndFailuresLeaveTheStackAsItWas) {
   ASSERT_TRUE(start(kManager));
   lua_State* l = L();

@@ -1,30 +1,32 @@
-// A script of a page, played as the title plays a page: the input is the
-// page's script (a "SceneEvents" script of the book's page description) and
-// the spread HUD's script, both loaded by the book's own script manager
-// (samples' CommonScripts/ScriptManager.lua and LuaInteractibleScene.lua),
-// on a state set up by the title's own registration (every engine binding,
-// each charged by its row of the table of bounds); the input also runs as a
-// script of the coroutine state, which the title makes first (its own
-// functions, the math classes and the badge functions). The engine is
-// started as the title starts it (its configuration, the book of two
-// spreads, the story texts, the sound system and the cue sequencer), with
-// the files a page names: the story's words and their font, a film, the
-// drawing popup and its brush, the reward popup. The page is the title's
-// own SpreadPage with its InteractibleSpreadPage over a small scene with
-// timelines (a landing label, looping sprites, a physics ground, the
-// story's text of each page and level), the HUD the UI manager's spread
-// HUD: the page is made (OnCreate), runs its intro, its reading and its
-// landing frame after frame with the scene, the HUD, the touch hints, the
-// sequencer, the sound system and the coroutine state updated as the book
-// scene updates them, gets touches, drags, keys, events, a pause and the
-// device's sensors, turns when its script asks (the page made again), is
-// left for the next page, then for the other spread's page and back (each
-// page's OnTerminate runs as it goes), and ends. Every call into the
-// scripts is under the instruction budget, the time bound and the memory
-// bound; the state is left with its stack as it was and within its bound,
-// whatever the script does. Each input starts from the same state: the
-// engine, the script states, the UI, the player's records and files are
-// made anew for it and given back after it (SB_FUZZ_AGAIN checks it).
+// A script of a page, played as the title plays a page: the input is the page's
+// script (a "SceneEvents" script of the book's page description) and the spread
+// HUD's script, both loaded by the book's own script manager (samples'
+// CommonScripts/ScriptManager.lua and LuaInteractibleScene.lua), on a state set
+// up by the title's own registration (every engine binding, each charged by its
+// row of the table of bounds); the input is also the text of a scripted badge,
+// which the title runs in the coroutine state it makes first (its own
+// functions, the math classes and the badge functions) as the title runs one: a
+// thread of its own, its "main" called when a traced round is right. The engine
+// is started as the title starts it (its configuration, the book of two
+// spreads, the story texts, the sound system and the cue sequencer), with the
+// files a page names: the story's words and their font, a film, the drawing
+// popup and its brush, the reward popup. The page is the title's own SpreadPage
+// with its InteractibleSpreadPage over a small scene with timelines (a landing
+// label, looping sprites, a physics ground, the story's text of each page and
+// level), the HUD the UI manager's spread HUD: the page is made (OnCreate),
+// runs its intro, its reading and its landing frame after frame with the scene,
+// the HUD, the touch hints, the sequencer and the sound system updated as the
+// book scene updates them, on a clock the frames move, gets touches, drags,
+// keys, events, a pause and the device's sensors, turns when its script asks
+// (the page made again), is left for the next page, then for the other spread's
+// page and back (each page's OnTerminate runs as it goes), and ends. Every call
+// into the scripts is under the instruction budget, the time bound and the
+// memory bound, and the budget is what stops a call: the same input gives the
+// same lines in every run, on any machine and load; the state is left with its
+// stack as it was and within its bound, whatever the script does. Each input
+// starts from the same state: the engine, the script states, the UI, the
+// player's records and files are made anew for it and given back after it
+// (SB_FUZZ_AGAIN checks it).
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -46,6 +48,7 @@
 #include "FlashRender/DataTypes/Scenes/FlashScene.h"
 #include "FlashRender/FlashRenderManager.h"
 #include "FuzzSupport.h"
+#include "GEBase/Math/FloatHack.h"
 #include "GEBase/Rflx/Rflx.h"
 #include "GEBase/Trace.h"
 #include "GERender/FTFont.h"
@@ -67,6 +70,7 @@
 #include "UI/IndicatorManager.h"
 #include "UI/RewardBardge.h"
 #include "UI/UIManager.h"
+#include "UserArchive/ArchiveAchievement.h"
 #include "UserArchive/EngineArchiveLink.h"
 #include "UserArchive/PlayerProfile.h"
 #include "Vireo/BookSceneLinks.h"
@@ -95,22 +99,28 @@ namespace {
 using Vireo::WqEngine;
 
 // The time bound of each call into a script in these runs, in milliseconds
-// of the thread's own time, in place of the device's 50. A sanitized call
-// of the whole instruction budget takes 3 to 4 ms here, and a call that
-// works on in C (a function priced by its row, a pattern, a string made
-// again and again) ran to the 50 ms each time the page called it: a script
-// that loops in every handler made a run last a second and more. 2 ms
-// stops such a call at once, while the book's own page and HUD scripts run
-// whole (checked with SB_FUZZ_TRACE=1 over the seeds of samples/: no call
-// of theirs stopped). A page is made (its scripts' OnCreate, its physics
-// bodies) under 10 ms: at 1 ms the physics page's OnCreate stopped. The
-// script manager's start runs the title's own ScriptManager.lua, the same
-// for every input, under a second: at 2 ms and then at 10 ms a machine
-// loaded on every core now and then stopped it (once in 150,000 runs at
-// 10 ms), which the target took for a manager that cannot start.
-constexpr double kFuzzScriptTimeBound = 2;
-constexpr double kFuzzMakeTimeBound = 10;
-constexpr double kFuzzStartTimeBound = 1000;
+// of the thread's own time: the tests' own (tests/support/
+// ScriptTimeBound.cpp), far past what the instruction budget lets a call
+// run (sanitized, a few milliseconds; about a tenth of a second for a call
+// that makes memory at every step, churn.lua's kin, so such inputs run at
+// a few a second). What a run stops is thus what the budget stops, the
+// same on every machine and load, and an input replays alike: a clock that
+// stopped sound handlers on a loaded machine made one input give other
+// lines from run to run. A call the clock would end is a row priced far
+// below its work (a finding: a slow input to libFuzzer's -timeout).
+constexpr double kFuzzScriptTimeBound = 10000;
+
+// Each frame of a run, in microseconds of the title's clock: the clock is
+// virtual, started at each input and moved only by its frames, so that what
+// waits on it (a cue, a film, a touch hint, the script's elapsed time)
+// comes at the same frame in every run.
+constexpr std::uint64_t kFrameMicros = 1000000 / 30;
+
+// The badge whose script is the input: scripted (type 101, the one the
+// title checks when a traced round is right), configured in the title's
+// configuration below.
+constexpr int kScriptedBadgeType = 101;
+constexpr int kScriptedBadgeId = 1;
 
 // Two spreads of two pages, all of the same scene and scripts: a script
 // that turns the page (or goes back) gets a page made again, and each run
@@ -149,7 +159,8 @@ std::string spreadXml(const std::string& name) {
 )";
 }
 
-// The title's configuration: the book's structure and its story texts.
+// The title's configuration: the book's structure, its story texts and
+// one scripted badge, whose script text each input puts in its place.
 const char kConfig[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
 <Config>
   <Item name="Book" nodeType="childNode">
@@ -159,6 +170,18 @@ const char kConfig[] = R"(<?xml version="1.0" encoding="UTF-8" ?>
         <P name="StoryTextMdd" type="string" value="Story" />
         <P name="StoryTextManual" type="string" value="Manual" />
       </Props>
+      <Item name="Achievements" nodeType="childNode">
+        <Props nodeType="nodeProperty"><P name="AchievementCount" type="int" value="1" /></Props>
+        <Item name="1" nodeType="childNode">
+          <Props nodeType="nodeProperty">
+            <P name="title" type="string" value="Tracer" />
+            <P name="discription" type="string" value="Trace a letter" />
+            <P name="type" type="int" value="101" />
+            <P name="goal" type="int" value="1" />
+            <P name="script" type="string" value="function main() end" />
+          </Props>
+        </Item>
+      </Item>
     </Fuzz>
   </Item>
 </Config>
@@ -312,20 +335,6 @@ std::string popupXml() {
 )";
 }
 
-// The longer bound, while it lives.
-class MakeBound {
-public:
-  explicit MakeBound(double bound = kFuzzMakeTimeBound) : m_before(host::Session::get().scriptTimeBound()) {
-    host::Session::get().setScriptTimeBound(bound);
-  }
-  ~MakeBound() { host::Session::get().setScriptTimeBound(m_before); }
-  MakeBound(const MakeBound&) = delete;
-  MakeBound& operator=(const MakeBound&) = delete;
-
-private:
-  double m_before;
-};
-
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -384,7 +393,6 @@ public:
     }
     m_spread = spread;
     m_index = index;
-    MakeBound making;
     SpreadPage* next = page();
     next->CreateFlashScene();
     next->Activate();
@@ -425,10 +433,11 @@ private:
   int m_shown = 0;
 };
 
-// One frame as the book scene plays a spread: the turn a script asked for,
-// the script manager, the page, the HUD and the touch hints, the cues and
-// the sound, the scene graphs, and the scripts of the coroutine state.
+// One frame as the book scene plays a spread: the title's clock moved on by
+// the frame, the turn a script asked for, the script manager, the page, the
+// HUD and the touch hints, the cues and the sound, the scene graphs.
 void frame(Book& book, float dt) {
+  host::Session::get().advanceClock(kFrameMicros);
   WqEngine::instance()->applyPendingTurn();
   ScriptManager::instance().Update(dt);
   if (SpreadPage* page = book.page()) page->Update(dt);
@@ -438,7 +447,6 @@ void frame(Book& book, float dt) {
   ISSnd_RunSequencer(int(dt * 1000.0f));
   GESound::sndUpdate(dt);
   FlashRenderManager::instance().Update(dt);
-  crim::cmRun(int(dt * 1000.0f));
   stackEmpty(ScriptManager::instance().GetLuaState());
   stackEmpty(crim::_internal::_current_lua_context());
 }
@@ -762,6 +770,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "lua_script: the configuration did not load\n");
     std::abort();
   }
+  // The player's profile, made as the title starts (its reading path
+  // draws and says its clue once, outside every input); each input makes
+  // its records anew.
+  GetTitleArchiver()->releaseRecords();
   for (const auto& entry : std::filesystem::directory_iterator("."))
     startingFiles().insert(entry.path().filename().string());
 
@@ -788,6 +800,13 @@ void play(const std::uint8_t* data, std::size_t size) {
   sbfuzz::writeFile(data, size, "HUD.lua");
   scriptledger::startRun();
   GESound::sndEnableAutoFade(gAutoFadeAtStart);
+  // The title's clock starts with the run, as the runner's virtual clock
+  // does, and the random generators are as a new process has them: the C
+  // library's (math.random, a sound picked from a bank, an element's idle
+  // order) and the engine's own.
+  host::Session::get().startVirtualClock();
+  std::srand(1);
+  tMath::iRandomSeed(0);
   WqEngine* engine = WqEngine::instance();
   engine->setBookName("Fuzz");
   WqEngine::startUp();
@@ -795,6 +814,14 @@ void play(const std::uint8_t* data, std::size_t size) {
     std::fprintf(stderr, "lua_script: the book did not load\n");
     std::abort();
   }
+  // The scripted badge's text, as the configuration would hold it: the
+  // input.
+  AchievementConfig* badge = GetTitleArchiver()->data_of<ArchiveAchievement>()->getAchievementConfig(kScriptedBadgeId);
+  if (!badge || badge->mType != kScriptedBadgeType) {
+    std::fprintf(stderr, "lua_script: the scripted badge is not configured\n");
+    std::abort();
+  }
+  badge->mScript.assign(reinterpret_cast<const char*>(data), size);
   // Each input gets new states, as a new title has, and gives them back
   // before it returns: what an input makes, it frees.
   struct Closer {
@@ -819,7 +846,6 @@ void play(const std::uint8_t* data, std::size_t size) {
   ScriptManager& manager = ScriptManager::instance();
   lua_State* L = nullptr;
   {
-    MakeBound starting(kFuzzStartTimeBound);
     // The coroutine state first, as the title makes it: the engine's
     // registration gives it the badge functions too.
     if (crim::cmInit() != 0) std::abort();
@@ -838,19 +864,19 @@ void play(const std::uint8_t* data, std::size_t size) {
     Book book;
     // The HUD first, hidden, as the book scene starts.
     {
-      MakeBound making;
       if (bookscene::hooks().createSpreadUI) bookscene::hooks().createSpreadUI();
       if (Vireo::IBookUI* ui = Vireo::BookUI()) ui->SetCurrentUIVisible(false);
     }
     engine->setGameScene(&book);
     engine->gotoPage(PageTurningPair{0, 0});
     engine->applyPendingTurn();
-    // The input also runs as a script of the coroutine state (its "main",
-    // if it has one), resumed at each frame.
-    crim::cmRunFile("Book/Scripts/Page.lua", nullptr, nullptr, nullptr, crim::cmOnError, crim::cmOnError, nullptr);
     // The intro and the reading, then the landing with its HUD.
-    const float f = 1.0f / 30;
+    const float f = float(kFrameMicros) / 1e6f;
     for (int i = 0; i < 3; ++i) frame(book, f);
+    // A round traced right: the title checks its scripted badges, whose
+    // script (the input) runs in the coroutine state.
+    WqEngine::CheckGeneralBadge(kScriptedBadgeType, "i", 1);
+    stackEmpty(crim::_internal::_current_lua_context());
     // A drag, taps on the page's things and the HUD, a key: a frame after
     // each lift.
     const InputMessage touches[] = {
@@ -888,6 +914,10 @@ void play(const std::uint8_t* data, std::size_t size) {
     engine->launchNextpage();
     for (int i = 0; i < 4; ++i) frame(book, f);
     if (book.page()) input(book, InputMessage::touch(IMT_TouchDown, 0, 240, 60));
+    frame(book, f);
+    // Another round traced right, on the page turned to (a badge the first
+    // check completed is not run again).
+    WqEngine::CheckGeneralBadge(kScriptedBadgeType, "i", 2);
     frame(book, f);
     // The other spread's first page, as the contents' card turns there (the
     // page shown goes, its OnTerminate run), played a while, then back to
