@@ -22,9 +22,7 @@ bool LogManager::appendLog(const std::string& path, const char* text, std::size_
   // with other links) is left alone for the run; any other failure is tried
   // again at the next line.
   if (!out.written && out.first)
-    GE_TRACE(kSource, out.forGood ? "Log \"%s\" refused: %s; the title goes on without it"
-                                  : "Log \"%s\" cannot be written: %s; tried again at its next message",
-             path.c_str(), out.why);
+    GE_TRACE(kSource, "Log \"%s\" %s", path.c_str(), host::playerlog::said(out).c_str());
   return out.written;
 }
 

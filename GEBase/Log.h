@@ -7,7 +7,7 @@
 // size, and knows a log by its path: a pipe, a link leading out or a file
 // with other links at a log's name is refused for the run, named once; a log
 // that cannot be opened otherwise is tried again at its next message, named
-// once. The player's folder may be of any length the door takes.
+// once, in the room's words (host::playerlog::said). The player's folder may be of any length the door takes.
 #include "GEBase/Singleton.h"
 
 #include "deviceplatform/PlayerLog.h"

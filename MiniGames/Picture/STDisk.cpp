@@ -12,13 +12,13 @@
 #include "deviceplatform/Snapvault.h"
 #include "deviceplatform/SystemData.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,21 +57,17 @@ std::string photoFolder() {
 
 // Each regular file of `folder` counted as held, named "<prefix><file>";
 // a folder that cannot be read counts as empty.
-void countHeldIn(const std::string& folderPath, const char* prefix) {
-  std::string leaf;
-  const int folder = host::door::openFolderOf((folderPath + "held").c_str(), leaf, nullptr).release();
-  if (folder < 0) return;
-  DIR* listing = ::fdopendir(folder);
-  if (!listing) {
-    ::close(folder);
-    return;
-  }
-  while (const dirent* e = ::readdir(listing)) {
-    struct stat st;
-    if (::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    scriptledger::seedFile(prefix + std::string(e->d_name), (std::size_t)st.st_size);
-  }
-  ::closedir(listing);  // closes the folder's descriptor too
+void countHeldIn(std::string folderPath, const char* prefix) {
+  while (folderPath.size() > 1 && folderPath.back() == '/') folderPath.pop_back();
+  const host::door::Folder folder = host::door::openFolder(folderPath.c_str(), nullptr);
+  if (!folder.opened()) return;
+  // A folder holding more than can be listed counts the names listed: the
+  // bound is already past.
+  constexpr std::size_t kMostListed = 4096;
+  std::vector<host::door::Entry> names;
+  host::door::listFolder(folder, names, kMostListed, nullptr);
+  for (const host::door::Entry& e : names)
+    if (S_ISREG(e.mode)) scriptledger::seedFile(prefix + e.name, (std::size_t)e.size);
 }
 
 // What the player's photo folder already holds counts against the same

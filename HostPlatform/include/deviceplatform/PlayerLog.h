@@ -48,5 +48,11 @@ struct Outcome {
 // player's folder).
 DP_API Outcome append(const std::string& path, const char* text, std::size_t size);
 
+// The words a log's failure is named by, after its kind of log and path
+// ("Log \"PATH\" ", "Usage log \"PATH\" "): "refused: WHY; its lines are
+// dropped" for a log left alone for the run, else "cannot be written: WHY;
+// tried again at its next line".
+DP_API std::string said(const Outcome& out);
+
 }  // namespace playerlog
 }  // namespace host

@@ -59,9 +59,7 @@ bool CLogFile::Append(CLogData& data) {
   // its place) is named once a run, not on every line it drops; one that
   // cannot be opened yet is tried again at its next line, named once.
   if (!out.written && out.first)
-    host::Session::get().debugOut(0, 1, "Usage log \"" + path + "\" " +
-                                            (out.forGood ? "refused: " : "cannot be written: ") + out.why +
-                                            (out.forGood ? "; its lines are dropped" : "; tried again at its next line"));
+    host::Session::get().debugOut(0, 1, "Usage log \"" + path + "\" " + host::playerlog::said(out));
   return out.written;
 }
 

@@ -24,7 +24,6 @@ namespace {
 
 const char kOtherLinks[] = "it has other links (a hard link), so it is not written in place";
 const char kThroughLink[] = "it is a link, and a log is written only at its own name, never through a link";
-const char kCannotOpen[] = "it cannot be opened";
 const char kCannotCut[] = "it is at its bound and cannot be cut";
 
 // The failures a run remembers, each a path: a few logs, a few players.
@@ -85,7 +84,7 @@ class Room {
       }
     }
     if (!log) {
-      out.why = why.why ? why.why : kCannotOpen;
+      out.why = why.why ? why.why : door::Why(door::Reason::CannotOpen).words();
       out.forGood = why.forGood;
       if (why.forGood && m_refused.size() < kRemembered) m_refused.emplace(path, out.why);
       out.first = m_named.size() < kRemembered && m_named.insert(path).second;
@@ -250,6 +249,12 @@ Room& room() {
 
 Outcome append(const std::string& path, const char* text, std::size_t size) {
   return room().append(path, text, size);
+}
+
+std::string said(const Outcome& out) {
+  const std::string why = out.why ? out.why : "it cannot be written";
+  return out.forGood ? "refused: " + why + "; its lines are dropped"
+                     : "cannot be written: " + why + "; tried again at its next line";
 }
 
 }  // namespace playerlog
