@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -228,8 +229,15 @@ void* openCopied(Sealed& s, const std::string& name, const std::string& tempRoot
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   // The loader takes a name it has loaded before for that library: each
   // copy of a run gets a name of its own, whatever folder name comes again.
+  // It ends in the library's own file name, so a profiler's report names
+  // the library as it names it elsewhere ("1-libstorybook.so").
   static std::atomic<unsigned> copies{0};
-  const std::string leaf = "library-" + std::to_string(copies.fetch_add(1) + 1) + ".so";
+  std::string own = name.substr(name.find_last_of("/ ") == std::string::npos ? 0 : name.find_last_of("/ ") + 1);
+  own.erase(std::remove_if(own.begin(), own.end(),
+                           [](char c) { return !std::isalnum((unsigned char)c) && c != '.' && c != '_' && c != '-'; }),
+            own.end());
+  if (own.empty() || own.size() > 64 || own[0] == '.') own = "library.so";
+  const std::string leaf = std::to_string(copies.fetch_add(1) + 1) + "-" + own;
   // mkdtemp (in the watcher) makes the folder with a name no one could
   // guess beforehand, readable and writable by us alone, or fails.
   std::string folder = root + "/sbrunner-library-XXXXXX";
@@ -345,12 +353,12 @@ void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, s
   return openCopied(s, name, tempRoot, error);
 }
 
-void* loadOpenedLibrary(int fd, const std::string& name, std::string& error) {
+void* loadOpenedLibrary(int fd, const std::string& name, std::string& error, bool throughFile) {
   Sealed s;
   void* before;
   if (!sealedAndChecked(fd, name, s, before, error)) return nullptr;
   if (before) return before;
-  if (descriptorShownAsFile(s.fd)) return openShown(s, name, error);
+  if (!throughFile && descriptorShownAsFile(s.fd)) return openShown(s, name, error);
   return openCopied(s, name, "", error);
 }
 

@@ -19,7 +19,10 @@ namespace runner {
 // library. The same bytes loaded again are the library loaded before (its
 // handle; neither checked nor mapped again), as the loader takes the same
 // file. The handle, or null with `error` set ("cannot load NAME: ...").
-void* loadOpenedLibrary(int fd, const std::string& name, std::string& error);
+// With `throughFile`, the copy on disk is taken even where /proc shows the
+// memory file: for a tool that reads a library's symbols from the file it is
+// mapped from (a profiler), the same sealed bytes either way.
+void* loadOpenedLibrary(int fd, const std::string& name, std::string& error, bool throughFile = false);
 
 // The two ways, apart so each is tried on any system.
 // loadFromMemory: the sealed memory file through /proc/self/fd (refused,

@@ -47,6 +47,10 @@ const char kUsage[] =
     "                      may take, 1 to 600000 ms (default 50); the instruction budget\n"
     "                      holds whatever it is. A run under a tool that slows the code\n"
     "                      (valgrind) gives a longer one\n"
+    "  --library-through-file  load a title library through its checked copy written\n"
+    "                      to a private folder (removed once loaded) instead of its copy\n"
+    "                      in memory: for a profiler that reads a library's symbols from\n"
+    "                      the file it is mapped from (valgrind)\n"
     "An input script line may start with a time in seconds instead of a frame,\n"
     "\"2.75s touch-down 100 80\": the event reaches the title at the first frame\n"
     "whose run time has reached it, whatever the frames' durations.\n"
@@ -228,6 +232,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o, std::str
       }
       o.screenWidth = int(w);
       o.screenHeight = int(h);
+    } else if (a == "--library-through-file") {
+      o.libraryThroughFile = true;
     } else if (a == "--script-time-bound") {
       if (!value() || !whole(1, kMaxScriptTimeBound, o.scriptTimeBound)) return ParseResult::Usage;
     } else if (a == "--microphone-tone") {

@@ -42,6 +42,9 @@ struct Options {
   // The processor time one call into a script may take, in ms; 0: not given,
   // the host session's default (50).
   long scriptTimeBound = 0;
+  // Title libraries loaded through their sealed copy on disk, not the copy
+  // in memory: for a profiler that reads symbols from a mapped file.
+  bool libraryThroughFile = false;
 };
 
 enum class ParseResult { Run, Help, Usage };

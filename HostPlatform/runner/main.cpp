@@ -134,6 +134,9 @@ struct LoadedApp {
   ~LoadedApp() { app.reset(); }
 };
 
+// Title libraries loaded through their copy on disk (--library-through-file).
+bool gLibraryThroughFile = false;
+
 // The library open as `fd` (opened through the door, taken over here) is
 // the one loaded: what was judged is what runs.
 std::unique_ptr<LoadedApp> loadApp(int fd, const std::string& library, const std::string& title,
@@ -142,7 +145,7 @@ std::unique_ptr<LoadedApp> loadApp(int fd, const std::string& library, const std
   loaded->library = library;
   loaded->title = title;
   loaded->document = std::move(document);
-  loaded->handle = runner::loadOpenedLibrary(fd, "title library " + library, error);
+  loaded->handle = runner::loadOpenedLibrary(fd, "title library " + library, error, gLibraryThroughFile);
   if (!loaded->handle) return nullptr;
   auto create = reinterpret_cast<CreateAppFn>(::dlsym(loaded->handle, "CreateApp"));
   if (!create) {
@@ -277,6 +280,7 @@ long residentKb() {
 
 int main(int argc, char** argv) {
   runner::Options o = parseCommandLine(argc, argv);
+  gLibraryThroughFile = o.libraryThroughFile;
   if (!exists(o.title, true)) fail(3, "title folder not found: " + o.title);
   // Held from here: every file the launcher and the title open by the
   // title's name is opened beneath it.

@@ -240,7 +240,10 @@ Figures measure(const fs::path& title, const fs::path& place, const fs::path& di
       // Valgrind runs the code some fifty times slower: the scripts' calls
       // get fifty times the device's time bound, so that the run measured is
       // the one the device makes (the budget of instructions is the same).
-      "--script-time-bound", "2500"};
+      "--script-time-bound", "2500",
+      // Valgrind reads a library's symbols from the file it is mapped from,
+      // which a copy in memory is not.
+      "--library-through-file"};
   std::vector<std::string> args = cmd;
   if (whole) args.insert(args.end(), {"--input", fs::absolute(input).string()});
   const int rc = run(args, (dir / "run.log").string());

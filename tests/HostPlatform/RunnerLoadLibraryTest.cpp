@@ -69,7 +69,16 @@ int answerOfLoaded(const Load& load, const std::string& tail, std::string& error
 
 TEST(RunnerLoadLibrary, TheFileOpenedIsTheOneLoadedEitherWay) {
   std::string error;
-  ASSERT_EQ(answerOfLoaded(runner::loadOpenedLibrary, "either way", error), 1) << error;
+  const Load either = [](int fd, const std::string& name, std::string& e) {
+    return runner::loadOpenedLibrary(fd, name, e);
+  };
+  ASSERT_EQ(answerOfLoaded(either, "either way", error), 1) << error;
+  // Through a file when asked (a profiler reading symbols from it): the same
+  // bytes, mapped from a file of their own.
+  const Load throughFile = [](int fd, const std::string& name, std::string& e) {
+    return runner::loadOpenedLibrary(fd, name, e, true);
+  };
+  ASSERT_EQ(answerOfLoaded(throughFile, "through a file", error), 1) << error;
 
   // From memory, where the system shows a descriptor as a file.
   sbtest::TempDir probe;

@@ -38,6 +38,9 @@ TEST(RunnerOptions, NumbersInRangeAreTaken) {
   EXPECT_EQ(o.scriptTimeBound, 600000);
   ASSERT_EQ(runner::ParseResult::Run, parse({"--script-time-bound", "1"}, o, error));
   EXPECT_EQ(o.scriptTimeBound, 1);
+  EXPECT_FALSE(o.libraryThroughFile);
+  ASSERT_EQ(runner::ParseResult::Run, parse({"--library-through-file"}, o, error));
+  EXPECT_TRUE(o.libraryThroughFile);
 }
 
 TEST(RunnerOptions, OutOfRangeOrMalformedNumbersAreRefusedWithTheirOption) {

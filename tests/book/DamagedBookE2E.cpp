@@ -396,21 +396,21 @@ const std::vector<DamageCase>& cases() {
        {"File \"Data/DemoBook/Book/Art/MeadowSheet.ssb\" refused: it is a pipe"}, 1, true,
        kMeadow1, "", "MeadowSheet.ssb\" refused: ", "", pipeAt},
       {"MeadowSheetXmlAFolder", 0, 1, std::string(kBook) + "Book/Art/MeadowSheet.xml", nullptr, 150, 0,
-       {"Sprite sheet Data/DemoBook/Book/Art/MeadowSheet.xml refused: it is a folder; its cache "
+       {"Sprite sheet Data/DemoBook/Book/Art/MeadowSheet.xml refused: it is a folder, not a regular file; its cache "
         "Data/DemoBook/Book/Art/MeadowSheet.ssb is read"},
        1, true, kMeadow1, "", "MeadowSheet.xml refused: ", "", folderAt},
       {"MeadowSceneCacheAPipe", 0, 1, std::string(kBook) + "Book/MeadowScene.flb", nullptr, 150, 0,
        {"File \"Data/DemoBook/Book/MeadowScene.flb\" refused: it is a pipe"}, 1, true,
        kMeadow1, "", "MeadowScene.flb\" refused: ", "", pipeAt},
       {"HudSceneXmlAFolder", 0, 1, std::string(kBook) + "UI/HUD_Mini.flx", nullptr, 150, 0,
-       {"Scene file Data/DemoBook/UI/HUD_Mini.flx refused: it is a folder; its cache Data/DemoBook/UI/HUD_Mini.flb "
-        "is read"},
+       {"Scene file Data/DemoBook/UI/HUD_Mini.flx refused: it is a folder, not a regular file; its cache "
+        "Data/DemoBook/UI/HUD_Mini.flb is read"},
        1, true, kMeadow1, "", "HUD_Mini.flx refused: ", "", folderAt},
       {"NarrationCuesCacheAFolder", 0, 1, std::string(kBook) + "Audio/Narration.cub", nullptr, 150, 0,
        {"File \"Data/DemoBook/Audio/Narration.cub\" refused: it is a folder"}, 1,
        true, kMeadow1, "", "Narration.cub\" refused: ", "", folderAt},
       {"NarrationCuesXmlAPipe", 0, 1, std::string(kBook) + "Audio/Narration.xml", nullptr, 150, 0,
-       {"SoundCues: cue file Data/DemoBook/Audio/Narration.xml refused: it is a pipe; its cache "
+       {"SoundCues: cue file Data/DemoBook/Audio/Narration.xml refused: it is a pipe, not a regular file; its cache "
         "Data/DemoBook/Audio/Narration.cub is read"},
        1, true, kMeadow1, "", "Narration.xml refused: ", "", pipeAt},
       {"PhonemeCacheAPipe", 0, 1, std::string(kBook) + "Audio/Phonemes_US.sldb", nullptr, 150, 0,

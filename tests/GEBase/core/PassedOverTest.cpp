@@ -39,10 +39,10 @@ TEST(PassedOver, NamesAFolderAPipeOrADeviceOnceAndNotAFileOrNothing) {
   EXPECT_FALSE(passedover::name("Scene file", file.c_str(), "its XML is read instead"));
   EXPECT_FALSE(passedover::name("Scene file", dir.file("missing.flb").c_str()));
   const std::string said = testing::internal::GetCapturedStdout();
-  const std::string sheet = "Sprite sheet " + folder + " refused: it is a folder; its XML is read instead";
+  const std::string sheet = "Sprite sheet " + folder + " refused: it is a folder, not a regular file; its XML is read instead";
   EXPECT_NE(said.find(sheet), std::string::npos) << said;
   EXPECT_EQ(said.find(sheet, said.find(sheet) + 1), std::string::npos) << "named once\n" << said;
-  EXPECT_NE(said.find("SoundCues: cue file " + pipe + " refused: it is a pipe\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("SoundCues: cue file " + pipe + " refused: it is a pipe, not a regular file\n"), std::string::npos) << said;
   EXPECT_EQ(said.find("scene.flb"), std::string::npos) << said;
   EXPECT_EQ(said.find("missing"), std::string::npos) << said;
 }
