@@ -256,23 +256,24 @@ TEST_P(DoorTest, ContentPathsAreOpenedBeneathTheHeldTitleFolderWhateverTheWorkin
   EXPECT_EQ(name, "x.txt");
 }
 
-// Runs `body` in a child process whose /proc is hidden (a tmpfs over it, in
-// a mount namespace of its own): its exit code, or -1 where this system does
-// not let a test hide /proc.
-int withoutProc(const std::function<int()>& body) {
+// Runs `body` in a child process once `prepare` has made it ready: its exit
+// code, or -1 where `prepare` could not (the system does not let a test).
+int inChild(const std::function<bool()>& prepare, const std::function<int()>& body) {
+  constexpr int kNotHere = 200;
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
-  if (pid == 0) {
-    constexpr int kNotHere = 200;
-    if (!sbtest::hideProc()) ::_exit(kNotHere);
-    ::_exit(body());
-  }
+  if (pid == 0) ::_exit(prepare() ? body() : kNotHere);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (!WIFEXITED(status)) return 255;
-  return WEXITSTATUS(status) == 200 ? -1 : WEXITSTATUS(status);
+  return WEXITSTATUS(status) == kNotHere ? -1 : WEXITSTATUS(status);
 }
+
+// Runs `body` in a child process whose /proc is hidden (a tmpfs over it, in
+// a mount namespace of its own): its exit code, or -1 where this system does
+// not let a test hide /proc.
+int withoutProc(const std::function<int()>& body) { return inChild(sbtest::hideProc, body); }
 
 // Without the kernel's rule and without /proc, the walk still opens what is
 // inside, follows links that stay inside, and refuses the rest by its reason.
@@ -610,19 +611,12 @@ static_assert(!std::is_convertible<int, host::door::Beneath>::value, "a bare des
 // Runs `body` in a child process with a mount namespace of its own: its exit
 // code, or -1 where this system does not let a test have one.
 int inOwnMounts(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    constexpr int kNotHere = 200;
-    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNotHere);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNotHere);
-    ::_exit(body());
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status)) return 255;
-  return WEXITSTATUS(status) == 200 ? -1 : WEXITSTATUS(status);
+  return inChild(
+      [] {
+        return (::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+      },
+      body);
 }
 
 // The system's own reason travels with a refusal: a full disk, a read-only
