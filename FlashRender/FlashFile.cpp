@@ -449,6 +449,8 @@ std::vector<const AnimationDatas*> symbolsScenesShow(FlashFile& file) {
         reach(byName(elements, e->GetAnimatedElementName()));
       else if (const auto* s = dynamic_cast<const SpriteLayerDatas*>(layer))
         reach(byName(sprites, s->GetSpriteDescriptorName()));
+      else
+        continue;  // only an element's or a sprite's layer plays other symbols by name
       for (int k = 0; k < layer->GetFrameCount(); ++k)
         if (const auto* play = dynamic_cast<const AnimatedElementLayerFrameDatas*>(layer->GetFrameAt(k)))
           reach(byName(dynamic_cast<const SpriteLayerFrameDatas*>(play) ? sprites : elements, play->GetAnimationName()));

@@ -179,7 +179,7 @@ bool openRowPage(benchmark::State& state, GameScene* scene, scriptrows::Where wh
   lua_State* L = ScriptManager::instance().GetLuaState();
   const char* const find =
       "P, H, E, D = nil, nil, nil, nil\n"
-      "for i in pairs(ScriptManager.live) do\n"
+      "for _, i in pairs(ScriptManager.live) do\n"
       "  local o = rawget(i, 'object')\n"
       "  local has = function(m) return o and pcall(function() return o[m] end) end\n"
       "  if has('GetLipSyncSignalCount') then P = o elseif has('RegisterButton') then H = o end\n"

@@ -181,7 +181,7 @@ std::string rowsSweep() {
   }
   return lua + R"LUA(}
 local function hud(o)
-  for i in pairs(ScriptManager.live or {}) do
+  for _, i in pairs(ScriptManager.live or {}) do
     local x = rawget(i, 'object')
     if x and x ~= o and pcall(function() return x.RegisterButton end) and x.RegisterButton then return x end
   end

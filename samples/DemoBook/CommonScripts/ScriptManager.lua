@@ -10,9 +10,13 @@
 -- that want it define Update(self, dt), and are updated in the order they
 -- were made: the same in every run of the same input.
 
--- live: each instance the engine may still hold, with the number it was made
--- as (the first is 1).
-ScriptManager = { classes = {}, live = setmetatable({}, { __mode = "k" }), made = 0 }
+-- live: the instances the engine may still hold, in the order they were made
+-- (live[1] .. live[made]); a slot the collector emptied is closed up by Update.
+-- M is the table itself, kept as the file loads: a page's script may set the
+-- globals (rawget too).
+local M = { classes = {}, live = setmetatable({}, { __mode = "v" }), made = 0 }
+ScriptManager = M
+local rawget = rawget
 
 local function noop() end
 
@@ -20,8 +24,8 @@ local function report(text)
   print("ScriptManager: " .. tostring(text))
 end
 
-function ScriptManager.LoadClass(file)
-  local class = ScriptManager.classes[file]
+function M.LoadClass(file)
+  local class = M.classes[file]
   if class == nil then
     local chunk, err = loadfile(file)
     if not chunk then
@@ -36,27 +40,23 @@ function ScriptManager.LoadClass(file)
         class = false
       end
     end
-    ScriptManager.classes[file] = class
+    M.classes[file] = class
   end
   return class or nil
 end
 
--- A table whose missing methods are no-ops, falling back on `class`.
-function ScriptManager.Bind(instance, class)
-  return setmetatable(instance, {
+function M.CreateInstance(file, object)
+  local class = M.LoadClass(file)
+  -- A method the class does not have is a no-op.
+  local instance = setmetatable({ object = object, file = file }, {
     __index = function(_, key)
       local v = class and class[key]
       if v ~= nil then return v end
       return noop
     end
   })
-end
-
-function ScriptManager.CreateInstance(file, object)
-  local class = ScriptManager.LoadClass(file)
-  local instance = ScriptManager.Bind({ object = object, file = file }, class)
-  ScriptManager.made = ScriptManager.made + 1
-  ScriptManager.live[instance] = ScriptManager.made
+  M.made = M.made + 1
+  M.live[M.made] = instance
   local ok, err = pcall(instance.OnCreate, instance)
   if not ok then report(err) end
   return instance
@@ -64,7 +64,7 @@ end
 
 -- Calls `method` on `target` when it has one, reporting a script error
 -- instead of passing it up to the engine.
-function ScriptManager.Call(target, method, ...)
+function M.Call(target, method, ...)
   local f = target and target[method]
   if type(f) ~= "function" then return nil end
   local ok, result = pcall(f, target, ...)
@@ -75,23 +75,21 @@ function ScriptManager.Call(target, method, ...)
   return result
 end
 
--- Taken as the file loads: a page's script may set the globals.
-local pairs, rawget, sort, tonumber = pairs, rawget, table.sort, tonumber
-local function madeBefore(a, b)
-  local live = ScriptManager.live
-  return (tonumber(live[a]) or 0) < (tonumber(live[b]) or 0)
-end
-
-function ScriptManager.Update(dt)
-  -- A table's own order follows where its keys lie in memory, which differs
-  -- from run to run: the instances go by the number they were made as.
-  local due, n = {}, 0
-  for instance in pairs(ScriptManager.live) do
-    if rawget(instance, "wantsUpdate") then
+function M.Update(dt)
+  -- Close up the emptied slots first, keeping the order made; an instance
+  -- made by an Update below goes after these and is first updated next frame.
+  local live, n = M.live, 0
+  for i = 1, M.made do
+    local instance = live[i]
+    if instance ~= nil then
       n = n + 1
-      due[n] = instance
+      live[i] = nil
+      live[n] = instance
     end
   end
-  if n > 1 then sort(due, madeBefore) end
-  for i = 1, n do ScriptManager.Call(due[i], "Update", dt) end
+  M.made = n
+  for i = 1, n do
+    local instance = live[i]
+    if instance ~= nil and rawget(instance, "wantsUpdate") then M.Call(instance, "Update", dt) end
+  end
 end

@@ -93,6 +93,25 @@ TEST_F(Scripts, TheBooksManagerUpdatesInstancesInTheOrderMade) {
       if want ~= 41 then error("updated " .. (want - 1) .. " instances") end
     )"), 0) << lua_tostring(L(), -1);
   }
+  // An instance made by an Update is not lost: it goes last, from the next frame.
+  ASSERT_EQ(run(R"(
+    ScriptManager.classes["Maker"] = {
+      OnCreate = function(self) self.wantsUpdate = true end,
+      Update = function(self)
+        order[#order + 1] = self.object
+        if not held[42] then held[42] = ScriptManager.CreateInstance("Counted", 42) end
+      end,
+    }
+    held[41] = ScriptManager.CreateInstance("Maker", 41)
+  )"), 0) << lua_tostring(L(), -1);
+  for (const char* want : {"41", "41 42"}) {
+    ASSERT_EQ(run("order = {}"), 0);
+    sm().Update(0.03f);
+    ASSERT_EQ(run("tail = table.concat(order, ' ', 40)"), 0) << lua_tostring(L(), -1);
+    lua_getglobal(L(), "tail");
+    EXPECT_STREQ(lua_tostring(L(), -1), want);
+    lua_pop(L(), 1);
+  }
   EXPECT_EQ(lua_gettop(L()), 0);
 }
 
