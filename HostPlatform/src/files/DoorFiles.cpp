@@ -42,6 +42,18 @@ bool readOpened(int fd, long long size, std::vector<unsigned char>& out, std::si
   return ok;
 }
 
+// A whole file through `open` (called with the reason's slot and the size's),
+// bounded by `maxBytes`: the readers' one shape.
+template <class Open>
+bool openAndRead(Open open, std::vector<unsigned char>& out, std::size_t maxBytes, Why* why) {
+  Why none;
+  if (!why) why = &none;
+  out.clear();
+  long long size = -1;
+  const int fd = open(why, &size);
+  return fd >= 0 && readOpened(fd, size, out, maxBytes, why);
+}
+
 // A path resolved and opened with `flags` beneath the folder it resolves to.
 int openResolved(const char* path, int flags, Why* why, long long* size) {
   const Resolved r = resolve(path, false);
@@ -90,12 +102,7 @@ int createBeneath(const Beneath& folder, const char* name, int flags, unsigned m
 
 bool readBeneath(const Beneath& folder, const char* name, std::vector<unsigned char>& out, std::size_t maxBytes,
                  Why* why) {
-  Why none;
-  if (!why) why = &none;
-  out.clear();
-  long long size = -1;
-  const int fd = openBeneath(folder, name, why, &size);
-  return fd >= 0 && readOpened(fd, size, out, maxBytes, why);
+  return openAndRead([&](Why* w, long long* size) { return openBeneath(folder, name, w, size); }, out, maxBytes, why);
 }
 
 int openContent(const char* path, Why* why, long long* size) {
@@ -104,12 +111,7 @@ int openContent(const char* path, Why* why, long long* size) {
 }
 
 bool readContent(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes, Why* why) {
-  Why none;
-  if (!why) why = &none;
-  out.clear();
-  long long size = -1;
-  const int fd = openContent(path, why, &size);
-  return fd >= 0 && readOpened(fd, size, out, maxBytes, why);
+  return openAndRead([&](Why* w, long long* size) { return openContent(path, w, size); }, out, maxBytes, why);
 }
 
 bool readInFolder(const std::string& folder, const char* name, std::vector<unsigned char>& out,
@@ -205,12 +207,7 @@ int openDevice(const char* path, Why* why, long long* size) {
 }
 
 bool readDevice(const char* path, std::vector<unsigned char>& out, std::size_t maxBytes, Why* why) {
-  Why none;
-  if (!why) why = &none;
-  out.clear();
-  long long size = -1;
-  const int fd = openDevice(path, why, &size);
-  return fd >= 0 && readOpened(fd, size, out, maxBytes, why);
+  return openAndRead([&](Why* w, long long* size) { return openDevice(path, w, size); }, out, maxBytes, why);
 }
 
 // What is at `path`, judged as openContent judges a file but opened as a
