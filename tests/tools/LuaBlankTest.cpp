@@ -66,6 +66,14 @@ TEST(LuaBlank, CommentsGoStringsStayAndEveryLineKeepsItsPlace) {
       {"an index, not a long bracket", "local t = {5}\nreturn t[ 1 ] --[ x\n", "local t = {5}\nreturn t[ 1 ]\n"},
       {"a first line the loader skips", "#!/bin/lua -- x\nreturn 2 -- y", "#!/bin/lua -- x\nreturn 2"},
       {"CRLF lines", "-- a\r\n  return 'x' -- b\r\n", "\r\nreturn 'x'\r\n"},
+      // Lua reads "\n\r" as one line break: what stood between the two stays
+      // a blank, or every later line would move up.
+      {"a comment line ended by a bare CR", "x = 1\n-- note\rerror('here')", "x = 1\n \rerror('here')"},
+      {"a blank line ended by a bare CR", "x = 1\n  \rerror('here')", "x = 1\n \rerror('here')"},
+      {"bare LF and CR inside a long comment", "--[[ a\n b\r c\n\r ]]error('here')", "\n \r \n\rerror('here')"},
+      {"a long comment between LF and CR", "x = 1\n--[[\r]]\rerror('here')", "x = 1\n \r\rerror('here')"},
+      {"LF CR pairs stay pairs", "-- a\n\r-- b\n\rerror('here')", "\n\r\n\rerror('here')"},
+      {"the loader's first line runs to its LF", "#!x\r--[[\n]] error('here')", "#!x\r--[[\n]] error('here')"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,7 +81,10 @@ TEST(LuaBlank, CommentsGoStringsStayAndEveryLineKeepsItsPlace) {
     EXPECT_EQ(out, c.blanked);
     // Dropping what Lua skips changes nothing Lua makes of the chunk.
     const std::string source = c.source;
-    if (source[0] == '#') continue;  // skipped by the file loader only
+    if (source[0] == '#') {  // skipped by the file loader only
+      EXPECT_EQ(luablank::difference(source, out, "@s"), "");
+      continue;
+    }
     EXPECT_EQ(compiled(out), compiled(source));
     EXPECT_EQ(run(out), run(source));
   }
@@ -114,14 +125,52 @@ TEST(LuaBlank, UnfinishedTextIsCopiedForTheParserToName) {
       {"an unfinished string", "local s = 'abc\nreturn s -- x", "local s = 'abc\nreturn s"},
       {"an unfinished long string", "return [[ abc -- x\n", "return [[ abc -- x\n"},
       {"an unfinished long comment", "return 1 --[[ abc\n def", "return 1--[[ abc\n def"},
+      // Lua refuses a "[[" inside a level 0 long bracket.
+      {"a nested long bracket in a long comment", "x = 1 --[[ a\n [[ b ]] ]]\nreturn x",
+       "x = 1--[[ a\n [[ b ]] ]]\nreturn x"},
+      {"a nested long bracket in a long string", "x = [[ a\n [[ b ]] ]] -- c", "x = [[ a\n [[ b ]] ]]"},
+      // A "-" or a numeral's exponent before the dashes would run into them.
+      {"a minus before an unfinished long comment", "return - --[[ unfinished", "return - --[[ unfinished"},
+      {"an exponent before an unfinished long comment", "return 1e --[[ x", "return 1e --[[ x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(luablank::blank(c.source), c.blanked);
+    // The parser's complaint names the same line as before.
+    const std::string said = run(c.blanked);
+    EXPECT_EQ(said, run(c.source));
+    EXPECT_EQ(said.rfind("error: ", 0), 0u) << said;
   }
-  // The parser's complaint names the same line as before.
   for (const char* source : {"local a = 1\n local s = 'abc\nreturn s", "return 1 --[[ abc\n def"})
     EXPECT_EQ(run(luablank::blank(source)), run(source));
+}
+
+// The build's check: a shipped script Lua reads as anything but its source
+// is named, whether its code, a line number or Lua's refusal differs.
+TEST(LuaBlank, TheCheckNamesAShippedScriptThatIsNotItsSource) {
+  struct Pair {
+    const char* what;
+    const char* source;
+    const char* shipped;
+    const char* differs;  // "" when the same to Lua
+  };
+  const Pair pairs[] = {
+      {"comments and blanks gone", "-- a\n  return 1 -- b\n", "\nreturn 1\n", ""},
+      {"the same refusal", "x = 'a\n-- b", "x = 'a\n", ""},
+      {"a first line the loader skips", "#!a -- b\nreturn 1", "#!a\nreturn 1", ""},
+      {"a line moved", "x = 1\n-- note\rerror('here')", "x = 1\n\rerror('here')", "another chunk"},
+      {"other code", "return 1", "return 2", "another chunk"},
+      {"a refusal lost", "return - --[[ unfinished", "return ---[[ unfinished", "it compiles, its source is refused"},
+      {"a refusal gained", "return 1 -- x", "return 1 x", "it is refused"},
+      {"a refusal moved", "x = 1\n\nreturn 'a", "x = 1\nreturn 'a", "refused otherwise"},
+      {"a precompiled chunk shipped", "return 1", "\033Lua", "it is refused (a precompiled chunk)"},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.what);
+    const std::string said = luablank::difference(p.source, p.shipped, "@s.lua");
+    if (*p.differs == '\0') EXPECT_EQ(said, "");
+    else EXPECT_NE(said.find(p.differs), std::string::npos) << said;
+  }
 }
 
 }  // namespace

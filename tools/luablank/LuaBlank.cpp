@@ -30,6 +30,19 @@ std::size_t closingEnd(const std::string& s, std::size_t from, int level) {
   return std::string::npos;
 }
 
+// The length of the line break at `at`: "\r\n" and "\n\r" are one break,
+// as Lua reads them, "\n\n" and "\r\r" two.
+std::size_t breakLength(const std::string& s, std::size_t at) {
+  return at + 1 < s.size() && isBreak(s[at + 1]) && s[at + 1] != s[at] ? 2 : 1;
+}
+
+// Whether the text before a comment, its blanks dropped, would run into the
+// comment's dashes: a "-" makes a longer comment of them, a numeral's
+// exponent takes a "-" as its sign.
+bool runsIntoDashes(const std::string& out) {
+  return !out.empty() && (out.back() == '-' || out.back() == 'e' || out.back() == 'E');
+}
+
 // Drops the blanks the output ends with (those before a line break or a
 // comment), never a byte of a string: `keep` is where the last token ended.
 void dropTrailingBlanks(std::string& out, std::size_t keep) {
@@ -43,21 +56,34 @@ std::string blank(const std::string& s) {
   out.reserve(s.size());
   std::size_t kept = 0;      // out's bytes that must stay (strings end here)
   bool lineStart = true;     // nothing but blanks since the last line break
+  // Where out ended after a one-byte line break (npos when it did not): a
+  // break of the other byte written right after it would join it.
+  std::size_t loneBreakEnd = std::string::npos;
+  // Writes the line break at `at` (one or two bytes), a blank before it when
+  // it would otherwise join the break before it: what is taken out between
+  // "\n" and "\r" (a comment, the blanks of a line) leaves two lines.
+  auto writeBreak = [&](std::size_t at) {
+    const std::size_t n = breakLength(s, at);
+    dropTrailingBlanks(out, kept);
+    if (loneBreakEnd == out.size() && out.back() != s[at]) out += ' ';
+    out.append(s, at, n);
+    kept = out.size();
+    loneBreakEnd = n == 1 ? out.size() : std::string::npos;
+    return n;
+  };
   std::size_t i = 0;
-  // A first line starting with '#' is skipped by the loader: kept whole.
+  // A first line starting with '#' is skipped by the loader, to its "\n":
+  // kept whole.
   if (!s.empty() && s[0] == '#') {
-    while (i < s.size() && !isBreak(s[i])) out += s[i++];
+    while (i < s.size() && s[i] != '\n') out += s[i++];
     kept = out.size();
     lineStart = false;
   }
   while (i < s.size()) {
     const char c = s[i];
     if (isBreak(c)) {
-      dropTrailingBlanks(out, kept);
-      out += c;
-      kept = out.size();
+      i += writeBreak(i);
       lineStart = true;
-      ++i;
       continue;
     }
     if (isBlank(c)) {
@@ -67,6 +93,7 @@ std::string blank(const std::string& s) {
     }
     lineStart = false;
     if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      const bool blankBefore = !out.empty() && isBlank(out.back());
       dropTrailingBlanks(out, kept);
       const int level = openingLevel(s, i + 2);
       if (level >= 0) {
@@ -74,17 +101,24 @@ std::string blank(const std::string& s) {
         // last line is code, kept with a blank between.
         const std::size_t bodyStart = i + 2 + (std::size_t)level + 2;
         const std::size_t end = closingEnd(s, bodyStart, level);
-        if (end == std::string::npos) {
+        // Lua refuses a "[[" inside a long comment of level 0.
+        const std::size_t nested = level == 0 ? s.find("[[", bodyStart) : std::string::npos;
+        if (end == std::string::npos || nested < end) {
+          // Refused: copied as it is, to the text's end, for the parser to
+          // name, still apart from a "-" or a numeral before it.
+          if (blankBefore && runsIntoDashes(out)) out += ' ';
           out.append(s, i, std::string::npos);
           break;
         }
         bool broke = false;
-        for (std::size_t k = i; k < end; ++k)
+        for (std::size_t k = bodyStart; k < end;) {
           if (isBreak(s[k])) {
-            out += s[k];
+            k += writeBreak(k);
             broke = true;
+          } else {
+            ++k;
           }
-        kept = out.size();
+        }
         if (broke) lineStart = true;
         else if (end < s.size() && !isBreak(s[end]) && !out.empty() && !isBreak(out.back())) out += ' ';
         i = end;
