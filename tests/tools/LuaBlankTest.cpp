@@ -81,10 +81,8 @@ TEST(LuaBlank, CommentsGoStringsStayAndEveryLineKeepsItsPlace) {
     EXPECT_EQ(out, c.blanked);
     // Dropping what Lua skips changes nothing Lua makes of the chunk.
     const std::string source = c.source;
-    if (source[0] == '#') {  // skipped by the file loader only
-      EXPECT_EQ(luablank::difference(source, out, "@s"), "");
-      continue;
-    }
+    EXPECT_EQ(luablank::difference(source, out, "@s"), "");
+    if (source[0] == '#') continue;  // skipped by the file loader only
     EXPECT_EQ(compiled(out), compiled(source));
     EXPECT_EQ(run(out), run(source));
   }
@@ -132,6 +130,11 @@ TEST(LuaBlank, UnfinishedTextIsCopiedForTheParserToName) {
       // A "-" or a numeral's exponent before the dashes would run into them.
       {"a minus before an unfinished long comment", "return - --[[ unfinished", "return - --[[ unfinished"},
       {"an exponent before an unfinished long comment", "return 1e --[[ x", "return 1e --[[ x"},
+      {"a numeral takes a dash of the dashes after it", "return 1e---[[ x", "return 1e---[[ x"},
+      // The loader reads the first byte, and the one after a skipped line.
+      {"a '#' the blanks before it keep from the start", "\v #x\nreturn 1", " #x\nreturn 1"},
+      {"a '#' after a comment", "--[[a]]#x\nreturn 1", " #x\nreturn 1"},
+      {"Lua's signature after a skipped line", "#!lua\n  \033Lua", "#!lua\n \033Lua"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,6 +143,7 @@ TEST(LuaBlank, UnfinishedTextIsCopiedForTheParserToName) {
     const std::string said = run(c.blanked);
     EXPECT_EQ(said, run(c.source));
     EXPECT_EQ(said.rfind("error: ", 0), 0u) << said;
+    EXPECT_EQ(luablank::difference(c.source, c.blanked, "@s"), "");
   }
   for (const char* source : {"local a = 1\n local s = 'abc\nreturn s", "return 1 --[[ abc\n def"})
     EXPECT_EQ(run(luablank::blank(source)), run(source));

@@ -1,5 +1,7 @@
 #include "LuaBlank.h"
 
+#include <lua.h>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -34,6 +36,29 @@ std::size_t closingEnd(const std::string& s, std::size_t from, int level) {
 // as Lua reads them, "\n\n" and "\r\r" two.
 std::size_t breakLength(const std::string& s, std::size_t at) {
   return at + 1 < s.size() && isBreak(s[at + 1]) && s[at + 1] != s[at] ? 2 : 1;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isWordByte(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// Where the name or numeral starting at `at` ends as Lua reads it (`at` when
+// none starts there). A numeral: digits and dots, an "e" and its sign, then
+// any letters, digits and "_" ("1e-" is one, however malformed).
+std::size_t wordEnd(const std::string& s, std::size_t at) {
+  const char c = s[at];
+  std::size_t j = at;
+  if (isDigit(c) || (c == '.' && at + 1 < s.size() && isDigit(s[at + 1]))) {
+    do ++j;
+    while (j < s.size() && (isDigit(s[j]) || s[j] == '.'));
+    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+      ++j;
+      if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    }
+  } else if (!isWordByte(c)) {
+    return at;
+  }
+  while (j < s.size() && isWordByte(s[j])) ++j;
+  return j;
 }
 
 // Whether the text before a comment, its blanks dropped, would run into the
@@ -74,11 +99,24 @@ std::string blank(const std::string& s) {
   std::size_t i = 0;
   // A first line starting with '#' is skipped by the loader, to its "\n":
   // kept whole.
+  std::size_t firstLineEnd = std::string::npos;
   if (!s.empty() && s[0] == '#') {
     while (i < s.size() && s[i] != '\n') out += s[i++];
+    if (i < s.size()) firstLineEnd = i;
     kept = out.size();
     lineStart = false;
   }
+  // The loader reads the text's first byte ('#' skips a line, Lua's
+  // signature starts a precompiled chunk) and, past a skipped line, the byte
+  // after its "\n": such a byte that taking text out would bring there stays
+  // after a blank.
+  auto movedToLoaderMark = [&](char c) {
+    if (c == '#' || c == LUA_SIGNATURE[0]) {
+      if (out.empty() && i != 0) return true;
+    }
+    return c == LUA_SIGNATURE[0] && firstLineEnd != std::string::npos && out.size() == firstLineEnd + 1 &&
+           i != firstLineEnd + 1;
+  };
   while (i < s.size()) {
     const char c = s[i];
     if (isBreak(c)) {
@@ -159,6 +197,16 @@ std::string blank(const std::string& s) {
       i = end;
       continue;
     }
+    const std::size_t word = wordEnd(s, i);
+    if (word > i) {
+      // A name or a numeral, copied whole: a "--" a numeral takes in (its
+      // exponent's sign, then more) starts no comment.
+      out.append(s, i, word - i);
+      kept = out.size();
+      i = word;
+      continue;
+    }
+    if (movedToLoaderMark(c)) out += ' ';
     out += c;
     kept = out.size();
     ++i;

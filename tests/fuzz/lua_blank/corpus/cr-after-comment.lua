@@ -1,0 +1,2 @@
+x = 1
+-- noteerror("here")
