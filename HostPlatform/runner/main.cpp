@@ -286,6 +286,8 @@ long residentKb(long& unmappedKb) {
       if (line.rfind("VmRSS:", 0) == 0) rss = std::atol(line.c_str() + 6);
   }
   if (rss < 0) return -1;
+  // A copy's mapping's resident pages are the copy's own, but for those a
+  // write made the process's own (its relocated data): "Anonymous", kept.
   long mappedKb = 0;
   bool copy = false;
   const std::string copyName = std::string("/memfd:") + runner::kLibraryCopyName;
@@ -295,6 +297,8 @@ long residentKb(long& unmappedKb) {
       copy = line.find(copyName) != std::string::npos;
     else if (copy && line.rfind("Rss:", 0) == 0)
       mappedKb += std::atol(line.c_str() + 4);
+    else if (copy && line.rfind("Anonymous:", 0) == 0)
+      mappedKb -= std::atol(line.c_str() + 10);
   }
   const long heldKb = (long)(runner::libraryCopiesHeld() / 1024);
   unmappedKb = heldKb > mappedKb ? heldKb - mappedKb : 0;
