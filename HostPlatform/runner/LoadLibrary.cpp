@@ -4,9 +4,12 @@
 #include "deviceplatform/Door.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,33 +75,79 @@ bool writeAll(int to, const unsigned char* bytes, std::size_t n) {
   return true;
 }
 
-// Copies `from` from its start to its end into `to` (at its offset), in the
-// kernel where it can; `copied` counts the bytes. 0, or the error.
-int copyToEnd(int from, int to, std::uint64_t& copied) {
-  copied = 0;
+// Copies the `length` bytes at `offset` of `from` to the same offset of `to`,
+// in the kernel where it can. 0, or the error; a file that ends sooner
+// leaves the rest as it was (zeros).
+int copyRange(int from, int to, std::uint64_t offset, std::uint64_t length) {
   bool inKernel = true;
   std::vector<unsigned char> buf;
-  for (;;) {
-    if (copied > kMaxLibraryBytes) return EFBIG;
-    const std::size_t want = (std::size_t)std::min<std::uint64_t>(1u << 30, kMaxLibraryBytes + 1 - copied);
+  for (std::uint64_t done = 0; done < length;) {
+    const std::size_t want = (std::size_t)std::min<std::uint64_t>(1u << 30, length - done);
     ssize_t n;
     if (inKernel) {
-      off_t at = (off_t)copied;
+      if (::lseek(to, (off_t)(offset + done), SEEK_SET) < 0) return errno;
+      off_t at = (off_t)(offset + done);
       n = ::sendfile(to, from, &at, want);
-      if (n < 0 && (errno == EINVAL || errno == ENOSYS) && copied == 0) {
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
         inKernel = false;
         continue;
       }
     } else {
       buf.resize(1 << 16);
-      n = ::pread(from, buf.data(), std::min(buf.size(), want), (off_t)copied);
-      if (n > 0 && !writeAll(to, buf.data(), (std::size_t)n)) return errno ? errno : EIO;
+      n = ::pread(from, buf.data(), std::min(buf.size(), want), (off_t)(offset + done));
+      if (n > 0) {
+        for (ssize_t put = 0; put < n;) {
+          const ssize_t w = ::pwrite(to, buf.data() + put, (std::size_t)(n - put), (off_t)(offset + done + put));
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) return errno ? errno : EIO;
+          put += w;
+        }
+      }
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return 0;
-    copied += (std::uint64_t)n;
+    done += (std::uint64_t)n;
   }
+  return 0;
+}
+
+// What of a library of `size` bytes open as `from` the loader reads: its ELF
+// header, its program headers and every range a program header gives (the
+// loaded ranges, its notes, its dynamic table), each widened to whole pages
+// as the loader maps them, in order and merged. A file that is no ELF file
+// of this machine's class, or gives more program headers than a library
+// has, gives its header alone: the check refuses it by that.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> rangesRead(int from, std::uint64_t size) {
+  using Ehdr = ElfW(Ehdr);
+  using Phdr = ElfW(Phdr);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // [start, end)
+  const std::uint64_t page = (std::uint64_t)::sysconf(_SC_PAGESIZE);
+  auto add = [&](std::uint64_t at, std::uint64_t length) {
+    if (at >= size) return;
+    const std::uint64_t end = length > size - at ? size : at + length;
+    const std::uint64_t start = at / page * page;
+    ranges.emplace_back(start, std::min(size, (end + page - 1) / page * page));
+  };
+  add(0, sizeof(Ehdr));
+  Ehdr h;
+  std::vector<Phdr> all;
+  if (::pread(from, &h, sizeof h, 0) == (ssize_t)sizeof h && std::memcmp(h.e_ident, ELFMAG, SELFMAG) == 0 &&
+      h.e_phentsize == sizeof(Phdr) && h.e_phnum > 0 && h.e_phnum <= 256 && h.e_phoff < size) {
+    all.resize(h.e_phnum);
+    const std::size_t bytes = all.size() * sizeof(Phdr);
+    add(h.e_phoff, bytes);
+    const ssize_t got = ::pread(from, all.data(), bytes, (off_t)h.e_phoff);
+    all.resize(got > 0 ? (std::size_t)got / sizeof(Phdr) : 0);
+  }
+  for (const Phdr& p : all) add(p.p_offset, p.p_filesz);
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+  for (const auto& r : ranges) {
+    if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+    else merged.push_back(r);
+  }
+  return merged;
 }
 
 // A library's sealed bytes, mapped read-only for its check.
@@ -121,47 +170,85 @@ struct Sealed {
     bytes = nullptr;
   }
   // The library loaded before from these very bytes; null when none was.
+  // The copies are read, not touched through their mappings: a hole read
+  // stays a hole, where a mapping's touch would give it a page.
   void* loadedBefore() const {
     std::lock_guard<std::mutex> hold(gKeptLock);
     for (const Kept& k : kept())
-      if (k.size == size && (size == 0 || std::memcmp(k.bytes, bytes, (std::size_t)size) == 0)) return k.handle;
+      if (k.size == size && sameBytes(k.fd, fd, size)) return k.handle;
     return nullptr;
+  }
+  static bool sameBytes(int a, int b, std::uint64_t size) {
+    std::vector<unsigned char> x(1 << 16), y(1 << 16);
+    for (std::uint64_t at = 0; at < size;) {
+      const std::size_t n = (std::size_t)std::min<std::uint64_t>(x.size(), size - at);
+      if (::pread(a, x.data(), n, (off_t)at) != (ssize_t)n || ::pread(b, y.data(), n, (off_t)at) != (ssize_t)n ||
+          std::memcmp(x.data(), y.data(), n) != 0)
+        return false;
+      at += n;
+    }
+    return true;
   }
 };
 
-int sealedCopy(int from, std::uint64_t& size, std::string& error) {
+int sealedCopy(int from, bool whole, std::uint64_t& size, std::string& error) {
   size = 0;
+  // Refused by the size the door's open found, before a byte is copied.
+  struct stat st;
+  if (::fstat(from, &st) != 0) {
+    error = std::string("its size cannot be told: ") + std::strerror(errno);
+    ::close(from);
+    return -1;
+  }
+  if (st.st_size < 0 || (std::uint64_t)st.st_size > kMaxLibraryBytes) {
+    error = "it is larger than a library can be (" + std::to_string((long long)st.st_size) + " bytes, at most " +
+            std::to_string(kMaxLibraryBytes) + ")";
+    ::close(from);
+    return -1;
+  }
   // Never run as a program (the loader maps it, which asks no mode); a
   // kernel that knows no such seal makes it without.
   const unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
-  int memory = ::memfd_create("sbrunner library", flags | kNoExecSeal);
-  if (memory < 0 && errno == EINVAL) memory = ::memfd_create("sbrunner library", flags);
+  int memory = ::memfd_create(kLibraryCopyName, flags | kNoExecSeal);
+  if (memory < 0 && errno == EINVAL) memory = ::memfd_create(kLibraryCopyName, flags);
   if (memory < 0) {
     error = std::string("no memory file for its copy: ") + std::strerror(errno);
     ::close(from);
     return -1;
   }
-  const int failed = copyToEnd(from, memory, size);
+  // The copy has the file's size and its bytes at their offsets; what the
+  // loader never reads is left a hole, which holds no memory and reads as
+  // zeros (to the check as to the loader).
+  size = (std::uint64_t)st.st_size;
+  int failed = ::ftruncate(memory, (off_t)size) == 0 ? 0 : errno;
+  if (!failed) {
+    if (whole) {
+      failed = copyRange(from, memory, 0, size);
+    } else {
+      for (const auto& r : rangesRead(from, size))
+        if ((failed = copyRange(from, memory, r.first, r.second - r.first)) != 0) break;
+    }
+  }
   ::close(from);
   if (failed) {
-    error = failed == EFBIG ? "it is larger than a library can be"
-                            : std::string("it cannot be read into its copy in memory: ") + std::strerror(failed);
+    error = std::string("it cannot be read into its copy in memory: ") + std::strerror(failed);
   } else if (::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
     error = std::string("its copy in memory cannot be sealed: ") + std::strerror(errno);
   } else {
     return memory;
   }
   ::close(memory);
+  size = 0;
   return -1;
 }
 
 // The bytes of `from` sealed in memory and checked there, or found to be a
 // library loaded before (`before`, its handle: checked then); false (`from`
 // closed either way) with `error` naming the library.
-bool sealedAndChecked(int from, const std::string& name, Sealed& s, void*& before, std::string& error) {
+bool sealedAndChecked(int from, const std::string& name, bool whole, Sealed& s, void*& before, std::string& error) {
   before = nullptr;
   std::string why;
-  s.fd = sealedCopy(from, s.size, why);
+  s.fd = sealedCopy(from, whole, s.size, why);
   if (s.fd >= 0 && s.size > 0) {
     void* at = ::mmap(nullptr, (std::size_t)s.size, PROT_READ, MAP_PRIVATE, s.fd, 0);
     if (at == MAP_FAILED) why = std::string("its copy in memory cannot be read: ") + std::strerror(errno);
@@ -191,22 +278,38 @@ struct WatcherReport {
 };
 enum : int { kMade = 0, kNoFolder = 1, kFolderUnopened = 2 };
 
-// The watcher: makes the private folder (its path, `folder`, ends in
-// XXXXXX), says so, then waits for the runner to close `in` (done with the
-// copy, or ended, killed or not) and removes the copy `leaf` and the folder.
-// It leaves the runner's session, so a signal to the runner's process group
-// does not end it first, and ignores the signals that end a process politely.
-// Only calls a forked child of a process with threads may make.
-[[noreturn]] void watch(int in, int out, char* folder, const char* leaf) {
+// The watcher: makes the private folder (the first of `names`, each a path
+// ending in a name drawn at random, that is free), says so, then waits for
+// the runner to close `in` (done with the copy, or ended, killed or not) and
+// removes the copy `leaf` and the folder. It leaves the runner's session, so
+// a signal to the runner's process group does not end it first, and ignores
+// the signals that end a process politely. It is forked from a runner whose
+// other threads (a sound font loading, the graphics driver's) may hold any
+// lock: it calls only what is safe in a child forked beside running threads
+// (no allocation, no mkdtemp, whose names come from the C library's own
+// state: the names are drawn before the fork).
+[[noreturn]] void watch(int in, int out, char* const* names, std::size_t count, const char* leaf) {
   ::setsid();
   struct sigaction ignore;
   std::memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(signal, &ignore, nullptr);
-  WatcherReport report{kMade, 0};
+  WatcherReport report{kNoFolder, EEXIST};
+  const char* folder = names[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    if (::mkdir(names[i], 0700) == 0) {
+      folder = names[i];
+      report = {kMade, 0};
+      break;
+    }
+    if (errno != EEXIST) {
+      report = {kNoFolder, errno};
+      break;
+    }
+  }
   int dir = -1;
-  if (!::mkdtemp(folder)) report = {kNoFolder, errno};
-  else if ((dir = ::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) report = {kFolderUnopened, errno};
+  if (report.failedStep == kMade && (dir = ::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0)
+    report = {kFolderUnopened, errno};
   // The runner may be gone already: what cannot be said is not said.
   if (::write(out, &report, sizeof report) == (ssize_t)sizeof report) writeAll(out, (const unsigned char*)folder, std::strlen(folder));
   ::close(out);
@@ -218,6 +321,28 @@ enum : int { kMade = 0, kNoFolder = 1, kFolderUnopened = 2 };
   if (dir >= 0) ::unlinkat(dir, leaf, 0);
   if (report.failedStep != kNoFolder) ::rmdir(folder);
   ::_exit(0);
+}
+
+// Paths for the private folder in `root`, each ending in a name no one can
+// guess beforehand ("sbrunner-library-" and six letters or digits drawn from
+// the system's random source); false when none can be drawn.
+bool folderNames(const std::string& root, std::vector<std::string>& out) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::size_t kTries = 16, kDrawn = 6;
+  unsigned char drawn[kTries * kDrawn];
+  for (std::size_t got = 0; got < sizeof drawn;) {
+    const ssize_t n = ::getrandom(drawn + got, sizeof drawn - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += (std::size_t)n;
+  }
+  out.clear();
+  for (std::size_t i = 0; i < kTries; ++i) {
+    std::string name = root + "/sbrunner-library-";
+    for (std::size_t j = 0; j < kDrawn; ++j) name += kLetters[drawn[i * kDrawn + j] % (sizeof kLetters - 1)];
+    out.push_back(name);
+  }
+  return true;
 }
 
 void* openCopied(Sealed& s, const std::string& name, const std::string& tempRoot, std::string& error) {
@@ -238,9 +363,16 @@ void* openCopied(Sealed& s, const std::string& name, const std::string& tempRoot
             own.end());
   if (own.empty() || own.size() > 64 || own[0] == '.') own = "library.so";
   const std::string leaf = std::to_string(copies.fetch_add(1) + 1) + "-" + own;
-  // mkdtemp (in the watcher) makes the folder with a name no one could
-  // guess beforehand, readable and writable by us alone, or fails.
-  std::string folder = root + "/sbrunner-library-XXXXXX";
+  // The watcher makes the folder, readable and writable by us alone, at the
+  // first of these paths that is free.
+  std::vector<std::string> names;
+  if (!folderNames(root, names)) {
+    error = "cannot load " + name + ": no name for its copy's folder: " + std::strerror(errno);
+    return nullptr;
+  }
+  std::vector<char*> namesAt;
+  for (std::string& n : names) namesAt.push_back(&n[0]);
+  std::string folder = names[0];
   int toWatcher[2], fromWatcher[2];
   if (::pipe2(toWatcher, O_CLOEXEC) != 0) {
     error = "cannot load " + name + ": no watcher for its copy: " + std::strerror(errno);
@@ -256,7 +388,7 @@ void* openCopied(Sealed& s, const std::string& name, const std::string& tempRoot
   if (watcher == 0) {
     ::close(toWatcher[1]);
     ::close(fromWatcher[0]);
-    watch(toWatcher[0], fromWatcher[1], &folder[0], leaf.c_str());
+    watch(toWatcher[0], fromWatcher[1], namesAt.data(), namesAt.size(), leaf.c_str());
   }
   const int forkError = errno;
   ::close(toWatcher[0]);
@@ -300,7 +432,7 @@ void* openCopied(Sealed& s, const std::string& name, const std::string& tempRoot
     if (out < 0) {
       error = "cannot load " + name + ": its copy " + copy + " cannot be made: " + why.words();
     } else {
-      const bool written = writeAll(out, s.bytes, (std::size_t)s.size);
+      const bool written = copyRange(s.fd, out, 0, s.size) == 0;
       const bool closed = ::close(out) == 0;
       if (!written || !closed) error = "cannot load " + name + ": it cannot be written into its copy " + copy;
       else if (!(handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL)))
@@ -328,15 +460,25 @@ bool descriptorShownAsFile(int fd) {
          held.st_ino == shown.st_ino;
 }
 
-int sealedCopyOf(int from, std::string& error) {
+int sealedCopyOf(int from, std::string& error, bool whole) {
   std::uint64_t size;
-  return sealedCopy(from, size, error);
+  return sealedCopy(from, whole, size, error);
+}
+
+std::uint64_t libraryCopiesHeld() {
+  std::lock_guard<std::mutex> hold(gKeptLock);
+  std::uint64_t held = 0;
+  for (const Kept& k : kept()) {
+    struct stat st;
+    if (::fstat(k.fd, &st) == 0) held += (std::uint64_t)st.st_blocks * 512;
+  }
+  return held;
 }
 
 void* loadFromMemory(int fd, const std::string& name, std::string& error) {
   Sealed s;
   void* before;
-  if (!sealedAndChecked(fd, name, s, before, error)) return nullptr;
+  if (!sealedAndChecked(fd, name, false, s, before, error)) return nullptr;
   if (before) return before;
   if (!descriptorShownAsFile(s.fd)) {
     error = "cannot load " + name + ": /proc does not show its copy in memory";
@@ -348,7 +490,7 @@ void* loadFromMemory(int fd, const std::string& name, std::string& error) {
 void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, std::string& error) {
   Sealed s;
   void* before;
-  if (!sealedAndChecked(fd, name, s, before, error)) return nullptr;
+  if (!sealedAndChecked(fd, name, false, s, before, error)) return nullptr;
   if (before) return before;
   return openCopied(s, name, tempRoot, error);
 }
@@ -356,7 +498,7 @@ void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, s
 void* loadOpenedLibrary(int fd, const std::string& name, std::string& error, bool throughFile) {
   Sealed s;
   void* before;
-  if (!sealedAndChecked(fd, name, s, before, error)) return nullptr;
+  if (!sealedAndChecked(fd, name, throughFile, s, before, error)) return nullptr;
   if (before) return before;
   if (!throughFile && descriptorShownAsFile(s.fd)) return openShown(s, name, error);
   return openCopied(s, name, "", error);

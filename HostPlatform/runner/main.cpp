@@ -6,6 +6,7 @@
 #include "Options.h"
 #include "Screenshot.h"
 #include "SoundCard.h"
+#include "TitleSongs.h"
 #include "Window.h"
 
 #include "deviceplatform/AudioHub.h"
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -268,12 +270,39 @@ struct AppStack : CAppManager::Handler {
   CAppInterface* top() { return apps.empty() ? nullptr : apps.back()->app.get(); }
 };
 
-// The process's resident memory ("VmRSS") in kB, -1 when unknown.
-long residentKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
+// The memory the process holds in kB, -1 when unknown: its resident pages
+// ("VmRSS") with every page the sealed copies of its libraries hold. Those
+// pages are shared memory, which the resident figure counts only where a
+// mapping touched them: the copies' mappings are taken out of it and the
+// copies' pages counted whole instead. `unmappedKb` gets the pages counted
+// that no mapping shows (what a library loaded from its file would not
+// hold).
+long residentKb(long& unmappedKb) {
+  unmappedKb = 0;
+  long rss = -1;
+  {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) rss = std::atol(line.c_str() + 6);
+  }
+  if (rss < 0) return -1;
+  // A copy's mapping's resident pages are the copy's own, but for those a
+  // write made the process's own (its relocated data): "Anonymous", kept.
+  long mappedKb = 0;
+  bool copy = false;
+  const std::string copyName = std::string("/memfd:") + runner::kLibraryCopyName;
+  std::ifstream maps("/proc/self/smaps");
+  for (std::string line; std::getline(maps, line);) {
+    if (!line.empty() && std::isxdigit((unsigned char)line[0]) && !std::isupper((unsigned char)line[0]))
+      copy = line.find(copyName) != std::string::npos;
+    else if (copy && line.rfind("Rss:", 0) == 0)
+      mappedKb += std::atol(line.c_str() + 4);
+    else if (copy && line.rfind("Anonymous:", 0) == 0)
+      mappedKb -= std::atol(line.c_str() + 10);
+  }
+  const long heldKb = (long)(runner::libraryCopiesHeld() / 1024);
+  unmappedKb = heldKb > mappedKb ? heldKb - mappedKb : 0;
+  return rss - mappedKb + heldKb;
 }
 
 }  // namespace
@@ -317,10 +346,14 @@ int main(int argc, char** argv) {
     if (!runner::parseFrameTimes(pattern, frameTimes, error)) fail(2, "--frame-times " + o.frameTimes + ": " + error);
   }
 
-  // The synthesiser MIDI files play with loads its sound font (200-300 ms)
-  // while the run gets ready; it is waited for before the title's first
-  // script runs, so that no song start, script or frame pays for it.
-  host::prepareSoundFont();
+  // The synthesiser MIDI songs play with loads its sound font (200-300 ms)
+  // on a thread of its own, for a title whose folder holds a song only: a
+  // title with none pays nothing for it. It loads while the run gets ready
+  // (and while a launcher runs before the title) and is waited for before
+  // the title's Enter, before the title's first script runs, so that no
+  // song start, script or frame pays for it. The load draws no random
+  // number: the title deals what it would deal without it.
+  if (runner::titleHoldsSongs(o.title)) host::prepareSoundFont();
 
   auto named = [](const char* variable) {
     const char* v = std::getenv(variable);
@@ -411,7 +444,8 @@ int main(int argc, char** argv) {
   bool& titleStarted = stack.titleStarted;
   bool framesDone = false;
 
-  host::awaitSoundFont();
+  // A launcher starts before the font is ready; the title it starts waits.
+  if (!launching) host::awaitSoundFont();
   stack.top()->Enter();
   if (stack.popRequested) {
     // The title ended itself while entering: it could not start (its own
@@ -453,7 +487,12 @@ int main(int argc, char** argv) {
         stack.top()->Resume();
         suspended = false;
       } else if (e.command == "exit") exitNow = true;
-      else if (e.command == "memory") std::printf("sbrunner: memory at frame %ld: %ld kB\n", frame, residentKb());
+      else if (e.command == "memory") {
+        long unmappedKb;
+        const long kb = residentKb(unmappedKb);
+        std::printf("sbrunner: memory at frame %ld: %ld kB (%ld kB of it library pages no mapping shows)\n", frame, kb,
+                    unmappedKb);
+      }
     }
     if (windowed) window.poll(input);
     if (exitNow || input.quitRequested || gStopRequested) break;
@@ -520,9 +559,13 @@ int main(int argc, char** argv) {
       stack.pushFd = -1;
       const bool firstTitle = stack.pushStartsFirstTitle(stack.pushIsTitle);
       stack.top()->Suspend();
+      // Another title's songs have the font loaded for them the same way;
+      // the run's title has it loading since the run's start.
+      if (!firstTitle && runner::titleHoldsSongs(title)) host::prepareSoundFont();
       auto pushed = loadApp(fd, library, title, std::move(stack.pushDocument), error);
       if (pushed) {
         stack.apps.push_back(std::move(pushed));
+        host::awaitSoundFont();
         stack.top()->Enter();
         if (stack.popRequested) {
           // The application started ended itself while entering: it could

@@ -265,7 +265,8 @@ void quietFluid(int level, const char* message, void*) {
 // a frame (a 6 MB font: 200-300 ms), so a synthesiser outlives its song and
 // serves the next one: each font is read once per process, and the runner
 // has the installed font's read on a thread of its own before the title's
-// first script runs (prepare), so that no song start pays for it.
+// first script runs (prepare) when the title holds a song, so that no song
+// start pays for it.
 struct Synth {
   std::string font;
   fluid_settings_t* settings = nullptr;
@@ -312,9 +313,12 @@ public:
     oldest = shelve(std::move(s));
   }
 
-  // Loads a synthesiser for the font on a thread of its own and keeps it.
-  // Nothing when one is kept or being prepared. A font that cannot be
-  // loaded is left to the first song, which says why.
+  // Makes a synthesiser here and loads the font into it on a thread of its
+  // own, then keeps it. Nothing when one is kept or being prepared. A font
+  // that cannot be loaded is left to the first song, which says why. Only
+  // the making draws on the random generator (from a state of its own, on
+  // this thread): the thread's load draws nothing, so a title running
+  // beside it deals as it would without it.
   void prepare(const std::string& font) {
     {
       std::lock_guard<std::mutex> l(mLock);
@@ -324,11 +328,14 @@ public:
         return;
       mPreparing = font;
     }
+    std::string error;
+    std::unique_ptr<Synth> made = make(font, error);
     try {
-      std::thread([this, font] {
-        std::string error, complaints;
+      if (!made) throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
+      std::thread([this, s = std::move(made)]() mutable {
+        std::string complaints;
         tFluidErrors = &complaints;  // not traced from here
-        std::unique_ptr<Synth> s = load(font, error);
+        if (!loadFont(*s)) s.reset();
         tFluidErrors = nullptr;
         std::unique_ptr<Synth> oldest;
         std::lock_guard<std::mutex> l(mLock);
@@ -336,7 +343,7 @@ public:
         mPreparing.clear();
         mReady.notify_all();
       }).detach();
-    } catch (const std::system_error&) {  // no thread to be had: the first song loads it
+    } catch (const std::system_error&) {  // no synthesiser or no thread to be had: the first song loads it
       std::lock_guard<std::mutex> l(mLock);
       mPreparing.clear();
       mReady.notify_all();
@@ -384,7 +391,8 @@ private:
     char* mWas;
   };
 
-  static std::unique_ptr<Synth> load(const std::string& font, std::string& error) {
+  // A synthesiser for the font, the font not loaded yet; null with `error`.
+  static std::unique_ptr<Synth> make(const std::string& font, std::string& error) {
     const OwnRandomState own;
     static std::once_flag logOnce;
     std::call_once(logOnce, [] {
@@ -407,7 +415,19 @@ private:
     // the same song renders the same samples on any machine at any speed.
     fluid_settings_setstr(s->settings, "player.timing-source", "sample");
     s->synth = new_fluid_synth(s->settings);
-    if (!s->synth || fluid_synth_sfload(s->synth, font.c_str(), 1) == FLUID_FAILED) {
+    if (!s->synth) {
+      error = "cannot load the sound font " + font;
+      return nullptr;
+    }
+    return s;
+  }
+
+  // Loads the synthesiser's font (which draws no random number).
+  static bool loadFont(Synth& s) { return fluid_synth_sfload(s.synth, s.font.c_str(), 1) != FLUID_FAILED; }
+
+  static std::unique_ptr<Synth> load(const std::string& font, std::string& error) {
+    std::unique_ptr<Synth> s = make(font, error);
+    if (s && !loadFont(*s)) {
       error = "cannot load the sound font " + font;
       return nullptr;
     }

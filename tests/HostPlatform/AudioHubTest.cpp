@@ -7,6 +7,10 @@
 #include "support/SessionJournal.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -624,6 +628,28 @@ TEST_F(AudioHub, APreparedFontServesTheFirstSongWithoutBeingReadAgain) {
   host::awaitSoundFont();
   expectPlaysWithoutReadingAgain(path, font);
   EXPECT_EQ(debug.find("sound font"), std::string::npos) << debug;
+}
+
+// A title runs beside the font's load (the runner's launcher, the title's
+// start): what it draws from the standard random generator while the font
+// loads is what it draws without a font.
+TEST_F(AudioHub, ATitleDrawingWhileTheFontLoadsDealsAsWithoutIt) {
+  if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
+  const std::string font = box.title.file("beside.sf2");
+  std::filesystem::copy_file(host::soundFontPath(), font);
+  host::setSoundFontPath(font);
+  std::srand(77);
+  host::prepareSoundFont();
+  auto loaded = std::async(std::launch::async, host::awaitSoundFont);
+  std::vector<int> beside;
+  while (loaded.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (beside.size() < (4u << 20)) beside.push_back(std::rand());
+  loaded.get();
+  ASSERT_FALSE(beside.empty());
+  std::srand(77);
+  std::size_t differ = 0;
+  for (int v : beside) differ += v != std::rand();
+  EXPECT_EQ(differ, 0u) << "of " << beside.size() << " draws";
 }
 
 // Four quarter notes, the second half at twice the speed: 1 s + 0.5 s. The

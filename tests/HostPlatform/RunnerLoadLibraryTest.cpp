@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,8 +43,9 @@ namespace fs = std::filesystem;
 using Load = std::function<void*(int, const std::string&, std::string&)>;
 
 // Build `build` of the probe with `tail` after its bytes (the loader never
-// reads past its loaded ranges): each test loads bytes of its own, so none
-// is the library a test loaded before.
+// reads past its loaded ranges, and the runner's copy holds none of it):
+// each test's tail is of a length of its own, so no test loads the library
+// a test loaded before.
 std::string probeBytes(int build, const std::string& tail) {
   return sbtest::readFile(sbtest::env(build == 1 ? "SB_LOAD_PROBE_1" : "SB_LOAD_PROBE_2")) + tail;
 }
@@ -102,28 +105,82 @@ TEST(RunnerLoadLibrary, TheFileOpenedIsTheOneLoadedEitherWay) {
 
 // The bytes loaded are sealed in memory before the check reads them: they
 // cannot be written, grown or cut afterwards, and what the file opened
-// becomes afterwards does not reach them.
+// becomes afterwards does not reach them. The whole file is copied when
+// asked; else what the loader reads (the headers at its start), the rest of
+// its length zeros (the bytes after the library: its end is no loaded range).
 TEST(RunnerLoadLibrary, TheBytesLoadedAreSealedBeforeTheyAreChecked) {
-  sbtest::TempDir dir;
-  const std::string bytes = probeBytes(1, "sealed");
-  sbtest::writeFile(dir.file("probe.so"), bytes);
-  const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr);
-  ASSERT_GE(fd, 0);
-  std::string error;
-  const int sealed = runner::sealedCopyOf(fd, error);
-  ASSERT_GE(sealed, 0) << error;
-  sbtest::writeFile(dir.file("probe.so"), std::string(bytes.size(), 'x'));
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "the whole file" : "what the loader reads");
+    sbtest::TempDir dir;
+    const std::string bytes = probeBytes(1, "sealed");
+    sbtest::writeFile(dir.file("probe.so"), bytes);
+    const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr);
+    ASSERT_GE(fd, 0);
+    std::string error;
+    const int sealed = runner::sealedCopyOf(fd, error, whole);
+    ASSERT_GE(sealed, 0) << error;
+    sbtest::writeFile(dir.file("probe.so"), std::string(bytes.size(), 'x'));
 
-  EXPECT_EQ(::pwrite(sealed, "x", 1, 0), -1);
-  EXPECT_EQ(::ftruncate(sealed, 10), -1);
-  EXPECT_EQ(::ftruncate(sealed, (off_t)bytes.size() + 4096), -1);
-  EXPECT_EQ(::fcntl(sealed, F_ADD_SEALS, 0), -1) << "no seal can be taken away or added";
-  EXPECT_EQ(::mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_SHARED, sealed, 0), MAP_FAILED);
-  std::string inside(bytes.size() + 1, '\0');
-  EXPECT_EQ(::pread(sealed, &inside[0], inside.size(), 0), (ssize_t)bytes.size());
-  inside.resize(bytes.size());
-  EXPECT_TRUE(inside == bytes) << "the bytes of the file when it was read";
-  ::close(sealed);
+    EXPECT_EQ(::pwrite(sealed, "x", 1, 0), -1);
+    EXPECT_EQ(::ftruncate(sealed, 10), -1);
+    EXPECT_EQ(::ftruncate(sealed, (off_t)bytes.size() + 4096), -1);
+    EXPECT_EQ(::fcntl(sealed, F_ADD_SEALS, 0), -1) << "no seal can be taken away or added";
+    EXPECT_EQ(::mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_SHARED, sealed, 0), MAP_FAILED);
+    std::string inside(bytes.size() + 1, '\0');
+    EXPECT_EQ(::pread(sealed, &inside[0], inside.size(), 0), (ssize_t)bytes.size());
+    inside.resize(bytes.size());
+    if (whole) {
+      EXPECT_TRUE(inside == bytes) << "the bytes of the file when it was read";
+    } else {
+      EXPECT_TRUE(inside.compare(0, 4096, bytes, 0, 4096) == 0) << "its headers as the file had them";
+      EXPECT_EQ(inside.substr(inside.size() - 6), std::string(6, '\0')) << "bytes no loader reads are not held";
+    }
+    ::close(sealed);
+  }
+}
+
+// A library's copy holds the pages the loader reads, not its length: bytes
+// the loader never maps (debugging sections, here 16 MiB after the library)
+// take no memory, and the library loads from the copy. The memory the
+// copies hold is told whole, mapped or not.
+TEST(RunnerLoadLibrary, ALibrarysCopyHoldsOnlyWhatTheLoaderReads) {
+  sbtest::TempDir dir;
+  static std::size_t run = 0;  // a library of its own each time this test runs
+  const std::string tail((16u << 20) + ++run, 'x');
+  sbtest::writeFile(dir.file("probe.so"), probeBytes(1, tail));
+  const std::uint64_t before = runner::libraryCopiesHeld();
+  std::string error;
+  void* handle = runner::loadOpenedLibrary(host::door::openInFolder(dir.path(), "probe.so", nullptr), "probe", error);
+  ASSERT_EQ(answerOf(handle), 1) << error;
+  const std::uint64_t held = runner::libraryCopiesHeld() - before;
+  EXPECT_GT(held, 0u);
+  EXPECT_LT(held, 2u << 20) << "the bytes after the library are held";
+
+  const int whole = runner::sealedCopyOf(host::door::openInFolder(dir.path(), "probe.so", nullptr), error, true);
+  ASSERT_GE(whole, 0) << error;
+  struct stat st;
+  ASSERT_EQ(::fstat(whole, &st), 0);
+  EXPECT_GE((std::uint64_t)st.st_blocks * 512, tail.size()) << "a whole copy holds the whole file";
+  ::close(whole);
+}
+
+// A file larger than a library can be (3 GiB, sparse) is refused by the
+// size its open found, before a byte of it is copied: the refusal names
+// that size, and no copy holds memory for it.
+TEST(RunnerLoadLibrary, AFileLargerThanALibraryIsRefusedByItsSizeBeforeAnyCopy) {
+  sbtest::TempDir dir;
+  sbtest::writeFile(dir.file("huge.so"), probeBytes(1, ""));
+  ASSERT_EQ(::truncate(dir.file("huge.so").c_str(), 3ll << 30), 0);
+  const std::uint64_t before = runner::libraryCopiesHeld();
+  for (const bool throughFile : {false, true}) {
+    std::string error;
+    const int fd = host::door::openInFolder(dir.path(), "huge.so", nullptr);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(runner::loadOpenedLibrary(fd, "huge", error, throughFile), nullptr);
+    EXPECT_NE(error.find("cannot load huge: it is larger than a library can be (3221225472 bytes"), std::string::npos)
+        << error;
+  }
+  EXPECT_EQ(runner::libraryCopiesHeld(), before);
 }
 
 // The same bytes started again are the library loaded before, as the loader
@@ -206,7 +263,7 @@ TEST(RunnerLoadLibrary, ARunnerKilledWhileLoadingItsCopyLeavesNoCopy) {
 
 TEST(RunnerLoadLibrary, ACopyThatCannotBeMadeIsNamedAndNothingIsLoaded) {
   sbtest::TempDir dir;
-  sbtest::writeFile(dir.file("probe.so"), probeBytes(1, "no folder"));
+  sbtest::writeFile(dir.file("probe.so"), probeBytes(1, "no folder for its copy"));
   const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr);
   ASSERT_GE(fd, 0);
   std::string error;

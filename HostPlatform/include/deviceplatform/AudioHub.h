@@ -111,15 +111,18 @@ DP_API int playingSoundCount();
 // Debian General MIDI font; empty when none is installed.
 DP_API std::string soundFontPath();
 DP_API void setSoundFontPath(const std::string& path);  // tests; empty restores the default
-// Loads the synthesiser MIDI files play with, for the font soundFontPath()
-// names now, on a thread of its own and keeps it, so that the song started
-// next with that font pays no font load (200-300 ms for the installed one).
-// A song started while it loads waits for it rather than loading another.
-// Nothing when no font is installed, or one for it is kept or loading; a
-// font that cannot be loaded is named by the first song that asks for it.
-// Called before the title runs: while a synthesiser is made the process's
-// standard random generator draws from a state of its own, so the title's
-// draws are the same as without it.
+// Makes the synthesiser MIDI files play with, for the font soundFontPath()
+// names now, and loads the font into it on a thread of its own, then keeps
+// it, so that the song started next with that font pays no font load
+// (200-300 ms for the installed one). A song started while it loads waits
+// for it rather than loading another. Nothing when no font is installed, or
+// one for it is kept or loading; a font that cannot be loaded is named by
+// the first song that asks for it. The synthesiser is made on the calling
+// thread, before this returns, with the process's standard random generator
+// drawing from a state of its own; the font's load on the thread draws no
+// random number: a title drawing while the font loads draws what it would
+// without it. The runner calls it only for a title whose folder holds a
+// song (runner::titleHoldsSongs).
 DP_API void prepareSoundFont();
 // Returns once the synthesiser prepareSoundFont began is ready (or could not
 // be made); at once when none is being made.
