@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +39,6 @@ constexpr float kObjectWidth = 113.0f;
 constexpr float kHandWidth = 315.0f;
 constexpr float kScreenBottom = 272.0f;
 constexpr float kHandMinX = -80.0f, kHandMaxX = 245.0f;
-// The device's Left and Right buttons.
-constexpr std::uint32_t kKeyLeft = 0x8, kKeyRight = 0x4;
 
 int newStarCooldown() { return std::rand() % 20 + 15; }
 
@@ -391,21 +388,15 @@ void ZeroGravityGame::moveHandTo(float x) { mHandTargetX = std::min(std::max(x, 
 bool ZeroGravityGame::ProcessInputs(const InputMessage& msg) {
   if (msg.type == IMT_KeyHeld) {
     if (mHandState == 2) {
-      // The game's two keys, and the arrows that point the way the hand goes.
-      if (msg.keys == 2 || msg.keys == kKeyLeft) moveHandTo(mHandTargetX - 4.0f);
-      else if (msg.keys == 1 || msg.keys == kKeyRight) moveHandTo(mHandTargetX + 4.0f);
+      // The game's two keys: 2 moves the hand left, 1 right.
+      if (msg.keys == 2) moveHandTo(mHandTargetX - 4.0f);
+      else if (msg.keys == 1) moveHandTo(mHandTargetX + 4.0f);
     }
     return true;
   }
-  if (msg.type != IMT_TouchDown && msg.type != IMT_TouchUp && msg.type != IMT_TouchDrag) return true;
-  FlashNode* node = mScene ? mScene->PickNode(FlashNode::Vector{(float)msg.pos.x, (float)msg.pos.y}) : nullptr;
-  const bool onButton = node && (node->GetName() == "Close" || node->GetName() == "replay");
-  // A finger anywhere else takes the hand along, its middle under the finger.
-  if (!onButton && msg.type != IMT_TouchUp) {
-    if (mHandState == 2) moveHandTo((float)msg.pos.x - kHandWidth / 2.0f);
-    return true;
-  }
-  if (!node || msg.type == IMT_TouchDrag) return true;
+  if ((msg.type != IMT_TouchDown && msg.type != IMT_TouchUp) || !mScene) return true;
+  FlashNode* node = mScene->PickNode(FlashNode::Vector{(float)msg.pos.x, (float)msg.pos.y});
+  if (!node) return true;
   FlashAnimatedElement* button = dynamic_cast<FlashAnimatedElement*>(node);
   const std::string& name = node->GetName();
   if (msg.type == IMT_TouchDown) {

@@ -93,45 +93,10 @@ bool Marksman::BindControls() {
     ACTIVITY_TRACE(kSource, "Marksman: the scene lacks the bow, its grab area or the words; the activity ends\n");
     return false;
   }
-  BindPull();
-  for (FlashAnimatedElement* drawing : {mBowIdle, mBowDragging, mBowPull})
+  for (FlashAnimatedElement* drawing : {mBowIdle, mBowDragging})
     if (drawing) drawing->SetAnimationIgnoreFlag(drawing->GetAnimationIgnoreFlag() | FLASH_IGNORE_SKEW);
   mTexts->SetAnimationIgnoreFlag(FLASH_IGNORE_VISIBILITY);
   return true;
-}
-
-// The pull's steps, as many as the scene gives in a row from "Step0" (a
-// bow without a "Pull", or a "Pull" without steps, shows no pull).
-void Marksman::BindPull() {
-  constexpr int kMostSteps = 64;
-  mPullSteps.clear();
-  mBowPull = ActivityNodes::Child<FlashAnimatedElement>(mBow, "Pull");
-  for (int n = 0; mBowPull && n < kMostSteps; ++n) {
-    FlashNode* step = ActivityNodes::Child<FlashNode>(mBowPull, numbered("Step%d", n));
-    if (!step) break;
-    mPullSteps.push_back(step);
-  }
-  ShowPull(0.0f);
-}
-
-void Marksman::ShowPull(float fraction) {
-  if (mPullSteps.empty()) return;
-  const float clamped = fraction < 0.0f ? 0.0f : fraction > 1.0f ? 1.0f : fraction;
-  const std::size_t shown = static_cast<std::size_t>(clamped * static_cast<float>(mPullSteps.size() - 1) + 0.5f);
-  for (std::size_t i = 0; i < mPullSteps.size(); ++i) ActivityNodes::Show(mPullSteps[i], i == shown);
-}
-
-// How far the finger at column x has come from where it took the bow towards
-// the column that draws it: 0 there or to its right, 1 at that column.
-float Marksman::PullAt(int x) const {
-  if (mGrabX <= kDrawBowToX) return 1.0f;
-  return static_cast<float>(mGrabX - x) / static_cast<float>(mGrabX - kDrawBowToX);
-}
-
-int Marksman::GetPullStep() const {
-  for (std::size_t i = 0; i < mPullSteps.size(); ++i)
-    if (mPullSteps[i]->IsVisible()) return static_cast<int>(i);
-  return -1;
 }
 
 void Marksman::ClearLetters() {
@@ -279,7 +244,6 @@ void Marksman::EnterPrompt() {
 void Marksman::ResetBow() {
   play(mBow, "Normal");
   SetBowAim(kAimMiddleY);
-  ShowPull(0.0f);
   SetPending(WaitInput);
   mTransDone[WaitInput] = true;
   mState = WaitInput;
@@ -423,7 +387,7 @@ void Marksman::SetBowAim(int y) {
   } else {
     mAim = 1;
   }
-  for (FlashAnimatedElement* drawing : {mBowIdle, mBowDragging, mBowPull})
+  for (FlashAnimatedElement* drawing : {mBowIdle, mBowDragging})
     if (drawing) drawing->SetSkew(skew, skew);
 }
 
@@ -439,7 +403,6 @@ bool Marksman::ProcessInputs(const InputMessage& message) {
       for (FlashNode* node = mRoot->PickNode(FlashNode::Vector{static_cast<float>(x), static_cast<float>(y)});
            node && node != mRoot && !mTouching; node = node->GetParent())
         mTouching = mBowIdle && node == mBowIdle;
-      if (mTouching) mGrabX = x;
       break;
     }
     case IMT_TouchDrag:
@@ -450,13 +413,9 @@ bool Marksman::ProcessInputs(const InputMessage& message) {
         PlayCue(kDrawCue);
         mReadyToFire = true;
       }
-      // Drawn, it stays drawn until let go.
-      ShowPull(mReadyToFire ? 1.0f : PullAt(x));
       break;
     case IMT_TouchUp:
       mTouching = false;
-      // A drawn bow shoots: the pull stays drawn until the shot's look.
-      if (!mReadyToFire) ShowPull(0.0f);
       if (mNeedShowText) break;
       if (mReadyToFire || !mBow->HasNameFrame(kDraggingLabel)) {
         mReadyToFire = false;

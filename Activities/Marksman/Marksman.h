@@ -2,11 +2,10 @@
 // The bow-and-arrow choice: the three answer words of the question stand on
 // three targets stacked one above the other. The child grabs the bow, aims by
 // moving the finger up or down, draws it by pulling the finger to the left
-// edge and lets go to shoot. The bow's optional "Pull" shows how far it is
-// drawn as the finger pulls back: of its children "Step0" (at rest),
-// "Step1", ... (fully drawn) the one as far along as the finger has come
-// from where it took the bow towards the column that draws it. Hitting the right word moves on; a miss removes
-// that word and lets the child shoot again, three shots per question.
+// edge and lets go to shoot. The bow has two drawings, at rest ("Idle", where
+// the finger takes it) and drawn ("Dragging"), both tilted to the aim.
+// Hitting the right word moves on; a miss removes that word and lets the
+// child shoot again, three shots per question.
 #include "Activities/ActivityBase.h"
 #include "Activities/ActivityMusic.h"
 #include "Activities/ActivityServices.h"
@@ -69,8 +68,6 @@ public:
 
   int GetState() const { return mState; }
   int GetAim() const { return mAim; }
-  // The step of the bow's pull shown (0 at rest), -1 when the bow has none.
-  int GetPullStep() const;
   bool IsReadyToFire() const { return mReadyToFire; }
   bool IsTextDisappear(int index) const { return index >= 0 && index < kTargets && mTextDisappear[index]; }
   const std::list<SpriteNode*>& GetLetters(int target) const { return mLetters[target]; }
@@ -93,10 +90,6 @@ private:
   void EnterState(int state);
   void SetBowAim(int y);
   void ResetBow();
-  void BindPull();
-  // Shows the step of the pull `fraction` (0 at rest, 1 fully drawn) of the way.
-  void ShowPull(float fraction);
-  float PullAt(int x) const;
   void SetTextAppear(int number);
   void SetTextDisappear(int number);
   void RevealWords();
@@ -121,9 +114,6 @@ private:
   BoundingBoxNode* mTextContainer[kTargets] = {};
   FlashAnimatedElement* mBowIdle = nullptr;
   FlashAnimatedElement* mBowDragging = nullptr;
-  FlashAnimatedElement* mBowPull = nullptr;  // may be absent
-  std::vector<FlashNode*> mPullSteps;        // its "Step<n>" children, from at rest to fully drawn
-  int mGrabX = 0;                            // where the finger took the bow
   CurriculaBase* mCurricula = nullptr;
   ISSndSeqNotifyDelegates mNotify;
   ISSndSeqNotifyDelegates mMusicNotify;

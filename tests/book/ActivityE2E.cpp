@@ -869,6 +869,31 @@ TEST(ActivityE2E, WordBuilderPlayedToItsEndWithAWrongThenThreeRightWords) {
   EXPECT_GT(bookrun::loudest(wav, kCartLeft + left, kFrames + left, 220), 140) << "the breeze given back";
 }
 
+TEST(ActivityE2E, WordBuilderDealsBusFirstToANewPlayerAndDogOnceItsProgressIsSaved) {
+  // The page seeds the generator as it opens; four draws follow, two as its
+  // curriculum loads and restores the saved round, two as the run begins at
+  // the reading level. Each shuffle permutes the list as it stands: a new
+  // player (reading level 2, nothing saved: level 1's round restored) is
+  // dealt "bus" first; a later run of the same player, whose save holds the
+  // activity's level 2 round, "dog". Both runs open on Word Ropes and leave
+  // it by the HUD; the first word's picture shows at the page's left.
+  constexpr int kShown = 900, kPictureX = 100, kPictureY = 90;
+  const std::vector<Stage> stages = {stage("ZRT", 7, bookrun::tap(100, kExitX, kExitY))};
+  const bookrun::StagedRun s = played(stages, kShown + 1, {kShown}, false, {}, 2, 3);
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const int shown = kShown + (int)s.moved.back();
+  sbtest::Image shot;
+  ASSERT_TRUE(s.book->screenshot(shown, shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kPictureX, kPictureY), 0xF5C31E)) << "the bus first";
+  const bookrun::RunResult again = s.book->run(shown + 1, bookrun::placed(stages, s.moved), {shown});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  ASSERT_TRUE(s.book->screenshot(shown, shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, kPictureX, kPictureY), 0xA0642D)) << "the dog first";
+  const std::string log = s.book->usageLog();
+  EXPECT_EQ(count(log, "ActivityStart activity=\"WB\" mode=\"\" level=\"Level2\""), 2) << log;
+}
+
 TEST(ActivityE2E, WordBuilderShowsNoBlankTileBeforeItsFirstWordIsDealt) {
   // The book opened on the word builder, nothing touched: while its
   // learning part and intro play, no tile and no blank box shows (nothing

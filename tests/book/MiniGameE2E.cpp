@@ -5,7 +5,7 @@
 // turns to another picture, by a drag or a tap; the robot puzzle is solved,
 // its Go grey until five steps are set, and runs out of time; the
 // zero-gravity game collects objects of every kind, counts past ten, moves
-// its hand with the keys and a finger, shows when its time is up and is
+// its hand with its two keys, shows when its time is up and is
 // closed; the step-by-step stones are tapped in order. Each game's moments
 // sound (GameSounds.h), and each game's end takes the page on.
 #include "support/BookRun.h"
@@ -521,19 +521,20 @@ TEST(MiniGameE2E, TheZeroGravityGamesMinuteCountsPastTenAndSoundsEachCatchAndIts
   EXPECT_GE(loud * 2, seconds) << loud << " of " << seconds << " seconds sound";
 }
 
-TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGameAndThePage) {
-  // The hand (232 wide) rises at x 83. The Right key held for 30 frames
-  // moves it 4 pixels a frame to the right, the Left key for 10 frames back
-  // by 40; a finger put down at x 150 takes its middle there and drags it
-  // to x 360, then on to the right edge, where the game stops it; then the
-  // close button.
-  std::vector<Input> input = {{kReady, "buttons 4"}, {kReady + 30, "buttons 0"}, {kReady + 40, "buttons 8"},
-                              {kReady + 50, "buttons 0"}, {kReady + 60, "touch-down 150 150"},
-                              {kReady + 70, "touch-move 250 140"}, {kReady + 80, "touch-move 360 140"},
-                              {kReady + 84, "touch-move 470 140"}, {kReady + 90, "touch-up 470 140"}};
-  add(input, bookrun::tap(kReady + 120, 454, 44));
+TEST(MiniGameE2E, TheZeroGravityHandFollowsTheGamesTwoKeysAndCloseEndsTheGameAndThePage) {
+  // The hand (232 wide) rises at x 83. Button 1 (the window's Up key) held
+  // for 30 frames moves it 4 pixels a frame to the right, button 2 (Down)
+  // for 10 frames back by 40; a finger dragged across the page leaves it
+  // there; button 1 held again takes it to the right edge, where the game
+  // stops it; then the close button.
+  std::vector<Input> input = {{kReady, "buttons 1"},           {kReady + 30, "buttons 0"},
+                              {kReady + 40, "buttons 2"},       {kReady + 50, "buttons 0"},
+                              {kReady + 60, "touch-down 150 150"}, {kReady + 70, "touch-move 250 140"},
+                              {kReady + 80, "touch-move 360 140"}, {kReady + 84, "touch-up 360 140"},
+                              {kReady + 90, "buttons 1"},       {kReady + 120, "buttons 0"}};
+  add(input, bookrun::tap(kReady + 130, 454, 44));
   const std::vector<int> shots = {kReady - 1,  kReady + 31, kReady + 51, kReady + 62,
-                                  kReady + 82, kReady + 89, kReady + 239};
+                                  kReady + 82, kReady + 121, kReady + 239};
   const Played p = play(3, input, kReady + 240, shots);
   ASSERT_EQ(p.staged.failure, "");
   const bookrun::RunResult& r = p.result();
@@ -547,8 +548,8 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
   const std::uint32_t hand = 0xF0A070;
   const struct {
     int frame, left;
-  } expected[] = {{kReady - 1, 83},  {kReady + 31, 203}, {kReady + 51, 163},
-                  {kReady + 62, -8}, {kReady + 82, 202}, {kReady + 89, 245}};
+  } expected[] = {{kReady - 1, 83},   {kReady + 31, 203}, {kReady + 51, 163},
+                  {kReady + 62, 163}, {kReady + 82, 163}, {kReady + 121, 245}};
   sbtest::Image shot;
   for (const auto& e : expected) {
     ASSERT_TRUE(book.screenshot(p.at(e.frame), shot));
@@ -572,7 +573,7 @@ TEST(MiniGameE2E, TheZeroGravityHandFollowsTheKeysAndTheFingerAndCloseEndsTheGam
   EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 410, 44), 0xFFFFFF)) << "the replay button's ring";
   // At the right edge the hand keeps clear of the next arrow (its 32 x 32
   // square at the bottom right), which shows whole.
-  ASSERT_TRUE(book.screenshot(ready + 89, shot));
+  ASSERT_TRUE(book.screenshot(ready + 121, shot));
   int handOnArrow = 0, arrow = 0;
   for (int y = 232; y < 264; ++y)
     for (int x = 440; x < 472; ++x) {

@@ -385,17 +385,18 @@ struct PlayTimes {
 
 // The Play spread played from its first page, shown by `t`: a crayon stroke
 // and the check mark, the arrow; the robot puzzle closed by its button; the
-// zero-gravity hand moved by the Right key and a finger until the time is
-// up, then Close; the stones tapped in order.
+// zero-gravity hand moved right by the game's key 1 (the Up key) and back
+// by its key 2 until the time is up, then Close; the stones tapped in order.
 PlayTimes placePlaySpread(std::vector<Input>& in, double t) {
   dragAt(in, t + 8.2, {{80, 100}, {100, 110}, {120, 120}, {160, 100}}, 0.09, 0.05);
   tapAt(in, t + 10.9, 264, 54);
   tapAt(in, t + 14.6, kNextX, kNextY);
   tapAt(in, t + 22.3, 398, 256);
   const double play3 = t + 31.0;
-  in.push_back(at(play3 + 3.2, "buttons 4"));
+  in.push_back(at(play3 + 3.2, "buttons 1"));
   in.push_back(at(play3 + 4.9, "buttons 0"));
-  dragAt(in, play3 + 9.6, {{300, 150}, {240, 150}, {150, 140}}, 0.4, 0.3);
+  in.push_back(at(play3 + 9.6, "buttons 2"));
+  in.push_back(at(play3 + 10.8, "buttons 0"));
   // The game's minute and the seconds its stars add are over by then.
   const double close = play3 + 110;
   tapAt(in, close, 454, 44);

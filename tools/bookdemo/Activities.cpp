@@ -280,7 +280,8 @@ Picture cross() {
 // The marksman's bow, facing the targets on the right: its limbs bend
 // towards them from the grip, thinner to their tips, whose column
 // kBowStringX the string joins at rest (kBowTipY above and below the
-// grip's row kBowNockY). The string and the arrow are the pull's pictures.
+// grip's row kBowNockY). The string at rest and drawn, and the arrow on
+// it, are pictures of their own.
 constexpr int kBowTipY = 28;
 constexpr std::uint32_t kBowString = 0x3C3C3C;
 
@@ -318,9 +319,7 @@ Picture arrow() {
 
 std::vector<std::pair<std::string, Picture>> pictures() {
   Picture water(80, 24, 0x286EDC, 190);
-  std::vector<std::pair<std::string, Picture>> strings;
-  for (int k = 0; k < kBowPullSteps; ++k) strings.push_back({"act_string" + std::to_string(k), bowString(k * kBowPullStep)});
-  std::vector<std::pair<std::string, Picture>> all = {
+  return {
       {"act_card", card(160, 90, 0xFFFAEB, 0x463C78)},
       {"act_tile", card(40, 40, 0xFFE696, 0x965A14)},
       {"act_slot", card(40, 40, 0xFFFFFF, 0x3C3C3C, 90)},
@@ -338,9 +337,9 @@ std::vector<std::pair<std::string, Picture>> pictures() {
       {"act_socket", card(40, 40, 0x50280A, 0x3C1E0A, 110)},
       {"act_ink", round(16, 0x285ADC)},
       {"act_ribbon", Picture(16, 16, 0xFFF0B4, 200)},
+      {"act_string", bowString(0)},
+      {"act_string_drawn", bowString(kBowDrawnBack)},
   };
-  all.insert(all.end(), strings.begin(), strings.end());
-  return all;
 }
 
 // ---- labels and records shared by the pages ---------------------------------------
@@ -692,38 +691,44 @@ void marksman(ActivityContent& out) {
   // The bow's looks turn about its grip, to aim: each is drawn around its
   // origin there (kGripX, kGripY of the bow's 60 x 60).
   constexpr float kGripX = 40, kGripY = kBowNockY;
-  out.elements.push_back(element("act/ms/idle", 0.5f, {}, {box("Bounding_Shape", -kGripX, -kGripY, 60, 60, 0.5f),
-                                                           picture("bow", "act_bow", -kGripX, -kGripY, 0.5f)}));
-  out.elements.push_back(element("act/ms/dragging", 0.5f, {}, {picture("bow", "act_bow", -kGripX, -kGripY, 0.5f)}));
-  // The pull: the string and the arrow on it, one step of the pull each
-  // ("Step0" at rest to the last fully drawn); the activity shows the step
-  // as far as the finger has pulled back, the bow's other look the same.
-  std::vector<std::string> pullSteps;
-  for (int k = 0; k < kBowPullSteps; ++k) {
-    const std::string step = "act/ms/pull" + std::to_string(k);
-    const float nockX = (float)(kBowStringX - k * kBowPullStep) - kGripX;
-    out.elements.push_back(
-        element(step, 0.5f, {},
-                {picture("arrow", "act_arrow", nockX, (float)(-kArrowH / 2), 0.5f),
-                 picture("string", "act_string" + std::to_string(k), nockX, (float)(-kBowTipY), 0.5f)}));
-    pullSteps.push_back(clip("Step" + std::to_string(k), step, 0, 0, 0.5f, true));
-  }
-  out.elements.push_back(element("act/ms/pull", 0.5f, {}, pullSteps));
-  // The drawn bow shows while "Dragging" plays, the resting one otherwise;
-  // the pull (in front of both) but while a shot plays: the arrow has flown.
-  auto bowLook = [&](const char* name, const char* record, auto shown) {
+  // At rest the string joins the tips and the arrow lies on it; drawn, both
+  // are kBowDrawnBack further back. The resting look has two labels: the
+  // arrow on the string ("Nocked"), and flown ("Loosed", while a shot plays).
+  const float restX = (float)kBowStringX - kGripX, drawnX = restX - (float)kBowDrawnBack;
+  auto stringAt = [&](const char* image, float x, float length) {
+    return picture("string", image, x, (float)(-kBowTipY), length);
+  };
+  auto arrowAt = [&](float x, float length) { return picture("arrow", "act_arrow", x, (float)(-kArrowH / 2), length); };
+  const auto idleLabels = settled(labelsInRow({"Nocked", "Loosed"}));
+  const float idleLength = lengthOf(idleLabels) + kSettle;
+  const std::string arrowFrame = frameOf("act_arrow") + " " + at(restX, (float)(-kArrowH / 2));
+  out.elements.push_back(element(
+      "act/ms/idle", idleLength, idleLabels,
+      {pictureLayer("arrow", idleLength,
+                    {key(0, slotOf(idleLabels, 0, kSettle), arrowFrame),
+                     key(idleLabels[1].start, slotOf(idleLabels, 1, kSettle), arrowFrame + " Visible=\"false\"")}),
+       stringAt("act_string", restX, idleLength),
+       box("Bounding_Shape", -kGripX, -kGripY, 60, 60, idleLength),
+       picture("bow", "act_bow", -kGripX, -kGripY, idleLength)}));
+  out.elements.push_back(element("act/ms/dragging", 0.5f, {},
+                                 {arrowAt(drawnX, 0.5f), stringAt("act_string_drawn", drawnX, 0.5f),
+                                  picture("bow", "act_bow", -kGripX, -kGripY, 0.5f)}));
+  // The drawn bow shows while "Dragging" plays, the resting one otherwise,
+  // its arrow flown while a shot plays.
+  auto bowLook = [&](const char* name, const char* record, auto shown, auto nested) {
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < bowLabels.size(); ++i)
       keys.push_back(key(bowLabels[i].start, slotOf(bowLabels, i, kSettle),
-                         at(kGripX, kGripY) + " NamedFrame=\"\" Loop=\"loop\"" +
+                         at(kGripX, kGripY) + " NamedFrame=\"" + nested(bowLabels[i].name) + "\" Loop=\"loop\"" +
                              (shown(bowLabels[i].name) ? "" : " Visible=\"false\"")));
     return layer("AnimatedElementLayer", name, bowLength, keys, std::string("AnimatedElement=\"") + record + "\"");
   };
+  const auto whole = [](const std::string&) { return std::string(); };
   out.elements.push_back(element(
       "act/ms/bow", bowLength, bowLabels,
-      {bowLook("Pull", "act/ms/pull", [](const std::string& l) { return l.rfind("Shoot_", 0) != 0; }),
-       bowLook("Idle", "act/ms/idle", [](const std::string& l) { return l != "Dragging"; }),
-       bowLook("Dragging", "act/ms/dragging", [](const std::string& l) { return l == "Dragging"; })}));
+      {bowLook("Idle", "act/ms/idle", [](const std::string& l) { return l != "Dragging"; },
+               [](const std::string& l) { return std::string(l.rfind("Shoot_", 0) == 0 ? "Loosed" : "Nocked"); }),
+       bowLook("Dragging", "act/ms/dragging", [](const std::string& l) { return l == "Dragging"; }, whole)}));
   // The words' own timelines, which the activity waits on: short, so the
   // words show as soon as the prompt's look has played.
   out.elements.push_back(timing("act/ms/word", {}));

@@ -77,10 +77,10 @@ inline constexpr int kTraceGuideRadius = 11;
 // Word Catcher's bow (LearnMarksman): the top-left corner of its 60 x 60
 // drawing at kBowX, kBowY (where the child takes it); its string joins the
 // tips of its limbs kBowStringX right of that, and the arrow lies on it
-// kBowNockY below. Drawn back, the string and the arrow come back from there
-// in kBowPullSteps steps of kBowPullStep pixels, the first at rest.
+// kBowNockY below. The drawn bow's string and arrow are kBowDrawnBack pixels
+// further left.
 inline constexpr int kBowX = 20, kBowY = 110, kBowStringX = 27, kBowNockY = 30;
-inline constexpr int kBowPullSteps = 9, kBowPullStep = 2;
+inline constexpr int kBowDrawnBack = 16;
 
 // The read-aloud pages (Reading.cpp): their story text's top-left corner,
 // River1's three level buttons (a row of discs), Meadow1's read button

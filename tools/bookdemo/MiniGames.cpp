@@ -234,11 +234,12 @@ void buildDrawing(Book& book, SpreadLayout& spread, Art& art) {
   if (PageLayout* page = spread.page("Play1")) page->addScript("Wheel", "Scripts/Wheel.lua");
 }
 
-// The zero-gravity page: the hand the child moves (the Left and Right keys,
-// or a finger anywhere), the objects falling onto it, the clock counting the
-// game's seconds down, a counter for each of the three groups of good
-// things, "replay" and "Close"; when the time is up, a card says so
-// (Scripts/ZeroGravity.lua brings it in) over the game standing still.
+// The zero-gravity page: the hand the child moves with the game's two keys
+// (buttons 1 and 2, a window's Up and Down keys: 1 moves it right, 2 left),
+// the objects falling onto it, the clock counting the game's seconds down,
+// a counter for each of the three groups of good things, "replay" and
+// "Close"; when the time is up, a card says so (Scripts/ZeroGravity.lua
+// brings it in) over the game standing still.
 void buildZeroGravity(SpreadLayout& spread, Art& art) {
   std::vector<std::string> layers;
   // The time-up card, first so it is drawn over everything, below the screen

@@ -174,7 +174,7 @@ TEST_F(MarksmanTest, StartsWithMusicAndIntroThenWritesTheThreeWordsCentredOnThei
 TEST_F(MarksmanTest, TheFingerRowPicksTheTargetAndTiltsTheBow) {
   ASSERT_TRUE(start(book(1)));
   toWaitInput();
-  FlashNode* idle = bow->GetChild("Idle", false);
+  FlashNode* drawings[] = {bow->GetChild("Idle", false), bow->GetChild("Dragging", false)};
   rig.Touch(IMT_TouchDown, kBowX, kBowY);
   const struct {
     int y, aim;
@@ -183,8 +183,11 @@ TEST_F(MarksmanTest, TheFingerRowPicksTheTargetAndTiltsTheBow) {
   for (const auto& r : rows) {
     rig.Touch(IMT_TouchDrag, 100, r.y);
     EXPECT_EQ(ms().GetAim(), r.aim) << r.y;
-    EXPECT_EQ(idle->GetSkew().x, r.skew) << r.y;
-    EXPECT_EQ(idle->GetSkew().y, r.skew) << r.y;
+    // Both of the bow's drawings, at rest and drawn, tilt to the aim.
+    for (FlashNode* drawing : drawings) {
+      EXPECT_EQ(drawing->GetSkew().x, r.skew) << drawing->GetName() << " " << r.y;
+      EXPECT_EQ(drawing->GetSkew().y, r.skew) << drawing->GetName() << " " << r.y;
+    }
   }
   EXPECT_NEAR(Marksman::SKEW_DEGREE, 0.27925f, 1e-5f);
   // Never pulled to the left edge: the bow is not drawn and the release does nothing.
@@ -196,67 +199,6 @@ TEST_F(MarksmanTest, TheFingerRowPicksTheTargetAndTiltsTheBow) {
   rig.Touch(IMT_TouchDrag, 30, 200);
   EXPECT_EQ(ms().GetAim(), 2);
   EXPECT_EQ(rig.cues.Requests(Marksman::kDrawCue), 0);
-}
-
-TEST_F(MarksmanTest, TheBowsPullFollowsTheFingerBackUntilDrawnAndStaysDrawnUntilTheShot) {
-  FlashAnimatedElement* pull = rig.scene->Clip(bow, "Pull");
-  std::vector<FlashNode*> steps;
-  for (int n = 0; n < 5; ++n) steps.push_back(rig.scene->Clip(pull, "Step" + std::to_string(n)));
-  rig.scene->Refresh();
-  // The step shown, and that it is the only one.
-  auto shown = [&] {
-    int visible = 0;
-    for (FlashNode* step : steps) visible += step->IsVisible();
-    EXPECT_EQ(visible, 1);
-    return ms().GetPullStep();
-  };
-  ASSERT_TRUE(start(book(2)));
-  EXPECT_EQ(shown(), 0) << "at rest from the start";
-  toWaitInput();
-  EXPECT_EQ(shown(), 0);
-  // Taken 24 pixels right of the column that draws it: a step of four each
-  // 6 pixels back, forward again as the finger goes forward, and the pull
-  // tilts with the aim.
-  const int target = targetOf(true);
-  rig.Touch(IMT_TouchDown, Marksman::kDrawBowToX + 24, kBowY);
-  const struct {
-    int x, step;
-  } moves[] = {{Marksman::kDrawBowToX + 30, 0}, {Marksman::kDrawBowToX + 24, 0}, {Marksman::kDrawBowToX + 18, 1},
-               {Marksman::kDrawBowToX + 12, 2},  {Marksman::kDrawBowToX + 6, 3},  {Marksman::kDrawBowToX + 17, 1}};
-  for (const auto& m : moves) {
-    rig.Touch(IMT_TouchDrag, m.x, kAimY[2]);
-    EXPECT_EQ(shown(), m.step) << m.x;
-  }
-  EXPECT_EQ(pull->GetSkew().x, Marksman::SKEW_DEGREE);
-  EXPECT_FALSE(ms().IsReadyToFire());
-  // Let go undrawn: the string goes back, nothing is shot.
-  rig.Touch(IMT_TouchUp, Marksman::kDrawBowToX + 17, kAimY[2]);
-  EXPECT_EQ(shown(), 0);
-  EXPECT_EQ(state(), Marksman::WaitInput);
-  // Drawn, it stays fully drawn wherever the finger goes, and as it is let go.
-  rig.Touch(IMT_TouchDown, Marksman::kDrawBowToX + 24, kBowY);
-  rig.Touch(IMT_TouchDrag, Marksman::kDrawBowToX, kAimY[target]);
-  EXPECT_TRUE(ms().IsReadyToFire());
-  EXPECT_EQ(shown(), 4);
-  rig.Touch(IMT_TouchDrag, Marksman::kDrawBowToX + 30, kAimY[target]);
-  EXPECT_EQ(shown(), 4);
-  rig.Touch(IMT_TouchUp, Marksman::kDrawBowToX + 30, kAimY[target]);
-  EXPECT_EQ(state(), Marksman::Drag);
-  EXPECT_EQ(shown(), 4);
-  // The bow waiting for the next shot is at rest.
-  settle();
-  EXPECT_EQ(shown(), 0);
-}
-
-TEST_F(MarksmanTest, APullWithoutStepsShowsNothingAndTheBowShootsAsWithout) {
-  rig.scene->Clip(bow, "Pull");
-  rig.scene->Refresh();
-  ASSERT_TRUE(start(book(1)));
-  toWaitInput();
-  EXPECT_EQ(ms().GetPullStep(), -1);
-  shoot(targetOf(true));
-  EXPECT_EQ(state(), Marksman::Drag);
-  EXPECT_EQ(ms().GetPullStep(), -1);
 }
 
 TEST_F(MarksmanTest, ABowDrawnAsAClipHoldingItsGrabBoxIsGrabbedThroughTheBox) {

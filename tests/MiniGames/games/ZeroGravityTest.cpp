@@ -158,37 +158,24 @@ TEST_F(ZeroGravityTest, HandRisesIntoPlayAndKeysMoveItWithinItsBounds) {
   EXPECT_EQ(game->handTargetX(), 245.0f);
   mgtest::frame(*game, scene);
   EXPECT_EQ(hand->GetPosition().x, 245.0f);
-  // The device's Left and Right arrows move it the way they point.
-  game->ProcessInputs(InputMessage::make(IMT_KeyHeld, 0x8, 0));
-  EXPECT_EQ(game->handTargetX(), 241.0f);
-  game->ProcessInputs(InputMessage::make(IMT_KeyHeld, 0x4, 0));
-  game->ProcessInputs(InputMessage::make(IMT_KeyHeld, 0x4, 0));
-  EXPECT_EQ(game->handTargetX(), 245.0f);
 }
 
-TEST_F(ZeroGravityTest, AFingerTakesTheHandAlongOnceItIsInPlay) {
+TEST_F(ZeroGravityTest, OnlyTheGamesTwoKeysMoveTheHand) {
   game->enter();
-  EXPECT_TRUE(game->ProcessInputs(InputMessage::touch(IMT_TouchDown, 0, 300, 150)));
-  EXPECT_EQ(game->handTargetX(), 83.0f);  // not while rising
   for (int i = 0; i < 100 && game->handState() != 2; ++i) mgtest::frame(*game, scene);
   ASSERT_EQ(game->handState(), 2);
-  // Its middle (half its 315 width) under the finger, within its bounds.
-  struct Case {
-    InputMessageType type;
-    int x;
-    float target;
-  } cases[] = {{IMT_TouchDown, 300, 142.5f}, {IMT_TouchDrag, 200, 42.5f}, {IMT_TouchDrag, 0, -80.0f},
-               {IMT_TouchDrag, 479, 245.0f}, {IMT_TouchUp, 100, 245.0f}};
-  for (const Case& c : cases) {
-    EXPECT_TRUE(game->ProcessInputs(InputMessage::touch(c.type, 0, c.x, 150)));
-    EXPECT_EQ(game->handTargetX(), c.target) << c.type << " at " << c.x;
+  // Other buttons, two held at once, a key pressed rather than held, and a
+  // finger on the page (off Close and replay) leave it where it is.
+  const InputMessage others[] = {InputMessage::make(IMT_KeyHeld, 0x4, 0), InputMessage::make(IMT_KeyHeld, 0x8, 0),
+                                 InputMessage::make(IMT_KeyHeld, 0x3, 0), InputMessage::make(IMT_KeyPressed, 1, 0),
+                                 InputMessage::touch(IMT_TouchDown, 0, 300, 150),
+                                 InputMessage::touch(IMT_TouchDrag, 0, 20, 150),
+                                 InputMessage::touch(IMT_TouchUp, 0, 20, 150)};
+  for (const InputMessage& m : others) {
+    EXPECT_TRUE(game->ProcessInputs(m));
+    EXPECT_EQ(game->handTargetX(), 83.0f) << "type " << m.type << " keys " << m.keys;
   }
-  mgtest::frame(*game, scene);
-  EXPECT_EQ(hand->GetPosition().x, 245.0f);
-  // A touch on Close still closes the game, and does not move the hand.
-  EXPECT_TRUE(game->ProcessInputs(InputMessage::touch(IMT_TouchDown, 0, 455, 15)));
-  EXPECT_TRUE(game->isMiniGameOver());
-  EXPECT_EQ(game->handTargetX(), 245.0f);
+  EXPECT_FALSE(game->isMiniGameOver());
 }
 
 TEST_F(ZeroGravityTest, AtMostFiveFallAndEachStartsFiftyUnitsAfterThePrevious) {
