@@ -5,14 +5,17 @@ strace log of the run:
   strace -f -e trace=%file,%desc -o run.log sbrunner --headless ... --title DIR/ ...
   scripts/filecalls.py run.log DIR
 
-Counted for a file: every open of its name (O_PATH look-ups apart), every
+Counted for a file: every open of its name (an O_PATH look-up among them), every
 stat, access or readlink of its name, and every call made on a descriptor
-an open of its name gave (read, fstat, lseek, fcntl, close...). Names are
-taken relative to the title folder: opened beneath the held title folder's
-descriptor, or relative to the working folder (the title folder while the
-title runs). Prints a line a file (calls, name, calls by kind), then the
-totals; --read lists only the files read (a read, readv or pread on their
-descriptor)."""
+an open of its name gave, or a copy of one (read, fstat, lseek, fcntl,
+close...), wherever the call takes it: a sendfile, splice or
+copy_file_range from it counts as a read of it ("sendfile", ...), one into
+it as a write ("sendfile(to)", ...), and a mapping of it (mmap) as a read.
+Names are taken relative to the title folder: opened beneath the held title
+folder's descriptor, or relative to the working folder (the title folder
+while the title runs). Prints a line a file (calls, name, calls by kind),
+then the totals; --read lists only the files whose bytes were read, in any
+of those ways."""
 import collections
 import os
 import re
@@ -28,6 +31,9 @@ by_name = ('stat', 'lstat', 'newfstatat', 'statx', 'access', 'faccessat', 'facce
 held = set()  # descriptors of the title folder
 fds = {}      # descriptor -> the file it was opened as
 calls = collections.defaultdict(collections.Counter)
+# Calls moving bytes between two descriptors in the kernel: the places of
+# the descriptor read from and the one written to among their arguments.
+copies = {'sendfile': (1, 0), 'sendfile64': (1, 0), 'splice': (0, 2), 'copy_file_range': (0, 2)}
 
 
 def is_title(name):
@@ -89,18 +95,34 @@ for raw in whole_lines():
         if c is not None:
             calls[c][call] += 1
         continue
+    parts = [a.strip() for a in args.split(',')]
+    if call in copies:
+        source, target = copies[call]
+        for at, kind in ((source, call), (target, call + '(to)')):
+            if at < len(parts) and parts[at].isdigit() and int(parts[at]) in fds:
+                calls[fds[int(parts[at])]][kind] += 1
+        continue
+    if call in ('mmap', 'mmap2'):
+        if len(parts) > 4 and parts[4].isdigit() and int(parts[4]) in fds:
+            calls[fds[int(parts[4])]][call] += 1
+        continue
     if first.isdigit():
         fd = int(first)
         if fd in fds:
             calls[fds[fd]][call] += 1
             if call == 'close':
                 del fds[fd]
+            elif ret >= 0 and (call in ('dup', 'dup2', 'dup3') or
+                               (call == 'fcntl' and re.search(r'F_DUPFD', args))):
+                fds[ret] = fds[fd]  # a copy of the descriptor reads the same file
         elif call == 'close':
             held.discard(fd)
 
-# A read into one buffer, or into several with one call (a header and what
-# follows it), or at an offset.
-reads = ('read', 'readv', 'pread64', 'preadv')
+# Every way a file's bytes reach the process: a read into one buffer, into
+# several with one call (a header and what follows it), at an offset; a copy
+# in the kernel from it to another descriptor; a mapping of it.
+reads = ('read', 'readv', 'pread64', 'preadv', 'preadv2', 'sendfile', 'sendfile64', 'splice', 'copy_file_range',
+         'mmap', 'mmap2')
 total = files = 0
 for f in sorted(calls, key=lambda f: (sum(calls[f].values()), f)):
     if only_read and not any(calls[f][r] for r in reads):
