@@ -140,8 +140,9 @@ bool CPlayerProfile::AddBadge(unsigned id) { return mBadges.insert(id).second; }
 
 bool CPlayerProfile::Save() {
   if (mDamaged) {
-    // The damaged file is set aside first: nothing is written at its name
-    // while it cannot be.
+    // The damaged file is kept aside first, staying at its name until the
+    // new file replaces it in one step: nothing is written at its name while
+    // it cannot be kept.
     std::string kept, gaveWay, why;
     if (!host::keepAside(mPath.c_str(), kept, gaveWay, why)) {
       sayOnce(mPath, "profile " + mPath + " is not saved this run: the damaged file cannot be kept aside: " + why);
