@@ -43,8 +43,10 @@ DP_API int make(const host::door::Beneath& folder, const std::string& stem, Kind
 // Removes the temporary `name` in `folder` when it is of `kind` and no
 // writer holds it. It is looked at without being opened (its kind, by an
 // O_PATH look that does not follow a link); only a regular file or a folder
-// is then opened, as the very file looked at (never by its name again), to
-// ask its lock. A file its owner may not read is no writer's (a writer keeps
+// is then opened to ask its lock: a folder through that look, a file by its
+// name beneath `folder`, not following a link and not blocking, taken only
+// when it is the very file looked at (no /proc needed, the same with or
+// without it). A file its owner may not read is no writer's (a writer keeps
 // its own readable): it is removed without its lock asked. Anything else at
 // the name (a pipe, a device, a link) is left as it is, never opened.
 DP_API void removeIfStale(const host::door::Beneath& folder, const char* name, Kind kind);
