@@ -536,6 +536,26 @@ TEST(Door, ARefusalCarriesItsKindBesideItsWords) {
   EXPECT_STREQ(host::door::Why(host::door::Reason::Missing).words(), "no such file");
 }
 
+// A folder named by its path gives one kind for one fault, whichever call
+// names it: a missing folder holds no such file, one that is a file cannot
+// be opened.
+TEST(Door, AFolderByItsPathGivesOneKindToEachCall) {
+  Folders f;
+  using host::door::Refusal;
+  const struct {
+    std::string folder;
+    Refusal kind;
+  } cases[] = {{f.dir.file("missing"), Refusal::Missing}, {f.title + "/Data/a.txt", Refusal::FolderUnopened}};
+  for (const auto& c : cases) {
+    std::vector<unsigned char> bytes;
+    host::door::Why read, opened;
+    EXPECT_FALSE(host::door::readInFolder(c.folder, "x.txt", bytes, 100, &read));
+    EXPECT_LT(host::door::openInFolder(c.folder, "x.txt", &opened), 0);
+    EXPECT_EQ(read.kind(), c.kind) << c.folder << ": " << read.words();
+    EXPECT_EQ(opened.kind(), c.kind) << c.folder << ": " << opened.words();
+  }
+}
+
 // A title folder that cannot be held leaves the hold in place: the caller
 // stops, and nothing is opened beneath another folder meanwhile.
 TEST(Door, AFolderThatCannotBeHeldKeepsTheHoldInPlace) {
