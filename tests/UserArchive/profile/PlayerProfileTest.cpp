@@ -264,6 +264,7 @@ TEST_F(Profile, ASaveOfARefusedFileKilledAtAnyCallLeavesItOrTheNewOneAtItsName) 
       },
       kills);
   if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
+  RecordProperty("kills", kills);
   EXPECT_GT(kills, 10);
   EXPECT_EQ(failed, "");
 }
