@@ -73,7 +73,7 @@ bool readProfile(const char* path, std::vector<unsigned char>& bytes, long long&
 // rest of the file still read.
 // A file that cannot be read, or holds what this layout does not (a pair
 // skipped, more than a profile's bound), is damaged: it is named with its
-// reason, what can be read of it is kept, and the file is set aside before
+// reason, what can be read of it is kept, and the file is kept aside before
 // the next save writes a new one at its name.
 CPlayerProfile::CPlayerProfile(int playerId) {
   mPath = CSystemData::Instance()->GetLocalDataPath(playerId, "").raw() + "profile.txt";

@@ -1,6 +1,6 @@
 #pragma once
 // What a save of the player's needs beside the atomic writer: a save that
-// cannot be read set aside before anything new is written at its name, and
+// cannot be read kept aside before anything new is written at its name, and
 // a failed write named with its reason.
 #include "deviceplatform/Export.h"
 
