@@ -8,7 +8,9 @@
 // given up; a writer killed meanwhile lets go of its lock with its life, and
 // the next sweep removes what it left. A sweep removes only temporaries no
 // writer holds, looking at each without opening it first: a pipe or a device
-// at a temporary's name is never opened, and a link is never followed.
+// found at a temporary's name is never opened (one swapped in between the
+// look and the open is opened without blocking, found not to be the file
+// looked at, and closed unread), and a link is never followed.
 #include "deviceplatform/Door.h"
 #include "deviceplatform/Export.h"
 
