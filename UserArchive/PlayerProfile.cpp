@@ -43,10 +43,11 @@ void PlayerProfile::save() {
   for (auto& entry : mRecords) entry.second->serialize(writer);
   if (mRefused) {
     // The refused file may hold a child's progress in a form this title
-    // cannot read: it is set aside under a name nothing holds, or over the
-    // oldest copy kept aside when none is free (the newest refused bytes
-    // kept, and the save not stopped for good); while it cannot be set
-    // aside, nothing is written at its name.
+    // cannot read: it is kept aside under a name nothing holds, numbered
+    // after the copies kept before it, the lowest numbered giving way past
+    // nine (the newest refused bytes kept, and the save not stopped for
+    // good), and stays at its name until the new file replaces it in one
+    // step; while it cannot be kept aside, nothing is written at its name.
     std::string kept, gaveWay, why;
     if (!host::keepAside(mPath.c_str(), kept, gaveWay, why)) {
       if (!mNotSaved)

@@ -7,6 +7,7 @@
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 const char* const kSource = "ScriptManager/ScriptManager";
@@ -68,9 +69,13 @@ bool ScriptManager::PlayScript(const char* fileName) {
   if (loaded && scriptbox::pcall(mState, 0, 0, 0) == 0) return true;
   const char* msg = lua_tostring(mState, -1);
   const char* format = loaded ? "can't execute File %s.lua. error: %s\n" : "Error cannot load File %s.lua. error: %s\n";
+  // The words add ".lua" to the name: a name that ends in it is said
+  // without, so the file named is the one that failed.
+  std::string named = fileName ? fileName : "";
+  if (named.size() > 4 && named.compare(named.size() - 4, 4, ".lua") == 0) named.resize(named.size() - 4);
   {
     TraceCategoryGuard guard(0xFFFFFFFFu);
-    trace(kSource, loaded ? 98 : 85, false, false, false, format, fileName, msg ? msg : "");
+    trace(kSource, loaded ? 98 : 85, false, false, false, format, named.c_str(), msg ? msg : "");
   }
   lua_settop(mState, top);
   return false;

@@ -73,7 +73,7 @@ bool readProfile(const char* path, std::vector<unsigned char>& bytes, long long&
 // rest of the file still read.
 // A file that cannot be read, or holds what this layout does not (a pair
 // skipped, more than a profile's bound), is damaged: it is named with its
-// reason, what can be read of it is kept, and the file is set aside before
+// reason, what can be read of it is kept, and the file is kept aside before
 // the next save writes a new one at its name.
 CPlayerProfile::CPlayerProfile(int playerId) {
   mPath = CSystemData::Instance()->GetLocalDataPath(playerId, "").raw() + "profile.txt";
@@ -140,8 +140,9 @@ bool CPlayerProfile::AddBadge(unsigned id) { return mBadges.insert(id).second; }
 
 bool CPlayerProfile::Save() {
   if (mDamaged) {
-    // The damaged file is set aside first: nothing is written at its name
-    // while it cannot be.
+    // The damaged file is kept aside first, staying at its name until the
+    // new file replaces it in one step: nothing is written at its name while
+    // it cannot be kept.
     std::string kept, gaveWay, why;
     if (!host::keepAside(mPath.c_str(), kept, gaveWay, why)) {
       sayOnce(mPath, "profile " + mPath + " is not saved this run: the damaged file cannot be kept aside: " + why);

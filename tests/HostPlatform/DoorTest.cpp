@@ -536,6 +536,26 @@ TEST(Door, ARefusalCarriesItsKindBesideItsWords) {
   EXPECT_STREQ(host::door::Why(host::door::Reason::Missing).words(), "no such file");
 }
 
+// A folder named by its path that is not there gives one kind whichever
+// call names it: no such file (its folder, not held, is opened for the call).
+TEST(Door, AMissingFolderByItsPathIsMissingToEachCall) {
+  Folders f;
+  const std::string folder = f.dir.file("missing");
+  std::vector<unsigned char> bytes;
+  host::door::Why read, opened, content;
+  EXPECT_FALSE(host::door::readInFolder(folder, "x.txt", bytes, 100, &read));
+  EXPECT_LT(host::door::openInFolder(folder, "x.txt", &opened), 0);
+  EXPECT_FALSE(host::door::readContent((folder + "/x.txt").c_str(), bytes, 100, &content));
+  for (const host::door::Why* why : {&read, &opened, &content})
+    EXPECT_EQ(why->kind(), host::door::Refusal::Missing) << why->words();
+  // One that is a file cannot be opened as a folder, to both calls alike.
+  read = opened = {};
+  EXPECT_FALSE(host::door::readInFolder(f.title + "/Data/a.txt", "x.txt", bytes, 100, &read));
+  EXPECT_LT(host::door::openInFolder(f.title + "/Data/a.txt", "x.txt", &opened), 0);
+  EXPECT_EQ(read.kind(), host::door::Refusal::FolderUnopened) << read.words();
+  EXPECT_EQ(opened.kind(), host::door::Refusal::FolderUnopened) << opened.words();
+}
+
 // A title folder that cannot be held leaves the hold in place: the caller
 // stops, and nothing is opened beneath another folder meanwhile.
 TEST(Door, AFolderThatCannotBeHeldKeepsTheHoldInPlace) {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,40 @@ TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
       for (const char* end : {"", ".refused", ".refused2", ".refused3"}) ::unlink((path + end).c_str());
       sbtest::writeFile(path, bytes);
     };
+    auto aside = [&path](int n) { return path + ".refused" + (n > 1 ? std::to_string(n) : std::string()); };
+    auto exists = [](const std::string& at) { return ::access(at.c_str(), F_OK) == 0; };
+    auto clearAside = [&] {
+      for (int n = 1; n <= 20; ++n) ::unlink(aside(n).c_str());
+    };
+    // How many copies aside hold `bytes` (any, for "").
+    auto keptAs = [&](const std::string& bytes) {
+      int found = 0;
+      for (int n = 1; n <= 20; ++n)
+        if (exists(aside(n)) && (bytes.empty() || sbtest::readFile(aside(n)) == bytes)) ++found;
+      return found;
+    };
+    // Every copy of the "kept" ones given a change time later than every
+    // refused copy's, as a clock set back between them would leave it.
+    auto laterByTheClock = [&] {
+      struct timespec refused {};
+      struct stat st;
+      for (int n = 1; n <= 20; ++n)
+        if (::stat(aside(n).c_str(), &st) == 0 && sbtest::readFile(aside(n)).rfind("kept", 0) != 0 &&
+            (st.st_ctim.tv_sec > refused.tv_sec ||
+             (st.st_ctim.tv_sec == refused.tv_sec && st.st_ctim.tv_nsec > refused.tv_nsec)))
+          refused = st.st_ctim;
+      for (int n = 1; n <= 20; ++n) {
+        if (!exists(aside(n)) || sbtest::readFile(aside(n)).rfind("kept", 0) != 0) continue;
+        // The system's clock moves on in steps: changed until it has.
+        for (int tries = 0; tries < 1000000; ++tries) {
+          ::chmod(aside(n).c_str(), 0644);
+          if (::stat(aside(n).c_str(), &st) == 0 &&
+              (st.st_ctim.tv_sec > refused.tv_sec ||
+               (st.st_ctim.tv_sec == refused.tv_sec && st.st_ctim.tv_nsec > refused.tv_nsec)))
+            break;
+        }
+      }
+    };
     {  // past its bound: the lines within it are read
       fresh(tooLarge);
       DebugLines lines;
@@ -371,19 +407,36 @@ TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
       expect(sbtest::readFile(path + ".refused2") == "bitz 9\n" && sbtest::readFile(path + ".refused") == "earlier",
              "not kept aside, or an earlier one replaced");
     }
-    {  // every place taken: the oldest kept copy gives way, named
+    {  // nine copies kept: the first kept (the lowest number) gives way,
+       // named; written last, it is not the oldest by the clock
       fresh(tooLarge);
-      for (int n = 1; n <= 9; ++n)
-        sbtest::writeFile(path + ".refused" + (n > 1 ? std::to_string(n) : std::string()), "kept " + std::to_string(n));
+      for (int n = 9; n >= 1; --n) sbtest::writeFile(aside(n), "kept " + std::to_string(n));
       DebugLines lines;
       Qrm::CPlayerProfile p(7);
-      expect(p.Save(), "not saved with every place aside taken");
-      expect(sbtest::readFile(path + ".refused") == tooLarge && sbtest::readFile(path + ".refused9") == "kept 9",
-             "the newest damaged bytes are not kept over the oldest copy");
+      expect(p.Save(), "not saved with nine copies kept");
+      expect(sbtest::readFile(aside(10)) == tooLarge && !exists(aside(1)) && sbtest::readFile(aside(2)) == "kept 2" &&
+                 sbtest::readFile(aside(9)) == "kept 9",
+             "the newest damaged bytes are not kept in place of the first copy kept");
       expect(sbtest::count(lines.said, "profile " + path + " damaged: every place aside taken, the oldest kept copy " +
-                                           path + ".refused gives way to it") == 1,
+                                           aside(1) + " gives way to it") == 1 &&
+                 sbtest::count(lines.said, "profile " + path + " damaged: kept as " + aside(10)) == 1,
              "the copy given way is not named: " + lines.said);
-      for (int n = 4; n <= 9; ++n) ::unlink((path + ".refused" + std::to_string(n)).c_str());
+      clearAside();
+    }
+    {  // the clock set back: copies kept earlier may carry later change
+       // times; three refusals in a row still keep all three newest
+      for (int n = 1; n <= 9; ++n) sbtest::writeFile(aside(n), "kept " + std::to_string(n));
+      const std::string newest[] = {"bitz 1\nfirst damage\n", "bitz 2\nsecond damage\n", "bitz 3\nthird damage\n"};
+      for (const std::string& bytes : newest) {
+        sbtest::writeFile(path, bytes);
+        Qrm::CPlayerProfile p(7);
+        expect(p.Save(), "not saved");
+        laterByTheClock();
+      }
+      for (const std::string& bytes : newest)
+        expect(keptAs(bytes) == 1, "a refusal's bytes are not kept once: " + bytes.substr(0, 6));
+      expect(keptAs("") == 9, "not nine copies kept");
+      clearAside();
     }
     {  // nowhere to keep it (a folder at every name): no save, named once
       fresh(tooLarge);
@@ -401,6 +454,47 @@ TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
     }
     return wrong;
   });
+  EXPECT_EQ(failed, "");
+}
+
+// A save of a damaged profile killed at any of its system calls loses
+// nothing read from it: the damaged file stays at its name until the new one
+// replaces it in one step, so the next start reads every value again (from
+// the one or the other), saves, and keeps the damaged bytes aside once.
+TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt) {
+  sbtest::HostSandbox box;
+  const std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
+  const std::string path = folder + "profile.txt";
+  const std::string damaged = "bitz 9\ngrade 2\nbadge 3\nbadge 7\nwords no profile holds\n";
+  std::unique_ptr<Qrm::CPlayerProfile> loaded;
+  auto holdsAll = [](Qrm::CPlayerProfile& p) {
+    return p.GetBitz() == 9 && p.GetGrade() == 2 && p.HasBadge(3) && p.HasBadge(7);
+  };
+  int kills = 0;
+  const std::string failed = sbtest::killAtEachSystemCall(
+      [&] {
+        for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(e.path());
+        sbtest::writeFile(path, damaged);
+        loaded.reset(new Qrm::CPlayerProfile(7));
+        loaded->AddBadge(5);
+      },
+      [&] { loaded->Save(); },
+      [&](int) {
+        std::string wrong;
+        const std::string at = sbtest::readFile(path);
+        if (at != damaged && at.find("badge 5\n") == std::string::npos) wrong += "at its name: \"" + at + "\"; ";
+        Qrm::CPlayerProfile next(7);
+        if (!holdsAll(next)) wrong += "the next start lost a value; ";
+        if (!next.Save()) wrong += "the next start does not save; ";
+        Qrm::CPlayerProfile then(7);
+        if (!holdsAll(then)) wrong += "its save lost a value; ";
+        wrong += sbtest::oneCopyKept(folder, "profile.txt", damaged);
+        return wrong;
+      },
+      kills);
+  if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
+  RecordProperty("kills", kills);
+  EXPECT_GT(kills, 10);
   EXPECT_EQ(failed, "");
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -130,6 +131,47 @@ TEST(Temporaries, ATemporaryOfModeNoneIsSweptAndASaveInProgressKeepsItsOwn) {
   struct stat st;
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Saves killed while writing (a log's cut, a player's save) left their
+// temporaries: the next start's sweep removes every one and keeps the one of
+// a save under way, with /proc as without it.
+TEST(Temporaries, KilledSavesTemporariesAreSweptWithOrWithoutProc) {
+  sbtest::TempDir dir;
+  const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) -> std::string {
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+    const std::string logs = dir.file("Player");
+    fs::create_directories(logs);
+    for (const std::string& target : {logs + "/CommonLog", logs + "/SoundLog", logs + "/Book.dat"}) {
+      const pid_t child = ::fork();
+      if (child < 0) return "no child";
+      if (child == 0) {
+        FILE* f = fopenAtomic(target.c_str(), "w");
+        if (f) std::fputs("half of it", f), std::fflush(f);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+      }
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    FILE* underWay = fopenAtomic((logs + "/profile.txt").c_str(), "w");
+    if (!underWay) return "no save under way";
+    auto temporaries = [&] {
+      int n = 0;
+      for (const auto& e : fs::directory_iterator(logs))
+        n += host::temporary::isNamed(e.path().filename().c_str(), nullptr, ".tmp");
+      return n;
+    };
+    const int left = temporaries();
+    removeAtomicLeftoversBelow(dir.path().c_str());
+    const int kept = temporaries();
+    fcloseAtomic(underWay);
+    if (left != 4) return "the killed saves left " + std::to_string(left - 1) + " temporaries, not 3";
+    if (kept != 1) return std::to_string(kept) + " temporaries after the sweep, not the one under way";
+    return "";
+  });
+  EXPECT_EQ(failed, "");
 }
 
 // An install killed before its end left its work folder (files, a folder, a

@@ -167,4 +167,20 @@ TEST_F(UsageLogFile, TheCutKeepsTheNewestLineAndEachRecordStartsItsOwnLine) {
   EXPECT_EQ(debug, "");
 }
 
+// A text longer than the bound keeps the bound all the same: cut to its
+// first part, its line ended, in the log emptied for it; the next record
+// follows on a line of its own.
+TEST_F(UsageLogFile, ATextLongerThanTheBoundIsCutToIt) {
+  const std::string path = CLogFile::Path();
+  ASSERT_TRUE(sbtest::writeFile(path, "old line\n"));
+  const std::string huge = std::string(host::playerlog::kMaxBytes + 70000, 'z') + "\n";
+  EXPECT_TRUE(host::playerlog::append(path, huge.data(), huge.size()).written);
+  EXPECT_EQ(sbtest::readFile(path), std::string(host::playerlog::kMaxBytes - 2, 'z') + "\n");
+  ASSERT_TRUE(append("Meadow"));
+  const std::string text = sbtest::readFile(path);
+  EXPECT_LE(text.size(), host::playerlog::kMaxBytes);
+  EXPECT_NE(text.find(" title GameStart id=\"Meadow\""), std::string::npos);
+  EXPECT_EQ(text.back(), '\n');
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,6 +257,80 @@ std::string inEachWayOfOpening(const std::function<std::string(const std::string
     if (!said.empty()) failed += std::string(way) + ": " + said + "\n";
   }
   return failed;
+}
+
+namespace {
+// A child's status once it stopped or ended (waited through interruptions).
+int waitStatus(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return status;
+}
+}  // namespace
+
+std::string killAtEachSystemCall(const std::function<void()>& prepare, const std::function<void()>& work,
+                                 const std::function<std::string(int n)>& after, int& kills) {
+  constexpr int kNotTraced = 201;
+  std::string failed;
+  kills = 0;
+  for (int n = 1;; ++n) {
+    prepare();
+    const pid_t pid = ::fork();
+    if (pid < 0) return failed + "no child could be started\n";
+    if (pid == 0) {
+      if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(kNotTraced);
+      ::raise(SIGSTOP);  // the calls are counted from here
+      work();
+      ::_exit(0);  // no exit handlers: the child's end is its work's
+    }
+    int status = waitStatus(pid);
+    if (status < 0 || !WIFSTOPPED(status)) return failed;  // not traced: nothing checked
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, (void*)(long)(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int entered = 0, signal = 0;
+    bool entering = true, killed = false;
+    for (;;) {
+      if (::ptrace(PTRACE_SYSCALL, pid, nullptr, (void*)(long)signal) != 0) break;
+      signal = 0;
+      status = waitStatus(pid);
+      if (status < 0 || !WIFSTOPPED(status)) break;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        if (WSTOPSIG(status) != SIGSTOP && WSTOPSIG(status) != SIGTRAP) signal = WSTOPSIG(status);
+        continue;
+      }
+      // An entry or an exit: asked of the kernel, else taken in turn.
+      struct __ptrace_syscall_info info;
+      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, (void*)sizeof info, &info) > 0)
+        entering = info.op == PTRACE_SYSCALL_INFO_ENTRY;
+      const bool entry = entering;
+      entering = !entering;
+      if (entry && ++entered == n) {
+        ::kill(pid, SIGKILL);
+        status = waitStatus(pid);
+        killed = true;
+        break;
+      }
+    }
+    if (!killed) {
+      if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        failed += "the child that was not killed did not end well\n";
+      return failed;
+    }
+    ++kills;
+    const std::string wrong = after(n);
+    if (!wrong.empty()) failed += "killed at call " + std::to_string(n) + ": " + wrong + "\n";
+  }
+}
+
+std::string oneCopyKept(const std::string& folder, const std::string& name, const std::string& kept) {
+  int copies = 0, others = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string at = e.path().filename().string();
+    if (at.rfind(name + ".refused", 0) == 0 && readFile(e.path().string()) == kept) ++copies;
+    else if (at != name) ++others;
+  }
+  if (copies == 1 && others == 0) return "";
+  return std::to_string(copies) + " copies kept, " + std::to_string(others) + " other files left; ";
 }
 
 }  // namespace sbtest

@@ -42,6 +42,21 @@ std::string env(const char* name);
 // process (traces said once, holds) is gone with it; its files stay.
 std::string inEachWayOfOpening(const std::function<std::string(const std::string& way)>& body);
 
+// Runs `work` in a child process again and again, each child killed
+// (SIGKILL) as it enters its n-th system call counted from the start of
+// `work`, n = 1, 2, ... until a child ends `work` before its n-th call.
+// `prepare` runs before each child (in this process: what the child is to
+// start from), `after(n)` after each kill, answering "" when what the kill
+// left holds, else what is wrong. The answer is every failure, each with its
+// n ("" when all held); `kills` gets how many children were killed (0 where
+// the system does not let a test trace its child, `work` never run).
+std::string killAtEachSystemCall(const std::function<void()>& prepare, const std::function<void()>& work,
+                                 const std::function<std::string(int n)>& after, int& kills);
+
+// "" when `folder` holds, beside the save `name`, only one copy of `kept`
+// set aside ("NAME.refused..."), else how many copies and other files.
+std::string oneCopyKept(const std::string& folder, const std::string& name, const std::string& kept);
+
 // A picture read back from a PNG file, RGBA rows from the top.
 struct Image {
   int width = 0, height = 0;

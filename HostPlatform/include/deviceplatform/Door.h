@@ -303,7 +303,9 @@ DP_API bool readContent(const char* path, std::vector<unsigned char>& out, std::
 // `name` beneath the folder at the path `folder` (a device folder, or a
 // title folder by its path): the folder opened for the call, or the held
 // title folder when it is that folder, held for the read (the title folder
-// may be switched meanwhile: the read goes on in the one it began in).
+// may be switched meanwhile: the read goes on in the one it began in). A
+// folder that is not there gives Missing, one that cannot be opened
+// otherwise FolderUnopened, as openInFolder's do.
 DP_API bool readInFolder(const std::string& folder, const char* name, std::vector<unsigned char>& out,
                          std::size_t maxBytes, Why* why);
 

@@ -10,11 +10,14 @@
 // under the title is opened again), written with one write a line, so each
 // line is with the system when the call returns. A log found with a last
 // line that has no newline (an earlier run cut short) gets one before the
-// first text written to it, so that text starts on a line of its own. A log
+// first text written to it, so that text starts on a line of its own (a
+// text that begins with a newline gets none: it starts its own line). A log
 // never grows past kMaxBytes: before it would, it is cut, from the start of
 // a line, to the lines within its newest kKeptBytes, or to its newest line
 // alone where that one is longer (nothing where even that would not fit
-// beside the text added), the shortened log replacing the old one whole.
+// beside the text added), the shortened log replacing the old one whole; a
+// text of kMaxBytes or more is cut to its first kMaxBytes - 2 bytes and a
+// newline, written to the log emptied.
 //
 // A log is known by its path. One whose name holds what is no log of the
 // player's (a pipe, a device, a link, a file with other links) is left alone

@@ -30,7 +30,7 @@ public:
   int GetGrade() const { return mGrade; }
   void SetGrade(int grade) { mGrade = grade; }
   // False when it was not written (named with its reason), also when the
-  // damaged file read at its name could not be set aside first.
+  // damaged file read at its name could not be kept aside first.
   bool Save();
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 // What a save of the player's needs beside the atomic writer: a save that
-// cannot be read set aside before anything new is written at its name, and
+// cannot be read kept aside before anything new is written at its name, and
 // a failed write named with its reason.
 #include "deviceplatform/Export.h"
 
@@ -8,17 +8,21 @@
 
 namespace host {
 
-// Sets the file at `path` (a player's save this title cannot read) aside in
-// its folder, through the door, under the first of "NAME.refused",
-// "NAME.refused2" ... "NAME.refused9" that nothing holds. Where every one is
-// taken, the oldest kept copy (the regular file there whose change time,
-// set when it was renamed there, is oldest) gives way: the file is renamed
-// over it in one step, its path in `gaveWay`, so that a refused save never
-// stops every later one; a folder or a link at those names is never
-// replaced. True with the new path in `keptAs` ("" when nothing is at
-// `path` any more); false with the reason in `why` (its folder refused,
-// every name taken by what is no kept copy, the system's refusal): the
-// caller then writes nothing at `path`.
+// Keeps the file at `path` (a player's save this title cannot read) aside
+// in its folder, through the door, while it stays at its name: a second link
+// to it (a copy where the file system makes no links; a folder, of which
+// nothing was read, is moved) named "NAME.refused", then "NAME.refusedN"
+// numbered one above the highest copy kept, so that the order of the
+// numbers is the order the copies were kept in; a name something else holds
+// is passed over, never replaced. Past nine copies the lowest numbered give
+// way (removed, the last one's path in `gaveWay`), so that a refused save
+// never stops every later one and the newest refused bytes are always kept;
+// a file kept already (a run ended before its save replaced it) is not kept
+// twice. True with the copy's path in `keptAs` ("" when nothing is at
+// `path`); false with the reason in `why` (its folder refused, the nine
+// names above the highest copy taken by what is no kept copy, the system's
+// refusal): the caller then writes nothing at `path`. The new save then
+// replaces the file at `path` in one step (the atomic writer).
 DP_API bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std::string& why);
 
 // Why a write of the file at `path` failed, asked of the door after the

@@ -8,7 +8,9 @@
 // given up; a writer killed meanwhile lets go of its lock with its life, and
 // the next sweep removes what it left. A sweep removes only temporaries no
 // writer holds, looking at each without opening it first: a pipe or a device
-// at a temporary's name is never opened, and a link is never followed.
+// found at a temporary's name is never opened (one swapped in between the
+// look and the open is opened without blocking, found not to be the file
+// looked at, and closed unread), and a link is never followed.
 #include "deviceplatform/Door.h"
 #include "deviceplatform/Export.h"
 
@@ -43,8 +45,10 @@ DP_API int make(const host::door::Beneath& folder, const std::string& stem, Kind
 // Removes the temporary `name` in `folder` when it is of `kind` and no
 // writer holds it. It is looked at without being opened (its kind, by an
 // O_PATH look that does not follow a link); only a regular file or a folder
-// is then opened, as the very file looked at (never by its name again), to
-// ask its lock. A file its owner may not read is no writer's (a writer keeps
+// is then opened to ask its lock: a folder through that look, a file by its
+// name beneath `folder`, not following a link and not blocking, taken only
+// when it is the very file looked at (no /proc needed, the same with or
+// without it). A file its owner may not read is no writer's (a writer keeps
 // its own readable): it is removed without its lock asked. Anything else at
 // the name (a pipe, a device, a link) is left as it is, never opened.
 DP_API void removeIfStale(const host::door::Beneath& folder, const char* name, Kind kind);

@@ -76,6 +76,11 @@ std::shared_ptr<const HeldState> folderAt(const std::string& folder) {
   return openByPath(std::move(top));
 }
 
+// Why the folder of a call could not be opened, from the open's errno: one
+// kind for readInFolder and openInFolder alike (a missing folder holds no
+// such file).
+Reason folderRefused() { return errno == ENOENT ? Reason::Missing : Reason::FolderUnopened; }
+
 }  // namespace
 
 int openBeneath(const Beneath& folder, const char* name, Why* why, long long* size) {
@@ -121,7 +126,7 @@ bool readInFolder(const std::string& folder, const char* name, std::vector<unsig
   out.clear();
   const std::shared_ptr<const HeldState> top = folderAt(folder);
   if (!top) {
-    *why = Reason::FolderUnopened;
+    *why = folderRefused();
     return false;
   }
   return readBeneath(holdOf(top), name, out, maxBytes, why);
@@ -174,7 +179,7 @@ int openInFolder(const std::string& folder, const char* name, Why* why, long lon
   while (top.size() > 1 && top.back() == '/') top.pop_back();
   const std::shared_ptr<const HeldState> dir = openByPath(std::move(top));
   if (!dir) {
-    *why = errno == ENOENT ? Reason::Missing : Reason::FolderUnopened;
+    *why = folderRefused();
     return -1;
   }
   return openJudged(Beneath(holdOf(dir)), name, kReadFlags, 0, why, size);

@@ -66,6 +66,15 @@ class Room {
       out.forGood = true;
       return out;
     }
+    // A text longer than the bound keeps its first part, ended by a
+    // newline, so that the log never grows past it.
+    std::string cut;
+    if (size >= kMaxBytes) {
+      cut.assign(text, kMaxBytes - 2);
+      cut += '\n';
+      text = cut.data();
+      size = cut.size();
+    }
     Refused why;
     struct stat st;  // the log's, as kept or opened: its links and its size
     Kept* log = kept(path, why, st);
@@ -90,7 +99,8 @@ class Room {
       out.first = m_named.size() < kRemembered && m_named.insert(path).second;
       return out;
     }
-    if (log->unended && size > 0) {
+    // A text that begins with a newline starts a line of its own already.
+    if (log->unended && size > 0 && text[0] != '\n') {
       std::string line;
       line.reserve(size + 1);
       line += '\n';

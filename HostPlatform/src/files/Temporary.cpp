@@ -3,11 +3,9 @@
 #include "deviceplatform/Door.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,25 +45,6 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 bool stillNames(int folder, const char* name, const struct stat& was) {
   struct stat now;
   return ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, was);
-}
-
-// `at` (an O_PATH descriptor of a regular file) opened with `flags` as the
-// very file it holds, through the kernel's own link to it, never by a name
-// that may have changed meanwhile. -1 with errno where the system shows no
-// such links (no /proc mounted).
-int reopenFile(int at, int flags) {
-  const int links = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (links < 0) return -1;
-  struct statfs fs;
-  int fd = -1;
-  if (::fstatfs(links, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
-    fd = ::openat(links, std::to_string(at).c_str(), flags);
-  else
-    errno = ENOENT;
-  const int error = errno;
-  ::close(links);
-  errno = error;
-  return fd;
 }
 
 bool removeBelow(int folder, const char* name, int depth);
@@ -173,9 +152,11 @@ void removeIfStale(const door::Beneath& in, const char* name, Kind kind) {
     ::close(at);
     return;
   }
-  // The very file or folder looked at, opened to ask its lock (a folder
-  // through itself, a file through the kernel's link to it).
-  const int held = file ? reopenFile(at, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+  // The file or folder looked at, opened to ask its lock: a folder through
+  // itself, a file by its name beneath the folder, not following a link and
+  // not blocking (no /proc needed); what is opened is taken only as the very
+  // one looked at.
+  const int held = file ? ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
                         : ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ::close(at);
   if (held < 0) return;

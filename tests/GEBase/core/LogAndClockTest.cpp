@@ -69,6 +69,19 @@ TEST_F(Sandbox, LogGetsOneBannerPerNamePerRun) {
   EXPECT_EQ(text.substr(text.size() - expectedEnd.size()), expectedEnd);
 }
 
+// The start's line is written without a line end: the next run's banner,
+// which begins with one, follows it with no blank line between.
+TEST_F(Sandbox, ABannerAfterAnUnendedLineAddsNoBlankLine) {
+  static const char kCommonLog[] = "CommonLog";
+  const std::string path = folder() + "CommonLog";
+  sbtest::writeFile(path, "AppGameManager::Initialize");  // as the run before left it
+  EXPECT_TRUE(log.writeLog(kCommonLog, "AppGameManager::Initialize"));
+  const std::string text = sbtest::readFile(path);
+  EXPECT_EQ(text.rfind("AppGameManager::Initialize\n-----", 0), 0u) << text;
+  EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 32), "\r\n\r\n\r\nAppGameManager::Initialize");
+}
+
 TEST_F(Sandbox, NamesAreComparedByIdentityAndMessagesAreCut) {
   static char twinCopy[] = "Twin";  // same text, another pointer
   EXPECT_TRUE(log.writeLog(kSameText1, "a"));

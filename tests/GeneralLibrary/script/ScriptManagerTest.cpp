@@ -175,7 +175,9 @@ TEST_F(Scripts, ScriptFilesThatDoNotLoadOrRunAreReportedAndTheStateStaysUsable) 
   std::string missing = dir.file("CommonScripts/ScriptManager.lua");
   EXPECT_FALSE(sm().Init(missing.c_str()));
   std::string out = GetCapturedStdout();
-  EXPECT_NE(out.find("Error cannot load File " + missing + ".lua. error: "), std::string::npos);
+  // Named as the file it is, not with a second ".lua".
+  EXPECT_NE(out.find("Error cannot load File " + missing + ". error: "), std::string::npos) << out;
+  EXPECT_EQ(out.find(".lua.lua"), std::string::npos) << out;
 
   CaptureStdout();
   EXPECT_FALSE(start("before = 7\nerror('boom')\nafter = 1"));

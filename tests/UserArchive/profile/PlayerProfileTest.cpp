@@ -13,11 +13,13 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 using testing::internal::CaptureStdout;
@@ -170,9 +172,11 @@ TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
            "an earlier kept file was replaced");
     expect(sbtest::readFile(at).substr(0, 4) == "BOOK", "not saved after keeping");
 
-    // Every name taken: the oldest kept copy (the first written) gives way
-    // to the newest refused bytes; the run saves, the next loads its save.
-    for (int n = 4; n <= 9; ++n) sbtest::writeFile(aside(n), "kept later " + std::to_string(n));
+    // Nine copies kept: the first kept (the lowest number) gives way to the
+    // newest refused bytes, whatever the clock says (its change time made
+    // the latest); the run saves, the next loads its save.
+    for (int n = 4; n <= 10; ++n) sbtest::writeFile(aside(n), "kept later " + std::to_string(n));
+    ::chmod(aside(2).c_str(), 0644);
     const std::string newer = "\x13\x38 newer damage";
     sbtest::writeFile(at, newer);
     PlayerProfile q(at);
@@ -180,7 +184,8 @@ TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
     load(q);
     q.data_of<ArchiveLevel>()->mTitleLevel = 4;
     const std::string full = save(q);
-    expect(sbtest::readFile(aside(2)) == newer, "the newest refused bytes are not kept: " + full);
+    expect(sbtest::readFile(aside(11)) == newer && !std::filesystem::exists(aside(2)),
+           "the newest refused bytes are not kept in place of the first: " + full);
     expect(sbtest::count(full, "PlayerProfile: every place aside for the refused " + at + " is taken: the oldest kept "
                                "copy " + aside(2) + " gives way to it") == 1,
            "the copy given way is not named: " + full);
@@ -196,7 +201,7 @@ TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
 
     // No kept copy to give way (a folder at every name): nothing is written,
     // once said.
-    for (int n = 2; n <= 9; ++n) {
+    for (int n = 2; n <= 11; ++n) {
       std::filesystem::remove(aside(n));
       std::filesystem::create_directory(aside(n));
     }
@@ -211,6 +216,56 @@ TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
     expect(sbtest::readFile(at) == damaged, "written over a file that could not be kept");
     return wrong;
   });
+  EXPECT_EQ(failed, "");
+}
+
+// A save of a refused Book.dat killed at any of its system calls: the
+// refused file stays at its name until the whole new one replaces it, so the
+// next start finds the one or the other, saves, and the refused bytes are
+// kept aside once.
+TEST_F(Profile, ASaveOfARefusedFileKilledAtAnyCallLeavesItOrTheNewOneAtItsName) {
+  const std::string damaged = "\x13\x37 bytes no profile holds";
+  const std::string folder = dir.file("k");
+  const std::string at = folder + "/Book.dat";
+  // Whether the file at its name is the new save, whole.
+  auto holdsTheSave = [&] {
+    PlayerProfile p(at);
+    addRecords(p);
+    return load(p).find("Save data loaded.") != std::string::npos && p.data_of<ArchiveLevel>()->mTitleLevel == 4;
+  };
+  std::unique_ptr<PlayerProfile> loaded;
+  int kills = 0;
+  const std::string failed = sbtest::killAtEachSystemCall(
+      [&] {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        sbtest::writeFile(at, damaged);
+        loaded.reset(new PlayerProfile(at));
+        addRecords(*loaded);
+        load(*loaded);
+        loaded->data_of<ArchiveLevel>()->mTitleLevel = 4;
+      },
+      [&] {
+        setTraceLevel(0);
+        loaded->save();
+      },
+      [&](int) {
+        std::string wrong;
+        if (sbtest::readFile(at) != damaged && !holdsTheSave())
+          wrong += "neither the refused file nor the new one at its name; ";
+        PlayerProfile next(at);
+        addRecords(next);
+        load(next);
+        next.data_of<ArchiveLevel>()->mTitleLevel = 4;
+        const std::string said = save(next);
+        if (!holdsTheSave()) wrong += "the next start does not save: " + said + "; ";
+        wrong += sbtest::oneCopyKept(folder, "Book.dat", damaged);
+        return wrong;
+      },
+      kills);
+  if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
+  RecordProperty("kills", kills);
+  EXPECT_GT(kills, 10);
   EXPECT_EQ(failed, "");
 }
 
