@@ -100,11 +100,11 @@ void activitiesEnd() {
                             "end\n";
   const std::vector<Stage> stages = {
       {"MS", bookrun::activityStart("MS"), 7, bookrun::tap(35, bookrun::kExitX, bookrun::kExitY)},
-      {"ZRT", bookrun::activityStart("ZRT"), 160, bookrun::tap(255, bookrun::kExitX, bookrun::kExitY)}};
+      {"ZRT", bookrun::activityStart("ZRT"), 163, bookrun::tap(258, bookrun::kExitX, bookrun::kExitY)}};
   const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
     if (!bookrun::titleStartingAt(book.work(), 2, 2) || !scriptAdding(book, "UI/ActivityHud.lua", "ActivityHud", added))
       return bookrun::RunResult{-1, "", "the title's copy could not be made"};
-    return book.run(560 + (int)moved[1], bookrun::placed(stages, moved), {});
+    return book.run(470 + (int)moved[1], bookrun::placed(stages, moved), {});
   });
   ASSERT_EQ(s.failure, "") << bookrun::linesWith(s.result.out, {"loop", "once"});
   const bookrun::RunResult& r = s.result;
@@ -118,7 +118,7 @@ void activitiesEnd() {
     const char* left;
     const char* next;
     long exit;
-  } ends[] = {{"MS", "ZRT", 35 + s.moved[0]}, {"ZRT", "WB", 255 + s.moved[1]}};
+  } ends[] = {{"MS", "ZRT", 35 + s.moved[0]}, {"ZRT", "WB", 258 + s.moved[1]}};
   for (const auto& e : ends) {
     const long once = breezeFrom(*s.book, e.exit), next = bookrun::frameOf(log, bookrun::activityStart(e.next));
     ASSERT_GE(once, 0) << e.left;
@@ -140,9 +140,9 @@ void gameEnds() {
                             "  if not GAME_LOOP then GAME_LOOP = true " + kLoopStart + " end\n"
                             "  if name == 'OutGame' then " + kOnceStart + " end\n"
                             "end\n";
-  constexpr long kClose = 520;
+  constexpr long kClose = 227;
   const std::vector<Stage> stages = {
-      {"the loop", bookrun::soundStart("camera_shutter.wav"), 300, bookrun::tap(kClose, 454, 44), true}};
+      {"the loop", bookrun::soundStart("camera_shutter.wav"), 7, bookrun::tap(kClose, 454, 44), true}};
   const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
     if (!bookrun::titleStartingAt(book.work(), 3, 3) ||
         !scriptAdding(book, "Book/Scripts/MiniGame.lua", "MiniGame", added))
