@@ -64,10 +64,14 @@ public:
   // Every managed cue, without callbacks.
   virtual void StopAllManaged() = 0;
   virtual bool IsPlayingByInstId(HSEQ_INSTID id) = 0;
+  // Whether that cue plays and ends by itself: what a wait for it asks. A
+  // cue started to loop never ends, so nothing waits for it.
+  virtual bool IsEndingByInstId(HSEQ_INSTID id) = 0;
   // A managed cue of that type (-1 undefined, 0 normal, 1 music, 2 speech, 3 ambient).
   virtual bool IsPlayingByType(int type) = 0;
-  // By caller tag: whether a cue of it plays; stopping those of a package
-  // (without callbacks). The stage services' entry points unless overridden.
+  // By caller tag: whether a cue of it plays that ends by itself (a loop
+  // holds no wait); stopping those of a package (without callbacks). The
+  // stage services' entry points unless overridden.
   virtual bool IsPlayingByTag(HSEQID tag);
   virtual void StopByTag(HSEQID tag, int package);
 };

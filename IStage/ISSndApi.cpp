@@ -296,11 +296,21 @@ bool ISSnd_IsSequencePausedByInstId(HSEQ_INSTID id) {
   return s && s->GetState() == ISSequencer::eSS_Paused;
 }
 
+bool ISSnd_HoldsAWait(const ISSequencer& s) { return s.GetState() != ISSequencer::eSS_Stopped && !s.IsLooping(); }
+
 namespace {
 bool anyManagedPlaying(HSEQID seqId, bool loopsToo) {
   for (ISSequencer* s : GSequencer)
-    if (s && s->IsManaged() && s->GetState() != ISSequencer::eSS_Stopped &&
-        (seqId == 0xFFFFFFFFu || s->GetSeqId() == seqId) && (loopsToo || !s->IsLooping()))
+    if (s && s->IsManaged() && (seqId == 0xFFFFFFFFu || s->GetSeqId() == seqId) &&
+        (loopsToo ? s->GetState() != ISSequencer::eSS_Stopped : ISSnd_HoldsAWait(*s)))
+      return true;
+  return false;
+}
+
+bool anyManagedOfType(int type, bool loopsToo) {
+  for (ISSequencer* s : GSequencer)
+    if (s && s->IsManaged() && s->GetPlayType() == type &&
+        (loopsToo ? s->GetState() != ISSequencer::eSS_Stopped : ISSnd_HoldsAWait(*s)))
       return true;
   return false;
 }
@@ -308,11 +318,12 @@ bool anyManagedPlaying(HSEQID seqId, bool loopsToo) {
 
 bool ISSnd_IsSequencePlaying(HSEQID seqId) { return anyManagedPlaying(seqId, true); }
 bool ISSnd_IsEndingSequencePlaying(HSEQID seqId) { return anyManagedPlaying(seqId, false); }
+bool ISSnd_IsSequencePlayingByType(int type) { return anyManagedOfType(type, true); }
+bool ISSnd_IsEndingSequencePlayingByType(int type) { return anyManagedOfType(type, false); }
 
-bool ISSnd_IsSequencePlayingByType(int type) {
-  for (ISSequencer* s : GSequencer)
-    if (s && s->IsManaged() && s->GetState() != ISSequencer::eSS_Stopped && s->GetPlayType() == type) return true;
-  return false;
+bool ISSnd_IsEndingSequencePlayingByInstId(HSEQ_INSTID id) {
+  ISSequencer* s = byInstId(id);
+  return s && ISSnd_HoldsAWait(*s);
 }
 
 bool ISSnd_IsPlaying(int handle) { return !GESound::sndIsCurrentSoundFinished(handle); }

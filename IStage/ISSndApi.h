@@ -25,10 +25,17 @@ int ISSnd_PlaySequenceUI(const char* szName, HSEQID seqId, std::uint32_t flags);
 bool ISSnd_IsSequencePlayingByInstId(HSEQ_INSTID id);
 bool ISSnd_IsSequencePausedByInstId(HSEQ_INSTID id);
 bool ISSnd_IsSequencePlaying(HSEQID seqId);
-// As ISSnd_IsSequencePlaying, the cues started to loop left out: they never
-// end by themselves, so whatever waits for the cues to end waits on none.
-bool ISSnd_IsEndingSequencePlaying(HSEQID seqId);
 bool ISSnd_IsSequencePlayingByType(int type);
+
+// The one rule of every wait on sound: a cue holds a wait while it plays,
+// unless it was started to loop. A loop never ends by itself, so nothing
+// waits for it; a cue that ends is waited for. The three below are the
+// ISSnd_IsSequencePlaying* above under that rule, and every wait for cues
+// to end asks one of them.
+bool ISSnd_HoldsAWait(const IStage::ISSequencer& s);
+bool ISSnd_IsEndingSequencePlaying(HSEQID seqId);
+bool ISSnd_IsEndingSequencePlayingByType(int type);
+bool ISSnd_IsEndingSequencePlayingByInstId(HSEQ_INSTID id);
 bool ISSnd_IsPlaying(int handle);
 
 int ISSnd_StopSequenceByInstId(HSEQ_INSTID id, bool notify);

@@ -364,23 +364,30 @@ bool InteractibleScene::ProcessTouchRelease(const Vector& p) {
 void InteractibleScene::ProcessEvent(const char* event) {
   Dispatch d(*this);
   lua_State* state = scriptState();
-  for (std::size_t i = 0; i < m_elements.size(); ++i) {
-    const std::string name = m_elements[i]->GetName();
+  // The event goes to the elements there when it is sent, not to those its
+  // own handlers add; one a handler removes gets it no more. Removed ones
+  // are kept until the outermost call returns (Dispatch), so none of these
+  // is freed under the loop.
+  const std::vector<InteractibleElement*> elements = m_elements;
+  // Its calls together are held to one call's bounds.
+  scriptbox::OneCall one(state);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i]->GetOwnerScene() != this) continue;
+    const std::string name = elements[i]->GetName();
     CallScript("ProcessEvent", false, [&](lua_State* L) {
       lua_tinker::push(L, event);
       lua_tinker::push(L, name.c_str());
       return 2;
     });
-    // A call that its bounds ended ends the event: each element after it
-    // would meet the same bounds, and a page of a thousand elements would
-    // hold its frame for a thousand of them. The stop is traced by the
-    // sandbox; the elements left out, once a scene.
+    // A call that the bounds ended ends the event: the calls after it would
+    // have nothing left. The stop is traced by the sandbox; the elements
+    // left out, once a scene.
     if (state && scriptbox::stoppedByLimit(state)) {
-      if (!m_eventCutSaid && i + 1 < m_elements.size()) {
+      if (!m_eventCutSaid && i + 1 < elements.size()) {
         m_eventCutSaid = true;
         GE_TRACE("Interactibles/InteractibleScene",
-                 "event \"%.100s\" not passed to the script for %lu elements after \"%.100s\": its call was stopped",
-                 event ? event : "", (unsigned long)(m_elements.size() - i - 1), name.c_str());
+                 "event \"%.100s\" not passed to the script for %lu elements after \"%.100s\": its calls were stopped",
+                 event ? event : "", (unsigned long)(elements.size() - i - 1), name.c_str());
       }
       break;
     }

@@ -148,8 +148,9 @@ protected:
   bool ProcessTouchRelease(const Vector& p);
   bool ProcessNodeTouched(FlashNode* node, const Vector& p);
   bool ProcessKey(const char* method, std::uint32_t keys);
-  // "ProcessEvent" on the script once for each element, in list order,
-  // until a call is stopped by its bounds (the rest are left out).
+  // "ProcessEvent" on the script once for each element there when the event
+  // is sent, in list order, its calls together under one call's bounds;
+  // once they stop it, the rest are left out.
   void ProcessEvent(const char* event);
   // Lets go of the script instance, emptied first (fields and metatable):
   // Lua may keep the table alive after the scene has gone (a script

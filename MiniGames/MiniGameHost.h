@@ -17,7 +17,8 @@ public:
   virtual void ResumeMusic() = 0;
   virtual void PauseAmbient() = 0;
   virtual void ResumeAmbient() = 0;
-  // Whether any cue of the sequencer plays.
+  // Whether any cue of the sequencer plays that ends by itself (a loop does
+  // not): what a game waits for before it records or plays.
   virtual bool IsAnyCuePlaying() = 0;
   // Stops every managed cue.
   virtual void StopAllCues() = 0;

@@ -125,7 +125,9 @@ public:
   bool m_storyEnabled = true;
 
 private:
-  // Whether a managed cue of the undefined, normal or speech type plays.
+  // Whether a managed cue of the undefined, normal or speech type plays that
+  // ends by itself: the end of an activity or a mini-game waits for it, not
+  // for a loop.
   static bool SpeechCuePlaying();
   // True, and said in the trace once a going, while the page's scene goes:
   // `what` would start something on it. The trace names the script's own

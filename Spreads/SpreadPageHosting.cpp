@@ -77,7 +77,8 @@ std::string MiniGameStartedKey(int id) {
 }
 
 bool SpreadPage::SpeechCuePlaying() {
-  return ISSnd_IsSequencePlayingByType(-1) || ISSnd_IsSequencePlayingByType(0) || ISSnd_IsSequencePlayingByType(2);
+  return ISSnd_IsEndingSequencePlayingByType(-1) || ISSnd_IsEndingSequencePlayingByType(0) ||
+         ISSnd_IsEndingSequencePlayingByType(2);
 }
 
 // ---- activity ---------------------------------------------------------------

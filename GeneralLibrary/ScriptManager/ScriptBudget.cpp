@@ -195,13 +195,19 @@ public:
     }
     callee = calleeName(L, functionIndex);
     l->owner = ownerOf(l, callee.c_str());
-    l->left = kCallBudget;
-    startClocks(l);
+    // Inside a OneCall, the calls after the first go on with what is left
+    // of its budget and time; one left nothing stops at its first look.
+    const bool goesOn = l->oneCalls > 0 && l->oneCallStarted;
+    if (!goesOn) {
+      l->left = kCallBudget;
+      startClocks(l);
+      l->oneCallStarted = l->oneCalls > 0;
+    }
     l->stop = Stop::None;
     l->lastStopped = false;
     l->where.clear();
     l->culprit.clear();
-    lua_sethook(L, countHook, LUA_MASKCOUNT, hookPeriod(l));
+    lua_sethook(L, countHook, LUA_MASKCOUNT, goesOn && l->left <= 0 ? 1 : hookPeriod(l));
   }
   ~Call() {
     if (!l) return;
@@ -273,6 +279,14 @@ using detail::chargeFor;
 using detail::limitsOf;
 using detail::scriptAt;
 using detail::kSource;
+
+OneCall::OneCall(lua_State* L) : mLimits(L ? limitsOf(L) : nullptr) {
+  if (mLimits && mLimits->oneCalls++ == 0) mLimits->oneCallStarted = false;
+}
+
+OneCall::~OneCall() {
+  if (mLimits && --mLimits->oneCalls == 0) mLimits->oneCallStarted = false;
+}
 
 int pcall(lua_State* L, int nargs, int nresults, int errfunc) {
   Call call(L, -(nargs + 1));

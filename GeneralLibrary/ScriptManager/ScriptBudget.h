@@ -19,11 +19,32 @@
 
 namespace scriptbox {
 
+namespace detail {
+struct Limits;
+}  // namespace detail
+
 // lua_pcall and lua_resume as calls into a script: the outermost one on a
 // state starts a fresh budget and time, and one that a limit ended is
 // traced. On a state not made by newState they are the plain calls.
 int pcall(lua_State* L, int nargs, int nresults, int errfunc);
 int resume(lua_State* L, int narg);
+
+// Several calls into scripts of L's state held to the bounds of one, while
+// it lives: the engine's calls for one event, one for each element of a
+// page, together. The first outermost call made inside it starts the budget
+// and the time; the ones after it go on with what is left. Inside a call
+// into a script (the event sent by a script) the calls share that call's
+// bounds already. On a state not made by newState it does nothing.
+class OneCall {
+public:
+  explicit OneCall(lua_State* L);
+  ~OneCall();
+  OneCall(const OneCall&) = delete;
+  OneCall& operator=(const OneCall&) = delete;
+
+private:
+  detail::Limits* mLimits;
+};
 
 // Runs `f` with `ud` as its one argument (a light userdata), protected and
 // under the limits, as a call into a script: for the engine's own look-ups

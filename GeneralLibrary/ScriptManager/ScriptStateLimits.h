@@ -44,6 +44,10 @@ struct Limits {
   std::vector<CallFrame> calls;  // the calls under way, the outermost first
   Stop stop = Stop::None;
   bool lastStopped = false;  // the last outermost call ended by a limit
+  // OneCall scopes open on the state, and whether the outermost calls made
+  // inside them have started the budget and the clocks they share.
+  int oneCalls = 0;
+  bool oneCallStarted = false;
   bool settingUp = true;  // no call into a script yet: the collector waits (newState)
   // When a limit stopped the present call: what the trace says of where
   // ("file:line (through file:line)"), and the script it names, once.

@@ -15,24 +15,13 @@
 namespace {
 
 using bookrun::BookRun;
+using bookrun::scriptAdding;
 
 // The page's stage: its arrow tapped once the page has landed (its touch
 // hint sounds), and the screenshots before and after the turn, written for
 // the frame of that sound.
 const bookrun::Stage kTurn = {"the first page", bookrun::soundStart("hint_show.wav"), 7,
                               bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY), true};
-
-// The title copy's script `file` (under the book's data folder) with `added`
-// put before its end ("return TABLE").
-bool scriptAdding(const BookRun& book, const std::string& file, const std::string& table, const std::string& added) {
-  const std::string path = book.titleFolder() + "/Data/DemoBook/" + file;
-  std::string source = sbtest::readFile(path);
-  const std::size_t end = source.rfind("return " + table);
-  if (end == std::string::npos) return false;
-  source.insert(end, added);
-  std::filesystem::remove(path);  // the copy's own file, whatever it was
-  return sbtest::writeFile(path, source);
-}
 
 // A run of the book from its first page whose page arrows' script has
 // `added` before its end, staged on kTurn: the screenshots before and after
@@ -229,58 +218,6 @@ TEST(ScriptLimitsE2E, APageDrawingEachSpriteItMakesAndDeletesIsNeverRefused) {
   expectAChurnNeverRefused("  if not UPDATES then assert(Init(64, 64)) end",
                            "  assert(Draw(name, 0, 0))");
 }
-
-// A cue that loops never ends by itself: started after a turn has stopped
-// the cues (from Meadow1's OnTerminate), by Meadow2's own OnCreate, or by the
-// HUD as it hides for each page's intro, it holds no page: each page lands
-// (its touch hint sounds) and takes the next arrow's tap.
-struct Loop {
-  const char* name;
-  const char* file;
-  const char* table;
-  std::string added;
-};
-
-class LoopingCueE2E : public ::testing::TestWithParam<Loop> {};
-
-const std::vector<bookrun::Stage> kMeadowTurns = {
-    {"Meadow1", bookrun::soundStart("hint_show.wav"), 7, bookrun::tap(80, bookdemo::kNextX, bookdemo::kNextY), true},
-    {"Meadow2", bookrun::soundStart("hint_show.wav"), 83, bookrun::tap(153, bookdemo::kNextX, bookdemo::kNextY),
-     true}};
-
-TEST_P(LoopingCueE2E, EachPageLandsAndTakesItsTurn) {
-  const Loop& c = GetParam();
-  int river = 0;
-  const bookrun::StagedRun s = bookrun::runStaged(kMeadowTurns, [&](BookRun& book, const std::vector<long>& moved) {
-    river = 323 + (int)moved[1];
-    if (!bookrun::titleStartingAt(book.work(), 0, 1) || !scriptAdding(book, c.file, c.table, c.added))
-      return bookrun::RunResult{-1, "", "the title's copy could not be made"};
-    return book.run(river + 1, bookrun::placed(kMeadowTurns, moved), {river});
-  });
-  ASSERT_EQ(s.failure, "") << bookrun::linesWith(s.result.out, {"loop", "refused", "stopped"});
-  const bookrun::RunResult& r = s.result;
-  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 4000);
-  EXPECT_NE(r.out.find("loop started"), std::string::npos) << bookrun::linesWith(r.out, {"loop"});
-  EXPECT_EQ(r.out.find("loop not started"), std::string::npos) << bookrun::linesWith(r.out, {"loop"});
-  sbtest::Image shot;
-  ASSERT_TRUE(s.book->screenshot(river, shot));
-  EXPECT_EQ(bookrun::pageShown(shot), 2) << "Meadow2's next arrow turned to River1";
-}
-
-const std::string kLoopStart =
-    "print('loop ' .. (LoopSequence('MeadowBreeze') ~= 0 and 'started' or 'not started'))";
-const Loop kLoops[] = {
-    {"FromTheLeavingPagesOnTerminate", "Book/Scripts/Microphone.lua", "Microphone",
-     "function Microphone.OnTerminate(page) " + kLoopStart + " end\n"},
-    {"FromThePagesOwnOnCreate", "Book/Scripts/Media.lua", "Media",
-     "local plainCreate = Media.OnCreate\nfunction Media.OnCreate(page) plainCreate(page) " + kLoopStart + " end\n"},
-    {"FromTheHudHiding", "UI/HUD.lua", "Hud",
-     "local plainEvent = Hud.OnEvent\nfunction Hud.OnEvent(page, name, value)\n  if name == 'HideHUD' then " +
-         kLoopStart + " end\n  return plainEvent(page, name, value)\nend\n"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Started, LoopingCueE2E, ::testing::ValuesIn(kLoops),
-                         [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 TEST(ScriptLimitsE2E, APageObjectAScriptKeepsPastItsPageFailsCleanlyAndTheBookGoesOn) {
   const TurnRun t = runWithTurnScriptAdding(R"(

@@ -67,6 +67,12 @@ bool FakeSequencer::IsPlayingByInstId(HSEQ_INSTID id) {
   return id != 0 && std::any_of(mActive.begin(), mActive.end(), [&](const FakeCue& c) { return c.id == id; });
 }
 
+bool FakeSequencer::IsEndingByInstId(HSEQ_INSTID id) {
+  return id != 0 && std::any_of(mActive.begin(), mActive.end(), [&](const FakeCue& c) {
+    return c.id == id && !(c.flags & IStage::ISSequencer::kFlagLoop);
+  });
+}
+
 bool FakeSequencer::IsPlayingByType(int type) {
   return std::any_of(mActive.begin(), mActive.end(), [&](const FakeCue& c) {
     return (c.flags & IStage::ISSequencer::kFlagManaged) && c.type == type;
@@ -74,7 +80,8 @@ bool FakeSequencer::IsPlayingByType(int type) {
 }
 
 bool FakeSequencer::IsPlayingByTag(HSEQID tag) {
-  return std::any_of(mActive.begin(), mActive.end(), [&](const FakeCue& c) { return c.tag == tag; });
+  return std::any_of(mActive.begin(), mActive.end(),
+                     [&](const FakeCue& c) { return c.tag == tag && !(c.flags & IStage::ISSequencer::kFlagLoop); });
 }
 
 void FakeSequencer::StopByTag(HSEQID tag, int package) {

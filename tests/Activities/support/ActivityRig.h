@@ -65,6 +65,7 @@ public:
   void StopByInstId(HSEQ_INSTID id, bool notify) override;
   void StopAllManaged() override;
   bool IsPlayingByInstId(HSEQ_INSTID id) override;
+  bool IsEndingByInstId(HSEQ_INSTID id) override;
   bool IsPlayingByType(int type) override;
   bool IsPlayingByTag(HSEQID tag) override;
   // Without callbacks, as the stage's stop by tag.

@@ -200,6 +200,31 @@ TEST_F(Cues, LoopExclusiveAndManagedFlags) {
   EXPECT_NE(GESound::sndPlayByFileName("audio/a.wav", &speech), -1);
 }
 
+// A wait for cues to end waits for a cue that ends, to its end, and never
+// for one started to loop: by tag, by type and by instance alike.
+TEST_F(Cues, AWaitHoldsOnACueThatEndsAndNeverOnALoop) {
+  Heard loop, once;
+  const HSEQ_INSTID looping = play("one", loop, 0, 2 | 4, -1, 5);
+  const HSEQ_INSTID played = play("speech", once, 0, 4, -1, 6);
+  ASSERT_GT(looping, 0u);
+  ASSERT_GT(played, 0u);
+  EXPECT_TRUE(ISSnd_IsEndingSequencePlaying(0xFFFFFFFFu));
+  EXPECT_TRUE(ISSnd_IsEndingSequencePlaying(6));
+  EXPECT_TRUE(ISSnd_IsEndingSequencePlayingByType(2));
+  EXPECT_TRUE(ISSnd_IsEndingSequencePlayingByInstId(played));
+  EXPECT_FALSE(ISSnd_IsEndingSequencePlaying(5));
+  EXPECT_FALSE(ISSnd_IsEndingSequencePlayingByType(0));
+  EXPECT_FALSE(ISSnd_IsEndingSequencePlayingByInstId(looping));
+  run(300);  // the speech has ended; the loop plays on
+  EXPECT_TRUE(ISSnd_IsSequencePlaying(0xFFFFFFFFu));
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByType(0));
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(looping));
+  EXPECT_FALSE(ISSnd_IsEndingSequencePlaying(0xFFFFFFFFu));
+  EXPECT_FALSE(ISSnd_IsEndingSequencePlayingByType(2));
+  EXPECT_FALSE(ISSnd_IsEndingSequencePlayingByInstId(played));
+  ISSnd_StopAllSequencer();
+}
+
 TEST_F(Cues, CallbacksMayStopPauseAndStartCues) {
   // Stop from inside the start notification of the cue's own sound.
   Heard h;

@@ -143,6 +143,30 @@ TEST_F(SceneTest, APageEventEndsAtACallItsBoundsStopped) {
   EXPECT_EQ(takeLog().size(), 4u);
 }
 
+// An event goes to the elements there when it is sent, not to those its own
+// handlers add; and its calls together are held to one call's budget.
+TEST_F(SceneTest, APageEventReachesTheElementsThereWhenSentWithinOneCallsBounds) {
+  InteractibleScene& s = pageWith({"plain", "ball", "crate"});
+  lua("hooks.ProcessEvent = function(self) self.scene:AddBasicInteractible('plain', false, 0, 0, 0, false) end");
+  s.OnPageIntroStart();
+  EXPECT_EQ(takeLog(), (Log{"ProcessEvent IntroStart plain", "ProcessEvent IntroStart ball",
+                            "ProcessEvent IntroStart crate"}));
+  EXPECT_EQ(s.GetElementCount(), 6);
+  // Each call spends some 40 % of one call's budget: the third spends what
+  // is left, and the three after it are left out.
+  lua("hooks.ProcessEvent = function() local n = 0 for i = 1, 40000 do n = n + i end end");
+  testing::internal::CaptureStdout();
+  s.OnReadStoryStart();
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(takeLog(), (Log{"ProcessEvent ReadStoryStart plain", "ProcessEvent ReadStoryStart ball",
+                            "ProcessEvent ReadStoryStart crate"}));
+  EXPECT_EQ(sbtest::count(said, "ran past its instruction budget"), 1) << said;
+  // The next event starts a budget of its own.
+  lua("hooks.ProcessEvent = nil");
+  s.OnPageLandingStart();
+  EXPECT_EQ(takeLog().size(), 6u);
+}
+
 TEST_F(SceneTest, KeysAnswerWhatTheScriptReturns) {
   InteractibleScene& s = makeScene();
   const InputMessage down = InputMessage::make(IMT_KeyPressed, 0x10, 0);

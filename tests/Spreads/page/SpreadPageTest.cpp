@@ -452,7 +452,9 @@ TEST_F(PageTest, SensorsAreOnAtLandingAndReleasedOnEveryWayOut) {
   setAudioCaptureDevice(nullptr);
 }
 
-TEST_F(PageTest, AFinishedActivityWaitsForSpeechButNotForMusic) {
+// A finished activity waits for a speech cue to end, not for the music nor
+// for a cue that loops (it never ends).
+TEST_F(PageTest, AFinishedActivityWaitsForSpeechButNotForMusicNorALoop) {
   show(0, 1);
   SpreadPage& p = *page;
   p.m_resource->m_curriculum = &curriculum;
@@ -470,6 +472,7 @@ TEST_F(PageTest, AFinishedActivityWaitsForSpeechButNotForMusic) {
   activity->finished = true;
   HSEQ_INSTID music = cue(1);
   HSEQ_INSTID speech = cue(2);
+  HSEQ_INSTID loop = cue(2, 2 | 4);
   p.Update(0.016f);
   EXPECT_FALSE(activityDestroyed);
   EXPECT_EQ(p.m_state, eSPS_Activity);
@@ -480,6 +483,8 @@ TEST_F(PageTest, AFinishedActivityWaitsForSpeechButNotForMusic) {
   EXPECT_EQ(p.m_state, eSPS_Outro);
   EXPECT_TRUE(UIManager::instance().IsInputEnabled());
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(music));
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(loop));
+  ISSnd_StopAllSequencer();
 }
 
 TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
@@ -505,8 +510,9 @@ TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
   EXPECT_EQ(game->exits, 1);
   EXPECT_FALSE(UIManager::instance().IsInputEnabled());
   game->over = true;
-  // A normal cue still playing holds the finished game.
+  // A normal cue still playing holds the finished game; a loop does not.
   HSEQ_INSTID normal = cue(0);
+  HSEQ_INSTID loop = cue(0, 2 | 4);
   p.Update(0.016f);
   EXPECT_FALSE(gameDestroyed);
   EXPECT_EQ(p.m_state, eSPS_Minigame);
@@ -515,6 +521,8 @@ TEST_F(PageTest, AMiniGameRunsUntilOverAndAnUnknownOneLeadsToTheOutro) {
   EXPECT_TRUE(gameDestroyed);
   EXPECT_EQ(p.m_state, eSPS_Outro);
   EXPECT_TRUE(UIManager::instance().IsInputEnabled());
+  EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(loop));
+  ISSnd_StopSequenceByInstId(loop, false);
 
   for (const auto& [name, type] : {std::pair<const char*, const char*>{"Nobody", "XUI"}, {"Fake", "GE2D"}}) {
     SCOPED_TRACE(std::string(name) + " " + type);

@@ -353,6 +353,16 @@ std::vector<double> journalTimesOf(const std::string& timedJournal, const std::s
   return times;
 }
 
+bool scriptAdding(const BookRun& book, const std::string& file, const std::string& table, const std::string& added) {
+  const std::string path = book.titleFolder() + "/Data/DemoBook/" + file;
+  std::string source = sbtest::readFile(path);
+  const std::size_t end = source.rfind("return " + table);
+  if (end == std::string::npos) return false;
+  source.insert(end, added);
+  std::filesystem::remove(path);  // the copy's own file, whatever it was
+  return sbtest::writeFile(path, source);
+}
+
 std::string pageOnScreen(int page) { return " page " + std::to_string(page) + "\n"; }
 
 std::vector<int> everyFrame(int from, int to) {

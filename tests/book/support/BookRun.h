@@ -282,6 +282,11 @@ StagedRun runStagedAfter(const std::vector<Stage>& way, const std::vector<Stage>
                                                        const std::vector<long>& moved)>& run,
                          std::vector<long> moved = {});
 
+// The script `file` (under the book's data folder) of the title copy that
+// titleStartingAt made for `book`, with `added` put before its end ("return
+// TABLE"); false when the copy has no such file or end.
+bool scriptAdding(const BookRun& book, const std::string& file, const std::string& table, const std::string& added);
+
 // The lines of a run's output holding any of `words`, each ended by a line
 // break, joined.
 std::string linesWith(const std::string& out, std::initializer_list<const char*> words);
