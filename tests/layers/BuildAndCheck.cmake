@@ -21,7 +21,7 @@ endforeach()
 file(REMOVE ${REPORT})
 file(REMOVE ${PART_REPORT})
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DBUILD=${BUILD} -DFOLDERS=Low,Bridge,Global,High
-    -DPLATFORM=HostPlatform/include,HostPlatform/files/include -DPLATFORM_TARGETS=platform,platformfiles
+    -DPLATFORM=HostPlatform/include,HostPlatform/files/include -DPLATFORM_TARGETS=platform
     -DNINJA=${NINJA} -DREPORT=${REPORT} -P ${CHECK}
   RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT failed OR NOT EXISTS ${REPORT})
