@@ -1,4 +1,5 @@
 #include "Src/VrolMainState.h"
+#include "deviceplatform/DeviceFolders.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -4,9 +4,12 @@
 #   scripts/fuzz.sh <target> [s]    fuzz one target for s seconds (default 60)
 #   scripts/fuzz.sh all [s]         fuzz every target in turn
 # New inputs go to build-fuzz/corpus/<target>; crashes to build-fuzz/artifacts/<target>.
-# FUZZ_JOBS=N fuzzes in N processes side by side (each for the time given; their
-# logs go to build-fuzz/artifacts/<target>/fuzz-*.log). FUZZ_FLAGS adds
-# libFuzzer's own options (FUZZ_FLAGS="-runs=1000000", say).
+# FUZZ_JOBS=N fuzzes in N processes side by side, each for the time given and
+# each writing its log to build-fuzz/artifacts/<target>/fuzz-<i>.log (i from 0).
+# FUZZ_FLAGS adds libFuzzer's own options (FUZZ_FLAGS="-runs=1000000", say).
+# Each process works in a private folder (tests/fuzz/support/FuzzSupport.h)
+# made in a folder of this run under TMPDIR (else /tmp); that folder is
+# removed when the run ends, however it ends.
 # The seed corpus in tests/fuzz/<target>/corpus, and the content folders a
 # target names as seeds, are read, never written.
 set -euo pipefail
@@ -35,6 +38,22 @@ CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" cmake -S "$root" -B "$build" -G Ninja 
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSTORYBOOK_FUZZ=ON >/dev/null
 
+# The folder of this run, in which each fuzzing process makes its own; when
+# the run ends (or is stopped), the processes still fuzzing are stopped and
+# the folder removed.
+work="$(mktemp -d "${TMPDIR:-/tmp}/sbfuzz-run.XXXXXX")"
+children=()
+finish() {
+  if [ "${#children[@]}" -gt 0 ]; then
+    kill "${children[@]}" 2>/dev/null || true
+    wait "${children[@]}" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 run_one() {
   local t="$1"
   if [ ! -d "$root/tests/fuzz/$t/corpus" ]; then
@@ -51,18 +70,38 @@ run_one() {
   # inputs are made of, which mutations splice in.
   local dict=()
   if [ -f "$root/tests/fuzz/$t/fuzz.dict" ]; then dict=(-dict="$root/tests/fuzz/$t/fuzz.dict"); fi
-  local jobs=()
-  case "${FUZZ_JOBS:-1}" in
+  local jobs="${FUZZ_JOBS:-1}"
+  case "$jobs" in
     ''|*[!0-9]*|0) echo "fuzz: FUZZ_JOBS must be a whole number from 1" >&2; exit 2 ;;
-    1) ;;
-    *) jobs=(-jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS") ;;
   esac
+  local run=("$build/tests/fuzz/$t/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" "${dict[@]}" ${FUZZ_FLAGS:-}
+    "$build/corpus/$t" "$root/tests/fuzz/$t/corpus" "${seeds[@]}")
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
   echo "fuzz: $t for $seconds s"
-  (cd "$build/artifacts/$t" &&
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    "$build/tests/fuzz/$t/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" "${dict[@]}" "${jobs[@]}" ${FUZZ_FLAGS:-} \
-      "$build/corpus/$t" "$root/tests/fuzz/$t/corpus" "${seeds[@]}")
+  # Run in the background and waited for, so that a stopped run stops them.
+  # The processes share the corpus folder (each reads what the others add);
+  # a crash is written under the artifact prefix by the process that found it.
+  local i status failed=0
+  if [ "$jobs" -eq 1 ]; then
+    (cd "$build/artifacts/$t" && TMPDIR="$work" exec "${run[@]}") &
+    children+=("$!")
+  fi
+  for ((i = 0; jobs > 1 && i < jobs; i++)); do
+    (cd "$build/artifacts/$t" && TMPDIR="$work" exec "${run[@]}") >"$build/artifacts/$t/fuzz-$i.log" 2>&1 &
+    children+=("$!")
+  done
+  for ((i = 0; i < jobs; i++)); do
+    status=0
+    wait "${children[$i]}" || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "fuzz: $t process $i ended with status $status" >&2
+      failed=1
+    fi
+  done
+  children=()
+  if [ "$jobs" -gt 1 ]; then echo "fuzz: $t logs in $build/artifacts/$t/fuzz-*.log"; fi
+  return "$failed"
 }
 
 if [ "$target" = all ]; then

@@ -12,6 +12,7 @@
 #include "deviceplatform/AudioHub.h"
 #include "deviceplatform/CameraHub.h"
 #include "deviceplatform/Door.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/Display.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/JsonFile.h"

@@ -1,9 +1,15 @@
 #include "deviceplatform/AppManager.h"
 #include "deviceplatform/HostSession.h"
+#include "deviceplatform/LogFile.h"
 
 CAppManager* CAppManager::Instance() {
   static CAppManager instance;
   return &instance;
+}
+
+CLogFile* CAppManager::GetLogFile() {
+  static CLogFile app("app");
+  return &app;
 }
 
 bool CAppManager::PushApp(const Glib::ustring& path, void* document) {

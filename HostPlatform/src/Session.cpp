@@ -2,9 +2,6 @@
 #include "deviceplatform/AppInterface.h"
 #include "deviceplatform/Door.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,21 +122,6 @@ std::vector<std::string> Session::journal() {
 void Session::clearJournal() {
   std::lock_guard<std::mutex> l(mLock);
   mJournal.clear();
-}
-
-bool makeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  std::string partial;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      if (!partial.empty() && partial != "." && partial != "..") {
-        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
-      }
-    }
-    if (i < path.size()) partial += path[i];
-  }
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace host

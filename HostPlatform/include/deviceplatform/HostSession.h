@@ -92,7 +92,4 @@ private:
   std::vector<std::string> mJournal;
 };
 
-// Creates a folder and its parents; true when it exists afterwards.
-DP_API bool makeFolders(const std::string& path);
-
 }  // namespace host

@@ -5,6 +5,7 @@
 #include "deviceplatform/AtomicFile.h"
 #include "deviceplatform/AudioHub.h"
 #include "deviceplatform/CameraHub.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/Kernel.h"

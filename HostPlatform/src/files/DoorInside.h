@@ -1,8 +1,10 @@
 #pragma once
 // The door's parts, shared between its files and no one else: the holds
 // (DoorHold.cpp), the reasons (DoorReasons.cpp), the walk and the kernel's
-// rule (DoorWalk.cpp), the player's folders (DoorPlayer.cpp) and the helpers
-// that read, look at, rename and remove (DoorFiles.cpp).
+// rule (DoorWalk.cpp), the folders it opens for a caller, the player's among
+// them, with the renames and removals made in them (DoorPlayer.cpp), and the
+// helpers that open, make, read whole, list and look at a file by its name
+// (DoorFiles.cpp).
 #include "deviceplatform/Door.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // in, the player's among them: each carries where it lies and whose it is
 // with its descriptor, so what is made in it is judged by that.
 #include "DoorInside.h"
-#include "deviceplatform/HostSession.h"
+#include "deviceplatform/DeviceFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 #include "rendertest/GLTestSupport.h"
 
 #include "GERender/RenderHeader.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/TesselOpenGLConfig.h"
 

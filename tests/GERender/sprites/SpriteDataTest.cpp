@@ -1,6 +1,7 @@
 #include "GERender/AnimatedSpriteManager.h"
 #include "GERender/TextureManager.h"
 #include "SpriteFixtures.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/HostSession.h"
 #include "rendertest/GLTestSupport.h"
 #include "support/TestSupport.h"

@@ -2,6 +2,7 @@
 #include "GERender/TextureManager.h"
 #include "GERender/TilingTexture.h"
 #include "TileFixtures.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/HostSession.h"
 #include "support/TestSupport.h"
 

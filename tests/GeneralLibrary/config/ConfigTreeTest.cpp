@@ -1,6 +1,7 @@
 #include "GeneralLibrary/ConfigSystem/ConfigFile.h"
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ConfigSystem/NumberText.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/HostSession.h"
 #include "tools/config2par/ParWriter.h"
 #include "support/TestSupport.h"

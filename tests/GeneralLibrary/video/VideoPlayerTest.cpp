@@ -1,4 +1,5 @@
 #include "GeneralLibrary/Platform/Orvane/VideoPlayer.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/VideoPlayback.h"
 #include "support/TestSupport.h"

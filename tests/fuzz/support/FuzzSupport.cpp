@@ -4,11 +4,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "GEBase/Trace.h"
 
 namespace sbfuzz {
+
+namespace {
+// The working folder, made once a process; kept for the whole run (the
+// target's files are written and read in it), never freed.
+const std::string* gFolder = nullptr;
+
+void removeFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(*gFolder, ignored);
+}
+}  // namespace
 
 void init() {
   static bool done = false;
@@ -20,6 +32,8 @@ void init() {
   const char* base = std::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/sbfuzz.XXXXXX";
   if (char* dir = ::mkdtemp(tmpl.data())) {
+    gFolder = new std::string(dir);
+    std::atexit(removeFolder);
     if (::chdir(dir) != 0) std::perror("sbfuzz: chdir");
   } else {
     std::perror("sbfuzz: mkdtemp");

@@ -8,7 +8,10 @@ namespace sbfuzz {
 
 // Silences the engine's trace output (a trace per damaged input slows fuzzing
 // to a crawl) and makes a private working folder, under TMPDIR when it is
-// set, else /tmp, the current directory.
+// set, else /tmp, the current directory. The folder and all in it are
+// removed when the process exits; a process that dies (a crash found, a
+// timeout, the memory bound) leaves it, so scripts/fuzz.sh points TMPDIR at
+// a folder of its own run and removes that when the run ends.
 void init();
 
 // Writes the bytes to a file of the given name inside the working folder and

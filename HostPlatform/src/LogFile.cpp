@@ -1,5 +1,4 @@
 #include "deviceplatform/LogFile.h"
-#include "deviceplatform/AppManager.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/PlayerLog.h"
 #include "deviceplatform/SystemData.h"
@@ -61,11 +60,6 @@ bool CLogFile::Append(CLogData& data) {
   if (!out.written && out.first)
     host::Session::get().debugOut(0, 1, "Usage log \"" + path + "\" " + host::playerlog::said(out));
   return out.written;
-}
-
-CLogFile* CAppManager::GetLogFile() {
-  static CLogFile app("app");
-  return &app;
 }
 
 namespace LogData {
