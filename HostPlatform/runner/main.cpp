@@ -350,10 +350,12 @@ int main(int argc, char** argv) {
   // The synthesiser MIDI songs play with loads its sound font (200-300 ms)
   // on a thread of its own, for a title whose folder holds a song only: a
   // title with none pays nothing for it. It loads while the run gets ready
-  // (and while a launcher runs before the title) and is waited for before
-  // the title's Enter, before the title's first script runs, so that no
-  // song start, script or frame pays for it. The load draws no random
-  // number: the title deals what it would deal without it.
+  // (and while a launcher and the title's own start run) and is waited for
+  // after the title's Enter, before its first frame, so that no frame pays
+  // for it. A song started while the title enters waits for the load there,
+  // outside every frame and uncharged to its script (a script's time bound
+  // counts the processor time its thread spends, not a wait). The load
+  // draws no random number: the title deals what it would deal without it.
   if (runner::titleHoldsSongs(o.title)) host::prepareSoundFont();
 
   auto named = [](const char* variable) {
@@ -445,9 +447,10 @@ int main(int argc, char** argv) {
   bool& titleStarted = stack.titleStarted;
   bool framesDone = false;
 
-  // A launcher starts before the font is ready; the title it starts waits.
-  if (!launching) host::awaitSoundFont();
   stack.top()->Enter();
+  // The title's own start runs beside the font's load; its first frame
+  // waits for the font (a launcher's does not: the title it starts waits).
+  if (!launching) host::awaitSoundFont();
   if (stack.popRequested) {
     // The title ended itself while entering: it could not start (its own
     // message says why). It leaves through its Exit like any other.
@@ -566,8 +569,8 @@ int main(int argc, char** argv) {
       auto pushed = loadApp(fd, library, title, std::move(stack.pushDocument), error);
       if (pushed) {
         stack.apps.push_back(std::move(pushed));
-        host::awaitSoundFont();
         stack.top()->Enter();
+        host::awaitSoundFont();
         if (stack.popRequested) {
           // The application started ended itself while entering: it could
           // not start (its own message says why). It hands back to the one

@@ -9,6 +9,7 @@
 #include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -335,6 +336,7 @@ public:
       std::thread([this, s = std::move(made)]() mutable {
         std::string complaints;
         tFluidErrors = &complaints;  // not traced from here
+        loadOnThisThreadAlone();
         if (!loadFont(*s)) s.reset();
         tFluidErrors = nullptr;
         std::unique_ptr<Synth> oldest;
@@ -348,6 +350,17 @@ public:
       mPreparing.clear();
       mReady.notify_all();
     }
+  }
+
+  // The synthesiser's library may convert the font's samples with a pool of
+  // worker threads (OpenMP), which then spin beside the title's own start
+  // and take its processor time. The load asks that pool, for this thread
+  // only, to use no thread but this one: the load takes longer, the title
+  // starts as fast as without it. A library built without the pool has no
+  // such call, and nothing is asked.
+  static void loadOnThisThreadAlone() {
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
   }
 
   // Returns once no font is being prepared.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -650,6 +651,29 @@ TEST_F(AudioHub, ATitleDrawingWhileTheFontLoadsDealsAsWithoutIt) {
   std::size_t differ = 0;
   for (int v : beside) differ += v != std::rand();
   EXPECT_EQ(differ, 0u) << "of " << beside.size() << " draws";
+}
+
+// The font's load runs on its one thread: the synthesiser's library
+// converts the samples there, with no pool of workers spinning beside the
+// title's start.
+TEST_F(AudioHub, AFontLoadsOnOneThreadAlone) {
+  if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
+  auto threads = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  const std::string font = box.title.file("alone.sf2");
+  std::filesystem::copy_file(host::soundFontPath(), font);
+  host::setSoundFontPath(font);
+  const std::size_t before = threads();
+  host::prepareSoundFont();
+  auto loaded = std::async(std::launch::async, host::awaitSoundFont);
+  // Beside this test's own two (the waiting one and the load), no thread.
+  std::size_t most = 0;
+  while (loaded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) most = std::max(most, threads());
+  loaded.get();
+  EXPECT_LE(most, before + 2);
 }
 
 // Four quarter notes, the second half at twice the speed: 1 s + 0.5 s. The
