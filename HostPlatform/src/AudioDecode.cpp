@@ -317,9 +317,10 @@ public:
   // Makes a synthesiser here and loads the font into it on a thread of its
   // own, then keeps it. Nothing when one is kept or being prepared. A font
   // that cannot be loaded is left to the first song, which says why. Only
-  // the making draws on the random generator (from a state of its own, on
-  // this thread): the thread's load draws nothing, so a title running
-  // beside it deals as it would without it.
+  // the library's first synthesiser draws on the random generator: it is
+  // made here (from a state of its own, on this thread), so the thread's
+  // synthesiser and load draw nothing, and a title running beside them
+  // deals as it would without them.
   void prepare(const std::string& font) {
     {
       std::lock_guard<std::mutex> l(mLock);
@@ -330,14 +331,17 @@ public:
       mPreparing = font;
     }
     std::string error;
-    std::unique_ptr<Synth> made = make(font, error);
+    // Where the library cannot be made ready here, the synthesiser is made
+    // here too, as a song's would be.
+    std::unique_ptr<Synth> made = readyLibrary() ? nullptr : make(font, error);
     try {
-      if (!made) throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
-      std::thread([this, s = std::move(made)]() mutable {
-        std::string complaints;
+      if (!made && !error.empty()) throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
+      std::thread([this, font, s = std::move(made)]() mutable {
+        std::string complaints, unmade;
         tFluidErrors = &complaints;  // not traced from here
         loadOnThisThreadAlone();
-        if (!loadFont(*s)) s.reset();
+        if (!s) s = makeDrawingNothing(font, unmade);
+        if (s && !loadFont(*s)) s.reset();
         tFluidErrors = nullptr;
         std::unique_ptr<Synth> oldest;
         std::lock_guard<std::mutex> l(mLock);
@@ -404,14 +408,46 @@ private:
     char* mWas;
   };
 
-  // A synthesiser for the font, the font not loaded yet; null with `error`.
-  static std::unique_ptr<Synth> make(const std::string& font, std::string& error) {
-    const OwnRandomState own;
+  // The library's messages go to `quietFluid`.
+  static void quietLibrary() {
     static std::once_flag logOnce;
     std::call_once(logOnce, [] {
       for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, quietFluid, nullptr);
     });
+  }
+
+  // Makes the library's first synthesiser, the smallest it makes, and lets
+  // it go: the library fills its one-time tables then (about 96,000 draws on
+  // the standard generator, from a state of its own here), and every later
+  // synthesiser draws nothing. True once that is done.
+  static bool readyLibrary() {
+    static bool ready = [] {
+      const OwnRandomState own;
+      quietLibrary();
+      fluid_settings_t* settings = new_fluid_settings();
+      if (!settings) return false;
+      fluid_settings_setint(settings, "synth.polyphony", 1);
+      fluid_settings_setint(settings, "synth.reverb.active", 0);
+      fluid_settings_setint(settings, "synth.chorus.active", 0);
+      fluid_synth_t* synth = new_fluid_synth(settings);
+      if (synth) delete_fluid_synth(synth);
+      delete_fluid_settings(settings);
+      return synth != nullptr;
+    }();
+    return ready;
+  }
+
+  // A synthesiser for the font, the font not loaded yet; null with `error`.
+  static std::unique_ptr<Synth> make(const std::string& font, std::string& error) {
+    const OwnRandomState own;
+    return makeDrawingNothing(font, error);
+  }
+
+  // The same, for a library already made ready (`readyLibrary`), which then
+  // draws nothing on the random generator: any thread may make it.
+  static std::unique_ptr<Synth> makeDrawingNothing(const std::string& font, std::string& error) {
+    quietLibrary();
     auto s = std::make_unique<Synth>();
     s->font = font;
     s->settings = new_fluid_settings();
