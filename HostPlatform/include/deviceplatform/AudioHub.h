@@ -117,12 +117,14 @@ DP_API void setSoundFontPath(const std::string& path);  // tests; empty restores
 // (200-300 ms for the installed one). A song started while it loads waits
 // for it rather than loading another. Nothing when no font is installed, or
 // one for it is kept or loading; a font that cannot be loaded is named by
-// the first song that asks for it. The synthesiser is made on the calling
-// thread, before this returns, with the process's standard random generator
-// drawing from a state of its own; the font's load on the thread draws no
-// random number: a title drawing while the font loads draws what it would
-// without it. The runner calls it only for a title whose folder holds a
-// song (runner::titleHoldsSongs).
+// the first song that asks for it. The synthesiser library's first
+// synthesiser, the only one that draws on the process's standard random
+// generator, is made on the calling thread before this returns, drawing from
+// a state of its own; the font's synthesiser and its load, on the thread,
+// draw no random number (and convert the samples on that one thread): a
+// title drawing while the font loads draws what it would without it. The
+// runner calls it only for a title whose folder holds a song
+// (runner::titleHoldsSongs).
 DP_API void prepareSoundFont();
 // Returns once the synthesiser prepareSoundFont began is ready (or could not
 // be made); at once when none is being made.
