@@ -16,8 +16,10 @@ on the way, O_PATH, beneath the one before, where the kernel has no openat2),
 by a name relative to the working folder, by its whole path, as a copy of
 another descriptor (dup, dup2, dup3, fcntl F_DUPFD), or again through
 /proc/self/fd/N. A file is named by its real path relative to the title
-folder (links followed), so a file is one file whichever way the run opened
-it.
+folder, so a file is one file whichever way the run opened it: a link
+followed counts as the file it leads to; a call that does not follow it
+(lstat, readlink, AT_SYMLINK_NOFOLLOW, an O_NOFOLLOW open) counts as the
+link's own.
 
 Counted for a file (or a folder beneath the title folder): every open of its
 name (an O_PATH look-up among them), every stat, access or readlink of its
@@ -60,19 +62,28 @@ def real(path):
     return real_paths[path]
 
 
-def resolve(folder, name):
+def placed(path, follow):
+    """The real path of `path`; its last step kept as it is (a link itself)
+    where the call does not follow it."""
+    head, tail = os.path.split(path.rstrip('/'))
+    if follow or tail in ('', '.', '..'):
+        return real(path)
+    return os.path.join(real(head), tail)
+
+
+def resolve(folder, name, follow=True):
     """The real path `name` names beneath the descriptor `folder` (its text
     in the log: a number, or AT_FDCWD), None when it cannot be told."""
     m = proc_fd_re.match(name)
     if m:
         base = paths.get(int(m.group(1)))
-        return None if base is None else real(base + (m.group(2) or ''))
+        return None if base is None else placed(base + (m.group(2) or ''), follow)
     if name.startswith('/'):
-        return real(name)
+        return placed(name, follow)
     if folder == 'AT_FDCWD':
-        return real(os.path.join(cwd, name))
+        return placed(os.path.join(cwd, name), follow)
     if folder.isdigit() and int(folder) in paths:
-        return real(os.path.join(paths[int(folder)], name))
+        return placed(os.path.join(paths[int(folder)], name), follow)
     return None
 
 
@@ -122,7 +133,7 @@ for raw in whole_lines():
     if call in ('openat', 'openat2', 'open', 'creat'):
         if name is None:
             continue
-        path = resolve(first if call in ('openat', 'openat2') else 'AT_FDCWD', name)
+        path = resolve(first if call in ('openat', 'openat2') else 'AT_FDCWD', name, 'O_NOFOLLOW' not in args)
         if ret >= 0:
             if path is None:
                 paths.pop(ret, None)
@@ -132,7 +143,8 @@ for raw in whole_lines():
         continue
     if call in by_name:
         if name is not None:
-            count(resolve(first if by_name[call] else 'AT_FDCWD', name), call)
+            follow = call not in ('lstat', 'readlink', 'readlinkat') and 'AT_SYMLINK_NOFOLLOW' not in args
+            count(resolve(first if by_name[call] else 'AT_FDCWD', name, follow), call)
         continue
     if call == 'chdir':
         if ret == 0 and name is not None:

@@ -37,7 +37,7 @@ lines += ['1 openat2(3, "seen.txt", {flags=O_RDONLY|O_NONBLOCK, resolve=RESOLVE_
           '1 sendfile(7, 11, NULL, 10) = 10', '1 close(7) = 0']
 
 
-def files_read(lines):
+def files_read(lines, title=title):
     """The output of filecalls.py --read on a log of `lines`, and the files
     it lists, each with its line."""
     with tempfile.NamedTemporaryFile('w', suffix='.log', delete=False) as log:
@@ -47,7 +47,7 @@ def files_read(lines):
                              check=True).stdout
     finally:
         os.unlink(log.name)
-    return out, {line.split()[1]: line for line in out.splitlines() if line[:3].strip().isdigit()}
+    return out, {line.split()[1]: line for line in out.splitlines()[:-1]}  # the last line: the totals
 
 
 out, listed = files_read(lines)
@@ -102,5 +102,24 @@ _, got = files_read([held, '1 openat(3, "Book", %s) = 4' % walk, '1 close(4) = 0
                      '1 read(4, "x", 1) = 1', '1 read(7, "x", 1) = 1'])
 if got:
     faults.append('a number closed and reused outside the title still counts: %s' % list(got.values()))
+# A link beneath the title folder to a file beside it: opened through the
+# link by openat2, or on the walk by the link's text, whose last step the
+# door looks at without following it. The file read is the one the link
+# leads to; the look at the link is the link's own, and reads nothing.
+with tempfile.TemporaryDirectory() as linked:
+    os.mkdir(os.path.join(linked, 'Fonts'))
+    open(os.path.join(linked, 'Fonts', 'Real.ttf'), 'w').close()
+    os.symlink('Real.ttf', os.path.join(linked, 'Fonts', 'Link.ttf'))
+    hold = '1 openat(AT_FDCWD, "%s", O_RDONLY|O_PATH|O_DIRECTORY) = 3' % linked
+    for how, reach in [
+            ('openat2 through the link', ['openat2(3, "Fonts/Link.ttf", {flags=O_RDONLY, resolve=RESOLVE_BENEATH}, 24) = 7']),
+            ('the walk by the link\'s text', ['openat(3, "Fonts", %s) = 4' % walk,
+                                              'openat(4, "Link.ttf", O_RDONLY|O_NOFOLLOW|O_PATH) = 5',
+                                              'newfstatat(5, "", {st_mode=S_IFLNK|0777, ...}, AT_EMPTY_PATH) = 0',
+                                              'close(5) = 0', 'readlinkat(4, "Link.ttf", "Real.ttf", 4096) = 8',
+                                              'openat(4, "Real.ttf", O_RDONLY|O_NOFOLLOW) = 7'])]:
+        _, got = files_read([hold] + ['1 ' + r for r in reach] + ['1 read(7, "x", 1) = 1', '1 close(7) = 0'], linked)
+        if list(got) != ['Fonts/Real.ttf'] or ' read 1' not in got['Fonts/Real.ttf']:
+            faults.append('%s: Fonts/Real.ttf is not counted as read once: %s' % (how, list(got.values())))
 print('\n'.join(faults) or 'every way of reading and of reaching a file counted')
 sys.exit(1 if faults else 0)
