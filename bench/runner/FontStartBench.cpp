@@ -1,15 +1,18 @@
 // fontstart: what the sound font costs a start, side by side in one run.
 // The runner starts the launcher, which starts the title, headless, up to
-// its first page shown (the frame after the one in which the title traces
-// the first spread's load as done, so that the page has been drawn); the
-// run is ended there. Two titles run in turn, pair by pair, each run pinned
+// its first page shown: the start of the frame after the one in which the
+// title traces its first spread's load as done and makes the page current
+// (that frame has drawn it). A first run of each title, its frames marked
+// by the runner's "memory" input, finds that frame (the same in every run
+// on the virtual clock); each measured run marks that frame alone and is
+// ended there. Two titles run in turn, pair by pair, each run pinned
 // to one processor as on the device, both with the installed sound font:
 //   the demo book, whose only song plays on a page after the first;
 //   a copy of it without its song file.
 // A start pays for the font only where a page plays a song, so the book's
 // first page costs what its copy's does. Printed: the median over the runs
-// of the wall time and the processor time (the runner's threads) from the
-// start to the first page shown, and the peak resident memory then, for
+// of the wall time and the processor time (all the runner's threads) from
+// the start to the first page shown, and the peak resident memory then, for
 // each title; the ratio of each and, for each, how many of the pairs exceed
 // the goal (1.05x) and the chance of that many with no real difference
 // (one-sided sign test). It fails only on a real difference: a median ratio
@@ -23,6 +26,7 @@
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,7 +38,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,10 +45,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Traced in the frame that makes the first spread's page current; the next
-// frame's first trace shows that frame drawn.
+// Traced in the frame that makes the first spread's page current.
 constexpr const char* kFirstPageMade = "Loading total time";
-constexpr const char* kNextFrame = "\n";
+// The runner's answer to a "memory" input, as a frame begins.
+constexpr const char* kFrameMark = "sbrunner: memory at frame ";
+constexpr long kMostFrames = 3000;
 constexpr int kMostSeconds = 120;
 constexpr double kGoal = 1.05;
 
@@ -61,33 +65,11 @@ double now() {
   return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-// The processor time of the process so far (all its threads), in seconds.
-double cpuOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
-}
-
-long peakOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-
 // One start of the runner on processor `cpu`, its output on a terminal of
-// its own (so that the title's trace reaches us line by line), stopped at
-// the first page shown and measured there.
-Start runOnce(const std::vector<std::string>& args, int cpu, const fs::path& data) {
+// its own (so that the title's trace reaches us line by line), stopped as
+// the first frame marked after the first page was made begins, and
+// measured there; `frame` gets that frame's number.
+Start runOnce(const std::vector<std::string>& args, int cpu, const fs::path& data, long& frame) {
   fs::remove_all(data);
   fs::create_directories(data);
   std::vector<char*> argv;
@@ -109,22 +91,17 @@ Start runOnce(const std::vector<std::string>& args, int cpu, const fs::path& dat
     _exit(127);
   }
   std::string seen;
-  std::size_t made = std::string::npos;
   char buf[4096];
   for (;;) {
     const ssize_t n = read(terminal, buf, sizeof buf);
     if (n <= 0) break;
     seen.append(buf, (std::size_t)n);
-    if (made == std::string::npos) {
-      made = seen.find(kFirstPageMade);
-      if (made != std::string::npos) made = seen.find(kNextFrame, made);  // the end of its line
-    }
-    // A line after it: the next frame has begun, the page is drawn.
-    if (made != std::string::npos && seen.size() > made + 1 && seen.find(kNextFrame, made + 1) != std::string::npos) {
-      kill(pid, SIGSTOP);
+    const std::size_t made = seen.find(kFirstPageMade);
+    const std::size_t mark = made == std::string::npos ? made : seen.find(kFrameMark, made);
+    if (mark != std::string::npos && seen.find('\n', mark) != std::string::npos) {
+      kill(pid, SIGSTOP);  // stopped, it spends nothing more: its usage is read as it ends
       s.wallS = now() - from;
-      s.cpuS = cpuOf(pid);
-      s.peakKb = peakOf(pid);
+      frame = std::atol(seen.c_str() + mark + std::strlen(kFrameMark));
       break;
     }
     if (now() - from > kMostSeconds) break;
@@ -132,8 +109,16 @@ Start runOnce(const std::vector<std::string>& args, int cpu, const fs::path& dat
   s.stopped = seen.find("stopped: it ") != std::string::npos || seen.find(" stopped (") != std::string::npos;
   kill(pid, SIGKILL);
   int status;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   close(terminal);
+  // All its threads' processor time, to the microsecond, and its peak
+  // resident memory.
+  if (s.wallS >= 0) {
+    s.cpuS = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    s.peakKb = usage.ru_maxrss;
+  }
   return s;
 }
 
@@ -201,15 +186,38 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string folders[2] = {title, songless.string()};
+  // The input marking frames: each of the first kMostFrames, then the one
+  // found for each title.
+  const auto marking = [&dir](const std::string& name, long from, long to) {
+    const fs::path file = dir / name;
+    std::ofstream out(file);
+    for (long f = from; f <= to; ++f) out << f << " memory\n";
+    return file.string();
+  };
+  const auto argsFor = [&](int way, const std::string& input) {
+    return std::vector<std::string>{runner,   "--headless", "--library", launcher, "--title", folders[way] + "/",
+                                    "--base", device + "/", "--data",    (dir / "data").string(), "--input", input,
+                                    "--frames", std::to_string(kMostFrames + 1)};
+  };
+  const std::string everyFrame = marking("every", 1, kMostFrames);
+  std::string shown[2];
+  for (int way = 0; way < 2; ++way) {
+    long frame = -1;
+    if (runOnce(argsFor(way, everyFrame), cpu, dir / "data", frame).wallS < 0) {
+      std::fprintf(stderr, "fontstart: %s never showed its first page\n", folders[way].c_str());
+      fs::remove_all(dir);
+      return 1;
+    }
+    shown[way] = marking("shown" + std::to_string(way), frame, frame);
+    std::printf("%s: its first page shown as frame %ld begins\n", way == 0 ? "the demo book" : "its copy", frame);
+  }
   std::vector<double> wall[2], cpuS[2];
   std::vector<long> peak[2];
   bool stopped = false;
   for (int r = 0; r < runs; ++r)
     for (int way = 0; way < 2; ++way) {
-      const std::vector<std::string> args = {runner,   "--headless", "--library", launcher,
-                                             "--title", folders[way] + "/", "--base", device + "/",
-                                             "--data",  (dir / "data").string(), "--frames", "100000"};
-      const Start s = runOnce(args, cpu, dir / "data");
+      long frame = -1;
+      const Start s = runOnce(argsFor(way, shown[way]), cpu, dir / "data", frame);
       if (s.wallS < 0) {
         std::fprintf(stderr, "fontstart: %s never showed its first page\n", folders[way].c_str());
         fs::remove_all(dir);

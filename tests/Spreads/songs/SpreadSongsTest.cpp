@@ -65,8 +65,9 @@ TEST_F(SpreadSongs, ASpreadsLoadReadiesTheSongsItsPagesPlayAndNoOther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A font of each case's own: what an earlier case loaded is not asked about.
-    host::setSoundFontPath(box.title.file("case" + std::to_string(font++) + ".sf2"));
-    std::filesystem::copy_file(box.title.file("spread.sf2"), host::soundFontPath());
+    const std::string own = box.title.file("case" + std::to_string(font++) + ".sf2");
+    std::filesystem::copy_file(box.title.file("spread.sf2"), own);
+    host::setSoundFontPath(own);
     PageResource pages[2];
     SpreadResource res;
     pages[0].m_ambient = c.ambient;
