@@ -65,8 +65,8 @@ public:
                       IEventListener* listener = nullptr, tAudioPayload payload = 0, tAudioOptionsFlags flags = 0);
   // Readies the file to start at once, here, on the calling thread: for a
   // MIDI file (by its content), the synthesiser and its sound font are
-  // loaded and kept for the next song (some 100 ms: see the map), so that
-  // the song's start pays nothing. A title calls it where it already waits
+  // loaded and kept for the next song (longer than frames: the map gives
+  // the figures), so that the song's start pays nothing. A title calls it where it already waits
   // (its spread's load, on the load's worker) for the songs the spread's
   // pages play. Nothing for other kinds, a file that cannot be read, or a
   // font already loaded; returns once done. Not journalled: it starts no
