@@ -354,8 +354,8 @@ struct Synth {
 // The synthesisers of the process: those kept between songs, and the one
 // being loaded. A load is paid where the title already waits: a spread's
 // load asks for it (prepare, on its worker) when a page of the spread plays
-// a song; a song nobody foresaw has its synthesiser loaded on a thread of
-// its own, which its start does not wait for (`take`).
+// a song; a song nobody readied has its synthesiser loaded on a thread of
+// its own (`take`), so that its caller spends no processor time on it.
 class SynthShelf {
 public:
   // Never destroyed: songs still held by the mixer give their synthesisers
@@ -485,10 +485,12 @@ private:
   // draws about 96,000 numbers from the process's standard random
   // generator; no later synthesiser draws any. That one draws from a state
   // of its own, so what a title deals from the generator is what it deals
-  // without songs. (The state in use is the process's: a title drawing on
+  // without songs. The state in use is the process's: a title drawing on
   // another thread in that moment would draw from it. A spread's load makes
-  // it while the title's frames show the loading scene, which draws nothing;
-  // a song nobody foresaw, on the virtual clock, while the title waits.)
+  // it while the title's frames run no script, sequencer or sound; a song
+  // nobody readied, on the virtual clock, while the title waits for it; only
+  // a song nobody readied on the real clock, when no song was readied
+  // before it in the run, makes it beside a title that may draw.
   class OwnRandomState {
   public:
     OwnRandomState() : mWas(::initstate(1, mState, sizeof mState)) {}

@@ -2,6 +2,7 @@
 // synthesiser is loaded on the load's worker, where the child waits for the
 // spread, and a spread without songs loads none.
 #include "DataBase/SpreadResource.h"
+#include "GEBase/Trace.h"
 #include "GEBase/tinythread.h"
 #include "SequencerSupport.h"
 #include "Spreads/PlainSpreadPage.h"
@@ -18,6 +19,7 @@ namespace {
 class SpreadSongs : public seqtest::Sequencer {
 protected:
   void SetUp() override {
+    level = getTraceLevel();
     seqtest::Sequencer::SetUp();
     if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
     // A font of this test's own, so that none is loaded for it yet.
@@ -31,13 +33,16 @@ protected:
     package(2, "<Cues Old_Fmt=\"\"><Sequence Name=\"GameTune\"><SeqNode Type=\"Audio\" FilePath=\"tune.mid\"/>"
                "</Sequence></Cues>");
     SetSpreadPageFactory([]() -> ISpreadPage* { return new PlainSpreadPage(); });
+    setTraceLevel(1);  // a music name's faults are traced
   }
   void TearDown() override {
+    setTraceLevel(level);
     SetSpreadPageFactory(nullptr);
     Vireo::WqEngine::shutDown();
     host::setSoundFontPath("");
     seqtest::Sequencer::TearDown();
   }
+  unsigned level = 0;
   // The spread's load, as the loading manager runs it: the main thread's
   // part, then the worker's.
   static void load(Spread& spread) {
@@ -60,6 +65,7 @@ TEST_F(SpreadSongs, ASpreadsLoadReadiesTheSongsItsPagesPlayAndNoOther) {
       {"a page's music", "Tune", "", true},
       {"a page's ambience", "", "Tune", true},
       {"a mini-game's music, by its prefix", "MINIGAME.GameTune", "", true},
+      {"a package token out of range, read as package 0", "<9>Tune", "", true},
   };
   int font = 0;
   for (const Case& c : cases) {
@@ -75,7 +81,10 @@ TEST_F(SpreadSongs, ASpreadsLoadReadiesTheSongsItsPagesPlayAndNoOther) {
     for (PageResource& p : pages) res.m_pages.push_back(&p);
     Spread spread;
     spread.Init(&res);
+    testing::internal::CaptureStdout();
     load(spread);
+    // The page names its music's faults as it plays it, not as it loads.
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("package"), std::string::npos);
     EXPECT_EQ(host::songsReady(), c.song);
     res.m_pages.clear();
   }
