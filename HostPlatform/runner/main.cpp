@@ -6,7 +6,6 @@
 #include "Options.h"
 #include "Screenshot.h"
 #include "SoundCard.h"
-#include "TitleSongs.h"
 #include "Window.h"
 
 #include "deviceplatform/AudioHub.h"
@@ -347,17 +346,6 @@ int main(int argc, char** argv) {
     if (!runner::parseFrameTimes(pattern, frameTimes, error)) fail(2, "--frame-times " + o.frameTimes + ": " + error);
   }
 
-  // The synthesiser MIDI songs play with loads its sound font (200-300 ms)
-  // on a thread of its own, for a title whose folder holds a song only: a
-  // title with none pays nothing for it. It loads while the run gets ready
-  // (and while a launcher and the title's own start run) and is waited for
-  // after the title's Enter, before its first frame, so that no frame pays
-  // for it. A song started while the title enters waits for the load there,
-  // outside every frame and uncharged to its script (a script's time bound
-  // counts the processor time its thread spends, not a wait). The load
-  // draws no random number: the title deals what it would deal without it.
-  if (runner::titleHoldsSongs(o.title)) host::prepareSoundFont();
-
   auto named = [](const char* variable) {
     const char* v = std::getenv(variable);
     return v && *v;
@@ -448,9 +436,6 @@ int main(int argc, char** argv) {
   bool framesDone = false;
 
   stack.top()->Enter();
-  // The title's own start runs beside the font's load; its first frame
-  // waits for the font (a launcher's does not: the title it starts waits).
-  if (!launching) host::awaitSoundFont();
   if (stack.popRequested) {
     // The title ended itself while entering: it could not start (its own
     // message says why). It leaves through its Exit like any other.
@@ -563,14 +548,10 @@ int main(int argc, char** argv) {
       stack.pushFd = -1;
       const bool firstTitle = stack.pushStartsFirstTitle(stack.pushIsTitle);
       stack.top()->Suspend();
-      // Another title's songs have the font loaded for them the same way;
-      // the run's title has it loading since the run's start.
-      if (!firstTitle && runner::titleHoldsSongs(title)) host::prepareSoundFont();
       auto pushed = loadApp(fd, library, title, std::move(stack.pushDocument), error);
       if (pushed) {
         stack.apps.push_back(std::move(pushed));
         stack.top()->Enter();
-        host::awaitSoundFont();
         if (stack.popRequested) {
           // The application started ended itself while entering: it could
           // not start (its own message says why). It hands back to the one
