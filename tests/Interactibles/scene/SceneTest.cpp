@@ -206,10 +206,13 @@ TEST_F(SceneTest, APageEventReachesEachElementThereWithinTheEventsTime) {
     if (c.cut) {
       EXPECT_LT(intro.size(), all.size());
       EXPECT_LT(landing, std::size_t(there));
+      // Said once for each script a stop names (the handler's, or the
+      // page's around it, by where the event's time ran out).
+      const int stops = sbtest::count(said, " stopped (");
+      EXPECT_GE(stops, 1) << said;
       EXPECT_EQ(sbtest::count(said, "ran past the time bound of its event's calls together (80 ms an event's calls"),
-                1)
+                stops)
           << said;
-      EXPECT_EQ(sbtest::count(said, " stopped ("), 1) << said;
       EXPECT_EQ(sbtest::count(said, "event \"IntroStart\" not passed to the script for "), 1) << said;
       // The next event has a time of its own.
       lua("hooks.ProcessEvent = nil");
