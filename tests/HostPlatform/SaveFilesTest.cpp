@@ -110,6 +110,7 @@ std::string keepingWithLinksFailing(int failure) {
     sbtest::writeFile(aside(path, 999999995), "stray");
     for (int refusal = 1; refusal <= 5; ++refusal) {
       const std::string bytes = "damage " + std::to_string(refusal);
+      fs::remove(path);  // a new file at its name, as a save leaves it
       sbtest::writeFile(path, bytes);
       expect(keep(), "refusal " + std::to_string(refusal) + " not kept: " + why);
       const auto copies = copiesOf(folder, "profile.txt");

@@ -362,23 +362,24 @@ std::string killAtEachSystemCall(const std::function<void()>& prepare, const std
 
 void expectEachKillHoldsHoweverLinksFail(const std::function<void()>& prepare, const std::function<void()>& work,
                                          const std::function<std::string(int n)>& after) {
+  constexpr char kCannot[] = "\x01";
   for (const int failure : {0, EPERM, EXDEV}) {
     SCOPED_TRACE(failure ? std::strerror(failure) : "links work");
-    auto linksFail = [failure] { return !failure || failLinks(failure); };
-    if (!inChild([&] { return linksFail() ? std::string() : std::string("no"); }).empty())
-      GTEST_SKIP() << "this system does not let a test make its links fail";
-    int kills = 0;
-    const std::string failed = killAtEachSystemCall(
-        prepare,
-        [&] {
-          if (linksFail()) work();
-        },
-        [&](int n) { return inChild([&] { return linksFail() ? after(n) : std::string("links do not fail"); }); },
-        kills);
+    // The whole round in a child whose links fail (the children killed
+    // inherit the filter): its kills, a line, then what went wrong.
+    const std::string said = inChild([&]() -> std::string {
+      if (failure && !failLinks(failure)) return kCannot;
+      int kills = 0;
+      const std::string failed = killAtEachSystemCall(prepare, work, after, kills);
+      return std::to_string(kills) + "\n" + failed;
+    });
+    if (said == kCannot) GTEST_SKIP() << "this system does not let a test make its links fail";
+    const std::size_t line = said.find('\n');
+    const int kills = line == std::string::npos ? -1 : std::atoi(said.substr(0, line).c_str());
     if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
     testing::Test::RecordProperty(failure ? std::string("kills ") + std::strerror(failure) : std::string("kills"), kills);
-    EXPECT_GT(kills, 10);
-    EXPECT_EQ(failed, "");
+    EXPECT_GT(kills, 10) << said;
+    EXPECT_EQ(line == std::string::npos ? said : said.substr(line + 1), "");
   }
 }
 

@@ -68,11 +68,11 @@ std::string killAtEachSystemCall(const std::function<void()>& prepare, const std
 
 // killAtEachSystemCall once where links work, once where they fail with
 // EPERM (FAT, exFAT) and once with EXDEV (a file system linking no further
-// than its device), as failLinks makes them fail, in each child doing `work`
-// and in a child of its own for each `after` (the next start meets the same
-// file system). Each must kill more than ten times and hold; checked here
-// (the kills recorded), skipped where the system lets a test neither make
-// its links fail nor trace its child.
+// than its device), as failLinks makes them fail: each round in a child of
+// its own, so each child doing `work` and each `after` (the next start)
+// meet the same file system. Each must kill more than ten times and hold;
+// checked here (the kills recorded), skipped where the system lets a test
+// neither make its links fail nor trace its child.
 void expectEachKillHoldsHoweverLinksFail(const std::function<void()>& prepare, const std::function<void()>& work,
                                          const std::function<std::string(int n)>& after);
 
