@@ -198,9 +198,11 @@ std::string giveWay(int folder, const std::string& name, const std::string& fold
 
 // Copies the regular file `name` in `folder` whole into a fresh temporary
 // there (named as the atomic writer's, so a sweep takes one a kill left),
-// synced: 0 with its name in `temp`, or the errno value.
-int copyToTemporary(const door::Folder& folder, const std::string& name, std::string& temp) {
+// synced: 0 with its name in `temp` and its descriptor, holding it locked
+// until it is put in place or given up, in `held`; or the errno value.
+int copyToTemporary(const door::Folder& folder, const std::string& name, std::string& temp, int& held) {
   const int out = temporary::make(folder, name + ".tmp", temporary::Kind::File, temp);
+  held = out;
   if (out < 0) {
     temp.clear();
     return errno ? errno : EIO;
@@ -224,10 +226,11 @@ int copyToTemporary(const door::Folder& folder, const std::string& name, std::st
   }
   if (in >= 0) ::close(in);
   if (error == 0 && ::fsync(out) != 0) error = errno;
-  ::close(out);
   if (error != 0) {
     ::unlinkat(folder.fd(), temp.c_str(), 0);
     temp.clear();
+    ::close(out);
+    held = -1;
   }
   return error;
 }
@@ -270,6 +273,7 @@ bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std:
   const long first = n;
   long last = n;
   std::string temp;  // the copy, made once, where the file system makes no link
+  int held = -1;     // its descriptor, its lock marking it as in use
   int error = EEXIST;
   for (int tries = 0; n != 0 && error == EEXIST && tries < kNamesTried; ++tries) {
     const std::string aside = asideName(name, n);
@@ -283,7 +287,7 @@ bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std:
       if (!S_ISREG(st.st_mode)) {
         error = renameIfFree(folder.fd(), name.c_str(), aside.c_str());
       } else {
-        error = temp.empty() ? copyToTemporary(folder, name, temp) : 0;
+        error = temp.empty() ? copyToTemporary(folder, name, temp, held) : 0;
         if (error == 0) error = renameIfFree(folder.fd(), temp.c_str(), aside.c_str());
         if (error == 0) temp.clear();
       }
@@ -293,6 +297,7 @@ bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std:
     if (error == EEXIST) n = freeAbove(names, n);
   }
   if (!temp.empty()) ::unlinkat(folder.fd(), temp.c_str(), 0);
+  if (held >= 0) ::close(held);
   if (error == EEXIST || n == 0) {
     why = first == 0 ? "every number a copy of it could carry is held, and the copies kept cannot be renumbered"
                      : "the names tried for it (" + asideName(name, first) + " to " + asideName(name, last) +
