@@ -132,28 +132,24 @@ bool sameBytes(int a, int b, long long size) {
 // (a second link) or holds the same bytes (a copy, where the file system
 // makes no links), whatever the file system does with links. Only the
 // copies that stay (the newest nine) are looked at, and only one of the
-// same size is read, through the door: a big file in the folder costs
-// nothing unless its size is the save's.
-long keptAlready(const door::Folder& folder, const std::string& name, const struct stat& st,
+// same size is read (opened through the door), against `damaged` (the file
+// at `name`, open; -1 when it cannot be read): a big file in the folder
+// costs nothing unless its size is the save's.
+long keptAlready(const door::Folder& folder, const std::string& name, const struct stat& st, int damaged,
                  const std::vector<Aside>& names) {
-  int damaged = -2;  // opened at the first copy of its size
-  long found = 0;
   int looked = 0;
-  for (auto a = names.rbegin(); a != names.rend() && looked < kKeptCopies && !found; ++a) {
+  for (auto a = names.rbegin(); a != names.rend() && looked < kKeptCopies; ++a) {
     if (!a->copy) continue;
     ++looked;
-    if (sameFile(a->st, st)) {
-      found = a->number;
-    } else if (S_ISREG(st.st_mode) && a->st.st_size == st.st_size) {
-      if (damaged == -2) damaged = door::openBeneath(folder, name.c_str(), nullptr);
-      long long size = -1;
-      const int copy = damaged >= 0 ? door::openBeneath(folder, asideName(name, a->number).c_str(), nullptr, &size) : -1;
-      if (copy >= 0 && size == (long long)st.st_size && sameBytes(damaged, copy, size)) found = a->number;
-      if (copy >= 0) ::close(copy);
-    }
+    if (sameFile(a->st, st)) return a->number;
+    if (damaged < 0 || a->st.st_size != st.st_size) continue;
+    long long size = -1;
+    const int copy = door::openBeneath(folder, asideName(name, a->number).c_str(), nullptr, &size);
+    const bool same = copy >= 0 && size == (long long)st.st_size && sameBytes(damaged, copy, size);
+    if (copy >= 0) ::close(copy);
+    if (same) return a->number;
   }
-  if (damaged >= 0) ::close(damaged);
-  return found;
+  return 0;
 }
 
 // Renumbers the copies kept, lowest first, each to the lowest number above
@@ -196,35 +192,34 @@ std::string giveWay(int folder, const std::string& name, const std::string& fold
   return gone;
 }
 
-// Copies the regular file `name` in `folder` whole into a fresh temporary
-// there (named as the atomic writer's, so a sweep takes one a kill left),
-// synced: 0 with its name in `temp` and its descriptor, holding it locked
-// until it is put in place or given up, in `held`; or the errno value.
-int copyToTemporary(const door::Folder& folder, const std::string& name, std::string& temp, int& held) {
+// Copies the file open as `damaged` (the file `name` in `folder`) whole
+// into a fresh temporary there (named as the atomic writer's, so a sweep
+// takes one a kill left), synced: 0 with its name in `temp` and its
+// descriptor, holding it locked until it is put in place or given up, in
+// `held`; or the errno value.
+int copyToTemporary(const door::Folder& folder, const std::string& name, int damaged, std::string& temp, int& held) {
   const int out = temporary::make(folder, name + ".tmp", temporary::Kind::File, temp);
   held = out;
   if (out < 0) {
     temp.clear();
     return errno ? errno : EIO;
   }
-  door::Why why;
-  const int in = door::openBeneath(folder, name.c_str(), &why);
-  int error = in < 0 ? (why.kind() == door::Refusal::Missing ? ENOENT : EIO) : 0;
+  int error = 0;
   char buf[65536];
-  while (error == 0) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
+  for (off_t at = 0; error == 0;) {
+    const ssize_t n = ::pread(damaged, buf, sizeof buf, at);
     if (n == 0) break;
     if (n < 0) {
       if (errno != EINTR) error = errno;
       continue;
     }
+    at += n;
     for (ssize_t put = 0; put < n && error == 0;) {
       const ssize_t w = ::write(out, buf + put, (std::size_t)(n - put));
       if (w < 0 && errno != EINTR) error = errno;
       if (w > 0) put += w;
     }
   }
-  if (in >= 0) ::close(in);
   if (error == 0 && ::fsync(out) != 0) error = errno;
   if (error != 0) {
     ::unlinkat(folder.fd(), temp.c_str(), 0);
@@ -234,6 +229,14 @@ int copyToTemporary(const door::Folder& folder, const std::string& name, std::st
   }
   return error;
 }
+
+// A descriptor closed when it goes.
+struct Opened {
+  int fd;
+  ~Opened() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 }  // namespace
 
 bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std::string& why) {
@@ -255,8 +258,12 @@ bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std:
     why = std::strerror(errno);
     return false;
   }
+  // What is at the name is read through the door, once: compared with the
+  // copies kept, and copied where no link can be made.
+  door::Why unread;
+  const Opened damaged{S_ISREG(st.st_mode) ? door::openBeneath(folder, name.c_str(), &unread) : -1};
   std::vector<Aside> names = namesAside(folder.fd(), name);
-  if (const long kept = keptAlready(folder, name, st, names)) {
+  if (const long kept = keptAlready(folder, name, st, damaged.fd, names)) {
     keptAs = folderPath + asideName(name, kept);
     gaveWay = giveWay(folder.fd(), name, folderPath);  // a run ended before it
     return true;
@@ -286,8 +293,12 @@ bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std:
     if (error != 0 && error != EEXIST && error != ENOENT) {
       if (!S_ISREG(st.st_mode)) {
         error = renameIfFree(folder.fd(), name.c_str(), aside.c_str());
+      } else if (damaged.fd < 0) {
+        if (unread.kind() == door::Refusal::Missing) return true;  // gone meanwhile
+        why = std::string("it cannot be read for a copy: ") + unread.words();
+        return false;
       } else {
-        error = temp.empty() ? copyToTemporary(folder, name, temp, held) : 0;
+        error = temp.empty() ? copyToTemporary(folder, name, damaged.fd, temp, held) : 0;
         if (error == 0) error = renameIfFree(folder.fd(), temp.c_str(), aside.c_str());
         if (error == 0) temp.clear();
       }
