@@ -29,8 +29,9 @@ namespace host {
 // refuse a taken one; where the file system can neither refuse nor link,
 // the name is looked at just before the rename. True with the copy's path
 // in `keptAs` ("" when nothing is at `path`); false with the reason in `why`
-// (its folder refused, the system's refusal of the copy, the names tried
-// all taken, only where the folder holds more names than are looked at):
+// (its folder refused, the file unreadable where a copy is needed, the
+// system's refusal of the copy, the names tried all taken, only where the
+// folder holds more names than are looked at):
 // the caller then writes nothing at `path`. The new save then replaces the
 // file at `path` in one step (the atomic writer).
 DP_API bool keepAside(const char* path, std::string& keptAs, std::string& gaveWay, std::string& why);
