@@ -126,20 +126,21 @@ bool readHeaders(const ReadAt& read, std::uint64_t size, LibraryHeaders& out, st
   std::vector<Phdr>& loads = out.loads;
   for (std::size_t i = 0; i < out.program.size(); ++i) {
     const Phdr& p = out.program[i];
-    const std::string which = "program header " + std::to_string(i);
+    // Its words, made only for a refusal.
+    auto which = [i] { return "program header " + std::to_string(i); };
     if (!within(p.p_offset, p.p_filesz, size))
-      return fail(which + " (" + std::to_string(p.p_filesz) + " bytes at " + hex(p.p_offset) +
+      return fail(which() + " (" + std::to_string(p.p_filesz) + " bytes at " + hex(p.p_offset) +
                   ") runs past the file's end (" + std::to_string(size) + " bytes): it is cut short or damaged");
     if (p.p_type != PT_LOAD) continue;
-    if (p.p_filesz > p.p_memsz) return fail(which + ", a loaded range, is larger in the file than in memory");
-    if (p.p_vaddr + p.p_memsz < p.p_vaddr) return fail(which + ", a loaded range, runs past the address space");
+    if (p.p_filesz > p.p_memsz) return fail(which() + ", a loaded range, is larger in the file than in memory");
+    if (p.p_vaddr + p.p_memsz < p.p_vaddr) return fail(which() + ", a loaded range, runs past the address space");
     if (p.p_align > 1) {
-      if ((p.p_align & (p.p_align - 1)) != 0) return fail(which + " has an alignment of no power of two");
+      if ((p.p_align & (p.p_align - 1)) != 0) return fail(which() + " has an alignment of no power of two");
       if (p.p_offset % p.p_align != p.p_vaddr % p.p_align)
-        return fail(which + " is not aligned as a loaded range must be");
+        return fail(which() + " is not aligned as a loaded range must be");
     }
     if (!loads.empty() && p.p_vaddr < loads.back().p_vaddr + loads.back().p_memsz)
-      return fail(which + ", a loaded range, overlaps or comes before the one before it");
+      return fail(which() + ", a loaded range, overlaps or comes before the one before it");
     loads.push_back(p);
   }
   if (loads.empty()) return fail("it has no loaded range");
@@ -152,7 +153,7 @@ bool readHeaders(const ReadAt& read, std::uint64_t size, LibraryHeaders& out, st
   bool dynamic = false, threadLocal = false;
   for (std::size_t i = 0; i < out.program.size(); ++i) {
     const Phdr& p = out.program[i];
-    const std::string which = " (program header " + std::to_string(i) + ", " + sized(p.p_memsz, p.p_vaddr) + ")";
+    auto which = [&p, i] { return " (program header " + std::to_string(i) + ", " + sized(p.p_memsz, p.p_vaddr) + ")"; };
     // Read by the loader (or the unwinder) at its address: its bytes there.
     auto inFileBytes = [&](const char* what, std::uint64_t length) {
       return loadHolding(loads, p.p_vaddr, length, true) != nullptr ||
@@ -174,14 +175,14 @@ bool readHeaders(const ReadAt& read, std::uint64_t size, LibraryHeaders& out, st
         if (threadLocal) return fail("it has two thread-local templates");
         threadLocal = true;
         if (p.p_memsz > kMostThreadLocalBytes)
-          return fail("its thread-local data" + which + " is more than a library's thread-local data can be (" +
+          return fail("its thread-local data" + which() + " is more than a library's thread-local data can be (" +
                       std::to_string(kMostThreadLocalBytes) + " bytes a thread)");
-        if (p.p_filesz > p.p_memsz) return fail("its thread-local data" + which + " is larger in the file than in memory");
+        if (p.p_filesz > p.p_memsz) return fail("its thread-local data" + which() + " is larger in the file than in memory");
         if (p.p_align > 1 && ((p.p_align & (p.p_align - 1)) != 0 || p.p_align > kMostThreadLocalAlignment))
-          return fail("its thread-local data" + which + " is aligned to " + std::to_string(p.p_align) +
+          return fail("its thread-local data" + which() + " is aligned to " + std::to_string(p.p_align) +
                       ", no power of two up to " + std::to_string(kMostThreadLocalAlignment));
         if (p.p_vaddr + p.p_memsz < p.p_vaddr)
-          return fail("its thread-local data" + which + " runs past the address space");
+          return fail("its thread-local data" + which() + " runs past the address space");
         if (p.p_filesz > 0 && !inFileBytes("its thread-local data's first values", p.p_filesz)) return false;
         break;
       case PT_PHDR:
@@ -197,7 +198,7 @@ bool readHeaders(const ReadAt& read, std::uint64_t size, LibraryHeaders& out, st
         const char* what = p.p_type == PT_NOTE ? "its note" : "its properties";
         const std::uint64_t length = std::max(p.p_filesz, p.p_memsz);
         if (length > kMostNoteBytes)
-          return fail(std::string(what) + which + " is more than a note holds (" + std::to_string(kMostNoteBytes) +
+          return fail(std::string(what) + which() + " is more than a note holds (" + std::to_string(kMostNoteBytes) +
                       " bytes)");
         if (!inFileBytes(what, length)) return false;
         break;
@@ -207,7 +208,7 @@ bool readHeaders(const ReadAt& read, std::uint64_t size, LibraryHeaders& out, st
         break;
       case PT_GNU_RELRO:
         if (!pagesInOneLoad(loads, p.p_vaddr, p.p_memsz))
-          return fail("its part made read-only after relocation" + which + " lies outside its loaded ranges");
+          return fail("its part made read-only after relocation" + which() + " lies outside its loaded ranges");
         break;
       case PT_GNU_STACK:
         if (p.p_flags & PF_X) return fail("it asks for an executable stack (program header " + std::to_string(i) + ")");
