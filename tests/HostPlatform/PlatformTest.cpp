@@ -310,8 +310,9 @@ struct DebugLines {
 
 // A damaged profile (too large, unreadable, holding what a profile does not)
 // is named with its reason, what can be read of it is kept, and it is set
-// aside before the next save writes at its name; while it cannot be set
-// aside, nothing is written there. Each way of opening.
+// aside before the next save writes at its name (past folders at every name
+// above the copies); while it cannot be set aside (a folder the player may
+// not write in), nothing is written there. Each way of opening.
 TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
   sbtest::HostSandbox box;
   const std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
@@ -417,8 +418,8 @@ TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
       expect(sbtest::readFile(aside(10)) == tooLarge && !exists(aside(1)) && sbtest::readFile(aside(2)) == "kept 2" &&
                  sbtest::readFile(aside(9)) == "kept 9",
              "the newest damaged bytes are not kept in place of the first copy kept");
-      expect(sbtest::count(lines.said, "profile " + path + " damaged: every place aside taken, the oldest kept copy " +
-                                           aside(1) + " gives way to it") == 1 &&
+      expect(sbtest::count(lines.said, "profile " + path + " damaged: nine copies are kept aside at most, the oldest "
+                                           "kept copy " + aside(1) + " gives way to it") == 1 &&
                  sbtest::count(lines.said, "profile " + path + " damaged: kept as " + aside(10)) == 1,
              "the copy given way is not named: " + lines.said);
       clearAside();
@@ -438,19 +439,25 @@ TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
       expect(keptAs("") == 9, "not nine copies kept");
       clearAside();
     }
-    {  // nowhere to keep it (a folder at every name): no save, named once
+    {  // folders at every name above the copies: passed over, saved
       fresh(tooLarge);
-      std::vector<std::string> folders;
-      for (int n = 1; n <= 9; ++n) folders.push_back(path + ".refused" + (n > 1 ? std::to_string(n) : std::string()));
-      for (const std::string& f : folders) ::mkdir(f.c_str(), 0755);
+      for (int n = 1; n <= 9; ++n) ::mkdir(aside(n).c_str(), 0755);
+      Qrm::CPlayerProfile p(7);
+      expect(p.Save() && sbtest::readFile(aside(10)) == tooLarge, "not kept past the folders");
+      for (int n = 1; n <= 9; ++n) ::rmdir(aside(n).c_str());
+      clearAside();
+    }
+    {  // a folder the player may not write in: no save, named once
+      fresh(tooLarge);
+      ::chmod(folder.c_str(), 0555);
       DebugLines lines;
       Qrm::CPlayerProfile p(7);
       expect(!p.Save() && !p.Save(), "saved over a file that could not be kept");
       expect(sbtest::count(lines.said, "profile " + path + " is not saved this run: the damaged file cannot be kept "
-                                       "aside: every name it could be kept under") == 1,
+                                       "aside: Permission denied") == 1,
              "not named once: " + lines.said);
+      ::chmod(folder.c_str(), 0755);
       expect(sbtest::readFile(path) == tooLarge, "a file was written");
-      for (const std::string& f : folders) ::rmdir(f.c_str());
     }
     return wrong;
   });
@@ -460,7 +467,9 @@ TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
 // A save of a damaged profile killed at any of its system calls loses
 // nothing read from it: the damaged file stays at its name until the new one
 // replaces it in one step, so the next start reads every value again (from
-// the one or the other), saves, and keeps the damaged bytes aside once.
+// the one or the other), saves, and keeps the damaged bytes aside once;
+// also where links fail (a FAT card, a file system linking no further than
+// its device), every run alike, so each keeps it by a copy.
 TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt) {
   sbtest::HostSandbox box;
   const std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
@@ -470,8 +479,7 @@ TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt)
   auto holdsAll = [](Qrm::CPlayerProfile& p) {
     return p.GetBitz() == 9 && p.GetGrade() == 2 && p.HasBadge(3) && p.HasBadge(7);
   };
-  int kills = 0;
-  const std::string failed = sbtest::killAtEachSystemCall(
+  sbtest::expectEachKillHoldsHoweverLinksFail(
       [&] {
         for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(e.path());
         sbtest::writeFile(path, damaged);
@@ -490,12 +498,7 @@ TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt)
         if (!holdsAll(then)) wrong += "its save lost a value; ";
         wrong += sbtest::oneCopyKept(folder, "profile.txt", damaged);
         return wrong;
-      },
-      kills);
-  if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
-  RecordProperty("kills", kills);
-  EXPECT_GT(kills, 10);
-  EXPECT_EQ(failed, "");
+      });
 }
 
 struct RecordingHandler : CAppManager::Handler {
