@@ -317,7 +317,8 @@ struct DebugLines {
 // each row starts with none of them, and says what went wrong ("" when all
 // held).
 struct ProfileFiles {
-  std::string path = CSystemData::Instance()->GetLocalDataPath(7, "").raw() + "profile.txt";
+  std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
+  std::string path = folder + "profile.txt";
   std::string wrong;
 
   void expect(bool ok, const std::string& what) {
@@ -326,9 +327,10 @@ struct ProfileFiles {
   // The n-th place aside: "profile.txt.refused", then "profile.txt.refusedN".
   std::string aside(int n) const { return path + ".refused" + (n > 1 ? std::to_string(n) : std::string()); }
   static bool exists(const std::string& at) { return ::access(at.c_str(), F_OK) == 0; }
-  // The profile holding `bytes`, nothing aside.
+  // The profile holding `bytes`, nothing aside (files or folders).
   void fresh(const std::string& bytes) {
-    for (int n = 1; n <= 20; ++n) ::unlink(aside(n).c_str());
+    for (int n = 1; n <= 20; ++n)
+      if (::unlink(aside(n).c_str()) != 0) ::rmdir(aside(n).c_str());
     ::unlink(path.c_str());
     sbtest::writeFile(path, bytes);
   }
@@ -381,8 +383,9 @@ const std::string kTooLarge = kProfileValues + std::string(70000, 'x');
 
 // A damaged profile (too large, unreadable, holding what a profile does not)
 // is named with its reason, what can be read of it is kept, and it is set
-// aside before the next save writes at its name; while it cannot be set
-// aside, nothing is written there. One row a damage.
+// aside before the next save writes at its name (past folders at every name
+// above the copies); while it cannot be set aside (a folder the player may
+// not write in), nothing is written there. One row a damage.
 struct DamagedProfile {
   const char* name;
   std::function<void(ProfileFiles& f)> check;
@@ -452,7 +455,7 @@ const DamagedProfile kDamagedProfiles[] = {
                     sbtest::readFile(f.aside(2)) == "kept 2" && sbtest::readFile(f.aside(9)) == "kept 9",
                 "the newest damaged bytes are not kept in place of the first copy kept");
        f.expect(sbtest::count(lines.said, "profile " + f.path +
-                                              " damaged: every place aside taken, the oldest kept copy " +
+                                              " damaged: nine copies are kept aside at most, the oldest kept copy " +
                                               f.aside(1) + " gives way to it") == 1 &&
                     sbtest::count(lines.said, "profile " + f.path + " damaged: kept as " + f.aside(10)) == 1,
                 "the copy given way is not named: " + lines.said);
@@ -474,19 +477,26 @@ const DamagedProfile kDamagedProfiles[] = {
          f.expect(f.keptAs(bytes) == 1, "a refusal's bytes are not kept once: " + bytes.substr(0, 6));
        f.expect(f.keptAs("") == 9, "not nine copies kept");
      }},
-    {"NowhereToKeepItNothingIsSavedNamedOnce",
+    {"FoldersAtEveryNameAboveTheCopiesArePassedOver",
      [](ProfileFiles& f) {
        f.fresh(kTooLarge);
        for (int n = 1; n <= 9; ++n) ::mkdir(f.aside(n).c_str(), 0755);
+       Qrm::CPlayerProfile p(7);
+       f.expect(p.Save() && sbtest::readFile(f.aside(10)) == kTooLarge, "not kept past the folders");
+     }},
+    {"AFolderThePlayerMayNotWriteInNothingIsSavedNamedOnce",
+     [](ProfileFiles& f) {
+       f.fresh(kTooLarge);
+       ::chmod(f.folder.c_str(), 0555);
        DebugLines lines;
        Qrm::CPlayerProfile p(7);
        f.expect(!p.Save() && !p.Save(), "saved over a file that could not be kept");
        f.expect(sbtest::count(lines.said, "profile " + f.path +
                                               " is not saved this run: the damaged file cannot be kept "
-                                              "aside: every name it could be kept under") == 1,
+                                              "aside: Permission denied") == 1,
                 "not named once: " + lines.said);
+       ::chmod(f.folder.c_str(), 0755);
        f.expect(sbtest::readFile(f.path) == kTooLarge, "a file was written");
-       for (int n = 1; n <= 9; ++n) ::rmdir(f.aside(n).c_str());
      }},
 };
 
@@ -511,7 +521,9 @@ INSTANTIATE_TEST_SUITE_P(PlayerProfile, ADamagedProfile, ::testing::ValuesIn(kDa
 // A save of a damaged profile killed at any of its system calls loses
 // nothing read from it: the damaged file stays at its name until the new one
 // replaces it in one step, so the next start reads every value again (from
-// the one or the other), saves, and keeps the damaged bytes aside once.
+// the one or the other), saves, and keeps the damaged bytes aside once;
+// also where links fail (a FAT card, a file system linking no further than
+// its device), every run alike, so each keeps it by a copy.
 TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt) {
   sbtest::HostSandbox box;
   const std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
@@ -521,8 +533,7 @@ TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt)
   auto holdsAll = [](Qrm::CPlayerProfile& p) {
     return p.GetBitz() == 9 && p.GetGrade() == 2 && p.HasBadge(3) && p.HasBadge(7);
   };
-  int kills = 0;
-  const std::string failed = sbtest::killAtEachSystemCall(
+  sbtest::expectEachKillHoldsHoweverLinksFail(
       [&] {
         for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(e.path());
         sbtest::writeFile(path, damaged);
@@ -541,12 +552,7 @@ TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt)
         if (!holdsAll(then)) wrong += "its save lost a value; ";
         wrong += sbtest::oneCopyKept(folder, "profile.txt", damaged);
         return wrong;
-      },
-      kills);
-  if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
-  RecordProperty("kills", kills);
-  EXPECT_GT(kills, 10);
-  EXPECT_EQ(failed, "");
+      });
 }
 
 struct RecordingHandler : CAppManager::Handler {
