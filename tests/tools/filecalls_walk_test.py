@@ -15,7 +15,8 @@ import tempfile
 
 if len(sys.argv) != 7:
     sys.exit(__doc__)
-filecalls, strace, runner, launcher, title, device = sys.argv[1:]
+filecalls, runner, launcher, title, device = (os.path.abspath(a) for a in sys.argv[1:2] + sys.argv[3:])
+strace = sys.argv[2]
 # The calls that bring a file's bytes into the run (filecalls.py's).
 reads = ('read', 'readv', 'pread64', 'preadv', 'preadv2', 'sendfile', 'sendfile64', 'splice', 'copy_file_range',
          'mmap', 'mmap2')
@@ -30,7 +31,7 @@ def files_read(out):
     """filecalls.py --read's lines: each file read, with its reading calls by kind."""
     files = {}
     for line in out.splitlines()[:-1]:  # the last line: the totals
-        count, name, kinds = line.split(None, 2)
+        _, name, kinds = line.split(None, 2)
         files[name] = {k: int(n) for k, n in (kind.rsplit(' ', 1) for kind in kinds.split(', ')) if k in reads}
     return files
 
@@ -40,7 +41,8 @@ with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, 'input.txt'), 'w') as f:
         f.write(script)
     # Under strace the leak checker cannot stop the run's threads: it is off.
-    env = dict(os.environ, ASAN_OPTIONS='detect_leaks=0', LP_NUM_THREADS='0')
+    asan = os.environ.get('ASAN_OPTIONS', '')
+    env = dict(os.environ, ASAN_OPTIONS=(asan + ':' if asan else '') + 'detect_leaks=0', LP_NUM_THREADS='0')
     runs = {}
     for way, inject in ways.items():
         tag = way.replace(' ', '-')
@@ -63,6 +65,8 @@ with tempfile.TemporaryDirectory() as work:
             calls = f.read()
         if way == 'the walk' and ('(INJECTED)' not in calls or opened.search(calls)):
             faults.append('the door did not walk: openat2 was not refused, or opened a file')
+        if way == 'openat2' and not opened.search(calls):
+            faults.append('the door opened nothing by openat2: both runs walked')
         counted[way] = files_read(subprocess.run([sys.executable, filecalls, log, title, '--read'], cwd=work,
                                                  capture_output=True, text=True, check=True).stdout)
     if len(counted) == 2:
