@@ -16,9 +16,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -795,6 +798,60 @@ TEST_F(Sandbox, AFunctionThatAsksTheKernelIsChargedForItsSystemCalls) {
     EXPECT_GT(loops, 0);
     EXPECT_LE(loops, most);
   }
+}
+
+// A frame draws what its scripts say, so what a script reads of time on the
+// virtual clock follows that clock alone: neither the real time nor the
+// processor time that passes between two frames moves it, on any machine.
+// On a real clock the library's own answers stay.
+TEST_F(Sandbox, OnTheVirtualClockWhatAScriptReadsOfTimeFollowsThatClockAlone) {
+  struct Row {
+    const char* expression;
+    std::string at90s, at100s;  // after 90.5 s of the virtual clock, then 100.5 s
+  };
+  const Row rows[] = {
+      {"os.clock()", "90.5", "100.5"},
+      {"os.time()", "946684890", "946684900"},
+      {"os.date('!%Y-%m-%d %H:%M:%S')", "2000-01-01 00:01:30", "2000-01-01 00:01:40"},
+      {"os.date('!*t').sec", "30", "40"},
+      {"os.date('!%H:%M', 0)", "00:00", "00:00"},  // a time given is Lua's to format
+  };
+  auto value = [this](const char* expression) {
+    EXPECT_EQ(luaL_dostring(L, (std::string("return tostring(") + expression + ")").c_str()), 0)
+        << lua_tostring(L, -1);
+    const std::string v = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_settop(L, 0);
+    return v;
+  };
+  // Real time and the thread's processor time both pass.
+  auto spend = [] {
+    timespec start{}, now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    volatile unsigned long spin = 0;
+    do {
+      for (int i = 0; i < 100000; ++i) spin = spin + 1;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 1100);
+  };
+  host::Session& session = host::Session::get();
+  session.startVirtualClock();
+  session.advanceClock(90500000);
+  std::vector<std::string> first;
+  for (const Row& row : rows) first.push_back(value(row.expression));
+  spend();
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].expression);
+    EXPECT_EQ(first[i], rows[i].at90s);
+    EXPECT_EQ(value(rows[i].expression), rows[i].at90s);
+  }
+  session.advanceClock(10000000);
+  for (const Row& row : rows) EXPECT_EQ(value(row.expression), row.at100s) << row.expression;
+
+  session.useVirtualClock(false);
+  const double wall = (double)std::time(nullptr);
+  const double scripts = std::stod(value("os.time()"));
+  EXPECT_NEAR(scripts, wall, 5.0);
+  EXPECT_EQ(value("os.date('!%Y', 0)"), "1970");
 }
 
 // What a script can reach is what the table of bounds lists: every
