@@ -28,31 +28,33 @@ bool clockIsVirtual() { return Orvane::Tessel::CKernelHub().IsClockVirtual(); }
 // 00:00:00 UTC): the same in every run, whatever the day.
 constexpr double kVirtualEpoch = 946684800.0;
 
-// os.clock: the thread's processor time, or on the virtual clock the
+// Calls the library's own function (the closure's upvalue) with the
+// arguments as they stand; its results are returned.
+int libraryAnswer(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// The present calendar time on the virtual clock: the virtual epoch plus
+// the session's whole seconds.
+void pushVirtualTime(lua_State* L) { lua_pushnumber(L, kVirtualEpoch + (double)(long long)sessionSeconds()); }
+
+// os.clock: the process's processor time, or on the virtual clock the
 // session's seconds.
 int scriptClock(lua_State* L) {
-  if (!clockIsVirtual()) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-  }
+  if (!clockIsVirtual()) return libraryAnswer(L);
   lua_pushnumber(L, sessionSeconds());
   return 1;
 }
 
 // os.time: a date given as a table is converted as Lua converts it; the
-// present time is the wall clock's, or on the virtual clock the virtual
-// epoch plus the session's whole seconds.
+// present time is the wall clock's, or on the virtual clock its own.
 int scriptTime(lua_State* L) {
-  if (clockIsVirtual() && lua_isnoneornil(L, 1)) {
-    lua_pushnumber(L, kVirtualEpoch + (double)(long long)sessionSeconds());
-    return 1;
-  }
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-  return lua_gettop(L);
+  if (!clockIsVirtual() || !lua_isnoneornil(L, 1)) return libraryAnswer(L);
+  pushVirtualTime(L);
+  return 1;
 }
 
 // os.date: a time given is formatted as Lua formats it; without one, on the
@@ -60,12 +62,9 @@ int scriptTime(lua_State* L) {
 int scriptDate(lua_State* L) {
   if (clockIsVirtual() && lua_isnoneornil(L, 2)) {
     lua_settop(L, 1);
-    lua_pushnumber(L, kVirtualEpoch + (double)(long long)sessionSeconds());
+    pushVirtualTime(L);
   }
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-  return lua_gettop(L);
+  return libraryAnswer(L);
 }
 
 // Puts `fn` in the library's place of `name`, the library's own function
