@@ -45,7 +45,10 @@ lua_State* newState(const char* name, std::size_t* bytesHeld = nullptr);
 void openMath(lua_State* L);
 // What page, UI and mini-game scripts get: the restricted base library
 // with "coroutine", the guarded "string", "table" (its sorting and moving
-// functions charged), "math", "os" with only its clock and date functions,
+// functions charged), "math", "os" with only its clock and date functions
+// (on the session's virtual clock these read that clock: "clock" its
+// seconds, "time" and "date" without a time 2000-01-01 00:00:00 UTC plus its
+// whole seconds; on a real clock they are Lua's),
 // and "io" with only "open" and "lines" reading files beneath the title
 // folder ("type" too; ScriptIo.h): "open" takes the modes "r", "rb" and
 // "rt" and refuses every other, named. No "debug", no "package" (so no

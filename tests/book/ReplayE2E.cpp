@@ -77,25 +77,55 @@ TEST(ReplayE2E, TheSameInputGivesTheSameFramesAndSoundWhateverTheMachinesLoad) {
   EXPECT_EQ(bookrun::pageShown(last), 2);
 }
 
+// Meadow1's script, added to: as the page is made it shows its read button
+// only while the clocks a script can read (processor time, the time, the
+// date) say under five seconds passed since the script was read, as they do
+// on the virtual clock; where they said the real ones, a busy machine's run
+// would hide it.
+const char* const kClockReader = R"(
+local clockAt, timeAt, dateAt = os.clock(), os.time(), os.date('*t')
+local created = ReadOnRequest.OnCreate
+function ReadOnRequest.OnCreate(page)
+  created(page)
+  local date = os.date('*t')
+  local dated = ((date.min - dateAt.min) * 60 + date.sec - dateAt.sec) % 3600
+  local read = page.object:GetElement("read")
+  if read then read:SetVisible(os.clock() - clockAt < 5 and os.time() - timeAt < 5 and dated < 5) end
+end
+)";
+
 TEST(ReplayE2E, ARunOnTheVirtualClockIsTheSameWhenRealTimeRacesAhead) {
   // The same run made on a machine so busy that each look at the real clock
-  // finds it 100 ms on: whatever leans on real time (the clock's start, a
-  // load on the worker, a script's time bound) would move. The records the
-  // run leaves with their times (the usage log, the platform journal), the
-  // save, the sound and the screenshots are the same bytes as a quiet run's.
+  // (monotonic, the wall clock, the process's processor time) finds it
+  // 100 ms on: whatever leans on real time (the clock's start, a load on the
+  // worker, a script's time bound, a page script reading the clocks) would
+  // move. The records the run leaves with their times (the usage log, the
+  // platform journal), the save, the sound and the screenshots are the same
+  // bytes as a quiet run's.
   const std::vector<Input> in = twoTurns();
   BookRun quiet, rushed;
+  for (BookRun* book : {&quiet, &rushed})
+    ASSERT_TRUE(bookrun::titleStartingAt(book->work(), 0, 1) &&
+                bookrun::scriptAdding(*book, "Book/Scripts/ReadOnRequest.lua", "ReadOnRequest", kClockReader));
   rushed.rushTheClock(100);
   ASSERT_EQ(quiet.run(280, in, kTurnShots).exitCode, 0);
   const bookrun::RunResult r = rushed.run(280, in, kTurnShots);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // Both loads, the page turned by the first tap and the next spread's
   // page reading itself are in the comparison.
-  const std::string log = quiet.usageLog(), journal = quiet.timedJournal();
+  // Each run has its own copy of the title, which the journal names.
+  auto journalOf = [](const BookRun& book) {
+    std::string journal = book.timedJournal();
+    const std::string folder = book.titleFolder();
+    for (std::size_t at = journal.find(folder); at != std::string::npos; at = journal.find(folder, at))
+      journal.replace(at, folder.size(), "TITLE");
+    return journal;
+  };
+  const std::string log = quiet.usageLog(), journal = journalOf(quiet);
   ASSERT_NE(log.find("TitleStart"), std::string::npos) << log;
   ASSERT_NE(journal.find("StartAudio"), std::string::npos) << journal;
   EXPECT_EQ(rushed.usageLog(), log);
-  EXPECT_EQ(rushed.timedJournal(), journal);
+  EXPECT_EQ(journalOf(rushed), journal);
   EXPECT_TRUE(sbtest::readFile(rushed.saveFile()) == sbtest::readFile(quiet.saveFile())) << "the saves differ";
   EXPECT_TRUE(sbtest::readFile(rushed.wavPath()) == sbtest::readFile(quiet.wavPath())) << "the mixed sound differs";
   for (int frame : kTurnShots)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -827,6 +828,43 @@ TEST_F(Sandbox, AFunctionThatAsksTheKernelIsChargedForItsSystemCalls) {
     EXPECT_GT(loops, 0);
     EXPECT_LE(loops, most);
   }
+}
+
+// A frame draws what its scripts say, so what a script reads of time on the
+// virtual clock is that clock's alone: not the processor time the process
+// has spent nor the wall clock's, which differ from run to run and with the
+// machine's load. On a real clock the library's own answers stay.
+TEST_F(Sandbox, OnTheVirtualClockWhatAScriptReadsOfTimeFollowsThatClockAlone) {
+  struct Row {
+    const char* expression;
+    std::string at90s, at100s;  // after 90.5 s of the virtual clock, then 100.5 s
+  };
+  const Row rows[] = {
+      {"os.clock()", "90.5", "100.5"},
+      {"os.time()", "946684890", "946684900"},
+      {"os.date('!%Y-%m-%d %H:%M:%S')", "2000-01-01 00:01:30", "2000-01-01 00:01:40"},
+      {"os.date('!*t').sec", "30", "40"},
+      {"os.date('!%H:%M', 0)", "00:00", "00:00"},  // a time given is Lua's to format
+  };
+  auto value = [this](const char* expression) {
+    EXPECT_EQ(luaL_dostring(L, (std::string("return tostring(") + expression + ")").c_str()), 0)
+        << lua_tostring(L, -1);
+    const std::string v = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_settop(L, 0);
+    return v;
+  };
+  host::Session& session = host::Session::get();
+  session.startVirtualClock();
+  session.advanceClock(90500000);
+  for (const Row& row : rows) EXPECT_EQ(value(row.expression), row.at90s) << row.expression;
+  session.advanceClock(10000000);
+  for (const Row& row : rows) EXPECT_EQ(value(row.expression), row.at100s) << row.expression;
+
+  session.useVirtualClock(false);
+  const double wall = (double)std::time(nullptr);
+  const double scripts = std::stod(value("os.time()"));
+  EXPECT_NEAR(scripts, wall, 5.0);
+  EXPECT_EQ(value("os.date('!%Y', 0)"), "1970");
 }
 
 // What a script can reach is what the table of bounds lists: every

@@ -83,8 +83,9 @@ public:
   // variables `env` ("NAME=value") set.
   void preload(const std::string& library, const std::vector<std::string>& env);
   // Later runs see a machine so busy that real time races ahead: every
-  // reading of the monotonic clock `ms` milliseconds past the one before it
-  // would be (the clock-rush library preloaded). Not with logDrawCalls.
+  // reading of the monotonic clock, the wall clock or the process's
+  // processor time `ms` milliseconds past the one before it would be (the
+  // clock-rush library preloaded). Not with logDrawCalls.
   void rushTheClock(int ms);
   // Later runs log their draw calls: the GL draw shim (SB_GL_DRAW_SHIM)
   // preloaded, writing to the file whose path this returns (see drawCalls).
