@@ -1,4 +1,6 @@
 #include "deviceplatform/AppManager.h"
+#include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/Door.h"
 #include "deviceplatform/HostSession.h"
 #include "deviceplatform/Kernel.h"

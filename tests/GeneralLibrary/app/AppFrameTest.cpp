@@ -15,6 +15,7 @@
 #include "deviceplatform/Door.h"
 #include "deviceplatform/Events.h"
 #include "deviceplatform/HostSession.h"
+#include "deviceplatform/TesselOpenGLConfig.h"
 #include "support/SoundFile.h"
 #include "support/TestSupport.h"
 #include "support/SessionJournal.h"
