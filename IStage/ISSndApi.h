@@ -33,12 +33,14 @@ bool ISSnd_IsSequencePausedByInstId(HSEQ_INSTID id);
 bool ISSnd_IsSequencePlaying(HSEQID seqId);
 bool ISSnd_IsSequencePlayingByType(int type);
 
-// The one rule of every wait on sound: a cue holds a wait while it plays,
+// The one rule of the waits on cues: a cue holds a wait while it plays,
 // unless it was started to loop. A loop never ends by itself, so nothing
 // waits for it; a cue that ends is waited for. ISSnd_HoldsAWait states it of
 // one cue; the three after it ask it of the managed cues of a caller tag
 // (kISSndAllCues: any), of a play type, or of one instance. A wait for cues
-// to end asks one of them, or the cue's own stop report (a loop sends none).
+// to end asks one of them, or waits for the cue's own stop report (a loop
+// sends none); only the waits on LLSequencer's cues ask whether they play,
+// loops included, as that sequencer is designed.
 bool ISSnd_HoldsAWait(const IStage::ISSequencer& s);
 bool ISSnd_HoldsAWaitByTag(HSEQID seqId);
 bool ISSnd_HoldsAWaitByType(int type);
