@@ -1,4 +1,5 @@
 #include "GESound/GESound.h"
+#include "GESound/GESoundBuffer.h"
 
 #include "GEBase/Log.h"
 #include "GEBase/Profiler.h"
@@ -223,6 +224,13 @@ SFXInstID sndPlay3DSFX(const char* fxName, int x, int y, int minDist, int maxDis
   SoundFXID id = sys()->getSFXID(fxName);
   if (id == -1 || !sys()->getFXInfo(id)) return -1;
   return sndPlay(id, kSoundNormal, nullptr, x != 0 && y != 0, x, y, maxDist, minDist, -1, nullptr);
+}
+
+void sndPrepareSong(const char* fileName) {
+  if (GESoundBuffer::getSourceTypeFromName(fileName) != kSourceMid) return;
+  // The platform's service object is only a way in: one of the load's own.
+  Orvane::Tessel::CAudioHub hub(nullptr);
+  hub.PrepareAudio(Glib::ustring(fileName));
 }
 
 bool sndPlayMusic(const char* fxName) {

@@ -34,6 +34,12 @@ SFXInstID sndPlayEx(SoundFXID fx, eSoundType type, const char* fileName, const P
                     GESoundFXListener* listener, bool is3D, int x, int y, int maxDist, int minDist, SFXInstID instId,
                     void* userData);
 
+// Readies a file named as a song (".mid") to start at once: the platform
+// loads what it plays with here, on the calling thread, which is a load's
+// worker (a spread's load, for the songs its pages play). Nothing for other
+// files. Any thread.
+void sndPrepareSong(const char* fileName);
+
 HSndErr sndStopSound(SFXInstID id, bool notify);
 HSndErr sndStopMusic(bool notify);
 HSndErr sndStopAmbient(bool notify);

@@ -413,6 +413,16 @@ int ISSnd_GetSequenceStopEvent(ISSequencer::StopEventDelegate& delegate) {
   return 0;
 }
 
+std::vector<std::string> ISSnd_SequenceFiles(const char* szName, int package) {
+  std::vector<std::string> files;
+  const ISSequencer::SoundCue* cue = szName ? ISSequencer::FindCue(package, szName) : nullptr;
+  if (!cue) return files;
+  for (const ISSequencer::SeqNode& node : cue->nodes)
+    if (node.kind == ISSequencer::eNK_Audio || node.kind == ISSequencer::eNK_SisiSound)
+      files.push_back(ISSequencer::s_NameToSoundCue[package]->audioFolder + node.file);
+  return files;
+}
+
 int ISSnd_GetSequenceSignalCount(const char* szName, int package) {
   GE_ASSERT_MSG(szName, "szName", kSource, __LINE__);
   const ISSequencer::SoundCue* cue = ISSequencer::FindCue(package, szName);

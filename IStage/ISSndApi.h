@@ -6,6 +6,7 @@
 #include "IStage/ISSequencer.h"
 
 #include <string>
+#include <vector>
 
 constexpr int kISSndFail = (int)0x80004005;
 
@@ -21,6 +22,11 @@ int ISSnd_PlaySequence(const char* szName, HSEQID seqId, int nType, int nPackage
 int ISSnd_PlaySequenceEx(const ISSndSeqPlayParam& param, const ISSndSeqCallback* delegates = nullptr,
                          HSEQ_INSTID* out = nullptr);
 int ISSnd_PlaySequenceUI(const char* szName, HSEQID seqId, std::uint32_t flags);
+
+// The sound files the cue plays (its package's folder joined), in order;
+// none for a cue the package does not hold. Main thread, as every change
+// of the packages is.
+std::vector<std::string> ISSnd_SequenceFiles(const char* szName, int package);
 
 // The caller tag that stands for every cue: asked of ISSnd_IsSequencePlaying
 // or ISSnd_HoldsAWaitByTag, it matches any managed cue.

@@ -369,8 +369,9 @@ void InteractibleScene::ProcessEvent(const char* event) {
   // are kept until the outermost call returns (Dispatch), so none of these
   // is freed under the loop.
   const std::vector<InteractibleElement*> elements = m_elements;
-  // Its calls together are held to one call's bounds.
-  scriptbox::OneCall one(state);
+  // Each call has its own bounds, and together they are held to the
+  // event's time.
+  scriptbox::EventCalls calls(state);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (elements[i]->GetOwnerScene() != this) continue;
     const std::string name = elements[i]->GetName();
@@ -380,8 +381,9 @@ void InteractibleScene::ProcessEvent(const char* event) {
       return 2;
     });
     // A call that the bounds ended ends the event: the calls after it would
-    // have nothing left. The stop is traced by the sandbox; the elements
-    // left out, once a scene.
+    // meet the same bounds (the same handler), or the event's time is
+    // spent. The stop is traced by the sandbox; the elements left out, once
+    // a scene.
     if (state && scriptbox::stoppedByLimit(state)) {
       if (!m_eventCutSaid && i + 1 < elements.size()) {
         m_eventCutSaid = true;

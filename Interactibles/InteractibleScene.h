@@ -149,8 +149,10 @@ protected:
   bool ProcessNodeTouched(FlashNode* node, const Vector& p);
   bool ProcessKey(const char* method, std::uint32_t keys);
   // "ProcessEvent" on the script once for each element there when the event
-  // is sent, in list order, its calls together under one call's bounds;
-  // once they stop it, the rest are left out.
+  // is sent, in list order (one a handler removes meanwhile gets it no
+  // more), each call under its own bounds and all of them together under
+  // the event's time (scriptbox::EventCalls); once the bounds stop a call,
+  // the rest are left out.
   void ProcessEvent(const char* event);
   // Lets go of the script instance, emptied first (fields and metatable):
   // Lua may keep the table alive after the scene has gone (a script

@@ -8,6 +8,7 @@
 #include "GEBase/tinythread.h"
 #include "GERender/Image.h"
 #include "GERender/TextureManager.h"
+#include "GESound/GESound.h"
 #include "Spreads/SpreadLoader.h"
 #include "Vireo/MusicAndAmbient.h"
 #include "Vireo/WqEngine.h"
@@ -48,6 +49,10 @@ void Spread::BeforeActive() {
   // The pages read the book's configuration here, not on the worker.
   m_gamePictures.assign((size_t)m_pageCount, {});
   for (int i = 0; i < m_pageCount; ++i) m_gamePictures[(size_t)i] = m_pages[i]->MiniGamePictures();
+  m_pageSounds.clear();
+  if (m_resource)
+    for (const PageResource* page : m_resource->m_pages)
+      if (page) Vireo::MusicAndAmbient::addSoundFiles(page->m_music, page->m_ambient, m_pageSounds);
 }
 
 void Spread::Active() {
@@ -57,6 +62,10 @@ void Spread::Active() {
   const std::uint32_t t1 = sys::getTimeMS();
   traceInCategory(0xFFFFFFFFu, "Spreads/Spread.cpp", __LINE__, false, false, false,
                   "--------------------Spread::Active duration = %.4f", (double)((float)(t1 - t0) / 1000.0f));
+  for (const std::string& sound : m_pageSounds) {
+    if (tthread::this_thread::stop_requested()) return;
+    GESound::sndPrepareSong(sound.c_str());
+  }
   if (tthread::this_thread::stop_requested()) return;
   SpreadLoader::instance().OnEnterSpread(this);
 }

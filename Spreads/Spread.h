@@ -29,9 +29,13 @@ public:
   void Init(SpreadResource* res);
   void InitPages(int count);
   // Main thread, before the loading worker runs Active(): stops the music
-  // and ambience, and asks each page for its mini-game's pictures.
+  // and ambience, asks each page for its mini-game's pictures, and lists
+  // the sound files its pages' music and ambience play.
   void BeforeActive() override;
-  // Loads the scene file (loading worker).
+  // Loads the scene file, and readies the songs among those sound files
+  // (loading worker): a song's synthesiser is loaded here, where the child
+  // waits for the spread, so that a page's song starts at once and a spread
+  // without songs pays nothing for them.
   void Active() override;
   // Decodes the images of page `index`'s scene (loading worker); when the
   // page becomes current they go to the texture manager, whose first load of
@@ -88,4 +92,7 @@ private:
   // Those pictures, decoded by the worker as m_decoded is, by page; kept
   // until the spread is left.
   std::vector<DecodedImages> m_gameDecoded;
+  // The sound files of the pages' music and ambience: written by the main
+  // thread before the worker starts, read by the worker.
+  std::vector<std::string> m_pageSounds;
 };

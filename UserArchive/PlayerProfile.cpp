@@ -58,8 +58,8 @@ void PlayerProfile::save() {
     }
     mRefused = false;
     if (!gaveWay.empty())
-      GE_TRACE("PlayerProfile", "PlayerProfile: every place aside for the refused %s is taken: the oldest kept copy "
-               "%s gives way to it\n", mPath.c_str(), gaveWay.c_str());
+      GE_TRACE("PlayerProfile", "PlayerProfile: nine copies of the refused %s are kept aside at most: the oldest "
+               "kept copy %s gives way to it\n", mPath.c_str(), gaveWay.c_str());
     if (!kept.empty())
       GE_TRACE("PlayerProfile", "PlayerProfile: the refused %s is kept as %s\n", mPath.c_str(), kept.c_str());
   }

@@ -40,11 +40,12 @@ public:
 
   // Writes the whole file atomically; failures are traced only, with the
   // file's name and the reason. The first save after a refused load keeps
-  // the refused file aside (host::keepAside: a second link as path() +
-  // ".refused", or ".refusedN" numbered after the copies kept before it,
-  // the lowest numbered giving way past nine, named, so a refusal never
-  // stops every later save), the file staying at its name until the new one
-  // replaces it; while it cannot be kept aside, nothing is saved (said once).
+  // the refused file aside (host::keepAside: a second link, or a copy where
+  // links fail, as path() + ".refused", or ".refusedN" numbered after the
+  // copies kept before it, kept once, the lowest numbered giving way past
+  // nine, named, so a refusal never stops every later save), the file
+  // staying at its name until the new one replaces it; while it cannot be
+  // kept aside, nothing is saved (said once).
   void save();
   // Reads the file into the records; failures are traced only. A file
   // larger than any profile (kMaxFileBytes) is not read. Temporaries left by

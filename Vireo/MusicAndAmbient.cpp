@@ -28,24 +28,36 @@ void traceMessage(unsigned category, const char* format, const std::string& text
 
 // "<n>cue" gives package n and the cue after '>'; anything else is the cue in
 // package 0. A token without '>' or with a package out of range is traced
-// and read as package 0.
-void parseCue(const std::string& rest, std::string& cue, int& package) {
+// (unless `quiet`) and read as package 0.
+void parseCue(const std::string& rest, std::string& cue, int& package, bool quiet = false) {
   package = 0;
   cue = rest;
   if (rest.empty() || rest[0] != '<') return;
   std::string::size_type close = rest.find('>', 1);
   if (close == std::string::npos) {
-    traceMessage(4, "WqEngine: Incomplete sound sequence data package token: %s\n", rest);
+    if (!quiet) traceMessage(4, "WqEngine: Incomplete sound sequence data package token: %s\n", rest);
     return;
   }
   if (close > 1) {
     package = std::atoi(rest.substr(1, close - 1).c_str());
     if (package < 0 || package > kLastPackage) {
-      traceMessage(4, "WqEngine: Sound sequence data package is invalid: %s\n", rest);
+      if (!quiet) traceMessage(4, "WqEngine: Sound sequence data package is invalid: %s\n", rest);
       package = 0;
     }
   }
   cue = rest.substr(close + 1);
+}
+
+// A music name: its prefix before the first '.' picks the mini-games' or
+// the activities' package over the token's; the rest is read by parseCue.
+// `name` gets the name without its prefix.
+void parseMusic(const std::string& music, std::string& name, std::string& cue, int& package, bool quiet = false) {
+  std::string::size_type dot = music.find('.');
+  std::string prefix = dot == std::string::npos ? std::string() : music.substr(0, dot);
+  name = dot == std::string::npos ? music : music.substr(dot + 1);
+  parseCue(name, cue, package, quiet);
+  if (prefix == kMiniGamePrefix) package = kMiniGamePackage;
+  else if (prefix == kActivityPrefix) package = kActivityPackage;
 }
 
 void stoppedTrace(const ISSequencerStateChanged& change) {
@@ -128,17 +140,29 @@ MusicAndAmbient::~MusicAndAmbient() { delete m_imp; }
 void MusicAndAmbient::set(const std::string& music, const std::string& ambient) {
   if (!music.empty() && m_imp->m_music.rename(music)) {
     Channel& c = m_imp->m_music;
-    std::string::size_type dot = music.find('.');
-    std::string prefix = dot == std::string::npos ? std::string() : music.substr(0, dot);
-    c.name = dot == std::string::npos ? music : music.substr(dot + 1);
-    Vireo_Internal::parseCue(c.name, c.cue, c.package);
-    if (prefix == Vireo_Internal::kMiniGamePrefix) c.package = Vireo_Internal::kMiniGamePackage;
-    else if (prefix == Vireo_Internal::kActivityPrefix) c.package = Vireo_Internal::kActivityPackage;
+    Vireo_Internal::parseMusic(music, c.name, c.cue, c.package);
   }
   if (!ambient.empty() && m_imp->m_ambient.rename(ambient)) {
     Channel& c = m_imp->m_ambient;
     c.name = ambient;
     Vireo_Internal::parseCue(c.name, c.cue, c.package);
+  }
+}
+
+void MusicAndAmbient::addSoundFiles(const std::string& music, const std::string& ambient,
+                                    std::vector<std::string>& files) {
+  std::string name, cue;
+  int package = 0;
+  const auto add = [&] {
+    for (std::string& f : ISSnd_SequenceFiles(cue.c_str(), package)) files.push_back(std::move(f));
+  };
+  if (!music.empty()) {
+    Vireo_Internal::parseMusic(music, name, cue, package, true);
+    add();
+  }
+  if (!ambient.empty()) {
+    Vireo_Internal::parseCue(ambient, cue, package, true);
+    add();
   }
 }
 

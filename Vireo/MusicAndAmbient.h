@@ -10,6 +10,7 @@
 // package 4 whatever the token says. Ambient names have no prefix: a '.'
 // belongs to the cue name.
 #include <string>
+#include <vector>
 
 namespace Vireo {
 
@@ -27,6 +28,10 @@ public:
 
   // Stops and re-names each channel whose name is not empty.
   void set(const std::string& music, const std::string& ambient);
+  // The sound files the cues of these names play (read as set() reads them,
+  // quietly), added to `files`: a spread's load readies them before its
+  // pages start them. Main thread.
+  static void addSoundFiles(const std::string& music, const std::string& ambient, std::vector<std::string>& files);
   // Start the channel's cue; the sequencer's result code (0 success).
   int playMusic(bool loop);
   int playAmbient(bool loop);

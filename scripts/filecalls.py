@@ -5,17 +5,30 @@ strace log of the run:
   strace -f -e trace=%file,%desc -o run.log sbrunner --headless ... --title DIR/ ...
   scripts/filecalls.py run.log DIR
 
-Counted for a file: every open of its name (an O_PATH look-up among them), every
-stat, access or readlink of its name, and every call made on a descriptor
-an open of its name gave, or a copy of one (read, fstat, lseek, fcntl,
-close...), wherever the call takes it: a sendfile, splice or
-copy_file_range from it counts as a read of it ("sendfile", ...), one into
-it as a write ("sendfile(to)", ...), and a mapping of it (mmap) as a read.
-Names are taken relative to the title folder: opened beneath the held title
-folder's descriptor, or relative to the working folder (the title folder
-while the title runs). Prints a line a file (calls, name, calls by kind),
-then the totals; --read lists only the files whose bytes were read, in any
-of those ways."""
+Run it from the folder the run started in: a name the run gives relative to
+its working folder is taken from there, until the run changes its working
+folder (chdir, fchdir).
+
+Every descriptor the run opens is followed to the file or folder it was
+opened as, however it was reached: beneath the title folder's descriptor,
+beneath any other folder's (the door's step-by-step walk opens each folder
+on the way, O_PATH, beneath the one before, where the kernel has no openat2),
+by a name relative to the working folder, by its whole path, as a copy of
+another descriptor (dup, dup2, dup3, fcntl F_DUPFD), or again through
+/proc/self/fd/N. A file is named by its real path relative to the title
+folder, so a file is one file whichever way the run opened it: a link
+followed counts as the file it leads to; a call that does not follow it
+(lstat, readlink, AT_SYMLINK_NOFOLLOW, an O_NOFOLLOW open) counts as the
+link's own.
+
+Counted for a file (or a folder beneath the title folder): every open of its
+name (an O_PATH look-up among them), every stat, access or readlink of its
+name, and every call made on a descriptor opened as it (read, fstat, lseek,
+fcntl, close...), wherever the call takes it: a sendfile, splice or
+copy_file_range from it counts as a read of it ("sendfile", ...), one into it
+as a write ("sendfile(to)", ...), and a mapping of it (mmap) as a read. Prints
+a line a file (calls, name, calls by kind), then the totals; --read lists only
+the files whose bytes were read, in any of those ways."""
 import collections
 import os
 import re
@@ -27,25 +40,65 @@ log, title = sys.argv[1], os.path.realpath(sys.argv[2])
 only_read = '--read' in sys.argv[3:]
 line_re = re.compile(r'^(\d+)\s+(\w+)\((.*)\)\s+=\s+(-?\d+|\?)')
 str_re = re.compile(r'"((?:[^"\\]|\\.)*)"')
-by_name = ('stat', 'lstat', 'newfstatat', 'statx', 'access', 'faccessat', 'faccessat2', 'readlink', 'readlinkat')
-held = set()  # descriptors of the title folder
-fds = {}      # descriptor -> the file it was opened as
+# A descriptor's own name in /proc: "/proc/self/fd/7", and what follows it.
+proc_fd_re = re.compile(r'^/proc/(?:self|thread-self|\d+)/fd/(\d+)(/.*)?$')
+# Calls naming a file, and whether their first argument is the folder the
+# name is taken beneath.
+by_name = {'stat': False, 'lstat': False, 'access': False, 'readlink': False, 'newfstatat': True, 'statx': True,
+           'faccessat': True, 'faccessat2': True, 'readlinkat': True}
+cwd = os.getcwd()  # the run's working folder
+paths = {}  # descriptor -> the real path it was opened as
 calls = collections.defaultdict(collections.Counter)
 # Calls moving bytes between two descriptors in the kernel: the places of
 # the descriptor read from and the one written to among their arguments.
 copies = {'sendfile': (1, 0), 'sendfile64': (1, 0), 'splice': (0, 2), 'copy_file_range': (0, 2)}
 
-
-def is_title(name):
-    return os.path.realpath(name.rstrip('/') or '/') == title if name.startswith('/') else False
+real_paths = {}
 
 
-def content(name):
-    if name.startswith(title + '/'):
-        name = name[len(title) + 1:]
-    if name.startswith('/') or not name or name in ('.', './'):
+def real(path):
+    if path not in real_paths:
+        real_paths[path] = os.path.realpath(path)
+    return real_paths[path]
+
+
+def placed(path, follow):
+    """The real path of `path`; its last step kept as it is (a link itself)
+    where the call does not follow it."""
+    head, tail = os.path.split(path.rstrip('/'))
+    if follow or tail in ('', '.', '..'):
+        return real(path)
+    return os.path.join(real(head), tail)
+
+
+def resolve(folder, name, follow=True):
+    """The real path `name` names beneath the descriptor `folder` (its text
+    in the log: a number, or AT_FDCWD), None when it cannot be told."""
+    m = proc_fd_re.match(name)
+    if m:
+        base = paths.get(int(m.group(1)))
+        return None if base is None else placed(base + (m.group(2) or ''), follow)
+    if name.startswith('/'):
+        return placed(name, follow)
+    if folder == 'AT_FDCWD':
+        return placed(os.path.join(cwd, name), follow)
+    if folder.isdigit() and int(folder) in paths:
+        return placed(os.path.join(paths[int(folder)], name), follow)
+    return None
+
+
+def content(path):
+    """`path` relative to the title folder; None outside it, and for the
+    title folder itself."""
+    if path is None or not path.startswith(title + '/'):
         return None
-    return os.path.normpath(name)
+    return path[len(title) + 1:]
+
+
+def count(path, kind):
+    c = content(path)
+    if c is not None:
+        calls[c][kind] += 1
 
 
 pending = {}  # a call another thread's cut in two: its first half, by thread
@@ -75,48 +128,58 @@ for raw in whole_lines():
     ret = int(ret) if ret != '?' else -1
     s = str_re.search(args)
     name = s.group(1) if s else None
-    first = args.split(',')[0].strip()
-    if call in ('openat', 'openat2', 'open', 'creat') and name is not None:
-        if is_title(name) or (not name.startswith('/') and os.path.realpath(name) == title):
-            if 'O_PATH' in args and ret >= 0:
-                held.add(ret)
-            continue
-        if call in ('openat', 'openat2') and first != 'AT_FDCWD' and int(first) not in held and not name.startswith('/'):
-            continue  # beneath another folder: the player's data, a device folder
-        c = content(name)
-        if c is None:
-            continue
-        calls[c]['lookup(O_PATH)' if 'O_PATH' in args else call] += 1
-        if ret >= 0:
-            fds[ret] = c
-        continue
-    if call in by_name and name:
-        c = content(name) if first == 'AT_FDCWD' or call in ('stat', 'lstat', 'access', 'readlink') or (first.isdigit() and int(first) in held) else None
-        if c is not None:
-            calls[c][call] += 1
-        continue
     parts = [a.strip() for a in args.split(',')]
+    first = parts[0]
+    if call in ('openat', 'openat2', 'open', 'creat'):
+        if name is None:
+            continue
+        path = resolve(first if call in ('openat', 'openat2') else 'AT_FDCWD', name, 'O_NOFOLLOW' not in args)
+        if ret >= 0:
+            if path is None:
+                paths.pop(ret, None)
+            else:
+                paths[ret] = path
+        count(path, 'lookup(O_PATH)' if 'O_PATH' in args else call)
+        continue
+    if call in by_name:
+        if name is not None:
+            follow = call not in ('lstat', 'readlink', 'readlinkat') and 'AT_SYMLINK_NOFOLLOW' not in args
+            count(resolve(first if by_name[call] else 'AT_FDCWD', name, follow), call)
+        continue
+    if call == 'chdir':
+        if ret == 0 and name is not None:
+            cwd = resolve('AT_FDCWD', name) or cwd
+        continue
     if call in copies:
         source, target = copies[call]
         for at, kind in ((source, call), (target, call + '(to)')):
-            if at < len(parts) and parts[at].isdigit() and int(parts[at]) in fds:
-                calls[fds[int(parts[at])]][kind] += 1
+            if at < len(parts) and parts[at].isdigit():
+                count(paths.get(int(parts[at])), kind)
         continue
     if call in ('mmap', 'mmap2'):
-        if len(parts) > 4 and parts[4].isdigit() and int(parts[4]) in fds:
-            calls[fds[int(parts[4])]][call] += 1
+        if len(parts) > 4 and parts[4].isdigit():
+            count(paths.get(int(parts[4])), call)
+        continue
+    if call == 'close_range':
+        if ret == 0 and len(parts) > 1 and first.isdigit() and parts[1].isdigit():
+            for fd in [fd for fd in paths if int(first) <= fd <= int(parts[1])]:
+                del paths[fd]
         continue
     if first.isdigit():
         fd = int(first)
-        if fd in fds:
-            calls[fds[fd]][call] += 1
-            if call == 'close':
-                del fds[fd]
-            elif ret >= 0 and (call in ('dup', 'dup2', 'dup3') or
-                               (call == 'fcntl' and re.search(r'F_DUPFD', args))):
-                fds[ret] = fds[fd]  # a copy of the descriptor reads the same file
-        elif call == 'close':
-            held.discard(fd)
+        path = paths.get(fd)
+        count(path, call)
+        if call == 'close':
+            paths.pop(fd, None)
+        elif call == 'fchdir' and ret == 0 and path is not None:
+            cwd = path
+        elif ret >= 0 and (call in ('dup', 'dup2', 'dup3') or (call == 'fcntl' and 'F_DUPFD' in args)):
+            # A copy of the descriptor: the same file (dup2 and dup3 close
+            # what the new number held).
+            if path is None:
+                paths.pop(ret, None)
+            else:
+                paths[ret] = path
 
 # Every way a file's bytes reach the process: a read into one buffer, into
 # several with one call (a header and what follows it), at an offset; a copy

@@ -5,7 +5,9 @@
 #   scripts/fuzz.sh all [s]         fuzz every target in turn
 # New inputs go to build-fuzz/corpus/<target>; crashes to build-fuzz/artifacts/<target>.
 # FUZZ_JOBS=N fuzzes in N processes side by side, each for the time given and
-# each writing its log to build-fuzz/artifacts/<target>/fuzz-<i>.log (i from 0).
+# each writing its log to build-fuzz/artifacts/<target>/fuzz-<i>.log (i from 0);
+# the first of them to fail (a crash found) stops the others at once, and the
+# run fails (with "all", before the next target).
 # FUZZ_FLAGS adds libFuzzer's own options (FUZZ_FLAGS="-runs=1000000", say).
 # Each process works in a private folder (tests/fuzz/support/FuzzSupport.h)
 # made in a folder of this run under TMPDIR (else /tmp); that folder is
@@ -91,12 +93,29 @@ run_one() {
     (cd "$build/artifacts/$t" && TMPDIR="$work" exec "${run[@]}") >"$build/artifacts/$t/fuzz-$i.log" 2>&1 &
     children+=("$!")
   done
-  for ((i = 0; i < jobs; i++)); do
+  # Each process is waited for as it ends, whichever ends first: the first
+  # to end in a failure (a crash found) stops the others at once, so a crash
+  # is told as soon as it is found, not after every process has had its time.
+  local -A number=()
+  for ((i = 0; i < jobs; i++)); do number[${children[$i]}]=$i; done
+  local ended
+  while [ "${#children[@]}" -gt 0 ]; do
     status=0
-    wait "${children[$i]}" || status=$?
+    ended=""
+    wait -n -p ended "${children[@]}" || status=$?
+    if [ -z "$ended" ]; then break; fi  # none of them is left to wait for
+    local left=()
+    for i in "${children[@]}"; do [ "$i" = "$ended" ] || left+=("$i"); done
+    children=("${left[@]}")
     if [ "$status" -ne 0 ]; then
-      echo "fuzz: $t process $i ended with status $status" >&2
+      echo "fuzz: $t process ${number[$ended]} ended with status $status" >&2
       failed=1
+      if [ "${#children[@]}" -gt 0 ]; then
+        echo "fuzz: $t: the other processes are stopped" >&2
+        kill "${children[@]}" 2>/dev/null || true
+        wait "${children[@]}" 2>/dev/null || true
+        children=()
+      fi
     fi
   done
   children=()

@@ -11,7 +11,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libx11-dev libvorbis-dev libtheora-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont fonts-dejavu-core
   python3-fonttools wamerican
-  sox espeak-ng locales xvfb x11-apps xauth xdotool nlohmann-json3-dev rapidjson-dev valgrind
+  sox espeak-ng locales xvfb x11-apps xauth xdotool nlohmann-json3-dev rapidjson-dev valgrind strace
   clang libclang-rt-14-dev python3-clang-14
 )
 

@@ -92,8 +92,8 @@ void* allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
     if (l->stop == Stop::None) {
       if (l->left <= 0)
         l->stop = Stop::Budget;
-      else if (pastTimeBound(l, from))
-        l->stop = Stop::Time;
+      else
+        l->stop = pastTimeBound(l, from);
       if (l->stop != Stop::None) {
         if (l->where.empty()) nameCulprit(l, l->running);
         if (l->running) lua_sethook(l->running, countHook, LUA_MASKCOUNT, 1);

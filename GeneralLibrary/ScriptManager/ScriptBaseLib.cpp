@@ -12,6 +12,8 @@ namespace scriptbox {
 
 using detail::bindBounds;
 using detail::openLib;
+using detail::overLibraryFunction;
+using detail::settleCount;
 
 namespace {
 
@@ -42,6 +44,59 @@ int guardedXpcall(lua_State* L) {
   return lua_gettop(L);
 }
 
+// coroutine.resume: the library's (the upvalue), run in this frame, then
+// the coroutine's instructions since its hook last ran counted, so that
+// none of a coroutine's goes uncounted when it yields or ends before the
+// hook's period.
+int settledResume(lua_State* L) {
+  lua_State* co = lua_tothread(L, 1);
+  const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
+  if (co) settleCount(co);
+  return results;
+}
+
+// The function coroutine.wrap gives: the coroutine (upvalue 1) resumed by
+// the library's resume (upvalue 2), settled as settledResume does; an error
+// raised as the library's wrap raises it (a message gets the position of
+// the call).
+int settledWrapped(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  const int results = lua_tocfunction(L, lua_upvalueindex(2))(L);
+  settleCount(lua_tothread(L, lua_upvalueindex(1)));
+  const int flag = lua_gettop(L) - results + 1;
+  if (lua_toboolean(L, flag)) return results - 1;
+  if (lua_isstring(L, -1)) {
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
+// coroutine.wrap: the coroutine made by the library's create (upvalue 1),
+// run in this frame, and a settledWrapped over it with the library's resume
+// (upvalue 2).
+int settledWrap(lua_State* L) {
+  lua_tocfunction(L, lua_upvalueindex(1))(L);
+  lua_pushvalue(L, lua_upvalueindex(2));
+  lua_pushcclosure(L, settledWrapped, 2);
+  return 1;
+}
+
+// The coroutine library's resume and wrap replaced by the settled ones.
+void settleCoroutines(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_COLIBNAME);
+  overLibraryFunction(L, "resume", settledResume);
+  lua_getfield(L, -1, "create");
+  lua_getfield(L, -2, "resume");
+  lua_getupvalue(L, -1, 1);  // the library's own resume
+  lua_remove(L, -2);
+  lua_pushcclosure(L, settledWrap, 2);
+  lua_setfield(L, -2, "wrap");
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 void openBase(lua_State* L) {
@@ -56,6 +111,7 @@ void openBase(lua_State* L) {
   lua_setfield(L, LUA_GLOBALSINDEX, "rawset");
   lua_pushcfunction(L, guardedXpcall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+  settleCoroutines(L);
   bindBounds(L, "");
   bindBounds(L, LUA_COLIBNAME);
 }

@@ -11,8 +11,10 @@ namespace scriptbox {
 // "rawset" writes no finaliser into an engine class table; "xpcall" runs
 // its handler under the call's limits, and not at all for an error a limit
 // raised; "collectgarbage" charges a full collection to the budget. The
-// "coroutine" library comes with it. Each function is charged by its row
-// of the table of bounds.
+// "coroutine" library comes with it, its "resume" and the functions its
+// "wrap" makes counting each instruction the coroutine ran as they return
+// (settleCount, ScriptBudget.h). Each function is charged by its row of
+// the table of bounds.
 void openBase(lua_State* L);
 
 }  // namespace scriptbox

@@ -165,6 +165,12 @@ void openLib(lua_State* L, lua_CFunction open, const char* name) {
   lua_call(L, 1, 0);
 }
 
+void overLibraryFunction(lua_State* L, const char* name, lua_CFunction f) {
+  lua_getfield(L, -1, name);
+  lua_pushcclosure(L, f, 1);
+  lua_setfield(L, -2, name);
+}
+
 void keepOnly(lua_State* L, const char* name, std::initializer_list<const char*> keep) {
   lua_getfield(L, LUA_GLOBALSINDEX, name);
   lua_newtable(L);

@@ -43,6 +43,9 @@ const FunctionBound* boundOf(lua_State* L, int index);
 namespace detail {
 // Opens a library of Lua's (its `open` function, with `name`).
 void openLib(lua_State* L, lua_CFunction open, const char* name);
+// Replaces the function `name` of the library's table at the top of the
+// stack by `f`, which gets the library's own function as its one upvalue.
+void overLibraryFunction(lua_State* L, const char* name, lua_CFunction f);
 // Replaces the global table `name` by one holding only `keep` of its
 // fields; what else the library had stays out of the scripts' reach.
 void keepOnly(lua_State* L, const char* name, std::initializer_list<const char*> keep);

@@ -3,6 +3,7 @@
 #include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/ScriptAllocator.h"
 #include "GeneralLibrary/ScriptManager/ScriptClock.h"
+#include "GeneralLibrary/ScriptManager/ScriptHookCount.h"
 #include "GeneralLibrary/ScriptManager/ScriptLimits.h"
 #include "GeneralLibrary/ScriptManager/lua_tinker.h"
 
@@ -100,6 +101,7 @@ const char* reason(Stop stop) {
   switch (stop) {
     case Stop::Budget: return "ran past its instruction budget";
     case Stop::Time: return "ran past its time bound";
+    case Stop::EventTime: return "ran past the time bound of its event's calls together";
     default: return "needed more than its memory bound";
   }
 }
@@ -139,8 +141,8 @@ void countHook(lua_State* L, lua_Debug*) {
     l->left -= ran;
     if (l->left <= 0)
       l->stop = Stop::Budget;
-    else if (pastTimeBound(l))
-      l->stop = Stop::Time;
+    else if (const Stop late = pastTimeBound(l); late != Stop::None)
+      l->stop = late;
     else {
       // What the outermost call makes from here on is for the script it
       // runs now (the manager's update runs each page's).
@@ -151,6 +153,13 @@ void countHook(lua_State* L, lua_Debug*) {
     }
   }
   stopCall(L, l);
+}
+
+void settleCount(lua_State* T) {
+  Limits* l = limitsOf(T);
+  if (!l) return;
+  if (l->countsExactly && l->depth > 0 && l->stop == Stop::None) l->left -= ranSinceHook(T);
+  lua_sethook(T, countHook, LUA_MASKCOUNT, l->stop == Stop::None ? hookPeriod(l) : 1);
 }
 
 namespace {
@@ -195,27 +204,27 @@ public:
     }
     callee = calleeName(L, functionIndex);
     l->owner = ownerOf(l, callee.c_str());
-    // Inside a OneCall, the calls after the first go on with what is left
-    // of its budget and time; one left nothing stops at its first look.
-    const bool goesOn = l->oneCalls > 0 && l->oneCallStarted;
-    if (!goesOn) {
-      l->left = kCallBudget;
-      startClocks(l);
-      l->oneCallStarted = l->oneCalls > 0;
-    }
+    l->left = kCallBudget;
+    // Inside EventCalls, a call that starts once the event's time is spent
+    // stops at its first look: its first instruction, or a charge.
+    const bool spent = startClocks(l);
     l->stop = Stop::None;
     l->lastStopped = false;
     l->where.clear();
     l->culprit.clear();
-    lua_sethook(L, countHook, LUA_MASKCOUNT, goesOn && l->left <= 0 ? 1 : hookPeriod(l));
+    lua_sethook(L, countHook, LUA_MASKCOUNT, spent ? 1 : hookPeriod(l));
   }
   ~Call() {
     if (!l) return;
+    // What the call ran since the last look, counted while its bounds
+    // still hold.
+    settleCount(L);
     --l->depth;
     l->running = outer;
     l->calls.pop_back();
     if (!outermost) return;
     l->owner = 0;
+    if (l->eventStarted) l->eventInAllocator += l->inAllocator;
     const long ran = kCallBudget - l->left;
     if (ran > l->peakInstructions && l->stop == Stop::None) l->peakInstructions = ran;
     if (l->stop == Stop::None) return;
@@ -223,11 +232,16 @@ public:
     const int top = lua_gettop(L);
     const std::string& where = l->where.empty() ? callee : l->where;
     const std::string& script = l->culprit.empty() ? callee : l->culprit;
-    if (l->traced.insert(script).second)
-      GE_TRACE(kSource,
-               "script %s stopped (%s state): it %s (%ld instructions and %ld ms a call, %lu bytes a state)",
-               where.c_str(), l->name.c_str(), reason(l->stop), kCallBudget, (long)l->timeBound,
-               (unsigned long)kMemoryBound);
+    if (l->traced.insert(script).second) {
+      if (l->stop == Stop::EventTime)
+        GE_TRACE(kSource, "script %s stopped (%s state): it %s (%ld ms an event's calls, %ld ms a call)",
+                 where.c_str(), l->name.c_str(), reason(l->stop), (long)l->eventTimeBound, (long)l->timeBound);
+      else
+        GE_TRACE(kSource,
+                 "script %s stopped (%s state): it %s (%ld instructions and %ld ms a call, %lu bytes a state)",
+                 where.c_str(), l->name.c_str(), reason(l->stop), kCallBudget, (long)l->timeBound,
+                 (unsigned long)kMemoryBound);
+    }
     // What the stopped call made and no longer holds goes now (a call that
     // grows may meet its time bound before its memory bound); a script
     // that stopped the collector has it started again. Protected: a
@@ -254,8 +268,8 @@ void chargeFor(lua_State* L, long instructions, const char* loading) {
     l->left -= instructions;
     if (l->left <= 0)
       l->stop = Stop::Budget;
-    else if (pastTimeBound(l))
-      l->stop = Stop::Time;
+    else if (const Stop late = pastTimeBound(l); late != Stop::None)
+      l->stop = late;
     else
       return;
     if (loading) {
@@ -280,12 +294,12 @@ using detail::limitsOf;
 using detail::scriptAt;
 using detail::kSource;
 
-OneCall::OneCall(lua_State* L) : mLimits(L ? limitsOf(L) : nullptr) {
-  if (mLimits && mLimits->oneCalls++ == 0) mLimits->oneCallStarted = false;
+EventCalls::EventCalls(lua_State* L) : mLimits(L ? limitsOf(L) : nullptr) {
+  if (mLimits && mLimits->eventScopes++ == 0) mLimits->eventStarted = false;
 }
 
-OneCall::~OneCall() {
-  if (mLimits && --mLimits->oneCalls == 0) mLimits->oneCallStarted = false;
+EventCalls::~EventCalls() {
+  if (mLimits && --mLimits->eventScopes == 0) mLimits->eventStarted = false;
 }
 
 int pcall(lua_State* L, int nargs, int nresults, int errfunc) {

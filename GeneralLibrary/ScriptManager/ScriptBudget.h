@@ -29,18 +29,22 @@ struct Limits;
 int pcall(lua_State* L, int nargs, int nresults, int errfunc);
 int resume(lua_State* L, int narg);
 
-// Several calls into scripts of L's state held to the bounds of one, while
-// it lives: the engine's calls for one event, one for each element of a
-// page, together. The first outermost call made inside it starts the budget
-// and the time; the ones after it go on with what is left. Inside a call
-// into a script (the event sent by a script) the calls share that call's
-// bounds already. On a state not made by newState it does nothing.
-class OneCall {
+// The calls into scripts of L's state for one event, while it lives (the
+// engine's calls for a page event, one for each element of the page): each
+// keeps its own budget and time bound, and together they are held to
+// kEventTimeBounds of those times (ScriptLimits.h), counted on the
+// thread's processor clock from the start of the first outermost call made
+// inside it, every call's time counted. A call that looks at the clock past
+// it, or that starts once it is spent, ends as at its own time bound
+// (traced once per script). Inside a call into a script (the event sent by
+// a script) the calls share that call's bounds already. On a state not
+// made by newState it does nothing.
+class EventCalls {
 public:
-  explicit OneCall(lua_State* L);
-  ~OneCall();
-  OneCall(const OneCall&) = delete;
-  OneCall& operator=(const OneCall&) = delete;
+  explicit EventCalls(lua_State* L);
+  ~EventCalls();
+  EventCalls(const EventCalls&) = delete;
+  EventCalls& operator=(const EventCalls&) = delete;
 
 private:
   detail::Limits* mLimits;
@@ -87,9 +91,8 @@ bool stoppedByLimit(lua_State* L);
 struct Usage {
   std::size_t bytes = 0;      // held now
   std::size_t peakBytes = 0;  // the most held at once
-  // The most one call counted: its instructions, in steps of the hook's
-  // period (kHookPeriod, fewer while the state holds much: a call shorter
-  // than a step counts none of them), and its charges.
+  // The most one call counted: its instructions, each of them, and its
+  // charges.
   long peakInstructions = 0;
   // Readings of the thread's processor clock (a system call each), ever.
   long threadClockReads = 0;
@@ -106,6 +109,11 @@ void nameCulprit(Limits* l, lua_State* L);
 // kHookPeriod instructions (fewer while the state holds much,
 // ScriptLimits.h), and every instruction once a limit has stopped the call.
 void countHook(lua_State* L, lua_Debug* ar);
+// Counts the instructions thread T has run since its hook last ran against
+// the present call's budget, and starts T's count again: each call into a
+// script does at its end, and a script's resume of a coroutine as it
+// returns, so that no instruction goes uncounted, however short the call.
+void settleCount(lua_State* T);
 }  // namespace detail
 
 }  // namespace scriptbox

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace scriptbox {
@@ -32,21 +33,45 @@ double wallMilliseconds() {
   return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-void startClocks(Limits* l) {
+namespace {
+
+// What the event's bound leaves of its time, by a reading `now` of a clock
+// that started with the event at `started` (the allocator's time left out).
+double eventLeft(const Limits* l, double now, double started) {
+  return l->eventTimeBound - (now - started - l->eventInAllocator - l->inAllocator);
+}
+
+}  // namespace
+
+bool startClocks(Limits* l) {
   l->timeBound = callTimeBound();
   l->startedWall = wallMilliseconds();
   l->startedThread = threadMilliseconds(l);
   l->inAllocator = 0;
-  l->threadLookAt = 0;
+  double left = l->timeBound;
+  if (l->eventScopes > 0) {
+    if (!l->eventStarted) {
+      l->eventStarted = true;
+      l->eventTimeBound = l->timeBound * kEventTimeBounds;
+      l->eventStartedWall = l->startedWall;
+      l->eventStartedThread = l->startedThread;
+      l->eventInAllocator = 0;
+    }
+    left = std::min(left, eventLeft(l, l->startedThread, l->eventStartedThread));
+  }
+  // The thread's time cannot reach either bound before the wall clock has
+  // gone on by what they leave.
+  l->threadLookAt = l->startedWall + left;
+  return left < 0;
 }
 
-// A look at the clock: whether the present call is past its time bound. The
-// thread's processor time is read (a system call) once when the call starts
-// and again only when the estimate says the bound may be near: the thread's
-// processor time never runs ahead of the wall clock, which is read without
-// a system call, so only once the wall clock is past the bound is the
-// thread's read again; on a busy machine an honest call is not stopped for
-// the time others took.
+// A look at the clock: whether the present call is past its time bound, or
+// its event's. The thread's processor time is read (a system call) once
+// when the call starts and again only when the estimate says a bound may
+// be near: the thread's processor time never runs ahead of the wall clock,
+// which is read without a system call, so only once the wall clock is past
+// a bound is the thread's read again; on a busy machine an honest call is
+// not stopped for the time others took.
 // Nor is it read again before the wall clock has gone on by what the
 // thread's time lacked at the last reading: on a machine whose kernel is
 // slow (paging, a sanitizer's allocator) the look would otherwise be a
@@ -54,20 +79,25 @@ void startClocks(Limits* l) {
 // Time the C library's allocator takes (a sanitizer's allocator may stop
 // for tens of milliseconds to give memory back) is not the script's: what a
 // script makes is charged to its budget by the bytes.
-// `wall` is a reading of the wall clock just taken; when the thread's clock
-// had to be read as well, `wall` is read again after it.
-bool pastTimeBound(Limits* l, double& wall) {
-  const double bound = l->timeBound;
-  if (wall - l->startedWall - l->inAllocator <= bound || wall < l->threadLookAt) return false;
-  const double lacking = bound - (threadMilliseconds(l) - l->startedThread - l->inAllocator);
+Stop pastTimeBound(Limits* l, double& wall) {
+  double left = l->timeBound - (wall - l->startedWall - l->inAllocator);
+  if (l->eventStarted) left = std::min(left, eventLeft(l, wall, l->eventStartedWall));
+  if (left >= 0 || wall < l->threadLookAt) return Stop::None;
+  const double thread = threadMilliseconds(l);
   const double lookedAt = wall;
   wall = wallMilliseconds();
-  if (lacking < 0) return true;
-  l->threadLookAt = lookedAt + lacking;
-  return false;
+  const double callLeft = l->timeBound - (thread - l->startedThread - l->inAllocator);
+  if (callLeft < 0) return Stop::Time;
+  left = callLeft;
+  if (l->eventStarted) {
+    left = std::min(left, eventLeft(l, thread, l->eventStartedThread));
+    if (left < 0) return Stop::EventTime;
+  }
+  l->threadLookAt = lookedAt + left;
+  return Stop::None;
 }
 
-bool pastTimeBound(Limits* l) {
+Stop pastTimeBound(Limits* l) {
   double wall = wallMilliseconds();
   return pastTimeBound(l, wall);
 }

@@ -27,6 +27,17 @@ constexpr long kCallBudget = 200000;
 // what a platform that gives none (or nonsense) gets. How the clock is read
 // cheaply: ScriptClock.h.
 constexpr long kCallTimeBound = 50;
+// Processor time the calls of one event may take together (EventCalls,
+// ScriptBudget.h: a page event, one call for each element of the page), in
+// time bounds of one call: 200 ms on the device. Each call keeps its own
+// budget and bound; the event's time is read as each call starts and at
+// each look at the clock inside its calls, so however short its calls and
+// whatever they do between two looks, an event that a page's elements make
+// long ends at most a call past it, and the frame with it. A page at its
+// element limit whose handlers each do modest work takes a small part of
+// it: the figures, and the command that measures them, are in
+// docs/ARCHITECTURE.md.
+constexpr int kEventTimeBounds = 4;
 // Bytes a state may hold while a script runs (ScriptAllocator.h).
 constexpr std::size_t kMemoryBound = 8u << 20;
 // The instructions between two looks at the budget and the clock.

@@ -1,6 +1,8 @@
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
 
+#include "GEBase/Trace.h"
 #include "GeneralLibrary/ScriptManager/ScriptAllocator.h"
+#include "GeneralLibrary/ScriptManager/ScriptHookCount.h"
 #include "GeneralLibrary/ScriptManager/ScriptIo.h"
 
 #include <lauxlib.h>
@@ -16,6 +18,9 @@ using detail::Limits;
 using detail::openLib;
 
 namespace {
+
+// A hook period for nothing but finding the count in the thread's record.
+constexpr int kProbePeriod = 0x2f1d3b;
 
 int panic(lua_State* L) {
   const char* msg = lua_tostring(L, -1);
@@ -35,6 +40,15 @@ lua_State* newState(const char* name, std::size_t* bytesHeld) {
     return nullptr;
   }
   lua_atpanic(L, panic);
+  // Whether the hook's count left can be read: set with a period no other
+  // field of the thread's record holds, then with its own.
+  lua_sethook(L, detail::countHook, LUA_MASKCOUNT, kProbePeriod);
+  l->countsExactly = detail::hookCountReadable(L);
+  if (!l->countsExactly)
+    GE_TRACE("ScriptManager/ScriptSandbox",
+             "the %s state counts its calls' instructions in whole hook periods: this Lua's thread record is not "
+             "laid out as read",
+             l->name.c_str());
   // Every thread made from this one takes its hook.
   lua_sethook(L, detail::countHook, LUA_MASKCOUNT, kHookPeriod);
   // What the engine sets up in a new state (libraries, classes, the first

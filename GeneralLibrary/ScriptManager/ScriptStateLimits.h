@@ -16,7 +16,9 @@
 
 namespace scriptbox::detail {
 
-enum class Stop { None, Budget, Time, Memory };
+// What stopped a call: its instruction budget, its time bound, the time
+// bound of the event whose calls it is one of (EventCalls), the memory bound.
+enum class Stop { None, Budget, Time, EventTime, Memory };
 
 // One call into a script under way: the thread it runs on, and the levels
 // that thread's stack held when it began. A script's call that makes the
@@ -44,10 +46,17 @@ struct Limits {
   std::vector<CallFrame> calls;  // the calls under way, the outermost first
   Stop stop = Stop::None;
   bool lastStopped = false;  // the last outermost call ended by a limit
-  // OneCall scopes open on the state, and whether the outermost calls made
-  // inside them have started the budget and the clocks they share.
-  int oneCalls = 0;
-  bool oneCallStarted = false;
+  // EventCalls scopes open on the state; once the first outermost call made
+  // inside them has started, the event's time bound and clocks, in ms, and
+  // what the allocator took of its calls that have ended.
+  int eventScopes = 0;
+  bool eventStarted = false;
+  double eventTimeBound = 0;
+  double eventStartedWall = 0, eventStartedThread = 0;
+  double eventInAllocator = 0;
+  // Whether the hook's count left can be read (ScriptHookCount.h): each
+  // call's instructions are counted to the last; else in whole periods.
+  bool countsExactly = false;
   bool settingUp = true;  // no call into a script yet: the collector waits (newState)
   // When a limit stopped the present call: what the trace says of where
   // ("file:line (through file:line)"), and the script it names, once.

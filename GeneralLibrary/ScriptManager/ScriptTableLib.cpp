@@ -75,9 +75,7 @@ int concat(lua_State* L) {
 
 void installTableFunctions(lua_State* L) {
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
-  lua_getfield(L, -1, "concat");
-  lua_pushcclosure(L, concat, 1);
-  lua_setfield(L, -2, "concat");
+  detail::overLibraryFunction(L, "concat", concat);
   const luaL_Reg own[] = {{"maxn", maxn}, {"foreach", foreach}, {"foreachi", foreachi}};
   for (const luaL_Reg& r : own) {
     lua_pushcfunction(L, r.func);

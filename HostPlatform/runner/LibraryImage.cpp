@@ -3,6 +3,9 @@
 #include <elf.h>
 #include <link.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -42,11 +45,6 @@ constexpr int kMachine = EM_RISCV;
 constexpr int kMachine = -1;  // not judged
 #endif
 
-// No library has more program headers than this; a count past it is damage.
-constexpr unsigned kMaxProgramHeaders = 256;
-// The dynamic table of a library: a few dozen entries.
-constexpr std::uint64_t kMaxDynamicBytes = 64 * 1024;
-
 std::string hex(std::uint64_t v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%llx", (unsigned long long)v);
@@ -58,80 +56,183 @@ bool within(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
   return offset <= size && length <= size - offset;
 }
 
+// The loaded range holding [address, address + length), by memory (or by
+// file bytes only); null when none does.
+const Phdr* loadHolding(const std::vector<Phdr>& loads, Addr address, std::uint64_t length, bool fileBacked) {
+  for (const Phdr& p : loads) {
+    const std::uint64_t extent = fileBacked ? p.p_filesz : p.p_memsz;
+    if (address >= p.p_vaddr && within(address - p.p_vaddr, length, extent)) return &p;
+  }
+  return nullptr;
+}
+
+std::uint64_t pageSize() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? (std::uint64_t)page : 4096;
+}
+
+// Whether the pages the loader makes read-only for [address, address +
+// length) (its start and end each rounded down to a page) lie in the pages
+// of one loaded range.
+bool pagesInOneLoad(const std::vector<Phdr>& loads, Addr address, std::uint64_t length) {
+  const std::uint64_t page = pageSize();
+  if (address + length < address) return false;
+  const std::uint64_t start = address / page * page, end = (address + length) / page * page;
+  if (end <= start) return true;  // not a page: none is changed
+  for (const Phdr& p : loads) {
+    const std::uint64_t last = p.p_vaddr + p.p_memsz;
+    const std::uint64_t pagesEnd = last + (page - 1) < last ? ~std::uint64_t(0) : (last + page - 1) / page * page;
+    if (start >= p.p_vaddr / page * page && end <= pagesEnd) return true;
+  }
+  return false;
+}
+
+std::string sized(std::uint64_t length, std::uint64_t address) {
+  return std::to_string(length) + " bytes at " + hex(address);
+}
+
+// The ELF header, then the program headers read and each judged in turn.
+bool readHeaders(const ReadAt& read, std::uint64_t size, LibraryHeaders& out, std::string& why) {
+  auto fail = [&why](const std::string& words) {
+    why = words;
+    return false;
+  };
+  Ehdr& h = out.elf;
+  if (size < sizeof(Ehdr)) return fail("it is " + std::to_string(size) + " bytes, shorter than an ELF header");
+  if (!read(0, &h, sizeof h)) return fail("its ELF header cannot be read");
+  if (h.e_ident[EI_MAG0] != ELFMAG0 || h.e_ident[EI_MAG1] != ELFMAG1 || h.e_ident[EI_MAG2] != ELFMAG2 ||
+      h.e_ident[EI_MAG3] != ELFMAG3)
+    return fail("it is no ELF file");
+  if (h.e_ident[EI_CLASS] != kClass || h.e_ident[EI_DATA] != kByteOrder || h.e_ident[EI_VERSION] != EV_CURRENT ||
+      h.e_version != EV_CURRENT)
+    return fail("its ELF header is not of this machine's class, byte order or version");
+  if (kMachine >= 0 && h.e_machine != kMachine)
+    return fail("it is built for another machine (" + std::to_string(h.e_machine) + ")");
+  if (h.e_type != ET_DYN) return fail("it is no shared library (ELF type " + std::to_string(h.e_type) + ")");
+  if (h.e_ehsize != sizeof(Ehdr) || h.e_phentsize != sizeof(Phdr))
+    return fail("its ELF header gives sizes of no ELF file of this machine");
+  if (h.e_phnum == 0 || h.e_phnum > kMostProgramHeaders)
+    return fail("its ELF header gives " + std::to_string(h.e_phnum) + " program headers");
+  const std::uint64_t tableBytes = (std::uint64_t)h.e_phnum * sizeof(Phdr);
+  if (!within(h.e_phoff, tableBytes, size))
+    return fail("its program headers at " + hex(h.e_phoff) + " run past the file's end (" + std::to_string(size) +
+                " bytes)");
+  out.program.resize(h.e_phnum);
+  if (!read(h.e_phoff, out.program.data(), (std::size_t)tableBytes)) {
+    out.program.clear();
+    return fail("its program headers cannot be read");
+  }
+
+  std::vector<Phdr>& loads = out.loads;
+  for (std::size_t i = 0; i < out.program.size(); ++i) {
+    const Phdr& p = out.program[i];
+    // Its words, made only for a refusal.
+    auto which = [i] { return "program header " + std::to_string(i); };
+    if (!within(p.p_offset, p.p_filesz, size))
+      return fail(which() + " (" + std::to_string(p.p_filesz) + " bytes at " + hex(p.p_offset) +
+                  ") runs past the file's end (" + std::to_string(size) + " bytes): it is cut short or damaged");
+    if (p.p_type != PT_LOAD) continue;
+    if (p.p_filesz > p.p_memsz) return fail(which() + ", a loaded range, is larger in the file than in memory");
+    if (p.p_vaddr + p.p_memsz < p.p_vaddr) return fail(which() + ", a loaded range, runs past the address space");
+    if (p.p_align > 1) {
+      if ((p.p_align & (p.p_align - 1)) != 0) return fail(which() + " has an alignment of no power of two");
+      if (p.p_offset % p.p_align != p.p_vaddr % p.p_align)
+        return fail(which() + " is not aligned as a loaded range must be");
+    }
+    if (!loads.empty() && p.p_vaddr < loads.back().p_vaddr + loads.back().p_memsz)
+      return fail(which() + ", a loaded range, overlaps or comes before the one before it");
+    loads.push_back(p);
+  }
+  if (loads.empty()) return fail("it has no loaded range");
+  const std::uint64_t span = loads.back().p_vaddr + loads.back().p_memsz - loads.front().p_vaddr;
+  if (span > kMostLibraryBytes)
+    return fail("its loaded ranges span " + std::to_string(span) + " bytes of memory, more than a library can be (" +
+                std::to_string(kMostLibraryBytes) + ")");
+
+  // Every other header the loader acts on, each inside the ranges loaded.
+  bool dynamic = false, threadLocal = false;
+  for (std::size_t i = 0; i < out.program.size(); ++i) {
+    const Phdr& p = out.program[i];
+    auto which = [&p, i] { return " (program header " + std::to_string(i) + ", " + sized(p.p_memsz, p.p_vaddr) + ")"; };
+    // Read by the loader (or the unwinder) at its address: its bytes there.
+    auto inFileBytes = [&](const char* what, std::uint64_t length) {
+      return loadHolding(loads, p.p_vaddr, length, true) != nullptr ||
+             fail(std::string(what) + " (program header " + std::to_string(i) + ", " + sized(length, p.p_vaddr) +
+                  ") lies outside its loaded ranges");
+    };
+    switch (p.p_type) {
+      case PT_DYNAMIC:
+        if (dynamic) return fail("it has two dynamic tables");
+        dynamic = true;
+        if (p.p_filesz < sizeof(Dyn) || p.p_filesz > kMostDynamicBytes || p.p_filesz % sizeof(Dyn) != 0)
+          return fail("its dynamic table is " + std::to_string(p.p_filesz) + " bytes");
+        if (p.p_memsz < p.p_filesz || p.p_memsz > kMostDynamicBytes)
+          return fail("its dynamic table is " + std::to_string(p.p_memsz) + " bytes in memory");
+        if (!loadHolding(loads, p.p_vaddr, p.p_filesz, true) || !loadHolding(loads, p.p_vaddr, p.p_memsz, false))
+          return fail("its dynamic table lies outside its loaded ranges");
+        break;
+      case PT_TLS:
+        if (threadLocal) return fail("it has two thread-local templates");
+        threadLocal = true;
+        if (p.p_memsz > kMostThreadLocalBytes)
+          return fail("its thread-local data" + which() + " is more than a library's thread-local data can be (" +
+                      std::to_string(kMostThreadLocalBytes) + " bytes a thread)");
+        if (p.p_filesz > p.p_memsz) return fail("its thread-local data" + which() + " is larger in the file than in memory");
+        if (p.p_align > 1 && ((p.p_align & (p.p_align - 1)) != 0 || p.p_align > kMostThreadLocalAlignment))
+          return fail("its thread-local data" + which() + " is aligned to " + std::to_string(p.p_align) +
+                      ", no power of two up to " + std::to_string(kMostThreadLocalAlignment));
+        if (p.p_vaddr + p.p_memsz < p.p_vaddr)
+          return fail("its thread-local data" + which() + " runs past the address space");
+        if (p.p_filesz > 0 && !inFileBytes("its thread-local data's first values", p.p_filesz)) return false;
+        break;
+      case PT_PHDR:
+        // The loader and the unwinder read the headers there: the very
+        // bytes of the program headers.
+        if (const Phdr* holder = loadHolding(loads, p.p_vaddr, tableBytes, true)) {
+          if (holder->p_offset + (p.p_vaddr - holder->p_vaddr) == h.e_phoff) break;
+        }
+        return fail("its program headers as loaded (program header " + std::to_string(i) + ", " +
+                    sized(tableBytes, p.p_vaddr) + ") are not where a loaded range maps its program headers");
+      case PT_NOTE:
+      case PT_GNU_PROPERTY: {
+        const char* what = p.p_type == PT_NOTE ? "its note" : "its properties";
+        const std::uint64_t length = std::max(p.p_filesz, p.p_memsz);
+        if (length > kMostNoteBytes)
+          return fail(std::string(what) + which() + " is more than a note holds (" + std::to_string(kMostNoteBytes) +
+                      " bytes)");
+        if (!inFileBytes(what, length)) return false;
+        break;
+      }
+      case PT_GNU_EH_FRAME:
+        if (!inFileBytes("its unwinding table", p.p_memsz)) return false;
+        break;
+      case PT_GNU_RELRO:
+        if (!pagesInOneLoad(loads, p.p_vaddr, p.p_memsz))
+          return fail("its part made read-only after relocation" + which() + " lies outside its loaded ranges");
+        break;
+      case PT_GNU_STACK:
+        if (p.p_flags & PF_X) return fail("it asks for an executable stack (program header " + std::to_string(i) + ")");
+        break;
+      default: break;
+    }
+  }
+  if (!dynamic) return fail("it has no dynamic table");
+  return true;
+}
+
 struct Image {
   const unsigned char* bytes;
   std::uint64_t size;
   std::string& why;
-  std::vector<Phdr> loads;
+  const LibraryHeaders& headers;
 
   bool fail(const std::string& words) {
     why = words;
     return false;
   }
 
-  // Copies `n` bytes at `offset` into `to`; false when they are not all
-  // within the image (the checks before each read keep them within).
-  bool read(std::uint64_t offset, void* to, std::size_t n) const {
-    if (!within(offset, n, size)) return false;
-    std::memcpy(to, bytes + offset, n);
-    return true;
-  }
-
-  // The loaded range holding [address, address + length), by memory (or by
-  // file bytes only); null when none does.
   const Phdr* loadHolding(Addr address, std::uint64_t length, bool fileBacked) const {
-    for (const Phdr& p : loads) {
-      const std::uint64_t extent = fileBacked ? p.p_filesz : p.p_memsz;
-      if (address >= p.p_vaddr && within(address - p.p_vaddr, length, extent)) return &p;
-    }
-    return nullptr;
-  }
-
-  bool header(Ehdr& h) {
-    if (size < sizeof(Ehdr)) return fail("it is " + std::to_string(size) + " bytes, shorter than an ELF header");
-    if (!read(0, &h, sizeof h)) return fail("its ELF header cannot be read");
-    if (h.e_ident[EI_MAG0] != ELFMAG0 || h.e_ident[EI_MAG1] != ELFMAG1 || h.e_ident[EI_MAG2] != ELFMAG2 ||
-        h.e_ident[EI_MAG3] != ELFMAG3)
-      return fail("it is no ELF file");
-    if (h.e_ident[EI_CLASS] != kClass || h.e_ident[EI_DATA] != kByteOrder || h.e_ident[EI_VERSION] != EV_CURRENT ||
-        h.e_version != EV_CURRENT)
-      return fail("its ELF header is not of this machine's class, byte order or version");
-    if (kMachine >= 0 && h.e_machine != kMachine)
-      return fail("it is built for another machine (" + std::to_string(h.e_machine) + ")");
-    if (h.e_type != ET_DYN) return fail("it is no shared library (ELF type " + std::to_string(h.e_type) + ")");
-    if (h.e_ehsize != sizeof(Ehdr) || h.e_phentsize != sizeof(Phdr))
-      return fail("its ELF header gives sizes of no ELF file of this machine");
-    if (h.e_phnum == 0 || h.e_phnum > kMaxProgramHeaders)
-      return fail("its ELF header gives " + std::to_string(h.e_phnum) + " program headers");
-    if (!within(h.e_phoff, (std::uint64_t)h.e_phnum * sizeof(Phdr), size))
-      return fail("its program headers at " + hex(h.e_phoff) + " run past the file's end (" + std::to_string(size) +
-                  " bytes)");
-    return true;
-  }
-
-  bool programHeaders(const Ehdr& h, std::vector<Phdr>& all) {
-    all.resize(h.e_phnum);
-    if (!read(h.e_phoff, all.data(), all.size() * sizeof(Phdr))) return fail("its program headers cannot be read");
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const Phdr& p = all[i];
-      const std::string which = "program header " + std::to_string(i);
-      if (!within(p.p_offset, p.p_filesz, size))
-        return fail(which + " (" + std::to_string(p.p_filesz) + " bytes at " + hex(p.p_offset) +
-                    ") runs past the file's end (" + std::to_string(size) + " bytes): it is cut short or damaged");
-      if (p.p_type != PT_LOAD) continue;
-      if (p.p_filesz > p.p_memsz) return fail(which + ", a loaded range, is larger in the file than in memory");
-      if (p.p_vaddr + p.p_memsz < p.p_vaddr) return fail(which + ", a loaded range, runs past the address space");
-      if (p.p_align > 1) {
-        if ((p.p_align & (p.p_align - 1)) != 0) return fail(which + " has an alignment of no power of two");
-        if (p.p_offset % p.p_align != p.p_vaddr % p.p_align)
-          return fail(which + " is not aligned as a loaded range must be");
-      }
-      if (!loads.empty() && p.p_vaddr < loads.back().p_vaddr + loads.back().p_memsz)
-        return fail(which + ", a loaded range, overlaps or comes before the one before it");
-      loads.push_back(p);
-    }
-    if (loads.empty()) return fail("it has no loaded range");
-    return true;
+    return runner::loadHolding(headers.loads, address, length, fileBacked);
   }
 
   // The loaded range holding a table the dynamic table points to, whole
@@ -175,22 +276,16 @@ struct Image {
     return true;
   }
 
-  bool dynamic(const std::vector<Phdr>& all) {
+  // The dynamic table's entries (its header judged by the reader), read
+  // where the loader reads them: at its address, in the range mapping it.
+  bool dynamic() {
     const Phdr* dyn = nullptr;
-    for (const Phdr& p : all)
-      if (p.p_type == PT_DYNAMIC) {
-        if (dyn) return fail("it has two dynamic tables");
-        dyn = &p;
-      }
-    if (!dyn) return fail("it has no dynamic table");
-    if (dyn->p_filesz < sizeof(Dyn) || dyn->p_filesz > kMaxDynamicBytes || dyn->p_filesz % sizeof(Dyn) != 0)
-      return fail("its dynamic table is " + std::to_string(dyn->p_filesz) + " bytes");
-    // The loader reads it at its address, in the range that maps it there.
-    const Phdr* holder = loadHolding(dyn->p_vaddr, dyn->p_filesz, true);
+    for (const Phdr& p : headers.program)
+      if (p.p_type == PT_DYNAMIC) dyn = &p;
+    const Phdr* holder = dyn ? loadHolding(dyn->p_vaddr, dyn->p_filesz, true) : nullptr;
     if (!holder) return fail("its dynamic table lies outside its loaded ranges");
     std::vector<Dyn> entries(dyn->p_filesz / sizeof(Dyn));
-    if (!read(holder->p_offset + (dyn->p_vaddr - holder->p_vaddr), entries.data(), entries.size() * sizeof(Dyn)))
-      return fail("its dynamic table cannot be read");
+    std::memcpy(entries.data(), bytes + holder->p_offset + (dyn->p_vaddr - holder->p_vaddr), entries.size() * sizeof(Dyn));
     // The values by tag, with whether each was given.
     struct Value {
       bool given = false;
@@ -282,11 +377,21 @@ struct Image {
 
 }  // namespace
 
+bool readLibraryHeaders(const ReadAt& read, std::uint64_t size, LibraryHeaders& out, std::string& why) {
+  out = LibraryHeaders();
+  return readHeaders(read, size, out, why);
+}
+
 bool checkLibraryImage(const unsigned char* bytes, std::uint64_t size, std::string& why) {
-  Image image{bytes, size, why, {}};
-  Ehdr h;
-  std::vector<Phdr> all;
-  return image.header(h) && image.programHeaders(h, all) && image.dynamic(all);
+  LibraryHeaders headers;
+  const ReadAt inMemory = [bytes, size](std::uint64_t offset, void* to, std::size_t n) {
+    if (!within(offset, n, size)) return false;
+    std::memcpy(to, bytes + offset, n);
+    return true;
+  };
+  if (!readLibraryHeaders(inMemory, size, headers, why)) return false;
+  Image image{bytes, size, why, headers};
+  return image.dynamic();
 }
 
 }  // namespace runner

@@ -62,9 +62,6 @@ constexpr unsigned kNoExecSeal = MFD_NOEXEC_SEAL;
 constexpr unsigned kNoExecSeal = 0x0008U;  // the kernel's, where the C library does not name it
 #endif
 
-// Libraries larger than this are taken for damaged.
-constexpr std::uint64_t kMaxLibraryBytes = 1ull << 31;
-
 bool writeAll(int to, const unsigned char* bytes, std::size_t n) {
   for (std::size_t done = 0; done < n;) {
     const ssize_t w = ::write(to, bytes + done, n - done);
@@ -115,12 +112,11 @@ int copyRange(int from, int to, std::uint64_t offset, std::uint64_t length) {
 // What of a library of `size` bytes open as `from` the loader reads: its ELF
 // header, its program headers and every range a program header gives (the
 // loaded ranges, its notes, its dynamic table), each widened to whole pages
-// as the loader maps them, in order and merged. A file that is no ELF file
-// of this machine's class, or gives more program headers than a library
-// has, gives its header alone: the check refuses it by that.
+// as the loader maps them, in order and merged. Its headers are read by the
+// check's own reader (readLibraryHeaders): a file it refuses gives its
+// headers alone (the ELF header, and the program headers where they were
+// read), and the check refuses it by them, in the same words.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> rangesRead(int from, std::uint64_t size) {
-  using Ehdr = ElfW(Ehdr);
-  using Phdr = ElfW(Phdr);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // [start, end)
   const std::uint64_t page = (std::uint64_t)::sysconf(_SC_PAGESIZE);
   auto add = [&](std::uint64_t at, std::uint64_t length) {
@@ -129,18 +125,16 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> rangesRead(int from, std::u
     const std::uint64_t start = at / page * page;
     ranges.emplace_back(start, std::min(size, (end + page - 1) / page * page));
   };
-  add(0, sizeof(Ehdr));
-  Ehdr h;
-  std::vector<Phdr> all;
-  if (::pread(from, &h, sizeof h, 0) == (ssize_t)sizeof h && std::memcmp(h.e_ident, ELFMAG, SELFMAG) == 0 &&
-      h.e_phentsize == sizeof(Phdr) && h.e_phnum > 0 && h.e_phnum <= 256 && h.e_phoff < size) {
-    all.resize(h.e_phnum);
-    const std::size_t bytes = all.size() * sizeof(Phdr);
-    add(h.e_phoff, bytes);
-    const ssize_t got = ::pread(from, all.data(), bytes, (off_t)h.e_phoff);
-    all.resize(got > 0 ? (std::size_t)got / sizeof(Phdr) : 0);
-  }
-  for (const Phdr& p : all) add(p.p_offset, p.p_filesz);
+  add(0, sizeof(ElfW(Ehdr)));
+  LibraryHeaders headers;
+  std::string why;
+  const ReadAt fromFile = [from](std::uint64_t offset, void* to, std::size_t n) {
+    return ::pread(from, to, n, (off_t)offset) == (ssize_t)n;
+  };
+  const bool taken = readLibraryHeaders(fromFile, size, headers, why);
+  add(headers.elf.e_phoff, headers.program.size() * sizeof(ElfW(Phdr)));
+  if (taken)
+    for (const ElfW(Phdr)& p : headers.program) add(p.p_offset, p.p_filesz);
   std::sort(ranges.begin(), ranges.end());
   std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
   for (const auto& r : ranges) {
@@ -191,18 +185,12 @@ struct Sealed {
   }
 };
 
-int sealedCopy(int from, bool whole, std::uint64_t& size, std::string& error) {
+int sealedCopy(int from, long long found, bool whole, std::uint64_t& size, std::string& error) {
   size = 0;
   // Refused by the size the door's open found, before a byte is copied.
-  struct stat st;
-  if (::fstat(from, &st) != 0) {
-    error = std::string("its size cannot be told: ") + std::strerror(errno);
-    ::close(from);
-    return -1;
-  }
-  if (st.st_size < 0 || (std::uint64_t)st.st_size > kMaxLibraryBytes) {
-    error = "it is larger than a library can be (" + std::to_string((long long)st.st_size) + " bytes, at most " +
-            std::to_string(kMaxLibraryBytes) + ")";
+  if (found < 0 || (std::uint64_t)found > kMostLibraryBytes) {
+    error = "it is larger than a library can be (" + std::to_string(found) + " bytes, at most " +
+            std::to_string(kMostLibraryBytes) + ")";
     ::close(from);
     return -1;
   }
@@ -219,7 +207,7 @@ int sealedCopy(int from, bool whole, std::uint64_t& size, std::string& error) {
   // The copy has the file's size and its bytes at their offsets; what the
   // loader never reads is left a hole, which holds no memory and reads as
   // zeros (to the check as to the loader).
-  size = (std::uint64_t)st.st_size;
+  size = (std::uint64_t)found;
   int failed = ::ftruncate(memory, (off_t)size) == 0 ? 0 : errno;
   if (!failed) {
     if (whole) {
@@ -245,10 +233,11 @@ int sealedCopy(int from, bool whole, std::uint64_t& size, std::string& error) {
 // The bytes of `from` sealed in memory and checked there, or found to be a
 // library loaded before (`before`, its handle: checked then); false (`from`
 // closed either way) with `error` naming the library.
-bool sealedAndChecked(int from, const std::string& name, bool whole, Sealed& s, void*& before, std::string& error) {
+bool sealedAndChecked(int from, long long size, const std::string& name, bool whole, Sealed& s, void*& before,
+                      std::string& error) {
   before = nullptr;
   std::string why;
-  s.fd = sealedCopy(from, whole, s.size, why);
+  s.fd = sealedCopy(from, size, whole, s.size, why);
   if (s.fd >= 0 && s.size > 0) {
     void* at = ::mmap(nullptr, (std::size_t)s.size, PROT_READ, MAP_PRIVATE, s.fd, 0);
     if (at == MAP_FAILED) why = std::string("its copy in memory cannot be read: ") + std::strerror(errno);
@@ -460,9 +449,9 @@ bool descriptorShownAsFile(int fd) {
          held.st_ino == shown.st_ino;
 }
 
-int sealedCopyOf(int from, std::string& error, bool whole) {
-  std::uint64_t size;
-  return sealedCopy(from, whole, size, error);
+int sealedCopyOf(int from, long long size, std::string& error, bool whole) {
+  std::uint64_t copied;
+  return sealedCopy(from, size, whole, copied, error);
 }
 
 std::uint64_t libraryCopiesHeld() {
@@ -475,10 +464,10 @@ std::uint64_t libraryCopiesHeld() {
   return held;
 }
 
-void* loadFromMemory(int fd, const std::string& name, std::string& error) {
+void* loadFromMemory(int fd, long long size, const std::string& name, std::string& error) {
   Sealed s;
   void* before;
-  if (!sealedAndChecked(fd, name, false, s, before, error)) return nullptr;
+  if (!sealedAndChecked(fd, size, name, false, s, before, error)) return nullptr;
   if (before) return before;
   if (!descriptorShownAsFile(s.fd)) {
     error = "cannot load " + name + ": /proc does not show its copy in memory";
@@ -487,18 +476,18 @@ void* loadFromMemory(int fd, const std::string& name, std::string& error) {
   return openShown(s, name, error);
 }
 
-void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, std::string& error) {
+void* loadByCopy(int fd, long long size, const std::string& name, const std::string& tempRoot, std::string& error) {
   Sealed s;
   void* before;
-  if (!sealedAndChecked(fd, name, false, s, before, error)) return nullptr;
+  if (!sealedAndChecked(fd, size, name, false, s, before, error)) return nullptr;
   if (before) return before;
   return openCopied(s, name, tempRoot, error);
 }
 
-void* loadOpenedLibrary(int fd, const std::string& name, std::string& error, bool throughFile) {
+void* loadOpenedLibrary(int fd, long long size, const std::string& name, std::string& error, bool throughFile) {
   Sealed s;
   void* before;
-  if (!sealedAndChecked(fd, name, throughFile, s, before, error)) return nullptr;
+  if (!sealedAndChecked(fd, size, name, throughFile, s, before, error)) return nullptr;
   if (before) return before;
   if (!throughFile && descriptorShownAsFile(s.fd)) return openShown(s, name, error);
   return openCopied(s, name, "", error);

@@ -8,10 +8,12 @@
 namespace runner {
 
 // Loads the library open as `fd` (a regular file opened through the door;
-// the call takes it over and closes it). A file larger than a library can be
-// (2 GiB) is refused by the size its open found, before a byte is copied.
-// Otherwise what the loader reads of it (its ELF header, its program headers
-// and the ranges they give, in whole pages) is read once, into a memory file
+// the call takes it over and closes it), of `size` bytes, the size its open
+// found (asked of the system once, by the open). A file larger than a
+// library can be (kMostLibraryBytes, 2 GiB) is refused by that size, before
+// a byte is copied. Otherwise what the loader reads of it (its ELF header,
+// its program headers and the ranges they give, in whole pages, as the
+// check's reader of headers finds them) is read once, into a memory file
 // of ours at the same offsets, the rest of the file's length left a hole
 // that holds no memory; sealed there (no one can write, grow or shrink it
 // after), and checked there (checkLibraryImage, LibraryImage.h): a library
@@ -28,7 +30,7 @@ namespace runner {
 // sections too) and the copy on disk is taken even where /proc shows the
 // memory file: for a tool that reads a library's symbols from the file it
 // is mapped from (a profiler), the same sealed bytes either way.
-void* loadOpenedLibrary(int fd, const std::string& name, std::string& error, bool throughFile = false);
+void* loadOpenedLibrary(int fd, long long size, const std::string& name, std::string& error, bool throughFile = false);
 
 // The two ways, apart so each is tried on any system.
 // loadFromMemory: the sealed memory file through /proc/self/fd (refused,
@@ -42,17 +44,18 @@ void* loadOpenedLibrary(int fd, const std::string& name, std::string& error, boo
 // machine) can leave them. The watcher may be forked while another thread
 // of the runner runs: it calls only what is safe then (its folder's name is
 // drawn before the fork).
-void* loadFromMemory(int fd, const std::string& name, std::string& error);
-void* loadByCopy(int fd, const std::string& name, const std::string& tempRoot, std::string& error);
+void* loadFromMemory(int fd, long long size, const std::string& name, std::string& error);
+void* loadByCopy(int fd, long long size, const std::string& name, const std::string& tempRoot, std::string& error);
 
 // Whether /proc/self/fd/<fd> shows the very file open as `fd`.
 bool descriptorShownAsFile(int fd);
 
 // The sealed memory file a library's bytes are loaded from, made from
-// `from` (taken over and closed) as loadOpenedLibrary makes it: what the
-// loader reads, or with `whole` the whole file. Its descriptor, or -1 with
-// `error` set (the reason, to follow "cannot load NAME: "). Apart for tests.
-int sealedCopyOf(int from, std::string& error, bool whole = false);
+// `from` (taken over and closed; `size` bytes, as its open found) as
+// loadOpenedLibrary makes it: what the loader reads, or with `whole` the
+// whole file. Its descriptor, or -1 with `error` set (the reason, to follow
+// "cannot load NAME: "). Apart for tests.
+int sealedCopyOf(int from, long long size, std::string& error, bool whole = false);
 
 // The name the memory files of libraries are made with, as /proc shows
 // their mappings ("/memfd:sbrunner library").

@@ -6,7 +6,6 @@
 #include "Options.h"
 #include "Screenshot.h"
 #include "SoundCard.h"
-#include "TitleSongs.h"
 #include "Window.h"
 
 #include "deviceplatform/AppInterface.h"
@@ -145,13 +144,13 @@ bool gLibraryThroughFile = false;
 
 // The library open as `fd` (opened through the door, taken over here) is
 // the one loaded: what was judged is what runs.
-std::unique_ptr<LoadedApp> loadApp(int fd, const std::string& library, const std::string& title,
+std::unique_ptr<LoadedApp> loadApp(int fd, long long size, const std::string& library, const std::string& title,
                                    std::unique_ptr<Qrm::CJSonFile> document, std::string& error) {
   auto loaded = std::make_unique<LoadedApp>();
   loaded->library = library;
   loaded->title = title;
   loaded->document = std::move(document);
-  loaded->handle = runner::loadOpenedLibrary(fd, "title library " + library, error, gLibraryThroughFile);
+  loaded->handle = runner::loadOpenedLibrary(fd, size, "title library " + library, error, gLibraryThroughFile);
   if (!loaded->handle) return nullptr;
   auto create = reinterpret_cast<CreateAppFn>(::dlsym(loaded->handle, "CreateApp"));
   if (!create) {
@@ -172,6 +171,7 @@ struct AppStack : CAppManager::Handler {
   std::vector<std::unique_ptr<LoadedApp>> apps;
   std::string pushLibrary, pushTitle;  // a requested push, carried out after the frame
   int pushFd = -1;                     // its library, as the door opened it
+  long long pushSize = 0;              // its size, as the open found it
   std::unique_ptr<Qrm::CJSonFile> pushDocument;
   bool pushIsTitle = false;  // the push names a library by its path: a title's start, as the launcher's
   bool popRequested = false;
@@ -214,7 +214,8 @@ struct AppStack : CAppManager::Handler {
     while (top.size() > 1 && top.back() == '/') top.pop_back();
     const bool below = !from.empty() && library.compare(0, top.size() + 1, top + "/") == 0;
     host::door::Why why;
-    int fd = below ? host::door::openInFolder(top, library.c_str() + top.size() + 1, &why) : -1;
+    long long size = 0;
+    int fd = below ? host::door::openInFolder(top, library.c_str() + top.size() + 1, &why, &size) : -1;
     const bool folder =
         fd < 0 && (why.kind() == host::door::Refusal::Folder ||
                    (why.kind() != host::door::Refusal::Missing && exists(path, true)));
@@ -227,7 +228,7 @@ struct AppStack : CAppManager::Handler {
         refusal = "cannot start " + path + ": no library at " + library;
       } else if (!from.empty() && !host::realPathInside(library, from)) {
         refusal = "cannot start " + path + ": the library " + host::realPath(library) + " lies outside " + from;
-      } else if (from.empty() && (fd = host::door::openContent(library.c_str(), &why)) < 0) {
+      } else if (from.empty() && (fd = host::door::openContent(library.c_str(), &why, &size)) < 0) {
         refusal = "cannot start " + path + ": the library " + library + " refused: " + why.words();
       } else if (fd < 0) {
         refusal = "cannot start " + path + ": the library " + library + " refused: " +
@@ -245,7 +246,7 @@ struct AppStack : CAppManager::Handler {
         return false;
       }
       library = title + (package.app.empty() ? "title.so" : package.app);
-      fd = host::door::openInFolder(title, package.app.empty() ? "title.so" : package.app.c_str(), &why);
+      fd = host::door::openInFolder(title, package.app.empty() ? "title.so" : package.app.c_str(), &why, &size);
       if (fd < 0) {
         if (!exists(library, false))
           std::fprintf(stderr, "sbrunner: cannot start %s: no library at %s\n", path.c_str(), library.c_str());
@@ -259,6 +260,7 @@ struct AppStack : CAppManager::Handler {
       }
     }
     pushFd = fd;
+    pushSize = size;
     pushLibrary = library;
     pushTitle = title;
     pushIsTitle = !folder;
@@ -320,9 +322,10 @@ int main(int argc, char** argv) {
   if (!host::door::holdTitleFolder(o.title.c_str())) fail(3, "title folder cannot be held: " + o.title);
   // The title's library, opened once, here, and loaded as opened.
   int libraryFd = -1;
+  long long librarySize = 0;
   {
     host::door::Why why;
-    libraryFd = host::door::openContent(o.library.c_str(), &why);
+    libraryFd = host::door::openContent(o.library.c_str(), &why, &librarySize);
     using host::door::Refusal;
     const Refusal kind = why.kind();
     if (libraryFd < 0 && (kind == Refusal::Missing || kind == Refusal::MissingStep || kind == Refusal::Folder ||
@@ -349,17 +352,6 @@ int main(int argc, char** argv) {
     if (pattern[0] == '@' && !runner::readFrameTimeFile(absolute(pattern.substr(1)), pattern, error)) fail(3, error);
     if (!runner::parseFrameTimes(pattern, frameTimes, error)) fail(2, "--frame-times " + o.frameTimes + ": " + error);
   }
-
-  // The synthesiser MIDI songs play with loads its sound font (200-300 ms)
-  // on a thread of its own, for a title whose folder holds a song only: a
-  // title with none pays nothing for it. It loads while the run gets ready
-  // (and while a launcher and the title's own start run) and is waited for
-  // after the title's Enter, before its first frame, so that no frame pays
-  // for it. A song started while the title enters waits for the load there,
-  // outside every frame and uncharged to its script (a script's time bound
-  // counts the processor time its thread spends, not a wait). The load
-  // draws no random number: the title deals what it would deal without it.
-  if (runner::titleHoldsSongs(o.title)) host::prepareSoundFont();
 
   auto named = [](const char* variable) {
     const char* v = std::getenv(variable);
@@ -421,7 +413,7 @@ int main(int argc, char** argv) {
   CAppManager::Instance()->SetHandler(&stack);
   std::string error;
   {
-    auto first = loadApp(libraryFd, o.library, o.title, nullptr, error);
+    auto first = loadApp(libraryFd, librarySize, o.library, o.title, nullptr, error);
     if (!first) fail(4, error);
     stack.apps.push_back(std::move(first));
   }
@@ -451,9 +443,6 @@ int main(int argc, char** argv) {
   bool framesDone = false;
 
   stack.top()->Enter();
-  // The title's own start runs beside the font's load; its first frame
-  // waits for the font (a launcher's does not: the title it starts waits).
-  if (!launching) host::awaitSoundFont();
   if (stack.popRequested) {
     // The title ended itself while entering: it could not start (its own
     // message says why). It leaves through its Exit like any other.
@@ -566,14 +555,10 @@ int main(int argc, char** argv) {
       stack.pushFd = -1;
       const bool firstTitle = stack.pushStartsFirstTitle(stack.pushIsTitle);
       stack.top()->Suspend();
-      // Another title's songs have the font loaded for them the same way;
-      // the run's title has it loading since the run's start.
-      if (!firstTitle && runner::titleHoldsSongs(title)) host::prepareSoundFont();
-      auto pushed = loadApp(fd, library, title, std::move(stack.pushDocument), error);
+      auto pushed = loadApp(fd, stack.pushSize, library, title, std::move(stack.pushDocument), error);
       if (pushed) {
         stack.apps.push_back(std::move(pushed));
         stack.top()->Enter();
-        host::awaitSoundFont();
         if (stack.popRequested) {
           // The application started ended itself while entering: it could
           // not start (its own message says why). It hands back to the one

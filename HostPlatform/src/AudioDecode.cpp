@@ -4,16 +4,17 @@
 #include "VorbisGuard.h"
 
 #include "deviceplatform/AudioHub.h"
+#include "deviceplatform/Door.h"
 
 #include <fluidsynth.h>
 #include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -248,8 +249,8 @@ private:
 
 // ---------------------------------------------------------------- MIDI
 
-// While a song is being opened its player's complaints are kept as the
-// reason it is refused; otherwise they are traced.
+// While a song is being opened, or a font loaded, the library's complaints
+// are kept as the reason it is refused; otherwise they are traced.
 thread_local std::string* tFluidErrors = nullptr;
 
 void quietFluid(int level, const char* message, void*) {
@@ -262,14 +263,86 @@ void quietFluid(int level, const char* message, void*) {
   host::Session::get().debugOut(0, 1, std::string("audio: synthesiser: ") + message);
 }
 
+// The sound fonts in use, each read once, whole, through the door: the
+// library reads a font's presets from these bytes as it loads it, and a
+// preset's samples as a song first plays it (its dynamic sample loading),
+// never from the file, which may change or go while the title runs.
+class FontBytes {
+public:
+  static FontBytes& get() {
+    static FontBytes* fonts = new FontBytes;  // never destroyed: a load may outlive the process's end
+    return *fonts;
+  }
+  // The font's bytes, kept while a synthesiser holds them; null with
+  // `error` when the file cannot be read.
+  std::shared_ptr<const Bytes> read(const std::string& font, std::string& error) {
+    {
+      std::lock_guard<std::mutex> l(mLock);
+      auto it = mFonts.find(font);
+      if (it != mFonts.end())
+        if (std::shared_ptr<const Bytes> held = it->second.lock()) return held;
+    }
+    host::door::Why why;
+    auto bytes = std::make_shared<Bytes>();
+    if (!host::door::readDevice(font.c_str(), *bytes, kMostFontBytes, &why)) {
+      error = "cannot read the sound font " + font + ": " + why.words();
+      return nullptr;
+    }
+    std::lock_guard<std::mutex> l(mLock);
+    mFonts[font] = bytes;
+    return bytes;
+  }
+  // The library's file calls, answered from the bytes.
+  static void setCallbacks(fluid_sfloader_t* loader) {
+    fluid_sfloader_set_callbacks(loader, open, readBytes, seek, tell, close);
+  }
+
+private:
+  static constexpr std::size_t kMostFontBytes = 256u << 20;
+  struct Reader {
+    std::shared_ptr<const Bytes> bytes;
+    std::size_t pos = 0;
+  };
+  // A font nobody holds is not opened: the library is never handed a name
+  // to open itself.
+  static void* open(const char* name) {
+    FontBytes& self = get();
+    std::lock_guard<std::mutex> l(self.mLock);
+    auto it = self.mFonts.find(name ? name : "");
+    std::shared_ptr<const Bytes> bytes = it == self.mFonts.end() ? nullptr : it->second.lock();
+    return bytes ? new Reader{std::move(bytes)} : nullptr;
+  }
+  static int readBytes(void* to, fluid_long_long_t count, void* handle) {
+    Reader* r = static_cast<Reader*>(handle);
+    if (count < 0 || (std::uint64_t)count > r->bytes->size() - r->pos) return FLUID_FAILED;
+    std::memcpy(to, r->bytes->data() + r->pos, (std::size_t)count);
+    r->pos += (std::size_t)count;
+    return FLUID_OK;
+  }
+  static int seek(void* handle, fluid_long_long_t offset, int origin) {
+    Reader* r = static_cast<Reader*>(handle);
+    const long long size = (long long)r->bytes->size();
+    const long long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? (long long)r->pos : size;
+    if (offset < -base || offset > size - base) return FLUID_FAILED;
+    r->pos = (std::size_t)(base + offset);
+    return FLUID_OK;
+  }
+  static fluid_long_long_t tell(void* handle) { return (fluid_long_long_t) static_cast<Reader*>(handle)->pos; }
+  static int close(void* handle) {
+    delete static_cast<Reader*>(handle);
+    return FLUID_OK;
+  }
+
+  std::mutex mLock;
+  std::map<std::string, std::weak_ptr<const Bytes>> mFonts;
+};
+
 // A synthesiser with a sound font loaded. Loading the font takes longer than
-// a frame (a 6 MB font: 200-300 ms), so a synthesiser outlives its song and
-// serves the next one: each font is read once per process, and the runner
-// has the installed font's read on a thread of its own before the title's
-// first script runs (prepare) when the title holds a song, so that no song
-// start pays for it.
+// a frame, so a synthesiser outlives its song and serves the next one: each
+// font is loaded once per process while a song asks for it (two kept).
 struct Synth {
   std::string font;
+  std::shared_ptr<const Bytes> bytes;  // what the library reads the font from
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   ~Synth() {
@@ -278,6 +351,11 @@ struct Synth {
   }
 };
 
+// The synthesisers of the process: those kept between songs, and the one
+// being loaded. A load is paid where the title already waits: a spread's
+// load asks for it (prepare, on its worker) when a page of the spread plays
+// a song; a song nobody readied has its synthesiser loaded on a thread of
+// its own (`take`), so that its caller spends no processor time on it.
 class SynthShelf {
 public:
   // Never destroyed: songs still held by the mixer give their synthesisers
@@ -287,24 +365,37 @@ public:
     return *shelf;
   }
 
-  // A synthesiser for the font: one kept, else the one being prepared for
-  // it once it is ready, else one loaded here.
-  std::unique_ptr<Synth> take(const std::string& font, std::string& error) {
+  // A synthesiser for the font: a kept one at once; else the one being
+  // loaded for it once it is ready, else one loaded on a thread of its own.
+  // With `wait`, returns once it is ready (null with `error` when it could
+  // not be made); without, returns null with no error while it is not ready
+  // (ask again: the load goes on).
+  std::unique_ptr<Synth> take(const std::string& font, bool wait, std::string& error) {
     std::unique_ptr<Synth> s;
     {
       std::unique_lock<std::mutex> l(mLock);
-      mReady.wait(l, [&] { return mPreparing != font; });
-      auto it = std::find_if(mIdle.begin(), mIdle.end(), [&](const std::unique_ptr<Synth>& i) { return i->font == font; });
-      if (it != mIdle.end()) {
-        s = std::move(*it);
-        mIdle.erase(it);
+      for (;;) {
+        s = takeIdle(font);
+        if (s) break;
+        auto failed = mFailed.find(font);
+        if (failed != mFailed.end()) {  // told once: the next song tries again
+          error = failed->second;
+          mFailed.erase(failed);
+          return nullptr;
+        }
+        if (mLoading.empty()) {
+          mLoading = font;
+          l.unlock();
+          loadBeside(font);
+          l.lock();
+          continue;
+        }
+        if (!wait) return nullptr;
+        mReady.wait(l);
       }
     }
-    if (s) {
-      fluid_synth_system_reset(s->synth);  // silent, every channel as a new synthesiser has it
-      return s;
-    }
-    return load(font, error);
+    fluid_synth_system_reset(s->synth);  // silent, every channel as a new synthesiser has it
+    return s;
   }
 
   void give(std::unique_ptr<Synth> s) {
@@ -314,67 +405,40 @@ public:
     oldest = shelve(std::move(s));
   }
 
-  // Makes a synthesiser here and loads the font into it on a thread of its
-  // own, then keeps it. Nothing when one is kept or being prepared. A font
-  // that cannot be loaded is left to the first song, which says why. Only
-  // the library's first synthesiser draws on the random generator: it is
-  // made here (from a state of its own, on this thread), so the thread's
-  // synthesiser and load draw nothing, and a title running beside them
-  // deals as it would without them.
+  // Makes a synthesiser for the font and loads the font into it here, on
+  // the calling thread, then keeps it; returns once one is kept (or could
+  // not be made: the first song to ask says why). Nothing when one is kept;
+  // one being loaded is waited for rather than loaded twice.
   void prepare(const std::string& font) {
     {
-      std::lock_guard<std::mutex> l(mLock);
-      if (!mPreparing.empty() || std::any_of(mIdle.begin(), mIdle.end(), [&](const std::unique_ptr<Synth>& i) {
-            return i->font == font;
-          }))
-        return;
-      mPreparing = font;
+      std::unique_lock<std::mutex> l(mLock);
+      mReady.wait(l, [&] { return mLoading.empty(); });
+      if (keepsLocked(font)) return;
+      mLoading = font;
     }
-    std::string error;
-    // Where the library cannot be made ready here, the synthesiser is made
-    // here too, as a song's would be.
-    std::unique_ptr<Synth> made = readyLibrary() ? nullptr : make(font, error);
-    try {
-      if (!made && !error.empty()) throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
-      std::thread([this, font, s = std::move(made)]() mutable {
-        std::string complaints, unmade;
-        tFluidErrors = &complaints;  // not traced from here
-        loadOnThisThreadAlone();
-        if (!s) s = makeDrawingNothing(font, unmade);
-        if (s && !loadFont(*s)) s.reset();
-        tFluidErrors = nullptr;
-        std::unique_ptr<Synth> oldest;
-        std::lock_guard<std::mutex> l(mLock);
-        if (s) oldest = shelve(std::move(s));
-        mPreparing.clear();
-        mReady.notify_all();
-      }).detach();
-    } catch (const std::system_error&) {  // no synthesiser or no thread to be had: the first song loads it
-      std::lock_guard<std::mutex> l(mLock);
-      mPreparing.clear();
-      mReady.notify_all();
-    }
+    loadHere(font);
   }
 
-  // The synthesiser's library may convert the font's samples with a pool of
-  // worker threads (OpenMP), which then spin beside the title's own start
-  // and take its processor time. The load asks that pool, for this thread
-  // only, to use no thread but this one: the load takes longer, the title
-  // starts as fast as without it. A library built without the pool has no
-  // such call, and nothing is asked.
-  static void loadOnThisThreadAlone() {
-    using SetThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
-  }
-
-  // Returns once no font is being prepared.
-  void awaitPrepared() {
-    std::unique_lock<std::mutex> l(mLock);
-    mReady.wait(l, [&] { return mPreparing.empty(); });
+  // Whether a synthesiser for the font is kept.
+  bool keeps(const std::string& font) {
+    std::lock_guard<std::mutex> l(mLock);
+    return keepsLocked(font);
   }
 
 private:
+  bool keepsLocked(const std::string& font) const {
+    return std::any_of(mIdle.begin(), mIdle.end(), [&](const std::unique_ptr<Synth>& i) { return i->font == font; });
+  }
+
   static constexpr std::size_t kMaxIdle = 2;  // songs rarely overlap; one each is plenty
+
+  std::unique_ptr<Synth> takeIdle(const std::string& font) {
+    auto it = std::find_if(mIdle.begin(), mIdle.end(), [&](const std::unique_ptr<Synth>& i) { return i->font == font; });
+    if (it == mIdle.end()) return nullptr;
+    std::unique_ptr<Synth> s = std::move(*it);
+    mIdle.erase(it);
+    return s;
+  }
 
   // Keeps the synthesiser (the lock held). A full shelf makes room by its
   // oldest synthesiser, which is returned to be deleted once the lock is let
@@ -390,12 +454,43 @@ private:
     return oldest;
   }
 
-  // Making a synthesiser draws on the process's standard random generator
-  // (the first one fills a table with about 96,000 draws): it draws from a
-  // state of its own, so what a title deals from that generator is the same
-  // whether and when a synthesiser was made. The state in use is the
-  // process's: a load runs before the title does (prepare, awaited) or on
-  // the title's own thread.
+  // The load of `mLoading` on a thread of its own; here when no thread can
+  // be had.
+  void loadBeside(const std::string& font) {
+    try {
+      std::thread([this, font] { loadHere(font); }).detach();
+    } catch (const std::system_error&) {
+      loadHere(font);
+    }
+  }
+
+  // Loads `mLoading` (the font) here, keeps the synthesiser or the reason it
+  // could not be made, and tells those waiting.
+  void loadHere(const std::string& font) {
+    std::string error, complaints;
+    std::string* outer = tFluidErrors;
+    tFluidErrors = &complaints;  // the reason goes to the song, not to the trace from here
+    std::unique_ptr<Synth> s = load(font, error);
+    tFluidErrors = outer;
+    if (!s && !complaints.empty()) error += ": " + complaints;
+    std::unique_ptr<Synth> oldest;
+    std::lock_guard<std::mutex> l(mLock);
+    if (s) oldest = shelve(std::move(s));
+    else mFailed[font] = error;
+    mLoading.clear();
+    mReady.notify_all();
+  }
+
+  // Making the library's first synthesiser fills its one-time tables, which
+  // draws about 96,000 numbers from the process's standard random
+  // generator; no later synthesiser draws any. That one draws from a state
+  // of its own, so what a title deals from the generator is what it deals
+  // without songs. The state in use is the process's: a title drawing on
+  // another thread in that moment would draw from it. A spread's load makes
+  // it while the title's frames run no script, sequencer or sound; a song
+  // nobody readied, on the virtual clock, while the title waits for it; only
+  // a song nobody readied on the real clock, when no song was readied
+  // before it in the run, makes it beside a title that may draw.
   class OwnRandomState {
   public:
     OwnRandomState() : mWas(::initstate(1, mState, sizeof mState)) {}
@@ -417,39 +512,28 @@ private:
     });
   }
 
-  // Makes the library's first synthesiser, the smallest it makes, and lets
-  // it go: the library fills its one-time tables then (about 96,000 draws on
-  // the standard generator, from a state of its own here), and every later
-  // synthesiser draws nothing. True once that is done.
-  static bool readyLibrary() {
-    static bool ready = [] {
-      const OwnRandomState own;
-      quietLibrary();
-      fluid_settings_t* settings = new_fluid_settings();
-      if (!settings) return false;
-      fluid_settings_setint(settings, "synth.polyphony", 1);
-      fluid_settings_setint(settings, "synth.reverb.active", 0);
-      fluid_settings_setint(settings, "synth.chorus.active", 0);
-      fluid_synth_t* synth = new_fluid_synth(settings);
-      if (synth) delete_fluid_synth(synth);
-      delete_fluid_settings(settings);
-      return synth != nullptr;
-    }();
-    return ready;
-  }
-
-  // A synthesiser for the font, the font not loaded yet; null with `error`.
-  static std::unique_ptr<Synth> make(const std::string& font, std::string& error) {
+  // A new synthesiser of the library; its first from a random state of its own.
+  static fluid_synth_t* newSynth(fluid_settings_t* settings) {
+    static std::mutex firstLock;
+    static bool made = false;
+    std::lock_guard<std::mutex> l(firstLock);
+    if (made) return new_fluid_synth(settings);
     const OwnRandomState own;
-    return makeDrawingNothing(font, error);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    made = synth != nullptr;
+    return synth;
   }
 
-  // The same, for a library already made ready (`readyLibrary`), which then
-  // draws nothing on the random generator: any thread may make it.
-  static std::unique_ptr<Synth> makeDrawingNothing(const std::string& font, std::string& error) {
+  // A synthesiser with the font loaded; null with `error`. Its samples are
+  // read as a song first plays their preset (the library's dynamic sample
+  // loading): the load reads the presets only, on this one thread, and the
+  // library starts no pool of workers for it.
+  static std::unique_ptr<Synth> load(const std::string& font, std::string& error) {
     quietLibrary();
     auto s = std::make_unique<Synth>();
     s->font = font;
+    s->bytes = FontBytes::get().read(font, error);
+    if (!s->bytes) return nullptr;
     s->settings = new_fluid_settings();
     if (!s->settings) {
       error = "cannot set up the synthesiser";
@@ -460,23 +544,20 @@ private:
     fluid_settings_setint(s->settings, "synth.threadsafe-api", 0);
     fluid_settings_setint(s->settings, "synth.reverb.active", 0);
     fluid_settings_setint(s->settings, "synth.chorus.active", 0);
+    fluid_settings_setint(s->settings, "synth.dynamic-sample-loading", 1);
     // The file player's clock is the samples rendered, not the wall clock:
     // the same song renders the same samples on any machine at any speed.
     fluid_settings_setstr(s->settings, "player.timing-source", "sample");
-    s->synth = new_fluid_synth(s->settings);
-    if (!s->synth) {
-      error = "cannot load the sound font " + font;
+    s->synth = newSynth(s->settings);
+    fluid_sfloader_t* loader = s->synth ? new_fluid_defsfloader(s->settings) : nullptr;
+    if (!loader) {
+      error = "cannot set up the synthesiser";
       return nullptr;
     }
-    return s;
-  }
-
-  // Loads the synthesiser's font (which draws no random number).
-  static bool loadFont(Synth& s) { return fluid_synth_sfload(s.synth, s.font.c_str(), 1) != FLUID_FAILED; }
-
-  static std::unique_ptr<Synth> load(const std::string& font, std::string& error) {
-    std::unique_ptr<Synth> s = make(font, error);
-    if (s && !loadFont(*s)) {
+    // Tried before the library's own loader, which would open the file.
+    FontBytes::setCallbacks(loader);
+    fluid_synth_add_sfloader(s->synth, loader);
+    if (fluid_synth_sfload(s->synth, font.c_str(), 1) == FLUID_FAILED) {
       error = "cannot load the sound font " + font;
       return nullptr;
     }
@@ -484,8 +565,9 @@ private:
   }
 
   std::mutex mLock;
-  std::condition_variable mReady;  // told when a prepared font is ready
-  std::string mPreparing;          // the font being prepared; empty when none
+  std::condition_variable mReady;  // told when a load ends
+  std::string mLoading;            // the font being loaded; empty when none
+  std::map<std::string, std::string> mFailed;  // fonts whose last load failed, with why
   std::vector<std::unique_ptr<Synth>> mIdle;
 };
 
@@ -493,6 +575,8 @@ private:
 // player keeps its time by the samples the synthesiser renders, and the
 // source renders in the synthesiser's blocks, so every event falls on the
 // same sample in every run and the song ends on the block its player ends.
+// A song whose synthesiser is still loading, when its start may not wait,
+// is silent until the synthesiser is ready, then plays from its first tick.
 class MidiSource : public AudioSource {
 public:
   explicit MidiSource(std::shared_ptr<const Bytes> bytes) : mBytes(std::move(bytes)) {}
@@ -500,12 +584,19 @@ public:
     if (mPlayer) delete_fluid_player(mPlayer);
     SynthShelf::get().give(std::move(mOwned));
   }
-  bool open(const std::string& font, std::string& error) {
-    mOwned = SynthShelf::get().take(font, error);
-    return mOwned && start(error);
+  bool open(const std::string& font, SongStart how, std::string& error) {
+    mFont = font;
+    mOwned = SynthShelf::get().take(font, how == SongStart::WhenReady, error);
+    if (mOwned) return start(error);
+    return how == SongStart::Beside && error.empty();
   }
   int rate() const override { return kAudioRate; }
   std::size_t read(float* out, std::size_t frames) override {
+    if (!mOwned && !synthReady()) {
+      if (!mStopped.empty()) return 0;
+      std::fill(out, out + 2 * frames, 0.0f);
+      return frames;
+    }
     std::size_t done = 0;
     while (done < frames && (mNext < mHeld || renderBlock())) {
       const std::size_t n = std::min(frames - done, mHeld - mNext);
@@ -520,6 +611,7 @@ public:
   }
   const std::string& stopped() const override { return mStopped; }
   bool rewind() override {
+    if (!mOwned) return mStopped.empty();  // still waiting: it starts from its first tick
     std::string error;
     if (start(error)) return true;
     host::Session::get().debugOut(0, 1, "audio: cannot play a song again: " + error);
@@ -531,6 +623,21 @@ private:
   static constexpr std::uint64_t kMaxFrames = (std::uint64_t)kAudioRate * 3600;  // a song ends within an hour
   // The work one block may take: the events the player sends in it.
   static constexpr std::size_t kMaxBlockEvents = 512;
+
+  // Whether the synthesiser of a song that did not wait for it has come,
+  // its player started; a synthesiser that could not be made, or a start
+  // that failed, stops the song with the reason.
+  bool synthReady() {
+    std::string error;
+    mOwned = SynthShelf::get().take(mFont, false, error);
+    if (!mOwned) {
+      mStopped = error;
+      return false;
+    }
+    if (start(error)) return true;
+    mStopped = error;
+    return false;
+  }
 
   // A new player from the song's first tick. It reads the file on its first
   // tick, so the first block is rendered here: a file it cannot read leaves
@@ -595,6 +702,7 @@ private:
   }
 
   std::shared_ptr<const Bytes> mBytes;
+  std::string mFont;
   std::unique_ptr<Synth> mOwned;
   fluid_player_t* mPlayer = nullptr;
   float mLeft[kBlock], mRight[kBlock];
@@ -631,7 +739,8 @@ bool soundSizeFits(SoundKind kind, std::size_t size, std::string& error) {
   return false;
 }
 
-std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes, SoundKind kind, std::string& error) {
+std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes, SoundKind kind, SongStart how,
+                                             std::string& error) {
   if (kind == kKindByContent) kind = sniffSoundKind(*bytes);
   if (kind != kKindByContent && !soundSizeFits(kind, bytes->size(), error)) return nullptr;
   switch (kind) {
@@ -656,7 +765,7 @@ std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes,
       // The checked song stands for the file's bytes from here on.
       bytes.reset();
       auto source = std::make_unique<MidiSource>(std::make_shared<const Bytes>(std::move(song.bytes)));
-      if (!source->open(font, error)) return nullptr;
+      if (!source->open(font, how, error)) return nullptr;
       return source;
     }
     default:
@@ -682,11 +791,14 @@ void setSoundFontPath(const std::string& path) {
   gFontOverride = path;
 }
 
-void prepareSoundFont() {
+bool songsReady() {
+  const std::string font = soundFontPath();
+  return !font.empty() && SynthShelf::get().keeps(font);
+}
+
+void prepareSongs() {
   const std::string font = soundFontPath();
   if (!font.empty()) SynthShelf::get().prepare(font);
 }
-
-void awaitSoundFont() { SynthShelf::get().awaitPrepared(); }
 
 }  // namespace host

@@ -40,8 +40,23 @@ bool soundSizeFits(SoundKind kind, std::size_t size, std::string& error);
 // The most any kind of sound file may hold.
 constexpr std::size_t kMostSoundBytes = 64u << 20;
 
+// How a song meets a synthesiser that is not loaded yet (the load runs on
+// a thread of its own either way, so that the thread starting the song
+// spends no processor time on it): WhenReady waits for the load; Beside
+// starts the song silent, and it plays from its first tick once the load is
+// done (a load that fails then stops it, with the reason).
+enum class SongStart { WhenReady, Beside };
+
 // Opens a source over the bytes (shared: the source keeps them alive). Null
 // with a reason for damaged or unplayable data.
-std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes, SoundKind kind, std::string& error);
+std::unique_ptr<AudioSource> openAudioSource(std::shared_ptr<const Bytes> bytes, SoundKind kind, SongStart how,
+                                             std::string& error);
+
+// Makes the synthesiser songs play with, for the font soundFontPath() names
+// now, and loads the font into it here, on the calling thread; it is kept
+// for the next song, which then starts at once. Returns once it is kept, or
+// could not be made (the first song to ask says why); at once when one is
+// kept already, or no font is installed.
+void prepareSongs();
 
 }  // namespace host

@@ -343,21 +343,39 @@ bool readFully(int fd, unsigned char* to, std::size_t n) {
   return true;
 }
 
-// A sound file whole, once its first bytes say it is a kind that plays and
-// its size is within what a sound of that kind may hold.
-bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string& error) {
-  // Through the door: beneath the title folder, not blocking (a pipe under a
-  // sound's name is refused at once), a regular file only. The device's own
-  // sounds (in its audio folder) are the device's: their links are followed.
-  host::door::Why why;
-  long long fileSize = -1;
+// A sound file opened through the door: beneath the title folder, not
+// blocking (a pipe under a sound's name is refused at once), a regular file
+// only. The device's own sounds (in its audio folder) are the device's:
+// their links are followed. The descriptor, or -1 with `why`.
+int openSound(const std::string& path, host::door::Why& why, long long& fileSize) {
   const std::string deviceSounds = Session::get().basePath() + "audio/";
   // A name stepping back out of that folder by its text is not one of them.
   const bool deviceOwn = path.size() > deviceSounds.size() &&
                          path.compare(0, deviceSounds.size(), deviceSounds) == 0 &&
                          path.find("..", deviceSounds.size()) == std::string::npos;
-  const int fd = deviceOwn ? host::door::openDevice(path.c_str(), &why, &fileSize)
-                           : host::door::openContent(path.c_str(), &why, &fileSize);
+  return deviceOwn ? host::door::openDevice(path.c_str(), &why, &fileSize)
+                   : host::door::openContent(path.c_str(), &why, &fileSize);
+}
+
+// The kind a sound file's first bytes announce; kKindByContent for none, or
+// a file that cannot be read.
+SoundKind soundKindOf(const std::string& path) {
+  host::door::Why why;
+  long long fileSize = -1;
+  const int fd = openSound(path, why, fileSize);
+  if (fd < 0) return kKindByContent;
+  Bytes head(12);
+  const bool read = fileSize >= (long long)head.size() && readFully(fd, head.data(), head.size());
+  ::close(fd);
+  return read ? sniffSoundKind(head) : kKindByContent;
+}
+
+// A sound file whole, once its first bytes say it is a kind that plays and
+// its size is within what a sound of that kind may hold.
+bool readSound(const std::string& path, std::shared_ptr<Bytes>& out, std::string& error) {
+  host::door::Why why;
+  long long fileSize = -1;
+  const int fd = openSound(path, why, fileSize);
   if (fd < 0) {
     error = why.words();
     return false;
@@ -497,7 +515,7 @@ bool decodeAudio(const void* data, std::size_t size, int kind, std::size_t maxFr
                  std::string* error) {
   auto bytes = std::make_shared<Bytes>(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
   std::string why;
-  std::unique_ptr<AudioSource> source = openAudioSource(bytes, (SoundKind)kind, why);
+  std::unique_ptr<AudioSource> source = openAudioSource(bytes, (SoundKind)kind, SongStart::WhenReady, why);
   stereo.clear();
   if (!source) {
     if (error) *error = why;
@@ -545,8 +563,14 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
   std::unique_ptr<host::AudioSource> source;
   // A file refused before, unchanged, is not read again, nor named again.
   const bool known = host::judgedSounds().refused(path.raw());
+  // A song whose synthesiser is not loaded yet starts silent beside its
+  // load, and plays once it is done; on the virtual clock, where no time
+  // passes while the call waits, it waits for the load (on another thread),
+  // so that the same run mixes the same sound.
+  const host::SongStart song =
+      host::Session::get().virtualClock() ? host::SongStart::WhenReady : host::SongStart::Beside;
   if (!known && host::readSound(path.raw(), bytes, error))
-    source = host::openAudioSource(bytes, host::kKindByContent, error);
+    source = host::openAudioSource(bytes, host::kKindByContent, song, error);
   if (!known && !source) host::judgedSounds().refuse(path.raw());
   if (source && !source->damage().empty() && host::judgedSounds().firstNamed(path.raw()))
     host::Session::get().debugOut(0, 1, "audio: " + path.raw() + " is damaged: " + source->damage() +
@@ -584,6 +608,11 @@ tAudioID CAudioHub::StartAudio(const Glib::ustring& path, std::uint8_t volume, s
     host::Session::get().debugOut(0, 1, "audio: cannot play " + path.raw() + ": " + error);
   }
   return id;
+}
+
+void CAudioHub::PrepareAudio(const Glib::ustring& path) {
+  if (host::judgedSounds().refused(path.raw())) return;
+  if (host::soundKindOf(path.raw()) == host::kKindMidi) host::prepareSongs();
 }
 
 void CAudioHub::StopAudio(tAudioID id, bool noDoneMessage) {

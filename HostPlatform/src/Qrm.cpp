@@ -150,8 +150,8 @@ bool CPlayerProfile::Save() {
     }
     mDamaged = false;
     if (!gaveWay.empty())
-      host::Session::get().debugOut(0, 1, "profile " + mPath + " damaged: every place aside taken, the oldest kept "
-                                          "copy " + gaveWay + " gives way to it");
+      host::Session::get().debugOut(0, 1, "profile " + mPath + " damaged: nine copies are kept aside at most, the "
+                                          "oldest kept copy " + gaveWay + " gives way to it");
     if (!kept.empty()) host::Session::get().debugOut(0, 1, "profile " + mPath + " damaged: kept as " + kept);
   }
   FILE* f = fopenAtomic(mPath.c_str(), "w");

@@ -10,9 +10,16 @@
 // line of its own ("tex t12 512x256 fmt 1908": name, size, format), so a
 // run's texture names can be told apart (sheets are RGBA, glyph pages
 // luminance-alpha); a name freed and made again shows up twice.
+//
+// With SB_FRAME_TIME_LOG naming a file, it writes one line per presented
+// frame there: the frame's number and the processor time the presenting
+// thread (the title's) spent since the last present, in milliseconds
+// ("212 1.84"), so a frame that holds the title shows by its own time.
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <dlfcn.h>
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +59,33 @@ DrawLog& drawLog() {
   static DrawLog log;
   return log;
 }
+
+struct FrameTimeLog {
+  std::FILE* file = nullptr;
+  long frame = 0;
+  double last = 0;
+
+  FrameTimeLog() {
+    if (const char* path = std::getenv("SB_FRAME_TIME_LOG")) file = std::fopen(path, "w");
+  }
+  static double threadMilliseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
+  void present() {
+    if (!file) return;
+    const double now = threadMilliseconds();
+    std::fprintf(file, "%ld %.2f\n", frame++, now - last);
+    std::fflush(file);
+    last = now;
+  }
+};
+
+FrameTimeLog& frameTimeLog() {
+  static FrameTimeLog log;
+  return log;
+}
 }  // namespace
 
 extern "C" {
@@ -88,6 +122,7 @@ __attribute__((visibility("default"))) void glTexImage2D(GLenum target, GLint le
 __attribute__((visibility("default"))) EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
   static const auto real = next<EGLBoolean (*)(EGLDisplay, EGLSurface)>("eglSwapBuffers");
   drawLog().present();
+  frameTimeLog().present();
   return real ? real(display, surface) : EGL_FALSE;
 }
 

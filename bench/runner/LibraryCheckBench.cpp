@@ -30,6 +30,12 @@ const char* library() {
   return path && *path ? path : nullptr;
 }
 
+// The library's size, as the runner's open finds it.
+long long librarySize() {
+  struct stat info;
+  return library() && ::stat(library(), &info) == 0 ? (long long)info.st_size : -1;
+}
+
 // The library's sealed copy, mapped as the runner maps it for its check.
 struct Mapped {
   int fd = -1;
@@ -42,7 +48,7 @@ struct Mapped {
       error = "SB_BENCH_LIBRARY names no library that can be opened";
       return;
     }
-    fd = runner::sealedCopyOf(from, error);
+    fd = runner::sealedCopyOf(from, librarySize(), error);
     struct stat info;
     if (fd < 0 || ::fstat(fd, &info) != 0) return;
     size = (std::size_t)info.st_size;
@@ -58,9 +64,10 @@ struct Mapped {
 
 void BM_SealedCopy(benchmark::State& state) {
   if (!library()) return state.SkipWithError("SB_BENCH_LIBRARY is not set");
+  const long long size = librarySize();
   for (auto _ : state) {
     std::string error;
-    const int fd = runner::sealedCopyOf(::open(library(), O_RDONLY | O_CLOEXEC), error);
+    const int fd = runner::sealedCopyOf(::open(library(), O_RDONLY | O_CLOEXEC), size, error);
     if (fd < 0) return state.SkipWithError(error.c_str());
     ::close(fd);
   }
@@ -84,10 +91,11 @@ int countCheck() {
     std::fprintf(stderr, "SB_BENCH_LIBRARY is not set\n");
     return 1;
   }
+  std::string error;
+  const long long size = librarySize();
   CALLGRIND_ZERO_STATS;
   CALLGRIND_TOGGLE_COLLECT;
-  std::string error;
-  const int fd = runner::sealedCopyOf(::open(library(), O_RDONLY | O_CLOEXEC), error);
+  const int fd = runner::sealedCopyOf(::open(library(), O_RDONLY | O_CLOEXEC), size, error);
   CALLGRIND_TOGGLE_COLLECT;
   CALLGRIND_DUMP_STATS_AT("sealed copy");
   if (fd < 0) {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <thread>
+#include <time.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -616,46 +618,53 @@ TEST_F(AudioHub, TheFontOfTheLastSongIsKeptOverFontsUsedBefore) {
   expectPlaysWithoutReadingAgain(path, font);
 }
 
-// The font prepared before a title's first script is the one its first song
-// plays with: that song loads no font. Once it is read (off the calling
-// thread) the font is made unreadable, and the first song still plays.
-TEST_F(AudioHub, APreparedFontServesTheFirstSongWithoutBeingReadAgain) {
+// A song readied where the title waits (its spread's load, on the load's
+// worker) is the one its first start plays with: that start loads no font.
+// Once it is loaded the font file is made unreadable, and the song still
+// plays, every preset's samples read from the bytes read once. A file of
+// another kind readies nothing.
+TEST_F(AudioHub, AReadiedSongStartsWithoutReadingItsFontAgain) {
   if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
   const std::string path = write("tune.mid", soundgen::midiBytes(soundgen::tune()));
   const std::string font = box.title.file("prepared.sf2");
   std::filesystem::copy_file(host::soundFontPath(), font);
   host::setSoundFontPath(font);
-  host::prepareSoundFont();
-  host::awaitSoundFont();
+  hub.PrepareAudio(tone("tone.wav", 100));
+  EXPECT_FALSE(host::songsReady()) << "a sound of another kind";
+  std::thread([&] { hub.PrepareAudio(path); }).join();
+  EXPECT_TRUE(host::songsReady());
   expectPlaysWithoutReadingAgain(path, font);
+  // Another instrument's samples, first asked for now, come from those bytes too.
+  const std::string other = write("flute.mid", soundgen::midiBytes(soundgen::tune(), 73));
+  expectPlaysWithoutReadingAgain(other, font);
   EXPECT_EQ(debug.find("sound font"), std::string::npos) << debug;
 }
 
-// A title runs beside the font's load (the runner's launcher, the title's
-// start): what it draws from the standard random generator while the font
-// loads is what it draws without a font.
-TEST_F(AudioHub, ATitleDrawingWhileTheFontLoadsDealsAsWithoutIt) {
+// Only the library's first synthesiser draws on the standard random
+// generator, and it draws from a state of its own: what a title draws after
+// a song was readied (by its spread's load, on the load's worker) is what
+// it draws without songs.
+TEST_F(AudioHub, ATitleDealsAfterASongsLoadAsWithoutIt) {
   if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
+  const std::string path = write("tune.mid", soundgen::midiBytes(soundgen::tune()));
   const std::string font = box.title.file("beside.sf2");
   std::filesystem::copy_file(host::soundFontPath(), font);
   host::setSoundFontPath(font);
   std::srand(77);
-  host::prepareSoundFont();
-  auto loaded = std::async(std::launch::async, host::awaitSoundFont);
-  std::vector<int> beside;
-  while (loaded.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-    if (beside.size() < (4u << 20)) beside.push_back(std::rand());
-  loaded.get();
-  ASSERT_FALSE(beside.empty());
+  const int before = std::rand();
+  std::thread([&] { hub.PrepareAudio(path); }).join();
+  ASSERT_TRUE(host::songsReady());
+  std::vector<int> after(1000);
+  for (int& v : after) v = std::rand();
   std::srand(77);
+  EXPECT_EQ(std::rand(), before);
   std::size_t differ = 0;
-  for (int v : beside) differ += v != std::rand();
-  EXPECT_EQ(differ, 0u) << "of " << beside.size() << " draws";
+  for (int v : after) differ += v != std::rand();
+  EXPECT_EQ(differ, 0u) << "of " << after.size() << " draws";
 }
 
-// The font's load runs on its one thread: the synthesiser's library
-// converts the samples there, with no pool of workers spinning beside the
-// title's start.
+// The font's load runs on its one thread: the synthesiser's library reads
+// the presets only, and starts no pool of workers beside the title.
 TEST_F(AudioHub, AFontLoadsOnOneThreadAlone) {
   if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
   auto threads = [] {
@@ -663,17 +672,82 @@ TEST_F(AudioHub, AFontLoadsOnOneThreadAlone) {
     for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++n;
     return n;
   };
+  const std::string path = write("tune.mid", soundgen::midiBytes(soundgen::tune()));
   const std::string font = box.title.file("alone.sf2");
   std::filesystem::copy_file(host::soundFontPath(), font);
   host::setSoundFontPath(font);
   const std::size_t before = threads();
-  host::prepareSoundFont();
-  auto loaded = std::async(std::launch::async, host::awaitSoundFont);
-  // Beside this test's own two (the waiting one and the load), no thread.
+  auto loaded = std::async(std::launch::async, [&] { hub.PrepareAudio(path); });
+  // Beside this test's own, the load's thread only.
   std::size_t most = 0;
   while (loaded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) most = std::max(most, threads());
   loaded.get();
-  EXPECT_LE(most, before + 2);
+  EXPECT_LE(most, before + 1);
+  ASSERT_TRUE(host::songsReady());
+}
+
+// A song nobody readied, on the real clock: its start returns at once,
+// spending on the calling thread (a script's, whose bound counts its
+// processor time) a fraction of what the font's load spends; the song is
+// silent while its font loads beside it, then plays. A font that cannot be
+// loaded ends the song, named once.
+TEST_F(AudioHub, ASongNobodyReadiedStartsAtOnceAndSoundsOnceItsFontIsLoaded) {
+  if (host::soundFontPath().empty()) GTEST_SKIP() << "no sound font installed";
+  const auto threadMs = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+  };
+  const std::string path = write("tune.mid", soundgen::midiBytes(soundgen::tune()));
+  const std::string installed = host::soundFontPath(), readied = box.title.file("readied.sf2"),
+                    later = box.title.file("later.sf2");
+  std::filesystem::copy_file(installed, readied);
+  std::filesystem::copy_file(installed, later);
+  host::setSoundFontPath(readied);
+  double from = threadMs();
+  hub.PrepareAudio(path);  // the load's cost, on this thread
+  const double loadMs = threadMs() - from;
+
+  host::Session::get().useVirtualClock(false);
+  struct Virtual {
+    ~Virtual() { host::Session::get().startVirtualClock(); }
+  } restore;
+  host::resetAudio();
+  host::setSoundFontPath(later);
+  from = threadMs();
+  const T::tAudioID id = hub.StartAudio(path, 100, 128, 0);
+  const double startMs = threadMs() - from;
+  ASSERT_NE(id, T::kNoAudioID) << debug;
+  EXPECT_LT(startMs, loadMs / 2) << "the start took " << startMs << " ms of its thread, the load " << loadMs;
+  EXPECT_TRUE(hub.IsAudioPlaying(id));
+  // Heard once the load is done, silent until then: at least the first
+  // chunk the mixer reads of it (1024 frames), where a song started with its
+  // font ready sounds within its first hundred.
+  host::takeCapturedAudio();  // the stream before the start
+  Stereo heard;
+  std::size_t firstSound = 0;
+  for (int polls = 0; polls < 6000 && firstSound == 0; ++polls) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    host::pumpAudio();
+    const std::vector<std::int16_t> more = host::takeCapturedAudio();
+    heard.frames.insert(heard.frames.end(), more.begin(), more.end());
+    for (std::size_t i = 0; i < heard.count() && firstSound == 0; ++i)
+      if (heard.frames[2 * i] != 0) firstSound = i;
+  }
+  EXPECT_GE(firstSound, 1024u) << "the song sounded before its font could load, or never";
+  hub.StopAudio(id, true);
+
+  const std::string brokenFont = box.title.file("broken.sf2");
+  ASSERT_TRUE(soundgen::writeFile(brokenFont, "not a sound font"));
+  host::setSoundFontPath(brokenFont);
+  debug.clear();
+  const T::tAudioID broken = hub.StartAudio(path, 100, 128, 0);
+  for (int polls = 0; polls < 6000 && hub.IsAudioPlaying(broken); ++polls) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    host::pumpAudio();
+  }
+  EXPECT_FALSE(hub.IsAudioPlaying(broken));
+  EXPECT_NE(debug.find("cannot load the sound font"), std::string::npos) << debug;
 }
 
 // Four quarter notes, the second half at twice the speed: 1 s + 0.5 s. The

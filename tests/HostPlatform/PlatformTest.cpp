@@ -13,13 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -314,159 +319,217 @@ struct DebugLines {
   ~DebugLines() { host::Session::get().setDebugSink(nullptr); }
 };
 
+// The player's profile and its places aside, for a row of the table below:
+// each row starts with none of them, and says what went wrong ("" when all
+// held).
+struct ProfileFiles {
+  std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
+  std::string path = folder + "profile.txt";
+  std::string wrong;
+
+  void expect(bool ok, const std::string& what) {
+    if (!ok) wrong += what + "; ";
+  }
+  // The n-th place aside: "profile.txt.refused", then "profile.txt.refusedN".
+  std::string aside(int n) const { return path + ".refused" + (n > 1 ? std::to_string(n) : std::string()); }
+  static bool exists(const std::string& at) { return ::access(at.c_str(), F_OK) == 0; }
+  // The profile holding `bytes`, nothing aside (files or folders).
+  void fresh(const std::string& bytes) {
+    for (int n = 1; n <= 20; ++n)
+      if (::unlink(aside(n).c_str()) != 0) ::rmdir(aside(n).c_str());
+    ::unlink(path.c_str());
+    sbtest::writeFile(path, bytes);
+  }
+  // How many copies aside hold `bytes` (any, for "").
+  int keptAs(const std::string& bytes) const {
+    int found = 0;
+    for (int n = 1; n <= 20; ++n)
+      if (exists(aside(n)) && (bytes.empty() || sbtest::readFile(aside(n)) == bytes)) ++found;
+    return found;
+  }
+  // Gives every copy aside holding "kept ..." a change time (and a
+  // modification time) later than every other copy's, as a clock set back
+  // between them would leave it: the system's coarse clock, which stamps a
+  // change, is waited for until it is a tick past the latest of the others,
+  // then they are changed. False when a copy's change time is not later.
+  bool keptLaterByTheClock() const {
+    const auto later = [](const timespec& a, const timespec& b) {
+      return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+    };
+    const auto isKept = [this](int n) { return sbtest::readFile(aside(n)).rfind("kept", 0) == 0; };
+    timespec refused{};
+    struct stat st;
+    for (int n = 1; n <= 20; ++n)
+      if (::stat(aside(n).c_str(), &st) == 0 && !isKept(n) && later(st.st_ctim, refused)) refused = st.st_ctim;
+    timespec tick{};
+    ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    for (int n = 1; n <= 20; ++n) {
+      if (!exists(aside(n)) || !isKept(n)) continue;
+      // A tick past it at a time: the clock is past it within a few.
+      bool isLater = false;
+      for (int ticks = 1; ticks <= 100 && !isLater; ++ticks) {
+        timespec until = refused;
+        until.tv_nsec += (long)ticks * (tick.tv_nsec + 1);
+        until.tv_sec += until.tv_nsec / 1000000000L;
+        until.tv_nsec %= 1000000000L;
+        while (::clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+        const timespec times[2] = {{0, UTIME_OMIT}, {refused.tv_sec + 3600, 0}};
+        isLater = ::utimensat(AT_FDCWD, aside(n).c_str(), times, 0) == 0 && ::stat(aside(n).c_str(), &st) == 0 &&
+                  later(st.st_ctim, refused);
+      }
+      if (!isLater) return false;
+    }
+    return true;
+  }
+};
+
+const std::string kProfileValues = "bitz 7\ngrade 2\nbadge 3\n";
+const std::string kTooLarge = kProfileValues + std::string(70000, 'x');
+
 // A damaged profile (too large, unreadable, holding what a profile does not)
 // is named with its reason, what can be read of it is kept, and it is set
-// aside before the next save writes at its name; while it cannot be set
-// aside, nothing is written there. Each way of opening.
-TEST(PlayerProfile, ADamagedProfileIsNamedKeptAsideAndWhatItHoldsKept) {
+// aside before the next save writes at its name (past folders at every name
+// above the copies); while it cannot be set aside (a folder the player may
+// not write in), nothing is written there. One row a damage.
+struct DamagedProfile {
+  const char* name;
+  std::function<void(ProfileFiles& f)> check;
+};
+
+const DamagedProfile kDamagedProfiles[] = {
+    {"PastItsBoundTheLinesWithinItAreRead",
+     [](ProfileFiles& f) {
+       f.fresh(kTooLarge);
+       DebugLines lines;
+       Qrm::CPlayerProfile p(7);
+       f.expect(p.GetBitz() == 7 && p.GetGrade() == 2 && p.HasBadge(3), "the values before the damage are lost");
+       f.expect(sbtest::count(lines.said, "profile " + f.path +
+                                              " refused: 70023 bytes, more than a profile holds (65536)") == 1,
+                "not named: " + lines.said);
+       p.AddBadge(5);
+       f.expect(p.Save(), "not saved");
+       f.expect(sbtest::readFile(f.aside(1)) == kTooLarge, "the damaged bytes are not kept aside");
+       f.expect(sbtest::count(lines.said, "profile " + f.path + " damaged: kept as " + f.aside(1)) == 1,
+                "the keeping is not said: " + lines.said);
+       Qrm::CPlayerProfile back(7);
+       f.expect(back.GetBitz() == 7 && back.GetGrade() == 2 && back.HasBadge(3) && back.HasBadge(5),
+                "the save lost a value: " + sbtest::readFile(f.path));
+     }},
+    {"WordsThatAreNotAProfilesAreNamed",
+     [](ProfileFiles& f) {
+       f.fresh("bitz 4\nbadge many\n");
+       DebugLines lines;
+       Qrm::CPlayerProfile p(7);
+       f.expect(p.GetBitz() == 4, "the readable value is lost");
+       f.expect(sbtest::count(lines.said, "profile " + f.path + " is damaged") == 1, "not named: " + lines.said);
+       f.expect(p.Save() && sbtest::readFile(f.aside(1)) == "bitz 4\nbadge many\n", "not kept aside");
+     }},
+    {"ANulInsideAWordIsNotReadAndNamed",
+     [](ProfileFiles& f) {
+       f.fresh(std::string("bitz 7\ngrade 2\0junk\nbadge 3\n", 28));
+       DebugLines lines;
+       Qrm::CPlayerProfile p(7);
+       f.expect(p.GetBitz() == 7 && p.GetGrade() == 0 && p.HasBadge(3), "a word around the NUL read as another");
+       f.expect(sbtest::count(lines.said, "profile " + f.path + " is damaged: byte 14 is a NUL") == 1,
+                "the NUL is not named: " + lines.said);
+       f.expect(p.Save() && sbtest::readFile(f.aside(1)).size() == 28, "not kept aside");
+     }},
+    {"OneThePlayerMayNotReadIsKeptBesideAnEarlierCopy",
+     [](ProfileFiles& f) {
+       f.fresh("bitz 9\n");
+       sbtest::writeFile(f.aside(1), "earlier");
+       ::chmod(f.path.c_str(), 0);
+       DebugLines lines;
+       Qrm::CPlayerProfile p(7);
+       f.expect(sbtest::count(lines.said, "profile " + f.path + " refused: it may not be opened (permissions)") == 1,
+                "not named: " + lines.said);
+       f.expect(p.Save(), "not saved");
+       ::chmod(f.aside(2).c_str(), 0644);
+       f.expect(sbtest::readFile(f.aside(2)) == "bitz 9\n" && sbtest::readFile(f.aside(1)) == "earlier",
+                "not kept aside, or an earlier one replaced");
+     }},
+    // Written last, the first copy kept is not the oldest by the clock.
+    {"PastNineCopiesTheFirstKeptGivesWayNamed",
+     [](ProfileFiles& f) {
+       f.fresh(kTooLarge);
+       for (int n = 9; n >= 1; --n) sbtest::writeFile(f.aside(n), "kept " + std::to_string(n));
+       DebugLines lines;
+       Qrm::CPlayerProfile p(7);
+       f.expect(p.Save(), "not saved with nine copies kept");
+       f.expect(sbtest::readFile(f.aside(10)) == kTooLarge && !f.exists(f.aside(1)) &&
+                    sbtest::readFile(f.aside(2)) == "kept 2" && sbtest::readFile(f.aside(9)) == "kept 9",
+                "the newest damaged bytes are not kept in place of the first copy kept");
+       f.expect(sbtest::count(lines.said, "profile " + f.path +
+                                              " damaged: nine copies are kept aside at most, the oldest kept copy " +
+                                              f.aside(1) + " gives way to it") == 1 &&
+                    sbtest::count(lines.said, "profile " + f.path + " damaged: kept as " + f.aside(10)) == 1,
+                "the copy given way is not named: " + lines.said);
+     }},
+    // Copies kept earlier may carry later times; three refusals in a row
+    // still keep all three newest.
+    {"AClockSetBackStillKeepsTheNewest",
+     [](ProfileFiles& f) {
+       f.fresh("");
+       for (int n = 1; n <= 9; ++n) sbtest::writeFile(f.aside(n), "kept " + std::to_string(n));
+       const std::string newest[] = {"bitz 1\nfirst damage\n", "bitz 2\nsecond damage\n", "bitz 3\nthird damage\n"};
+       for (const std::string& bytes : newest) {
+         sbtest::writeFile(f.path, bytes);
+         Qrm::CPlayerProfile p(7);
+         f.expect(p.Save(), "not saved");
+         f.expect(f.keptLaterByTheClock(), "the copies kept could not be given later times");
+       }
+       for (const std::string& bytes : newest)
+         f.expect(f.keptAs(bytes) == 1, "a refusal's bytes are not kept once: " + bytes.substr(0, 6));
+       f.expect(f.keptAs("") == 9, "not nine copies kept");
+     }},
+    {"FoldersAtEveryNameAboveTheCopiesArePassedOver",
+     [](ProfileFiles& f) {
+       f.fresh(kTooLarge);
+       for (int n = 1; n <= 9; ++n) ::mkdir(f.aside(n).c_str(), 0755);
+       Qrm::CPlayerProfile p(7);
+       f.expect(p.Save() && sbtest::readFile(f.aside(10)) == kTooLarge, "not kept past the folders");
+     }},
+    {"AFolderThePlayerMayNotWriteInNothingIsSavedNamedOnce",
+     [](ProfileFiles& f) {
+       f.fresh(kTooLarge);
+       ::chmod(f.folder.c_str(), 0555);
+       DebugLines lines;
+       Qrm::CPlayerProfile p(7);
+       f.expect(!p.Save() && !p.Save(), "saved over a file that could not be kept");
+       f.expect(sbtest::count(lines.said, "profile " + f.path +
+                                              " is not saved this run: the damaged file cannot be kept "
+                                              "aside: Permission denied") == 1,
+                "not named once: " + lines.said);
+       ::chmod(f.folder.c_str(), 0755);
+       f.expect(sbtest::readFile(f.path) == kTooLarge, "a file was written");
+     }},
+};
+
+void PrintTo(const DamagedProfile& row, std::ostream* os) { *os << row.name; }
+
+class ADamagedProfile : public ::testing::TestWithParam<DamagedProfile> {};
+
+// Each way of opening.
+TEST_P(ADamagedProfile, IsNamedKeptAsideAndWhatItHoldsKept) {
   sbtest::HostSandbox box;
-  const std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
-  const std::string path = folder + "profile.txt";
-  const std::string values = "bitz 7\ngrade 2\nbadge 3\n";
-  const std::string tooLarge = values + std::string(70000, 'x');
-  const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) {
-    std::string wrong;
-    auto expect = [&wrong](bool ok, const std::string& what) {
-      if (!ok) wrong += what + "; ";
-    };
-    auto fresh = [&](const std::string& bytes) {
-      for (const char* end : {"", ".refused", ".refused2", ".refused3"}) ::unlink((path + end).c_str());
-      sbtest::writeFile(path, bytes);
-    };
-    auto aside = [&path](int n) { return path + ".refused" + (n > 1 ? std::to_string(n) : std::string()); };
-    auto exists = [](const std::string& at) { return ::access(at.c_str(), F_OK) == 0; };
-    auto clearAside = [&] {
-      for (int n = 1; n <= 20; ++n) ::unlink(aside(n).c_str());
-    };
-    // How many copies aside hold `bytes` (any, for "").
-    auto keptAs = [&](const std::string& bytes) {
-      int found = 0;
-      for (int n = 1; n <= 20; ++n)
-        if (exists(aside(n)) && (bytes.empty() || sbtest::readFile(aside(n)) == bytes)) ++found;
-      return found;
-    };
-    // Every copy of the "kept" ones given a change time later than every
-    // refused copy's, as a clock set back between them would leave it.
-    auto laterByTheClock = [&] {
-      struct timespec refused {};
-      struct stat st;
-      for (int n = 1; n <= 20; ++n)
-        if (::stat(aside(n).c_str(), &st) == 0 && sbtest::readFile(aside(n)).rfind("kept", 0) != 0 &&
-            (st.st_ctim.tv_sec > refused.tv_sec ||
-             (st.st_ctim.tv_sec == refused.tv_sec && st.st_ctim.tv_nsec > refused.tv_nsec)))
-          refused = st.st_ctim;
-      for (int n = 1; n <= 20; ++n) {
-        if (!exists(aside(n)) || sbtest::readFile(aside(n)).rfind("kept", 0) != 0) continue;
-        // The system's clock moves on in steps: changed until it has.
-        for (int tries = 0; tries < 1000000; ++tries) {
-          ::chmod(aside(n).c_str(), 0644);
-          if (::stat(aside(n).c_str(), &st) == 0 &&
-              (st.st_ctim.tv_sec > refused.tv_sec ||
-               (st.st_ctim.tv_sec == refused.tv_sec && st.st_ctim.tv_nsec > refused.tv_nsec)))
-            break;
-        }
-      }
-    };
-    {  // past its bound: the lines within it are read
-      fresh(tooLarge);
-      DebugLines lines;
-      Qrm::CPlayerProfile p(7);
-      expect(p.GetBitz() == 7 && p.GetGrade() == 2 && p.HasBadge(3), "the values before the damage are lost");
-      expect(sbtest::count(lines.said, "profile " + path + " refused: 70023 bytes, more than a profile holds (65536)") ==
-                 1, "not named: " + lines.said);
-      p.AddBadge(5);
-      expect(p.Save(), "not saved");
-      expect(sbtest::readFile(path + ".refused") == tooLarge, "the damaged bytes are not kept aside");
-      expect(sbtest::count(lines.said, "profile " + path + " damaged: kept as " + path + ".refused") == 1,
-             "the keeping is not said: " + lines.said);
-      Qrm::CPlayerProfile back(7);
-      expect(back.GetBitz() == 7 && back.GetGrade() == 2 && back.HasBadge(3) && back.HasBadge(5),
-             "the save lost a value: " + sbtest::readFile(path));
-    }
-    {  // words that are not a profile's, within its bound
-      fresh("bitz 4\nbadge many\n");
-      DebugLines lines;
-      Qrm::CPlayerProfile p(7);
-      expect(p.GetBitz() == 4, "the readable value is lost");
-      expect(sbtest::count(lines.said, "profile " + path + " is damaged") == 1, "not named: " + lines.said);
-      expect(p.Save() && sbtest::readFile(path + ".refused") == "bitz 4\nbadge many\n", "not kept aside");
-    }
-    {  // a NUL inside a word: that word is not read, and the file is named
-      fresh(std::string("bitz 7\ngrade 2\0junk\nbadge 3\n", 28));
-      DebugLines lines;
-      Qrm::CPlayerProfile p(7);
-      expect(p.GetBitz() == 7 && p.GetGrade() == 0 && p.HasBadge(3), "a word around the NUL read as another");
-      expect(sbtest::count(lines.said, "profile " + path + " is damaged: byte 14 is a NUL") == 1,
-             "the NUL is not named: " + lines.said);
-      expect(p.Save() && sbtest::readFile(path + ".refused").size() == 28, "not kept aside");
-    }
-    {  // one the player may not read; an earlier kept file is not replaced
-      fresh("bitz 9\n");
-      sbtest::writeFile(path + ".refused", "earlier");
-      ::chmod(path.c_str(), 0);
-      DebugLines lines;
-      Qrm::CPlayerProfile p(7);
-      expect(sbtest::count(lines.said, "profile " + path + " refused: it may not be opened (permissions)") == 1,
-             "not named: " + lines.said);
-      expect(p.Save(), "not saved");
-      ::chmod((path + ".refused2").c_str(), 0644);
-      expect(sbtest::readFile(path + ".refused2") == "bitz 9\n" && sbtest::readFile(path + ".refused") == "earlier",
-             "not kept aside, or an earlier one replaced");
-    }
-    {  // nine copies kept: the first kept (the lowest number) gives way,
-       // named; written last, it is not the oldest by the clock
-      fresh(tooLarge);
-      for (int n = 9; n >= 1; --n) sbtest::writeFile(aside(n), "kept " + std::to_string(n));
-      DebugLines lines;
-      Qrm::CPlayerProfile p(7);
-      expect(p.Save(), "not saved with nine copies kept");
-      expect(sbtest::readFile(aside(10)) == tooLarge && !exists(aside(1)) && sbtest::readFile(aside(2)) == "kept 2" &&
-                 sbtest::readFile(aside(9)) == "kept 9",
-             "the newest damaged bytes are not kept in place of the first copy kept");
-      expect(sbtest::count(lines.said, "profile " + path + " damaged: every place aside taken, the oldest kept copy " +
-                                           aside(1) + " gives way to it") == 1 &&
-                 sbtest::count(lines.said, "profile " + path + " damaged: kept as " + aside(10)) == 1,
-             "the copy given way is not named: " + lines.said);
-      clearAside();
-    }
-    {  // the clock set back: copies kept earlier may carry later change
-       // times; three refusals in a row still keep all three newest
-      for (int n = 1; n <= 9; ++n) sbtest::writeFile(aside(n), "kept " + std::to_string(n));
-      const std::string newest[] = {"bitz 1\nfirst damage\n", "bitz 2\nsecond damage\n", "bitz 3\nthird damage\n"};
-      for (const std::string& bytes : newest) {
-        sbtest::writeFile(path, bytes);
-        Qrm::CPlayerProfile p(7);
-        expect(p.Save(), "not saved");
-        laterByTheClock();
-      }
-      for (const std::string& bytes : newest)
-        expect(keptAs(bytes) == 1, "a refusal's bytes are not kept once: " + bytes.substr(0, 6));
-      expect(keptAs("") == 9, "not nine copies kept");
-      clearAside();
-    }
-    {  // nowhere to keep it (a folder at every name): no save, named once
-      fresh(tooLarge);
-      std::vector<std::string> folders;
-      for (int n = 1; n <= 9; ++n) folders.push_back(path + ".refused" + (n > 1 ? std::to_string(n) : std::string()));
-      for (const std::string& f : folders) ::mkdir(f.c_str(), 0755);
-      DebugLines lines;
-      Qrm::CPlayerProfile p(7);
-      expect(!p.Save() && !p.Save(), "saved over a file that could not be kept");
-      expect(sbtest::count(lines.said, "profile " + path + " is not saved this run: the damaged file cannot be kept "
-                                       "aside: every name it could be kept under") == 1,
-             "not named once: " + lines.said);
-      expect(sbtest::readFile(path) == tooLarge, "a file was written");
-      for (const std::string& f : folders) ::rmdir(f.c_str());
-    }
-    return wrong;
-  });
-  EXPECT_EQ(failed, "");
+  EXPECT_EQ(sbtest::inEachWayOfOpening([](const std::string&) {
+              ProfileFiles f;
+              GetParam().check(f);
+              return f.wrong;
+            }),
+            "");
 }
+
+INSTANTIATE_TEST_SUITE_P(PlayerProfile, ADamagedProfile, ::testing::ValuesIn(kDamagedProfiles),
+                         [](const ::testing::TestParamInfo<DamagedProfile>& info) { return std::string(info.param.name); });
 
 // A save of a damaged profile killed at any of its system calls loses
 // nothing read from it: the damaged file stays at its name until the new one
 // replaces it in one step, so the next start reads every value again (from
-// the one or the other), saves, and keeps the damaged bytes aside once.
+// the one or the other), saves, and keeps the damaged bytes aside once;
+// also where links fail (a FAT card, a file system linking no further than
+// its device), every run alike, so each keeps it by a copy.
 TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt) {
   sbtest::HostSandbox box;
   const std::string folder = CSystemData::Instance()->GetLocalDataPath(7, "").raw();
@@ -476,8 +539,7 @@ TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt)
   auto holdsAll = [](Qrm::CPlayerProfile& p) {
     return p.GetBitz() == 9 && p.GetGrade() == 2 && p.HasBadge(3) && p.HasBadge(7);
   };
-  int kills = 0;
-  const std::string failed = sbtest::killAtEachSystemCall(
+  sbtest::expectEachKillHoldsHoweverLinksFail(
       [&] {
         for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(e.path());
         sbtest::writeFile(path, damaged);
@@ -496,12 +558,7 @@ TEST(PlayerProfile, ASaveOfADamagedProfileKilledAtAnyCallLosesNothingReadFromIt)
         if (!holdsAll(then)) wrong += "its save lost a value; ";
         wrong += sbtest::oneCopyKept(folder, "profile.txt", damaged);
         return wrong;
-      },
-      kills);
-  if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
-  RecordProperty("kills", kills);
-  EXPECT_GT(kills, 10);
-  EXPECT_EQ(failed, "");
+      });
 }
 
 struct RecordingHandler : CAppManager::Handler {

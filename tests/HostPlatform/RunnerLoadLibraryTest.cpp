@@ -40,7 +40,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Load = std::function<void*(int, const std::string&, std::string&)>;
+using Load = std::function<void*(int, long long, const std::string&, std::string&)>;
+
+// The size the door's open of `name` in `folder` found.
+long long sizeOf(const std::string& folder, const char* name) {
+  long long size = -1;
+  const int fd = host::door::openInFolder(folder, name, nullptr, &size);
+  if (fd >= 0) ::close(fd);
+  return size;
+}
 
 // Build `build` of the probe with `tail` after its bytes (the loader never
 // reads past its loaded ranges, and the runner's copy holds none of it):
@@ -63,23 +71,24 @@ int answerOfLoaded(const Load& load, const std::string& tail, std::string& error
   sbtest::writeFile(dir.file("probe.so"), probeBytes(1, tail));
   sbtest::writeFile(dir.file("other.so"), probeBytes(2, tail));
   host::door::Why why;
-  const int fd = host::door::openInFolder(dir.path(), "probe.so", &why);
+  long long size = 0;
+  const int fd = host::door::openInFolder(dir.path(), "probe.so", &why, &size);
   EXPECT_GE(fd, 0) << why.words();
   if (fd < 0) return -1;
   fs::rename(dir.file("other.so"), dir.file("probe.so"));
-  return answerOf(load(fd, "probe", error));
+  return answerOf(load(fd, size, "probe", error));
 }
 
 TEST(RunnerLoadLibrary, TheFileOpenedIsTheOneLoadedEitherWay) {
   std::string error;
-  const Load either = [](int fd, const std::string& name, std::string& e) {
-    return runner::loadOpenedLibrary(fd, name, e);
+  const Load either = [](int fd, long long size, const std::string& name, std::string& e) {
+    return runner::loadOpenedLibrary(fd, size, name, e);
   };
   ASSERT_EQ(answerOfLoaded(either, "either way", error), 1) << error;
   // Through a file when asked (a profiler reading symbols from it): the same
   // bytes, mapped from a file of their own.
-  const Load throughFile = [](int fd, const std::string& name, std::string& e) {
-    return runner::loadOpenedLibrary(fd, name, e, true);
+  const Load throughFile = [](int fd, long long size, const std::string& name, std::string& e) {
+    return runner::loadOpenedLibrary(fd, size, name, e, true);
   };
   ASSERT_EQ(answerOfLoaded(throughFile, "through a file", error), 1) << error;
 
@@ -96,8 +105,8 @@ TEST(RunnerLoadLibrary, TheFileOpenedIsTheOneLoadedEitherWay) {
 
   // Through a private copy, which is removed once loaded.
   sbtest::TempDir temp;
-  const Load byCopy = [&temp](int fd, const std::string& name, std::string& e) {
-    return runner::loadByCopy(fd, name, temp.path(), e);
+  const Load byCopy = [&temp](int fd, long long size, const std::string& name, std::string& e) {
+    return runner::loadByCopy(fd, size, name, temp.path(), e);
   };
   ASSERT_EQ(answerOfLoaded(byCopy, "by a copy", error), 1) << error;
   EXPECT_TRUE(fs::is_empty(temp.path())) << "the copy and its folder are gone";
@@ -114,10 +123,11 @@ TEST(RunnerLoadLibrary, TheBytesLoadedAreSealedBeforeTheyAreChecked) {
     sbtest::TempDir dir;
     const std::string bytes = probeBytes(1, "sealed");
     sbtest::writeFile(dir.file("probe.so"), bytes);
-    const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr);
+    long long size = 0;
+    const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr, &size);
     ASSERT_GE(fd, 0);
     std::string error;
-    const int sealed = runner::sealedCopyOf(fd, error, whole);
+    const int sealed = runner::sealedCopyOf(fd, size, error, whole);
     ASSERT_GE(sealed, 0) << error;
     sbtest::writeFile(dir.file("probe.so"), std::string(bytes.size(), 'x'));
 
@@ -150,13 +160,14 @@ TEST(RunnerLoadLibrary, ALibrarysCopyHoldsOnlyWhatTheLoaderReads) {
   sbtest::writeFile(dir.file("probe.so"), probeBytes(1, tail));
   const std::uint64_t before = runner::libraryCopiesHeld();
   std::string error;
-  void* handle = runner::loadOpenedLibrary(host::door::openInFolder(dir.path(), "probe.so", nullptr), "probe", error);
+  const long long size = sizeOf(dir.path(), "probe.so");
+  void* handle = runner::loadOpenedLibrary(host::door::openInFolder(dir.path(), "probe.so", nullptr), size, "probe", error);
   ASSERT_EQ(answerOf(handle), 1) << error;
   const std::uint64_t held = runner::libraryCopiesHeld() - before;
   EXPECT_GT(held, 0u);
   EXPECT_LT(held, 2u << 20) << "the bytes after the library are held";
 
-  const int whole = runner::sealedCopyOf(host::door::openInFolder(dir.path(), "probe.so", nullptr), error, true);
+  const int whole = runner::sealedCopyOf(host::door::openInFolder(dir.path(), "probe.so", nullptr), size, error, true);
   ASSERT_GE(whole, 0) << error;
   struct stat st;
   ASSERT_EQ(::fstat(whole, &st), 0);
@@ -174,9 +185,10 @@ TEST(RunnerLoadLibrary, AFileLargerThanALibraryIsRefusedByItsSizeBeforeAnyCopy) 
   const std::uint64_t before = runner::libraryCopiesHeld();
   for (const bool throughFile : {false, true}) {
     std::string error;
-    const int fd = host::door::openInFolder(dir.path(), "huge.so", nullptr);
+    long long size = 0;
+    const int fd = host::door::openInFolder(dir.path(), "huge.so", nullptr, &size);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(runner::loadOpenedLibrary(fd, "huge", error, throughFile), nullptr);
+    EXPECT_EQ(runner::loadOpenedLibrary(fd, size, "huge", error, throughFile), nullptr);
     EXPECT_NE(error.find("cannot load huge: it is larger than a library can be (3221225472 bytes"), std::string::npos)
         << error;
   }
@@ -192,7 +204,8 @@ TEST(RunnerLoadLibrary, TheSameBytesLoadedAgainAreTheLibraryLoadedBefore) {
   std::vector<void*> handles;
   for (const char* name : {"a.so", "a.so", "b.so"}) {
     std::string error;
-    handles.push_back(runner::loadOpenedLibrary(host::door::openInFolder(dir.path(), name, nullptr), name, error));
+    handles.push_back(
+        runner::loadOpenedLibrary(host::door::openInFolder(dir.path(), name, nullptr), sizeOf(dir.path(), name), name, error));
     ASSERT_NE(handles.back(), nullptr) << error;
   }
   EXPECT_EQ(handles[0], handles[1]);
@@ -209,10 +222,11 @@ TEST(RunnerLoadLibrary, WhereProcIsHiddenTheLibraryIsLoadedThroughACopyLeftNowhe
       sbtest::OpeningWay::WalkWithoutProc,
       [&]() -> std::string {
         ::setenv("TMPDIR", temp.path().c_str(), 1);
-        const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr);
+        long long size = 0;
+        const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr, &size);
         if (fd < 0) return "not opened";
         std::string error;
-        void* handle = runner::loadOpenedLibrary(fd, "probe", error);
+        void* handle = runner::loadOpenedLibrary(fd, size, "probe", error);
         if (answerOf(handle) != 1) return "not loaded: " + error;
         if (!fs::is_empty(temp.path())) return "its copy is left in " + temp.path();
         return "";
@@ -236,7 +250,8 @@ TEST(RunnerLoadLibrary, ARunnerKilledWhileLoadingItsCopyLeavesNoCopy) {
   if (child == 0) {
     ::setenv("SB_LOAD_PROBE_KILL", "1", 1);
     std::string error;
-    runner::loadByCopy(host::door::openInFolder(dir.path(), "probe.so", nullptr), "probe", temp.path(), error);
+    runner::loadByCopy(host::door::openInFolder(dir.path(), "probe.so", nullptr), sizeOf(dir.path(), "probe.so"), "probe",
+                       temp.path(), error);
     ::_exit(3);  // not killed: the copy was not loaded
   }
   int status = 0;
@@ -264,10 +279,11 @@ TEST(RunnerLoadLibrary, ARunnerKilledWhileLoadingItsCopyLeavesNoCopy) {
 TEST(RunnerLoadLibrary, ACopyThatCannotBeMadeIsNamedAndNothingIsLoaded) {
   sbtest::TempDir dir;
   sbtest::writeFile(dir.file("probe.so"), probeBytes(1, "no folder for its copy"));
-  const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr);
+  long long size = 0;
+  const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr, &size);
   ASSERT_GE(fd, 0);
   std::string error;
-  EXPECT_EQ(runner::loadByCopy(fd, "probe", dir.file("no-such-folder"), error), nullptr);
+  EXPECT_EQ(runner::loadByCopy(fd, size, "probe", dir.file("no-such-folder"), error), nullptr);
   EXPECT_NE(error.find("cannot load probe: no private folder for its copy in " + dir.file("no-such-folder")),
             std::string::npos)
       << error;
@@ -318,11 +334,12 @@ TEST(RunnerLoadLibrary, ALibraryCutShortOrDamagedInItsHeadersIsRefusedBeforeLoad
       SCOPED_TRACE(std::string(c.name) + (byCopy ? ", by a copy" : ", from memory"));
       sbtest::TempDir dir;
       ASSERT_TRUE(sbtest::writeFile(dir.file("probe.so"), c.bytes));
-      const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr);
+      long long size = 0;
+      const int fd = host::door::openInFolder(dir.path(), "probe.so", nullptr, &size);
       ASSERT_GE(fd, 0);
       std::string error;
-      void* handle = byCopy ? runner::loadByCopy(fd, "title library probe.so", dir.path(), error)
-                            : runner::loadFromMemory(fd, "title library probe.so", error);
+      void* handle = byCopy ? runner::loadByCopy(fd, size, "title library probe.so", dir.path(), error)
+                            : runner::loadFromMemory(fd, size, "title library probe.so", error);
       EXPECT_EQ(handle, nullptr);
       EXPECT_EQ(error.rfind("cannot load title library probe.so: ", 0), 0u) << error;
       EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -410,8 +427,39 @@ std::vector<Dyn> withEntries(std::initializer_list<Dyn> changes) {
 }
 std::vector<Dyn> withEntry(ElfW(Sxword) tag, std::uint64_t value) { return withEntries({{tag, {value}}}); }
 
+// The tiny library with `more` program headers after its loaded range and
+// its dynamic table (one more at most: its header table ends before the
+// dynamic table).
+std::string tinyWith(std::initializer_list<ElfW(Phdr)> more) {
+  std::vector<ElfW(Phdr)> headers = {kLoad, dynamicHeader(tinyEntries().size())};
+  headers.insert(headers.end(), more);
+  return tinyLibrary(tinyEntries(), headers);
+}
+// `p` with its size in memory (and, with `file`, in the file) changed.
+ElfW(Phdr) sizedTo(ElfW(Phdr) p, std::uint64_t memory, std::uint64_t file = ~0ull) {
+  p.p_memsz = memory;
+  if (file != ~0ull) p.p_filesz = file;
+  return p;
+}
+ElfW(Phdr) at(ElfW(Phdr) p, std::uint64_t address) {
+  p.p_vaddr = p.p_paddr = address;
+  return p;
+}
+// Free bytes of the tiny library's range, past its relocation.
+constexpr std::size_t kFree = 0x280;
+// A thread-local template as a title's is: a few values given, more zeros.
+constexpr ElfW(Phdr) kThreadLocal{PT_TLS, PF_R, kFree, kFree, kFree, 0x10, 0x158, 8};
+constexpr ElfW(Phdr) kHeaderTable{PT_PHDR, PF_R, sizeof(ElfW(Ehdr)), sizeof(ElfW(Ehdr)), sizeof(ElfW(Ehdr)),
+                                  3 * sizeof(ElfW(Phdr)), 3 * sizeof(ElfW(Phdr)), 8};
+constexpr ElfW(Phdr) kProperties{PT_GNU_PROPERTY, PF_R, kFree + 0x20, kFree + 0x20, kFree + 0x20, 0x20, 0x20, 8};
+constexpr ElfW(Phdr) kNote{PT_NOTE, PF_R, kFree + 0x20, kFree + 0x20, kFree + 0x20, 0x18, 0x18, 4};
+constexpr ElfW(Phdr) kUnwinding{PT_GNU_EH_FRAME, PF_R, kFree, kFree, kFree, 0x2c, 0x2c, 4};
+constexpr ElfW(Phdr) kReadOnlyAfter{PT_GNU_RELRO, PF_R, 0, 0, 0, kSize, kSize, 1};
+constexpr ElfW(Phdr) kStack{PT_GNU_STACK, PF_R | PF_W, 0, 0, 0, 0, 0, 16};
+
 // The seeds of the check's fuzz target: the smallest library the check
-// takes, that library cut short and with a relocation writing outside it.
+// takes, that library cut short and with a relocation writing outside it,
+// and with each header the loader acts on, as a title has it and damaged.
 TEST(RunnerLoadLibrary, TheCheckTakesTheSmallestLibraryAndItsFuzzSeedsAreCurrent) {
   const std::string image = tinyLibrary(tinyEntries());
   std::string outside = image;
@@ -422,7 +470,15 @@ TEST(RunnerLoadLibrary, TheCheckTakesTheSmallestLibraryAndItsFuzzSeedsAreCurrent
             "program header 0 (768 bytes at 0x0) runs past the file's end (767 bytes): it is cut short or damaged");
   EXPECT_EQ(refusalOf(outside), "relocation 0 of its relocations writes at 0x1300, outside its loaded ranges");
   sbtest::checkCorpus("library_image",
-                      {{"tiny.so", image}, {"cut.so", image.substr(0, kRelocs)}, {"relocation-outside.so", outside}});
+                      {{"tiny.so", image},
+                       {"cut.so", image.substr(0, kRelocs)},
+                       {"relocation-outside.so", outside},
+                       {"thread-local.so", tinyWith({kThreadLocal})},
+                       {"thread-local-too-large.so", tinyWith({sizedTo(kThreadLocal, kThreadLocal.p_memsz ^ (1ull << 30))})},
+                       {"header-table.so", tinyWith({kHeaderTable})},
+                       {"header-table-elsewhere.so", tinyWith({at(kHeaderTable, kDynamic)})},
+                       {"properties-outside.so", tinyWith({at(kProperties, kSize - 0x10)})},
+                       {"read-only-after-outside.so", tinyWith({sizedTo(kReadOnlyAfter, 0x2000)})}});
 }
 
 // Each refusal of the dynamic table and the tables it points to, on the
@@ -485,6 +541,76 @@ TEST(RunnerLoadLibrary, EachDamageOfTheDynamicTableIsRefusedAndNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(refusalOf(c.bytes).find(c.refusal), std::string::npos) << refusalOf(c.bytes);
+  }
+}
+
+// Every other header the loader acts on (or the unwinder, through the
+// loader's list of headers), on the tiny library: as a title has it, and at
+// its bound, taken; damaged in one way (a bit of a size flipped, an address
+// outside the loaded ranges), refused and named, before a byte is loaded.
+TEST(RunnerLoadLibrary, EachHeaderTheLoaderActsOnIsCheckedInsideTheLoadedRangesAndBounded) {
+  const std::uint64_t tls = kThreadLocal.p_memsz;
+  ElfW(Phdr) secondLoad{PT_LOAD, PF_R, 0, 0, 0, 0, 0x1000, 0x1000};
+  const std::size_t n = tinyEntries().size();
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* refusal;  // "": taken
+  } cases[] = {
+      {"thread-local data", tinyWith({kThreadLocal}), ""},
+      {"thread-local data at its bound", tinyWith({sizedTo(kThreadLocal, runner::kMostThreadLocalBytes)}), ""},
+      {"thread-local data past its bound", tinyWith({sizedTo(kThreadLocal, runner::kMostThreadLocalBytes + 1)}),
+       "its thread-local data (program header 2, 1048577 bytes at 0x280) is more than a library's thread-local data "
+       "can be (1048576 bytes a thread)"},
+      {"thread-local size, bit 30 flipped", tinyWith({sizedTo(kThreadLocal, tls ^ (1ull << 30))}),
+       "its thread-local data (program header 2, 1073742168 bytes at 0x280) is more than"},
+      {"thread-local size, bit 40 flipped", tinyWith({sizedTo(kThreadLocal, tls ^ (1ull << 40))}),
+       "its thread-local data (program header 2, 1099511628120 bytes at 0x280) is more than"},
+      {"thread-local values outside", tinyWith({at(kThreadLocal, kSize - 8)}),
+       "its thread-local data's first values (program header 2, 16 bytes at 0x2f8) lies outside its loaded ranges"},
+      {"thread-local values only, outside", tinyWith({at(sizedTo(kThreadLocal, 0x158, 0), kSize + 0x1000)}), ""},
+      {"more thread-local values than data", tinyWith({sizedTo(kThreadLocal, 8)}),
+       "its thread-local data (program header 2, 8 bytes at 0x280) is larger in the file than in memory"},
+      {"thread-local alignment of nonsense", tinyWith({[] { auto p = kThreadLocal; p.p_align = 1ull << 40; return p; }()}),
+       "is aligned to 1099511627776, no power of two up to 4096"},
+      {"two thread-local templates", tinyLibrary(tinyEntries(), {kLoad, kThreadLocal, kThreadLocal}),
+       "it has two thread-local templates"},
+      {"the header table", tinyWith({kHeaderTable}), ""},
+      {"the header table where other bytes are", tinyWith({at(kHeaderTable, kDynamic)}),
+       "its program headers as loaded (program header 2, 168 bytes at 0x100) are not where a loaded range maps its "
+       "program headers"},
+      {"the header table outside", tinyWith({at(kHeaderTable, kSize)}), "its program headers as loaded"},
+      {"properties", tinyWith({kProperties}), ""},
+      {"properties outside", tinyWith({at(kProperties, kSize - 0x10)}),
+       "its properties (program header 2, 32 bytes at 0x2f0) lies outside its loaded ranges"},
+      {"properties' size, bit 30 flipped", tinyWith({sizedTo(kProperties, 0x20 ^ (1ull << 30))}),
+       "its properties (program header 2, 1073741856 bytes at 0x2a0) is more than a note holds (65536 bytes)"},
+      {"a note", tinyWith({kNote}), ""},
+      {"a note outside", tinyWith({at(kNote, 0x9000)}), "its note (program header 2, 24 bytes at 0x9000) lies outside"},
+      {"the unwinding table", tinyWith({kUnwinding}), ""},
+      {"the unwinding table outside", tinyWith({sizedTo(kUnwinding, kSize)}),
+       "its unwinding table (program header 2, 768 bytes at 0x280) lies outside its loaded ranges"},
+      {"read-only after relocation", tinyWith({kReadOnlyAfter}), ""},
+      {"read-only after relocation, to its range's last page", tinyWith({sizedTo(kReadOnlyAfter, 0x1fff)}), ""},
+      {"read-only after relocation, a page past its range", tinyWith({sizedTo(kReadOnlyAfter, 0x2000)}),
+       "its part made read-only after relocation (program header 2, 8192 bytes at 0x0) lies outside its loaded ranges"},
+      {"read-only after relocation, far out", tinyWith({at(sizedTo(kReadOnlyAfter, 0x2000), 0x10000)}),
+       "its part made read-only after relocation"},
+      {"a stack", tinyWith({kStack}), ""},
+      {"an executable stack", tinyWith({[] { auto p = kStack; p.p_flags |= PF_X; return p; }()}),
+       "it asks for an executable stack (program header 2)"},
+      {"loaded ranges at their bound", tinyLibrary(tinyEntries(), {kLoad, at(secondLoad, (1ull << 31) - 0x1000), dynamicHeader(n)}), ""},
+      {"loaded ranges past their bound", tinyLibrary(tinyEntries(), {kLoad, at(secondLoad, 1ull << 31), dynamicHeader(n)}),
+       "its loaded ranges span 2147487744 bytes of memory, more than a library can be (2147483648)"},
+      {"a dynamic table larger in memory than its bound",
+       tinyLibrary(tinyEntries(), {kLoad, sizedTo(dynamicHeader(n), runner::kMostDynamicBytes + 16)}),
+       "its dynamic table is 65552 bytes in memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string refusal = refusalOf(c.bytes);
+    if (*c.refusal) EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    else EXPECT_EQ(refusal, "");
   }
 }
 

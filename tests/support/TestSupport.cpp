@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/audit.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -209,54 +214,87 @@ bool dropModeOverrides() {
 
 }  // namespace
 
+std::string inChild(const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    ::close(out[0]);
+    const std::string said = body();
+    for (std::size_t put = 0; put < said.size();) {
+      const ssize_t n = ::write(out[1], said.data() + put, said.size() - put);
+      if (n <= 0) break;
+      put += (std::size_t)n;
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    said.append(buf, (std::size_t)n);
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child ended abnormally)";
+  return said;
+}
+
 std::string inEachWayOfOpening(const std::function<std::string(const std::string& way)>& body) {
   std::string failed;
   constexpr char kNotHere[] = "\x01not here";
   for (const char* way : {"the kernel's rule", "the walk", "the walk without /proc"}) {
     const bool kernel = way == std::string("the kernel's rule");
     if (kernel && !host::door::kernelRule()) continue;
-    int out[2];
-    if (::pipe(out) != 0) return "no pipe";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = ::fork();
-    if (child < 0) return "no child";
-    if (child == 0) {
-      ::close(out[0]);
-      std::string said;
-      if (!dropModeOverrides()) said = "the mode overrides cannot be dropped";
-      else if (way == std::string("the walk without /proc") && !sbtest::hideProc()) said = kNotHere;
-      else {
-        host::door::useKernelRule(kernel);
-        said = body(way);
-      }
-      for (std::size_t put = 0; put < said.size();) {
-        const ssize_t n = ::write(out[1], said.data() + put, said.size() - put);
-        if (n <= 0) break;
-        put += (std::size_t)n;
-      }
-      ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      said.append(buf, (std::size_t)n);
-    }
-    ::close(out[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const std::string said = inChild([&]() -> std::string {
+      if (!dropModeOverrides()) return "the mode overrides cannot be dropped";
+      if (way == std::string("the walk without /proc") && !sbtest::hideProc()) return kNotHere;
+      host::door::useKernelRule(kernel);
+      return body(way);
+    });
     if (said == kNotHere) {
       skipWay(way + 4);  // "the " said by the skip
       continue;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child ended abnormally)";
     if (!said.empty()) failed += std::string(way) + ": " + said + "\n";
   }
   return failed;
+}
+
+bool failLinks(int error) {
+#if defined(__x86_64__)
+  constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#else
+  constexpr unsigned kArch = 0;
+  return false;
+#endif
+  const unsigned answer = SECCOMP_RET_ERRNO | ((unsigned)error & SECCOMP_RET_DATA);
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_link
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 2, 0),
+#else
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 2, 0),
+#endif
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, answer),
+  };
+  sock_fprog program{(unsigned short)filter.size(), filter.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
 namespace {
@@ -319,6 +357,29 @@ std::string killAtEachSystemCall(const std::function<void()>& prepare, const std
     ++kills;
     const std::string wrong = after(n);
     if (!wrong.empty()) failed += "killed at call " + std::to_string(n) + ": " + wrong + "\n";
+  }
+}
+
+void expectEachKillHoldsHoweverLinksFail(const std::function<void()>& prepare, const std::function<void()>& work,
+                                         const std::function<std::string(int n)>& after) {
+  constexpr char kCannot[] = "\x01";
+  for (const int failure : {0, EPERM, EXDEV}) {
+    SCOPED_TRACE(failure ? std::strerror(failure) : "links work");
+    // The whole round in a child whose links fail (the children killed
+    // inherit the filter): its kills, a line, then what went wrong.
+    const std::string said = inChild([&]() -> std::string {
+      if (failure && !failLinks(failure)) return kCannot;
+      int kills = 0;
+      const std::string failed = killAtEachSystemCall(prepare, work, after, kills);
+      return std::to_string(kills) + "\n" + failed;
+    });
+    if (said == kCannot) GTEST_SKIP() << "this system does not let a test make its links fail";
+    const std::size_t line = said.find('\n');
+    const int kills = line == std::string::npos ? -1 : std::atoi(said.substr(0, line).c_str());
+    if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
+    testing::Test::RecordProperty(failure ? std::string("kills ") + std::strerror(failure) : std::string("kills"), kills);
+    EXPECT_GT(kills, 10) << said;
+    EXPECT_EQ(line == std::string::npos ? said : said.substr(line + 1), "");
   }
 }
 

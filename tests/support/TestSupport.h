@@ -32,6 +32,19 @@ int count(const std::string& text, const std::string& part);
 // An environment variable, empty when unset.
 std::string env(const char* name);
 
+// Runs `body` in a child process of its own and answers what it answered
+// ("" when all held), with a word added when the child ended abnormally.
+// What the child changes in the process is gone with it; its files stay.
+std::string inChild(const std::function<std::string()>& body);
+
+// Makes every link this process makes from now on (link, linkat) fail with
+// `error`, as a file system answers that makes none (EPERM on FAT), one that
+// links no further than its device (EXDEV) or knows no such call (ENOSYS):
+// the kernel answers each call so (a seccomp filter), so the code under test
+// takes its own path for it. It cannot be undone: for a child process
+// (inChild). False where the system does not let a test filter its calls.
+bool failLinks(int error);
+
 // Runs `body` once in each of the door's three ways of opening, each in a
 // child process of its own that, like the player, is refused what a mode
 // refuses (the superuser's overrides of file modes dropped): the kernel's
@@ -52,6 +65,16 @@ std::string inEachWayOfOpening(const std::function<std::string(const std::string
 // the system does not let a test trace its child, `work` never run).
 std::string killAtEachSystemCall(const std::function<void()>& prepare, const std::function<void()>& work,
                                  const std::function<std::string(int n)>& after, int& kills);
+
+// killAtEachSystemCall once where links work, once where they fail with
+// EPERM (FAT, exFAT) and once with EXDEV (a file system linking no further
+// than its device), as failLinks makes them fail: each round in a child of
+// its own, so each child doing `work` and each `after` (the next start)
+// meet the same file system. Each must kill more than ten times and hold;
+// checked here (the kills recorded), skipped where the system lets a test
+// neither make its links fail nor trace its child.
+void expectEachKillHoldsHoweverLinksFail(const std::function<void()>& prepare, const std::function<void()>& work,
+                                         const std::function<std::string(int n)>& after);
 
 // "" when `folder` holds, beside the save `name`, only one copy of `kept`
 // set aside ("NAME.refused..."), else how many copies and other files.

@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <elf.h>
+#include <link.h>
 #include <png.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -314,20 +317,48 @@ TEST_F(TitleRun, MissingTitleFolderOrLibraryIsNamed) {
 }
 
 // A title library cut short (as a copy broken off, or a card pulled) is
-// refused before the loader maps it, which faulted on it (SIGBUS): the run
-// ends as for a title that cannot start, naming the library.
-TEST_F(TitleRun, ATitleLibraryCutShortEndsTheRunNamingItWithoutASignal) {
+// refused before the loader maps it, which faulted on it (SIGBUS); one with
+// a bit of its thread-local data's size flipped (which had each thread given
+// a gigabyte, or the loader stop on no memory naming no file) is refused
+// before a byte is loaded. The run ends as for a title that cannot start,
+// naming the library and the damage.
+TEST_F(TitleRun, ATitleLibraryCutShortOrDamagedInItsHeadersEndsTheRunNamingIt) {
   const std::string whole = sbtest::readFile(env("SB_TEST_TITLE_LIB"));
   ASSERT_GT(whole.size(), 1000000u);
-  const std::string cut = work.file("libcut.so");
-  for (const std::size_t size : {(std::size_t)1000000, whole.size() / 2}) {
-    SCOPED_TRACE(size);
-    ASSERT_TRUE(sbtest::writeFile(cut, whole.substr(0, size)));
+  // Where its thread-local data's size lies.
+  ElfW(Ehdr) h;
+  std::memcpy(&h, whole.data(), sizeof h);
+  std::size_t threadLocalSize = 0;
+  for (unsigned i = 0; i < h.e_phnum; ++i) {
+    ElfW(Phdr) p;
+    std::memcpy(&p, whole.data() + h.e_phoff + i * sizeof p, sizeof p);
+    if (p.p_type == PT_TLS) threadLocalSize = h.e_phoff + i * sizeof p + offsetof(ElfW(Phdr), p_memsz);
+  }
+  ASSERT_GT(threadLocalSize, 0u) << "the title has no thread-local data";
+  auto flipped = [&](int bit) {
+    std::string b = whole;
+    b[threadLocalSize + bit / 8] = (char)(b[threadLocalSize + bit / 8] ^ (1 << (bit % 8)));
+    return b;
+  };
+  const std::string cut = work.file("libdamaged.so");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string said;
+  } cases[] = {
+      {"cut to a million bytes", whole.substr(0, 1000000),
+       "runs past the file's end (1000000 bytes): it is cut short or damaged\n"},
+      {"cut in half", whole.substr(0, whole.size() / 2),
+       "runs past the file's end (" + std::to_string(whole.size() / 2) + " bytes): it is cut short or damaged\n"},
+      {"thread-local size, bit 30 flipped", flipped(30), "is more than a library's thread-local data can be"},
+      {"thread-local size, bit 40 flipped", flipped(40), "is more than a library's thread-local data can be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sbtest::writeFile(cut, c.bytes));
     EXPECT_EQ(run("", {"--library", cut, "--frames", "5"}), 4) << err();
-    EXPECT_EQ(err().rfind("sbrunner: cannot load title library " + cut + ": program header ", 0), 0u) << err();
-    EXPECT_NE(err().find("runs past the file's end (" + std::to_string(size) + " bytes): it is cut short or damaged\n"),
-              std::string::npos)
-        << err();
+    EXPECT_EQ(err().rfind("sbrunner: cannot load title library " + cut + ": ", 0), 0u) << err();
+    EXPECT_NE(err().find(c.said), std::string::npos) << err();
     EXPECT_EQ(out().find("ran "), std::string::npos) << out();
   }
 }

@@ -44,9 +44,11 @@ std::string run(const std::string& source) {
 
 struct Case {
   const char* what;
-  const char* source;
-  const char* blanked;
+  std::string source;  // a NUL among its bytes, where written as "..."s
+  std::string blanked;
 };
+
+using namespace std::string_literals;
 
 TEST(LuaBlank, CommentsGoStringsStayAndEveryLineKeepsItsPlace) {
   const Case cases[] = {
@@ -74,13 +76,17 @@ TEST(LuaBlank, CommentsGoStringsStayAndEveryLineKeepsItsPlace) {
       {"a long comment between LF and CR", "x = 1\n--[[\r]]\rerror('here')", "x = 1\n \r\rerror('here')"},
       {"LF CR pairs stay pairs", "-- a\n\r-- b\n\rerror('here')", "\n\r\n\rerror('here')"},
       {"the loader's first line runs to its LF", "#!x\r--[[\n]] error('here')", "#!x\r--[[\n]] error('here')"},
+      // To Lua's lexer a NUL after a numeral's digits is its exponent mark:
+      // the dash after it is the numeral's sign, and the next one starts no
+      // comment (x is 1 - 1).
+      {"a NUL as a numeral's exponent mark", "x = 1\0--1 -- c\nreturn x"s, "x = 1\0--1\nreturn x"s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string out = luablank::blank(c.source);
     EXPECT_EQ(out, c.blanked);
     // Dropping what Lua skips changes nothing Lua makes of the chunk.
-    const std::string source = c.source;
+    const std::string& source = c.source;
     EXPECT_EQ(luablank::difference(source, out, "@s"), "");
     if (source[0] == '#') continue;  // skipped by the file loader only
     EXPECT_EQ(compiled(out), compiled(source));
@@ -135,6 +141,7 @@ TEST(LuaBlank, UnfinishedTextIsCopiedForTheParserToName) {
       {"a '#' the blanks before it keep from the start", "\v #x\nreturn 1", " #x\nreturn 1"},
       {"a '#' after a comment", "--[[a]]#x\nreturn 1", " #x\nreturn 1"},
       {"Lua's signature after a skipped line", "#!lua\n  \033Lua", "#!lua\n \033Lua"},
+      {"a NUL exponent mark before an unfinished long comment", "return 1\0 --[[ x"s, "return 1\0 --[[ x"s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,7 +174,7 @@ TEST(LuaBlank, TheCheckNamesAShippedScriptThatIsNotItsSource) {
       {"a refusal lost", "return - --[[ unfinished", "return ---[[ unfinished", "it compiles, its source is refused"},
       {"a refusal gained", "return 1 -- x", "return 1 x", "it is refused"},
       {"a refusal moved", "x = 1\n\nreturn 'a", "x = 1\nreturn 'a", "refused otherwise"},
-      {"a precompiled chunk shipped", "return 1", "\033Lua", "it is refused (a precompiled chunk)"},
+      {"a precompiled chunk shipped", "return 1", "\033Lua", "it is refused (s.lua: precompiled chunk refused"},
   };
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.what);

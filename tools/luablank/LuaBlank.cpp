@@ -41,18 +41,25 @@ std::size_t breakLength(const std::string& s, std::size_t at) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordByte(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
+// Lua's lexer asks whether a byte is a numeral's exponent mark ("Ee") or
+// its sign ("+-") by looking it up in that text with strchr, which finds a
+// NUL byte in any text: a NUL is taken for the mark and for the sign.
+bool isExponentMark(char c) { return c == 'e' || c == 'E' || c == '\0'; }
+bool isExponentSign(char c) { return c == '+' || c == '-' || c == '\0'; }
+
 // Where the name or numeral starting at `at` ends as Lua reads it (`at` when
-// none starts there). A numeral: digits and dots, an "e" and its sign, then
-// any letters, digits and "_" ("1e-" is one, however malformed).
+// none starts there). A numeral: digits and dots, an exponent mark and its
+// sign, then any letters, digits and "_" ("1e-" is one, however malformed;
+// "1\0-" too, which Lua takes for 1).
 std::size_t wordEnd(const std::string& s, std::size_t at) {
   const char c = s[at];
   std::size_t j = at;
   if (isDigit(c) || (c == '.' && at + 1 < s.size() && isDigit(s[at + 1]))) {
     do ++j;
     while (j < s.size() && (isDigit(s[j]) || s[j] == '.'));
-    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+    if (j < s.size() && isExponentMark(s[j])) {
       ++j;
-      if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+      if (j < s.size() && isExponentSign(s[j])) ++j;
     }
   } else if (!isWordByte(c)) {
     return at;
@@ -63,10 +70,8 @@ std::size_t wordEnd(const std::string& s, std::size_t at) {
 
 // Whether the text before a comment, its blanks dropped, would run into the
 // comment's dashes: a "-" makes a longer comment of them, a numeral's
-// exponent takes a "-" as its sign.
-bool runsIntoDashes(const std::string& out) {
-  return !out.empty() && (out.back() == '-' || out.back() == 'e' || out.back() == 'E');
-}
+// exponent mark takes a "-" as its sign.
+bool runsIntoDashes(const std::string& out) { return !out.empty() && (out.back() == '-' || isExponentMark(out.back())); }
 
 // Drops the blanks the output ends with (those before a line break or a
 // comment), never a byte of a string: `keep` is where the last token ended.

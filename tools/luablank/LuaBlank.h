@@ -20,11 +20,11 @@ namespace luablank {
 std::string blank(const std::string& source);
 
 // What differs between the chunk Lua compiles from `shipped` and the one it
-// compiles from `source`, both read as the title loads a script file (a
-// first line starting with '#' skipped to its "\n", a precompiled chunk
-// refused) under the one name `chunkName`: "" when they are the same chunk,
-// every instruction, constant and line number alike, or both are refused with
-// the same message.
+// compiles from `source`, both read by the title's own loader of a script
+// file (luasource::loadChunk: a first line starting with '#' skipped to its
+// "\n", a precompiled chunk refused) under the one name `chunkName`: ""
+// when they are the same chunk, every instruction, constant and line number
+// alike, or both are refused with the same message.
 std::string difference(const std::string& source, const std::string& shipped, const std::string& chunkName);
 
 }  // namespace luablank

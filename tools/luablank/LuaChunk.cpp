@@ -1,7 +1,10 @@
-// The check of a shipped script against its source: both compiled by the Lua
-// library the title links, as the title loads a script file, and compared
-// as the chunks Lua dumps (line information included).
+// The check of a shipped script against its source: both compiled by the
+// title's own loader (luasource::loadChunk, the function every script file
+// of the title goes through), and compared as the chunks Lua dumps (line
+// information included).
 #include "LuaBlank.h"
+
+#include "GeneralLibrary/ScriptManager/LuaSource.h"
 
 #include <lua.hpp>
 
@@ -21,21 +24,12 @@ int append(lua_State*, const void* bytes, size_t n, void* to) {
   return 0;
 }
 
-// As the title's loader reads a file (luasource::loadChunk): a first line
-// starting with '#' is skipped up to its "\n", which keeps the line count;
-// a precompiled chunk is refused, never undumped.
 Compiled compile(const std::string& text, const std::string& chunkName) {
-  std::size_t from = 0;
-  if (!text.empty() && text[0] == '#') {
-    from = text.find('\n');
-    if (from == std::string::npos) from = text.size();
-  }
-  if (from < text.size() && text[from] == LUA_SIGNATURE[0]) return {true, "a precompiled chunk"};
-  if (from > 0 && from + 1 < text.size() && text[from + 1] == LUA_SIGNATURE[0]) return {true, "a precompiled chunk"};
   std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), lua_close);
   if (!L) return {true, "no memory for Lua"};
   Compiled out;
-  if (luaL_loadbuffer(L.get(), text.data() + from, text.size() - from, chunkName.c_str()) != 0) {
+  if (luasource::loadChunk(L.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                           chunkName.c_str()) != 0) {
     out.refused = true;
     const char* message = lua_tostring(L.get(), -1);
     out.bytes = message ? message : "?";

@@ -56,8 +56,22 @@ public:
   // Plays a "wav", "ogg" or "mid" file (chosen by its content). Volume 0-100,
   // pan -100 (left) to 100 (right). Returns the sound's id, never given out
   // again, or kNoAudioID when the file is missing, damaged or not playable.
+  // A song whose synthesiser nobody readied (PrepareAudio) has it loaded on
+  // a thread of its own: the song is silent until it is loaded, then plays
+  // from its start; the call spends no time on it. On the virtual clock the
+  // call waits for that load instead (the clock stands still meanwhile), so
+  // that the same run mixes the same sound.
   tAudioID StartAudio(const Glib::ustring& path, std::uint8_t volume, std::uint8_t priority, std::int8_t pan,
                       IEventListener* listener = nullptr, tAudioPayload payload = 0, tAudioOptionsFlags flags = 0);
+  // Readies the file to start at once, here, on the calling thread: for a
+  // MIDI file (by its content), the synthesiser and its sound font are
+  // loaded and kept for the next song (longer than frames: the map gives
+  // the figures), so that the song's start pays nothing. A title calls it where it already waits
+  // (its spread's load, on the load's worker) for the songs the spread's
+  // pages play. Nothing for other kinds, a file that cannot be read, or a
+  // font already loaded; returns once done. Not journalled: it starts no
+  // sound. A song nobody readied still starts at once (StartAudio).
+  void PrepareAudio(const Glib::ustring& path);
   void StopAudio(tAudioID id, bool noDoneMessage);
   void PauseAudio(tAudioID id);
   void ResumeAudio(tAudioID id);
@@ -108,27 +122,14 @@ DP_API std::vector<std::int16_t> takeCapturedAudio();
 DP_API int playingSoundCount();
 
 // The sound font MIDI files play with: SB_SOUNDFONT when set, else the
-// Debian General MIDI font; empty when none is installed.
+// Debian General MIDI font; empty when none is installed. It is read once,
+// whole, through the door, when a song first asks for it, and the
+// synthesiser reads from those bytes (its presets as it loads the font, a
+// preset's samples as a song first plays it), never from the file again.
 DP_API std::string soundFontPath();
 DP_API void setSoundFontPath(const std::string& path);  // tests; empty restores the default
-// Makes the synthesiser MIDI files play with, for the font soundFontPath()
-// names now, and loads the font into it on a thread of its own, then keeps
-// it, so that the song started next with that font pays no font load
-// (200-300 ms for the installed one). A song started while it loads waits
-// for it rather than loading another. Nothing when no font is installed, or
-// one for it is kept or loading; a font that cannot be loaded is named by
-// the first song that asks for it. The synthesiser library's first
-// synthesiser, the only one that draws on the process's standard random
-// generator, is made on the calling thread before this returns, drawing from
-// a state of its own; the font's synthesiser and its load, on the thread,
-// draw no random number (and convert the samples on that one thread): a
-// title drawing while the font loads draws what it would without it. The
-// runner calls it only for a title whose folder holds a song
-// (runner::titleHoldsSongs).
-DP_API void prepareSoundFont();
-// Returns once the synthesiser prepareSoundFont began is ready (or could not
-// be made); at once when none is being made.
-DP_API void awaitSoundFont();
+// Whether a synthesiser for that font is kept, ready for the next song (tests).
+DP_API bool songsReady();
 
 // Decodes a whole sound file held in memory to 44.1 kHz stereo floats,
 // stopping after maxFrames (the fuzz targets and tests use it). kind: 0 by

@@ -348,7 +348,7 @@ TEST_F(MarksmanTest, ExitEndsTheRunStopsTheMusicAndGivesTheAmbienceBack) {
   EXPECT_EQ(rig.host.musicResumes, 1);  // given back once
 }
 
-TEST_F(MarksmanTest, APageLeftMidQuestionLeavesNoCueToCallBack) {
+TEST_F(MarksmanTest, APageLeftMidQuestionLeavesNoCueToCallBackNorItsBowDrawn) {
   ASSERT_TRUE(start(book(1)));
   ASSERT_TRUE(rig.RunUntil([&] {
     rig.cues.End("i1");
@@ -365,6 +365,13 @@ TEST_F(MarksmanTest, APageLeftMidQuestionLeavesNoCueToCallBack) {
   EXPECT_TRUE(rig.cues.Playing().empty());
   EXPECT_EQ(rig.host.musicResumes, 1);
   EXPECT_EQ(rig.host.ambientResumes, 1);
+  // The bow left drawn is not the next activity's: its first release,
+  // without a draw, shoots nothing.
+  ASSERT_TRUE(start(book(1)));
+  toWaitInput();
+  rig.Touch(IMT_TouchUp, 100, kBowY);
+  EXPECT_EQ(state(), Marksman::WaitInput);
+  EXPECT_EQ(rig.cues.Requests(Marksman::kShotCue), 0);
 }
 
 TEST_F(MarksmanTest, MusicStartsAgainWhenItEndsAndAnEmptyNamePlaysNone) {

@@ -478,6 +478,38 @@ TEST_F(Sandbox, WhileTheStateHoldsMegabytesTheClockIsLookedAtEveryFewDozenInstru
   EXPECT_NE(said.find("ran past its time bound"), std::string::npos) << said;
 }
 
+// A call counts each instruction it runs, and each one a coroutine it
+// resumes runs, however short the call or the coroutine's turn and whatever
+// the hook's period (shorter while the state holds much). They were counted
+// in whole periods, the rest dropped: a call, or a coroutine's turn, shorter
+// than a period counted nothing, so the same work counted more or less by
+// what the state held.
+TEST_F(Sandbox, ACallCountsEachInstructionWhateverTheHooksPeriod) {
+  const char* const bodies[] = {
+      "for i = 1, N do end",
+      "coroutine.resume(coroutine.create(function() for i = 1, N do end end))",
+      "coroutine.wrap(function() for i = 1, N do end coroutine.yield() end)()",
+      // turns far shorter than a period, each coroutine's last
+      "for k = 1, 100 do coroutine.wrap(function() for i = 1, N / 100 do end end)() end",
+  };
+  const auto counted = [&](const char* body, int n, int held) {
+    start();
+    const std::string code = "N = " + std::to_string(n) + " ballast = string.rep('x', " + std::to_string(held) +
+                             ")\nfunction page.Case(self) " + body + " end";
+    EXPECT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
+    call("Case");
+    return scriptbox::usage(L).peakInstructions;
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    const long small = counted(body, 20000, 0);
+    for (const int held : {0, 300 << 10, 2 << 20}) {
+      SCOPED_TRACE(held);
+      EXPECT_EQ(counted(body, 20400, held) - small, 400);
+    }
+  }
+}
+
 // table.concat's result is charged once, as the same bytes joined by ".."
 // are: by the allocator as it is made (it was charged by its row as well,
 // twice in all).

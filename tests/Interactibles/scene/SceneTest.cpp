@@ -2,7 +2,9 @@
 // instance, page events, keys, dynamic elements and the element's Lua class.
 #include "InteractiblesFixture.h"
 
+#include "GeneralLibrary/ScriptManager/ScriptLimits.h"
 #include "GeneralLibrary/ScriptManager/ScriptSandbox.h"
+#include "deviceplatform/HostSession.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -143,28 +145,87 @@ TEST_F(SceneTest, APageEventEndsAtACallItsBoundsStopped) {
   EXPECT_EQ(takeLog().size(), 4u);
 }
 
-// An event goes to the elements there when it is sent, not to those its own
-// handlers add; and its calls together are held to one call's budget.
-TEST_F(SceneTest, APageEventReachesTheElementsThereWhenSentWithinOneCallsBounds) {
-  InteractibleScene& s = pageWith({"plain", "ball", "crate"});
-  lua("hooks.ProcessEvent = function(self) self.scene:AddBasicInteractible('plain', false, 0, 0, 0, false) end");
-  s.OnPageIntroStart();
-  EXPECT_EQ(takeLog(), (Log{"ProcessEvent IntroStart plain", "ProcessEvent IntroStart ball",
-                            "ProcessEvent IntroStart crate"}));
-  EXPECT_EQ(s.GetElementCount(), 6);
-  // Each call spends some 40 % of one call's budget: the third spends what
-  // is left, and the three after it are left out.
-  lua("hooks.ProcessEvent = function() local n = 0 for i = 1, 40000 do n = n + i end end");
-  testing::internal::CaptureStdout();
-  s.OnReadStoryStart();
-  const std::string said = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(takeLog(), (Log{"ProcessEvent ReadStoryStart plain", "ProcessEvent ReadStoryStart ball",
-                            "ProcessEvent ReadStoryStart crate"}));
-  EXPECT_EQ(sbtest::count(said, "ran past its instruction budget"), 1) << said;
-  // The next event starts a budget of its own.
-  lua("hooks.ProcessEvent = nil");
-  s.OnPageLandingStart();
-  EXPECT_EQ(takeLog().size(), 6u);
+// An event goes to the elements there when it is sent: not to those its
+// own handlers add, nor to one a handler removes before its turn. Each
+// element's call has its own bounds, so a page at its element limit whose
+// handlers each do modest work gets every event on every element, whatever
+// the script holds (the calls of an event shared one call's budget, counted
+// in whole hook periods: 21 of 100 elements were reached). Together the
+// calls are held to the event's time, however short each is: a page whose
+// every handler joins two strings of 512 KiB the state holds the join of
+// (bytes copied and compared, nothing allocated, fewer instructions than
+// the hook's period) is cut within it, said once, and the title goes on (it
+// held a frame for all 1,000 elements, over a second).
+TEST_F(SceneTest, APageEventReachesEachElementThereWithinTheEventsTime) {
+  const char* const modest8000 = "function() local n = 0 for i = 1, 4000 do n = n + i end end";
+  const char* const modest800 = "function() local n = 0 for i = 1, 400 do n = n + i end end";
+  const struct Case {
+    const char* name;
+    int elements;         // named e0, e1, ...
+    const char* setup;    // run before the events, outside them
+    const char* handler;  // the page's ProcessEvent hook
+    const char* missing;  // the element the first event does not reach, if any
+    bool cut;             // the event's time ends each event, the call's time bound set short
+  } cases[] = {
+      {"100 elements, 8,000 instructions each", 100, "", modest8000, nullptr, false},
+      {"the element limit, 800 instructions each", int(scriptbox::kPageInteractibleBound), "", modest800, nullptr,
+       false},
+      {"the same, the state holding 300 KiB more", int(scriptbox::kPageInteractibleBound),
+       "ballast = string.rep('x', 300 * 1024)", modest800, nullptr, false},
+      {"a handler adds an element", 3, "",
+       "function(self) self.scene:AddBasicInteractible('added', false, 0, 0, 0, false) end", nullptr, false},
+      {"a handler removes the element after it", 4, "",
+       "function(self, event, name) if name == 'e1' then self.scene:DeleteDynamicInteractible('e2') end end", "e2",
+       false},
+      {"joins of 512 KiB on the element limit", int(scriptbox::kPageInteractibleBound),
+       "A, B = string.rep('a', 2^19), string.rep('b', 2^19) kept = A .. B",
+       "function() local a, b = A, B for i = 1, 20 do local c = a .. b end end", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InteractibleScene& s = makeScene();
+    Log all;
+    for (int i = 0; i < c.elements; ++i) {
+      const std::string name = "e" + std::to_string(i);
+      s.AddBasicInteractible(name.c_str(), false, 0, 0, 0, false);
+      if (!c.missing || name != c.missing) all.push_back("ProcessEvent IntroStart " + name);
+    }
+    ASSERT_EQ(s.GetElementCount(), c.elements);
+    lua(c.setup);
+    lua(std::string("hooks.ProcessEvent = ") + c.handler);
+    const double bound = host::Session::get().scriptTimeBound();
+    if (c.cut) host::Session::get().setScriptTimeBound(20);
+    testing::internal::CaptureStdout();
+    s.OnPageIntroStart();
+    const Log intro = takeLog();
+    const int there = s.GetElementCount();
+    s.OnPageLandingStart();
+    const std::size_t landing = takeLog().size();
+    const std::string said = testing::internal::GetCapturedStdout();
+    host::Session::get().setScriptTimeBound(bound);
+    if (c.cut) {
+      EXPECT_LT(intro.size(), all.size());
+      EXPECT_LT(landing, std::size_t(there));
+      // Said once for each script a stop names (the handler's, or the
+      // page's around it, by where the event's time ran out).
+      const int stops = sbtest::count(said, " stopped (");
+      EXPECT_GE(stops, 1) << said;
+      EXPECT_EQ(sbtest::count(said, "ran past the time bound of its event's calls together (80 ms an event's calls"),
+                stops)
+          << said;
+      EXPECT_EQ(sbtest::count(said, "event \"IntroStart\" not passed to the script for "), 1) << said;
+      // The next event has a time of its own.
+      lua("hooks.ProcessEvent = nil");
+      s.OnReadStoryStart();
+      EXPECT_EQ(takeLog().size(), std::size_t(there));
+    } else {
+      EXPECT_EQ(intro, all);
+      EXPECT_EQ(landing, std::size_t(there));
+      EXPECT_EQ(said.find("stopped"), std::string::npos) << said;
+      EXPECT_EQ(said.find("not passed"), std::string::npos) << said;
+    }
+    lua("hooks.ProcessEvent = nil ballast, A, B, kept = nil collectgarbage()");
+  }
 }
 
 TEST_F(SceneTest, KeysAnswerWhatTheScriptReturns) {

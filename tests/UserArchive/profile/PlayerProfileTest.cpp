@@ -140,10 +140,11 @@ TEST_F(Profile, DamagedHeadersAreRefusedBeforeAnyRecordIsRead) {
 }
 
 // A refused file is never written over: kept aside under a name nothing
-// holds (an earlier kept file, or a folder at its name, stays as it is);
-// where none is free the oldest kept copy gives way, named, so the run saves
-// and the next one loads its save; only where no kept copy can give way
-// (folders at every name) is nothing saved, said once. Each way of opening.
+// holds (an earlier kept file, or a folder at its name, stays as it is,
+// folders at every name above the copies passed over); past nine copies the
+// oldest kept copy gives way, named, so the run saves and the next one loads
+// its save; only where the system refuses the copy (a folder the player may
+// not write in) is nothing saved, said once. Each way of opening.
 TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
   const std::string damaged = "\x13\x37 random bytes, not a profile";
   const std::string failed = sbtest::inEachWayOfOpening([&](const std::string&) {
@@ -186,8 +187,8 @@ TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
     const std::string full = save(q);
     expect(sbtest::readFile(aside(11)) == newer && !std::filesystem::exists(aside(2)),
            "the newest refused bytes are not kept in place of the first: " + full);
-    expect(sbtest::count(full, "PlayerProfile: every place aside for the refused " + at + " is taken: the oldest kept "
-                               "copy " + aside(2) + " gives way to it") == 1,
+    expect(sbtest::count(full, "PlayerProfile: nine copies of the refused " + at + " are kept aside at most: the "
+                               "oldest kept copy " + aside(2) + " gives way to it") == 1,
            "the copy given way is not named: " + full);
     expect(sbtest::readFile(aside(3)) == damaged && sbtest::readFile(aside(9)) == "kept later 9" &&
                sbtest::readFile(at + ".refused/inside") == "a folder's file",
@@ -199,8 +200,9 @@ TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
                next.data_of<ArchiveLevel>()->mTitleLevel == 4,
            "the next run does not load the save: " + again);
 
-    // No kept copy to give way (a folder at every name): nothing is written,
-    // once said.
+    // Folders at every name above the copies: passed over, and the run
+    // saves. A folder the player may not write in: nothing is written, once
+    // said.
     for (int n = 2; n <= 11; ++n) {
       std::filesystem::remove(aside(n));
       std::filesystem::create_directory(aside(n));
@@ -209,11 +211,20 @@ TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
     PlayerProfile r(at);
     addRecords(r);
     load(r);
-    const std::string twice = save(r) + save(r);
+    const std::string past = save(r);
+    expect(sbtest::readFile(aside(12)) == damaged && sbtest::readFile(at).substr(0, 4) == "BOOK",
+           "not kept past the folders: " + past);
+    sbtest::writeFile(at, damaged + " again");
+    ::chmod(dir.file("p").c_str(), 0555);
+    PlayerProfile s(at);
+    addRecords(s);
+    load(s);
+    const std::string twice = save(s) + save(s);
+    ::chmod(dir.file("p").c_str(), 0755);
     expect(sbtest::count(twice, "PlayerProfile: " + at + " is not saved this run: the refused file cannot be kept "
-                                "aside: every name") == 1,
+                                "aside: Permission denied") == 1,
            "not said once: " + twice);
-    expect(sbtest::readFile(at) == damaged, "written over a file that could not be kept");
+    expect(sbtest::readFile(at) == damaged + " again", "written over a file that could not be kept");
     return wrong;
   });
   EXPECT_EQ(failed, "");
@@ -222,7 +233,8 @@ TEST_F(Profile, ARefusedFileIsKeptAsideAndNeverStopsEveryLaterSave) {
 // A save of a refused Book.dat killed at any of its system calls: the
 // refused file stays at its name until the whole new one replaces it, so the
 // next start finds the one or the other, saves, and the refused bytes are
-// kept aside once.
+// kept aside once; also where links fail (a FAT card, a file system linking
+// no further than its device), every run alike.
 TEST_F(Profile, ASaveOfARefusedFileKilledAtAnyCallLeavesItOrTheNewOneAtItsName) {
   const std::string damaged = "\x13\x37 bytes no profile holds";
   const std::string folder = dir.file("k");
@@ -234,8 +246,7 @@ TEST_F(Profile, ASaveOfARefusedFileKilledAtAnyCallLeavesItOrTheNewOneAtItsName) 
     return load(p).find("Save data loaded.") != std::string::npos && p.data_of<ArchiveLevel>()->mTitleLevel == 4;
   };
   std::unique_ptr<PlayerProfile> loaded;
-  int kills = 0;
-  const std::string failed = sbtest::killAtEachSystemCall(
+  sbtest::expectEachKillHoldsHoweverLinksFail(
       [&] {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -261,12 +272,7 @@ TEST_F(Profile, ASaveOfARefusedFileKilledAtAnyCallLeavesItOrTheNewOneAtItsName) 
         if (!holdsTheSave()) wrong += "the next start does not save: " + said + "; ";
         wrong += sbtest::oneCopyKept(folder, "Book.dat", damaged);
         return wrong;
-      },
-      kills);
-  if (kills == 0) GTEST_SKIP() << "this system does not let a test trace its child";
-  RecordProperty("kills", kills);
-  EXPECT_GT(kills, 10);
-  EXPECT_EQ(failed, "");
+      });
 }
 
 // A save that fails names its file and the reason.
