@@ -3,7 +3,7 @@
 #include "DataBase/Curriculum/CurriculaBase.h"
 #include "IStage/ISSndApi.h"
 
-bool IActivityCues::IsPlayingByTag(HSEQID tag) { return ISSnd_IsEndingSequencePlaying(tag); }
+bool IActivityCues::HoldsAWaitByTag(HSEQID tag) { return ISSnd_HoldsAWaitByTag(tag); }
 void IActivityCues::StopByTag(HSEQID tag, int package) { ISSnd_StopSequence(false, tag, package); }
 
 namespace {
@@ -20,8 +20,7 @@ public:
   void StopByInstId(HSEQ_INSTID id, bool notify) override { ISSnd_StopSequenceByInstId(id, notify); }
   void StopAllManaged() override { ISSnd_StopAllSequencer(); }
   bool IsPlayingByInstId(HSEQ_INSTID id) override { return ISSnd_IsSequencePlayingByInstId(id); }
-  bool IsEndingByInstId(HSEQ_INSTID id) override { return ISSnd_IsEndingSequencePlayingByInstId(id); }
-  bool IsPlayingByType(int type) override { return ISSnd_IsSequencePlayingByType(type); }
+  bool HoldsAWaitByInstId(HSEQ_INSTID id) override { return ISSnd_HoldsAWaitByInstId(id); }
 };
 
 StageCues gStageCues;

@@ -63,16 +63,15 @@ public:
   virtual void StopByInstId(HSEQ_INSTID id, bool notify) = 0;
   // Every managed cue, without callbacks.
   virtual void StopAllManaged() = 0;
+  // Whether that cue plays, a loop too: the music still on, a cue kept to be
+  // stopped, the progress of Trace a Letter's list and single cues.
   virtual bool IsPlayingByInstId(HSEQ_INSTID id) = 0;
-  // Whether that cue plays and ends by itself: what a wait for it asks. A
-  // cue started to loop never ends, so nothing waits for it.
-  virtual bool IsEndingByInstId(HSEQ_INSTID id) = 0;
-  // A managed cue of that type (-1 undefined, 0 normal, 1 music, 2 speech, 3 ambient).
-  virtual bool IsPlayingByType(int type) = 0;
-  // By caller tag: whether a cue of it plays that ends by itself (a loop
-  // holds no wait); stopping those of a package (without callbacks). The
-  // stage services' entry points unless overridden.
-  virtual bool IsPlayingByTag(HSEQID tag);
+  // The wait rule (ISSnd_HoldsAWait): whether that cue, or a cue of that
+  // caller tag, plays and ends by itself. A cue started to loop never ends,
+  // so nothing waits for it. By tag, and stopping those of a package (without
+  // callbacks): the stage services' entry points unless overridden.
+  virtual bool HoldsAWaitByInstId(HSEQ_INSTID id) = 0;
+  virtual bool HoldsAWaitByTag(HSEQID tag);
   virtual void StopByTag(HSEQID tag, int package);
 };
 

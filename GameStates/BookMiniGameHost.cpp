@@ -29,8 +29,8 @@ void BookMiniGameHost::ResumeMusic() { WqEngine::instance()->ResumeMusic(); }
 void BookMiniGameHost::PauseAmbient() { WqEngine::instance()->PauseAmbient(); }
 void BookMiniGameHost::ResumeAmbient() { WqEngine::instance()->ResumeAmbient(); }
 
-// The tag -1 asks for any managed cue; a loop never ends, so it is left out.
-bool BookMiniGameHost::IsAnyCuePlaying() { return ISSnd_IsEndingSequencePlaying((unsigned)-1); }
+// Any managed cue; a loop never ends, so it holds no wait.
+bool BookMiniGameHost::AnyCueHoldsAWait() { return ISSnd_HoldsAWaitByTag(kISSndAllCues); }
 
 void BookMiniGameHost::StopAllCues() { ISSnd_StopAllSequencer(); }
 

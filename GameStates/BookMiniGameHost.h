@@ -15,7 +15,7 @@ public:
   void ResumeMusic() override;
   void PauseAmbient() override;
   void ResumeAmbient() override;
-  bool IsAnyCuePlaying() override;
+  bool AnyCueHoldsAWait() override;
   void StopAllCues() override;
   std::string GetSpreadPageString() override;
   // Refused (false, traced) without an application object, for an empty

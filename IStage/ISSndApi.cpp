@@ -301,7 +301,7 @@ bool ISSnd_HoldsAWait(const ISSequencer& s) { return s.GetState() != ISSequencer
 namespace {
 bool anyManagedPlaying(HSEQID seqId, bool loopsToo) {
   for (ISSequencer* s : GSequencer)
-    if (s && s->IsManaged() && (seqId == 0xFFFFFFFFu || s->GetSeqId() == seqId) &&
+    if (s && s->IsManaged() && (seqId == kISSndAllCues || s->GetSeqId() == seqId) &&
         (loopsToo ? s->GetState() != ISSequencer::eSS_Stopped : ISSnd_HoldsAWait(*s)))
       return true;
   return false;
@@ -317,11 +317,11 @@ bool anyManagedOfType(int type, bool loopsToo) {
 }  // namespace
 
 bool ISSnd_IsSequencePlaying(HSEQID seqId) { return anyManagedPlaying(seqId, true); }
-bool ISSnd_IsEndingSequencePlaying(HSEQID seqId) { return anyManagedPlaying(seqId, false); }
+bool ISSnd_HoldsAWaitByTag(HSEQID seqId) { return anyManagedPlaying(seqId, false); }
 bool ISSnd_IsSequencePlayingByType(int type) { return anyManagedOfType(type, true); }
-bool ISSnd_IsEndingSequencePlayingByType(int type) { return anyManagedOfType(type, false); }
+bool ISSnd_HoldsAWaitByType(int type) { return anyManagedOfType(type, false); }
 
-bool ISSnd_IsEndingSequencePlayingByInstId(HSEQ_INSTID id) {
+bool ISSnd_HoldsAWaitByInstId(HSEQ_INSTID id) {
   ISSequencer* s = byInstId(id);
   return s && ISSnd_HoldsAWait(*s);
 }

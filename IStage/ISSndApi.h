@@ -28,20 +28,29 @@ int ISSnd_PlaySequenceUI(const char* szName, HSEQID seqId, std::uint32_t flags);
 // of the packages is.
 std::vector<std::string> ISSnd_SequenceFiles(const char* szName, int package);
 
+// The caller tag that stands for every cue: asked of ISSnd_IsSequencePlaying
+// or ISSnd_HoldsAWaitByTag, it matches any managed cue.
+constexpr HSEQID kISSndAllCues = 0xFFFFFFFFu;
+
+// Whether cues play, loops included (the music still on, cues kept to be
+// stopped, a script's IsPlayingSequence, the progress of LLSequencer's cues).
 bool ISSnd_IsSequencePlayingByInstId(HSEQ_INSTID id);
 bool ISSnd_IsSequencePausedByInstId(HSEQ_INSTID id);
 bool ISSnd_IsSequencePlaying(HSEQID seqId);
 bool ISSnd_IsSequencePlayingByType(int type);
 
-// The one rule of every wait on sound: a cue holds a wait while it plays,
+// The one rule of the waits on cues: a cue holds a wait while it plays,
 // unless it was started to loop. A loop never ends by itself, so nothing
-// waits for it; a cue that ends is waited for. The three below are the
-// ISSnd_IsSequencePlaying* above under that rule, and every wait for cues
-// to end asks one of them.
+// waits for it; a cue that ends is waited for. ISSnd_HoldsAWait states it of
+// one cue; the three after it ask it of the managed cues of a caller tag
+// (kISSndAllCues: any), of a play type, or of one instance. A wait for cues
+// to end asks one of them, or waits for the cue's own stop report (a loop
+// sends none); only the waits on LLSequencer's cues ask whether they play,
+// loops included, as that sequencer is designed.
 bool ISSnd_HoldsAWait(const IStage::ISSequencer& s);
-bool ISSnd_IsEndingSequencePlaying(HSEQID seqId);
-bool ISSnd_IsEndingSequencePlayingByType(int type);
-bool ISSnd_IsEndingSequencePlayingByInstId(HSEQ_INSTID id);
+bool ISSnd_HoldsAWaitByTag(HSEQID seqId);
+bool ISSnd_HoldsAWaitByType(int type);
+bool ISSnd_HoldsAWaitByInstId(HSEQ_INSTID id);
 bool ISSnd_IsPlaying(int handle);
 
 int ISSnd_StopSequenceByInstId(HSEQ_INSTID id, bool notify);

@@ -19,7 +19,7 @@ public:
   virtual void ResumeAmbient() = 0;
   // Whether any cue of the sequencer plays that ends by itself (a loop does
   // not): what a game waits for before it records or plays.
-  virtual bool IsAnyCuePlaying() = 0;
+  virtual bool AnyCueHoldsAWait() = 0;
   // Stops every managed cue.
   virtual void StopAllCues() = 0;
   // The current spread and page as the stage context names them in file names.
@@ -41,7 +41,7 @@ public:
   void ResumeMusic() override {}
   void PauseAmbient() override {}
   void ResumeAmbient() override {}
-  bool IsAnyCuePlaying() override { return false; }
+  bool AnyCueHoldsAWait() override { return false; }
   void StopAllCues() override {}
   std::string GetSpreadPageString() override { return ""; }
   bool StartAudioCapture(const std::string&, unsigned) override { return false; }

@@ -289,7 +289,7 @@ void SpreadPage::StartIntro() {
 void SpreadPage::OnIntro(float) {
   if (m_root && m_root->IsPlaying()) return;
   // A cue that loops never ends: the page lands beside it.
-  if (ISSnd_IsEndingSequencePlaying(-1)) return;
+  if (ISSnd_HoldsAWaitByTag(kISSndAllCues)) return;
   if (engine().isVideoPlaying()) return;
   if (m_resource && m_resource->m_curriculum) {
     SetState(eSPS_Activity);

@@ -125,10 +125,11 @@ public:
   bool m_storyEnabled = true;
 
 private:
-  // Whether a managed cue of the undefined, normal or speech type plays that
-  // ends by itself: the end of an activity or a mini-game waits for it, not
-  // for a loop.
-  static bool SpeechCuePlaying();
+  // The wait rule (ISSnd_HoldsAWaitByType) asked of the managed cues of the
+  // undefined, normal and speech types: the end of an activity or a mini-game
+  // waits while one of them plays that ends by itself; music and ambience
+  // hold no page.
+  static bool NonMusicCueHoldsAWait();
   // True, and said in the trace once a going, while the page's scene goes:
   // `what` would start something on it. The trace names the script's own
   // call, where a script's call asked for it, and only what is not done.

@@ -76,9 +76,11 @@ std::string MiniGameStartedKey(int id) {
   return key;
 }
 
-bool SpreadPage::SpeechCuePlaying() {
-  return ISSnd_IsEndingSequencePlayingByType(-1) || ISSnd_IsEndingSequencePlayingByType(0) ||
-         ISSnd_IsEndingSequencePlayingByType(2);
+bool SpreadPage::NonMusicCueHoldsAWait() {
+  using IStage::ISSequencer;
+  for (int type : {ISSequencer::eST_UnDefine, ISSequencer::eST_Normal, ISSequencer::eST_Speech})
+    if (ISSnd_HoldsAWaitByType(type)) return true;
+  return false;
 }
 
 // ---- activity ---------------------------------------------------------------
@@ -114,7 +116,7 @@ void SpreadPage::OnActivity(float dt) {
     if (m_scene) m_scene->Update(dt);
     return;
   }
-  if (SpeechCuePlaying()) return;
+  if (NonMusicCueHoldsAWait()) return;
   SetHUDInput(true);
   ActivityBase* done = m_activity;
   m_activity = nullptr;
@@ -208,7 +210,7 @@ void SpreadPage::OnMinigame(float dt) {
   if (!m_miniGame) return;
   m_miniGame->update(dt);
   if (m_scene) m_scene->Update(dt);
-  if (!m_miniGame->isMiniGameOver() || SpeechCuePlaying()) return;
+  if (!m_miniGame->isMiniGameOver() || NonMusicCueHoldsAWait()) return;
   SetHUDInput(true);
   IMiniGameBase* done = m_miniGame;
   m_miniGame = nullptr;

@@ -134,7 +134,7 @@ void IndicatorManager::Update(float dt) {
     if (m_mode != kShown) return;
     m_blinkTime += dt;
     if (m_blinkTime > kBlinkPeriod) {
-      if (m_instId == -1 || !ISSnd_IsEndingSequencePlayingByInstId((HSEQ_INSTID)m_instId)) playOnce(m_node, "Blink");
+      if (m_instId == -1 || !ISSnd_HoldsAWaitByInstId((HSEQ_INSTID)m_instId)) playOnce(m_node, "Blink");
       m_blinkTime = 0.0f;
     }
     return;

@@ -47,7 +47,7 @@ void LipSyncPlayer::playSequence() {
 
 void LipSyncPlayer::stop() { ISSnd_StopSequenceByInstId(m_instanceId, true); }
 
-bool LipSyncPlayer::isPlaying() const { return ISSnd_IsEndingSequencePlayingByInstId(m_instanceId); }
+bool LipSyncPlayer::isPlaying() const { return ISSnd_HoldsAWaitByInstId(m_instanceId); }
 
 int LipSyncPlayer::getSignalCount() const {
   return m_Name.empty() ? 0 : ISSnd_GetSequenceSignalCount(m_Name.c_str(), m_playParam.package);

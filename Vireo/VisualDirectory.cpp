@@ -213,7 +213,7 @@ void VisualDirectory::StopSequence() {
 }
 
 bool VisualDirectory::IsSequencePlaying() const {
-  return m_seqInstance > 0 && ISSnd_IsEndingSequencePlayingByInstId((HSEQ_INSTID)m_seqInstance);
+  return m_seqInstance > 0 && ISSnd_HoldsAWaitByInstId((HSEQ_INSTID)m_seqInstance);
 }
 
 void VisualDirectory::StopAnimation() {

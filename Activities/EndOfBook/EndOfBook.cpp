@@ -339,7 +339,7 @@ void EndOfBook::Destroy() {
 }
 
 bool EndOfBook::IsSequencePlaying() {
-  return mSeqInstId != ActivityCues::kNone && ActivityServices::Cues().IsEndingByInstId(mSeqInstId);
+  return mSeqInstId != ActivityCues::kNone && ActivityServices::Cues().HoldsAWaitByInstId(mSeqInstId);
 }
 void EndOfBook::StopPlayingSequence() { ActivityCues::Stop(mSeqInstId); }
 void EndOfBook::StopOwnedCues() {

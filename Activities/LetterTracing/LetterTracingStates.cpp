@@ -28,7 +28,7 @@ void tTracingState<N>::startAction(OutroAction& action) {
 template <LT_InnerState N>
 void tTracingState<N>::stepQueue() {
   if (mActions.empty() || mActions.front().mSeqType != 2) return;
-  if (ActivityServices::Cues().IsEndingByInstId(mActions.front().mInstId)) return;
+  if (ActivityServices::Cues().HoldsAWaitByInstId(mActions.front().mInstId)) return;
   mActions.pop_front();
   if (!mActions.empty() && mActions.front().mSeqType == 2) startAction(mActions.front());
 }

@@ -334,7 +334,7 @@ void Marksman::Update(float) {
       ResetBow();
       break;
     case Outro:
-      if (!ActivityServices::Cues().IsEndingByInstId(mSeqInstId) && !ActivityNodes::IsPlaying(mRoot))
+      if (!ActivityServices::Cues().HoldsAWaitByInstId(mSeqInstId) && !ActivityNodes::IsPlaying(mRoot))
         FinishTransition();
       break;
     case WaitInput: RevealWords(); break;

@@ -480,7 +480,7 @@ void ShakeAndDrag::PlaySequence(const char* type, bool fromHeader) {
 }
 
 bool ShakeAndDrag::IsPlayingSequence() {
-  return mSeqTag != ActivityCues::kNone && ActivityServices::Cues().IsPlayingByTag(mSeqTag);
+  return mSeqTag != ActivityCues::kNone && ActivityServices::Cues().HoldsAWaitByTag(mSeqTag);
 }
 
 void ShakeAndDrag::StopPlayingSequence() {

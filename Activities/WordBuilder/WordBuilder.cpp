@@ -132,7 +132,7 @@ void WordBuilder::BindControls() {
 // ---- cues
 
 bool WordBuilder::isSeqPlaying() const {
-  return mSeqInstId != ActivityCues::kNone && ActivityServices::Cues().IsEndingByInstId(mSeqInstId);
+  return mSeqInstId != ActivityCues::kNone && ActivityServices::Cues().HoldsAWaitByInstId(mSeqInstId);
 }
 
 void WordBuilder::stopSeq() { ActivityCues::Stop(mSeqInstId); }

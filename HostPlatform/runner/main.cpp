@@ -8,16 +8,19 @@
 #include "SoundCard.h"
 #include "Window.h"
 
+#include "deviceplatform/AppInterface.h"
+#include "deviceplatform/AppManager.h"
 #include "deviceplatform/AudioHub.h"
 #include "deviceplatform/CameraHub.h"
-#include "deviceplatform/Door.h"
 #include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/Display.h"
+#include "deviceplatform/Door.h"
 #include "deviceplatform/Events.h"
+#include "deviceplatform/HostSession.h"
 #include "deviceplatform/JsonFile.h"
 #include "deviceplatform/Packages.h"
-#include "deviceplatform/Platform.h"
 #include "deviceplatform/RealPath.h"
+#include "deviceplatform/VideoPlayback.h"
 
 #include <boost/shared_ptr.hpp>
 #include <dlfcn.h>

@@ -267,7 +267,7 @@ int DrawAndRecord::update(float dt) {
     if (sector != mCurrent) switchTo(sector);
   }
 
-  if (mRecordRequested && !host.IsAnyCuePlaying()) {
+  if (mRecordRequested && !host.AnyCueHoldsAWait()) {
     mRecording = true;
     mRecordRequested = false;
     host.PauseMusic();
@@ -290,7 +290,7 @@ int DrawAndRecord::update(float dt) {
     mNewRecording = true;
   }
 
-  if (mPlayRequested && !host.IsAnyCuePlaying()) {
+  if (mPlayRequested && !host.AnyCueHoldsAWait()) {
     mPlayRequested = false;
     GESound::PlayParams params;
     params.volume = 255;

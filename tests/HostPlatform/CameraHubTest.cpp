@@ -1,4 +1,8 @@
-#include "deviceplatform/Platform.h"
+#include "deviceplatform/AudioHub.h"
+#include "deviceplatform/CameraHub.h"
+#include "deviceplatform/Display.h"
+#include "deviceplatform/Events.h"
+#include "deviceplatform/HostSession.h"
 #include "support/TestSupport.h"
 #include "support/SessionJournal.h"
 

@@ -4,8 +4,11 @@
 #include "MicrophoneWidget.h"
 
 #include "deviceplatform/AppManager.h"
+#include "deviceplatform/CameraHub.h"
+#include "deviceplatform/Display.h"
+#include "deviceplatform/Events.h"
+#include "deviceplatform/HostSession.h"
 #include "deviceplatform/JsonFile.h"
-#include "deviceplatform/Platform.h"
 #include "support/SoundFile.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,12 @@
-#include "deviceplatform/Platform.h"
+#include "deviceplatform/AppManager.h"
+#include "deviceplatform/AtomicFile.h"
+#include "deviceplatform/DeviceFolders.h"
 #include "deviceplatform/Door.h"
+#include "deviceplatform/HostSession.h"
+#include "deviceplatform/Kernel.h"
 #include "deviceplatform/Packages.h"
+#include "deviceplatform/Qrm.h"
+#include "deviceplatform/SystemData.h"
 #include "support/TestSupport.h"
 #include "support/SessionJournal.h"
 

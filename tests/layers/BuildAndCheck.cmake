@@ -1,5 +1,5 @@
 # cmake -DFIXTURE=<tree> -DBUILD=<folder> -DREPORT=<file> -DCHECK=<CheckLayers.cmake>
-#       -DPART_REPORT=<file> -DPART_CHECK=<CheckPartBelow.cmake> -DNM=<nm>
+#       -DFILES_REPORT=<file> -DFILES_CHECK=<CheckLayerBelow.cmake> -DNM=<nm>
 #       -DCOMPILER=<c++> -DNINJA=<ninja> [-DLAUNCHER=<ccache>] -P BuildAndCheck.cmake
 #
 # Builds the fixture tree as the title is built (Ninja), runs the layer check
@@ -19,7 +19,7 @@ foreach(step configure build)
   endif()
 endforeach()
 file(REMOVE ${REPORT})
-file(REMOVE ${PART_REPORT})
+file(REMOVE ${FILES_REPORT})
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DBUILD=${BUILD} -DFOLDERS=Low,Bridge,Global,High
     -DPLATFORM=HostPlatform/include,HostPlatform/files/include -DPLATFORM_TARGETS=platform
     -DNINJA=${NINJA} -DREPORT=${REPORT} -P ${CHECK}
@@ -27,10 +27,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DBUILD=${BUILD} -DFO
 if(NOT failed OR NOT EXISTS ${REPORT})
   message(FATAL_ERROR "the check passed a tree that reaches up, or wrote no report:\n${out}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DBUILD=${BUILD} -DPART=platformfiles
-    -DPART_PATHS=HostPlatform/files -DABOVE=platform -DNM=${NM} -DNINJA=${NINJA} -DREPORT=${PART_REPORT}
-    -P ${PART_CHECK}
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DBUILD=${BUILD} -DLAYER=platformfiles
+    -DLAYER_PATHS=HostPlatform/files -DABOVE=platform -DNM=${NM} -DNINJA=${NINJA} -DREPORT=${FILES_REPORT}
+    -P ${FILES_CHECK}
   RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT failed OR NOT EXISTS ${PART_REPORT})
+if(NOT failed OR NOT EXISTS ${FILES_REPORT})
   message(FATAL_ERROR "the file layer's check passed a layer that reaches up, or wrote no report:\n${out}")
 endif()

@@ -160,7 +160,8 @@ TEST(ActivityRigTest, SequencerReportsWhatTheTestControls) {
   std::uint32_t music = ActivityCues::kNone;
   ActivityCues::Play("tune", 1, 1, ActivityCues::FlagsFor(1), notify, music);
   EXPECT_EQ(rig.cues.started.back().flags, 6u);
-  EXPECT_TRUE(rig.cues.IsPlayingByType(1));
+  EXPECT_TRUE(rig.cues.IsPlaying("tune"));
+  EXPECT_EQ(rig.cues.started.back().type, 1);
   ActivityCues::Stop(music);
   EXPECT_EQ(music, ActivityCues::kNone);
   EXPECT_FALSE(rig.cues.IsPlaying("tune"));

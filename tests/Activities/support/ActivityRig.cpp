@@ -67,19 +67,20 @@ bool FakeSequencer::IsPlayingByInstId(HSEQ_INSTID id) {
   return id != 0 && std::any_of(mActive.begin(), mActive.end(), [&](const FakeCue& c) { return c.id == id; });
 }
 
-bool FakeSequencer::IsEndingByInstId(HSEQ_INSTID id) {
+bool FakeSequencer::HoldsAWaitByInstId(HSEQ_INSTID id) {
   return id != 0 && std::any_of(mActive.begin(), mActive.end(), [&](const FakeCue& c) {
     return c.id == id && !(c.flags & IStage::ISSequencer::kFlagLoop);
   });
 }
 
-bool FakeSequencer::IsPlayingByType(int type) {
+bool FakeSequencer::HoldsAWaitByType(int type) const {
   return std::any_of(mActive.begin(), mActive.end(), [&](const FakeCue& c) {
-    return (c.flags & IStage::ISSequencer::kFlagManaged) && c.type == type;
+    return (c.flags & IStage::ISSequencer::kFlagManaged) && !(c.flags & IStage::ISSequencer::kFlagLoop) &&
+           c.type == type;
   });
 }
 
-bool FakeSequencer::IsPlayingByTag(HSEQID tag) {
+bool FakeSequencer::HoldsAWaitByTag(HSEQID tag) {
   return std::any_of(mActive.begin(), mActive.end(),
                      [&](const FakeCue& c) { return c.tag == tag && !(c.flags & IStage::ISSequencer::kFlagLoop); });
 }
@@ -311,7 +312,9 @@ void ActivityRig::Frame(float dt) {
     scene->Advance(dt);
     return;
   }
-  if (cues.IsPlayingByType(-1) || cues.IsPlayingByType(0) || cues.IsPlayingByType(2)) return;
+  using IStage::ISSequencer;
+  for (int type : {ISSequencer::eST_UnDefine, ISSequencer::eST_Normal, ISSequencer::eST_Speech})
+    if (cues.HoldsAWaitByType(type)) return;
   Drop();
 }
 

@@ -65,9 +65,11 @@ public:
   void StopByInstId(HSEQ_INSTID id, bool notify) override;
   void StopAllManaged() override;
   bool IsPlayingByInstId(HSEQ_INSTID id) override;
-  bool IsEndingByInstId(HSEQ_INSTID id) override;
-  bool IsPlayingByType(int type) override;
-  bool IsPlayingByTag(HSEQID tag) override;
+  bool HoldsAWaitByInstId(HSEQ_INSTID id) override;
+  bool HoldsAWaitByTag(HSEQID tag) override;
+  // A managed cue of that play type holds a wait (not looped), as the page
+  // asks of the stage before it lets a finished activity go.
+  bool HoldsAWaitByType(int type) const;
   // Without callbacks, as the stage's stop by tag.
   void StopByTag(HSEQID tag, int package) override;
 

@@ -317,7 +317,7 @@ TEST_F(BookScene, MiniGamesReachTheShownPageThroughTheSceneHostWhileTheSceneLive
   EXPECT_EQ(gLog, (std::vector<std::string>{"event P1 Go 3", "event P1 Saved_btn 0"}));
   EXPECT_EQ(MiniGameHost().GetSpreadPageString(), "0_1");  // pages counted from 1
   EXPECT_EQ(MiniGameHost().GetFlashScene(), static_cast<FlashGroupNode*>(WqEngine::instance()->getFlashScene()));
-  EXPECT_FALSE(MiniGameHost().IsAnyCuePlaying());
+  EXPECT_FALSE(MiniGameHost().AnyCueHoldsAWait());
   scene.reset();
   EXPECT_EQ(dynamic_cast<BookMiniGameHost*>(&MiniGameHost()), nullptr);
   gLog.clear();

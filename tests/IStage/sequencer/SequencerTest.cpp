@@ -168,7 +168,7 @@ TEST_F(Cues, LoopExclusiveAndManagedFlags) {
   EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(looping));
   EXPECT_EQ(loop.log, (std::vector<std::string>{"state 0>1", "event 0/0"}));  // stopped without notice
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(free));
-  EXPECT_FALSE(ISSnd_IsSequencePlaying(0xFFFFFFFFu));
+  EXPECT_FALSE(ISSnd_IsSequencePlaying(kISSndAllCues));
   ISSnd_StopSequence(false, 5, 0);
   EXPECT_FALSE(ISSnd_IsSequencePlayingByInstId(free));
   run(20);
@@ -208,20 +208,20 @@ TEST_F(Cues, AWaitHoldsOnACueThatEndsAndNeverOnALoop) {
   const HSEQ_INSTID played = play("speech", once, 0, 4, -1, 6);
   ASSERT_GT(looping, 0u);
   ASSERT_GT(played, 0u);
-  EXPECT_TRUE(ISSnd_IsEndingSequencePlaying(0xFFFFFFFFu));
-  EXPECT_TRUE(ISSnd_IsEndingSequencePlaying(6));
-  EXPECT_TRUE(ISSnd_IsEndingSequencePlayingByType(2));
-  EXPECT_TRUE(ISSnd_IsEndingSequencePlayingByInstId(played));
-  EXPECT_FALSE(ISSnd_IsEndingSequencePlaying(5));
-  EXPECT_FALSE(ISSnd_IsEndingSequencePlayingByType(0));
-  EXPECT_FALSE(ISSnd_IsEndingSequencePlayingByInstId(looping));
+  EXPECT_TRUE(ISSnd_HoldsAWaitByTag(kISSndAllCues));
+  EXPECT_TRUE(ISSnd_HoldsAWaitByTag(6));
+  EXPECT_TRUE(ISSnd_HoldsAWaitByType(2));
+  EXPECT_TRUE(ISSnd_HoldsAWaitByInstId(played));
+  EXPECT_FALSE(ISSnd_HoldsAWaitByTag(5));
+  EXPECT_FALSE(ISSnd_HoldsAWaitByType(0));
+  EXPECT_FALSE(ISSnd_HoldsAWaitByInstId(looping));
   run(300);  // the speech has ended; the loop plays on
-  EXPECT_TRUE(ISSnd_IsSequencePlaying(0xFFFFFFFFu));
+  EXPECT_TRUE(ISSnd_IsSequencePlaying(kISSndAllCues));
   EXPECT_TRUE(ISSnd_IsSequencePlayingByType(0));
   EXPECT_TRUE(ISSnd_IsSequencePlayingByInstId(looping));
-  EXPECT_FALSE(ISSnd_IsEndingSequencePlaying(0xFFFFFFFFu));
-  EXPECT_FALSE(ISSnd_IsEndingSequencePlayingByType(2));
-  EXPECT_FALSE(ISSnd_IsEndingSequencePlayingByInstId(played));
+  EXPECT_FALSE(ISSnd_HoldsAWaitByTag(kISSndAllCues));
+  EXPECT_FALSE(ISSnd_HoldsAWaitByType(2));
+  EXPECT_FALSE(ISSnd_HoldsAWaitByInstId(played));
   ISSnd_StopAllSequencer();
 }
 
@@ -236,7 +236,7 @@ TEST_F(Cues, CallbacksMayStopPauseAndStartCues) {
   HSEQ_INSTID first = 0;
   ISSnd_PlaySequence("one", 1, -1, 0, 4, nullptr, true, &d, &first);
   run(200);
-  EXPECT_FALSE(ISSnd_IsSequencePlaying(0xFFFFFFFFu));
+  EXPECT_FALSE(ISSnd_IsSequencePlaying(kISSndAllCues));
   EXPECT_EQ(GESound::sndGetSpeechHandle(), -1);
 
   // Pause from the start notification: waits do not advance until resumed.

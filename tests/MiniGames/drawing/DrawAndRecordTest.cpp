@@ -41,7 +41,7 @@ public:
   }
   void PauseMusic() override { ++musicPauses; }
   void ResumeMusic() override { ++musicResumes; }
-  bool IsAnyCuePlaying() override { return cuePlaying; }
+  bool AnyCueHoldsAWait() override { return cuePlaying; }
   void StopAllCues() override { ++cueStops; }
   std::string GetSpreadPageString() override { return "S1P2"; }
   bool StartAudioCapture(const std::string& path, unsigned seconds) override {
