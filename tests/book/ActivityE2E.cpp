@@ -285,7 +285,7 @@ struct Left {
   std::vector<long> exits;
 };
 const Left kLeft[] = {{"BC", 402, {480}},      {"S&D", 487, {580}},       {"MS", 652, {680}},   {"ZRT", 685, {780}},
-                      {"WB", 785, {880, 980}}, {"DD", 985, {1080}},       {"LT", 1093, {1180}}, {"EOB", 1185, {1280}}};
+                      {"WB", 785, {880, 980}}, {"DD", 985, {1080}},       {"LT", 1091, {1178}}, {"EOB", 1183, {1278}}};
 
 // The stages that leave the first `activities` of the book by the HUD's
 // exit: each one's taps move with its start.
@@ -1040,14 +1040,14 @@ TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
   // letter asked as the guide to trace, and the ink over it as the finger
   // goes.
   using bookrun::line;
-  constexpr long kFirstSlip = 1600, kSecondLetter = 2150;
+  constexpr long kFirstSlip = 1598, kSecondLetter = 2148;
   std::vector<bookrun::Input> input;
   for (long frame : {kFirstSlip, kFirstSlip + 60}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
   add(input, line(kFirstSlip + 120, 240, 96, 240, 173));
-  add(input, traceT(kSecondLetter, 2500));
+  add(input, traceT(kSecondLetter, 2498));
   // Half way down the stem (twelve of its steps, two frames each).
   constexpr int kHalfDown = kSecondLetter + 24;
-  const bookrun::StagedRun s = played(leaving(6, stage("LT", 1093, input)), 3000,
+  const bookrun::StagedRun s = played(leaving(6, stage("LT", 1091, input)), 3000,
                                       {kFirstSlip - 10, kSecondLetter - 10, kHalfDown});
   expectPlayedThrough(s, "LT", "EOB", 1, false);
   if (HasFatalFailure()) return;
@@ -1092,12 +1092,12 @@ TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached)
 TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   // The question "duck" over three cards in their written order: "duck"
   // (right), "frog", "goat"; the wrong card first, then the right one.
-  constexpr int kCardY = 190, kFaceY = 165, kQuestionAt = 1325, kWrongTap = 1330, kRightTap = 1480;
+  constexpr int kCardY = 190, kFaceY = 165, kQuestionAt = 1323, kWrongTap = 1328, kRightTap = 1478;
   auto cardX = [](int k) { return 80 + 160 * k; };
   std::vector<bookrun::Input> input = bookrun::tap(kWrongTap, cardX(1), kCardY);
   add(input, bookrun::tap(kRightTap, cardX(0), kCardY));
   const bookrun::StagedRun s =
-      played(leaving(7, stage("EOB", 1185, input)), 1800, {kQuestionAt, kWrongTap + 15, kRightTap + 10}, true);
+      played(leaving(7, stage("EOB", 1183, input)), 1800, {kQuestionAt, kWrongTap + 15, kRightTap + 10}, true);
   expectPlayedThrough(s, "EOB", "");
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;

@@ -70,6 +70,9 @@ struct ActivityPage {
   // The layers go under the page's title rather than over it: the title's
   // text then draws after the activity's pictures, not between them.
   bool underTitle = false;
+  // The label of the page scene its outro plays (none: the outro waits for
+  // whatever the scene still plays).
+  std::string outro;
 };
 
 struct ActivityContent {
@@ -1190,9 +1193,13 @@ struct CartStep {
 // the strip's arrows blink, so the child sees them and has time to slide
 // the cart before they sink (kCartSink seconds) and one falls into its gap.
 constexpr float kCartHang = 6.0f, kCartSink = 8.0f;
-constexpr CartStep kCartSteps[] = {{"Learn1", 1.2f}, {"Learn2", 1.2f}, {"Learn3", 1.2f},
-                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", kCartHang + kCartSink},
-                                   {"Answer", 0.5f}, {"Right", 1.0f},   {"Wrong", 1.0f}};
+// The page's outro plays "Outro" (no tile and no star; the cart and its
+// word stay where the activity put them), so a page left by the HUD's exit
+// while the tiles hang or sink goes on at once, not once "Drop" has run its
+// fourteen seconds: the outro waits for what its scene plays.
+constexpr CartStep kCartSteps[] = {{"Learn1", 1.2f}, {"Learn2", 1.2f}, {"Learn3", 1.2f}, {"FadeIn", 0.5f},
+                                   {"Question", 0.5f}, {"Drop", kCartHang + kCartSink}, {"Answer", 0.5f},
+                                   {"Right", 1.0f},    {"Wrong", 1.0f},              {"Outro", 0.1f}};
 std::vector<Label> cartLabels() {
   std::vector<Label> labels;
   float at = 0;
@@ -1310,6 +1317,7 @@ void dragAndDrop(ActivityContent& out) {
                                       picture("bed", "act_cart", rowLeft - 4, kRowY - kCartY + 44, 0.5f)}));
 
   page.sameDeal = 8;  // the questions and tiles in the same order, for a scripted run
+  page.outro = "Outro";
   const std::vector<Label> labels = cartLabels();
   const float length = cartPageLength();
   page.length = length;
@@ -1773,6 +1781,7 @@ void BuildActivities(Book& book) {
     activity.SetAttribute("Path", std::string(kCurricula) + a.curriculum);
     activity.SetAttribute("ActivityType", a.activityType);
     if (!a.randomAnswer) activity.SetAttribute("RandomAnswer", "false");
+    if (!a.outro.empty()) page->set("OutroAnim", a.outro);
     if (a.sameDeal > 0) page->addScript("SameDeal" + std::to_string(a.sameDeal), "Scripts/SameDeal.lua");
     activity.SetAttribute("FlashResource", kHudFile);
     activity.SetAttribute("FlashScene", kHudScene);
