@@ -1531,7 +1531,16 @@ void append(soundgen::Pcm& to, const soundgen::Pcm& more) {
   to.samples.insert(to.samples.end(), more.samples.begin(), more.samples.end());
 }
 
-enum class SoundKind { Prompt, Word, Right, Wrong, Music, Drop };
+enum class SoundKind { Prompt, Question, Word, Right, Wrong, Music, Drop };
+
+// A question names the word it asks for after "_Q_" ("Demo_Pick_Q_Ship"
+// asks for "ship"): it says that word, with the word's own sound, before
+// any answer and each time it is asked again.
+const char kQuestionMark[] = "_Q_";
+std::string questionWord(const std::string& cue) {
+  const std::size_t at = cue.find(kQuestionMark);
+  return at == std::string::npos ? std::string() : "Demo_Word_" + cue.substr(at + sizeof kQuestionMark - 1);
+}
 
 SoundKind cueKind(const std::string& cue) {
   if (contains(cue, {"_Music"})) return SoundKind::Music;
@@ -1544,6 +1553,7 @@ SoundKind cueKind(const std::string& cue) {
   // said over the stroke's buzz: a prompt, not a second buzz on top of it.)
   if (contains(cue, {"_Oops", "_Buzz", "_No", "_Splash", "_Try_Later"})) return SoundKind::Wrong;
   if (contains(cue, {"_Word_", "_Letter_"})) return SoundKind::Word;
+  if (!questionWord(cue).empty()) return SoundKind::Question;
   return SoundKind::Prompt;
 }
 
@@ -1555,6 +1565,7 @@ std::string soundFile(const std::string& cue) {
     case SoundKind::Right: return "act_right.wav";
     case SoundKind::Wrong: return "act_wrong.wav";
     case SoundKind::Word: return "w_" + cue + ".wav";
+    case SoundKind::Question: return "w_" + questionWord(cue) + ".wav";
     case SoundKind::Drop: return "act_drop.wav";
     case SoundKind::Prompt: break;
   }
@@ -1577,9 +1588,16 @@ void addSounds(Book& book, const std::set<std::string>& cues) {
   book.addFile(folder + "act_wrong.wav", cue(soundgen::tone(kWrongPitch, 400, rate)));
   book.addFile(folder + "act_prompt.wav", cue(soundgen::tone(kPromptPitch, 450, rate)));
   book.addFile(folder + "act_drop.wav", cue(soundgen::tone(kDropPitch, kDropMs, rate)));
-  for (const std::string& name : cues)
-    if (cueKind(name) == SoundKind::Word)
-      book.addFile(folder + soundFile(name), cue(soundgen::tone(WordPitch(name), 350, rate)));
+  // A word's sound, for its own cue and for the questions that ask for it
+  // (a word only asked for has no cue of its own).
+  std::set<std::string> words;
+  for (const std::string& name : cues) {
+    const SoundKind kind = cueKind(name);
+    if (kind == SoundKind::Word) words.insert(name);
+    if (kind == SoundKind::Question) words.insert(questionWord(name));
+  }
+  for (const std::string& word : words)
+    book.addFile(folder + soundFile(word), cue(soundgen::tone(WordPitch(word), 350, rate)));
 }
 
 std::string cueFile(const std::set<std::string>& cues) {
