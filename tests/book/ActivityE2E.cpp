@@ -1162,7 +1162,8 @@ TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached)
   // The book started on the tracing page, with none of the draws the pages
   // before it make: the round asks "l" first, as it does when the page is
   // reached through the other activities (the run above), and keeps asking
-  // it while the child does nothing.
+  // it while the child does nothing. No green dot shows in the page's corner
+  // as the page opens.
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 6));
   constexpr int kFrames = 900, kEvery = 30;
@@ -1178,6 +1179,10 @@ TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached)
     ASSERT_TRUE(book.screenshot(f, shot));
     const char shown = tracingLetterShown(shot);
     if (shown && (letters.empty() || letters.back() != shown)) letters += shown;
+    // The green dot shows only on the letter, never in the page's corner
+    // before the letter has placed it.
+    EXPECT_EQ(pointsIn(shot, 0, 0, 12, 12, [](std::uint32_t c) { return bookrun::near(c, 0x33FF33, 40); }), 0)
+        << "frame " << f;
   }
   EXPECT_EQ(letters, "l");
 }

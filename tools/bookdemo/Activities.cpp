@@ -1390,6 +1390,10 @@ void dragAndDrop(ActivityContent& out) {
                                 "ScaleX=\"" + num(kStripW / 2.0f) + "\" ScaleY=\"" + num(kStripH / 2.0f) + "\""));
 }
 
+// Where the tracing page's dots (12 across, centred on their node) wait,
+// clear of the page.
+constexpr float kDotAwayX = -40, kDotAwayY = -40;
+
 // Letter tracing: the letter sits in a box; the child follows its strokes
 // from the green dot.
 void letterTracing(ActivityContent& out) {
@@ -1424,7 +1428,10 @@ void letterTracing(ActivityContent& out) {
     page.elements.push_back(element("Symbols/Symbol_" + letterFile(letter.first), length, labels,
                                     {box("Bounding_Shape", 0, 0, 100, 100, length), pictureLayer("guide", length, keys)}));
   }
-  page.layers = {clip("GreenDot", "act/lt/dot", 0, 0, kPage), clip("RedDot", "act/lt/reddot", 0, 0, kPage),
+  // The dots wait off the page until the activity puts them on the
+  // letter's first stroke, so none shows in a corner as the page opens.
+  page.layers = {clip("GreenDot", "act/lt/dot", kDotAwayX, kDotAwayY, kPage),
+                 clip("RedDot", "act/lt/reddot", kDotAwayX, kDotAwayY, kPage),
                  clip("Letter", "act/empty", 0, 0, kPage), box("Bounding_Shape", 90, 16, 300, 240, kPage)};
 }
 
