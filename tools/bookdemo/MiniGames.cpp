@@ -302,21 +302,25 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
 }
 
 // The stepping stones' countdown: kSbCount seconds, shown in the robot
-// page's digits (the same spread's) at twice their size, a key a second
-// from kSbCount down to 0 (the tens shown from ten on); the game plays it
-// once and offers its restart when it has stopped, on 0.
+// page's digits (the same spread's) at twice their size, the ones a key a
+// second from kSbCount down to 0 and the tens a key for each tens digit
+// (none below ten); the game plays it once and offers its restart when it
+// has stopped, on 0.
 constexpr int kSbCount = 20;
 constexpr float kSbLastKey = 0.1f;
 std::string stoneCountdown() {
   const float length = (float)kSbCount + kSbLastKey;
+  const std::string digit = "ScaleX=\"2\" ScaleY=\"2\" Frame=\"rbD";
   std::vector<std::string> tens, units;
   for (int s = 0; s <= kSbCount; ++s) {
     const int left = kSbCount - s;
     const float duration = s < kSbCount ? 1.0f : kSbLastKey;
-    const std::string digit = "ScaleX=\"2\" ScaleY=\"2\" Frame=\"rbD";
-    tens.push_back(scenexml::key((float)s, duration, digit + n(left / 10) + "\" " + scenexml::at(0, 0) +
-                                                         (left < 10 ? " Visible=\"false\"" : "")));
     units.push_back(scenexml::key((float)s, duration, digit + n(left % 10) + "\" " + scenexml::at(24, 0)));
+    // A tens digit's key lasts from its first second to the next digit's.
+    if (s > 0 && left % 10 != 9) continue;
+    const float until = left < 10 ? length : (float)(s + left % 10 + 1);
+    tens.push_back(scenexml::key((float)s, until - (float)s,
+                                 digit + n(left / 10) + "\" " + scenexml::at(0, 0) + (left < 10 ? " Visible=\"false\"" : "")));
   }
   const std::string sheet = std::string("SpriteSheet=\"") + kSpreadSheet + "\"";
   // "Count", the whole count for the page's script to play again, ends
