@@ -33,8 +33,20 @@ script="$build/demo-input.txt"
 next="456 248"
 printf '60 touch-down %s\n62 touch-up %s\n120 touch-down %s\n122 touch-up %s\n' \
   "$next" "$next" "$next" "$next" > "$script"
+# The runner takes the last of an option given twice, so arguments passed
+# here may name other places for the screenshots and the sound: what is
+# printed is where they went, once the run has made them.
+shots="$build/screenshots"
+sound="$build/sound.wav"
+rest=("$@")
+for ((i = 0; i + 1 < ${#rest[@]}; ++i)); do
+  case "${rest[i]}" in
+    --screenshots) shots="${rest[i + 1]}"; i=$((i + 1)) ;;
+    --audio-out) sound="${rest[i + 1]}"; i=$((i + 1)) ;;
+  esac
+done
 rm -rf "$build/screenshots"
 "$build/HostPlatform/sbrunner" --headless "${args[@]}" --frames 240 --input "$script" \
   --screenshots "$build/screenshots" --screenshot-frames 2,40,100,239 --audio-out "$build/sound.wav" "$@"
-echo "screenshots: $build/screenshots"
-echo "sound: $build/sound.wav"
+if [ -d "$shots" ] && [ -n "$(ls -A "$shots")" ]; then echo "screenshots: $shots"; fi
+if [ -f "$sound" ]; then echo "sound: $sound"; fi

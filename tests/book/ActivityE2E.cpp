@@ -285,7 +285,7 @@ struct Left {
   std::vector<long> exits;
 };
 const Left kLeft[] = {{"BC", 402, {480}},      {"S&D", 487, {580}},       {"MS", 652, {680}},   {"ZRT", 685, {780}},
-                      {"WB", 785, {880, 980}}, {"DD", 985, {1080}},       {"LT", 1093, {1180}}, {"EOB", 1185, {1280}}};
+                      {"WB", 785, {880, 980}}, {"DD", 985, {1080}},       {"LT", 1091, {1178}}, {"EOB", 1183, {1278}}};
 
 // The stages that leave the first `activities` of the book by the HUD's
 // exit: each one's taps move with its start.
@@ -321,6 +321,98 @@ TEST(ActivityE2E, EveryActivityPageStartsOnItsOwnContentAndItsHudLeavesIt) {
                                 "OnInitResources() failed", "Load task failed", "ribbon texture",
                                 "has no question in level"})
     EXPECT_EQ(r.out.find(complaint), std::string::npos) << complaint;
+}
+
+// The book's first page, River2 reached by the contents' "River" card and
+// River1's arrow once it has read itself aloud; then the activities from
+// River2 to the letter cart, each left by the HUD's exit ten seconds in, and
+// nothing else touched but the binary choice's green arrow, which asks
+// again. Each stage is written for its record's frame (the activities'
+// starts in that run).
+constexpr long kLeftAfter = 600, kAskedAgainAfter = 400;
+struct LeftLate {
+  const char* activity;
+  long start;
+};
+const LeftLate kLeftLate[] = {{"BC", 343},   {"S&D", 950}, {"MS", 1623},
+                              {"ZRT", 2228}, {"WB", 2833}, {"DD", 3438}};
+constexpr long kTracingStart = 4049;
+
+std::vector<Stage> byTheContentsAndLeftLate() {
+  std::vector<bookrun::Input> contents = bookrun::tap(50, bookdemo::kHudMenuX, bookdemo::kHudMenuY);
+  add(contents, bookrun::tap(60, bookdemo::HudTocSpreadX(2), bookdemo::kHudTocSpreadY));
+  std::vector<Stage> stages = {
+      {"the first page", bookrun::soundStart("hint_show.wav"), 7, contents, true},
+      {"River1 read aloud", bookrun::soundStart("1_1_Level2_Story_TXT.wav"), 65,
+       bookrun::tap(65 + 276, bookdemo::kNextX, bookdemo::kNextY), true}};
+  for (const LeftLate& a : kLeftLate) {
+    std::vector<bookrun::Input> taps = bookrun::tap(a.start + kLeftAfter, kExitX, kExitY);
+    if (std::string(a.activity) == "BC") add(taps, bookrun::tap(a.start + kAskedAgainAfter, kRestartX, kRestartY));
+    stages.push_back(stage(a.activity, a.start, taps));
+  }
+  stages.push_back(stage("LT", kTracingStart, {}));
+  return stages;
+}
+
+// The word files a timed journal starts between two frames, in order.
+std::vector<std::pair<long, std::string>> wordsSaid(const std::string& journal, long from, long to) {
+  const std::string word = "/w_Demo_Word_";
+  std::vector<std::pair<long, std::string>> said;
+  for (std::size_t at = journal.find(word); at != std::string::npos; at = journal.find(word, at + 1)) {
+    const long frame = bookrun::journalFrameOf(journal, word, at);
+    const std::size_t name = at + word.size();
+    if (frame >= from && frame < to) said.push_back({frame, journal.substr(name, journal.find(".wav", name) - name)});
+  }
+  return said;
+}
+
+TEST(ActivityE2E, EachActivityAsksForItsWordAloudAndEachRedCrossLeadsOnAtOnce) {
+  // Every question that asks for a word says the word, its own sound, before
+  // any answer, and again when the green arrow asks again; the HUD's exit
+  // leads to the next activity within two seconds, the letter cart's while
+  // its tiles hang too.
+  const std::vector<Stage> stages = byTheContentsAndLeftLate();
+  const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    return book.run((int)(kTracingStart + moved.back() + 30), bookrun::placed(stages, moved), {});
+  });
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const BookRun& book = *s.book;
+  const std::string log = book.usageLog(), journal = book.timedJournal();
+  EXPECT_EQ(bookrun::activitiesStarted(log), (std::vector<std::string>{"BC", "S&D", "MS", "ZRT", "WB", "DD", "LT"}))
+      << bookrun::activityRecords(log);
+  EXPECT_EQ(log.find("Answer"), std::string::npos) << "an answer was given";
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  for (const LeftLate& a : kLeftLate) {
+    SCOPED_TRACE(a.activity);
+    const std::size_t started = log.find(bookrun::activityStart(a.activity));
+    ASSERT_NE(started, std::string::npos);
+    const long from = frameOf(log, bookrun::activityStart(a.activity)), exit = frameOf(log, "ActivityExit", started),
+               next = frameOf(log, "ActivityStart", started + 1);
+    ASSERT_GT(exit, from);
+    EXPECT_GT(next, exit);
+    EXPECT_LE(next - exit, 120) << "the exit led on " << (next - exit) / 60.0 << " s later";
+    const std::string code = a.activity;
+    if (code != "BC" && code != "MS" && code != "ZRT") continue;
+    // The question's word, heard as it is asked (a word only its own
+    // pitch has).
+    const auto said = wordsSaid(journal, from, exit);
+    if (said.empty()) {
+      ADD_FAILURE() << "no word said before the exit";
+      continue;
+    }
+    const long at = said.front().first;
+    EXPECT_GT(bookrun::loudest(wav, at, at + 30, bookdemo::WordPitch("Demo_Word_" + said.front().second)), 1000)
+        << said.front().second;
+    if (code != "BC") continue;
+    // River2 at level 2 asks for "ship"; the green arrow asks again.
+    EXPECT_EQ(said.front().second, "Ship");
+    const long again = from + kAskedAgainAfter;
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [&](const auto& w) { return w.second == "Ship" && w.first > again && w.first < again + 60; }),
+              1)
+        << "the green arrow did not ask for the word again";
+  }
 }
 
 // The runner's complaints once the activities began, but for the spread
@@ -650,15 +742,16 @@ TEST(ActivityE2E, RopeGameTakesNoCutWhileAnsweringAWrongOneAndTakesTheSameCutOnc
   EXPECT_GT(right, kLate + m) << "the cut made while the wrong one was answered was taken";
   EXPECT_LT(right, kLate + m + 120);
   // (The cut's sound is the prompts' sound.) None as the early cut came;
-  // the question asked again after it, before the late one: the early cut
-  // came while the game answered.
+  // the question, which says its word, asked again after it, before the
+  // late one: the early cut came while the game answered.
   const std::vector<double> prompts = bookrun::journalTimesOf(s.book->timedJournal(), "/act_prompt.wav ");
   EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
                           [&](double t) { return t * 60 >= kEarly + m && t * 60 < kEarly + m + 20; }),
             0)
       << "the early cut sounded";
-  const auto again = std::find_if(prompts.begin(), prompts.end(), [&](double t) { return t * 60 > kEarly + m; });
-  ASSERT_NE(again, prompts.end());
+  const std::vector<double> asked = bookrun::journalTimesOf(s.book->timedJournal(), "/w_Demo_Word_Fish.wav ");
+  const auto again = std::find_if(asked.begin(), asked.end(), [&](double t) { return t * 60 > kEarly + m; });
+  ASSERT_NE(again, asked.end());
   EXPECT_LT(*again * 60, kLate + m) << "the question not asked again before the late cut";
 }
 
@@ -1040,14 +1133,14 @@ TEST(ActivityE2E, LetterTracingTracesALetterWrongThenTheNextOneRight) {
   // letter asked as the guide to trace, and the ink over it as the finger
   // goes.
   using bookrun::line;
-  constexpr long kFirstSlip = 1600, kSecondLetter = 2150;
+  constexpr long kFirstSlip = 1598, kSecondLetter = 2148;
   std::vector<bookrun::Input> input;
   for (long frame : {kFirstSlip, kFirstSlip + 60}) add(input, stroke(frame, {{240, 96}, {240, 100}, {240, 104}, {300, 110}}));
   add(input, line(kFirstSlip + 120, 240, 96, 240, 173));
-  add(input, traceT(kSecondLetter, 2500));
+  add(input, traceT(kSecondLetter, 2498));
   // Half way down the stem (twelve of its steps, two frames each).
   constexpr int kHalfDown = kSecondLetter + 24;
-  const bookrun::StagedRun s = played(leaving(6, stage("LT", 1093, input)), 3000,
+  const bookrun::StagedRun s = played(leaving(6, stage("LT", 1091, input)), 3000,
                                       {kFirstSlip - 10, kSecondLetter - 10, kHalfDown});
   expectPlayedThrough(s, "LT", "EOB", 1, false);
   if (HasFatalFailure()) return;
@@ -1069,7 +1162,8 @@ TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached)
   // The book started on the tracing page, with none of the draws the pages
   // before it make: the round asks "l" first, as it does when the page is
   // reached through the other activities (the run above), and keeps asking
-  // it while the child does nothing.
+  // it while the child does nothing. No green dot shows in the page's corner
+  // as the page opens.
   BookRun book;
   ASSERT_TRUE(bookrun::titleStartingAt(book.work(), 2, 6));
   constexpr int kFrames = 900, kEvery = 30;
@@ -1085,6 +1179,10 @@ TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached)
     ASSERT_TRUE(book.screenshot(f, shot));
     const char shown = tracingLetterShown(shot);
     if (shown && (letters.empty() || letters.back() != shown)) letters += shown;
+    // The green dot shows only on the letter, never in the page's corner
+    // before the letter has placed it.
+    EXPECT_EQ(pointsIn(shot, 0, 0, 12, 12, [](std::uint32_t c) { return bookrun::near(c, 0x33FF33, 40); }), 0)
+        << "frame " << f;
   }
   EXPECT_EQ(letters, "l");
 }
@@ -1092,12 +1190,12 @@ TEST(ActivityE2E, LetterTracingAsksItsFirstLetterTheSameHoweverThePageIsReached)
 TEST(ActivityE2E, EndOfBookQuizShowsItsQuestionAndLightsOnlyTheCardTapped) {
   // The question "duck" over three cards in their written order: "duck"
   // (right), "frog", "goat"; the wrong card first, then the right one.
-  constexpr int kCardY = 190, kFaceY = 165, kQuestionAt = 1325, kWrongTap = 1330, kRightTap = 1480;
+  constexpr int kCardY = 190, kFaceY = 165, kQuestionAt = 1323, kWrongTap = 1328, kRightTap = 1478;
   auto cardX = [](int k) { return 80 + 160 * k; };
   std::vector<bookrun::Input> input = bookrun::tap(kWrongTap, cardX(1), kCardY);
   add(input, bookrun::tap(kRightTap, cardX(0), kCardY));
   const bookrun::StagedRun s =
-      played(leaving(7, stage("EOB", 1185, input)), 1800, {kQuestionAt, kWrongTap + 15, kRightTap + 10}, true);
+      played(leaving(7, stage("EOB", 1183, input)), 1800, {kQuestionAt, kWrongTap + 15, kRightTap + 10}, true);
   expectPlayedThrough(s, "EOB", "");
   if (HasFatalFailure()) return;
   const BookRun& book = *s.book;

@@ -91,21 +91,25 @@ double heard(const std::vector<std::int16_t>& wav, const bookdemo::GameSound& s,
 // below a twelfth of it.
 constexpr double kSounded = 300, kQuiet = 25;
 
-// The seven-segment digit (the Play spread's, 10 x 16, white) whose top-left
-// corner is at (x, y): 0..9, -1 when it shows nothing, -2 for no digit.
-int digitAt(const sbtest::Image& shot, int x, int y) {
+// The seven-segment digit (the Play spread's, 10 x 16, white, drawn `scale`
+// times its size) whose top-left corner is at (x, y): 0..9, -1 when it
+// shows nothing, -2 for no digit.
+int digitAt(const sbtest::Image& shot, int x, int y, int scale = 1) {
   static const int kSegments[7][2] = {{5, 1}, {9, 4}, {9, 11}, {5, 15}, {1, 11}, {1, 4}, {5, 8}};  // a..g
   static const char* const kDigits[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
                                           "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
   std::string lit;
   for (int k = 0; k < 7; ++k)
-    if (bookrun::near(bookrun::colourAt(shot, x + kSegments[k][0], y + kSegments[k][1]), 0xFFFFFF))
+    if (bookrun::near(bookrun::colourAt(shot, x + scale * kSegments[k][0], y + scale * kSegments[k][1]), 0xFFFFFF))
       lit += (char)('a' + k);
   if (lit.empty()) return -1;
   for (int d = 0; d < 10; ++d)
     if (lit == kDigits[d]) return d;
   return -2;
 }
+
+// The stepping stones' win card.
+constexpr std::uint32_t kSbWinCard = 0xC8F0A0;
 
 // The pictures of the drawing game's board: picture k has k rings in a row
 // (the board at 30, 40; rings 35 apart, 16 round, on its middle row).
@@ -415,7 +419,7 @@ TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePag
   EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
   // The win: a card says so over the lit stones for a second and more, then
   // the page goes on.
-  const std::uint32_t card = 0xC8F0A0;
+  const std::uint32_t card = kSbWinCard;
   EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 130, 70), card)) << "no card before the win";
   int cardShots = 0, lastCard = -1;
   for (std::size_t i = 1; i + 1 < shots.size(); ++i) {
@@ -447,6 +451,81 @@ TEST(MiniGameE2E, TheStepByStepStonesTappedInOrderSoundWinAndEndTheGameAndThePag
     EXPECT_GT(heard(wav, s.sound, s.tap, s.tap + 40), kSounded) << s.sound.cue;
     EXPECT_LT(heard(wav, s.sound, p.at(60), ready - 1), kQuiet) << s.sound.cue;
   }
+}
+
+TEST(MiniGameE2E, WhenTheStonesCountEndsACardSaysSoNoStoneWinsAndItsRingArrowPlaysAgain) {
+  // Nothing touched until the count has run down to 0: the time-up card and
+  // its sound come; the three stones then tapped in order light nothing,
+  // sound nothing and win nothing. The card's ring arrow takes the card
+  // away and starts the count again; the stones then win. The input is
+  // written for the frame the time-up sound starts (kTimeUp, as it came).
+  constexpr long kTimeUp = 1213, kReplay = kTimeUp + 300, kWin = kTimeUp + 400;
+  std::vector<Input> late;
+  for (int i = 0; i < 3; ++i) add(late, bookrun::tap(kTimeUp + 60 + 10 * i, 168 + 90 * i, 198));
+  add(late, bookrun::tap(kReplay, 340, 90));
+  for (int i = 0; i < 3; ++i) add(late, bookrun::tap(kWin + 10 * i, 168 + 90 * i, 198));
+  const std::vector<bookrun::Stage> stages = {
+      {"Play4", bookrun::pageOnScreen(kPlay4), kShown, {}, false, 0, true},
+      {"the time-up sound", bookrun::soundStart("game_time_up.wav"), kTimeUp, late, true}};
+  const int shots[] = {(int)kTimeUp + 30, (int)kTimeUp + 100, (int)kReplay + 30, (int)kWin + 60};
+  const bookrun::StagedRun s = bookrun::runStaged(stages, [&](BookRun& book, const std::vector<long>& moved) {
+    if (!titleStartingAt(book.work(), 4)) return bookrun::RunResult{-1, "", "the title's copy could not be made"};
+    std::vector<int> all = bookrun::everyFrame(0, kWatched);
+    for (int f : shots) all.push_back(f + (int)moved[1]);
+    return book.run((int)(kWin + 120 + moved[1]), bookrun::placed(stages, moved), all);
+  });
+  ASSERT_EQ(s.failure, "");
+  ASSERT_EQ(s.result.exitCode, 0) << s.result.err;
+  const BookRun& book = *s.book;
+  const std::string& out = s.result.out;
+  const long m = s.moved[1];
+  const std::size_t timeUp = out.find("StepByStep: time is up"), again = out.find("StepByStep: again");
+  ASSERT_NE(timeUp, std::string::npos) << out;
+  ASSERT_NE(again, std::string::npos) << out;
+  EXPECT_EQ(out.substr(timeUp, again - timeUp).find("StepByStep: step"), std::string::npos)
+      << "a stone counted after the time was up";
+  EXPECT_NE(out.find("StepByStep: all steps done", again), std::string::npos) << "no win once played again";
+  EXPECT_EQ(bookrun::failureLines(out), "");
+
+  // The count stands at 0 under the card that says the time is up; the
+  // stones tapped after it stay unlit; the ring arrow takes the card away
+  // and the count runs from 20 again.
+  const std::uint32_t card = 0xFFF0A0;
+  const auto cardWords = [](const sbtest::Image& shot) {
+    int words = 0;
+    for (int y = 74; y < 106; ++y)
+      for (int x = 130; x < 320; ++x) words += bookrun::near(bookrun::colourAt(shot, x, y), 0x603000, 40) ? 1 : 0;
+    return words;
+  };
+  const auto stoneLit = [](const sbtest::Image& shot, int i) {
+    const std::uint32_t c = bookrun::colourAt(shot, 168 + 90 * i, 198);
+    return (c >> 16 & 0xFF) > 180 && (c & 0xFF) < 120;
+  };
+  sbtest::Image shot;
+  ASSERT_TRUE(book.screenshot((int)(kTimeUp + 30 + m), shot));
+  EXPECT_EQ(bookrun::pageShown(shot), kPlay4);
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 70), card)) << "the time-up card";
+  EXPECT_GT(cardWords(shot), 100) << "the card says the time is up";
+  EXPECT_EQ(digitAt(shot, 240, 120, 2), 0) << "the count at its end";
+  EXPECT_EQ(digitAt(shot, 216, 120, 2), -1);
+  ASSERT_TRUE(book.screenshot((int)(kTimeUp + 100 + m), shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 70), card)) << "the card stays";
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(stoneLit(shot, i)) << "stone " << i + 1 << " lit after the time was up";
+  ASSERT_TRUE(book.screenshot((int)(kReplay + 30 + m), shot));
+  EXPECT_FALSE(bookrun::near(bookrun::colourAt(shot, 130, 70), card)) << "the card stayed after the ring arrow";
+  EXPECT_EQ(digitAt(shot, 216, 120, 2), 2) << "the count again";
+  ASSERT_TRUE(book.screenshot((int)(kWin + 60 + m), shot));
+  EXPECT_TRUE(bookrun::near(bookrun::colourAt(shot, 130, 70), kSbWinCard)) << "the win once played again";
+
+  // The time-up sound as the card comes; nothing from the stones tapped
+  // after it; the win's fanfare once the count ran again.
+  const std::vector<std::int16_t> wav = book.wavSamples();
+  const long up = kTimeUp + m;
+  EXPECT_GT(heard(wav, bookdemo::kGameTimeUp, up, up + 60), kSounded);
+  for (const bookdemo::GameSound* quiet :
+       {&bookdemo::kStoneSteps[0], &bookdemo::kStoneSteps[1], &bookdemo::kStoneWrong, &bookdemo::kGameWin})
+    EXPECT_LT(heard(wav, *quiet, up + 60, kReplay + m), kQuiet) << quiet->cue;
+  EXPECT_GT(heard(wav, bookdemo::kGameWin, kWin + m + 20, kWin + m + 80), kSounded);
 }
 
 TEST(MiniGameE2E, TheZeroGravityHandCollectsEveryKindOfObject) {

@@ -159,7 +159,7 @@ constexpr long kLeave = kPlay4 + 240;
 constexpr long kCartStartAfterTheWordBuilder = 7029;
 // A run opening the book on the cart's page: the starts of the cart and of
 // letter tracing after it.
-constexpr long kCartPartStarts[] = {7, 3171};
+constexpr long kCartPartStarts[] = {7, 3139};
 // A run opening the book on letter tracing's page: the starts of letter
 // tracing and the quiz, and the quiz's exit (the frames of the book's whole
 // run above are later by kQuizLeft - kTracingPartQuizLeft).

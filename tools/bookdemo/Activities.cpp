@@ -70,6 +70,9 @@ struct ActivityPage {
   // The layers go under the page's title rather than over it: the title's
   // text then draws after the activity's pictures, not between them.
   bool underTitle = false;
+  // The label of the page scene its outro plays (none: the outro waits for
+  // whatever the scene still plays).
+  std::string outro;
 };
 
 struct ActivityContent {
@@ -1190,9 +1193,13 @@ struct CartStep {
 // the strip's arrows blink, so the child sees them and has time to slide
 // the cart before they sink (kCartSink seconds) and one falls into its gap.
 constexpr float kCartHang = 6.0f, kCartSink = 8.0f;
-constexpr CartStep kCartSteps[] = {{"Learn1", 1.2f}, {"Learn2", 1.2f}, {"Learn3", 1.2f},
-                                   {"FadeIn", 0.5f}, {"Question", 0.5f}, {"Drop", kCartHang + kCartSink},
-                                   {"Answer", 0.5f}, {"Right", 1.0f},   {"Wrong", 1.0f}};
+// The page's outro plays "Outro" (no tile and no star; the cart and its
+// word stay where the activity put them), so a page left by the HUD's exit
+// while the tiles hang or sink goes on at once, not once "Drop" has run its
+// fourteen seconds: the outro waits for what its scene plays.
+constexpr CartStep kCartSteps[] = {{"Learn1", 1.2f}, {"Learn2", 1.2f}, {"Learn3", 1.2f}, {"FadeIn", 0.5f},
+                                   {"Question", 0.5f}, {"Drop", kCartHang + kCartSink}, {"Answer", 0.5f},
+                                   {"Right", 1.0f},    {"Wrong", 1.0f},              {"Outro", 0.1f}};
 std::vector<Label> cartLabels() {
   std::vector<Label> labels;
   float at = 0;
@@ -1310,6 +1317,7 @@ void dragAndDrop(ActivityContent& out) {
                                       picture("bed", "act_cart", rowLeft - 4, kRowY - kCartY + 44, 0.5f)}));
 
   page.sameDeal = 8;  // the questions and tiles in the same order, for a scripted run
+  page.outro = "Outro";
   const std::vector<Label> labels = cartLabels();
   const float length = cartPageLength();
   page.length = length;
@@ -1382,6 +1390,10 @@ void dragAndDrop(ActivityContent& out) {
                                 "ScaleX=\"" + num(kStripW / 2.0f) + "\" ScaleY=\"" + num(kStripH / 2.0f) + "\""));
 }
 
+// Where the tracing page's dots (12 across, centred on their node) wait,
+// clear of the page.
+constexpr float kDotAwayX = -40, kDotAwayY = -40;
+
 // Letter tracing: the letter sits in a box; the child follows its strokes
 // from the green dot.
 void letterTracing(ActivityContent& out) {
@@ -1416,7 +1428,10 @@ void letterTracing(ActivityContent& out) {
     page.elements.push_back(element("Symbols/Symbol_" + letterFile(letter.first), length, labels,
                                     {box("Bounding_Shape", 0, 0, 100, 100, length), pictureLayer("guide", length, keys)}));
   }
-  page.layers = {clip("GreenDot", "act/lt/dot", 0, 0, kPage), clip("RedDot", "act/lt/reddot", 0, 0, kPage),
+  // The dots wait off the page until the activity puts them on the
+  // letter's first stroke, so none shows in a corner as the page opens.
+  page.layers = {clip("GreenDot", "act/lt/dot", kDotAwayX, kDotAwayY, kPage),
+                 clip("RedDot", "act/lt/reddot", kDotAwayX, kDotAwayY, kPage),
                  clip("Letter", "act/empty", 0, 0, kPage), box("Bounding_Shape", 90, 16, 300, 240, kPage)};
 }
 
@@ -1523,7 +1538,16 @@ void append(soundgen::Pcm& to, const soundgen::Pcm& more) {
   to.samples.insert(to.samples.end(), more.samples.begin(), more.samples.end());
 }
 
-enum class SoundKind { Prompt, Word, Right, Wrong, Music, Drop };
+enum class SoundKind { Prompt, Question, Word, Right, Wrong, Music, Drop };
+
+// A question names the word it asks for after "_Q_" ("Demo_Pick_Q_Ship"
+// asks for "ship"): it says that word, with the word's own sound, before
+// any answer and each time it is asked again.
+const char kQuestionMark[] = "_Q_";
+std::string questionWord(const std::string& cue) {
+  const std::size_t at = cue.find(kQuestionMark);
+  return at == std::string::npos ? std::string() : "Demo_Word_" + cue.substr(at + sizeof kQuestionMark - 1);
+}
 
 SoundKind cueKind(const std::string& cue) {
   if (contains(cue, {"_Music"})) return SoundKind::Music;
@@ -1536,6 +1560,7 @@ SoundKind cueKind(const std::string& cue) {
   // said over the stroke's buzz: a prompt, not a second buzz on top of it.)
   if (contains(cue, {"_Oops", "_Buzz", "_No", "_Splash", "_Try_Later"})) return SoundKind::Wrong;
   if (contains(cue, {"_Word_", "_Letter_"})) return SoundKind::Word;
+  if (!questionWord(cue).empty()) return SoundKind::Question;
   return SoundKind::Prompt;
 }
 
@@ -1547,6 +1572,7 @@ std::string soundFile(const std::string& cue) {
     case SoundKind::Right: return "act_right.wav";
     case SoundKind::Wrong: return "act_wrong.wav";
     case SoundKind::Word: return "w_" + cue + ".wav";
+    case SoundKind::Question: return "w_" + questionWord(cue) + ".wav";
     case SoundKind::Drop: return "act_drop.wav";
     case SoundKind::Prompt: break;
   }
@@ -1569,9 +1595,16 @@ void addSounds(Book& book, const std::set<std::string>& cues) {
   book.addFile(folder + "act_wrong.wav", cue(soundgen::tone(kWrongPitch, 400, rate)));
   book.addFile(folder + "act_prompt.wav", cue(soundgen::tone(kPromptPitch, 450, rate)));
   book.addFile(folder + "act_drop.wav", cue(soundgen::tone(kDropPitch, kDropMs, rate)));
-  for (const std::string& name : cues)
-    if (cueKind(name) == SoundKind::Word)
-      book.addFile(folder + soundFile(name), cue(soundgen::tone(WordPitch(name), 350, rate)));
+  // A word's sound, for its own cue and for the questions that ask for it
+  // (a word only asked for has no cue of its own).
+  std::set<std::string> words;
+  for (const std::string& name : cues) {
+    const SoundKind kind = cueKind(name);
+    if (kind == SoundKind::Word) words.insert(name);
+    if (kind == SoundKind::Question) words.insert(questionWord(name));
+  }
+  for (const std::string& word : words)
+    book.addFile(folder + soundFile(word), cue(soundgen::tone(WordPitch(word), 350, rate)));
 }
 
 std::string cueFile(const std::set<std::string>& cues) {
@@ -1773,6 +1806,7 @@ void BuildActivities(Book& book) {
     activity.SetAttribute("Path", std::string(kCurricula) + a.curriculum);
     activity.SetAttribute("ActivityType", a.activityType);
     if (!a.randomAnswer) activity.SetAttribute("RandomAnswer", "false");
+    if (!a.outro.empty()) page->set("OutroAnim", a.outro);
     if (a.sameDeal > 0) page->addScript("SameDeal" + std::to_string(a.sameDeal), "Scripts/SameDeal.lua");
     activity.SetAttribute("FlashResource", kHudFile);
     activity.SetAttribute("FlashScene", kHudScene);

@@ -29,8 +29,9 @@ inline constexpr GameSound kStoneSteps[3] = {{"StoneStep1", "stone_1.wav", 587, 
                                              {"StoneStep2", "stone_2.wav", 698, 200},
                                              {"StoneStep3", "stone_3.wav", 831, 200}};
 inline constexpr GameSound kStoneWrong = {"StoneWrong", "stone_wrong.wav", 175, 350};
-// Every game's end: a won game's fanfare, and the two falling notes of a
-// game whose time ran out. The page waits for them before it goes on.
+// Every game's end: a won game's fanfare, and the falling notes of a game
+// whose time ran out (the stepping stones' then offer to play again). A
+// page that goes on waits for them first.
 inline constexpr GameSound kGameWin = {"GameWin", "game_win.wav", 523, 1500};
 inline constexpr GameSound kGameTimeUp = {"GameTimeUp", "game_time_up.wav", 370, 1400};
 

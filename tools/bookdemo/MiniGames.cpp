@@ -7,7 +7,7 @@
 //   Play1  id 0  "DrawAndRecord"  drawing board, crayons, tape, thumbnails
 //   Play2  id 1  "Puzzle"         the robot, its HUD with arrows, steps, Go
 //   Play3  id 2  "ZeroGravity"    falling objects, the hand, clock, counters, Close
-//   Play4  id 3  "StepByStep2"    a "CountDown" text running down
+//   Play4  id 3  "StepByStep2"    a "CountDown" animation running down
 //
 // The game layers go under the page arrows and over the placeholder's band,
 // which stays visible at the top so screenshots still tell the page. Each
@@ -43,6 +43,7 @@ constexpr int kZgHandH = 28;
 // The stepping stones' win card.
 constexpr int kSbCardW = 240, kSbCardH = 60;
 constexpr std::uint32_t kSbCardColour = 0xC8F0A0;
+constexpr std::uint32_t kSbStoneLit = 0xF0D040;
 
 // An invisible box (hit tests, the drawing area) placed at (x, y).
 std::string boxLayer(const std::string& name, int x, int y, int width, int height) {
@@ -300,9 +301,41 @@ void buildZeroGravity(SpreadLayout& spread, Art& art) {
   if (PageLayout* page = spread.page("Play3")) page->addScript("ZeroGravity", "Scripts/ZeroGravity.lua");
 }
 
+// The stepping stones' countdown: kSbCount seconds, shown in the robot
+// page's digits (the same spread's) at twice their size, the ones a key a
+// second from kSbCount down to 0 and the tens a key for each tens digit
+// (none below ten); the game plays it once and offers its restart when it
+// has stopped, on 0.
+constexpr int kSbCount = 20;
+constexpr float kSbLastKey = 0.1f;
+std::string stoneCountdown() {
+  const float length = (float)kSbCount + kSbLastKey;
+  const std::string digit = "ScaleX=\"2\" ScaleY=\"2\" Frame=\"rbD";
+  std::vector<std::string> tens, units;
+  for (int s = 0; s <= kSbCount; ++s) {
+    const int left = kSbCount - s;
+    const float duration = s < kSbCount ? 1.0f : kSbLastKey;
+    units.push_back(scenexml::key((float)s, duration, digit + n(left % 10) + "\" " + scenexml::at(24, 0)));
+    // A tens digit's key lasts from its first second to the next digit's.
+    if (s > 0 && left % 10 != 9) continue;
+    const float until = left < 10 ? length : (float)(s + left % 10 + 1);
+    tens.push_back(scenexml::key((float)s, until - (float)s,
+                                 digit + n(left / 10) + "\" " + scenexml::at(0, 0) + (left < 10 ? " Visible=\"false\"" : "")));
+  }
+  const std::string sheet = std::string("SpriteSheet=\"") + kSpreadSheet + "\"";
+  // "Count", the whole count for the page's script to play again, ends
+  // within its last key, on 0.
+  return scenexml::spriteRecord("sbCount", length, {{"Count", 0, (float)kSbCount + kSbLastKey / 2}},
+                                {scenexml::layer("SpriteSheetLayer", "tens", length, tens, sheet),
+                                 scenexml::layer("SpriteSheetLayer", "units", length, units, sheet)});
+}
+
 // The page's own game (Scripts/StepByStep.lua): three stones to tap in
 // order while the countdown runs; the last one, or "Close", ends the game.
-// The last one wins, and a card says so (below the screen until then).
+// The last one wins, and a card says so (below the screen until then). When
+// the countdown has run out first, the zero-gravity page's time-up card and
+// ring arrow (records of the same spread) come up, the arrow on the card,
+// and the arrow plays again.
 void buildStepByStep(SpreadLayout& spread, Art& art) {
   art.sprite("sbClose", drawingButton("Close", 0xC03030));
   spread.sheet.add("gsbWin", Picture(kSbCardW, kSbCardH, kSbCardColour));
@@ -310,26 +343,33 @@ void buildStepByStep(SpreadLayout& spread, Art& art) {
       "sbWinCard", 1.0f, {},
       {scenexml::text("words", 0, 14, kSbCardW, 32, 28, "Well done!", "1E5A1E", 1.0f),
        sheetLayer("face", kSpreadSheet, "gsbWin", 0, 0)}));
-  std::vector<std::string> layers = {spriteLayer("WinCard", "sbWinCard", 120, 300),
+  std::vector<std::string> layers = {stillSprite("Replay", "zgReplay", 326, 316, "Normal"),
+                                     spriteLayer("TimeUpCard", "zgTimeUp", 120, 300),
+                                     spriteLayer("WinCard", "sbWinCard", 120, 300),
                                      spriteLayer("Close", "sbClose", 400, 40)};
+  // A stone lit: the same yellow for each.
+  spread.sheet.add("gsbStepLit", Picture(36, 36, kSbStoneLit));
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "Step" + n(i), look = "sbStep" + n(i);
-    // "done" shows the stone lit.
+    // "normal" shows the stone as it waits, "done" lit; each label ends
+    // within its own key, so a row played back to "normal" shows unlit.
     spread.sheet.add("g" + look, Picture(36, 36, 0x5A78B4 + 0x101010 * (std::uint32_t)i));
     spread.sceneFile.sprites.push_back(
-        "<Sprite Name=\"" + look + "\" Duration=\"0.08\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"normal\" "
-        "StartTime=\"0\" Duration=\"0.04\"/><Frame Name=\"done\" StartTime=\"0.04\" Duration=\"0.04\"/></NamedFrames>"
+        "<Sprite Name=\"" + look + "\" Duration=\"0.2\"><NamedFrames KeyFrameCount=\"2\"><Frame Name=\"normal\" "
+        "StartTime=\"0\" Duration=\"0.05\"/><Frame Name=\"done\" StartTime=\"0.1\" Duration=\"0.05\"/></NamedFrames>"
         "<Layers LayerCount=\"2\">" + boxLayer("box", 0, 0, 36, 36) +
-        "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + kSpreadSheet + "\" KeyFrameCount=\"2\" Duration=\"0.08\">"
-        "<Key StartTime=\"0\" Duration=\"0.04\" Frame=\"g" + look + "\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
-        "<Key StartTime=\"0.04\" Duration=\"0.04\" Frame=\"g" + look + "\" X=\"0\" Y=\"0\" TransformX=\"0\" "
-        "TransformY=\"0\" PercentR=\"1.8\" PercentG=\"1.8\" PercentB=\"0.4\"/></SpriteSheetLayer></Layers></Sprite>");
+        "<SpriteSheetLayer Name=\"face\" SpriteSheet=\"" + kSpreadSheet + "\" KeyFrameCount=\"2\" Duration=\"0.2\">"
+        "<Key StartTime=\"0\" Duration=\"0.1\" Frame=\"g" + look + "\" X=\"0\" Y=\"0\" TransformX=\"0\" TransformY=\"0\"/>"
+        "<Key StartTime=\"0.1\" Duration=\"0.1\" Frame=\"gsbStepLit\" X=\"0\" Y=\"0\" TransformX=\"0\" "
+        "TransformY=\"0\"/></SpriteSheetLayer></Layers></Sprite>");
     layers.push_back("<SpriteLayer Name=\"" + name + "\" Sprite=\"" + look + "\" KeyFrameCount=\"1\" Duration=\"1\">"
                      "<Key StartTime=\"0\" Duration=\"1\" X=\"" + n(60 + 90 * i) + "\" Y=\"180\" TransformX=\"" +
                      n(60 + 90 * i) + "\" TransformY=\"180\" Animation=\"" + look +
                      "\" NamedFrame=\"normal\" Loop=\"stop\"/></SpriteLayer>");
   }
-  layers.push_back(textLayer("CountDown", "20", 200, 120, 120, 32, 28, "FFFFFF"));
+  // A sprite, so the page's script can play it again too.
+  spread.sceneFile.sprites.push_back(stoneCountdown());
+  layers.push_back(scenexml::sprite("CountDown", "sbCount", 216, 120, 1.0f));
   addLayers(spread, "Play4", layers);
   if (PageLayout* page = spread.page("Play4")) page->addScript("StepByStep", "Scripts/StepByStep.lua");
 }
