@@ -10,7 +10,10 @@
 // EgApp::Update with the libraries it calls (C and C++ libraries, Box2D,
 // Lua, FreeType), less its calls into the GL driver and the host platform
 // (the device's services); the title library's own code alone is shown
-// beside them. Run by hand, never by the tests: each page takes a minute or
+// beside them. A dump holds the frame's thread alone (callgrind writes a
+// file a thread, and a dump before EgApp::Update only the thread that calls
+// it): the loading worker's work, on its own thread beside the frames, is
+// no frame's. Run by hand, never by the tests: each page takes a minute or
 // more under callgrind.
 //
 //   bookcallgrind [--out DIR] [--frames N] [--settle N] [--only NAME,...] [--keep] [--title DIR]
@@ -64,6 +67,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,6 +238,9 @@ Figures measure(const fs::path& title, const fs::path& place, const fs::path& di
   const std::vector<std::string> cmd = {
       "valgrind", "--tool=callgrind", "--callgrind-out-file=" + (dir / "cg.out").string(),
       "--dump-before=EgApp::Update()", "--compress-strings=no", "--compress-pos=no",
+      // A file a thread: the loading worker's instructions, and its calls
+      // into the host, are not the frame's.
+      "--separate-threads=yes",
       SB_RUNNER, "--headless", "--library", SB_LAUNCHER_LIBRARY, "--title", (place / "title").string() + "/",
       "--base", (place / "device").string() + "/", "--data", (place / "data").string(), "--frames",
       std::to_string(frames),
@@ -264,11 +271,21 @@ Figures measure(const fs::path& title, const fs::path& place, const fs::path& di
   long page0 = -1, index = 0;
   bool collecting = false, wasPosted = false;
   std::vector<Frame> before;  // frames before the activation, from the last post step's first
-  for (int n = 1;; ++n, ++index) {
-    const fs::path path = dir / ("cg.out." + std::to_string(n));
-    if (!fs::exists(path)) break;
-    const bookbench::DumpFigures d = bookbench::readDump(path.string(), query);
-    if (!keep) fs::remove(path, gone);  // a whole book's dumps would fill the disk
+  // Dump n of thread t is cg.out.n-tt.
+  std::map<long, std::vector<std::string>> dumps;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, gone)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("cg.out.", 0) != 0) continue;
+    char* end = nullptr;
+    const long n = std::strtol(name.c_str() + 7, &end, 10);
+    if (end && *end == '-' && n > 0) dumps[n].push_back(e.path().string());
+  }
+  for (long n = 1;; ++n, ++index) {
+    const auto found = dumps.find(n);
+    if (found == dumps.end()) break;
+    const bookbench::DumpFigures d = bookbench::readThreadDumps(found->second, query);
+    if (!keep)  // a whole book's dumps would fill the disk
+      for (const std::string& file : found->second) fs::remove(file, gone);
     const bool activated = d.markerCalls[0] > 0, posted = d.markerCalls[1] > 0;
     ++f.frames;
     if (whole) {

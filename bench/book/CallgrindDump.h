@@ -1,7 +1,7 @@
 #pragma once
-// Reads one callgrind dump file (written with --compress-strings=no and
+// Reads callgrind dump files (written with --compress-strings=no and
 // --compress-pos=no, so every name is spelled out) and sums what the book
-// tool needs of it:
+// tool needs of them:
 // - the inclusive instructions of the calls to the frame functions (the
 //   title's EgApp::Update, and its EgApp::Enter), and of those the instructions of the calls the
 //   engine's object made into objects that are not the engine's (the GL
@@ -124,6 +124,31 @@ inline DumpFigures readDump(const std::string& path, const DumpQuery& q) {
         if (callee == q.markers[m]) f.markerCalls[m] += n;
       nextIsCall = true;
     }
+  }
+  return f;
+}
+
+// One dump written with --separate-threads=yes, a file a thread
+// (`PATH-01`, `PATH-02`, ...; `threadFiles` lists those written: at a
+// --dump-before, callgrind writes the calling thread's alone). Each thread
+// is read alone: the calls into foreign objects that are subtracted from the
+// frame are those of the threads that ran a frame function, so a worker's
+// calls into the host (a loading thread's file reads, its sound font) are
+// not taken off the frame they ran beside. Totals, own code, draw and marker
+// calls are the sums over the threads.
+inline DumpFigures readThreadDumps(const std::vector<std::string>& threadFiles, const DumpQuery& q) {
+  DumpFigures f;
+  f.markerCalls.assign(q.markers.size(), 0);
+  for (const std::string& file : threadFiles) {
+    const DumpFigures t = readDump(file, q);
+    if (!t.read) continue;
+    f.read = true;
+    f.total += t.total;
+    f.frame += t.frame;
+    if (t.frame > 0) f.foreign += t.foreign;
+    f.objectSelf += t.objectSelf;
+    f.prefixCalls += t.prefixCalls;
+    for (std::size_t m = 0; m < q.markers.size(); ++m) f.markerCalls[m] += t.markerCalls[m];
   }
   return f;
 }
