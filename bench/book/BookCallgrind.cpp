@@ -21,9 +21,9 @@
 //
 // Each run starts the launcher, which starts the book on the page measured
 // (a copy of the title folder whose configuration names that page as the
-// start page), for N frames (default 360: the worker that loads the spread
-// runs in real time under callgrind, the frames on the virtual clock, so a
-// load may take many frames). The page's figures are the means over its
+// start page), for N frames (default 360; on the virtual clock a spread's
+// load ends on its second frame, which waits for the loading worker). The
+// page's figures are the means over its
 // frames from the one in which it is activated, leaving out the first
 // --settle frames (default 30: intro and landing). The frame lists take
 // every frame from the one in which the page's spread was handed over by
