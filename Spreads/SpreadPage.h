@@ -129,7 +129,7 @@ private:
   // undefined, normal and speech types: the end of an activity or a mini-game
   // waits while one of them plays that ends by itself; music and ambience
   // hold no page.
-  static bool NonMusicCueHoldsAWait();
+  static bool SpokenOrSoundCueHoldsAWait();
   // True, and said in the trace once a going, while the page's scene goes:
   // `what` would start something on it. The trace names the script's own
   // call, where a script's call asked for it, and only what is not done.

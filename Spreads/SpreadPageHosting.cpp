@@ -76,7 +76,7 @@ std::string MiniGameStartedKey(int id) {
   return key;
 }
 
-bool SpreadPage::NonMusicCueHoldsAWait() {
+bool SpreadPage::SpokenOrSoundCueHoldsAWait() {
   using IStage::ISSequencer;
   for (int type : {ISSequencer::eST_UnDefine, ISSequencer::eST_Normal, ISSequencer::eST_Speech})
     if (ISSnd_HoldsAWaitByType(type)) return true;
@@ -116,7 +116,7 @@ void SpreadPage::OnActivity(float dt) {
     if (m_scene) m_scene->Update(dt);
     return;
   }
-  if (NonMusicCueHoldsAWait()) return;
+  if (SpokenOrSoundCueHoldsAWait()) return;
   SetHUDInput(true);
   ActivityBase* done = m_activity;
   m_activity = nullptr;
@@ -210,7 +210,7 @@ void SpreadPage::OnMinigame(float dt) {
   if (!m_miniGame) return;
   m_miniGame->update(dt);
   if (m_scene) m_scene->Update(dt);
-  if (!m_miniGame->isMiniGameOver() || NonMusicCueHoldsAWait()) return;
+  if (!m_miniGame->isMiniGameOver() || SpokenOrSoundCueHoldsAWait()) return;
   SetHUDInput(true);
   IMiniGameBase* done = m_miniGame;
   m_miniGame = nullptr;
